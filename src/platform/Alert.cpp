@@ -1,0 +1,56 @@
+#include "platform/Alert.h"
+
+#include "platform/AlertDialog.h"
+
+namespace {
+Alert::Answerer &answerer()
+{
+    static Alert::Answerer fn;
+    return fn;
+}
+
+const QStringList &destructiveTitles()
+{
+    static const QStringList titles{QStringLiteral("Delete"), QStringLiteral("Don't Save"),
+                                    QStringLiteral("Quit anyway"), QStringLiteral("Remove")};
+    return titles;
+}
+} // namespace
+
+void Alert::setAnswerer(Answerer fn) { answerer() = std::move(fn); }
+
+bool Alert::isDestructive(const AlertRequest &request, const QString &button)
+{
+    return destructiveTitles().contains(button) || request.destructive.contains(button);
+}
+
+int Alert::escapeAnswer(const AlertRequest &request)
+{
+    const QStringList buttons = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    const int cancel = buttons.indexOf(QStringLiteral("Cancel"));
+    if (cancel >= 0)
+        return FirstButton + cancel;
+    for (int i = buttons.size() - 1; i >= 0; --i)
+        if (!isDestructive(request, buttons.at(i)))
+            return FirstButton + i;
+    return 0;
+}
+
+int Alert::run(const AlertRequest &request)
+{
+    if (answerer())
+        return answerer()(request);
+    AlertDialog dialog(request, request.parent);
+    dialog.exec();
+    return dialog.answer() != 0 ? dialog.answer() : escapeAnswer(request);
+}
+
+int Alert::run(const QString &title, const QString &message, const QStringList &buttons, QWidget *parent)
+{
+    AlertRequest request;
+    request.title = title;
+    request.message = message;
+    request.buttons = buttons;
+    request.parent = parent;
+    return run(request);
+}

@@ -1,0 +1,78 @@
+#include "platform/Localization.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+namespace {
+using Table = QHash<QString, QString>;
+
+Table loadTable(const QString &table, const QString &language)
+{
+    Table result;
+    QFile file(QStringLiteral(":/l10n/%1/%2.json").arg(language, table));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.value().isString())
+            result.insert(it.key(), it.value().toString());
+    return result;
+}
+
+const Table *cachedTable(const QString &table, const QString &language, bool *exists)
+{
+    static QHash<QString, Table> cache;
+    static QHash<QString, bool> present;
+    const QString id = language + QLatin1Char('/') + table;
+    if (!present.contains(id)) {
+        QFile probe(QStringLiteral(":/l10n/%1/%2.json").arg(language, table));
+        present.insert(id, probe.exists());
+        cache.insert(id, loadTable(table, language));
+    }
+    if (exists)
+        *exists = present.value(id);
+    return &cache[id];
+}
+
+QStringList &languageOverride()
+{
+    static QStringList languages;
+    return languages;
+}
+} // namespace
+
+QString Localization::localized(const QString &key)
+{
+    const QByteArray utf8 = key.toUtf8();
+    return QCoreApplication::translate("Quillmate", utf8.constData());
+}
+
+QString Localization::tableText(const QString &table, const QString &key, const QString &language)
+{
+    const Table *t = cachedTable(table, language, nullptr);
+    const auto it = t->constFind(key);
+    return it == t->constEnd() ? key : it.value();
+}
+
+bool Localization::hasTable(const QString &table, const QString &language)
+{
+    bool exists = false;
+    cachedTable(table, language, &exists);
+    return exists;
+}
+
+QStringList Localization::preferredLanguages()
+{
+    if (!languageOverride().isEmpty())
+        return languageOverride();
+    QStringList languages = QLocale().uiLanguages();
+    if (languages.isEmpty())
+        languages << QStringLiteral("en");
+    return languages;
+}
+
+void Localization::setPreferredLanguages(const QStringList &languages) { languageOverride() = languages; }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <vector>
+
+// One named notification: plain string name, an optional object and info.
+// Records travel as QVariant::fromValue(pointer); objectAs<T>() reads them back.
+struct Notification {
+    QString name;
+    QVariant object;
+    QVariantMap userInfo;
+
+    template <class T> T *objectAs() const
+    {
+        return object.canConvert<T *>() ? object.value<T *>() : nullptr;
+    }
+};
+
+// The process-wide centre of named notifications. Delivery is synchronous, in
+// the order of posting and, for one post, in the order of registration. An
+// observer belongs to an owner QObject and is dropped when the owner goes.
+class NotificationCenter {
+public:
+    using Handler = std::function<void(const Notification &)>;
+
+    static NotificationCenter &defaultCenter();
+
+    // Registers fn for name; an empty name observes every notification.
+    // Returns a token for removeObserver(token).
+    int observe(const QString &name, QObject *owner, Handler fn);
+    void removeObserver(int token);
+    void removeObserver(QObject *owner);
+    void removeObserver(QObject *owner, const QString &name);
+
+    void post(const QString &name, const QVariant &object = QVariant(),
+              const QVariantMap &userInfo = QVariantMap());
+
+    int observerCount(const QString &name) const;
+
+private:
+    struct Entry {
+        int token;
+        QString name;
+        QPointer<QObject> owner;
+        Handler fn;
+        bool ownerBound = false;
+        bool removed = false;
+    };
+    void compact();
+
+    std::vector<Entry> m_entries;
+    int m_nextToken = 1;
+    int m_dispatchDepth = 0;
+};

@@ -1,0 +1,66 @@
+#include "platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override { UserDefaults::standard().clear(); }
+    void TearDown() override { UserDefaults::standard().clear(); }
+};
+
+TEST_F(UserDefaultsTest, MissingIsToldApartFromZero)
+{
+    UserDefaults &d = UserDefaults::standard();
+    EXPECT_FALSE(d.contains("valueSwitchDatabase"));
+    EXPECT_FALSE(d.value("valueSwitchDatabase").isValid());
+    d.setValue("valueSwitchDatabase", 0);
+    d.synchronize();
+    d.reload();
+    EXPECT_TRUE(d.contains("valueSwitchDatabase"));
+    EXPECT_EQ(d.value("valueSwitchDatabase").typeId(), QMetaType::Int);
+    EXPECT_EQ(d.integerForKey("valueSwitchDatabase"), 0);
+    d.remove("valueSwitchDatabase");
+    EXPECT_FALSE(d.contains("valueSwitchDatabase"));
+}
+
+TEST_F(UserDefaultsTest, NestedFilterDictionariesSurviveARestart)
+{
+    const QDateTime from(QDate(2026, 5, 3), QTime(8, 30));
+    QVariantMap period{{"Key", "Period"}, {"Enabled", true}, {"From", from}, {"To", "±#"}};
+    QVariantMap project{{"Key", "Project"},
+                        {"Enabled", false},
+                        {"Value", QVariantList{"quillmate://a/EntityProject/p1", "quillmate://a/EntityProject/p2"}}};
+    QVariantMap inbox{{"Enabled", true}, {"Array", QVariantList{period, project}}};
+    QVariantMap filters{{"Inbox", inbox}, {"Today", QVariantMap{{"Enabled", false}, {"Array", QVariantList{}}}}};
+
+    UserDefaults &d = UserDefaults::standard();
+    d.setValue("TaskFilters", filters);
+    d.synchronize();
+    d.reload();
+
+    const QVariantMap back = d.dictionaryForKey("TaskFilters");
+    EXPECT_EQ(back, filters);
+    const QVariantList entries = back.value("Inbox").toMap().value("Array").toList();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0).toMap().value("From").typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(entries.at(0).toMap().value("From").toDateTime(), from);
+    EXPECT_EQ(entries.at(0).toMap().value("To").toString(), QStringLiteral("±#"));
+    EXPECT_EQ(entries.at(1).toMap().value("Enabled").typeId(), QMetaType::Bool);
+}
+
+TEST_F(UserDefaultsTest, TypedAccessors)
+{
+    UserDefaults &d = UserDefaults::standard();
+    d.setValue("isAccessToCalendar", "NO");
+    d.setValue("CalendarState", 2);
+    d.setValue("FirstRun", QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+    d.synchronize();
+    d.reload();
+    EXPECT_FALSE(d.boolForKey("isAccessToCalendar"));
+    EXPECT_EQ(d.stringForKey("isAccessToCalendar"), QStringLiteral("NO"));
+    EXPECT_EQ(d.integerForKey("CalendarState"), 2);
+    EXPECT_EQ(d.dateForKey("FirstRun"), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+    EXPECT_FALSE(d.dateForKey("CalendarState").isValid());
+    EXPECT_EQ(d.integerForKey("absent"), 0);
+}
