@@ -73,8 +73,9 @@ TEST_F(TaskManagerTest, SaveRulesByType)
             EXPECT_EQ(record->title(), "Stored");
             EXPECT_FALSE(store()->hasChanges());
             EXPECT_EQ(copy.title(), "Edited");
-            if (c.start.isValid())
+            if (c.start.isValid()) {
                 EXPECT_EQ(copy.startDate().time().second(), 0);
+            }
         } else {
             EXPECT_EQ(record->title(), "Edited");
             EXPECT_FALSE(store()->hasChanges());
