@@ -31,24 +31,6 @@ template <class T> std::vector<Record *> asRecords(const std::optional<std::vect
     return list ? std::vector<Record *>(list->begin(), list->end()) : std::vector<Record *>();
 }
 
-// Where a task stands among the open tasks of a list: first those with a
-// due date (a ToDo's counts as the end of its day), then those due someday,
-// then the rest.
-struct DueKey {
-    int group;
-    qint64 due;
-};
-
-DueKey dueKey(const EntityTask *t)
-{
-    const QDateTime due = t->dueDate();
-    if (due.isValid()) {
-        const QDateTime effective = t->type() == TaskTypeToDo ? QMDate::getEndOfDay(due) : due;
-        return {0, effective.toMSecsSinceEpoch()};
-    }
-    return {t->dueSomeDay() ? 1 : 2, 0};
-}
-
 } // namespace
 
 QMProject::QMProject() = default;
@@ -169,12 +151,7 @@ std::vector<EntityTask *> QMProject::sortedTasks() const
             return *x > *y;
         return a->title() < b->title();
     });
-    std::stable_sort(open.begin(), open.end(), [](const EntityTask *a, const EntityTask *b) {
-        const DueKey x = dueKey(a), y = dueKey(b);
-        if (x.group != y.group)
-            return x.group < y.group;
-        return x.group == 0 && x.due < y.due;
-    });
+    open = DBWorker::dueDateWithSomedayArrayComparator(std::move(open));
     open.insert(open.end(), done.begin(), done.end());
     return open;
 }
