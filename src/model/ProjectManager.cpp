@@ -69,6 +69,8 @@ bool ProjectManager::saveProjectTemp(QMProject &project)
     if (project.title().isEmpty())
         project.setTitle(QStringLiteral("NewProject"));
     project.save();
+    if (!project.project())
+        return false;
     if (const StoreError error = DBWorker::saveContext()) {
         project.setProjectValues();
         Log::line(QStringLiteral("Can't Save Project! %@ %@"),

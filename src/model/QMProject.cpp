@@ -79,7 +79,10 @@ QMProject &QMProject::save()
 {
     m_isNew = false;
     if (!m_project) {
-        auto *record = DBWorker::store()->create<EntityProject>();
+        ObjectStore *store = DBWorker::store();
+        if (!store) // no store open: nothing to write into
+            return *this;
+        auto *record = store->create<EntityProject>();
         setProject(record);
         record->setCreationDate(QMDate::date());
         m_isNew = true;

@@ -181,7 +181,10 @@ QMTask &QMTask::save()
     m_isNew = false;
     const QDateTime now = QMDate::date();
     if (!m_task) {
-        EntityTask *record = DBWorker::store()->create<EntityTask>();
+        ObjectStore *store = DBWorker::store();
+        if (!store) // no store open: nothing to write into
+            return *this;
+        EntityTask *record = store->create<EntityTask>();
         setTask(record);
         m_isNew = true;
         m_creationDate = now;
