@@ -30,7 +30,7 @@ void setTextColor(QWidget *w, const QColor &color)
     w->setPalette(pal);
 }
 
-constexpr int kCalendarWidth = 224;
+constexpr int kCalendarWidth = 252;
 constexpr int kCalendarHeight = 176;
 constexpr int kClockHeight = 30;
 
