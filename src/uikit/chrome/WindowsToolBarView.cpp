@@ -4,6 +4,7 @@
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/style/QMShadow.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -16,10 +17,11 @@ WindowsToolBarView::WindowsToolBarView(QWidget *parent) : QWidget(parent)
     setLabelTitle(label);
 
     // The bar's soft shadow on the content under it.
+    const QMShadow barShadow = QMShadow::shadowWith(1, 0, 5, QColor(0, 0, 0, qRound(0.05 * 255)));
     auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, qRound(0.05 * 255)));
-    shadow->setOffset(0, 1);
-    shadow->setBlurRadius(5);
+    shadow->setColor(barShadow.color);
+    shadow->setOffset(barShadow.widgetOffset());
+    shadow->setBlurRadius(barShadow.blurRadius);
     setGraphicsEffect(shadow);
 }
 
@@ -66,8 +68,9 @@ void WindowsToolBarView::paintEvent(QPaintEvent *)
     p.fillRect(r, QColor(255, 255, 255, qRound(0.85 * 255)));
     // The outline with its faint grey shadow one point to the left.
     const QRectF line = r.adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(QMColor::rgb255(184, 182, 182, 0.3), 1));
-    p.drawRect(line.translated(-1, 0));
+    const QMShadow outlineShadow = QMShadow::shadowWith(0, -1, 0, QMColor::rgb255(184, 182, 182, 0.3));
+    p.setPen(QPen(outlineShadow.color, 1));
+    p.drawRect(line.translated(outlineShadow.widgetOffset()));
     p.setPen(QPen(QMColor::divider(), 1));
     p.drawRect(line);
 }

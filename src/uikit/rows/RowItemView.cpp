@@ -1,5 +1,6 @@
 #include "uikit/rows/RowItemView.h"
 
+#include "uikit/style/MYBezierPath.h"
 #include "uikit/style/QMColor.h"
 
 #include <QLayout>
@@ -58,15 +59,8 @@ void RowItemView::paintEvent(QPaintEvent *)
         if (isLastInStack()) {
             bg.setHeight(bg.height() - 1);
             // Rounded at the two bottom corners, radius 8.
-            QPainterPath path;
-            constexpr qreal radius = 8;
-            path.moveTo(bg.topLeft());
-            path.lineTo(bg.topRight());
-            path.lineTo(bg.right(), bg.bottom() - radius);
-            path.arcTo(QRectF(bg.right() - 2 * radius, bg.bottom() - 2 * radius, 2 * radius, 2 * radius), 0, -90);
-            path.lineTo(bg.left() + radius, bg.bottom());
-            path.arcTo(QRectF(bg.left(), bg.bottom() - 2 * radius, 2 * radius, 2 * radius), 270, -90);
-            path.closeSubpath();
+            const QPainterPath path = MYBezierPath::bezierPathWithRoundedRect(
+                bg, MYBezierPath::MinXMaxY | MYBezierPath::MaxXMaxY, QSizeF(8, 8));
             p.setRenderHint(QPainter::Antialiasing);
             p.fillPath(path, QMColor::selectedRow());
         } else {

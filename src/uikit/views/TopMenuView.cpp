@@ -1,6 +1,8 @@
 #include "uikit/views/TopMenuView.h"
 
+#include "uikit/style/MYBezierPath.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/style/QMShadow.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -10,15 +12,8 @@ namespace {
 // A rectangle with its two top corners rounded.
 QPainterPath topRounded(const QRectF &r, qreal radius)
 {
-    QPainterPath path;
-    path.moveTo(r.left(), r.bottom());
-    path.lineTo(r.left(), r.top() + radius);
-    path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
-    path.lineTo(r.right() - radius, r.top());
-    path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
-    path.lineTo(r.right(), r.bottom());
-    path.closeSubpath();
-    return path;
+    return MYBezierPath::bezierPathWithRoundedRect(r, MYBezierPath::MinXMinY | MYBezierPath::MaxXMinY,
+                                                   QSizeF(radius, radius));
 }
 } // namespace
 
@@ -26,11 +21,12 @@ TopMenuView::TopMenuView(QWidget *parent) : FlippedView(parent) { startValue(); 
 
 void TopMenuView::startValue()
 {
-    // The panel shadow: black at 0.15, one point right and down.
+    // The panel shadow, cast by the outline and the bar's content.
+    const QMShadow scroll = QMShadow::scrollView();
     auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, qRound(0.15 * 255)));
-    shadow->setOffset(1, 1);
-    shadow->setBlurRadius(2);
+    shadow->setColor(scroll.color);
+    shadow->setOffset(scroll.widgetOffset());
+    shadow->setBlurRadius(2 * scroll.blurRadius);
     setGraphicsEffect(shadow);
     m_backroundColor = QMColor::selectedRow();
     m_drawBottomSeperator = false;
