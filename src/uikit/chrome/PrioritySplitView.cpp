@@ -119,9 +119,11 @@ void PrioritySplitView::distribute(double available)
     if (m_panes.empty())
         return;
     // Panes that have no width yet start at their preferred width.
+    // Limits set since the last layout apply at once.
     for (Pane &p : m_panes) {
         if (p.size < 0)
-            p.size = clampSize(p, p.widget ? p.widget->sizeHint().width() : 0);
+            p.size = p.widget ? p.widget->sizeHint().width() : 0;
+        p.size = clampSize(p, p.size);
     }
     double total = 0;
     for (const Pane &p : m_panes)
@@ -190,17 +192,26 @@ void PrioritySplitView::setSubviewSize(int index, double size)
 {
     if (!validIndex(index) || index + 1 >= int(m_panes.size()))
         return;
+    // Catch up with a width change that has not been laid out yet.
+    double total = dividerThickness * (double(m_panes.size()) - 1);
+    for (const Pane &p : m_panes)
+        total += std::max(p.size, 0.0);
+    if (std::abs(total - width()) > 0.5)
+        layoutPanes();
     Pane &a = m_panes[index];
     Pane &b = m_panes[index + 1];
     const double pair = a.size + b.size;
     double wanted = clampSize(a, size);
-    // The neighbour must stay within its own limits as well.
-    wanted = std::clamp(wanted, pair - (b.maxSize ? *b.maxSize : pair), pair - (b.minSize ? *b.minSize : 0.0));
-    wanted = clampSize(a, wanted);
+    // The neighbour stays within its own limits as well, as far as the room
+    // between the two allows; the pane's own limits come first.
+    const double low = pair - (b.maxSize ? *b.maxSize : pair);
+    const double high = pair - (b.minSize ? *b.minSize : 0.0);
+    if (low <= high)
+        wanted = clampSize(a, std::clamp(wanted, low, high));
     if (std::abs(wanted - a.size) < 1e-9)
         return;
     a.size = wanted;
-    b.size = pair - wanted;
+    b.size = std::max(0.0, pair - wanted);
     layoutPanes();
     didResizeSubviews();
 }
