@@ -36,7 +36,7 @@ QSize QMButton::sizeHint() const
     return {w, kHeight};
 }
 
-QSize QMButton::minimumSizeHint() const { return {2 * kPadding, kHeight}; }
+QSize QMButton::minimumSizeHint() const { return sizeHint(); }
 
 void QMButton::paintEvent(QPaintEvent *)
 {

@@ -1,6 +1,8 @@
 #include "uikit/fields/SearchField.h"
 
+#include "uikit/chrome/ChromeImages.h"
 #include "uikit/fields/ControlLook.h"
+#include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
@@ -92,19 +94,16 @@ void SearchField::drawSearchButton(QPainter &painter, const QRectF &rect) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_searchImage.isNull()) {
-        const QSizeF size = m_searchImage.deviceIndependentSize();
+    QPixmap image = m_searchImage;
+    if (image.isNull()) {
+        ChromeImages::registerAll();
+        image = ImageRegistry::pixmap(QLatin1String(ChromeImages::IconNavbarSearch), devicePixelRatioF());
+    }
+    if (!image.isNull()) {
+        const QSizeF size = image.deviceIndependentSize();
         const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
                             size.width(), size.height());
-        painter.drawPixmap(target, m_searchImage, QRectF(QPointF(), m_searchImage.size()));
-    } else {
-        // A magnifier: a ring and a short handle to the lower right.
-        const QColor color = QMColor::controlButtonText();
-        painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
-        const QRectF ring(rect.left() + 1.5, rect.top() + 1.5, 8, 8);
-        painter.drawEllipse(ring);
-        painter.drawLine(QPointF(ring.right() - 0.6, ring.bottom() - 0.6),
-                         QPointF(rect.left() + 12.5, rect.top() + 12.5));
+        painter.drawPixmap(target, image, QRectF(QPointF(), image.size()));
     }
     painter.restore();
 }

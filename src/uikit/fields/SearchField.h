@@ -11,7 +11,7 @@ class SearchField : public QLineEdit {
 public:
     explicit SearchField(QWidget *parent = nullptr);
 
-    // The magnifier image; without one a magnifier is drawn.
+    // The magnifier image; without one, the registry's "iconNavbarSearch".
     void setSearchImage(const QPixmap &image);
 
     QRectF searchButtonRectForBounds(const QRectF &bounds) const;
