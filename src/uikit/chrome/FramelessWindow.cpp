@@ -23,6 +23,23 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
         return Qt::SizeHorCursor;
     return Qt::SizeVerCursor;
 }
+// The window's edge: without a system frame or shadow, a one-point line
+// around the window keeps it apart from what lies behind it. It lies over
+// all content and takes no clicks.
+class WindowEdge : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (window()->isFullScreen() || window()->isMaximized())
+            return;
+        QPainter p(this);
+        p.setPen(QPen(QColor(0, 0, 0, 46), 1));
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
 } // namespace
 
 FramelessWindow::FramelessWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -35,6 +52,8 @@ FramelessWindow::FramelessWindow(QWidget *parent) : QWidget(parent, Qt::Window |
         m_buttons[i]->move(kButtonX[i], 4);
         m_buttons[i]->hide();
     }
+    m_edge = new WindowEdge(this);
+    m_edge->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_buttons[0], &QAbstractButton::clicked, this, &QWidget::close);
     connect(m_buttons[1], &QAbstractButton::clicked, this, &FramelessWindow::miniaturize);
     connect(m_buttons[2], &QAbstractButton::clicked, this, &FramelessWindow::zoom);
@@ -95,6 +114,14 @@ Qt::Edges FramelessWindow::edgesAt(const QRect &bounds, const QPoint &p, int mar
     return edges;
 }
 
+bool FramelessWindow::event(QEvent *event)
+{
+    // The edge stays above every view added later.
+    if (event->type() == QEvent::ChildAdded && m_edge)
+        m_edge->raise();
+    return QWidget::event(event);
+}
+
 void FramelessWindow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -104,6 +131,7 @@ void FramelessWindow::paintEvent(QPaintEvent *)
 void FramelessWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_edge->setGeometry(rect());
     NotificationCenter::defaultCenter().post(WindowNotifications::didResize,
                                              QVariant::fromValue(static_cast<QWidget *>(this)));
 }
@@ -122,6 +150,8 @@ void FramelessWindow::mousePressEvent(QMouseEvent *event)
 void FramelessWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_edge->update();
     if (event->type() == QEvent::ActivationChange) {
         for (WindowButton *b : m_buttons)
             b->update();

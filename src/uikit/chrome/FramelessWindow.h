@@ -38,6 +38,7 @@ public:
     static constexpr int resizeMargin = 5;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -51,6 +52,7 @@ private:
 
     QColor m_background;
     std::array<WindowButton *, 3> m_buttons{};
+    QWidget *m_edge = nullptr;
     QPointer<QWindow> m_handle;
     Qt::Edges m_cursorEdges;
 };

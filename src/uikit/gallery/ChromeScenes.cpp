@@ -305,7 +305,7 @@ QWidget *buildMainWindow()
 {
     auto *page = new GalleryPage(QStringLiteral("Main window frame"));
     page->addRow(QStringLiteral("Sidebar and list area"), {windowShot(makeMainWindow({820, 400}))});
-    page->addRow(QStringLiteral("Narrow, inactive"), {windowShot(makeMainWindow({560, 200}), Look::Inactive)});
+    page->addRow(QStringLiteral("Narrow, inactive"), {windowShot(makeMainWindow({640, 200}), Look::Inactive)});
     return page;
 }
 
