@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -348,6 +349,58 @@ TEST_F(MainWindowTest, PointerOverTheGroupShowsSymbolsUntilAnyWindowIsMinimised)
     other.show();
     other.miniaturize();
     EXPECT_FALSE(buttons->mouseInside());
+}
+
+TEST(GeneralWindow, ANewButtonsViewGetsNewButtonsWhenTheOldViewTookThemAlong)
+{
+    GeneralWindow window;
+    window.setUpTitleBar();
+    window.show();
+    // The bar's buttons view goes away, taking the buttons it hosts along.
+    std::unique_ptr<StandartWindowButtonsView> gone(window.standartWindowButtonsView());
+    gone.reset();
+    auto *view = new StandartWindowButtonsView(window.generalToolBar());
+    view->setGeometry(0, 0, 70, 38);
+    window.setStandartWindowButtonsView(view);
+    ASSERT_NE(view->closeButton(), nullptr);
+    EXPECT_EQ(view->closeButton()->parentWidget(), view);
+    QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Counts the presses that reach the window itself: those start a move.
+class MoveCountingWindow : public GeneralWindow {
+public:
+    int moves = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        ++moves;
+        GeneralWindow::mousePressEvent(event);
+    }
+};
+
+TEST(GeneralWindow, DraggingAnEmptyBarAreaMovesTheWindowAndControlsKeepTheirClicks)
+{
+    MoveCountingWindow window;
+    QWidget *content = window.setUpTitleBar();
+    auto *slot = new ChengedToolBar(content);
+    slot->setGeometry(0, 0, 300, 40);
+    auto *button = new QPushButton(QStringLiteral("Save"), content);
+    button->setGeometry(0, 60, 80, 28);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, slot->mapTo(&window, QPoint(150, 20)));
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, slot->mapTo(&window, QPoint(150, 20)));
+    EXPECT_EQ(window.moves, 1);
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, window.generalToolBar()->geometry().center());
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, window.generalToolBar()->geometry().center());
+    EXPECT_EQ(window.moves, 2);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, QPoint(40, 14)));
+    EXPECT_EQ(window.moves, 2);
 }
 
 TEST(GeneralWindow, ResizingAnyWindowLaysOutTheButtonsOfEveryWindow)

@@ -45,18 +45,32 @@ protected:
 FramelessWindow::FramelessWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setBackgroundColor(Qt::white);
-    const WindowButton::Kind kinds[3] = {WindowButton::Kind::Close, WindowButton::Kind::Minimize,
-                                         WindowButton::Kind::Zoom};
-    for (int i = 0; i < 3; ++i) {
-        m_buttons[i] = new WindowButton(kinds[i], this);
-        m_buttons[i]->move(kButtonX[i], 4);
-        m_buttons[i]->hide();
-    }
     m_edge = new WindowEdge(this);
     m_edge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(m_buttons[0], &QAbstractButton::clicked, this, &QWidget::close);
-    connect(m_buttons[1], &QAbstractButton::clicked, this, &FramelessWindow::miniaturize);
-    connect(m_buttons[2], &QAbstractButton::clicked, this, &FramelessWindow::zoom);
+    for (int i = 0; i < 3; ++i)
+        m_buttons[i] = makeButton(i);
+}
+
+WindowButton *FramelessWindow::makeButton(int kind)
+{
+    const WindowButton::Kind kinds[3] = {WindowButton::Kind::Close, WindowButton::Kind::Minimize,
+                                         WindowButton::Kind::Zoom};
+    auto *button = new WindowButton(kinds[kind], this);
+    button->move(kButtonX[kind], 4);
+    button->hide();
+    switch (kind) {
+    case 0:
+        connect(button, &QAbstractButton::clicked, this, &QWidget::close);
+        break;
+    case 1:
+        connect(button, &QAbstractButton::clicked, this, &FramelessWindow::miniaturize);
+        break;
+    default:
+        connect(button, &QAbstractButton::clicked, this, &FramelessWindow::zoom);
+        button->setEnabled(isVisible() ? isResizable() : true);
+        break;
+    }
+    return button;
 }
 
 FramelessWindow::~FramelessWindow()
@@ -65,10 +79,12 @@ FramelessWindow::~FramelessWindow()
         m_handle->removeEventFilter(this);
 }
 
-WindowButton *FramelessWindow::standardWindowButton(int kind) const
+WindowButton *FramelessWindow::standardWindowButton(int kind)
 {
     if (kind < 0 || kind > 2)
         return nullptr;
+    if (!m_buttons[kind])
+        m_buttons[kind] = makeButton(kind);
     return m_buttons[kind];
 }
 
@@ -153,15 +169,17 @@ void FramelessWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange)
         m_edge->update();
     if (event->type() == QEvent::ActivationChange) {
-        for (WindowButton *b : m_buttons)
-            b->update();
+        for (const QPointer<WindowButton> &b : m_buttons) {
+            if (b)
+                b->update();
+        }
     }
 }
 
 void FramelessWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_buttons[2]->setEnabled(isResizable());
+    standardWindowButton(2)->setEnabled(isResizable());
     watchHandle();
 }
 

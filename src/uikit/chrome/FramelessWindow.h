@@ -26,8 +26,8 @@ public:
     // The minimise button.
     void miniaturize();
 
-    // The window's own button of that kind (created with the window).
-    WindowButton *standardWindowButton(int kind) const;
+    // The window's own button of that kind (0 close, 1 minimise, 2 zoom).
+    WindowButton *standardWindowButton(int kind);
 
     // The fill behind the content. A colour with alpha is blended over white.
     QColor backgroundColor() const { return m_background; }
@@ -51,7 +51,11 @@ private:
     bool canResizeNow() const;
 
     QColor m_background;
-    std::array<WindowButton *, 3> m_buttons{};
+    WindowButton *makeButton(int kind);
+
+    // A buttons view that is destroyed takes the buttons with it; the
+    // window then makes new ones when they are asked for.
+    std::array<QPointer<WindowButton>, 3> m_buttons;
     QWidget *m_edge = nullptr;
     QPointer<QWindow> m_handle;
     Qt::Edges m_cursorEdges;
