@@ -82,6 +82,21 @@ TEST_F(SplitViewTest, DraggingTheDividerStaysWithinTheSidebarLimits)
     }
 }
 
+TEST_F(SplitViewTest, TheUserDragsTheDividerWithTheMouse)
+{
+    QWidget *grip = split->childAt(200, 300);
+    ASSERT_NE(grip, nullptr);
+    ASSERT_NE(grip, split->subview(0));
+    ASSERT_NE(grip, split->subview(1));
+    const QPoint start = grip->mapFromParent(QPoint(200, 300));
+    QTest::mousePress(grip, Qt::LeftButton, {}, start);
+    QTest::mouseMove(grip, start + QPoint(25, 0));
+    EXPECT_DOUBLE_EQ(split->subviewSize(0), 225);
+    QTest::mouseMove(grip, start + QPoint(100, 0));
+    EXPECT_DOUBLE_EQ(split->subviewSize(0), 240);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(100, 0));
+}
+
 TEST_F(SplitViewTest, WhenTheWindowIsTooNarrowTheSidebarShrinksOnlyToItsMinimum)
 {
     split->resize(150, 600);

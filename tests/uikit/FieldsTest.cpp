@@ -159,6 +159,9 @@ TEST(SearchField, CancelButtonEmptiesTheField)
     QTest::mouseClick(&field, Qt::LeftButton, {}, field.cancelButtonRectForBounds(field.rect()).center().toPoint());
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_EQ(edits, QStringList{QString()});
+    field.setText(QStringLiteral("Bonn"));
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_TRUE(field.text().isEmpty());
     // Typing goes between the magnifier and the cancel button.
     const QRectF text = field.searchTextRectForBounds(field.rect());
     EXPECT_GT(text.left(), field.searchButtonRectForBounds(field.rect()).right());

@@ -20,22 +20,24 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton)
-            m_grabOffset = event->position().x() - grip / 2.0;
+        if (event->button() == Qt::LeftButton) {
+            m_startX = event->globalPosition().x();
+            m_startDivider = m_view->dividerPosition(m_index);
+        }
         event->accept();
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
         if (!(event->buttons() & Qt::LeftButton))
             return;
-        const double x = mapTo(m_view, event->position()).x() - m_grabOffset - grip / 2.0;
-        m_view->setDividerPosition(m_index, x);
+        m_view->setDividerPosition(m_index, m_startDivider + (event->globalPosition().x() - m_startX));
     }
 
 private:
     PrioritySplitView *m_view;
     int m_index;
-    double m_grabOffset = 0;
+    double m_startX = 0;
+    double m_startDivider = 0;
 };
 
 PrioritySplitView::PrioritySplitView(QWidget *parent) : QWidget(parent), m_dividerColor(Qt::lightGray) {}
@@ -216,14 +218,19 @@ void PrioritySplitView::setSubviewSize(int index, double size)
     didResizeSubviews();
 }
 
+double PrioritySplitView::dividerPosition(int index) const
+{
+    double x = 0;
+    for (int i = 0; i <= index && i < int(m_panes.size()); ++i)
+        x += std::max(m_panes[i].size, 0.0) + (i < index ? dividerThickness : 0);
+    return x;
+}
+
 void PrioritySplitView::setDividerPosition(int index, double x)
 {
     if (!validIndex(index))
         return;
-    double before = 0;
-    for (int i = 0; i < index; ++i)
-        before += m_panes[i].size + dividerThickness;
-    setSubviewSize(index, x - before);
+    setSubviewSize(index, x - (dividerPosition(index) - std::max(m_panes[index].size, 0.0)));
 }
 
 void PrioritySplitView::resizeEvent(QResizeEvent *event)
