@@ -1,6 +1,7 @@
 // Gallery scenes of the window chrome, the text fields and buttons, the
 // editor rows and the small views.
 
+#include "ChromeScenes.h"
 #include "GalleryPage.h"
 #include "GalleryScenes.h"
 
@@ -311,6 +312,12 @@ QWidget *buildMainWindow()
 
 // ---------------------------------------------------------------- rows
 
+class LineKeeper : public QObject {
+public:
+    using QObject::QObject;
+    std::vector<std::unique_ptr<ItemListProject>> lines;
+};
+
 QWidget *buildRows()
 {
     auto *page = new GalleryPage(QStringLiteral("Editor rows"));
@@ -367,7 +374,8 @@ QWidget *buildRows()
     lines->setFixedSize(360, 120);
     lines->setAutoFillBackground(true);
     lines->setPalette(pal);
-    static std::vector<std::unique_ptr<ItemListProject>> keep;
+    // The lines live as long as the page that shows them.
+    auto *keeper = new LineKeeper(page);
     const char *names[] = {"Anna Berg", "Jonas Weber — Head of Procurement, Weber & Söhne GmbH"};
     for (int i = 0; i < 2; ++i) {
         auto line = std::make_unique<ItemListProject>(i);
@@ -381,7 +389,7 @@ QWidget *buildRows()
         if (i == 1)
             line->buttonDelete()->show();
         line->seperator()->setGeometry(58, y + 59, 302, 1);
-        keep.push_back(std::move(line));
+        keeper->lines.push_back(std::move(line));
     }
     page->addRow(QStringLiteral("Linked records"), {lines});
     return page;
@@ -425,3 +433,9 @@ GalleryRegistration rowsScene({QStringLiteral("rows"), QStringLiteral("Editor ro
 GalleryRegistration smallScene({QStringLiteral("small-views"), QStringLiteral("Small views"), buildSmallViews});
 
 } // namespace
+
+QStringList ChromeScenes::names()
+{
+    return {QStringLiteral("fields"), QStringLiteral("secondary-window"), QStringLiteral("main-window"),
+            QStringLiteral("rows"), QStringLiteral("small-views")};
+}
