@@ -443,4 +443,19 @@ TEST(GeneralWindow, ShowsItsTitleOnceTheBarIsConnected)
     EXPECT_EQ(bar.labelTitle()->font().pixelSize(), 14);
 }
 
+TEST(GeneralWindow, ATitleLongerThanTheBarEndsInAnEllipsis)
+{
+    GeneralWindow window;
+    window.setUpTitleBar();
+    window.resize(320, 200);
+    window.show();
+    const QString title = QStringLiteral("Attach existing tasks to the project of the quarter");
+    window.setTitleToolBar(title);
+    const QString shown = window.generalToolBar()->labelTitle()->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(window.generalToolBar()->labelTitle()->toolTip(), title);
+    window.resize(900, 200);
+    EXPECT_EQ(window.generalToolBar()->labelTitle()->text(), title);
+}
+
 } // namespace

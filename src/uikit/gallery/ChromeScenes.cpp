@@ -329,7 +329,7 @@ QWidget *buildRows()
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    struct Spec {
+    struct RowSample {
         int tag;
         const char *name;
         const char *caption;
@@ -337,7 +337,7 @@ QWidget *buildRows()
         QSizeF indent;
         bool hidden;
     };
-    const Spec specs[] = {
+    const RowSample samples[] = {
         {0, "Title", "Line along the bottom", false, {0, 0}, false},
         {1, "Calendar", "Line indented 20 | 10", false, {20, 10}, false},
         {-1, "Middle", "Tag -1: line through the middle", false, {0, 0}, false},
@@ -345,7 +345,7 @@ QWidget *buildRows()
         {4, "StartDate", "Background row", true, {125, 0}, false},
         {5, "EndRepeat", "Last row: rounded bottom", true, {0, 0}, false},
     };
-    for (const Spec &s : specs) {
+    for (const RowSample &s : samples) {
         auto *row = new RowItemView(s.tag, QLatin1String(s.name), 44, panel);
         row->setDrawBackraund(s.background);
         row->setLineIndent(s.indent);
