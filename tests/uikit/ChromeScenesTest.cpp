@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Every scene builds and draws something: not one colour all over.
 TEST(ChromeScenes, EverySceneDraws)

@@ -20,10 +20,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Counts the posts of one notification while it lives.
-class PostCounter : public QObject {
+class PostCounter : public QObject
+{
 public:
     explicit PostCounter(const QString &name)
     {
@@ -35,7 +37,8 @@ public:
 // The main window's split view as the main window controller sets it up:
 // sidebar 170..240 wide, priority to the list area, and the stray priority
 // for a pane index the view does not have.
-class SplitViewTest : public ::testing::Test {
+class SplitViewTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -256,7 +259,8 @@ TEST(FramelessWindow, ZoomOfASecondaryWindowIsDisabled)
 }
 
 // The main window with the sidebar's top bar as the shell builds it.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -384,7 +388,8 @@ TEST(GeneralWindow, ANewButtonsViewGetsNewButtonsWhenTheOldViewTookThemAlong)
 }
 
 // Counts the presses that reach the window itself: those start a move.
-class MoveCountingWindow : public GeneralWindow {
+class MoveCountingWindow : public GeneralWindow
+{
 public:
     int moves = 0;
 
@@ -411,8 +416,10 @@ TEST(GeneralWindow, DraggingAnEmptyBarAreaMovesTheWindowAndControlsKeepTheirClic
     QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, slot->mapTo(&window, QPoint(150, 20)));
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, slot->mapTo(&window, QPoint(150, 20)));
     EXPECT_EQ(window.moves, 1);
-    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, window.generalToolBar()->geometry().center());
-    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, window.generalToolBar()->geometry().center());
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {},
+                      window.generalToolBar()->geometry().center());
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {},
+                        window.generalToolBar()->geometry().center());
     EXPECT_EQ(window.moves, 2);
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, QPoint(40, 14)));
     EXPECT_EQ(window.moves, 2);

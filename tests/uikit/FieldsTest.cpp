@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // ---------------------------------------------------------------- hyperlinks
 
-class HyperlinkTest : public ::testing::Test {
+class HyperlinkTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -50,7 +52,8 @@ TEST_F(HyperlinkTest, BlankSpaceAfterTheLinkAndPlainTextOpenNothing)
     const QRectF link = field->hyperlinkInfos().value(0).rect;
     const QPoint afterEnd(int(link.right()) + 40, int(link.center().y()));
     const QPoint belowText(int(link.center().x()), int(link.bottom()) + 15);
-    const QPoint onPlainText(int(field->titleRectForBounds(field->rect()).left()) + 5, int(link.center().y()));
+    const QPoint onPlainText(int(field->titleRectForBounds(field->rect()).left()) + 5,
+                             int(link.center().y()));
     for (const QPoint &p : {afterEnd, belowText, onPlainText}) {
         SCOPED_TRACE(QTest::toString(p));
         QTest::mouseClick(field.get(), Qt::LeftButton, {}, p);
@@ -111,7 +114,8 @@ TEST(QMTextFieldLink, DoubleClickRunsTheBlockOnlyWhileNotEditable)
 
 // ---------------------------------------------------------------- double-click field
 
-class ClickRecorder : public QObject, public TextFieldDoubleClickDelegate, public SearchFieldDelegate {
+class ClickRecorder : public QObject, public TextFieldDoubleClickDelegate, public SearchFieldDelegate
+{
 public:
     int fieldClicks = 0;
     int searchClicks = 0;
@@ -156,7 +160,8 @@ TEST(SearchField, CancelButtonEmptiesTheField)
     field.setText(QStringLiteral("Berlin"));
     QStringList edits;
     QObject::connect(&field, &QLineEdit::textEdited, [&](const QString &t) { edits << t; });
-    QTest::mouseClick(&field, Qt::LeftButton, {}, field.cancelButtonRectForBounds(field.rect()).center().toPoint());
+    QTest::mouseClick(&field, Qt::LeftButton, {},
+                      field.cancelButtonRectForBounds(field.rect()).center().toPoint());
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_EQ(edits, QStringList{QString()});
     field.setText(QStringLiteral("Bonn"));

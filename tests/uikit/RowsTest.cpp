@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // An editor's stack of rows.
-class RowStackTest : public ::testing::Test {
+class RowStackTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -20,10 +20,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Counts the presses it receives.
-class ClickCatcher : public QWidget {
+class ClickCatcher : public QWidget
+{
 public:
     using QWidget::QWidget;
     int presses = 0;
@@ -38,7 +40,8 @@ protected:
 
 // A list area with a view behind and an activity view over it, the view's
 // content filling it.
-class ActivityTest : public ::testing::Test {
+class ActivityTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -158,11 +161,13 @@ QImage draw(const std::function<void(QPainter &)> &paint, QSize size)
 
 TEST(TabTableViewRow, SelectedRowsAreFilledAndEveryRowHasItsBottomDivider)
 {
-    const QImage plain = draw([](QPainter &p) { TabTableViewRow::drawRow(p, QRectF(0, 0, 100, 30), false); }, {100, 30});
+    const QImage plain =
+        draw([](QPainter &p) { TabTableViewRow::drawRow(p, QRectF(0, 0, 100, 30), false); }, {100, 30});
     EXPECT_EQ(plain.pixel(50, 10), qRgb(255, 255, 255));
     EXPECT_NE(plain.pixel(50, 29), qRgb(255, 255, 255));
     EXPECT_EQ(plain.pixel(50, 28), qRgb(255, 255, 255));
-    const QImage selected = draw([](QPainter &p) { TabTableViewRow::drawRow(p, QRectF(0, 0, 100, 30), true); }, {100, 30});
+    const QImage selected =
+        draw([](QPainter &p) { TabTableViewRow::drawRow(p, QRectF(0, 0, 100, 30), true); }, {100, 30});
     EXPECT_EQ(selected.pixel(50, 10), qRgb(251, 251, 251));
 }
 

@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QWindow>
 
-namespace {
+namespace
+{
 // Where the buttons sit while no buttons view hosts them.
 constexpr int kButtonX[3] = {8, 28, 48};
 
@@ -26,7 +27,8 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
 // The window's edge: without a system frame or shadow, a one-point line
 // around the window keeps it apart from what lies behind it. It lies over
 // all content and takes no clicks.
-class WindowEdge : public QWidget {
+class WindowEdge : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -197,7 +199,8 @@ void FramelessWindow::watchHandle()
 
 bool FramelessWindow::canResizeNow() const
 {
-    return isResizable() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    return isResizable() &&
+           !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
 
 bool FramelessWindow::eventFilter(QObject *watched, QEvent *event)
@@ -209,8 +212,8 @@ bool FramelessWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress)
         return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
-    const Qt::Edges edges
-        = canResizeNow() ? edgesAt(rect(), mouse->position().toPoint(), resizeMargin) : Qt::Edges();
+    const Qt::Edges edges =
+        canResizeNow() ? edgesAt(rect(), mouse->position().toPoint(), resizeMargin) : Qt::Edges();
     if (event->type() == QEvent::MouseMove) {
         if (mouse->buttons() != Qt::NoButton)
             return false;

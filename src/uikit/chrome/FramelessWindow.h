@@ -13,7 +13,8 @@ class QWindow;
 // drags a part of it that does not handle the mouse itself, and resizes from
 // its edges when it is resizable, both through the system's own move and
 // resize. Closing hides it. Its background is opaque.
-class FramelessWindow : public QWidget {
+class FramelessWindow : public QWidget
+{
     Q_OBJECT
 public:
     explicit FramelessWindow(QWidget *parent = nullptr);

@@ -9,7 +9,8 @@
 
 // The grip over a divider: a few points wide so that it is easy to catch,
 // transparent, with the split cursor.
-class PrioritySplitView::DividerHandle : public QWidget {
+class PrioritySplitView::DividerHandle : public QWidget
+{
 public:
     DividerHandle(PrioritySplitView *view, int index) : QWidget(view), m_view(view), m_index(index)
     {
@@ -60,9 +61,15 @@ void PrioritySplitView::addSubview(QWidget *pane)
     layoutPanes();
 }
 
-QWidget *PrioritySplitView::subview(int index) const { return validIndex(index) ? m_panes[index].widget : nullptr; }
+QWidget *PrioritySplitView::subview(int index) const
+{
+    return validIndex(index) ? m_panes[index].widget : nullptr;
+}
 
-void PrioritySplitView::setSubviewsResizeMode(ResizeMode mode) { m_mode = mode; }
+void PrioritySplitView::setSubviewsResizeMode(ResizeMode mode)
+{
+    m_mode = mode;
+}
 
 void PrioritySplitView::setMinSize(double size, int index)
 {
@@ -97,7 +104,10 @@ std::optional<double> PrioritySplitView::maxSize(int index) const
     return validIndex(index) ? m_panes[index].maxSize : std::nullopt;
 }
 
-int PrioritySplitView::priority(int index) const { return validIndex(index) ? m_panes[index].priority : 0; }
+int PrioritySplitView::priority(int index) const
+{
+    return validIndex(index) ? m_panes[index].priority : 0;
+}
 
 void PrioritySplitView::setDividerColor(const QColor &color)
 {
@@ -105,7 +115,10 @@ void PrioritySplitView::setDividerColor(const QColor &color)
     update();
 }
 
-double PrioritySplitView::subviewSize(int index) const { return validIndex(index) ? m_panes[index].size : 0; }
+double PrioritySplitView::subviewSize(int index) const
+{
+    return validIndex(index) ? m_panes[index].size : 0;
+}
 
 double PrioritySplitView::clampSize(const Pane &pane, double size) const
 {

@@ -15,7 +15,8 @@
 // pane), then to the next while the first is at a limit; in proportional
 // mode every pane grows and shrinks in proportion. After every resize of the
 // panes it tells its delegate and then records the divider positions.
-class PrioritySplitView : public QWidget {
+class PrioritySplitView : public QWidget
+{
     Q_OBJECT
 public:
     enum class ResizeMode { Proportional, Priority };

@@ -9,7 +9,8 @@ class QPainter;
 
 // The drawing of the sidebar's home button: no bezel, the image at the left
 // edge centred vertically, the title ten points after the image.
-class ButtonHomeCell {
+class ButtonHomeCell
+{
 public:
     // Where the image goes in a control of the given size.
     static QRectF imageRect(const QSizeF &controlSize, const QSizeF &imageSize);

@@ -11,7 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 constexpr qreal kButtonSide = 14;
 constexpr qreal kEdge = 7;
 } // namespace
@@ -36,17 +37,21 @@ void SearchField::setSearchImage(const QPixmap &image)
     update();
 }
 
-QSize SearchField::sizeHint() const { return {200, 28}; }
+QSize SearchField::sizeHint() const
+{
+    return {200, 28};
+}
 
 QRectF SearchField::searchButtonRectForBounds(const QRectF &bounds) const
 {
-    return {bounds.left() + kEdge, bounds.top() + (bounds.height() - kButtonSide) / 2, kButtonSide, kButtonSide};
+    return {bounds.left() + kEdge, bounds.top() + (bounds.height() - kButtonSide) / 2, kButtonSide,
+            kButtonSide};
 }
 
 QRectF SearchField::cancelButtonRectForBounds(const QRectF &bounds) const
 {
-    return {bounds.right() - kEdge - kButtonSide, bounds.top() + (bounds.height() - kButtonSide) / 2, kButtonSide,
-            kButtonSide};
+    return {bounds.right() - kEdge - kButtonSide, bounds.top() + (bounds.height() - kButtonSide) / 2,
+            kButtonSide, kButtonSide};
 }
 
 QRectF SearchField::searchTextRectForBounds(const QRectF &bounds) const
@@ -126,8 +131,8 @@ void SearchField::drawCancelButton(QPainter &painter, const QRectF &rect) const
 
 void SearchField::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && !text().isEmpty()
-        && cancelButtonRectForBounds(rect()).adjusted(-3, -3, 3, 3).contains(event->position())) {
+    if (event->button() == Qt::LeftButton && !text().isEmpty() &&
+        cancelButtonRectForBounds(rect()).adjusted(-3, -3, 3, 3).contains(event->position())) {
         clear();
         emit textEdited(QString());
         setFocus(Qt::MouseFocusReason);
@@ -150,7 +155,8 @@ void SearchField::keyPressEvent(QKeyEvent *event)
 
 void SearchField::mouseMoveEvent(QMouseEvent *event)
 {
-    const bool overCancel = !text().isEmpty() && cancelButtonRectForBounds(rect()).contains(event->position());
+    const bool overCancel =
+        !text().isEmpty() && cancelButtonRectForBounds(rect()).contains(event->position());
     setCursor(overCancel ? Qt::ArrowCursor : Qt::IBeamCursor);
     QLineEdit::mouseMoveEvent(event);
 }

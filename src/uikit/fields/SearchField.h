@@ -6,7 +6,8 @@
 // A search field: a one-line field with a magnifier at its left and, while it
 // holds text, a cancel button at its right that empties it, as Escape does.
 // Subclasses give it their own background.
-class SearchField : public QLineEdit {
+class SearchField : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit SearchField(QWidget *parent = nullptr);

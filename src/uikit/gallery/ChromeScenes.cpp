@@ -39,7 +39,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QPixmap image(const char *name)
 {
@@ -98,7 +99,8 @@ QWidget *fixed(QWidget *w, int width, int height = -1)
 }
 
 // Text in a table cell: the cell's rows drawn side by side, one selected.
-class CellSample : public QWidget {
+class CellSample : public QWidget
+{
 public:
     CellSample() { setFixedSize(360, 80); }
 
@@ -109,7 +111,8 @@ protected:
         const QRectF row1(0, 0, width(), 40), row2(0, 40, width(), 40);
         TabTableViewRow::drawRow(p, row1, false);
         TabTableViewRow::drawRow(p, row2, true);
-        TextFieldCell::drawInteriorWithFrame(p, row1.adjusted(12, 0, -12, 0), QStringLiteral("Quarterly report"),
+        TextFieldCell::drawInteriorWithFrame(p, row1.adjusted(12, 0, -12, 0),
+                                             QStringLiteral("Quarterly report"),
                                              QMFont::SFUIDisplayRegular14(), QMColor::standartTextColor());
         TextFieldCell::drawInteriorWithFrame(p, row2.adjusted(12, 0, -12, 0),
                                              QStringLiteral("Selected row keeps its colour"),
@@ -122,10 +125,11 @@ QWidget *buildFields()
     auto *page = new GalleryPage(QStringLiteral("Text fields, buttons and search fields"));
 
     page->addSection(QStringLiteral("Labels and link fields"));
-    page->addRow(QStringLiteral("Label"),
-                 {text(QStringLiteral("Standard text"), QMFont::SFUIDisplayRegular14(), QMColor::standartTextColor()),
-                  text(QStringLiteral("Secondary text"), QMFont::SFUIDisplayRegular14(),
-                       QMColor::standartTextGrayColor())});
+    page->addRow(
+        QStringLiteral("Label"),
+        {text(QStringLiteral("Standard text"), QMFont::SFUIDisplayRegular14(), QMColor::standartTextColor()),
+         text(QStringLiteral("Secondary text"), QMFont::SFUIDisplayRegular14(),
+              QMColor::standartTextGrayColor())});
     auto *calendar = Label::initWithCalendarLabel();
     calendar->setText(QStringLiteral("1 PM"));
     calendar->setFixedWidth(50);
@@ -144,8 +148,10 @@ QWidget *buildFields()
     auto *hyper = new HyperlinkTextField;
     const QString site = QStringLiteral("Visit www.example.org or write to hello@example.org for help.");
     hyper->setText(site);
-    hyper->addLink(int(site.indexOf(QLatin1String("www"))), 15, QUrl(QStringLiteral("https://www.example.org")));
-    hyper->addLink(int(site.indexOf(QLatin1String("hello"))), 17, QUrl(QStringLiteral("mailto:hello@example.org")));
+    hyper->addLink(int(site.indexOf(QLatin1String("www"))), 15,
+                   QUrl(QStringLiteral("https://www.example.org")));
+    hyper->addLink(int(site.indexOf(QLatin1String("hello"))), 17,
+                   QUrl(QStringLiteral("mailto:hello@example.org")));
     hyper->setFixedWidth(260);
     hyper->setFixedHeight(hyper->heightForWidth(260));
     page->addRow(QStringLiteral("Hyperlink field"), {hyper});
@@ -221,8 +227,9 @@ QWidget *buildSecondaryWindow()
     page->addRow(QStringLiteral("Active"), {windowShot(makeWindow(QStringLiteral("New Task")))});
     page->addRow(QStringLiteral("Pointer on the buttons"),
                  {windowShot(makeWindow(QStringLiteral("New Contact")), Look::Hovered)});
-    page->addRow(QStringLiteral("Inactive, long title"),
-                 {windowShot(makeWindow(QStringLiteral("Attach existing tasks to the project")), Look::Inactive)});
+    page->addRow(
+        QStringLiteral("Inactive, long title"),
+        {windowShot(makeWindow(QStringLiteral("Attach existing tasks to the project")), Look::Inactive)});
     return page;
 }
 
@@ -232,7 +239,8 @@ QWidget *sampleListToolbar()
     auto *bar = new QWidget;
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(20, 0, 12, 0);
-    layout->addWidget(text(QStringLiteral("Inbox"), QMFont::SFUIDisplayMedium16(), QMColor::standartDarkTextColor()));
+    layout->addWidget(
+        text(QStringLiteral("Inbox"), QMFont::SFUIDisplayMedium16(), QMColor::standartDarkTextColor()));
     layout->addStretch(1);
     layout->addWidget(new QMButton(QStringLiteral("Filter")));
     return bar;
@@ -306,13 +314,15 @@ QWidget *buildMainWindow()
 {
     auto *page = new GalleryPage(QStringLiteral("Main window frame"));
     page->addRow(QStringLiteral("Sidebar and list area"), {windowShot(makeMainWindow({820, 400}))});
-    page->addRow(QStringLiteral("Narrow, inactive"), {windowShot(makeMainWindow({640, 200}), Look::Inactive)});
+    page->addRow(QStringLiteral("Narrow, inactive"),
+                 {windowShot(makeMainWindow({640, 200}), Look::Inactive)});
     return page;
 }
 
 // ---------------------------------------------------------------- rows
 
-class LineKeeper : public QObject {
+class LineKeeper : public QObject
+{
 public:
     using QObject::QObject;
     std::vector<std::unique_ptr<ItemListProject>> lines;
@@ -423,14 +433,15 @@ QWidget *buildSmallViews()
     return page;
 }
 
-GalleryRegistration fieldsScene({QStringLiteral("fields"), QStringLiteral("Text fields, buttons, search fields"),
-                                 buildFields});
+GalleryRegistration fieldsScene({QStringLiteral("fields"),
+                                 QStringLiteral("Text fields, buttons, search fields"), buildFields});
 GalleryRegistration secondaryScene({QStringLiteral("secondary-window"), QStringLiteral("Secondary window"),
                                     buildSecondaryWindow});
 GalleryRegistration mainScene({QStringLiteral("main-window"), QStringLiteral("Main window frame"),
                                buildMainWindow});
 GalleryRegistration rowsScene({QStringLiteral("rows"), QStringLiteral("Editor rows"), buildRows});
-GalleryRegistration smallScene({QStringLiteral("small-views"), QStringLiteral("Small views"), buildSmallViews});
+GalleryRegistration smallScene({QStringLiteral("small-views"), QStringLiteral("Small views"),
+                                buildSmallViews});
 
 } // namespace
 

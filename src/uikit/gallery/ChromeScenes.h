@@ -3,7 +3,8 @@
 #include <QStringList>
 
 // The gallery scenes of the window chrome, fields, rows and small views.
-namespace ChromeScenes {
+namespace ChromeScenes
+{
 // Their names; calling this also links the scenes into a program.
 QStringList names();
 } // namespace ChromeScenes
