@@ -2,6 +2,7 @@
 #include "uikit/fields/CustomSearchField.h"
 #include "uikit/fields/HyperlinkTextField.h"
 #include "uikit/fields/Label.h"
+#include "uikit/fields/QMButtonCell.h"
 #include "uikit/fields/QMReturnKeyTextField.h"
 #include "uikit/fields/QMSearchField.h"
 #include "uikit/fields/QMTextFieldLink.h"
@@ -9,6 +10,8 @@
 #include "uikit/fields/TextFieldDoubleClick.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -192,6 +195,38 @@ TEST(QMReturnKeyTextField, ReturnAndTabInsertCharactersAndKeepTheFocus)
     QTest::keyClicks(field, QStringLiteral("b"));
     EXPECT_EQ(field->text(), QStringLiteral("a\n\t\nb"));
     EXPECT_TRUE(field->hasFocus());
+}
+
+TEST(QMSearchField, AnEmptyFieldShowsSearchInLightGrey)
+{
+    QMSearchField field;
+    EXPECT_EQ(field.placeholderText(), QStringLiteral("Search"));
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), QColor(204, 204, 204));
+    EXPECT_EQ(field.font().pixelSize(), 14);
+}
+
+// ---------------------------------------------------------------- buttons
+
+TEST(QMButtonCell, APressedBezelLetsMoreOfTheGradientShowThrough)
+{
+    auto bezel = [](bool highlighted) {
+        QImage image(80, 28, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        QMButtonCell::drawBezelWithFrame(p, QRectF(0, 0, 80, 28), highlighted);
+        return image;
+    };
+    const QImage resting = bezel(false);
+    const QImage pressed = bezel(true);
+    // Near the bottom the gradient is darkest: 241 under a white veil.
+    const QColor r = resting.pixelColor(40, 24);
+    const QColor d = pressed.pixelColor(40, 24);
+    EXPECT_EQ(r.alpha(), 255);
+    EXPECT_LT(d.red(), r.red());
+    EXPECT_NEAR(r.red(), 241 * 0.2 + 255 * 0.8, 2);
+    EXPECT_NEAR(d.red(), 241 * 0.65 + 255 * 0.35, 2);
+    // The outline is the control border colour.
+    EXPECT_EQ(resting.pixelColor(40, 27).rgb(), QColor(194, 195, 194).rgb());
 }
 
 // ---------------------------------------------------------------- cells and labels
