@@ -56,5 +56,11 @@ qint64 DayBounds::endOfDayMSecs(qint64 msecs)
 
 qint64 DayBounds::startOfDayMSecs(qint64 msecs)
 {
-    return startOfDay(QDateTime::fromMSecsSinceEpoch(msecs)).toMSecsSinceEpoch();
+    const qint64 seconds = floorDiv(msecs, 1000);
+    const qint64 startLocal = floorDiv(seconds + offsetAt(seconds), 86400) * 86400;
+    qint64 guess = startLocal - offsetAt(seconds);
+    guess = startLocal - offsetAt(guess);
+    if (guess + offsetAt(guess) != startLocal) // midnight skipped in this zone
+        return startOfDay(QDateTime::fromMSecsSinceEpoch(msecs)).toMSecsSinceEpoch();
+    return guess * 1000;
 }

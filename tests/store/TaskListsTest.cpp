@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HideCase{"readOnlyOther", false, {"Holidays[<±>]cal-7"}, "Holidays[<±>]cal-8", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(DayBoundsTest, EndOfDayIsTheLocalDatesLastSecondAcrossDaylightSaving)
+TEST(DayBoundsTest, DayBoundsAreTheLocalDatesFirstAndLastSecondAcrossDaylightSaving)
 {
     for (const QDate &day :
          {QDate(2026, 3, 29), QDate(2026, 10, 25), QDate(2026, 3, 28), QDate(1999, 12, 31)}) {
@@ -385,6 +385,8 @@ TEST(DayBoundsTest, EndOfDayIsTheLocalDatesLastSecondAcrossDaylightSaving)
                 QDateTime::fromMSecsSinceEpoch(DayBounds::endOfDayMSecs(moment.toMSecsSinceEpoch()));
             EXPECT_EQ(end, QDateTime(day, QTime(23, 59, 59))) << qPrintable(moment.toString(Qt::ISODate));
             EXPECT_EQ(DayBounds::startOfDay(moment), QDateTime(day, QTime(0, 0)));
+            EXPECT_EQ(DayBounds::startOfDayMSecs(moment.toMSecsSinceEpoch()),
+                      QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch());
         }
     }
 }
