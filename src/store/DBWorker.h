@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/objectstore/ObjectStore.h"
+#include "store/TaskListItem.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,8 +21,8 @@ class EntityNote;
 class EntityPhoneType;
 class EntityProject;
 class EntitySearchIndex;
-class EntityURLType;
 class EntityTask;
+class EntityURLType;
 
 using ContactPredicate = std::function<bool(const EntityContacts *)>;
 
@@ -73,7 +74,7 @@ public:
 
     // --- calendar and dashboard queries (DBWorkerCalendarQueries.cpp)
     // Days are calendar days of the local time zone: 00:00:00 to 23:59:59.
-    // Every list of tasks leaves out the hidden ones (filterHiddenTasks).
+    // Every list of tasks leaves out the hidden ones (hideNotAccessTasksFromArray).
     using FetchPredicate = std::function<bool(const Record *)>;
     // A sort descriptor: negative, 0 or positive as a orders before, with or
     // after b.
@@ -110,9 +111,58 @@ public:
     static std::vector<Record *> getAllObjectsOFEntity(const QString &entityName,
                                                        const std::vector<FetchOrder> &sortDescriptors = {},
                                                        const std::vector<FetchPredicate> &predicates = {});
-    // The one place where the task queries above leave out hidden tasks.
-    static std::vector<EntityTask *> filterHiddenTasks(std::vector<EntityTask *> tasks);
     // --- end of calendar and dashboard queries
+
+    // --- hidden tasks
+    // True while the sample store is active.
+    static bool isSample();
+    // The tasks without those of unchosen system calendars, order kept; the
+    // list itself in the sample store.
+    static std::vector<EntityTask *> hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks);
+
+    // --- task lists (computed afresh from the store, "now" and the calendar choice)
+    static std::vector<EntityTask *> allInboxTasks();
+    static std::vector<EntityTask *> allTodayTasks();
+    static std::vector<EntityTask *> allScheduledTasks();
+    static std::vector<EntityTask *> allSomedayTasks();
+    static std::vector<EntityTask *> allNotDoneTasks();
+    // Mode 0 by category, 1 by project, 2 by priority; any other: empty.
+    static TaskList allTodayTasksGrouped(int mode);
+    static TaskList allScheduledTasksGrouped(int mode);
+    static TaskList allSomedayTasksGrouped(int mode);
+    static TaskList allNotDoneTasksGrouped(int mode);
+    // Sectioned by day of expirationDate, oldest first; empty when none.
+    static TaskList allDoneTasks();
+    static TaskList allTasksWithDelegates();
+    static std::vector<EntityTask *> allDoneTasksNoGroup();
+    static std::vector<EntityTask *> allTasksWithDelegatesNoGroup();
+    static std::vector<EntityTask *> allTasksWithCategoryNoGroup();
+    static std::vector<EntityTask *> getTasksWithoutCategories();
+    static std::vector<EntityTask *> allTasks();
+    static std::vector<EntityTask *> getSampleNotDoneTask();
+    // The highest Inbox position of any ToDo without a start date; 0 if none.
+    static int maxPositionTaskInbox();
+    // Moves the dragged rows of the shown Inbox before the row `toIndex`,
+    // renumbers the whole Inbox 1..n, posts "PositionInboxTask" and saves.
+    static void newPositionInboxTask(const std::vector<int> &rows, int toIndex,
+                                     const std::vector<EntityTask *> &currentTasks);
+
+    // --- sort orders (keys computed once; stable; defined for any input)
+    static std::vector<EntityTask *> sortToday(std::vector<EntityTask *> tasks);
+    // Dated tasks by effective due date ascending (ties keep their order),
+    // then the undated Someday tasks, then the other undated ones.
+    static std::vector<EntityTask *> dueDateArrayComparator(std::vector<EntityTask *> tasks);
+    static std::vector<EntityTask *> sortNotDone(std::vector<EntityTask *> tasks);
+    static std::vector<EntityTask *> dueDateWithSomedayArrayComparator(std::vector<EntityTask *> tasks);
+    // By title, then by scheduled date ascending; tasks without one last.
+    static std::vector<EntityTask *> sortScheduled(std::vector<EntityTask *> tasks);
+    // By full name, plain comparison, empty names first.
+    static std::vector<EntityContacts *> sortContacta(std::vector<EntityContacts *> contacts);
+    // Projects with a due date ascending by it; the others after, in order.
+    static std::vector<EntityProject *> sortProjects(std::vector<EntityProject *> projects);
+    // A ToDo's due date counts as the end of its day; none without dueDate.
+    static std::optional<qint64> effectiveDueDate(const EntityTask *task);
+    static std::optional<qint64> scheduledDate(const EntityTask *task);
 
     // The active store, or nullptr.
     static ObjectStore *store();

@@ -13,7 +13,6 @@
 #include "platform/Log.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
-#include "store/StoreStacks.h"
 
 #include <QCollator>
 #include <QHash>
@@ -175,16 +174,6 @@ std::vector<DBWorker::BlockRow> noEvents()
 }
 } // namespace
 
-std::vector<EntityTask *> DBWorker::filterHiddenTasks(std::vector<EntityTask *> tasks)
-{
-    if (StoreStacks::sampleActive())
-        return tasks;
-    // Until the calendar bridge reports chosen calendars, none is chosen: a
-    // task of any system calendar is hidden, a task without one shows.
-    std::erase_if(tasks, [](const EntityTask *t) { return !t->text(TA::typeCalendarID).isEmpty(); });
-    return tasks;
-}
-
 std::vector<EntityTask *> DBWorker::calendarDayAllDayTasks(const QDateTime &date)
 {
     if (!date.isValid())
@@ -198,7 +187,7 @@ std::vector<EntityTask *> DBWorker::calendarDayAllDayTasks(const QDateTime &date
         return start && due && *start < day.next && *due >= day.start;
     });
     sortByTitleCollated(tasks, true);
-    return filterHiddenTasks(std::move(tasks));
+    return DBWorker::hideNotAccessTasksFromArray(tasks);
 }
 
 std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
@@ -206,7 +195,7 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
     if (!date.isValid())
         return {};
     const Day day = Day::containing(date);
-    return filterHiddenTasks(selectTasks([&](const EntityTask *t) {
+    return DBWorker::hideNotAccessTasksFromArray(selectTasks([&](const EntityTask *t) {
         const int type = t->type();
         if (type != kAppointment && type != kEmailCall)
             return false;
@@ -257,12 +246,13 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
             return *sa > *sb;
         return sa.has_value() && !sb.has_value();
     });
-    return filterHiddenTasks(std::move(tasks));
+    return DBWorker::hideNotAccessTasksFromArray(tasks);
 }
 
 std::vector<EntityTask *> DBWorker::tasksHaveReminder()
 {
-    return filterHiddenTasks(selectTasks([](const EntityTask *t) { return !t->isNull(TA::remindID); }));
+    return DBWorker::hideNotAccessTasksFromArray(
+        selectTasks([](const EntityTask *t) { return !t->isNull(TA::remindID); }));
 }
 
 std::vector<EntityTask *> DBWorker::getAllTasksWithAlert()
@@ -275,12 +265,12 @@ std::vector<EntityTask *> DBWorker::getAllTasksWithAlert()
             return *da > *db;
         return da.has_value() && !db.has_value(); // without a due date last
     });
-    return filterHiddenTasks(std::move(tasks));
+    return DBWorker::hideNotAccessTasksFromArray(tasks);
 }
 
 std::vector<EntityTask *> DBWorker::getAllTasks()
 {
-    return filterHiddenTasks(selectTasks([](const EntityTask *) { return true; }));
+    return DBWorker::hideNotAccessTasksFromArray(selectTasks([](const EntityTask *) { return true; }));
 }
 
 unsigned DBWorker::countStaleTasks()
@@ -295,7 +285,7 @@ unsigned DBWorker::countStaleTasks()
         // A ToDo is due all day: it counts from the next day on.
         return t->type() != kToDo || *due < today;
     });
-    return unsigned(filterHiddenTasks(stale).size());
+    return unsigned(DBWorker::hideNotAccessTasksFromArray(stale).size());
 }
 
 std::vector<Record *> DBWorker::getAllObjectsOFEntity(const QString &entityName,
@@ -331,7 +321,7 @@ std::vector<Record *> DBWorker::getAllObjectsOFEntity(const QString &entityName,
         tasks.reserve(out.size());
         for (Record *r : out)
             tasks.push_back(static_cast<EntityTask *>(r));
-        tasks = filterHiddenTasks(std::move(tasks));
+        tasks = DBWorker::hideNotAccessTasksFromArray(tasks);
         out.assign(tasks.begin(), tasks.end());
     }
     return out;
@@ -349,7 +339,7 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
 
     // Tasks per day, in store order, taken from the visible tasks.
     std::vector<EntityTask *> dayTasks[kDays];
-    const auto candidates = filterHiddenTasks(selectTasks([&](const EntityTask *t) {
+    const auto candidates = DBWorker::hideNotAccessTasksFromArray(selectTasks([&](const EntityTask *t) {
         // Every rule needs a due date on or after today.
         const auto due = ms(t, TA::dueDate);
         return due && *due >= days[0].start;
@@ -417,7 +407,7 @@ std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
 {
     const QDateTime nowDate = Clock::now();
     const Day today = Day::containing(nowDate);
-    auto overdue = filterHiddenTasks(selectTasks([&](const EntityTask *t) {
+    auto overdue = DBWorker::hideNotAccessTasksFromArray(selectTasks([&](const EntityTask *t) {
         if (!notDone(t))
             return false;
         const auto due = ms(t, TA::dueDate);

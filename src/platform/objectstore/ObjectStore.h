@@ -62,8 +62,11 @@ public:
     // records stay), marks it deleted; the row goes with the next save.
     void deleteRecord(Record *record);
 
-    // Live (not deleted) records of one kind, in insertion order.
-    const std::vector<Record *> &records(int entity) const { return m_live[size_t(entity)]; }
+    // Live (not deleted) records of one kind, in insertion order. The
+    // reference (and all<T>()'s view) is valid until the next insert of that
+    // kind or the next call after a delete: take toVector() first when a loop
+    // inserts, deletes or queries again.
+    const std::vector<Record *> &records(int entity) const;
     template <class T> RecordSet<T> all() const { return RecordSet<T>(records(T::EntityIndex)); }
     // Live records whose indexed text attribute equals value exactly, by
     // primary key.
@@ -135,8 +138,10 @@ private:
 
     std::vector<std::unique_ptr<Record>> m_owned;   // every record ever made, deleted ones too
     std::vector<std::unique_ptr<Record>> m_retired; // records of earlier loads (marked deleted)
-    std::vector<std::vector<Record *>> m_live;      // per entity
-    std::vector<QHash<qint64, Record *>> m_byPk;    // per entity, live only
+    // per entity; deleted records leave lazily (compacted on the next read)
+    mutable std::vector<std::vector<Record *>> m_live;
+    mutable std::vector<int> m_liveDeleted;
+    std::vector<QHash<qint64, Record *>> m_byPk; // per entity, live only
     // per entity, per attribute: text value -> live records (indexed attributes only)
     std::vector<std::vector<QHash<QString, std::vector<Record *>>>> m_textIndex;
 
