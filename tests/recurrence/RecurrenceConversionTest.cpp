@@ -184,7 +184,7 @@ TEST(RecurrenceConversion, ReadsTheEnd)
 TEST(RecurrenceConversion, WritesTheTextOfTheDescription)
 {
     EXPECT_EQ(RecurrenceRuleConversion::stringFromDescription(
-                  QStringLiteral("EKRecurrenceRule <0x1> RRULE FREQ=DAILY;INTERVAL=1")),
+                  QStringLiteral("CalendarRule <0x1> RRULE FREQ=DAILY;INTERVAL=1")),
               QStringLiteral("RRULE:FREQ=DAILY;INTERVAL=1"));
     EXPECT_EQ(
         RecurrenceRuleConversion::stringFromDescription(QStringLiteral("x RRULE FREQ=DAILY RRULE tail")),
