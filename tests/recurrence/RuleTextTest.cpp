@@ -1,3 +1,4 @@
+#include "platform/Localization.h"
 #include "recurrence/InternationalControl.h"
 #include "recurrence/RecurrenceRule.h"
 #include "recurrence/RecurrenceRuleText.h"
@@ -255,3 +256,10 @@ TEST_F(RuleText, NamesComeFromTheLanguagesLocale)
     EXPECT_EQ(RecurrenceRuleText::monthNames(L::Malay).size(), 12);
 }
 } // namespace
+
+TEST(RecurrencePickerTable, LoadsThroughThePlatformLoaderToo)
+{
+    EXPECT_EQ(Localization::tableText(QStringLiteral("RecurrencePicker"), QStringLiteral("frequency.weekly"),
+                                      QStringLiteral("de")),
+              QStringLiteral("Wöchentlich"));
+}
