@@ -1,0 +1,881 @@
+#include "platform/objectstore/ObjectStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QUuid>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace
+{
+// "QmSt": marks a file as a Quillmate store.
+constexpr int kApplicationId = 0x516d5374;
+
+QByteArray quoted(const QString &name)
+{
+    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
+}
+
+QByteArray linkColumn(const RelationshipDescription &r)
+{
+    return quoted(r.name + QStringLiteral("_pk"));
+}
+
+QByteArray joinTable(const EntityDescription &e, const RelationshipDescription &r)
+{
+    return quoted(e.name + QLatin1Char('_') + r.name);
+}
+
+bool isManyToManyOwner(const Schema &s, const EntityDescription &, const RelationshipDescription &r)
+{
+    return r.toMany && r.storesLink && s.entity(r.target).relationships[size_t(r.inverse)].toMany;
+}
+
+bool isManyToMany(const Schema &s, const RelationshipDescription &r)
+{
+    return r.toMany && s.entity(r.target).relationships[size_t(r.inverse)].toMany;
+}
+
+const char *sqlType(AttributeType t)
+{
+    switch (t) {
+    case AttributeType::Text:
+        return "TEXT";
+    case AttributeType::Decimal:
+        return "REAL";
+    default:
+        return "INTEGER";
+    }
+}
+} // namespace
+
+bool RecordChange::changed(const QString &key) const
+{
+    if (!record)
+        return false;
+    const int a = record->entity().attributeIndex(key);
+    if (a >= 0)
+        return changedMask & (quint64(1) << a);
+    const int r = record->entity().relationshipIndex(key);
+    return r >= 0 && (changedMask & (quint64(1) << (int(record->entity().attributes.size()) + r)));
+}
+
+QStringList RecordChange::changedKeys() const
+{
+    QStringList keys;
+    if (!record)
+        return keys;
+    for (int p = 0; p < record->entity().propertyCount(); ++p)
+        if (changedMask & (quint64(1) << p))
+            keys << record->entity().propertyName(p);
+    return keys;
+}
+
+bool RecordChange::onlyChanged(const QString &key) const
+{
+    if (!record || changedMask == 0)
+        return false;
+    const int a = record->entity().attributeIndex(key);
+    if (a >= 0)
+        return changedMask == (quint64(1) << a);
+    const int r = record->entity().relationshipIndex(key);
+    return r >= 0 && changedMask == (quint64(1) << (int(record->entity().attributes.size()) + r));
+}
+
+// Prepared statements, made on first use and kept while the file is open.
+struct ObjectStore::Statements {
+    sqlite3 *db = nullptr;
+    QHash<QByteArray, sqlite3_stmt *> cache;
+
+    ~Statements()
+    {
+        for (auto *s : std::as_const(cache))
+            sqlite3_finalize(s);
+    }
+    sqlite3_stmt *get(const QByteArray &sql)
+    {
+        if (auto *s = cache.value(sql))
+            return s;
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
+                               nullptr) != SQLITE_OK)
+            return nullptr;
+        cache.insert(sql, s);
+        return s;
+    }
+};
+
+ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::move(schema))
+{
+    m_live.resize(size_t(m_schema->entityCount()));
+    m_liveDeleted.assign(size_t(m_schema->entityCount()), 0);
+    m_byPk.resize(size_t(m_schema->entityCount()));
+    m_textIndex.resize(size_t(m_schema->entityCount()));
+    for (int e = 0; e < m_schema->entityCount(); ++e)
+        m_textIndex[size_t(e)].resize(m_schema->entity(e).attributes.size());
+}
+
+ObjectStore::~ObjectStore()
+{
+    close();
+}
+
+QString ObjectStore::sqliteError() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+bool ObjectStore::exec(const char *sql, QString *error)
+{
+    char *msg = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+        return true;
+    if (error)
+        *error = QString::fromUtf8(msg ? msg : "unknown SQLite error");
+    sqlite3_free(msg);
+    return false;
+}
+
+StoreError ObjectStore::open(const QString &path)
+{
+    close();
+    m_path = path;
+    const QString shown = QDir::toNativeSeparators(path);
+
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0); // only a lock whose process is gone is stale
+    if (!lock->tryLock(0)) {
+        return {
+            StoreError::Locked,
+            QStringLiteral("The store “%1” is in use by another Quillmate process. Close it and try again.")
+                .arg(shown)};
+    }
+    m_lock = std::move(lock);
+    StoreError err = openFile();
+    if (err) {
+        if (m_db) {
+            m_statements.reset();
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+        m_lock.reset();
+        return err;
+    }
+    return {};
+}
+
+StoreError ObjectStore::openFile()
+{
+    const QString shown = QDir::toNativeSeparators(m_path);
+    const bool existed = QFileInfo::exists(m_path);
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const QString why = sqliteError();
+        return {StoreError::CannotOpen,
+                QStringLiteral("The store “%1” could not be opened: %2").arg(shown, why)};
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 2000);
+    m_statements = std::make_unique<Statements>();
+    m_statements->db = m_db;
+
+    // Read the header before anything could write to the file.
+    const auto corrupt = [&](const QString &why) {
+        return StoreError{StoreError::Corrupt,
+                          QStringLiteral("The store “%1” is damaged or is not a Quillmate store (%2). It was "
+                                         "left unchanged.")
+                              .arg(shown, why)};
+    };
+    sqlite3_stmt *st = nullptr;
+    int version = 0, appId = 0, pages = 0;
+    for (auto [sql, out] :
+         {std::pair{"PRAGMA user_version", &version}, std::pair{"PRAGMA application_id", &appId},
+          std::pair{"PRAGMA page_count", &pages}}) {
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
+            const QString why = sqliteError();
+            sqlite3_finalize(st);
+            return corrupt(why);
+        }
+        *out = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    const bool fresh = pages == 0;
+    if (!fresh && appId != kApplicationId)
+        return corrupt(QStringLiteral("unknown file kind"));
+    if (version > m_schema->version()) {
+        return {
+            StoreError::NewerVersion,
+            QStringLiteral("The store “%1” was written by a newer version of Quillmate (version %2). It was "
+                           "left unchanged.")
+                .arg(shown)
+                .arg(version)};
+    }
+    if (!fresh) {
+        // A damaged page would otherwise show up half-way through a save.
+        if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK ||
+            sqlite3_step(st) != SQLITE_ROW) {
+            const QString why = sqliteError();
+            sqlite3_finalize(st);
+            return corrupt(why);
+        }
+        const QString answer = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (answer != QLatin1String("ok"))
+            return corrupt(answer);
+    }
+    Q_UNUSED(existed);
+
+    QString why;
+    if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
+        return corrupt(why);
+    StoreError err = createOrUpgradeSchema(fresh ? 0 : version);
+    if (err)
+        return err;
+    return load();
+}
+
+StoreError ObjectStore::createOrUpgradeSchema(int fileVersion)
+{
+    const QString shown = QDir::toNativeSeparators(m_path);
+    if (fileVersion == m_schema->version()) {
+        m_fileVersion = fileVersion;
+        return {};
+    }
+    QString why;
+    if (fileVersion > 0) {
+        // An upgrade: first keep a copy of the file as it was.
+        exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        const QString backup = m_path + QStringLiteral(".v%1.backup").arg(fileVersion);
+        QFile::remove(backup);
+        if (!QFile::copy(m_path, backup)) {
+            return {
+                StoreError::CannotOpen,
+                QStringLiteral("The store “%1” could not be upgraded: no copy could be made.").arg(shown)};
+        }
+    }
+    if (!exec("BEGIN IMMEDIATE", &why))
+        return {StoreError::CannotOpen,
+                QStringLiteral("The store “%1” could not be prepared: %2").arg(shown, why)};
+
+    // Existing columns per table (empty for a missing table).
+    const auto columnsOf = [&](const QString &table) {
+        QSet<QString> cols;
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = "PRAGMA table_info(" + quoted(table) + ")";
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                cols.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+        sqlite3_finalize(st);
+        return cols;
+    };
+    QList<QByteArray> sql;
+    sql << "CREATE TABLE IF NOT EXISTS qm_meta (key TEXT PRIMARY KEY, value TEXT)";
+    for (int e = 0; e < m_schema->entityCount(); ++e) {
+        const auto &ent = m_schema->entity(e);
+        const QSet<QString> cols = columnsOf(ent.name);
+        if (cols.isEmpty()) {
+            QByteArray create = "CREATE TABLE " + quoted(ent.name) + " (pk INTEGER PRIMARY KEY";
+            for (const auto &a : ent.attributes)
+                create += ", " + quoted(a.name) + ' ' + sqlType(a.type);
+            for (const auto &r : ent.relationships)
+                if (!r.toMany && r.storesLink)
+                    create += ", " + linkColumn(r) + " INTEGER";
+            sql << create + ')';
+        } else {
+            for (const auto &a : ent.attributes)
+                if (!cols.contains(a.name))
+                    sql << "ALTER TABLE " + quoted(ent.name) + " ADD COLUMN " + quoted(a.name) + ' ' +
+                               sqlType(a.type);
+            for (const auto &r : ent.relationships)
+                if (!r.toMany && r.storesLink && !cols.contains(r.name + QStringLiteral("_pk")))
+                    sql << "ALTER TABLE " + quoted(ent.name) + " ADD COLUMN " + linkColumn(r) + " INTEGER";
+        }
+        for (const auto &r : ent.relationships) {
+            if (isManyToManyOwner(*m_schema, ent, r)) {
+                const QByteArray t = joinTable(ent, r);
+                sql << "CREATE TABLE IF NOT EXISTS " + t +
+                           " (a INTEGER NOT NULL, b INTEGER NOT NULL, PRIMARY KEY (a, b))";
+                sql << "CREATE INDEX IF NOT EXISTS " +
+                           quoted(ent.name + QLatin1Char('_') + r.name + QStringLiteral("_b")) + " ON " + t +
+                           " (b)";
+            }
+        }
+    }
+    if (fileVersion == 0) {
+        sql << "INSERT OR IGNORE INTO qm_meta (key, value) VALUES ('uuid', '" +
+                   QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "')";
+        sql << "PRAGMA application_id = " + QByteArray::number(kApplicationId);
+    }
+    sql << "PRAGMA user_version = " + QByteArray::number(m_schema->version());
+    for (const auto &s : std::as_const(sql)) {
+        if (!exec(s.constData(), &why)) {
+            exec("ROLLBACK");
+            return {StoreError::CannotOpen,
+                    QStringLiteral("The store “%1” could not be prepared: %2").arg(shown, why)};
+        }
+    }
+    if (!exec("COMMIT", &why)) {
+        exec("ROLLBACK");
+        return {StoreError::CannotOpen,
+                QStringLiteral("The store “%1” could not be prepared: %2").arg(shown, why)};
+    }
+    m_fileVersion = m_schema->version();
+    return {};
+}
+
+StoreError ObjectStore::load()
+{
+    const QString shown = QDir::toNativeSeparators(m_path);
+    const auto fail = [&](const QString &why) {
+        return StoreError{
+            StoreError::Corrupt,
+            QStringLiteral("The store “%1” could not be read (%2). It was left unchanged.").arg(shown, why)};
+    };
+    sqlite3_stmt *st = nullptr;
+    // Meta values.
+    if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM qm_meta", -1, &st, nullptr) != SQLITE_OK)
+        return fail(sqliteError());
+    qint64 storedNext = 1;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QByteArray key(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        if (key == "uuid")
+            m_uuid = QString::fromLatin1(value);
+        else if (key == "next_pk")
+            storedNext = value.toLongLong();
+    }
+    sqlite3_finalize(st);
+    if (m_uuid.isEmpty())
+        return fail(QStringLiteral("no store identity"));
+    qint64 maxPk = 0;
+
+    struct PendingLink {
+        Record *from;
+        int rel;
+        qint64 pk;
+    };
+    std::vector<PendingLink> links;
+    const Schema &s = *m_schema;
+    for (int e = 0; e < s.entityCount(); ++e) {
+        const auto &ent = s.entity(e);
+        std::vector<int> linkRels;
+        QByteArray sql = "SELECT pk";
+        for (const auto &a : ent.attributes)
+            sql += ", " + quoted(a.name);
+        for (int r = 0; r < int(ent.relationships.size()); ++r) {
+            const auto &rel = ent.relationships[size_t(r)];
+            if (!rel.toMany && rel.storesLink) {
+                sql += ", " + linkColumn(rel);
+                linkRels.push_back(r);
+            }
+        }
+        sql += " FROM " + quoted(ent.name) + " ORDER BY pk";
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            return fail(sqliteError());
+        const int nAttr = int(ent.attributes.size());
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            std::unique_ptr<Record> rec = ent.factory ? ent.factory() : nullptr;
+            if (!rec)
+                continue;
+            const qint64 pk = sqlite3_column_int64(st, 0);
+            rec->init(this, &ent, pk);
+            rec->m_flags = Record::Persisted;
+            maxPk = std::max(maxPk, pk);
+            for (int a = 0; a < nAttr; ++a) {
+                const int col = a + 1;
+                const int type = sqlite3_column_type(st, col);
+                if (type == SQLITE_NULL)
+                    continue;
+                auto &slot = rec->m_values[size_t(a)];
+                switch (ent.attributes[size_t(a)].type) {
+                case AttributeType::Text: {
+                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+                    const int n = sqlite3_column_bytes(st, col);
+                    slot = QString::fromUtf8(p, n);
+                    if (ent.attributes[size_t(a)].indexed)
+                        m_textIndex[size_t(e)][size_t(a)][std::get<QString>(slot)].push_back(rec.get());
+                    break;
+                }
+                case AttributeType::Decimal:
+                    slot = sqlite3_column_double(st, col);
+                    break;
+                default:
+                    slot = qint64(sqlite3_column_int64(st, col));
+                    break;
+                }
+            }
+            for (size_t i = 0; i < linkRels.size(); ++i) {
+                const int col = 1 + nAttr + int(i);
+                if (sqlite3_column_type(st, col) != SQLITE_NULL)
+                    links.push_back({rec.get(), linkRels[i], sqlite3_column_int64(st, col)});
+            }
+            m_live[size_t(e)].push_back(rec.get());
+            m_byPk[size_t(e)].insert(pk, rec.get());
+            m_owned.push_back(std::move(rec));
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            return fail(sqliteError());
+    }
+    for (const auto &l : links) {
+        const auto &rel = l.from->entity().relationships[size_t(l.rel)];
+        Record *target = m_byPk[size_t(rel.target)].value(l.pk);
+        if (!target)
+            continue; // a dangling link reads as none
+        // Each row links once: no duplicate check (it would make loading quadratic).
+        l.from->m_toOne[size_t(rel.slot)] = target;
+        const auto &inv = target->entity().relationships[size_t(rel.inverse)];
+        if (inv.toMany)
+            target->m_toMany[size_t(inv.slot)].push_back(l.from);
+        else
+            target->m_toOne[size_t(inv.slot)] = l.from;
+    }
+    for (int e = 0; e < s.entityCount(); ++e) {
+        const auto &ent = s.entity(e);
+        for (int r = 0; r < int(ent.relationships.size()); ++r) {
+            const auto &rel = ent.relationships[size_t(r)];
+            if (!isManyToManyOwner(s, ent, rel))
+                continue;
+            const QByteArray sql = "SELECT a, b FROM " + joinTable(ent, rel) + " ORDER BY a, b";
+            if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+                return fail(sqliteError());
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                Record *a = m_byPk[size_t(e)].value(sqlite3_column_int64(st, 0));
+                Record *b = m_byPk[size_t(rel.target)].value(sqlite3_column_int64(st, 1));
+                if (a && b) { // (a, b) is the table's key: no duplicates
+                    a->m_toMany[size_t(rel.slot)].push_back(b);
+                    b->m_toMany[size_t(s.entity(rel.target).relationships[size_t(rel.inverse)].slot)]
+                        .push_back(a);
+                }
+            }
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE)
+                return fail(sqliteError());
+        }
+    }
+    m_nextPk = std::max(storedNext, maxPk + 1);
+    m_savedNextPk = m_nextPk;
+    return {};
+}
+
+void ObjectStore::retireGraph()
+{
+    for (auto &r : m_owned) {
+        r->m_flags = Record::Deleted;
+        r->m_changed = 0;
+        m_retired.push_back(std::move(r));
+    }
+    m_owned.clear();
+    for (auto &v : m_live)
+        v.clear();
+    std::fill(m_liveDeleted.begin(), m_liveDeleted.end(), 0);
+    for (auto &h : m_byPk)
+        h.clear();
+    for (auto &perEntity : m_textIndex)
+        for (auto &h : perEntity)
+            h.clear();
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+}
+
+void ObjectStore::close()
+{
+    retireGraph();
+    m_statements.reset();
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    m_lock.reset();
+    m_uuid.clear();
+}
+
+StoreError ObjectStore::replaceStoreFile(const QString &source)
+{
+    const QString target = m_path;
+    close();
+    const QString shown = QDir::toNativeSeparators(target);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(target + suffix);
+    if (!QFile::copy(source, target)) {
+        StoreError err{StoreError::CopyFailed, QStringLiteral("The store “%1” could not be replaced by “%2”.")
+                                                   .arg(shown, QDir::toNativeSeparators(source))};
+        return err;
+    }
+    QFile::setPermissions(target,
+                          QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    return open(target);
+}
+
+Record *ObjectStore::insert(int entity)
+{
+    if (!m_db || entity < 0 || entity >= m_schema->entityCount())
+        return nullptr;
+    const auto &ent = m_schema->entity(entity);
+    std::unique_ptr<Record> rec = ent.factory();
+    rec->init(this, &ent, m_nextPk++);
+    rec->m_flags = Record::Inserted;
+    Record *r = rec.get();
+    m_owned.push_back(std::move(rec));
+    m_live[size_t(entity)].push_back(r);
+    m_byPk[size_t(entity)].insert(r->m_pk, r);
+    m_inserted.push_back(r);
+    return r;
+}
+
+void ObjectStore::deleteRecord(Record *r)
+{
+    if (!r || r->m_store != this || r->isDeleted())
+        return;
+    const auto &ent = r->entity();
+    for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+        if (!ent.relationships[size_t(rel)].toMany) {
+            r->setToOne(rel, nullptr);
+        } else {
+            const std::vector<Record *> targets = r->toMany(rel);
+            for (Record *t : targets)
+                r->removeFromMany(rel, t);
+        }
+    }
+    const int e = ent.index;
+    for (int a = 0; a < int(ent.attributes.size()); ++a)
+        if (ent.attributes[size_t(a)].indexed)
+            indexUpdate(r, a, r->m_values[size_t(a)], Record::Value());
+    ++m_liveDeleted[size_t(e)];
+    m_byPk[size_t(e)].remove(r->m_pk);
+    if (r->m_flags & Record::Inserted) {
+        m_inserted.erase(std::find(m_inserted.begin(), m_inserted.end(), r));
+        r->m_flags = Record::Deleted;
+    } else {
+        r->m_flags |= Record::Deleted | Record::DeletePending;
+        m_deleted.push_back(r);
+    }
+}
+
+const std::vector<Record *> &ObjectStore::records(int entity) const
+{
+    auto &live = m_live[size_t(entity)];
+    if (m_liveDeleted[size_t(entity)]) {
+        std::erase_if(live, [](const Record *r) { return r->isDeleted(); });
+        m_liveDeleted[size_t(entity)] = 0;
+    }
+    return live;
+}
+
+std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &value) const
+{
+    std::vector<Record *> out;
+    const auto &ent = m_schema->entity(entity);
+    if (ent.attributes[size_t(attr)].indexed) {
+        const auto &h = m_textIndex[size_t(entity)][size_t(attr)];
+        auto it = h.constFind(value);
+        if (it != h.constEnd())
+            out = it.value();
+    } else {
+        for (Record *r : records(entity))
+            if (!r->isNull(attr) && r->text(attr) == value)
+                out.push_back(r);
+    }
+    std::sort(out.begin(), out.end(), [](Record *a, Record *b) { return a->m_pk < b->m_pk; });
+    return out;
+}
+
+Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
+{
+    if (entity < 0 || entity >= m_schema->entityCount())
+        return nullptr;
+    return m_byPk[size_t(entity)].value(pk);
+}
+
+void ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
+                              const Record::Value &newValue)
+{
+    auto &h = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
+    if (const auto *o = std::get_if<QString>(&oldValue)) {
+        auto it = h.find(*o);
+        if (it != h.end()) {
+            auto &v = it.value();
+            auto pos = std::find(v.begin(), v.end(), r);
+            if (pos != v.end())
+                v.erase(pos);
+            if (v.empty())
+                h.erase(it);
+        }
+    }
+    if (const auto *n = std::get_if<QString>(&newValue))
+        h[*n].push_back(r);
+}
+
+QString ObjectStore::identifier(const Record *r) const
+{
+    if (!r || m_uuid.isEmpty())
+        return {};
+    return QStringLiteral("quillmate://%1/%2/p%3").arg(m_uuid, r->entity().name).arg(r->m_pk);
+}
+
+Record *ObjectStore::recordForIdentifier(const QString &text) const
+{
+    static const QString scheme = QStringLiteral("quillmate://");
+    if (m_uuid.isEmpty() || !text.startsWith(scheme))
+        return nullptr;
+    const QStringView rest = QStringView(text).mid(scheme.size());
+    const auto parts = rest.split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts[0] != m_uuid || parts[2].size() < 2 || parts[2][0] != QLatin1Char('p'))
+        return nullptr;
+    const int e = m_schema->entityIndex(parts[1].toString());
+    if (e < 0)
+        return nullptr;
+    const QStringView digits = parts[2].mid(1);
+    for (QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return nullptr;
+    bool ok = false;
+    const qint64 pk = digits.toLongLong(&ok);
+    if (!ok)
+        return nullptr;
+    return recordWithPrimaryKey(e, pk);
+}
+
+void ObjectStore::noteChanged(Record *r, int property)
+{
+    if (r->m_flags & Record::Deleted)
+        return;
+    r->m_changed |= quint64(1) << property;
+    if (!(r->m_flags & (Record::Inserted | Record::Updated))) {
+        r->m_flags |= Record::Updated;
+        m_updated.push_back(r);
+    }
+}
+
+bool ObjectStore::hasChanges() const
+{
+    if (!m_inserted.empty() || !m_deleted.empty())
+        return true;
+    for (Record *r : m_updated)
+        if (!r->isDeleted() && r->m_changed)
+            return true;
+    return false;
+}
+
+namespace
+{
+bool bindValue(sqlite3_stmt *st, int col, const Record::Value &v)
+{
+    if (const auto *s = std::get_if<QString>(&v)) {
+        const QByteArray utf8 = s->toUtf8();
+        return sqlite3_bind_text(st, col, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    if (const auto *i = std::get_if<qint64>(&v))
+        return sqlite3_bind_int64(st, col, *i) == SQLITE_OK;
+    if (const auto *d = std::get_if<double>(&v))
+        return sqlite3_bind_double(st, col, *d) == SQLITE_OK;
+    return sqlite3_bind_null(st, col) == SQLITE_OK;
+}
+
+bool run(sqlite3_stmt *st)
+{
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+} // namespace
+
+bool ObjectStore::writeChanges(QString *error)
+{
+    const Schema &s = *m_schema;
+    const auto failed = [&]() {
+        *error = sqliteError();
+        exec("ROLLBACK");
+        return false;
+    };
+    if (!exec("BEGIN IMMEDIATE", error))
+        return false;
+
+    // Binds every attribute and stored link of r from column `first` on.
+    const auto bindRow = [&](sqlite3_stmt *st, Record *r, int first) {
+        int col = first;
+        for (const auto &v : r->m_values)
+            if (!bindValue(st, col++, v))
+                return -1;
+        const auto &ent = r->entity();
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            const auto &d = ent.relationships[size_t(rel)];
+            if (d.toMany || !d.storesLink)
+                continue;
+            Record *t = r->toOne(rel);
+            const int rc = t ? sqlite3_bind_int64(st, col, t->m_pk) : sqlite3_bind_null(st, col);
+            if (rc != SQLITE_OK)
+                return -1;
+            ++col;
+        }
+        return col;
+    };
+    const auto columnList = [&](const EntityDescription &ent) {
+        QList<QByteArray> cols;
+        for (const auto &a : ent.attributes)
+            cols << quoted(a.name);
+        for (const auto &r : ent.relationships)
+            if (!r.toMany && r.storesLink)
+                cols << linkColumn(r);
+        return cols;
+    };
+    const auto writeJoins = [&](Record *r, bool clearFirst) {
+        const auto &ent = r->entity();
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            const auto &d = ent.relationships[size_t(rel)];
+            if (!isManyToManyOwner(s, ent, d))
+                continue;
+            const int prop = int(ent.attributes.size()) + rel;
+            if (clearFirst && !(r->m_changed & (quint64(1) << prop)))
+                continue;
+            const QByteArray t = joinTable(ent, d);
+            if (clearFirst) {
+                sqlite3_stmt *del = m_statements->get("DELETE FROM " + t + " WHERE a = ?1");
+                if (!del || sqlite3_bind_int64(del, 1, r->m_pk) != SQLITE_OK || !run(del))
+                    return false;
+            }
+            sqlite3_stmt *ins = m_statements->get("INSERT OR IGNORE INTO " + t + " (a, b) VALUES (?1, ?2)");
+            if (!ins)
+                return false;
+            for (Record *other : r->toMany(rel)) {
+                if (sqlite3_bind_int64(ins, 1, r->m_pk) != SQLITE_OK ||
+                    sqlite3_bind_int64(ins, 2, other->m_pk) != SQLITE_OK || !run(ins))
+                    return false;
+            }
+        }
+        return true;
+    };
+
+    for (Record *r : m_inserted) {
+        const auto &ent = r->entity();
+        const QList<QByteArray> cols = columnList(ent);
+        QByteArray sql = "INSERT INTO " + quoted(ent.name) + " (pk";
+        QByteArray params = "?1";
+        for (int i = 0; i < cols.size(); ++i) {
+            sql += ", " + cols[i];
+            params += ", ?" + QByteArray::number(i + 2);
+        }
+        sql += ") VALUES (" + params + ')';
+        sqlite3_stmt *st = m_statements->get(sql);
+        if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || bindRow(st, r, 2) < 0 || !run(st))
+            return failed();
+        if (!writeJoins(r, false))
+            return failed();
+    }
+    for (Record *r : m_updated) {
+        if (r->isDeleted() || !r->m_changed)
+            continue;
+        const auto &ent = r->entity();
+        const QList<QByteArray> cols = columnList(ent);
+        if (!cols.isEmpty()) {
+            QByteArray sql = "UPDATE " + quoted(ent.name) + " SET ";
+            for (int i = 0; i < cols.size(); ++i)
+                sql += (i ? ", " : "") + cols[i] + " = ?" + QByteArray::number(i + 1);
+            sql += " WHERE pk = ?" + QByteArray::number(cols.size() + 1);
+            sqlite3_stmt *st = m_statements->get(sql);
+            const int next = st ? bindRow(st, r, 1) : -1;
+            if (next < 0 || sqlite3_bind_int64(st, next, r->m_pk) != SQLITE_OK || !run(st))
+                return failed();
+        }
+        if (!writeJoins(r, true))
+            return failed();
+    }
+    for (Record *r : m_deleted) {
+        const auto &ent = r->entity();
+        sqlite3_stmt *st = m_statements->get("DELETE FROM " + quoted(ent.name) + " WHERE pk = ?1");
+        if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || !run(st))
+            return failed();
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            const auto &d = ent.relationships[size_t(rel)];
+            if (!isManyToMany(s, d))
+                continue;
+            QByteArray sql;
+            if (isManyToManyOwner(s, ent, d))
+                sql = "DELETE FROM " + joinTable(ent, d) + " WHERE a = ?1";
+            else
+                sql = "DELETE FROM " +
+                      joinTable(s.entity(d.target), s.entity(d.target).relationships[size_t(d.inverse)]) +
+                      " WHERE b = ?1";
+            sqlite3_stmt *j = m_statements->get(sql);
+            if (!j || sqlite3_bind_int64(j, 1, r->m_pk) != SQLITE_OK || !run(j))
+                return failed();
+        }
+    }
+    if (m_nextPk != m_savedNextPk) {
+        sqlite3_stmt *st =
+            m_statements->get("INSERT OR REPLACE INTO qm_meta (key, value) VALUES ('next_pk', ?1)");
+        const QByteArray v = QByteArray::number(m_nextPk);
+        if (!st || sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
+            !run(st))
+            return failed();
+    }
+    if (!exec("COMMIT", error)) {
+        exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+StoreError ObjectStore::save()
+{
+    if (!m_db)
+        return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    if (!hasChanges())
+        return {};
+    QString why;
+    if (!writeChanges(&why))
+        return {StoreError::SaveFailed, QStringLiteral("The changes could not be saved: %1").arg(why)};
+
+    DidSaveInfo info;
+    info.store = this;
+    for (Record *r : m_inserted) {
+        info.inserted.push_back({r, r->m_changed});
+        r->m_flags = (r->m_flags & ~Record::Inserted) | Record::Persisted;
+        r->m_changed = 0;
+    }
+    for (Record *r : m_updated) {
+        r->m_flags &= ~Record::Updated;
+        if (!r->isDeleted() && r->m_changed)
+            info.updated.push_back({r, r->m_changed});
+        r->m_changed = 0;
+    }
+    for (Record *r : m_deleted) {
+        info.deleted.push_back({r, r->m_changed});
+        r->m_flags &= ~(Record::DeletePending | Record::Persisted);
+        r->m_changed = 0;
+    }
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+    m_savedNextPk = m_nextPk;
+
+    // Handlers may save again (the store is clean now) or add observers.
+    const std::vector<Observer> observers = m_observers;
+    for (const auto &o : observers) {
+        const bool stillThere = std::any_of(m_observers.begin(), m_observers.end(),
+                                            [&](const Observer &x) { return x.token == o.token; });
+        if (stillThere)
+            o.fn(info);
+    }
+    return {};
+}
+
+int ObjectStore::observeDidSave(DidSaveHandler handler)
+{
+    const int token = m_nextToken++;
+    m_observers.push_back({token, std::move(handler)});
+    return token;
+}
+
+void ObjectStore::removeDidSaveObserver(int token)
+{
+    m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(),
+                                     [&](const Observer &o) { return o.token == token; }),
+                      m_observers.end());
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "platform/objectstore/DidSaveInfo.h"
+#include "platform/objectstore/Record.h"
+#include "platform/objectstore/RecordSet.h"
+#include "platform/objectstore/Schema.h"
+#include "platform/objectstore/StoreError.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+class QLockFile;
+
+// An object store: the whole store file is loaded at open into an in-memory
+// graph of Records; SQLite (WAL, synchronous=FULL) is its durable copy.
+//
+//   ObjectStore store(schema);
+//   if (auto err = store.open(path)) { ... err.message ... }
+//   auto *task = store.create<EntityTask>();      // insert
+//   task->setTitle("Report");
+//   store.deleteRecord(other);                      // nullifies its links
+//   if (auto err = store.save()) { ... }            // one transaction
+//   store.observeDidSave([](const DidSaveInfo &info) { ... });
+//
+// Queries are plain C++ over records(kind) / all<T>(). Everything runs on
+// the thread that owns the store (the main thread).
+class ObjectStore
+{
+public:
+    using DidSaveHandler = std::function<void(const DidSaveInfo &)>;
+
+    explicit ObjectStore(std::shared_ptr<const Schema> schema);
+    ~ObjectStore();
+    ObjectStore(const ObjectStore &) = delete;
+    ObjectStore &operator=(const ObjectStore &) = delete;
+
+    // Opens (creating when missing) and loads the file. A file that is not a
+    // store, is of a newer schema version or is held by another process is
+    // left untouched and the error says why.
+    StoreError open(const QString &path);
+    // Drops the graph (records are kept allocated, marked deleted) and
+    // closes the file. Pending changes are lost.
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    QString uuid() const { return m_uuid; }
+    const Schema &schema() const { return *m_schema; }
+
+    // Closes the store, replaces its file (and -wal, -shm) by a copy of
+    // source, makes the copy writable, reopens and reloads.
+    StoreError replaceStoreFile(const QString &source);
+
+    // --- records
+    Record *insert(int entity);
+    template <class T> T *create() { return static_cast<T *>(insert(T::EntityIndex)); }
+    // Nullifies both ends of every relationship of the record (the other
+    // records stay), marks it deleted; the row goes with the next save.
+    void deleteRecord(Record *record);
+
+    // Live (not deleted) records of one kind, in insertion order. The
+    // reference (and all<T>()'s view) is valid until the next insert of that
+    // kind or the next call after a delete: take toVector() first when a loop
+    // inserts, deletes or queries again.
+    const std::vector<Record *> &records(int entity) const;
+    template <class T> RecordSet<T> all() const { return RecordSet<T>(records(T::EntityIndex)); }
+    // Live records whose indexed text attribute equals value exactly, by
+    // primary key.
+    std::vector<Record *> find(int entity, int attr, const QString &value) const;
+    Record *recordWithPrimaryKey(int entity, qint64 pk) const;
+
+    // --- identifiers
+    QString identifier(const Record *record) const;
+    // The live record named by text; nullptr for garbage, another store's
+    // identifier, an unknown kind or key, or a deleted record.
+    Record *recordForIdentifier(const QString &text) const;
+    template <class T> T *recordForIdentifier(const QString &text) const
+    {
+        Record *r = recordForIdentifier(text);
+        return r && r->entityIndex() == T::EntityIndex ? static_cast<T *>(r) : nullptr;
+    }
+
+    // --- saving
+    bool hasChanges() const;
+    // Writes the pending changes in one transaction. On failure everything is
+    // rolled back, the changes stay pending and the error is returned. After
+    // success the did-save handlers run, with the store already clean.
+    StoreError save();
+    int observeDidSave(DidSaveHandler handler);
+    void removeDidSaveObserver(int token);
+
+    // For tests and benchmarks: the open SQLite connection.
+    sqlite3 *handle() const { return m_db; }
+    // The schema version stored in the file.
+    int fileVersion() const { return m_fileVersion; }
+
+private:
+    friend class Record;
+    struct Statements;
+    struct IndexKey;
+
+    StoreError openFile();
+    StoreError createOrUpgradeSchema(int fileVersion);
+    StoreError load();
+    void retireGraph();
+    void noteChanged(Record *r, int property);
+    void indexUpdate(Record *r, int attr, const Record::Value &oldValue, const Record::Value &newValue);
+    bool exec(const char *sql, QString *error = nullptr);
+    bool writeChanges(QString *error);
+    QString sqliteError() const;
+
+    std::shared_ptr<const Schema> m_schema;
+    QString m_path;
+    QString m_uuid;
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<Statements> m_statements;
+    int m_fileVersion = 0;
+    qint64 m_nextPk = 1;
+    qint64 m_savedNextPk = 1;
+
+    std::vector<std::unique_ptr<Record>> m_owned;   // every record ever made, deleted ones too
+    std::vector<std::unique_ptr<Record>> m_retired; // records of earlier loads (marked deleted)
+    // per entity; deleted records leave lazily (compacted on the next read)
+    mutable std::vector<std::vector<Record *>> m_live;
+    mutable std::vector<int> m_liveDeleted;
+    std::vector<QHash<qint64, Record *>> m_byPk; // per entity, live only
+    // per entity, per attribute: text value -> live records (indexed attributes only)
+    std::vector<std::vector<QHash<QString, std::vector<Record *>>>> m_textIndex;
+
+    std::vector<Record *> m_inserted;
+    std::vector<Record *> m_updated;
+    std::vector<Record *> m_deleted;
+
+    struct Observer {
+        int token;
+        DidSaveHandler fn;
+    };
+    std::vector<Observer> m_observers;
+    int m_nextToken = 1;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/objectstore/Schema.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class ObjectStore;
+
+// One stored record: a plain object (not a QObject) owned by its
+// ObjectStore. Record classes (EntityTask, ...) derive from it and add typed
+// getters and setters over the generic access below, addressing attributes
+// and relationships by their index in the record kind's description.
+//
+// Setting one end of a relationship updates the other end. A deleted record
+// stays allocated until the store is closed or reloaded: its fields keep
+// their values, isDeleted() answers true, setters do nothing.
+class Record
+{
+public:
+    using Value = std::variant<std::monostate, qint64, double, QString>;
+
+    virtual ~Record();
+    Record(const Record &) = delete;
+    Record &operator=(const Record &) = delete;
+
+    ObjectStore *store() const { return m_store; }
+    const EntityDescription &entity() const { return *m_entity; }
+    int entityIndex() const { return m_entity->index; }
+    // Given at insert, never reused within a store file.
+    qint64 primaryKey() const { return m_pk; }
+
+    bool isDeleted() const { return m_flags & Deleted; }
+    // Inserted since the last save (no row in the file yet).
+    bool isInserted() const { return m_flags & Inserted; }
+    bool hasChanges() const { return m_changed != 0 || (m_flags & (Inserted | DeletePending)); }
+    // The identifier text "quillmate://<store-uuid>/<Entity>/p<pk>".
+    QString identifier() const;
+
+    // Attributes. Absent values read as null QString / null QDateTime / 0.
+    bool isNull(int attr) const { return std::holds_alternative<std::monostate>(m_values[size_t(attr)]); }
+    QString text(int attr) const;
+    qint64 integer(int attr) const;
+    std::optional<qint64> optionalInteger(int attr) const;
+    bool boolean(int attr) const { return integer(attr) != 0; }
+    std::optional<bool> optionalBoolean(int attr) const;
+    double decimal(int attr) const;
+    // Dates come back in local time (QDateTime::fromMSecsSinceEpoch).
+    QDateTime date(int attr) const;
+    // The raw instant in UTC milliseconds, for fast comparisons and sorts.
+    std::optional<qint64> dateMSecs(int attr) const;
+    QVariant value(int attr) const;
+
+    // A null QString / invalid QDateTime / std::nullopt stores "absent".
+    void setText(int attr, const QString &v);
+    void setInteger(int attr, qint64 v);
+    void setOptionalInteger(int attr, std::optional<qint64> v);
+    void setBoolean(int attr, bool v) { setInteger(attr, v ? 1 : 0); }
+    void setOptionalBoolean(int attr, std::optional<bool> v);
+    void setDecimal(int attr, double v);
+    void setDate(int attr, const QDateTime &v);
+    void setNull(int attr);
+    void setValue(int attr, const QVariant &v); // converted by the attribute's type
+
+    // Relationships (index among the kind's relationships).
+    Record *toOne(int rel) const { return m_toOne[size_t(m_entity->relationships[size_t(rel)].slot)]; }
+    void setToOne(int rel, Record *target); // nullptr clears
+    // The to-many set (no duplicates; order of linking). The reference is
+    // invalidated by any change of that set.
+    const std::vector<Record *> &toMany(int rel) const
+    {
+        return m_toMany[size_t(m_entity->relationships[size_t(rel)].slot)];
+    }
+    void addToMany(int rel, Record *target);
+    void removeFromMany(int rel, Record *target);
+    // Replaces the whole set.
+    void setToMany(int rel, const std::vector<Record *> &targets);
+
+protected:
+    Record() = default;
+
+private:
+    friend class ObjectStore;
+    enum Flag : quint8 { Inserted = 1, Updated = 2, Deleted = 4, DeletePending = 8, Persisted = 16 };
+
+    void init(ObjectStore *store, const EntityDescription *entity, qint64 pk);
+    void assign(int attr, Value v);
+    void markChanged(int property);
+    // One side only, no tracking.
+    void rawLink(int rel, Record *target);
+    void rawUnlink(int rel, Record *target);
+    int propertyOfRelationship(int rel) const { return int(m_entity->attributes.size()) + rel; }
+
+    ObjectStore *m_store = nullptr;
+    const EntityDescription *m_entity = nullptr;
+    qint64 m_pk = 0;
+    quint64 m_changed = 0;
+    quint8 m_flags = 0;
+    std::vector<Value> m_values;
+    std::vector<Record *> m_toOne;
+    std::vector<std::vector<Record *>> m_toMany;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Record;
+
+// The kinds of stored attribute. Dates are absolute instants (kept as UTC
+// milliseconds); Booleans are 0/1 whole numbers.
+enum class AttributeType { Text, Date, Integer, Boolean, Decimal };
+
+struct AttributeDescription {
+    QString name;
+    AttributeType type = AttributeType::Text;
+    // Text attributes only: the store keeps a hash index value -> records,
+    // so ObjectStore::find() answers without a scan.
+    bool indexed = false;
+};
+
+struct RelationshipDescription {
+    QString name;
+    int target = -1; // entity index of the other end
+    bool toMany = false;
+    int inverse = -1; // relationship index of the other end, in the target
+    int slot = -1;    // index into the record's to-one or to-many storage
+    // Where the link is written: the to-one end of a one-to-many pair (its
+    // foreign-key column), the first-declared end of a one-to-one pair, and
+    // the first-declared end of a many-to-many pair (a join table).
+    bool storesLink = false;
+};
+
+using RecordFactory = std::function<std::unique_ptr<Record>()>;
+
+// One record kind. Properties are numbered attributes first, then
+// relationships; change tracking uses these numbers as bit positions.
+struct EntityDescription {
+    int index = -1;
+    QString name;
+    std::vector<AttributeDescription> attributes;
+    std::vector<RelationshipDescription> relationships;
+    RecordFactory factory;
+    int toOneCount = 0;
+    int toManyCount = 0;
+
+    int attributeIndex(const QString &name) const;    // -1 when unknown
+    int relationshipIndex(const QString &name) const; // -1 when unknown
+    int propertyCount() const { return int(attributes.size() + relationships.size()); }
+    // Name of property bit p (attribute or relationship).
+    QString propertyName(int p) const;
+};
+
+// The description of every record kind of one store, given once and shared
+// by persistence, change tracking and inverse upkeep.
+class Schema
+{
+public:
+    explicit Schema(int version = 1) : m_version(version) {}
+
+    // The schema version written to the file's user_version.
+    int version() const { return m_version; }
+
+    int addEntity(const QString &name, RecordFactory factory);
+    int addAttribute(int entity, const QString &name, AttributeType type, bool indexed = false);
+    // Declares one relationship by both of its ends; returns the index of the
+    // first end in `entity` (the second end's index is in `target`).
+    int addRelationship(int entity, const QString &name, bool toMany, int target, const QString &inverseName,
+                        bool inverseToMany);
+
+    int entityCount() const { return int(m_entities.size()); }
+    const EntityDescription &entity(int index) const { return m_entities[size_t(index)]; }
+    int entityIndex(const QString &name) const; // -1 when unknown
+
+private:
+    int m_version;
+    std::vector<EntityDescription> m_entities;
+};

@@ -1,0 +1,217 @@
+#include "store/DBWorker.h"
+
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/objectstore/TextFold.h"
+#include "store/EntityAddressType.h"
+#include "store/EntityCategory.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContactCategory.h"
+#include "store/EntityContactGroup.h"
+#include "store/EntityContacts.h"
+#include "store/EntityEmailType.h"
+#include "store/EntityLocation.h"
+#include "store/EntityNote.h"
+#include "store/EntityPhoneType.h"
+#include "store/EntityProject.h"
+#include "store/EntitySearchIndex.h"
+#include "store/EntityURLType.h"
+#include "store/StoreStacks.h"
+
+#include <algorithm>
+
+namespace
+{
+template <class T> std::vector<T *> allOf()
+{
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return {};
+    return s->all<T>().toVector();
+}
+
+template <class T> std::vector<T *> byTitle()
+{
+    auto v = allOf<T>();
+    DBWorker::sortByText(v, T::Attr::title);
+    return v;
+}
+
+template <class T> std::vector<T *> byIndex()
+{
+    auto v = allOf<T>();
+    std::stable_sort(v.begin(), v.end(), [](const T *a, const T *b) { return a->index() < b->index(); });
+    return v;
+}
+} // namespace
+
+ObjectStore *DBWorker::store()
+{
+    return StoreStacks::managedObjectContext();
+}
+
+StoreError DBWorker::saveContext()
+{
+    ObjectStore *s = store();
+    if (!s)
+        return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    StoreError err = s->save();
+    if (err)
+        Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    return err;
+}
+
+QString DBWorker::getIdFromObject(const Record *record)
+{
+    return record ? record->identifier() : QString();
+}
+
+Record *DBWorker::getObjectFromId(const QString &identifier)
+{
+    ObjectStore *s = store();
+    return s ? s->recordForIdentifier(identifier) : nullptr;
+}
+
+QString DBWorker::displayTitle(const EntityCategory *category)
+{
+    if (!category)
+        return {};
+    return category->index() < 6 ? Localization::localized(category->title()) : category->title();
+}
+
+std::vector<EntityCategory *> DBWorker::allCategories(int mode)
+{
+    auto all = allOf<EntityCategory>();
+    std::vector<std::pair<QString, EntityCategory *>> keyed;
+    keyed.reserve(all.size());
+    for (EntityCategory *c : all) {
+        if ((mode == 0 && c->task().empty()) || (mode == 1 && !c->task().empty()))
+            continue;
+        keyed.emplace_back(displayTitle(c), c);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    std::vector<EntityCategory *> out;
+    out.reserve(keyed.size());
+    for (auto &k : keyed)
+        out.push_back(k.second);
+    return out;
+}
+
+std::vector<EntityContactCategory *> DBWorker::allContactCategories(int)
+{
+    return byTitle<EntityContactCategory>();
+}
+
+bool DBWorker::categoryExists(const QString &title)
+{
+    ObjectStore *s = store();
+    return s && !s->find(EntityCategory::EntityIndex, EntityCategory::Attr::title, title).empty();
+}
+
+std::vector<EntityContacts *>
+DBWorker::selectContactsWithPredicates(const std::vector<ContactPredicate> &predicates)
+{
+    std::vector<EntityContacts *> out;
+    for (EntityContacts *c : allOf<EntityContacts>()) {
+        if (std::all_of(predicates.begin(), predicates.end(),
+                        [c](const ContactPredicate &p) { return !p || p(c); }))
+            out.push_back(c);
+    }
+    sortByText(out, EntityContacts::Attr::firstName);
+    return out;
+}
+
+std::vector<EntityContactGroup *> DBWorker::allContactPrivateGroup()
+{
+    auto v = byTitle<EntityContactGroup>();
+    std::erase_if(
+        v, [](const EntityContactGroup *g) { return g->useGeneralFilter() != std::optional<bool>(false); });
+    return v;
+}
+
+std::vector<EntityContactGroup *> DBWorker::allContactPrivateList()
+{
+    auto v = byTitle<EntityContactGroup>();
+    std::erase_if(
+        v, [](const EntityContactGroup *g) { return g->useGeneralFilter() == std::optional<bool>(false); });
+    return v;
+}
+
+std::vector<EntityContacts *> DBWorker::allContactWithImageName(const QString &name)
+{
+    ObjectStore *s = store();
+    std::vector<EntityContacts *> out;
+    if (!s)
+        return out;
+    for (Record *r : s->find(EntityContacts::EntityIndex, EntityContacts::Attr::photoName, name))
+        out.push_back(static_cast<EntityContacts *>(r));
+    return out;
+}
+
+std::vector<EntityCompany *> DBWorker::allCompany()
+{
+    return byTitle<EntityCompany>();
+}
+
+std::vector<EntityNote *> DBWorker::allNote()
+{
+    return byTitle<EntityNote>();
+}
+
+std::vector<EntityLocation *> DBWorker::allLocations()
+{
+    return byTitle<EntityLocation>();
+}
+
+std::vector<EntityPhoneType *> DBWorker::allPhoneType()
+{
+    return byIndex<EntityPhoneType>();
+}
+
+std::vector<EntityEmailType *> DBWorker::allEmailType()
+{
+    return byIndex<EntityEmailType>();
+}
+
+std::vector<EntityAddressType *> DBWorker::allAddressType()
+{
+    return byIndex<EntityAddressType>();
+}
+
+std::vector<EntityURLType *> DBWorker::allURLType()
+{
+    return byIndex<EntityURLType>();
+}
+
+std::vector<EntityProject *> DBWorker::allProjects()
+{
+    return byTitle<EntityProject>();
+}
+
+std::vector<EntitySearchIndex *> DBWorker::searchEntityWithString(const QString &text)
+{
+    std::vector<EntitySearchIndex *> out;
+    const QString needle = TextFold::fold(text);
+    for (EntitySearchIndex *row : allOf<EntitySearchIndex>())
+        if (TextFold::fold(row->string()).contains(needle))
+            out.push_back(row);
+    return out;
+}
+
+EntityLocation *DBWorker::saveLocation(const QString &title, double latitude, double longitude)
+{
+    ObjectStore *s = store();
+    if (!s)
+        return nullptr;
+    const auto found = s->find(EntityLocation::EntityIndex, EntityLocation::Attr::title, title);
+    if (!found.empty())
+        return static_cast<EntityLocation *>(found.front());
+    auto *location = s->create<EntityLocation>();
+    location->setTitle(title);
+    location->setLatitude(latitude);
+    location->setLongitude(longitude);
+    saveContext();
+    return location;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "platform/objectstore/RecordSet.h"
+#include "store/StoreEntity.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class EntityCategory;
+class EntityCompany;
+class EntityContacts;
+class EntityLocation;
+class EntityProject;
+class EntityTags;
+
+// One task.
+class EntityTask : public Record
+{
+public:
+    static constexpr int EntityIndex = StoreEntity::Task;
+    struct Attr {
+        enum : int {
+            title,
+            details,
+            type,
+            status,
+            priority,
+            startDate,
+            dueDate,
+            dueSomeDay,
+            alert,
+            secondAlert,
+            repeat,
+            repeatInfoUser,
+            endRepeat,
+            expirationDate,
+            creationDate,
+            lastModificationDate,
+            position,
+            rowIndex,
+            remindID,
+            calendarID,
+            typeCalendarID,
+            calendarTitle,
+            colorCalendarR,
+            colorCalendarG,
+            colorCalendarB,
+            colorCalendarA,
+            allowsContentModifications,
+            wasCreatedOffCalendar,
+        };
+    };
+    struct Rel {
+        enum : int {
+            category,
+            project,
+            delegateToUser,
+            company,
+            location,
+            tags,
+        };
+    };
+
+    QString title() const { return text(Attr::title); }
+    void setTitle(const QString &v) { setText(Attr::title, v); }
+    QString details() const { return text(Attr::details); }
+    void setDetails(const QString &v) { setText(Attr::details, v); }
+    int type() const { return int(integer(Attr::type)); }
+    void setType(int v) { setInteger(Attr::type, v); }
+    int status() const { return int(integer(Attr::status)); }
+    void setStatus(int v) { setInteger(Attr::status, v); }
+    int priority() const { return int(integer(Attr::priority)); }
+    void setPriority(int v) { setInteger(Attr::priority, v); }
+    QDateTime startDate() const { return date(Attr::startDate); }
+    void setStartDate(const QDateTime &v) { setDate(Attr::startDate, v); }
+    QDateTime dueDate() const { return date(Attr::dueDate); }
+    void setDueDate(const QDateTime &v) { setDate(Attr::dueDate, v); }
+    bool dueSomeDay() const { return boolean(Attr::dueSomeDay); }
+    void setDueSomeDay(bool v) { setBoolean(Attr::dueSomeDay, v); }
+    QDateTime alert() const { return date(Attr::alert); }
+    void setAlert(const QDateTime &v) { setDate(Attr::alert, v); }
+    QDateTime secondAlert() const { return date(Attr::secondAlert); }
+    void setSecondAlert(const QDateTime &v) { setDate(Attr::secondAlert, v); }
+    QString repeat() const { return text(Attr::repeat); }
+    void setRepeat(const QString &v) { setText(Attr::repeat, v); }
+    QString repeatInfoUser() const { return text(Attr::repeatInfoUser); }
+    void setRepeatInfoUser(const QString &v) { setText(Attr::repeatInfoUser, v); }
+    QDateTime endRepeat() const { return date(Attr::endRepeat); }
+    void setEndRepeat(const QDateTime &v) { setDate(Attr::endRepeat, v); }
+    QDateTime expirationDate() const { return date(Attr::expirationDate); }
+    void setExpirationDate(const QDateTime &v) { setDate(Attr::expirationDate, v); }
+    QDateTime creationDate() const { return date(Attr::creationDate); }
+    void setCreationDate(const QDateTime &v) { setDate(Attr::creationDate, v); }
+    QDateTime lastModificationDate() const { return date(Attr::lastModificationDate); }
+    void setLastModificationDate(const QDateTime &v) { setDate(Attr::lastModificationDate, v); }
+    int position() const { return int(integer(Attr::position)); }
+    void setPosition(int v) { setInteger(Attr::position, v); }
+    int rowIndex() const { return int(integer(Attr::rowIndex)); }
+    void setRowIndex(int v) { setInteger(Attr::rowIndex, v); }
+    QString remindID() const { return text(Attr::remindID); }
+    void setRemindID(const QString &v) { setText(Attr::remindID, v); }
+    QString calendarID() const { return text(Attr::calendarID); }
+    void setCalendarID(const QString &v) { setText(Attr::calendarID, v); }
+    QString typeCalendarID() const { return text(Attr::typeCalendarID); }
+    void setTypeCalendarID(const QString &v) { setText(Attr::typeCalendarID, v); }
+    QString calendarTitle() const { return text(Attr::calendarTitle); }
+    void setCalendarTitle(const QString &v) { setText(Attr::calendarTitle, v); }
+    double colorCalendarR() const { return decimal(Attr::colorCalendarR); }
+    void setColorCalendarR(double v) { setDecimal(Attr::colorCalendarR, v); }
+    double colorCalendarG() const { return decimal(Attr::colorCalendarG); }
+    void setColorCalendarG(double v) { setDecimal(Attr::colorCalendarG, v); }
+    double colorCalendarB() const { return decimal(Attr::colorCalendarB); }
+    void setColorCalendarB(double v) { setDecimal(Attr::colorCalendarB, v); }
+    double colorCalendarA() const { return decimal(Attr::colorCalendarA); }
+    void setColorCalendarA(double v) { setDecimal(Attr::colorCalendarA, v); }
+    bool allowsContentModifications() const { return boolean(Attr::allowsContentModifications); }
+    void setAllowsContentModifications(bool v) { setBoolean(Attr::allowsContentModifications, v); }
+    bool wasCreatedOffCalendar() const { return boolean(Attr::wasCreatedOffCalendar); }
+    void setWasCreatedOffCalendar(bool v) { setBoolean(Attr::wasCreatedOffCalendar, v); }
+    EntityCategory *category() const;
+    void setCategory(EntityCategory *v);
+    EntityProject *project() const;
+    void setProject(EntityProject *v);
+    EntityContacts *delegateToUser() const;
+    void setDelegateToUser(EntityContacts *v);
+    EntityCompany *company() const;
+    void setCompany(EntityCompany *v);
+    EntityLocation *location() const;
+    void setLocation(EntityLocation *v);
+    RecordSet<EntityTags> tags() const { return RecordSet<EntityTags>(toMany(Rel::tags)); }
+    void addTagsObject(EntityTags *v);
+    void removeTagsObject(EntityTags *v);
+};

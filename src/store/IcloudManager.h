@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The cloud container (present only when the folder named by
+// QUILLMATE_CLOUD_DIR exists), the images folder of the store in use and the
+// photo files in it. Photo names are plain file names: no "/", no "." or
+// ".." and no leading dot; any other name is refused.
+class IcloudManager
+{
+public:
+    // True when the cloud container folder exists.
+    static bool connectIcloud();
+    // The container folder (QUILLMATE_CLOUD_DIR), empty when there is none.
+    static QString containerPath();
+    // -1 sample store active; 0 user's store with a container; 1 without.
+    static int stateDB();
+
+    static QString localImagesUrl();  // <app folder>/Vantorel Images
+    static QString sampleImagesUrl(); // the same folder
+    static QString iCloudImagesUrl(); // <container>/Documents/Vantorel Images
+    // The images folder of the current store state.
+    static QString imageUrl();
+    static std::optional<QStringList> listImageURL();
+
+    static bool isPlainFileName(const QString &name);
+    // Writes a photo file atomically into the images folder (made when
+    // missing) and returns the name it is stored under: `name` itself, or
+    // `name` with a suffix when a file of that name holds other bytes (such a
+    // file is never overwritten). A file with the same bytes is kept as it is.
+    // nullopt when the name is not a plain name or the write failed (error
+    // says why); the caller then keeps its previous photoName.
+    static std::optional<QString> saveImageWithData(const QByteArray &data, const QString &name,
+                                                    QString *error = nullptr);
+    // Removes the photo file `name` from the images folder, unless a live
+    // contact or company of an open store still names it. False for an empty
+    // or unsafe name, a missing file, a file still named, or a failed removal.
+    static bool removeImage(const QString &name);
+};

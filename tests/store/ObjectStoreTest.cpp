@@ -1,0 +1,372 @@
+#include "StoreFixture.h"
+
+#include "store/EntityCategory.h"
+#include "store/EntityContacts.h"
+#include "store/EntityNote.h"
+#include "store/EntityTask.h"
+
+#include <QLockFile>
+#include <sqlite3.h>
+
+namespace
+{
+// Makes a record of every kind at the other end of each relationship and
+// checks both ends, through save and reopen, then through delete.
+struct Pair {
+    int entity;
+    int rel;
+};
+
+std::vector<Pair> allRelationships()
+{
+    std::vector<Pair> out;
+    const auto schema = StoreSchema::schema();
+    for (int e = 0; e < schema->entityCount(); ++e)
+        for (int r = 0; r < int(schema->entity(e).relationships.size()); ++r)
+            out.push_back({e, r});
+    return out;
+}
+
+bool linked(const Record *from, int rel, const Record *to)
+{
+    const auto &d = from->entity().relationships[size_t(rel)];
+    if (!d.toMany)
+        return from->toOne(rel) == to;
+    const auto &v = from->toMany(rel);
+    return std::find(v.begin(), v.end(), to) != v.end();
+}
+
+void link(Record *from, int rel, Record *to)
+{
+    if (from->entity().relationships[size_t(rel)].toMany)
+        from->addToMany(rel, to);
+    else
+        from->setToOne(rel, to);
+}
+} // namespace
+
+class RelationshipTest : public StoreFixture, public ::testing::WithParamInterface<Pair>
+{
+};
+
+TEST_P(RelationshipTest, BothEndsHoldThroughSaveReopenAndDelete)
+{
+    const Pair p = GetParam();
+    const auto &d = StoreSchema::schema()->entity(p.entity).relationships[size_t(p.rel)];
+    SCOPED_TRACE((StoreSchema::schema()->entity(p.entity).name + QLatin1Char('.') + d.name).toStdString());
+
+    Record *a = store()->insert(p.entity);
+    Record *b = store()->insert(d.target);
+    link(a, p.rel, b);
+    EXPECT_TRUE(linked(a, p.rel, b));
+    EXPECT_TRUE(linked(b, d.inverse, a));
+    ASSERT_FALSE(store()->save());
+    const qint64 pa = a->primaryKey(), pb = b->primaryKey();
+
+    restart();
+    a = store()->recordWithPrimaryKey(p.entity, pa);
+    b = store()->recordWithPrimaryKey(d.target, pb);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(linked(a, p.rel, b));
+    EXPECT_TRUE(linked(b, d.inverse, a));
+
+    // Deleting one end nullifies both ends and leaves the other record.
+    store()->deleteRecord(a);
+    EXPECT_TRUE(a->isDeleted());
+    EXPECT_FALSE(b->isDeleted());
+    EXPECT_FALSE(linked(b, d.inverse, a));
+    EXPECT_FALSE(linked(a, p.rel, b));
+    ASSERT_FALSE(store()->save());
+    restart();
+    EXPECT_EQ(store()->recordWithPrimaryKey(p.entity, pa), nullptr);
+    b = store()->recordWithPrimaryKey(d.target, pb);
+    ASSERT_TRUE(b);
+    const auto &inv = b->entity().relationships[size_t(d.inverse)];
+    if (inv.toMany)
+        EXPECT_TRUE(b->toMany(d.inverse).empty());
+    else
+        EXPECT_EQ(b->toOne(d.inverse), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPairs, RelationshipTest, ::testing::ValuesIn(allRelationships()));
+
+TEST_F(StoreFixture, MovingAToOneLeavesTheOldSetAndJoinsTheNew)
+{
+    auto *home = store()->create<EntityCategory>();
+    auto *work = store()->create<EntityCategory>();
+    auto *task = store()->create<EntityTask>();
+    task->setCategory(home);
+    task->setCategory(work);
+    EXPECT_TRUE(home->task().empty());
+    ASSERT_EQ(work->task().size(), 1u);
+    work->removeTaskObject(task);
+    EXPECT_EQ(task->category(), nullptr);
+    home->addTaskObject(task);
+    EXPECT_EQ(task->category(), home);
+}
+
+TEST_F(StoreFixture, DeletedRecordKeepsItsValuesAndIgnoresSetters)
+{
+    auto *task = store()->create<EntityTask>();
+    task->setTitle(QStringLiteral("Report"));
+    ASSERT_FALSE(store()->save());
+    store()->deleteRecord(task);
+    task->setTitle(QStringLiteral("Other"));
+    EXPECT_TRUE(task->isDeleted());
+    EXPECT_EQ(task->title(), QStringLiteral("Report"));
+    EXPECT_TRUE(store()->all<EntityTask>().empty());
+}
+
+TEST_F(StoreFixture, ValuesSurviveReopenWithAbsenceKept)
+{
+    auto *task = store()->create<EntityTask>();
+    task->setTitle(QStringLiteral("Récapitulatif “Q3”"));
+    task->setDetails(QStringLiteral(""));
+    const QDateTime due(QDate(2026, 3, 29), QTime(2, 30)); // a DST change day
+    task->setDueDate(due);
+    task->setPriority(2);
+    task->setDueSomeDay(true);
+    task->setColorCalendarR(0.25);
+    const qint64 pk = task->primaryKey();
+    ASSERT_FALSE(store()->save());
+    restart();
+    auto *t = static_cast<EntityTask *>(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pk));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->title(), QStringLiteral("Récapitulatif “Q3”"));
+    EXPECT_FALSE(t->details().isNull());
+    EXPECT_TRUE(t->repeat().isNull());
+    EXPECT_EQ(t->dueDate(), due);
+    EXPECT_FALSE(t->startDate().isValid());
+    EXPECT_EQ(t->priority(), 2);
+    EXPECT_TRUE(t->dueSomeDay());
+    EXPECT_DOUBLE_EQ(t->colorCalendarR(), 0.25);
+}
+
+TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfTheirStore)
+{
+    auto *a = store()->create<EntityTask>();
+    auto *b = store()->create<EntityTask>();
+    ASSERT_FALSE(store()->save());
+    const QString idA = a->identifier();
+    const QString idB = b->identifier();
+    EXPECT_TRUE(
+        idA.startsWith(QStringLiteral("quillmate://") + store()->uuid() + QStringLiteral("/EntityTask/p")));
+
+    restart();
+    EXPECT_EQ(store()->recordForIdentifier(idA)->identifier(), idA);
+    store()->deleteRecord(store()->recordForIdentifier(idB));
+    EXPECT_EQ(store()->recordForIdentifier(idB), nullptr);
+    ASSERT_FALSE(store()->save());
+
+    restart();
+    EXPECT_EQ(store()->recordForIdentifier(idB), nullptr);
+    auto *c = store()->create<EntityTask>();
+    ASSERT_FALSE(store()->save());
+    EXPECT_NE(c->identifier(), idB);
+    EXPECT_NE(c->identifier(), idA);
+
+    // A typed look-up of another kind answers nothing.
+    EXPECT_EQ(store()->recordForIdentifier<EntityNote>(idA), nullptr);
+    EXPECT_NE(store()->recordForIdentifier<EntityTask>(idA), nullptr);
+
+    const QString pk = QString::number(c->primaryKey());
+    for (const QString &garbage :
+         {QString(), QStringLiteral("garbage"), QStringLiteral("quillmate://"),
+          QStringLiteral("quillmate://%1/EntityTask/p").arg(store()->uuid()),
+          QStringLiteral("quillmate://%1/EntityTask/%2").arg(store()->uuid(), pk),
+          QStringLiteral("quillmate://%1/EntityNope/p%2").arg(store()->uuid(), pk),
+          QStringLiteral("quillmate://%1/EntityTask/p-%2").arg(store()->uuid(), pk),
+          QStringLiteral("quillmate://%1/EntityTask/p99999999999999999999999").arg(store()->uuid()),
+          QStringLiteral("quillmate://00000000-0000-0000-0000-000000000000/EntityTask/p%1").arg(pk),
+          QStringLiteral("quillmate://%1/EntityTask/p%2/x").arg(store()->uuid(), pk)})
+        EXPECT_EQ(store()->recordForIdentifier(garbage), nullptr) << garbage.toStdString();
+
+    // The other store never resolves this one's identifiers.
+    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    EXPECT_EQ(store()->recordForIdentifier(idA), nullptr);
+}
+
+TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesThem)
+{
+    ObjectStore *s = store();
+    auto *kept = s->create<EntityNote>();
+    kept->setTitle(QStringLiteral("kept"));
+    ASSERT_FALSE(s->save());
+    ASSERT_EQ(sqlite3_exec(s->handle(),
+                           "CREATE TRIGGER boom BEFORE INSERT ON \"EntityNote\" WHEN NEW.title = 'boom' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(s->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QByteArray before = fileBytes(s->path());
+    const QByteArray walBefore = fileBytes(s->path() + QStringLiteral("-wal"));
+
+    auto *task = s->create<EntityTask>(); // written first, then undone
+    task->setTitle(QStringLiteral("first"));
+    kept->setDetail(QStringLiteral("edited"));
+    auto *bad = s->create<EntityNote>();
+    bad->setTitle(QStringLiteral("boom"));
+    int didSaves = 0;
+    s->observeDidSave([&](const DidSaveInfo &) { ++didSaves; });
+
+    const StoreError err = s->save();
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(err.message.contains(QStringLiteral("refused")));
+    EXPECT_EQ(didSaves, 0);
+    EXPECT_TRUE(s->hasChanges());
+    EXPECT_TRUE(task->isInserted());
+    EXPECT_EQ(fileBytes(s->path()), before);
+    EXPECT_EQ(fileBytes(s->path() + QStringLiteral("-wal")), walBefore);
+
+    ASSERT_EQ(sqlite3_exec(s->handle(), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_FALSE(s->save());
+    EXPECT_EQ(didSaves, 1);
+    EXPECT_FALSE(s->hasChanges());
+    const QString idTask = task->identifier(), idKept = kept->identifier(), idBad = bad->identifier();
+    restart();
+    ASSERT_TRUE(store()->recordForIdentifier<EntityTask>(idTask));
+    EXPECT_EQ(store()->recordForIdentifier<EntityNote>(idKept)->detail(), QStringLiteral("edited"));
+    EXPECT_EQ(store()->recordForIdentifier<EntityNote>(idBad)->title(), QStringLiteral("boom"));
+}
+
+TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
+{
+    ObjectStore *s = store();
+    auto *cat = s->create<EntityCategory>();
+    auto *task = s->create<EntityTask>();
+    auto *gone = s->create<EntityTask>();
+    ASSERT_FALSE(s->save());
+
+    std::vector<DidSaveInfo> seen;
+    s->observeDidSave([&](const DidSaveInfo &info) {
+        seen.push_back(info);
+        EXPECT_FALSE(info.store->hasChanges());
+        if (seen.size() == 1) {
+            info.store->create<EntityNote>();
+            EXPECT_FALSE(info.store->save()); // the store is clean: a handler may save
+        }
+    });
+    task->setPosition(3);
+    task->setCategory(cat);
+    s->deleteRecord(gone);
+    auto *fresh = s->create<EntityTask>();
+    fresh->setTitle(QStringLiteral("new"));
+    ASSERT_FALSE(s->save());
+
+    ASSERT_EQ(seen.size(), 2u);
+    const DidSaveInfo &first = seen[0];
+    ASSERT_EQ(first.inserted.size(), 1u);
+    EXPECT_EQ(first.inserted[0].record, fresh);
+    EXPECT_TRUE(first.inserted[0].changed(QStringLiteral("title")));
+    ASSERT_EQ(first.deleted.size(), 1u);
+    EXPECT_EQ(first.deleted[0].record, gone);
+    EXPECT_TRUE(gone->isDeleted());
+    ASSERT_EQ(first.updated.size(), 2u); // the task and its new category
+    EXPECT_EQ(first.updated[0].record, task);
+    EXPECT_EQ(first.updated[0].changedKeys(),
+              (QStringList{QStringLiteral("position"), QStringLiteral("category")}));
+    EXPECT_EQ(first.updated[1].changedKeys(), QStringList{QStringLiteral("task")});
+    EXPECT_EQ(seen[1].inserted.size(), 1u);
+
+    // Nothing to save: no did-save.
+    ASSERT_FALSE(s->save());
+    EXPECT_EQ(seen.size(), 2u);
+    task->setPosition(3); // the same value is no change
+    EXPECT_FALSE(s->hasChanges());
+}
+
+TEST_F(StoreFixture, InsertedThenDeletedBeforeSaveWritesNothing)
+{
+    ObjectStore *s = store();
+    auto *t = s->create<EntityTask>();
+    s->deleteRecord(t);
+    EXPECT_FALSE(s->hasChanges());
+    EXPECT_TRUE(t->isDeleted());
+}
+
+TEST_F(StoreFixture, IndexedLookUpsFollowSetters)
+{
+    ObjectStore *s = store();
+    auto *a = s->create<EntityCategory>();
+    auto *b = s->create<EntityCategory>();
+    a->setTitle(QStringLiteral("Home"));
+    b->setTitle(QStringLiteral("Home"));
+    const int title = EntityCategory::Attr::title;
+    EXPECT_EQ(s->find(EntityCategory::EntityIndex, title, QStringLiteral("Home")),
+              (std::vector<Record *>{a, b}));
+    a->setTitle(QStringLiteral("Work"));
+    EXPECT_EQ(s->find(EntityCategory::EntityIndex, title, QStringLiteral("Home")),
+              (std::vector<Record *>{b}));
+    s->deleteRecord(b);
+    EXPECT_TRUE(s->find(EntityCategory::EntityIndex, title, QStringLiteral("Home")).empty());
+    EXPECT_EQ(s->find(EntityCategory::EntityIndex, title, QStringLiteral("Work")),
+              (std::vector<Record *>{a}));
+}
+
+class OpenErrorTest : public StoreFixture
+{
+};
+
+TEST_F(OpenErrorTest, GarbageFileIsRefusedAndLeftAlone)
+{
+    QDir().mkpath(FileManager::appFolderURL());
+    const QString path = StoreStacks::userStorePath();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    EXPECT_EQ(store(), nullptr);
+    ASSERT_EQ(openFailures.size(), 1u);
+    EXPECT_EQ(openFailures[0].code, StoreError::Corrupt);
+    EXPECT_EQ(fileBytes(path), QByteArray(8192, 'x'));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+}
+
+TEST_F(OpenErrorTest, NewerVersionIsRefusedAndLeftAlone)
+{
+    ASSERT_TRUE(store());
+    sqlite3_exec(store()->handle(), "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+    restart();
+    const QByteArray before = fileBytes(StoreStacks::userStorePath());
+    EXPECT_EQ(store(), nullptr);
+    ASSERT_EQ(openFailures.size(), 1u);
+    EXPECT_EQ(openFailures[0].code, StoreError::NewerVersion);
+    EXPECT_EQ(fileBytes(StoreStacks::userStorePath()), before);
+}
+
+TEST_F(OpenErrorTest, SecondOpenerIsRefusedWhileTheFirstHoldsTheStore)
+{
+    ASSERT_TRUE(store());
+    ObjectStore second(StoreSchema::schema());
+    const StoreError err = second.open(StoreStacks::userStorePath());
+    EXPECT_EQ(err.code, StoreError::Locked);
+    EXPECT_FALSE(second.isOpen());
+    restart();
+    EXPECT_FALSE(second.open(StoreStacks::userStorePath()));
+}
+
+TEST_F(StoreFixture, ReplaceStoreFileReloadsTheGraphAndRetiresOldRecords)
+{
+    // A prepared store file with one category.
+    const QString source = FileManager::appFolderURL() + QStringLiteral("/source.sqlite");
+    QDir().mkpath(FileManager::appFolderURL());
+    {
+        ObjectStore other(StoreSchema::schema());
+        ASSERT_FALSE(other.open(source));
+        other.create<EntityCategory>()->setTitle(QStringLiteral("From sample"));
+        ASSERT_FALSE(other.save());
+    }
+    QFile::setPermissions(source, QFileDevice::ReadOwner);
+    ObjectStore *s = store();
+    auto *old = s->create<EntityTask>();
+    ASSERT_FALSE(s->save());
+    const StoreError replaced = s->replaceStoreFile(source);
+    ASSERT_FALSE(replaced) << replaced.message.toStdString();
+    EXPECT_TRUE(old->isDeleted()); // still allocated
+    ASSERT_EQ(s->all<EntityCategory>().size(), 1u);
+    EXPECT_EQ(s->all<EntityCategory>()[0]->title(), QStringLiteral("From sample"));
+    EXPECT_TRUE(s->all<EntityTask>().empty());
+    s->create<EntityTask>();
+    EXPECT_FALSE(s->save()); // the copy is writable
+}
