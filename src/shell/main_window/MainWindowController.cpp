@@ -127,6 +127,12 @@ MainWindowController::MainWindowController(QWidget *parent) : QWidget(parent, Qt
 
 MainWindowController::~MainWindowController()
 {
+    // An edit still open commits while the window goes down: drop it first.
+    m_outline->sidebarDelegate()->renameGroup = nullptr;
+    m_outline->sidebarDelegate()->emptyTitle = nullptr;
+    m_outline->didMouseClickkedRow = nullptr;
+    m_outline->didRemoveRow = nullptr;
+    disconnect(m_outline, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     removeNotification();
     if (m_list)
