@@ -204,27 +204,33 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
     three->setSecondAlert(Clock::now().addDays(3).addSecs(600));
     store()->create<EntityTask>()->setTitle(QStringLiteral("No alert"));
     ASSERT_FALSE(DBWorker::saveContext());
-    UserNotificationCenter &center = UserNotificationCenter::defaultCenter();
-    center.scheduleNotification({QStringLiteral("stale"), QString(), Clock::now().addDays(5), {}});
+    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+    UserNotification stale;
+    stale.subtitle = QStringLiteral("stale");
+    stale.deliveryDate = Clock::now().addDays(5);
+    center.scheduleNotification(stale);
 
     delegate->applicationDidResignActive();
     std::multiset<QString> titles;
-    for (const LocalNotification &n : center.scheduledNotifications()) {
-        titles.insert(n.title);
+    for (const UserNotification &n : center.scheduledNotifications()) {
+        titles.insert(n.subtitle);
         auto *task = DBWorker::getObjectFromId<EntityTask>(n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString());
         ASSERT_NE(task, nullptr);
-        EXPECT_EQ(task->title(), n.title);
+        EXPECT_EQ(task->title(), n.subtitle);
     }
     EXPECT_EQ(titles, (std::multiset<QString>{"One", "Two", "Three", "Three"}));
 
     // With calendar access the calendar's alarms stand in: nothing changes.
     bridge(true, 0);
     UserDefaults::standard().setValue(QStringLiteral("isAccessToCalendar"), QStringLiteral("YES"));
-    center.removeAllScheduledNotifications();
-    center.scheduleNotification({QStringLiteral("kept"), QString(), Clock::now().addDays(5), {}});
+    center.reset();
+    UserNotification kept;
+    kept.subtitle = QStringLiteral("kept");
+    kept.deliveryDate = Clock::now().addDays(5);
+    center.scheduleNotification(kept);
     delegate->applicationDidResignActive();
-    ASSERT_EQ(center.scheduledNotifications().size(), 1u);
-    EXPECT_EQ(center.scheduledNotifications()[0].title, QStringLiteral("kept"));
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("kept"));
 }
 
 TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
@@ -255,18 +261,35 @@ TEST_F(AppDelegateTest, NotificationClickShowsOnlyALiveTask)
     NotificationCenter::defaultCenter().observe(QStringLiteral("ClickTableSearch"), &owner, [&](const Notification &n) {
         shown.push_back(n.objectAs<EntityTask>());
     });
-    LocalNotification n;
+    // A click on a delivered notification reaches the delegate.
+    class Presenter : public UserNotificationPresenter
+    {
+    public:
+        void present(const UserNotification &n, std::function<void(const QString &)> activated) override
+        {
+            activated(n.identifier);
+        }
+    };
+    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+    center.setPresenter(std::make_unique<Presenter>());
+    task->setAlert(Clock::now().addSecs(60));
+    for (UserNotification due : task->newLocalNotification()) {
+        due.deliveryDate = Clock::now();
+        center.scheduleNotification(due);
+    }
+    center.deliverDueNotifications();
+    UserNotification n;
     n.userInfo.insert(QStringLiteral("TASK_ID_KEY"), DBWorker::getIdFromObject(task));
-    UserNotificationCenter::defaultCenter().activate(n);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], task);
 
-    UserNotificationCenter::defaultCenter().activate(LocalNotification{});
-    LocalNotification garbage;
+    center.setPresenter(nullptr);
+    delegate->didActivateNotification(UserNotification{});
+    UserNotification garbage;
     garbage.userInfo.insert(QStringLiteral("TASK_ID_KEY"), QStringLiteral("quillmate://nothing/EntityTask/p1"));
-    UserNotificationCenter::defaultCenter().activate(garbage);
+    delegate->didActivateNotification(garbage);
     store()->deleteRecord(task);
-    UserNotificationCenter::defaultCenter().activate(n);
+    delegate->didActivateNotification(n);
     EXPECT_EQ(shown.size(), 1u);
 }
 

@@ -2,10 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "shell/app/CalendarBridge.h"
 #include "shell/app/ShellQueries.h"
-#include "shell/app/UserNotificationCenter.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/MainWindowController.h"
@@ -36,7 +36,7 @@ protected:
         ShellQueries::reset();
         CalendarBridge::reset();
         ListRegistry::clear();
-        UserNotificationCenter::defaultCenter().removeAllScheduledNotifications();
+        UserNotificationCenter::defaultUserNotificationCenter().reset();
         MainWindowController::newTaskWindowFactory = nullptr;
         qunsetenv("QUILLMATE_CLOUD_DIR");
         Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));

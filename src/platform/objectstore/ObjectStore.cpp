@@ -110,6 +110,7 @@ struct ObjectStore::Statements {
 ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::move(schema))
 {
     m_live.resize(size_t(m_schema->entityCount()));
+    m_liveDeleted.assign(size_t(m_schema->entityCount()), 0);
     m_byPk.resize(size_t(m_schema->entityCount()));
     m_textIndex.resize(size_t(m_schema->entityCount()));
     for (int e = 0; e < m_schema->entityCount(); ++e)
@@ -424,8 +425,13 @@ StoreError ObjectStore::load()
         Record *target = m_byPk[size_t(rel.target)].value(l.pk);
         if (!target)
             continue; // a dangling link reads as none
-        l.from->rawLink(l.rel, target);
-        target->rawLink(rel.inverse, l.from);
+        // Each row links once: no duplicate check (it would make loading quadratic).
+        l.from->m_toOne[size_t(rel.slot)] = target;
+        const auto &inv = target->entity().relationships[size_t(rel.inverse)];
+        if (inv.toMany)
+            target->m_toMany[size_t(inv.slot)].push_back(l.from);
+        else
+            target->m_toOne[size_t(inv.slot)] = l.from;
     }
     for (int e = 0; e < s.entityCount(); ++e) {
         const auto &ent = s.entity(e);
@@ -440,9 +446,10 @@ StoreError ObjectStore::load()
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                 Record *a = m_byPk[size_t(e)].value(sqlite3_column_int64(st, 0));
                 Record *b = m_byPk[size_t(rel.target)].value(sqlite3_column_int64(st, 1));
-                if (a && b) {
-                    a->rawLink(r, b);
-                    b->rawLink(rel.inverse, a);
+                if (a && b) { // (a, b) is the table's key: no duplicates
+                    a->m_toMany[size_t(rel.slot)].push_back(b);
+                    b->m_toMany[size_t(s.entity(rel.target).relationships[size_t(rel.inverse)].slot)]
+                        .push_back(a);
                 }
             }
             sqlite3_finalize(st);
@@ -465,6 +472,7 @@ void ObjectStore::retireGraph()
     m_owned.clear();
     for (auto &v : m_live)
         v.clear();
+    std::fill(m_liveDeleted.begin(), m_liveDeleted.end(), 0);
     for (auto &h : m_byPk)
         h.clear();
     for (auto &perEntity : m_textIndex)
@@ -538,8 +546,7 @@ void ObjectStore::deleteRecord(Record *r)
     for (int a = 0; a < int(ent.attributes.size()); ++a)
         if (ent.attributes[size_t(a)].indexed)
             indexUpdate(r, a, r->m_values[size_t(a)], Record::Value());
-    auto &live = m_live[size_t(e)];
-    live.erase(std::find(live.begin(), live.end(), r));
+    ++m_liveDeleted[size_t(e)];
     m_byPk[size_t(e)].remove(r->m_pk);
     if (r->m_flags & Record::Inserted) {
         m_inserted.erase(std::find(m_inserted.begin(), m_inserted.end(), r));
@@ -548,6 +555,16 @@ void ObjectStore::deleteRecord(Record *r)
         r->m_flags |= Record::Deleted | Record::DeletePending;
         m_deleted.push_back(r);
     }
+}
+
+const std::vector<Record *> &ObjectStore::records(int entity) const
+{
+    auto &live = m_live[size_t(entity)];
+    if (m_liveDeleted[size_t(entity)]) {
+        std::erase_if(live, [](const Record *r) { return r->isDeleted(); });
+        m_liveDeleted[size_t(entity)] = 0;
+    }
+    return live;
 }
 
 std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &value) const
@@ -560,7 +577,7 @@ std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &val
         if (it != h.constEnd())
             out = it.value();
     } else {
-        for (Record *r : m_live[size_t(entity)])
+        for (Record *r : records(entity))
             if (!r->isNull(attr) && r->text(attr) == value)
                 out.push_back(r);
     }
@@ -861,4 +878,54 @@ void ObjectStore::removeDidSaveObserver(int token)
     m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(),
                                      [&](const Observer &o) { return o.token == token; }),
                       m_observers.end());
+}
+
+// --- changes from outside (a cloud import)
+
+StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStore &)> &changes)
+{
+    if (!m_db)
+        return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    if (StoreError err = save())
+        return err;
+    if (changes)
+        changes(*this);
+
+    // Write the import through save() with the local observers set aside,
+    // catching what it wrote for the import observers.
+    DidSaveInfo imported;
+    bool written = false;
+    std::vector<Observer> local = std::move(m_observers);
+    m_observers = {{0, [&](const DidSaveInfo &info) {
+                        imported = info;
+                        written = true;
+                    }}};
+    const StoreError err = save();
+    // Observers added meanwhile (none are expected) are kept.
+    std::erase_if(m_observers, [](const Observer &o) { return o.token == 0; });
+    local.insert(local.end(), m_observers.begin(), m_observers.end());
+    m_observers = std::move(local);
+    if (err || !written)
+        return err;
+
+    const std::vector<Observer> observers = m_importObservers;
+    for (const auto &o : observers) {
+        const bool stillThere = std::any_of(m_importObservers.begin(), m_importObservers.end(),
+                                            [&](const Observer &x) { return x.token == o.token; });
+        if (stillThere)
+            o.fn(imported);
+    }
+    return {};
+}
+
+int ObjectStore::observeImport(ImportHandler handler)
+{
+    const int token = m_nextToken++;
+    m_importObservers.push_back({token, std::move(handler)});
+    return token;
+}
+
+void ObjectStore::removeImportObserver(int token)
+{
+    std::erase_if(m_importObservers, [&](const Observer &o) { return o.token == token; });
 }

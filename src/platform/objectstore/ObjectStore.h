@@ -62,8 +62,11 @@ public:
     // records stay), marks it deleted; the row goes with the next save.
     void deleteRecord(Record *record);
 
-    // Live (not deleted) records of one kind, in insertion order.
-    const std::vector<Record *> &records(int entity) const { return m_live[size_t(entity)]; }
+    // Live (not deleted) records of one kind, in insertion order. The
+    // reference (and all<T>()'s view) is valid until the next insert of that
+    // kind or the next call after a delete: take toVector() first when a loop
+    // inserts, deletes or queries again.
+    const std::vector<Record *> &records(int entity) const;
     template <class T> RecordSet<T> all() const { return RecordSet<T>(records(T::EntityIndex)); }
     // Live records whose indexed text attribute equals value exactly, by
     // primary key.
@@ -89,6 +92,19 @@ public:
     StoreError save();
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
+
+    // --- changes from outside (a cloud import)
+    // Writes the pending local changes first (an ordinary save), then lets
+    // `changes` make the outside records, updates and deletions and writes
+    // them in one transaction of their own. They are not a local save: the
+    // did-save observers do not see them; the import observers do, with the
+    // store clean again (a handler may change and save the store). On
+    // failure nothing of the import is written, its changes stay pending and
+    // the error is returned.
+    using ImportHandler = std::function<void(const DidSaveInfo &)>;
+    StoreError applyExternalChanges(const std::function<void(ObjectStore &)> &changes);
+    int observeImport(ImportHandler handler);
+    void removeImportObserver(int token);
 
     // For tests and benchmarks: the open SQLite connection.
     sqlite3 *handle() const { return m_db; }
@@ -122,8 +138,10 @@ private:
 
     std::vector<std::unique_ptr<Record>> m_owned;   // every record ever made, deleted ones too
     std::vector<std::unique_ptr<Record>> m_retired; // records of earlier loads (marked deleted)
-    std::vector<std::vector<Record *>> m_live;      // per entity
-    std::vector<QHash<qint64, Record *>> m_byPk;    // per entity, live only
+    // per entity; deleted records leave lazily (compacted on the next read)
+    mutable std::vector<std::vector<Record *>> m_live;
+    mutable std::vector<int> m_liveDeleted;
+    std::vector<QHash<qint64, Record *>> m_byPk; // per entity, live only
     // per entity, per attribute: text value -> live records (indexed attributes only)
     std::vector<std::vector<QHash<QString, std::vector<Record *>>>> m_textIndex;
 
@@ -137,4 +155,5 @@ private:
     };
     std::vector<Observer> m_observers;
     int m_nextToken = 1;
+    std::vector<Observer> m_importObservers; // applyExternalChanges
 };

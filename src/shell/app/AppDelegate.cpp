@@ -4,6 +4,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserNotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/CalendarBridge.h"
@@ -12,12 +13,11 @@
 #include "shell/app/DockBadge.h"
 #include "shell/app/ShellQueries.h"
 #include "shell/app/SingleInstance.h"
-#include "shell/app/UserNotificationCenter.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
-#include "store/EntityProject.h"
+#include "store/DuplicateRemoval.h"
 #include "store/EntityTask.h"
 #include "store/FileManager.h"
 #include "store/IcloudManager.h"
@@ -53,7 +53,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 
 AppDelegate::~AppDelegate()
 {
-    UserNotificationCenter::defaultCenter().setDidActivate(nullptr);
+    UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(nullptr);
     StoreHooks::badgeUpdate = nullptr;
     StoreHooks::contactsDisplayOrder = nullptr;
     delete m_mainWindow.data();
@@ -133,9 +133,7 @@ void AppDelegate::applicationWillFinishLaunching()
     startMainWindow();
     m_isPositionInbox = false;
     StartWindowController::startValueUserDefaults();
-    for (EntityCategory *category : DBWorker::allCategories(-1))
-        if (!category->isDeleted())
-            deleteDuplicateCategoryWith(category);
+    DuplicateRemoval::deleteDuplicateCategories();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -143,8 +141,8 @@ void AppDelegate::applicationDidFinishLaunching()
     CloudDefaults::shared().start();
     FileManager::createFolder(QStringLiteral("Vantorel Images"));
     badgeUpdata();
-    UserNotificationCenter::defaultCenter().setDidActivate(
-        [this](const LocalNotification &n) { didActivateNotification(n); });
+    UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(
+        [this](const UserNotification &n) { didActivateNotification(n); });
     m_badgeTimer.start();
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -160,24 +158,6 @@ void AppDelegate::getAccsesToContact()
         return;
     Alert::run(QMLocalized("To access Contacts change privacy settings on your device"),
                QMLocalized("No access to contacts"), {QMLocalized("OK")});
-}
-
-void AppDelegate::deleteDuplicateCategoryWith(EntityCategory *category)
-{
-    if (!category || category->isDeleted() || !category->store())
-        return;
-    ObjectStore *store = category->store();
-    std::vector<EntityCategory *> twins;
-    for (EntityCategory *other : store->all<EntityCategory>())
-        if (other != category && other->title() == category->title())
-            twins.push_back(other);
-    for (EntityCategory *twin : twins) {
-        for (EntityTask *task : twin->task().toVector())
-            task->setCategory(category);
-        for (EntityProject *project : twin->project().toVector())
-            project->setCategory(category);
-        store->deleteRecord(twin);
-    }
 }
 
 // ---------------------------------------------------------------- activity
@@ -238,10 +218,11 @@ void AppDelegate::applicationDidResignActive()
     if (!CalendarBridge::access()) {
         // Local notifications stand in for calendar alarms: afterwards the
         // scheduled ones are exactly those of the tasks with alerts.
-        UserNotificationCenter &center = UserNotificationCenter::defaultCenter();
-        center.removeAllScheduledNotifications();
-        for (EntityTask *task : ShellQueries::allTasksWithAlert())
-            for (const LocalNotification &n : ShellQueries::notificationsOf(task))
+        UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+        for (const UserNotification &n : center.scheduledNotifications())
+            center.removeScheduledNotification(n);
+        for (EntityTask *task : DBWorker::getAllTasksWithAlert())
+            for (const UserNotification &n : task->newLocalNotification())
                 center.scheduleNotification(n);
     }
     badgeUpdata();
@@ -340,7 +321,7 @@ bool AppDelegate::listenForReopen()
     return m_singleInstance->listen([this] { applicationShouldHandleReopen(hasVisibleWindows()); });
 }
 
-void AppDelegate::didActivateNotification(const LocalNotification &notification)
+void AppDelegate::didActivateNotification(const UserNotification &notification)
 {
     const QString id = notification.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString();
     if (id.isEmpty())
@@ -353,6 +334,6 @@ void AppDelegate::didActivateNotification(const LocalNotification &notification)
 
 void AppDelegate::badgeUpdata()
 {
-    const int n = ShellQueries::staleTaskCount();
+    const int n = int(DBWorker::countStaleTasks());
     DockBadge::setBadgeLabel(n >= 1 ? QString::number(n) : QString());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shell/app/LocalNotification.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +13,7 @@ class MainWindowController;
 class ObjectStore;
 class QWidget;
 class SingleInstance;
+struct UserNotification;
 
 // The one object that lives for the whole run: what happens at launch, each
 // time the app becomes or stops being the active application, on reopen and
@@ -49,7 +49,7 @@ public:
     // Another launch asked for us: show a window when none is visible.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     bool hasVisibleWindows() const;
-    void didActivateNotification(const LocalNotification &notification);
+    void didActivateNotification(const UserNotification &notification);
 
     void startMainWindow();
     // Shows the welcome window; false when there is none to show.
@@ -60,9 +60,6 @@ public:
     void positionInboxTask() { m_isPositionInbox = true; }
     bool isPositionInbox() const { return m_isPositionInbox; }
     void reloadCalendarSetting();
-    // Merges every other category titled like this one into it (their tasks
-    // and projects move over) and deletes them; does not save.
-    static void deleteDuplicateCategoryWith(EntityCategory *category);
 
     MainWindowController *mainWindow() const;
     QWidget *window() const;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/app/LocalNotification.h"
-
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -9,30 +7,23 @@
 
 class EntityTask;
 
-// The store queries the shell counts and schedules with. The store's list
-// queries set these when they are built (by sidebar title: "Inbox",
-// "Today", ...); until then a list counts nothing. The other entries have
-// plain defaults over the active store.
+// The store queries the shell counts and schedules with: the store
+// gateway's, unless a test puts its own in place (by sidebar title for the
+// task lists).
 class ShellQueries
 {
 public:
     using TaskList = std::function<std::vector<EntityTask *>()>;
 
-    // The tasks a sidebar list shows without filter and grouping.
+    // Replacements of the sidebar lists' queries, by title ("Inbox", ...).
     static inline QHash<QString, TaskList> listQueries;
-    // Open tasks past their due time (the launcher badge).
-    static inline std::function<int()> countStaleTasks;
-    // Tasks with an alert, latest due first, hidden tasks left out.
-    static inline TaskList tasksWithAlert;
-    // The notifications of one task's alerts.
-    static inline std::function<std::vector<LocalNotification>(EntityTask *)> newLocalNotifications;
-    // Prepares tasks for the one-time calendar conversion (store gateway).
+    // Prepares tasks for the one-time conversion to the app's own system
+    // calendar; set by the calendar sync. Default: nothing.
     static inline std::function<void()> handleBeforeAllCalendarsSync;
 
+    // The tasks a sidebar list shows without filter and grouping; nothing
+    // for a title that is not a task list.
     static std::vector<EntityTask *> list(const QString &title);
-    static int staleTaskCount();
-    static std::vector<EntityTask *> allTasksWithAlert();
-    static std::vector<LocalNotification> notificationsOf(EntityTask *task);
     // A task is overdue when it is open and its due time has passed; a ToDo
     // only from the calendar day after its due day.
     static bool isOverdue(const EntityTask *task);

@@ -33,10 +33,10 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/DockBadge.h"
-#include "shell/app/UserNotificationCenter.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/OutlineViewExtended.h"
@@ -247,10 +247,10 @@ bool Probe::step(const QString &s)
             return false;
         for (EntityTask *t : store->all<EntityTask>())
             if (t->title() == arg) {
-                LocalNotification n;
-                n.title = t->title();
+                UserNotification n;
+                n.subtitle = t->title();
                 n.userInfo.insert(QStringLiteral("TASK_ID_KEY"), DBWorker::getIdFromObject(t));
-                UserNotificationCenter::defaultCenter().activate(n);
+                delegate->didActivateNotification(n);
                 return true;
             }
         return false;
@@ -354,8 +354,8 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("badgeLabel"), DockBadge::badgeLabel());
 
     QJsonArray notes;
-    for (const LocalNotification &n : UserNotificationCenter::defaultCenter().scheduledNotifications())
-        notes.append(QJsonObject{{QStringLiteral("title"), n.title},
+    for (const UserNotification &n : UserNotificationCenter::defaultUserNotificationCenter().scheduledNotifications())
+        notes.append(QJsonObject{{QStringLiteral("title"), n.subtitle},
                                  {QStringLiteral("date"), n.deliveryDate.toString(Qt::ISODate)},
                                  {QStringLiteral("task"), n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString()}});
     out.insert(QStringLiteral("notifications"), notes);

@@ -1,0 +1,72 @@
+#include "StoreFixture.h"
+
+#include "store/EntityTask.h"
+
+#include <QFileInfo>
+
+struct SwitchCase {
+    const char *name;
+    QVariant value; // invalid: key absent
+    bool sample;
+};
+
+class StoreSwitchTest : public StoreFixture, public ::testing::WithParamInterface<SwitchCase>
+{
+};
+
+TEST_P(StoreSwitchTest, ValueSwitchDatabasePicksTheStack)
+{
+    const SwitchCase c = GetParam();
+    if (c.value.isValid())
+        UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), c.value);
+    ObjectStore *s = store();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->path(), c.sample ? StoreStacks::sampleStorePath() : StoreStacks::userStorePath());
+    EXPECT_EQ(StoreStacks::sampleActive(), c.sample);
+    // The other stack's file is not touched.
+    EXPECT_FALSE(QFileInfo::exists(c.sample ? StoreStacks::userStorePath() : StoreStacks::sampleStorePath()));
+    if (!c.value.isValid()) {
+        EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("valueSwitchDatabase")).toString(),
+                  QStringLiteral("0"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StoreSwitchTest,
+                         ::testing::Values(SwitchCase{"absent", QVariant(), false},
+                                           SwitchCase{"zero", 0, false}, SwitchCase{"one", 1, true},
+                                           SwitchCase{"textOne", QStringLiteral("1"), true},
+                                           SwitchCase{"two", 2, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StoreFixture, SwitchingBackReturnsTheSameUserStoreWithItsPendingChanges)
+{
+    ObjectStore *user = store();
+    auto *task = user->create<EntityTask>();
+    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    ObjectStore *sample = store();
+    EXPECT_NE(sample, user);
+    EXPECT_TRUE(sample->all<EntityTask>().empty());
+    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 0);
+    EXPECT_EQ(store(), user);
+    EXPECT_TRUE(task->isInserted());
+}
+
+TEST_F(StoreFixture, ResetUserStoreReopensFromTheFile)
+{
+    auto *task = store()->create<EntityTask>();
+    task->setTitle(QStringLiteral("saved"));
+    ASSERT_FALSE(store()->save());
+    StoreStacks::resetUserStore();
+    ASSERT_EQ(store()->all<EntityTask>().size(), 1u);
+    EXPECT_EQ(store()->all<EntityTask>()[0]->title(), QStringLiteral("saved"));
+}
+
+TEST_F(StoreFixture, AppFolderAndSubFolders)
+{
+    EXPECT_TRUE(FileManager::appFolderURL().endsWith(QStringLiteral("/Quillmate")));
+    EXPECT_TRUE(FileManager::createAppFolder());
+    EXPECT_FALSE(FileManager::createAppFolder());
+    EXPECT_TRUE(FileManager::createFolder(QStringLiteral("Vantorel Images")));
+    EXPECT_FALSE(FileManager::createFolder(QStringLiteral("Vantorel Images")));
+    EXPECT_FALSE(FileManager::createFolder(QStringLiteral("a/b"))); // no missing parents
+}
