@@ -98,12 +98,12 @@ TEST_F(RRuleCodec, ReadsAPlainDailyRule)
     EXPECT_TRUE(r.rule->byweekday.isEmpty() && r.rule->bymonthday.isEmpty() && r.rule->byhour.isEmpty());
 }
 
-struct RefusalCase {
+struct RRuleRefusalCase {
     const char *text;
     bool complains;
 };
 
-class RRuleRefusals : public ::testing::TestWithParam<RefusalCase> {};
+class RRuleRefusals : public ::testing::TestWithParam<RRuleRefusalCase> {};
 
 TEST_P(RRuleRefusals, GiveNoRule)
 {
@@ -113,14 +113,14 @@ TEST_P(RRuleRefusals, GiveNoRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RRuleRefusals,
-                         ::testing::Values(RefusalCase{"FREQ=DAILY", false}, RefusalCase{"rrule:FREQ=DAILY", false},
-                                           RefusalCase{"", false}, RefusalCase{"RRULE:", true},
-                                           RefusalCase{"RRULE:;;", true}, RefusalCase{"RRULE:INTERVAL=2", true},
-                                           RefusalCase{"RRULE: FREQ=DAILY", true},
-                                           RefusalCase{"RRULE:FREQ=YEARLY;FREQ=HALFYEARLY", true},
-                                           RefusalCase{"RRULE:FREQ=daily", true},
-                                           RefusalCase{"RRULE:freq=DAILY", true},
-                                           RefusalCase{"RRULE:FREQ=DAILY\v", true}));
+                         ::testing::Values(RRuleRefusalCase{"FREQ=DAILY", false}, RRuleRefusalCase{"rrule:FREQ=DAILY", false},
+                                           RRuleRefusalCase{"", false}, RRuleRefusalCase{"RRULE:", true},
+                                           RRuleRefusalCase{"RRULE:;;", true}, RRuleRefusalCase{"RRULE:INTERVAL=2", true},
+                                           RRuleRefusalCase{"RRULE: FREQ=DAILY", true},
+                                           RRuleRefusalCase{"RRULE:FREQ=YEARLY;FREQ=HALFYEARLY", true},
+                                           RRuleRefusalCase{"RRULE:FREQ=daily", true},
+                                           RRuleRefusalCase{"RRULE:freq=DAILY", true},
+                                           RRuleRefusalCase{"RRULE:FREQ=DAILY\v", true}));
 
 TEST_F(RRuleCodec, WhiteSpaceAndLineBreaksAtTheEndsAreIgnored)
 {
@@ -139,12 +139,12 @@ TEST_F(RRuleCodec, LastFrequencyDecides)
     EXPECT_EQ(read(QStringLiteral("RRULE:FREQ=DAILY;FREQ=YEARLY")).rule->frequency, RecurrenceFrequency::Yearly);
 }
 
-struct IntervalCase {
+struct RRuleIntervalCase {
     const char *parts;
     qint64 interval;
 };
 
-class RRuleInterval : public ::testing::TestWithParam<IntervalCase> {};
+class RRuleInterval : public ::testing::TestWithParam<RRuleIntervalCase> {};
 
 TEST_P(RRuleInterval, Reads)
 {
@@ -154,22 +154,22 @@ TEST_P(RRuleInterval, Reads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RRuleInterval,
-                         ::testing::Values(IntervalCase{";INTERVAL=3;", 3}, IntervalCase{"INTERVAL=0", 1},
-                                           IntervalCase{"INTERVAL=-4", 1}, IntervalCase{"INTERVAL=+3", 3},
-                                           IntervalCase{"INTERVAL=abc", 1}, IntervalCase{"INTERVAL=", 1},
-                                           IntervalCase{"INTERVAL=2=3", 1}, IntervalCase{"INTERVAL= 2", 1},
-                                           IntervalCase{"INTERVAL=\u0662", 1}, // Arabic-Indic two
-                                           IntervalCase{"INTERVAL=9223372036854775807", INT64_MAX},
-                                           IntervalCase{"INTERVAL=9223372036854775808", 1},
-                                           IntervalCase{"INTERVAL=5;INTERVAL=x", 5}));
+                         ::testing::Values(RRuleIntervalCase{";INTERVAL=3;", 3}, RRuleIntervalCase{"INTERVAL=0", 1},
+                                           RRuleIntervalCase{"INTERVAL=-4", 1}, RRuleIntervalCase{"INTERVAL=+3", 3},
+                                           RRuleIntervalCase{"INTERVAL=abc", 1}, RRuleIntervalCase{"INTERVAL=", 1},
+                                           RRuleIntervalCase{"INTERVAL=2=3", 1}, RRuleIntervalCase{"INTERVAL= 2", 1},
+                                           RRuleIntervalCase{"INTERVAL=\u0662", 1}, // Arabic-Indic two
+                                           RRuleIntervalCase{"INTERVAL=9223372036854775807", INT64_MAX},
+                                           RRuleIntervalCase{"INTERVAL=9223372036854775808", 1},
+                                           RRuleIntervalCase{"INTERVAL=5;INTERVAL=x", 5}));
 
-struct ListCase {
+struct RRuleListCase {
     const char *part;
     QList<qint64> RecurrenceRule::*list;
     QList<qint64> expected;
 };
 
-class RRuleLists : public ::testing::TestWithParam<ListCase> {};
+class RRuleLists : public ::testing::TestWithParam<RRuleListCase> {};
 
 TEST_P(RRuleLists, KeepOnlyReadableEntriesInRangeSorted)
 {
@@ -180,16 +180,16 @@ TEST_P(RRuleLists, KeepOnlyReadableEntriesInRangeSorted)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RRuleLists,
-    ::testing::Values(ListCase{"BYMONTHDAY=31,-1,0,32,15", &RecurrenceRule::bymonthday, {-1, 15, 31}},
-                      ListCase{"BYMONTHDAY=1,,x,+2, 3", &RecurrenceRule::bymonthday, {1, 2}},
-                      ListCase{"BYMONTH=3,3", &RecurrenceRule::bymonth, {3, 3}},
-                      ListCase{"BYMONTH=0,12,13", &RecurrenceRule::bymonth, {12}},
-                      ListCase{"BYHOUR=25,-1,9", &RecurrenceRule::byhour, {-1, 9, 25}},
-                      ListCase{"BYSETPOS=-366,367,0,1", &RecurrenceRule::bysetpos, {-366, 1}},
-                      ListCase{"BYYEARDAY=366,-367", &RecurrenceRule::byyearday, {366}},
-                      ListCase{"BYWEEKNO=53,-54,-53", &RecurrenceRule::byweekno, {-53, 53}},
-                      ListCase{"BYMINUTE=5;BYMINUTE=7,6", &RecurrenceRule::byminute, {6, 7}},
-                      ListCase{"BYSECOND=x", &RecurrenceRule::bysecond, {}}));
+    ::testing::Values(RRuleListCase{"BYMONTHDAY=31,-1,0,32,15", &RecurrenceRule::bymonthday, {-1, 15, 31}},
+                      RRuleListCase{"BYMONTHDAY=1,,x,+2, 3", &RecurrenceRule::bymonthday, {1, 2}},
+                      RRuleListCase{"BYMONTH=3,3", &RecurrenceRule::bymonth, {3, 3}},
+                      RRuleListCase{"BYMONTH=0,12,13", &RecurrenceRule::bymonth, {12}},
+                      RRuleListCase{"BYHOUR=25,-1,9", &RecurrenceRule::byhour, {-1, 9, 25}},
+                      RRuleListCase{"BYSETPOS=-366,367,0,1", &RecurrenceRule::bysetpos, {-366, 1}},
+                      RRuleListCase{"BYYEARDAY=366,-367", &RecurrenceRule::byyearday, {366}},
+                      RRuleListCase{"BYWEEKNO=53,-54,-53", &RecurrenceRule::byweekno, {-53, 53}},
+                      RRuleListCase{"BYMINUTE=5;BYMINUTE=7,6", &RecurrenceRule::byminute, {6, 7}},
+                      RRuleListCase{"BYSECOND=x", &RecurrenceRule::bysecond, {}}));
 
 TEST_F(RRuleCodec, ReadsWeekdaySymbols)
 {
