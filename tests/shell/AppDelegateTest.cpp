@@ -8,6 +8,8 @@
 #include "store/EntityCategory.h"
 #include "store/EntityTask.h"
 
+#include "uikit/chrome/ButtonHome.h"
+
 #include <QPushButton>
 #include <QSignalSpy>
 #include <set>
