@@ -1,3 +1,4 @@
+#include "notes_search/SearchIndex.h"
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/SingleInstance.h"
@@ -16,6 +17,9 @@ int main(int argc, char *argv[])
     // A second launch shows the running app's window and ends.
     if (SingleInstance::askRunningInstanceToReopen())
         return 0;
+
+    // The subsystems' hooks into the store, set before the first store access.
+    SearchIndex::install();
 
     AppDelegate delegate;
     QObject::connect(&delegate, &AppDelegate::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -2,11 +2,15 @@
 
 #include "platform/NotificationCenter.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/app/CloudDefaults.h"
+#include "shell/app/SingleInstance.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityTask.h"
+
+#include "uikit/chrome/ButtonHome.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -100,17 +104,47 @@ TEST_F(AppDelegateTest, DuplicateCategoriesAreMergedAtLaunch)
     EXPECT_EQ(static_cast<EntityTask *>(store()->records(StoreEntity::Task)[0])->category(), work);
 }
 
-TEST_F(AppDelegateTest, RefusedContactsAccessIsExplainedOnce)
+TEST_F(AppDelegateTest, RefusedContactsAccessIsExplainedAtLaunch)
 {
-    QDir().mkpath(ContactsAccess::contactsFolder());
-    QFile::setPermissions(ContactsAccess::contactsFolder(), QFile::WriteOwner);
-    if (QFileInfo(ContactsAccess::contactsFolder()).isReadable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    EXPECT_EQ(ContactsAccess::authorizationStatus(), ContactsAccess::NotDetermined);
+    // A contacts path that is no folder the app may read stands for a
+    // refused access.
+    QDir().mkpath(QFileInfo(ContactsAccess::contactsFolder()).absolutePath());
+    QFile blocker(ContactsAccess::contactsFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(ContactsAccess::authorizationStatus(), ContactsAccess::Restricted);
     alerts.answer(QStringLiteral("OK"));
     launch();
     ASSERT_EQ(alerts.shown().size(), 1);
     EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("To access Contacts change privacy settings on your device"));
     EXPECT_EQ(alerts.shown()[0].message, QStringLiteral("No access to contacts"));
+    EXPECT_TRUE(delegate->mainWindow()->isVisible()) << "launch goes on after the alert";
+    QFile::remove(ContactsAccess::contactsFolder());
+}
+
+TEST_F(AppDelegateTest, ASecondLaunchAsksTheFirstToReopen)
+{
+    launch();
+    ASSERT_TRUE(delegate->listenForReopen());
+    delegate->mainWindow()->close();
+    ASSERT_TRUE(SingleInstance::askRunningInstanceToReopen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->mainWindow()->isVisible(); }, 3000));
+}
+
+TEST_F(AppDelegateTest, SettingsFromAnotherDeviceTriggerASync)
+{
+    launch();
+    bridge(false, 0);
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("SyncPeriodType"), 1));
+    QTest::qWait(100);
+    EXPECT_EQ(inbound, 0) << "our own write is no news";
+    QFile file(CloudDefaults::filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"SyncPeriodType": 2})");
+    file.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inbound == 1; }, 3000));
+    CloudDefaults::shared().stop();
 }
 
 TEST_F(AppDelegateTest, ActivationTable)

@@ -9,6 +9,8 @@
 #include "store/EntityContactGroup.h"
 #include "store/EntityTask.h"
 
+#include "uikit/chrome/BackgroundViews.h"
+
 #include <QLineEdit>
 #include <QPointer>
 

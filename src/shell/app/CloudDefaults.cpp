@@ -68,8 +68,8 @@ bool CloudDefaults::setValue(const QString &key, const QVariant &value)
 
 void CloudDefaults::start()
 {
-    if (m_watcher)
-        return;
+    // Starting again follows the file to where it is now.
+    stop();
     m_watcher = new QFileSystemWatcher(this);
     const QString path = filePath();
     m_watcher->addPath(QFileInfo(path).absolutePath());

@@ -12,13 +12,19 @@
 #include "shell/main_window/OutlineViewExtended.h"
 #include "shell/main_window/SidebarDelegate.h"
 #include "shell/main_window/TabsViewController.h"
-#include "shell/main_window/WindowButtons.h"
 #include "store/DBWorker.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContactCategory.h"
 #include "store/EntityContactGroup.h"
 #include "store/EntityContacts.h"
 #include "store/StoreStacks.h"
+#include "uikit/chrome/BackgroundViews.h"
+#include "uikit/chrome/ButtonHome.h"
+#include "uikit/chrome/ChengedToolBar.h"
+#include "uikit/chrome/LeftToolbar.h"
+#include "uikit/chrome/SplitView.h"
+#include "uikit/chrome/StandartWindowButtonsView.h"
+#include "uikit/fields/SearchBackgraundView.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMAlert.h"
 #include "uikit/style/QMColor.h"
@@ -30,8 +36,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -45,37 +49,8 @@ std::vector<QPointer<QWidget>> &recordWindows()
     return windows;
 }
 
-// A pane that fills itself with one colour and, optionally, draws a line
-// along its bottom edge.
-class Pane : public QWidget
-{
-public:
-    Pane(const QColor &fill, QWidget *parent, const QColor &bottomLine = QColor())
-        : QWidget(parent), m_fill(fill), m_line(bottomLine)
-    {
-        setAttribute(Qt::WA_StyledBackground, false);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), m_fill);
-        if (m_line.isValid()) {
-            p.setPen(m_line);
-            p.drawLine(0, height() - 1, width(), height() - 1);
-        }
-    }
-
-private:
-    QColor m_fill;
-    QColor m_line;
-};
-
-const QColor SidebarFill(41, 49, 65);
-const QColor ListAreaFill(251, 251, 251);
 constexpr int TopBarHeight = 52;
-constexpr int ResizeMargin = 5;
+constexpr int ButtonsWidth = 70;
 
 } // namespace
 
@@ -91,11 +66,12 @@ void MainWindowController::registerRecordWindow(QWidget *window)
     windows.emplace_back(window);
 }
 
-MainWindowController::MainWindowController(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+MainWindowController::MainWindowController(QWidget *parent) : MainWindow(parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quillmate"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    // A dark, slightly see-through white 0.2 behind the panes.
+    setBackgroundColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.95f));
     setMinimumSize(900, 560);
     resize(1240, 780);
     ShellIcons::registerAll();
@@ -121,7 +97,6 @@ MainWindowController::MainWindowController(QWidget *parent) : QWidget(parent, Qt
     addAction(quit);
 
     registerObservers();
-    qApp->installEventFilter(this);
     selectFirstRowLater();
 }
 
@@ -133,7 +108,6 @@ MainWindowController::~MainWindowController()
     m_outline->didMouseClickkedRow = nullptr;
     m_outline->didRemoveRow = nullptr;
     disconnect(m_outline, nullptr, this, nullptr);
-    qApp->removeEventFilter(this);
     removeNotification();
     if (m_list)
         m_list->clearController();
@@ -141,50 +115,29 @@ MainWindowController::~MainWindowController()
 
 void MainWindowController::buildWindow()
 {
-    auto *root = new QHBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split = new SplitView(this);
     m_split->setObjectName(QStringLiteral("splitViewMain"));
-    m_split->setChildrenCollapsible(false);
-    m_split->setHandleWidth(1);
-    m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(30, 36, 48); }"));
-    root->addWidget(m_split);
 
     // Left: the sidebar's top bar (window buttons, "Start page") and the outline.
-    auto *left = new Pane(SidebarFill, m_split);
+    auto *left = new LeftSplitView;
     left->setObjectName(QStringLiteral("leftSplitView"));
-    left->setMinimumWidth(170);
-    left->setMaximumWidth(240);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(0);
-
-    auto *leftBar = new QWidget(left);
+    auto *leftBar = new LeftToolbar(left);
     leftBar->setObjectName(QStringLiteral("leftToolBarMain"));
-    leftBar->setFixedHeight(TopBarHeight);
-    leftBar->installEventFilter(this);
-    auto *buttons = new WindowButtons(leftBar);
-    buttons->move(18, (TopBarHeight - buttons->height()) / 2);
-    m_startPage = new QPushButton(leftBar);
+    auto *buttons = new StandartWindowButtonsView(leftBar);
+    buttons->setGeometry(0, 0, ButtonsWidth, TopBarHeight);
+    m_startPage = new ButtonHome(leftBar);
     m_startPage->setObjectName(QStringLiteral("startPageButton"));
-    m_startPage->setText(QMLocalized("Start page"));
-    m_startPage->setIcon(ImageRegistry::icon(QStringLiteral("icon-start")));
-    m_startPage->setIconSize(QSize(16, 16));
-    m_startPage->setFont(QMFont::SFUIDisplayMedium14());
+    m_startPage->setImage(ImageRegistry::pixmap(QStringLiteral("icon-start")));
     m_startPage->setCursor(Qt::PointingHandCursor);
-    m_startPage->setFlat(true);
     m_startPage->setToolTip(QMLocalized("Start page"));
-    m_startPage->setStyleSheet(QStringLiteral(
-        "QPushButton { color: rgb(177, 193, 206); border: none; padding: 4px 6px; text-align: left; }"
-        "QPushButton:hover { color: white; background: rgba(255, 255, 255, 20); border-radius: 4px; }"));
-    m_startPage->adjustSize();
-    m_startPage->move(75, (TopBarHeight - m_startPage->height()) / 2);
-    connect(m_startPage, &QPushButton::clicked, this, &MainWindowController::openWelcomeWindow);
-    leftLayout->addWidget(leftBar);
+    m_startPage->setGeometry(75, (TopBarHeight - 24) / 2, 120, 24);
+    leftBar->setHomeButton(m_startPage);
+    connect(m_startPage, &QAbstractButton::clicked, this, &MainWindowController::openWelcomeWindow);
 
-    m_outline = new OutlineViewExtended(left);
+    auto *leftContent = new LeftContentView(left);
+    auto *leftLayout = new QVBoxLayout(leftContent);
+    leftLayout->setContentsMargins(0, 4, 0, 0);
+    m_outline = new OutlineViewExtended(leftContent);
     m_outline->reload(m_model);
     m_outline->didMouseClickkedRow = [this](QTreeWidgetItem *row) { outlineViewDidMouseClickkedRow(row); };
     m_outline->didRemoveRow = [this](QTreeWidgetItem *row) { outlineViewDidRemoveRow(row); };
@@ -197,44 +150,50 @@ void MainWindowController::buildWindow()
         });
     };
     connect(m_outline, &QTreeWidget::itemSelectionChanged, this, &MainWindowController::outlineViewSelectionDidChange);
-    leftLayout->addWidget(m_outline, 1);
+    leftLayout->addWidget(m_outline);
 
     // Right: the search bar with the toolbar slot, then the list area.
-    auto *right = new Pane(ListAreaFill, m_split);
+    auto *right = new RightSplitView;
     right->setObjectName(QStringLiteral("rightSplitView"));
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(0);
-    auto *searchBar = new Pane(Qt::white, right, QMColor::divider());
+    auto *searchBar = new SearchBackgraundView(right);
     searchBar->setObjectName(QStringLiteral("rightToolBarMain"));
-    searchBar->setFixedHeight(TopBarHeight);
-    searchBar->installEventFilter(this);
-    auto *barLayout = new QHBoxLayout(searchBar);
-    barLayout->setContentsMargins(0, 0, 0, 1);
-    m_toolbarSlot = new QWidget(searchBar);
+    m_toolbarSlot = new ChengedToolBar(searchBar);
     m_toolbarSlot->setObjectName(QStringLiteral("chengedToolBar"));
-    m_toolbarSlot->installEventFilter(this);
-    barLayout->addWidget(m_toolbarSlot, 1);
-    rightLayout->addWidget(searchBar);
-
-    m_listArea = new Pane(ListAreaFill, right);
+    m_listArea = new RightContentView(right);
     m_listArea->setObjectName(QStringLiteral("rightContentView"));
     m_listArea->installEventFilter(this);
-    rightLayout->addWidget(m_listArea, 1);
     m_stack = new DetailPanelStack(m_listArea, this);
 
-    m_split->addWidget(left);
-    m_split->addWidget(right);
-    // A change of the window's width goes to the list area.
-    m_split->setStretchFactor(0, 0);
-    m_split->setStretchFactor(1, 1);
-    m_split->setSizes({220, width() - 220});
+    m_split->addSubview(left);
+    m_split->addSubview(right);
+    // The sidebar keeps its width between 170 and 240; a change of the
+    // window's width goes to the list area.
+    m_split->setSubviewsResizeMode(PrioritySplitView::ResizeMode::Priority);
+    m_split->setMinSize(170, 0);
+    m_split->setMaxSize(240, 0);
+    m_split->setPriority(1, 1);
+    m_split->setPriority(0, 2);
+    m_split->setLeftToolBarMain(leftBar);
+    m_split->setRightToolBarMain(searchBar);
+    m_split->setLeftContentView(leftContent);
+    m_split->setRightContentView(m_listArea);
+    m_split->onSubviewsResized = [=] {
+        leftBar->setGeometry(0, 0, left->width(), TopBarHeight);
+        leftContent->setGeometry(0, TopBarHeight, left->width(), left->height() - TopBarHeight);
+        searchBar->setGeometry(0, 0, right->width(), TopBarHeight);
+        m_toolbarSlot->setGeometry(0, 0, right->width(), TopBarHeight - 1);
+        m_listArea->setGeometry(0, TopBarHeight, right->width(), right->height() - TopBarHeight);
+    };
+    setStandartWindowButtonsView(buttons);
+    m_split->setGeometry(rect());
+    m_split->setSubviewSize(0, 220);
 }
 
-void MainWindowController::paintEvent(QPaintEvent *)
+void MainWindowController::resizeEvent(QResizeEvent *event)
 {
-    QPainter p(this);
-    p.fillRect(rect(), SidebarFill);
+    MainWindow::resizeEvent(event);
+    if (m_split)
+        m_split->setGeometry(rect());
 }
 
 // ---------------------------------------------------------------- sidebar
@@ -460,14 +419,7 @@ void MainWindowController::showList(TabsViewController *list, const QString &tit
 
 void MainWindowController::addToolBar(QWidget *toolbar)
 {
-    for (QWidget *old : m_toolbarSlot->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (old != toolbar)
-            old->hide(), old->setParent(nullptr), old->deleteLater();
-    if (!toolbar)
-        return;
-    toolbar->setParent(m_toolbarSlot);
-    toolbar->setGeometry(m_toolbarSlot->rect());
-    toolbar->show();
+    m_toolbarSlot->addToolBar(toolbar);
 }
 
 // ---------------------------------------------------------------- windows
@@ -540,51 +492,12 @@ void MainWindowController::changeEvent(QEvent *event)
         registerObservers();
     if (event->type() == QEvent::ActivationChange)
         update();
-    QWidget::changeEvent(event);
+    MainWindow::changeEvent(event);
 }
 
 bool MainWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_listArea && event->type() == QEvent::Resize && m_list)
         m_list->setGeometry(m_listArea->rect());
-    if (watched == m_toolbarSlot && event->type() == QEvent::Resize)
-        for (QWidget *child : m_toolbarSlot->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            child->setGeometry(m_toolbarSlot->rect());
-
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (widget && widget->window() == this && mouse->button() == Qt::LeftButton && windowHandle()) {
-            // Edges resize, the title areas move the window.
-            const QPoint at = mapFromGlobal(mouse->globalPosition().toPoint());
-            Qt::Edges edges;
-            if (!isMaximized()) {
-                if (at.x() < ResizeMargin)
-                    edges |= Qt::LeftEdge;
-                if (at.x() >= width() - ResizeMargin)
-                    edges |= Qt::RightEdge;
-                if (at.y() < ResizeMargin)
-                    edges |= Qt::TopEdge;
-                if (at.y() >= height() - ResizeMargin)
-                    edges |= Qt::BottomEdge;
-            }
-            if (edges && windowHandle()->startSystemResize(edges))
-                return true;
-            const QString name = widget->objectName();
-            if ((name == QLatin1String("leftToolBarMain") || name == QLatin1String("rightToolBarMain") ||
-                 name == QLatin1String("chengedToolBar")) &&
-                windowHandle()->startSystemMove())
-                return true;
-        }
-    }
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        const QString name = widget ? widget->objectName() : QString();
-        if (widget && widget->window() == this &&
-            (name == QLatin1String("leftToolBarMain") || name == QLatin1String("rightToolBarMain"))) {
-            isMaximized() ? showNormal() : showMaximized();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    return MainWindow::eventFilter(watched, event);
 }

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVariantList>
+#include "uikit/chrome/MainWindow.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -17,15 +19,17 @@ class EntityProject;
 class EntityTask;
 class OutlineViewExtended;
 class QMContactGroup;
-class QPushButton;
-class QSplitter;
+class ButtonHome;
+class ChengedToolBar;
+class RightContentView;
+class SplitView;
 class QTreeWidgetItem;
 
-// The main window: a frameless window with its own title areas, the sidebar
-// on the left and, on the right, the toolbar slot above the list area, in
-// which one list screen is shown at a time with the detail panels over it.
-// Closing it only hides it.
-class MainWindowController : public QWidget
+// The main window and its controller: the kit's frameless main window with
+// the split view, the sidebar on the left and, on the right, the search bar
+// with the toolbar slot above the list area, in which one list screen is
+// shown at a time with the detail panels over it. Closing it only hides it.
+class MainWindowController : public MainWindow
 {
     Q_OBJECT
 public:
@@ -54,12 +58,12 @@ public:
     void outlineViewSelectionDidChange();
     TabsViewController *listOnShow() const { return m_list; }
     QString listTitle() const { return m_list ? m_listTitle : QString(); }
-    QWidget *rightContentView() const { return m_listArea; }
-    QWidget *toolbarSlot() const { return m_toolbarSlot; }
+    RightContentView *rightContentView() const { return m_listArea; }
+    ChengedToolBar *toolbarSlot() const { return m_toolbarSlot; }
     // Puts a list's toolbar into the slot, replacing the one there.
     void addToolBar(QWidget *toolbar);
-    QSplitter *splitViewMain() const { return m_split; }
-    QPushButton *startPageButton() const { return m_startPage; }
+    SplitView *splitViewMain() const { return m_split; }
+    ButtonHome *startPageButton() const { return m_startPage; }
 
     // --- detail panels
     DetailPanelStack &detailStack() { return *m_stack; }
@@ -98,8 +102,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildWindow();
@@ -110,10 +114,10 @@ private:
     SidebarModel m_model;
     SidebarItem m_selectItem;
     OutlineViewExtended *m_outline = nullptr;
-    QSplitter *m_split = nullptr;
-    QWidget *m_listArea = nullptr;
-    QWidget *m_toolbarSlot = nullptr;
-    QPushButton *m_startPage = nullptr;
+    SplitView *m_split = nullptr;
+    RightContentView *m_listArea = nullptr;
+    ChengedToolBar *m_toolbarSlot = nullptr;
+    ButtonHome *m_startPage = nullptr;
     DetailPanelStack *m_stack = nullptr;
     QPointer<TabsViewController> m_list;
     QString m_listTitle;

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QWidget>
+#include "uikit/views/ActivityMouseView.h"
 
 // What the main window needs of every screen it shows in its list area and
 // of every record panel it stacks over it: its kind (the panel geometry
-// depends on who asks), its activity flag (an inactive view lets clicks
-// fall through to the views behind it) and the clean-up before release.
-class ShellController : public QWidget
+// depends on who asks), its activity (an inactive view lets clicks beside
+// its zone fall through to the views behind it) and the clean-up before
+// release. Screens start active.
+class ShellController : public ActivityMouseView
 {
     Q_OBJECT
 public:
@@ -14,7 +15,7 @@ public:
     enum class Kind {
         OtherList,
         HomeDashboard,
-        TaskList,       // Inbox, Today, Scheduled, Someday, Not Done
+        TaskList, // Inbox, Today, Scheduled, Someday, Not Done
         DelegatedList,
         DoneList,
         CategoriesList,
@@ -26,15 +27,9 @@ public:
         OtherPanel,
     };
 
-    using QWidget::QWidget;
+    explicit ShellController(QWidget *parent = nullptr) : ActivityMouseView(true, parent) {}
 
     virtual Kind kind() const { return Kind::OtherList; }
     // Drops observers, popovers and state before the controller is released.
     virtual void clearController() {}
-
-    bool isActive() const { return m_active; }
-    virtual void setIsActive(bool active) { m_active = active; }
-
-private:
-    bool m_active = true;
 };

@@ -3,6 +3,7 @@
 #include "platform/Localization.h"
 #include "shell/main_window/OutlineViewExtended.h"
 #include "store/EntityContactGroup.h"
+#include "uikit/controls/BadgeView.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -21,32 +22,14 @@ constexpr int IconSize = 20;
 constexpr int TitleGap = 17;
 const QColor TitleColor(177, 193, 206);
 
-QColor slate() { return QColor(139, 163, 183); }
-QColor light() { return QColor(231, 237, 242); }
-
-void pill(QPainter &p, const QRectF &r, const QColor &fill, bool roundLeft, bool roundRight)
-{
-    const qreal radius = r.height() / 2;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addRoundedRect(r, radius, radius);
-    if (!roundLeft)
-        path.addRect(QRectF(r.left(), r.top(), r.width() / 2, r.height()));
-    if (!roundRight)
-        path.addRect(QRectF(r.center().x(), r.top(), r.width() / 2, r.height()));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawPath(path.simplified());
-}
-
-QFont badgeFont()
-{
-    return QMFont::SFUIDisplayMedium12();
-}
-
 } // namespace
 
-SidebarDelegate::SidebarDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+SidebarDelegate::SidebarDelegate(QObject *parent)
+    : QStyledItemDelegate(parent), m_badge(std::make_unique<BadgeView>())
+{
+}
+
+SidebarDelegate::~SidebarDelegate() = default;
 
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -54,25 +37,17 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return QSize(option.rect.width(), SidebarModel::rowHeight(top));
 }
 
-QString SidebarDelegate::badgeText(const BadgeCount &count, bool left) const
-{
-    return QString::number(left ? count.left : count.right);
-}
-
 QRect SidebarDelegate::badgeRect(const QRect &row, const BadgeCount &count) const
 {
     if (count.hidden())
         return QRect();
-    const QFontMetrics fm(badgeFont());
-    const int pad = 14;
-    int width;
     if (count.isPair())
-        width = std::max(20, fm.horizontalAdvance(badgeText(count, true)) + pad) +
-                std::max(20, fm.horizontalAdvance(badgeText(count, false)) + pad);
+        m_badge->setValueLeft(count.left, count.right);
     else
-        width = std::max(20, fm.horizontalAdvance(badgeText(count, false)) + pad);
-    const int height = 17;
-    return QRect(row.right() - 14 - width + 1, row.top() + (row.height() - height) / 2, width, height);
+        m_badge->setSingleValue(count.right);
+    const QSize size = m_badge->sizeText();
+    const int width = std::max(20, size.width());
+    return QRect(row.right() - 14 - width + 1, row.top() + (row.height() - size.height()) / 2, width, size.height());
 }
 
 void SidebarDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -123,23 +98,17 @@ void SidebarDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
         const BadgeCount count = m_badges.value(title);
         const QRect badge = badgeRect(row, count);
         if (!badge.isEmpty()) {
-            p->setFont(badgeFont());
-            const QFontMetrics fm(badgeFont());
-            if (count.isPair()) {
-                const int leftW = std::max(20, fm.horizontalAdvance(badgeText(count, true)) + 14);
-                const QRectF l(badge.left(), badge.top(), leftW, badge.height());
-                const QRectF r(badge.left() + leftW, badge.top(), badge.width() - leftW, badge.height());
-                pill(*p, l, light(), true, false);
-                pill(*p, r, slate(), false, true);
-                p->setPen(QColor(226, 72, 62));
-                p->drawText(l, Qt::AlignCenter, badgeText(count, true));
-                p->setPen(Qt::white);
-                p->drawText(r, Qt::AlignCenter, badgeText(count, false));
-            } else {
-                pill(*p, badge, slate(), true, true);
-                p->setPen(Qt::white);
-                p->drawText(badge, Qt::AlignCenter, badgeText(count, false));
-            }
+            if (count.isPair())
+                m_badge->setValueLeft(count.left, count.right);
+            else
+                m_badge->setSingleValue(count.right);
+            m_badge->resize(badge.size());
+            const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+            QPixmap pixmap(badge.size() * dpr);
+            pixmap.setDevicePixelRatio(dpr);
+            pixmap.fill(Qt::transparent);
+            m_badge->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+            p->drawPixmap(badge.topLeft(), pixmap);
             titleRight = badge.left() - 6;
         }
     }

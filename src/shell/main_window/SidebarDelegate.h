@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <memory>
 
+class BadgeView;
 class EntityContactGroup;
 
 // Draws the sidebar rows: top rows with icon, title and disclosure arrow,
@@ -16,6 +18,7 @@ class SidebarDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     explicit SidebarDelegate(QObject *parent = nullptr);
+    ~SidebarDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -41,6 +44,7 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
-    QString badgeText(const BadgeCount &count, bool left) const;
     QHash<QString, BadgeCount> m_badges;
+    // Draws the badges (the kit's badge, rendered into each row).
+    std::unique_ptr<BadgeView> m_badge;
 };

@@ -46,6 +46,9 @@ QStringList FixtureLoader::load(ObjectStore *store, const QJsonObject &fixture)
     if (!store)
         return {QStringLiteral("no store")};
     const Schema &schema = store->schema();
+    // First every record with its attributes, then the links, so a record
+    // may name one of a kind that comes later.
+    std::vector<std::pair<Record *, QJsonObject>> made;
     for (const QString &kind : fixture.keys()) {
         const int entity = schema.entityIndex(kind);
         if (entity < 0) {
@@ -56,34 +59,42 @@ QStringList FixtureLoader::load(ObjectStore *store, const QJsonObject &fixture)
         for (const QJsonValue &value : fixture.value(kind).toArray()) {
             const QJsonObject fields = value.toObject();
             Record *r = store->insert(entity);
+            made.emplace_back(r, fields);
             for (auto it = fields.begin(); it != fields.end(); ++it) {
-                if (const int attr = d.attributeIndex(it.key()); attr >= 0) {
-                    if (d.attributes[size_t(attr)].type == AttributeType::Date)
-                        r->setDate(attr, parseDate(it.value().toString()));
-                    else if (it.value().isBool())
-                        r->setInteger(attr, it.value().toBool() ? 1 : 0);
-                    else
-                        r->setValue(attr, it.value().toVariant());
+                const int attr = d.attributeIndex(it.key());
+                if (attr < 0)
+                    continue;
+                if (d.attributes[size_t(attr)].type == AttributeType::Date)
+                    r->setDate(attr, parseDate(it.value().toString()));
+                else if (it.value().isBool())
+                    r->setInteger(attr, it.value().toBool() ? 1 : 0);
+                else
+                    r->setValue(attr, it.value().toVariant());
+            }
+        }
+    }
+    for (const auto &[r, fields] : made) {
+        const EntityDescription &d = r->entity();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            if (d.attributeIndex(it.key()) >= 0)
+                continue;
+            const int rel = d.relationshipIndex(it.key());
+            if (rel < 0) {
+                problems << QStringLiteral("unknown field %1.%2").arg(d.name, it.key());
+                continue;
+            }
+            const RelationshipDescription &rd = d.relationships[size_t(rel)];
+            const QJsonArray names = it.value().isArray() ? it.value().toArray() : QJsonArray{it.value()};
+            for (const QJsonValue &n : names) {
+                Record *target = findByName(store, rd.target, n.toString());
+                if (!target) {
+                    problems << QStringLiteral("no %1 named %2").arg(schema.entity(rd.target).name, n.toString());
                     continue;
                 }
-                const int rel = d.relationshipIndex(it.key());
-                if (rel < 0) {
-                    problems << QStringLiteral("unknown field %1.%2").arg(kind, it.key());
-                    continue;
-                }
-                const RelationshipDescription &rd = d.relationships[size_t(rel)];
-                const QJsonArray names = it.value().isArray() ? it.value().toArray() : QJsonArray{it.value()};
-                for (const QJsonValue &n : names) {
-                    Record *target = findByName(store, rd.target, n.toString());
-                    if (!target) {
-                        problems << QStringLiteral("no %1 named %2").arg(schema.entity(rd.target).name, n.toString());
-                        continue;
-                    }
-                    if (rd.toMany)
-                        r->addToMany(rel, target);
-                    else
-                        r->setToOne(rel, target);
-                }
+                if (rd.toMany)
+                    r->addToMany(rel, target);
+                else
+                    r->setToOne(rel, target);
             }
         }
     }

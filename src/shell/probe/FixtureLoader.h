@@ -16,7 +16,7 @@ class ObjectStore;
 // Dates are ISO texts or "today", "today+N", "today-N", optionally with a
 // time "HH:MM", relative to the app's clock. A to-one relationship names its
 // target by title (contacts by first and last name); a to-many one takes a
-// list of such names. Kinds are created in the order they appear.
+// list of such names.
 class FixtureLoader
 {
 public:

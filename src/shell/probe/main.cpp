@@ -29,6 +29,7 @@
 #include "FixtureLoader.h"
 
 #include "model/QMContactGroup.h"
+#include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -435,6 +436,7 @@ int main(int argc, char *argv[])
         return true;
     });
 
+    SearchIndex::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
     probe.launch();
