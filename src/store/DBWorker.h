@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/objectstore/ObjectStore.h"
+#include "store/CalendarEventInfo.h"
 #include "store/TaskListItem.h"
 
 #include <QString>
@@ -80,6 +81,37 @@ public:
     // The tasks without those of unchosen system calendars, order kept; the
     // list itself in the sample store.
     static std::vector<EntityTask *> hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks);
+
+    // With calendar access, only the tasks whose calendar accepts changes.
+    static std::vector<EntityTask *> getAllModifyTasksFromTasks(const std::vector<EntityTask *> &tasks);
+    // The first visible open task titled exactly `title`, by start date.
+    static EntityTask *getFirstTaskByTitle(const QString &title);
+    // Visible tasks linked to the event (a null identifier: to any event), by start date.
+    static std::vector<EntityTask *> getAllTasksWithCalendarID(const QString &calendarID);
+    // Every task of the calendar titled `title` (none for a null title).
+    static std::vector<EntityTask *> getAllTasksWithCalendarTitle(const QString &title);
+    // Every task that has a calendar identifier text, by start date.
+    static std::vector<EntityTask *> getAllTasksWithTypeCalendarIDIsNil();
+    // Every task linked to an event, by start date.
+    static std::vector<EntityTask *> getAllTasksWithOnlyCalendarIDs();
+    // The task that stands for the event, or nullptr. Without an external
+    // identifier only the title is matched.
+    static EntityTask *getTaskByEvent(const CalendarEventInfo &event);
+    // The tasks of each repeating series together (by start date), then each
+    // unlinked dated task alone; undated unlinked tasks are dropped.
+    static std::vector<std::vector<EntityTask *>>
+    getTasksGroupedCalendarIDfromTasks(const std::vector<EntityTask *> &tasks);
+    // At (0, 0): the locations titled `title`; otherwise those within
+    // 0.0005 degrees of both coordinates, whatever their title.
+    static std::vector<EntityLocation *> getLocationsByLatitude(double latitude, double longitude,
+                                                                const QString &title);
+    // The one-time conversion before the first calendar sync of version "3.0".
+    static void handleBeforeAllCalendarsSync();
+    static void setNilTasksForDefaultGeneral();
+    static void setOurCalendarForAllTasksWithID();
+    // Deletes the tasks of the calendar whose event no longer exists, then
+    // saves. Nothing is deleted while the system calendar cannot be asked.
+    static void removeAllTasksByCalendarIdentifier(const QString &identifierText);
 
     // --- task lists (computed afresh from the store, "now" and the calendar choice)
     static std::vector<EntityTask *> allInboxTasks(const QVariantMap &filter = {});
