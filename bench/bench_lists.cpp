@@ -46,6 +46,7 @@ int main(int argc, char **argv)
         sizes.push_back(atoi(argv[i]));
     if (sizes.empty())
         sizes = {10000, 100000};
+    const int runs = qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QM_BENCH_RUNS") : 7;
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
     const std::vector<std::pair<const char *, std::function<void()>>> lists = {
         {"Inbox", [] { DBWorker::allInboxTasks(); }},
@@ -87,7 +88,7 @@ int main(int argc, char **argv)
             qFatal("cannot open the seeded store");
         std::printf("\n%d tasks                      median ms\n", n);
         for (const auto &[name, fn] : lists)
-            std::printf("  %-28s %9.2f\n", name, medianMs(7, fn));
+            std::printf("  %-28s %9.2f\n", name, medianMs(runs, fn));
         std::fflush(stdout);
     }
     StoreStacks::closeAll();
