@@ -54,29 +54,56 @@ void sortByKey(std::vector<T *> &items, const std::function<Key(const T *)> &key
         items[i] = keyed[i].second;
 }
 
-// The fetch order "dueDate descending (none last), title ascending".
-void sortDueDescendingThenTitle(std::vector<EntityTask *> &tasks)
+// Titles compared in place (no copies), absent first.
+bool titleLess(const QString *a, const QString *b)
 {
-    using Key = std::pair<std::optional<qint64>, QString>;
-    sortByKey<EntityTask, Key>(
-        tasks,
-        [](const EntityTask *t) {
-            return Key{t->dateMSecs(EntityTask::Attr::dueDate), t->title()};
-        },
-        [](const Key &a, const Key &b) {
-            if (a.first != b.first) {
-                if (!a.first || !b.first)
-                    return bool(a.first);
-                return *a.first > *b.first;
-            }
-            return titleLess(a.second, b.second);
-        });
+    return titleLess(*a, *b);
+}
+
+// The order of the fetch "dueDate descending (none last), title ascending"
+// followed by the due-date re-sort, in one sort on precomputed keys: dated
+// tasks by effective due date, ties by due date descending and title; then
+// the undated Someday tasks, then the other undated ones, each by title.
+std::vector<EntityTask *> dueOrder(std::vector<EntityTask *> tasks)
+{
+    struct Key {
+        int group;
+        qint64 effective;
+        qint64 due;
+        const QString *title;
+        EntityTask *task;
+    };
+    std::vector<Key> keys;
+    keys.reserve(tasks.size());
+    for (EntityTask *t : tasks) {
+        const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
+        const auto effective = DBWorker::effectiveDueDate(t);
+        keys.push_back({effective ? 0 : (t->dueSomeDay() ? 1 : 2), effective.value_or(0), due.value_or(0),
+                        &t->textRef(EntityTask::Attr::title), t});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        if (a.effective != b.effective)
+            return a.effective < b.effective;
+        if (a.due != b.due)
+            return a.due > b.due;
+        if (titleLess(a.title, b.title))
+            return true;
+        if (titleLess(b.title, a.title))
+            return false;
+        return a.task->primaryKey() < b.task->primaryKey(); // a total order
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        tasks[i] = keys[i].task;
+    return tasks;
 }
 
 void sortByTitle(std::vector<EntityTask *> &tasks)
 {
-    sortByKey<EntityTask, QString>(
-        tasks, [](const EntityTask *t) { return t->title(); }, titleLess);
+    sortByKey<EntityTask, const QString *>(
+        tasks, [](const EntityTask *t) { return &t->textRef(EntityTask::Attr::title); },
+        [](const QString *a, const QString *b) { return titleLess(*a, *b); });
 }
 
 void sortByDate(std::vector<EntityTask *> &tasks, int attr)
@@ -138,25 +165,35 @@ bool inSomeday(const EntityTask *t)
 
 enum class ListKind { Today, Scheduled, Someday, NotDone };
 
-std::vector<EntityTask *> orderedList(ListKind kind)
+bool meetsAll(const std::vector<TaskPredicate> &conditions, const EntityTask *t)
+{
+    for (const auto &c : conditions)
+        if (!c(t))
+            return false;
+    return true;
+}
+
+std::vector<EntityTask *> orderedList(ListKind kind, const QVariantMap &filter = {})
 {
     const qint64 e = endOfToday();
+    const auto conditions = DBWorker::predicateTasks(filter);
     std::vector<EntityTask *> tasks;
     switch (kind) {
     case ListKind::Today:
-        tasks = DBWorker::sortToday(tasksWhere([e](const EntityTask *t) { return inToday(t, e); }));
+        tasks = DBWorker::sortToday(
+            tasksWhere([&](const EntityTask *t) { return inToday(t, e) && meetsAll(conditions, t); }));
         break;
     case ListKind::Scheduled:
-        tasks = DBWorker::sortScheduled(tasksWhere([e](const EntityTask *t) { return inScheduled(t, e); }));
+        tasks = DBWorker::sortScheduled(
+            tasksWhere([&](const EntityTask *t) { return inScheduled(t, e) && meetsAll(conditions, t); }));
         break;
     case ListKind::Someday:
-        tasks = tasksWhere(inSomeday);
+        tasks = tasksWhere([&](const EntityTask *t) { return inSomeday(t) && meetsAll(conditions, t); });
         sortByTitle(tasks);
         break;
     case ListKind::NotDone:
-        tasks = tasksWhere([](const EntityTask *t) { return !isDone(t); });
-        sortDueDescendingThenTitle(tasks);
-        tasks = DBWorker::dueDateArrayComparator(std::move(tasks));
+        tasks =
+            dueOrder(tasksWhere([&](const EntityTask *t) { return !isDone(t) && meetsAll(conditions, t); }));
         break;
     }
     return DBWorker::hideNotAccessTasksFromArray(tasks);
@@ -234,41 +271,43 @@ std::vector<EntityTask *> DBWorker::hideNotAccessTasksFromArray(const std::vecto
     std::vector<EntityTask *> out;
     out.reserve(tasks.size());
     for (EntityTask *t : tasks) {
-        const QString calendar = t->typeCalendarID();
+        const QString &calendar = t->textRef(EntityTask::Attr::typeCalendarID);
         if (calendar.isEmpty() || chosen.contains(calendar))
             out.push_back(t);
     }
     return out;
 }
 
-std::vector<EntityTask *> DBWorker::allInboxTasks()
+std::vector<EntityTask *> DBWorker::allInboxTasks(const QVariantMap &filter)
 {
-    auto tasks = tasksWhere([](const EntityTask *t) {
-        return !isDone(t) && !t->dueSomeDay() && t->isNull(EntityTask::Attr::startDate) && t->type() == 0;
+    const auto conditions = predicateTasks(filter);
+    auto tasks = tasksWhere([&](const EntityTask *t) {
+        return !isDone(t) && !t->dueSomeDay() && t->isNull(EntityTask::Attr::startDate) && t->type() == 0 &&
+               meetsAll(conditions, t);
     });
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const EntityTask *a, const EntityTask *b) { return a->position() < b->position(); });
     return hideNotAccessTasksFromArray(tasks);
 }
 
-std::vector<EntityTask *> DBWorker::allTodayTasks()
+std::vector<EntityTask *> DBWorker::allTodayTasks(const QVariantMap &filter)
 {
-    return orderedList(ListKind::Today);
+    return orderedList(ListKind::Today, filter);
 }
 
-std::vector<EntityTask *> DBWorker::allScheduledTasks()
+std::vector<EntityTask *> DBWorker::allScheduledTasks(const QVariantMap &filter)
 {
-    return orderedList(ListKind::Scheduled);
+    return orderedList(ListKind::Scheduled, filter);
 }
 
-std::vector<EntityTask *> DBWorker::allSomedayTasks()
+std::vector<EntityTask *> DBWorker::allSomedayTasks(const QVariantMap &filter)
 {
-    return orderedList(ListKind::Someday);
+    return orderedList(ListKind::Someday, filter);
 }
 
-std::vector<EntityTask *> DBWorker::allNotDoneTasks()
+std::vector<EntityTask *> DBWorker::allNotDoneTasks(const QVariantMap &filter)
 {
-    return orderedList(ListKind::NotDone);
+    return orderedList(ListKind::NotDone, filter);
 }
 
 TaskList DBWorker::allTodayTasksGrouped(int mode)
@@ -323,10 +362,9 @@ TaskList DBWorker::allTasksWithDelegates()
     ObjectStore *s = store();
     if (!s)
         return {};
-    auto open = tasksWhere([](const EntityTask *t) { return !isDone(t); });
-    sortDueDescendingThenTitle(open);
-    open = hideNotAccessTasksFromArray(dueDateArrayComparator(std::move(open)));
-    const auto contacts = sortContacta(s->all<EntityContacts>().toVector());
+    const auto open =
+        hideNotAccessTasksFromArray(dueOrder(tasksWhere([](const EntityTask *t) { return !isDone(t); })));
+    const auto contacts = allDelegateds();
     QHash<const EntityContacts *, size_t> slot;
     for (size_t i = 0; i < contacts.size(); ++i)
         slot.insert(contacts[i], i);
@@ -492,29 +530,39 @@ std::vector<EntityTask *> DBWorker::dueDateWithSomedayArrayComparator(std::vecto
 
 std::vector<EntityTask *> DBWorker::sortToday(std::vector<EntityTask *> tasks)
 {
-    sortDueDescendingThenTitle(tasks);
-    return dueDateArrayComparator(std::move(tasks));
+    return dueOrder(std::move(tasks));
 }
 
 std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> tasks)
 {
-    sortByTitle(tasks);
-    std::vector<std::pair<qint64, EntityTask *>> dated;
-    std::vector<EntityTask *> undated;
+    // Title order, then the scheduled-date re-sort: one sort on the keys
+    // (scheduled date, title); tasks without a scheduled date last.
+    struct Key {
+        bool dated;
+        qint64 scheduled;
+        const QString *title;
+        EntityTask *task;
+    };
+    std::vector<Key> keys;
+    keys.reserve(tasks.size());
     for (EntityTask *t : tasks) {
-        if (const auto key = scheduledDate(t))
-            dated.emplace_back(*key, t);
-        else
-            undated.push_back(t);
+        const auto scheduled = scheduledDate(t);
+        keys.push_back({bool(scheduled), scheduled.value_or(0), &t->textRef(EntityTask::Attr::title), t});
     }
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<EntityTask *> out;
-    out.reserve(tasks.size());
-    for (const auto &d : dated)
-        out.push_back(d.second);
-    out.insert(out.end(), undated.begin(), undated.end());
-    return out;
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.dated != b.dated)
+            return a.dated;
+        if (a.scheduled != b.scheduled)
+            return a.scheduled < b.scheduled;
+        if (titleLess(a.title, b.title))
+            return true;
+        if (titleLess(b.title, a.title))
+            return false;
+        return a.task->primaryKey() < b.task->primaryKey();
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        tasks[i] = keys[i].task;
+    return tasks;
 }
 
 std::vector<EntityContacts *> DBWorker::sortContacta(std::vector<EntityContacts *> contacts)
@@ -531,19 +579,25 @@ std::vector<EntityContacts *> DBWorker::sortContacta(std::vector<EntityContacts 
 
 std::vector<EntityProject *> DBWorker::sortProjects(std::vector<EntityProject *> projects)
 {
-    std::vector<std::pair<qint64, EntityProject *>> dated;
-    std::vector<EntityProject *> undated;
-    for (EntityProject *p : projects) {
-        if (const auto due = p->dateMSecs(EntityProject::Attr::dueDate))
-            dated.emplace_back(*due, p);
-        else
-            undated.push_back(p);
+    // Only two dated projects are ever compared: a project without a due date
+    // keeps its place, and each run of dated projects between such places is
+    // ordered by due date ascending (stable). The open projects that the
+    // fetch puts first thus stay first.
+    size_t i = 0;
+    while (i < projects.size()) {
+        if (projects[i]->isNull(EntityProject::Attr::dueDate)) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < projects.size() && !projects[j]->isNull(EntityProject::Attr::dueDate))
+            ++j;
+        std::vector<EntityProject *> run(projects.begin() + long(i), projects.begin() + long(j));
+        sortByKey<EntityProject, qint64>(
+            run, [](const EntityProject *p) { return *p->dateMSecs(EntityProject::Attr::dueDate); },
+            std::less<qint64>());
+        std::copy(run.begin(), run.end(), projects.begin() + long(i));
+        i = j;
     }
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<EntityProject *> out;
-    for (const auto &d : dated)
-        out.push_back(d.second);
-    out.insert(out.end(), undated.begin(), undated.end());
-    return out;
+    return projects;
 }

@@ -624,27 +624,33 @@ QString ObjectStore::identifier(const Record *r) const
     return QStringLiteral("quillmate://%1/%2/p%3").arg(m_uuid, r->entity().name).arg(r->m_pk);
 }
 
-Record *ObjectStore::recordForIdentifier(const QString &text) const
+std::optional<std::pair<int, qint64>> ObjectStore::parseIdentifier(const QString &text) const
 {
     static const QString scheme = QStringLiteral("quillmate://");
     if (m_uuid.isEmpty() || !text.startsWith(scheme))
-        return nullptr;
+        return std::nullopt;
     const QStringView rest = QStringView(text).mid(scheme.size());
     const auto parts = rest.split(QLatin1Char('/'));
     if (parts.size() != 3 || parts[0] != m_uuid || parts[2].size() < 2 || parts[2][0] != QLatin1Char('p'))
-        return nullptr;
+        return std::nullopt;
     const int e = m_schema->entityIndex(parts[1].toString());
     if (e < 0)
-        return nullptr;
+        return std::nullopt;
     const QStringView digits = parts[2].mid(1);
     for (QChar c : digits)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return nullptr;
+            return std::nullopt;
     bool ok = false;
     const qint64 pk = digits.toLongLong(&ok);
     if (!ok)
-        return nullptr;
-    return recordWithPrimaryKey(e, pk);
+        return std::nullopt;
+    return std::pair<int, qint64>(e, pk);
+}
+
+Record *ObjectStore::recordForIdentifier(const QString &text) const
+{
+    const auto parsed = parseIdentifier(text);
+    return parsed ? recordWithPrimaryKey(parsed->first, parsed->second) : nullptr;
 }
 
 void ObjectStore::noteChanged(Record *r, int property)

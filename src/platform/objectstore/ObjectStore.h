@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +84,10 @@ public:
         Record *r = recordForIdentifier(text);
         return r && r->entityIndex() == T::EntityIndex ? static_cast<T *>(r) : nullptr;
     }
+
+    // The kind and primary key an identifier of this store names, whether or
+    // not the record still exists; nullopt for garbage or another store.
+    std::optional<std::pair<int, qint64>> parseIdentifier(const QString &text) const;
 
     // --- saving
     bool hasChanges() const;
