@@ -1,11 +1,13 @@
 // Calendar and dashboard benchmark: prints the median time of the home
 // dashboard's week and overdue blocks, the day calendar's queries for one
-// day, the month view's query for a 42-day grid and the dock badge count,
-// at 10k and 100k tasks.   bench_calendar_queries [tasks...]
+// day, the month view's query for a 42-day grid, the dock badge count and
+// the calendar sync's look-up of the task of each of 1,000 events, at 10k and
+// 100k tasks.   bench_calendar_queries [tasks...]
 
 #include "SeedStore.h"
 
 #include "platform/Clock.h"
+#include "store/CalendarEventInfo.h"
 #include "store/DBWorker.h"
 #include "store/FileManager.h"
 #include "store/StoreHooks.h"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <random>
 
 namespace
 {
@@ -94,6 +97,25 @@ int main(int argc, char **argv)
         for (const auto &[name, fn] : queries)
             std::printf("  %-28s %9.3f ms\n", name, medianMs(15, fn));
         std::printf("  (week block %zu rows, overdue block %zu rows)\n", weekRows, overdueRows);
+
+        // The sync's loop: the task of each of 1,000 events of linked tasks.
+        std::vector<CalendarEventInfo> events;
+        std::mt19937 rng(11);
+        const auto tasks = StoreStacks::managedObjectContext()->all<EntityTask>().toVector();
+        while (events.size() < 1000) {
+            const EntityTask *t = tasks[rng() % tasks.size()];
+            if (t->calendarID().isEmpty() || !t->dueDate().isValid() || t->type() == 0 || t->status() == 3)
+                continue;
+            // Repeating events: the first matching task is the answer.
+            events.push_back({t->title(), t->calendarID(), t->startDate(), t->dueDate(), true});
+        }
+        int found = 0;
+        const double lookUpMs = medianMs(3, [&] {
+            found = 0;
+            for (const CalendarEventInfo &e : events)
+                found += DBWorker::getTaskByEvent(e) != nullptr;
+        });
+        std::printf("  %-28s %9.3f ms (%d found)\n", "getTaskByEvent x 1000", lookUpMs, found);
         std::fflush(stdout);
     }
     StoreStacks::closeAll();
