@@ -274,6 +274,7 @@ std::vector<DBWorker::BlockRow> noEvents()
 {
     return {DBWorker::BlockRow(Localization::localized(QStringLiteral("No events")))};
 }
+
 // Tasks straight from the records, for the rarer queries.
 template <class Pred> std::vector<EntityTask *> selectTasks(Pred pred)
 {
