@@ -142,7 +142,7 @@ const std::vector<TaskRow> &taskRows()
         auto *t = static_cast<EntityTask *>(r);
         rows.push_back({t, ms(t, TA::startDate), ms(t, TA::dueDate), int(t->integer(TA::type)),
                         t->integer(TA::status) == kDone, t->boolean(TA::dueSomeDay),
-                        !t->isNull(TA::typeCalendarID) && !t->text(TA::typeCalendarID).isEmpty()});
+                        !t->textRef(TA::typeCalendarID).isEmpty()});
     }
     cachedStore = s;
     cachedCount = s->changeCount();
@@ -226,7 +226,7 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
         std::optional<qint64> key;
         bool todo;
         const TaskRow *row;
-        QString title; // ToDos only: their tie-break
+        const QString *title; // ToDos only: their tie-break (the stored text)
     };
     // The ToDos' key days come from one table.
     std::optional<qint64> lo, hi;
@@ -254,7 +254,8 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
         } else {
             key = r->due;
         }
-        keyed.push_back({key, r->type == kToDo, r, r->type == kToDo ? rowTitle(r) : QString()});
+        keyed.push_back(
+            {key, r->type == kToDo, r, r->type == kToDo ? &r->task->textRef(TA::title) : nullptr});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.key != b.key) {
@@ -263,7 +264,7 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
             return *a.key < *b.key;
         }
         if (a.todo && b.todo)
-            return QString::compare(a.title, b.title, Qt::CaseSensitive) < 0;
+            return QString::compare(*a.title, *b.title, Qt::CaseSensitive) < 0;
         return false;
     });
     for (size_t i = 0; i < rows.size(); ++i)
