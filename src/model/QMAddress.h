@@ -6,7 +6,8 @@ class EntityAddressType;
 class EntityContacts;
 
 // One typed postal address row being entered.
-class QMAddress {
+class QMAddress
+{
 public:
     QString city() const { return m_city; }
     void setCity(const QString &v) { m_city = v; }

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,12 +54,6 @@ public:
     // The display name in the user's name order, read at every call.
     QString fullName() const;
 
-    // The contact name order (0 given name first, other values family name
-    // first). The shell's settings container installs its own; the default
-    // reads the same settings directly.
-    using NameOrderSource = std::function<int()>;
-    static void setNameOrderSource(NameOrderSource source);
-    static int contactsDisplayOrder();
     // The display name of a first and a last name in the given order.
     static QString fullName(const QString &firstName, const QString &lastName, int order);
 

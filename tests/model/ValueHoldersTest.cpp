@@ -8,8 +8,7 @@
 #include "model/QMPhone.h"
 #include "model/QMURL.h"
 
-#include "platform/Localization.h"
-#include "platform/UserDefaults.h"
+#include "store/StoreHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +17,7 @@ namespace
 class ContactNameTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        QMContacts::setNameOrderSource(nullptr);
-        Localization::setPreferredLanguages({});
-        UserDefaults::standard().remove("ContactDisplayOrder");
-    }
+    void TearDown() override { StoreHooks::contactsDisplayOrder = nullptr; }
     static QMContacts contact(const QString &first, const QString &last)
     {
         QMContacts c;
@@ -46,24 +40,12 @@ TEST_F(ContactNameTest, FullNameFollowsTheNameOrder)
         {"  ", "Berg", 0, "   Berg"},
     };
     for (const Case &c : cases) {
-        QMContacts::setNameOrderSource([order = c.order] { return order; });
+        StoreHooks::contactsDisplayOrder = [order = c.order] { return order; };
         const QMContacts holder =
             contact(c.first ? QString(c.first) : QString(), c.last ? QString(c.last) : QString());
         EXPECT_EQ(holder.fullName(), QString(c.expected)) << c.first << "/" << c.last << " order " << c.order;
         EXPECT_FALSE(holder.fullName().isNull());
     }
-}
-
-TEST_F(ContactNameTest, DefaultOrderReadsTheSettingAndTheLanguage)
-{
-    const QMContacts anna = contact("Anna", "Berg");
-    Localization::setPreferredLanguages({"en-US"});
-    EXPECT_EQ(anna.fullName(), "Anna Berg");
-    UserDefaults::standard().setValue("ContactDisplayOrder", 1);
-    EXPECT_EQ(anna.fullName(), "Berg Anna");
-    UserDefaults::standard().remove("ContactDisplayOrder");
-    Localization::setPreferredLanguages({"ja", "en"});
-    EXPECT_EQ(anna.fullName(), "Berg Anna");
 }
 
 TEST(ValueHolders, StartEmptyAndEmptyAgainWhenSetToNone)

@@ -30,7 +30,7 @@ void setTextColor(QWidget *w, const QColor &color)
     w->setPalette(pal);
 }
 
-constexpr int kCalendarWidth = 224;
+constexpr int kCalendarWidth = 252;
 constexpr int kCalendarHeight = 176;
 constexpr int kClockHeight = 30;
 
@@ -51,12 +51,12 @@ CalendarClockPicker::CalendarClockPicker(QWidget *parent)
     m_calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
     const QColor accent = QMColor::controlButtonSelectText();
     m_calendar->setStyleSheet(
-        QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: transparent; }"
+        QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
                        "QCalendarWidget QToolButton { color: %1; background: transparent; border: none;"
                        " font-weight: 500; padding: 2px 4px; }"
                        "QCalendarWidget QToolButton:hover { color: %2; }"
                        "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
-                       "QCalendarWidget QAbstractItemView { background: transparent; color: %1;"
+                       "QCalendarWidget QAbstractItemView { background: white; color: %1;"
                        " selection-background-color: %2; selection-color: white; outline: 0; }"
                        "QCalendarWidget QAbstractItemView:disabled { color: %3; }")
             .arg(rgba(QMColor::standartTextColor()), rgba(accent), rgba(QMColor::standartTextGrayColor())));

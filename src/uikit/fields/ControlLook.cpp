@@ -1,32 +1,25 @@
 #include "uikit/fields/ControlLook.h"
 
+#include "uikit/style/MYBezierPath.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/style/QMGradient.h"
+#include "uikit/style/QMShadow.h"
 
 #include <QPainter>
 
 QPainterPath ControlLook::roundedRect(const QRectF &rect, qreal radius)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
-QLinearGradient ControlLook::verticalGradient(const QRectF &rect, const QColor &top, const QColor &bottom)
-{
-    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    return gradient;
+    return MYBezierPath::bezierPathWithRoundedRect(rect, MYBezierPath::AllCorners, QSizeF(radius, radius));
 }
 
 QLinearGradient ControlLook::controlViewGradient(const QRectF &rect)
 {
-    return verticalGradient(rect, QMColor::rgb255(254, 254, 254), QMColor::rgb255(241, 241, 241));
+    return QMGradient::controlView().at(rect, 90);
 }
 
 QLinearGradient ControlLook::toolBarGradient(const QRectF &rect)
 {
-    return verticalGradient(rect, QMColor::rgb255(238, 236, 238), QMColor::rgb255(214, 212, 214));
+    return QMGradient::toolBar().at(rect, 90);
 }
 
 void ControlLook::paintBody(QPainter &painter, const QRectF &bounds, bool pressed, qreal radius)
@@ -60,10 +53,11 @@ void ControlLook::paintOutline(QPainter &painter, const QRectF &bounds, qreal ra
 
 QRectF ControlLook::paintControlShadow(QPainter &painter, const QRectF &bounds, qreal radius)
 {
-    const QRectF body = bounds.adjusted(0, 0, 0, -1);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedRect(body.translated(0, 1), radius), QColor(0, 0, 0, qRound(0.15 * 255)));
-    painter.restore();
+    // The body leaves room for the shadow on the side the shadow falls.
+    const QMShadow shadow = QMShadow::controlView();
+    const QPointF offset = shadow.widgetOffset();
+    const QRectF body = bounds.adjusted(std::max(0.0, -offset.x()), std::max(0.0, -offset.y()),
+                                        -std::max(0.0, offset.x()), -std::max(0.0, offset.y()));
+    shadow.paintUnder(painter, roundedRect(body, radius));
     return body;
 }

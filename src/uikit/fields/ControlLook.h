@@ -10,15 +10,13 @@ class QPainter;
 // fields): a rounded body filled with the control gradient and then the
 // resting or pressed veil, outlined in the control border colour with a
 // one-point white highlight inside its top edge.
-class ControlLook {
+class ControlLook
+{
 public:
     // A rounded rectangle with all four corners rounded.
     static QPainterPath roundedRect(const QRectF &rect, qreal radius);
 
-    // A two-colour gradient drawn "at 90 degrees" in a view whose y grows
-    // downwards: the start colour at the top edge of rect, the end colour at
-    // the bottom edge.
-    static QLinearGradient verticalGradient(const QRectF &rect, const QColor &top, const QColor &bottom);
+    // The control and toolbar gradients drawn at 90 degrees over rect.
     static QLinearGradient controlViewGradient(const QRectF &rect);
     static QLinearGradient toolBarGradient(const QRectF &rect);
 
@@ -29,8 +27,8 @@ public:
     // the border line, both kept inside the path.
     static void paintOutline(QPainter &painter, const QRectF &bounds, qreal radius = 5);
 
-    // The control shadow (black at 0.15, one point down) of a body: drawn
-    // under it, inside the control's own bounds, which keep one point at the
-    // bottom for it. Returns the body's rectangle.
+    // The control shadow of a body: drawn under it, inside the control's own
+    // bounds, which keep one point for it on the side it falls. Returns the
+    // body's rectangle.
     static QRectF paintControlShadow(QPainter &painter, const QRectF &bounds, qreal radius = 5);
 };

@@ -15,6 +15,8 @@ QMReturnKeyTextField::QMReturnKeyTextField(QWidget *parent) : QPlainTextEdit(par
     pal.setColor(QPalette::Text, QMColor::standartTextColor());
     setPalette(pal);
     viewport()->setAutoFillBackground(false);
+    document()->setDocumentMargin(2);
+    setTabStopDistance(4 * fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 2);
 }
 
 bool QMReturnKeyTextField::event(QEvent *event)

@@ -1,14 +1,18 @@
 #include "uikit/fields/SearchField.h"
 
+#include "uikit/chrome/ChromeImages.h"
 #include "uikit/fields/ControlLook.h"
+#include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 constexpr qreal kButtonSide = 14;
 constexpr qreal kEdge = 7;
 } // namespace
@@ -33,17 +37,21 @@ void SearchField::setSearchImage(const QPixmap &image)
     update();
 }
 
-QSize SearchField::sizeHint() const { return {200, 28}; }
+QSize SearchField::sizeHint() const
+{
+    return {200, 28};
+}
 
 QRectF SearchField::searchButtonRectForBounds(const QRectF &bounds) const
 {
-    return {bounds.left() + kEdge, bounds.top() + (bounds.height() - kButtonSide) / 2, kButtonSide, kButtonSide};
+    return {bounds.left() + kEdge, bounds.top() + (bounds.height() - kButtonSide) / 2, kButtonSide,
+            kButtonSide};
 }
 
 QRectF SearchField::cancelButtonRectForBounds(const QRectF &bounds) const
 {
-    return {bounds.right() - kEdge - kButtonSide, bounds.top() + (bounds.height() - kButtonSide) / 2, kButtonSide,
-            kButtonSide};
+    return {bounds.right() - kEdge - kButtonSide, bounds.top() + (bounds.height() - kButtonSide) / 2,
+            kButtonSide, kButtonSide};
 }
 
 QRectF SearchField::searchTextRectForBounds(const QRectF &bounds) const
@@ -92,19 +100,16 @@ void SearchField::drawSearchButton(QPainter &painter, const QRectF &rect) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_searchImage.isNull()) {
-        const QSizeF size = m_searchImage.deviceIndependentSize();
+    QPixmap image = m_searchImage;
+    if (image.isNull()) {
+        ChromeImages::registerAll();
+        image = ImageRegistry::pixmap(QLatin1String(ChromeImages::IconNavbarSearch), devicePixelRatioF());
+    }
+    if (!image.isNull()) {
+        const QSizeF size = image.deviceIndependentSize();
         const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
                             size.width(), size.height());
-        painter.drawPixmap(target, m_searchImage, QRectF(QPointF(), m_searchImage.size()));
-    } else {
-        // A magnifier: a ring and a short handle to the lower right.
-        const QColor color = QMColor::controlButtonText();
-        painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
-        const QRectF ring(rect.left() + 1.5, rect.top() + 1.5, 8, 8);
-        painter.drawEllipse(ring);
-        painter.drawLine(QPointF(ring.right() - 0.6, ring.bottom() - 0.6),
-                         QPointF(rect.left() + 12.5, rect.top() + 12.5));
+        painter.drawPixmap(target, image, QRectF(QPointF(), image.size()));
     }
     painter.restore();
 }
@@ -126,8 +131,8 @@ void SearchField::drawCancelButton(QPainter &painter, const QRectF &rect) const
 
 void SearchField::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && !text().isEmpty()
-        && cancelButtonRectForBounds(rect()).adjusted(-3, -3, 3, 3).contains(event->position())) {
+    if (event->button() == Qt::LeftButton && !text().isEmpty() &&
+        cancelButtonRectForBounds(rect()).adjusted(-3, -3, 3, 3).contains(event->position())) {
         clear();
         emit textEdited(QString());
         setFocus(Qt::MouseFocusReason);
@@ -137,9 +142,21 @@ void SearchField::mousePressEvent(QMouseEvent *event)
     QLineEdit::mousePressEvent(event);
 }
 
+void SearchField::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !text().isEmpty()) {
+        clear();
+        emit textEdited(QString());
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 void SearchField::mouseMoveEvent(QMouseEvent *event)
 {
-    const bool overCancel = !text().isEmpty() && cancelButtonRectForBounds(rect()).contains(event->position());
+    const bool overCancel =
+        !text().isEmpty() && cancelButtonRectForBounds(rect()).contains(event->position());
     setCursor(overCancel ? Qt::ArrowCursor : Qt::IBeamCursor);
     QLineEdit::mouseMoveEvent(event);
 }

@@ -4,9 +4,17 @@
 #include "GalleryPage.h"
 #include "GalleryScenes.h"
 
+#include "uikit/style/ImageAdditions.h"
+#include "uikit/style/ImageRegistry.h"
+#include "uikit/style/KitImages.h"
+#include "uikit/style/MYBezierPath.h"
+#include "uikit/style/PFImage.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/style/QMGradient.h"
+#include "uikit/style/QMShadow.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -129,14 +137,163 @@ QWidget *fontsColumn()
     return box;
 }
 
+// A widget that paints with a function, at a fixed size.
+class Canvas : public QWidget {
+public:
+    Canvas(QSize size, std::function<void(QPainter &)> paint) : m_paint(std::move(paint))
+    {
+        setFixedSize(size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        m_paint(p);
+    }
+
+private:
+    std::function<void(QPainter &)> m_paint;
+};
+
+QWidget *gradientsAndShadows()
+{
+    return new Canvas(QSize(560, 44), [](QPainter &p) {
+        const QRectF a(0.5, 4.5, 160, 32);
+        p.fillRect(a, QMGradient::toolBar().at(a, 90));
+        p.setFont(QMFont::SFUIDisplayRegular11());
+        p.setPen(QMColor::standartTextColor());
+        p.drawText(a, Qt::AlignCenter, QStringLiteral("toolBar gradient"));
+
+        const QRectF b(190.5, 4.5, 160, 32);
+        const QPainterPath body = MYBezierPath::bezierPathWithRoundedRect(b, MYBezierPath::AllCorners, {5, 5});
+        QMShadow::controlView().paintUnder(p, body);
+        p.fillPath(body, QMGradient::controlView().at(b, 90));
+        p.fillPath(body, QMColor::controlUpper());
+        p.setPen(QMColor::controlBorderColor());
+        p.drawPath(body);
+        p.setPen(QMColor::standartTextColor());
+        p.drawText(b, Qt::AlignCenter, QStringLiteral("controlView body"));
+
+        const QRectF c(380.5, 4.5, 160, 32);
+        const QPainterPath pressed = MYBezierPath::bezierPathWithRoundedRect(c, MYBezierPath::AllCorners, {5, 5});
+        p.fillPath(pressed, QMGradient::controlView().at(c, 90));
+        p.fillPath(pressed, QMColor::controlUpperSelect());
+        p.setPen(QMColor::controlBorderColor());
+        p.drawPath(pressed);
+        p.setPen(QMColor::standartTextColor());
+        p.drawText(c, Qt::AlignCenter, QStringLiteral("pressed"));
+    });
+}
+
+QWidget *rowOutlines()
+{
+    return new Canvas(QSize(300, 100), [](QPainter &p) {
+        const QStringList titles = {QStringLiteral("First row"), QStringLiteral("Middle row"),
+                                    QStringLiteral("Last row")};
+        for (int i = 0; i < 3; ++i) {
+            const QRectF row(0.5, 0.5 + i * 32, 280, 32);
+            QPainterPath path;
+            if (i == 0)
+                path = MYBezierPath::bezierPathWithRoundedRect(row, true, {0, 0}, {6, 6});
+            else if (i == 1)
+                path = MYBezierPath::bezierPathWithRoundedRect(row, QSizeF(0, 0));
+            else
+                path = MYBezierPath::bezierPathWithRoundedRect(row, false, {0, 0}, {6, 6});
+            p.fillPath(path, Qt::white);
+            p.setPen(QPen(QMColor::scrollBorderColor(), 1));
+            p.drawPath(path);
+            p.setFont(QMFont::SFUIDisplayRegular13());
+            p.setPen(QMColor::standartTextColor());
+            p.drawText(row.adjusted(12, 0, 0, 0), Qt::AlignVCenter, titles[i]);
+        }
+    });
+}
+
+QWidget *pixmapRow(const QList<QPixmap> &pixmaps)
+{
+    qreal width = 0;
+    qreal height = 0;
+    for (const QPixmap &px : pixmaps) {
+        width += px.deviceIndependentSize().width() + 14;
+        height = std::max(height, px.deviceIndependentSize().height());
+    }
+    return new Canvas(QSize(int(width), int(height)), [pixmaps, height](QPainter &p) {
+        qreal x = 0;
+        for (const QPixmap &px : pixmaps) {
+            const QSizeF s = px.deviceIndependentSize();
+            p.drawPixmap(QPointF(x, (height - s.height()) / 2), px);
+            x += s.width() + 14;
+        }
+    });
+}
+
+QWidget *pills()
+{
+    return new Canvas(QSize(520, 24), [](QPainter &p) {
+        const qreal dpr = p.device()->devicePixelRatioF();
+        auto image = [dpr](const char *name) {
+            return ImageRegistry::pixmap(QLatin1String(name), dpr).toImage();
+        };
+        const PFImage open = PFImage::resizableImageWithLeftCap(image(KitImages::TasksOpenBundle), 11 * dpr, 11 * dpr);
+        const PFImage done = PFImage::resizableImageWithLeftCap(image(KitImages::TasksDoneBundle), 11 * dpr, 11 * dpr);
+        const PFImage single =
+            PFImage::resizableImageWithLeftCap(image(KitImages::SidebarBundleSingle), 10 * dpr, 12 * dpr);
+        qreal x = 0;
+        for (int w : {30, 60, 120}) {
+            open.drawInRect(p, QRectF(x, 2, w, 20));
+            x += w + 10;
+        }
+        for (int w : {30, 80}) {
+            done.drawInRect(p, QRectF(x, 2, w, 20));
+            x += w + 10;
+        }
+        for (int w : {26, 60}) {
+            single.drawInRect(p, QRectF(x, 4, w, 17));
+            x += w + 10;
+        }
+    });
+}
+
 QWidget *buildStyle()
 {
     auto *page = new GalleryPage(QStringLiteral("Style"));
     page->addWideRow(QStringLiteral("Palette"), new PaletteView);
     page->addWideRow(QStringLiteral("Fonts"), fontsColumn());
+    page->addRow(QStringLiteral("Gradients, shadow"), {gradientsAndShadows()});
+    page->addRow(QStringLiteral("Row outlines"), {rowOutlines()});
+    return page;
+}
+
+QWidget *buildImages()
+{
+    auto *page = new GalleryPage(QStringLiteral("Drawn images"));
+    const qreal dpr = qApp->devicePixelRatio();
+    page->addRow(QStringLiteral("Colour dots 10 pt"),
+                 {pixmapRow({ImageAdditions::drawImageCircle({10, 10}, QMColor::rgb255(255, 93, 85), dpr),
+                             ImageAdditions::drawImageCircle({10, 10}, QMColor::rgb255(14, 126, 249), dpr),
+                             ImageAdditions::drawImageCircle({10, 10}, QMColor::rgb255(38, 206, 63), dpr),
+                             ImageAdditions::drawImageCircle({10, 10}, QMColor::colorNone(), dpr)})});
+    page->addRow(QStringLiteral("Category rings 20 pt"),
+                 {pixmapRow({ImageAdditions::drawImageCategory({20, 20}, QMColor::rgb255(255, 93, 85), dpr),
+                             ImageAdditions::drawImageCategory({20, 20}, QMColor::rgb255(14, 126, 249), dpr),
+                             ImageAdditions::drawImageCategory({20, 20}, QMColor::rgb255(175, 82, 222), dpr),
+                             ImageAdditions::drawImageCategory({20, 20}, QMColor::colorNone(), dpr)})});
+    page->addRow(QStringLiteral("Priorities"),
+                 {pixmapRow({ImageAdditions::drawPriorityImage(0, dpr), ImageAdditions::drawPriorityImage(1, dpr),
+                             ImageAdditions::drawPriorityImage(2, dpr), ImageAdditions::drawPriorityImage(3, dpr)})});
+    QList<QPixmap> kit;
+    for (const char *name : {KitImages::ArrowDown, KitImages::ToolbarArrow, KitImages::NavbarAdd,
+                             KitImages::CurrentNotselected, KitImages::CurrentSelected, KitImages::PriorityHigh,
+                             KitImages::PriorityMedium, KitImages::PriorityLow})
+        kit << ImageRegistry::pixmap(QLatin1String(name), dpr);
+    page->addRow(QStringLiteral("Kit images"), {pixmapRow(kit)});
+    page->addRow(QStringLiteral("Stretched pills"), {pills()});
     return page;
 }
 
 GalleryRegistration styleScene({QStringLiteral("style"), QStringLiteral("Style: palette and fonts"), buildStyle});
+GalleryRegistration imagesScene({QStringLiteral("images"), QStringLiteral("Drawn images"), buildImages});
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLocale>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -98,6 +99,8 @@ int main(int argc, char **argv)
         qputenv("QT_SCALE_FACTOR", options.scale.toLocal8Bit());
 
     QApplication app(argc, argv);
+    // The scenes show the texts of the default locale of the tests.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::setApplicationName(QStringLiteral("Quillmate Gallery"));
     QMFont::registerFonts();
     QApplication::setFont(QMFont::SFUIDisplayRegular13());
