@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace
@@ -109,6 +110,7 @@ struct ObjectStore::Statements {
 
 ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::move(schema))
 {
+    bumpChangeCount();
     m_live.resize(size_t(m_schema->entityCount()));
     m_liveDeleted.assign(size_t(m_schema->entityCount()), 0);
     m_byPk.resize(size_t(m_schema->entityCount()));
@@ -459,11 +461,13 @@ StoreError ObjectStore::load()
     }
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
+    bumpChangeCount();
     return {};
 }
 
 void ObjectStore::retireGraph()
 {
+    bumpChangeCount();
     for (auto &r : m_owned) {
         r->m_flags = Record::Deleted;
         r->m_changed = 0;
@@ -525,6 +529,7 @@ Record *ObjectStore::insert(int entity)
     m_live[size_t(entity)].push_back(r);
     m_byPk[size_t(entity)].insert(r->m_pk, r);
     m_inserted.push_back(r);
+    bumpChangeCount();
     return r;
 }
 
@@ -532,6 +537,7 @@ void ObjectStore::deleteRecord(Record *r)
 {
     if (!r || r->m_store != this || r->isDeleted())
         return;
+    bumpChangeCount();
     const auto &ent = r->entity();
     for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
         if (!ent.relationships[size_t(rel)].toMany) {
@@ -651,6 +657,7 @@ void ObjectStore::noteChanged(Record *r, int property)
 {
     if (r->m_flags & Record::Deleted)
         return;
+    bumpChangeCount();
     r->m_changed |= quint64(1) << property;
     if (!(r->m_flags & (Record::Inserted | Record::Updated))) {
         r->m_flags |= Record::Updated;
@@ -934,4 +941,13 @@ int ObjectStore::observeImport(ImportHandler handler)
 void ObjectStore::removeImportObserver(int token)
 {
     std::erase_if(m_importObservers, [&](const Observer &o) { return o.token == token; });
+}
+
+// --- change count
+
+void ObjectStore::bumpChangeCount()
+{
+    // One sequence for every store of the process.
+    static std::atomic<quint64> sequence{0};
+    m_changeCount = ++sequence;
 }

@@ -111,6 +111,12 @@ public:
     int observeImport(ImportHandler handler);
     void removeImportObserver(int token);
 
+    // --- change count
+    // Differs after every change of the graph (insert, delete, a field or
+    // link set, a load) and is never repeated by any store of the process, so
+    // a cache keyed by (store, changeCount()) cannot outlive what it holds.
+    quint64 changeCount() const { return m_changeCount; }
+
     // For tests and benchmarks: the open SQLite connection.
     sqlite3 *handle() const { return m_db; }
     // The schema version stored in the file.
@@ -161,4 +167,6 @@ private:
     std::vector<Observer> m_observers;
     int m_nextToken = 1;
     std::vector<Observer> m_importObservers; // applyExternalChanges
+    quint64 m_changeCount = 0;              // changeCount(); see bumpChangeCount()
+    void bumpChangeCount();
 };
