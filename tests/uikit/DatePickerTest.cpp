@@ -235,6 +235,31 @@ TEST_F(DatePickerTest, FocusOnlyWhenTheDelegateRefusesTheOpening)
     EXPECT_FALSE(field->hasFocus());
 }
 
+TEST_F(DatePickerTest, TheTaskCopyDrivesItThroughTheDateFieldInterface)
+{
+    TaskDateField *asField = field;
+    field->setTypePicker(DatePicker::DueDate);
+    EXPECT_EQ(asField->typePicker(), TaskDateField::DueDate);
+    asField->setPopoverTitle(QStringLiteral("Edit Due Date"));
+    asField->setCheckBoxTitle(QStringLiteral("Due Someday"));
+    asField->setCheckBoxState(1);
+    asField->setShowCheckBox(true);
+    asField->setShowClock(false);
+    EXPECT_EQ(controller()->titlePopover()->text(), QStringLiteral("Edit Due Date"));
+    EXPECT_EQ(controller()->checkBox()->text(), QStringLiteral("Due Someday"));
+    EXPECT_TRUE(controller()->checkBox()->isChecked());
+    EXPECT_EQ(asField->checkBoxState(), 1);
+    EXPECT_TRUE(field->showCheckBox());
+    EXPECT_EQ(field->datePickerElements(), DatePicker::ElementsDate);
+    asField->setShowPopover(true);
+    field->showDatePickerPopover();
+    EXPECT_TRUE(field->isShowingPopover());
+    asField->hiddenDatePickerPopover();
+    EXPECT_FALSE(field->isShowingPopover());
+    asField->setCheckBoxState(0);
+    EXPECT_EQ(asField->checkBoxState(), 0);
+}
+
 TEST(DateTextTest, ReadsTypedDates)
 {
     const QDateTime reference(QDate(2026, 3, 17), QTime(10, 42));

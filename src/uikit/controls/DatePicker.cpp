@@ -123,6 +123,14 @@ void DatePicker::setMaxDate(const QDateTime &date)
         setDateValue(m_maxDate);
 }
 
+void DatePicker::setPopoverTitle(const QString &title) { m_controller->titlePopover()->setText(title); }
+
+void DatePicker::setCheckBoxTitle(const QString &title) { m_controller->checkBox()->setText(title); }
+
+int DatePicker::checkBoxState() const { return m_controller->checkBox()->isChecked() ? 1 : 0; }
+
+void DatePicker::setCheckBoxState(int state) { m_controller->checkBox()->setChecked(state != 0); }
+
 QString DatePicker::noneString() const
 {
     if (m_noneString.isEmpty())
