@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
 #include "uikit/controls/DatePicker.h"
+#include "platform/Clock.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/DatePickerDelegate.h"
 #include "uikit/controls/DateText.h"
@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Records the field's calls; opens the popover when allowed to.
-class RecordingDelegate : public DatePickerDelegate {
+class RecordingDelegate : public DatePickerDelegate
+{
 public:
     bool allowOpen = true;
     std::optional<bool> shouldShow;
@@ -52,11 +54,15 @@ public:
         calls << QStringLiteral("close");
         field->hiddenDatePickerPopover();
     }
-    void datePickerChangeStateCheckBox(QCheckBox *, DatePicker *) override { calls << QStringLiteral("check"); }
+    void datePickerChangeStateCheckBox(QCheckBox *, DatePicker *) override
+    {
+        calls << QStringLiteral("check");
+    }
     void datePickerDidHide(DatePicker *) override { calls << QStringLiteral("didHide"); }
 };
 
-class DatePickerTest : public ::testing::Test {
+class DatePickerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -297,10 +303,12 @@ TEST(DateTextTest, ReadsTypedDates)
 
 // --- Typing the date -----------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // A form with a line before and after the field, its window active.
-class TypedDateTest : public DatePickerTest {
+class TypedDateTest : public DatePickerTest
+{
 protected:
     void SetUp() override
     {
@@ -360,7 +368,8 @@ TEST_F(TypedDateTest, TextThatIsNoDateEmptyOrEscapedKeepsTheDate)
     const QDateTime date = field->dateValue();
     field->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(field->isEditing());
-    for (const QString &text : {QStringLiteral("next week"), QStringLiteral(""), QStringLiteral("Feb 30, 2026")}) {
+    for (const QString &text :
+         {QStringLiteral("next week"), QStringLiteral(""), QStringLiteral("Feb 30, 2026")}) {
         SCOPED_TRACE(text.toStdString());
         type(text);
         EXPECT_EQ(field->dateValue(), date);

@@ -123,13 +123,25 @@ void DatePicker::setMaxDate(const QDateTime &date)
         setDateValue(m_maxDate);
 }
 
-void DatePicker::setPopoverTitle(const QString &title) { m_controller->titlePopover()->setText(title); }
+void DatePicker::setPopoverTitle(const QString &title)
+{
+    m_controller->titlePopover()->setText(title);
+}
 
-void DatePicker::setCheckBoxTitle(const QString &title) { m_controller->checkBox()->setText(title); }
+void DatePicker::setCheckBoxTitle(const QString &title)
+{
+    m_controller->checkBox()->setText(title);
+}
 
-int DatePicker::checkBoxState() const { return m_controller->checkBox()->isChecked() ? 1 : 0; }
+int DatePicker::checkBoxState() const
+{
+    return m_controller->checkBox()->isChecked() ? 1 : 0;
+}
 
-void DatePicker::setCheckBoxState(int state) { m_controller->checkBox()->setChecked(state != 0); }
+void DatePicker::setCheckBoxState(int state)
+{
+    m_controller->checkBox()->setChecked(state != 0);
+}
 
 QString DatePicker::noneString() const
 {
@@ -169,7 +181,8 @@ void DatePicker::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.setPen(QMColor::standartTextColor());
     const QRect r = rect().adjusted(2, 0, -2, 0);
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, r.width()));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(m_text, Qt::ElideRight, r.width()));
 }
 
 void DatePicker::mousePressEvent(QMouseEvent *event)
@@ -185,7 +198,10 @@ void DatePicker::mousePressEvent(QMouseEvent *event)
         setFocus(Qt::MouseFocusReason);
 }
 
-void DatePicker::showDatePicker() { clickOnField(); }
+void DatePicker::showDatePicker()
+{
+    clickOnField();
+}
 
 void DatePicker::clickOnField()
 {
@@ -301,7 +317,8 @@ bool DatePicker::mayTakeFocus() const
 {
     if (!m_delegate)
         return false;
-    const std::optional<bool> should = m_delegate->datePickerShouldShowPopover(const_cast<DatePicker *>(this));
+    const std::optional<bool> should =
+        m_delegate->datePickerShouldShowPopover(const_cast<DatePicker *>(this));
     return should && !*should;
 }
 
@@ -330,7 +347,10 @@ void DatePicker::refuseFocus(Qt::FocusReason reason)
         clearFocus();
 }
 
-bool DatePicker::isEditing() const { return m_editor && m_editor->isVisible(); }
+bool DatePicker::isEditing() const
+{
+    return m_editor && m_editor->isVisible();
+}
 
 QString DatePicker::editableText() const
 {

@@ -27,7 +27,8 @@ class Popover;
 // The editable task copy talks to it as its TaskDateField.
 //
 // Dates: an invalid QDateTime means "no date".
-class DatePicker : public QWidget, public TaskDateField {
+class DatePicker : public QWidget, public TaskDateField
+{
     Q_OBJECT
 public:
     // Which date a field edits; the field only keeps it for its delegate.

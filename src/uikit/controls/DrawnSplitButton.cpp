@@ -59,7 +59,10 @@ QRectF DrawnSplitButton::seperatorRect() const
     return {popupCellRect().x(), 1, m_drawingPopupSection ? 1.0 : 0.0, height() - 2.0};
 }
 
-QRectF DrawnSplitButton::textCellRect() const { return {0, 0, popupCellRect().x() - 1, qreal(height())}; }
+QRectF DrawnSplitButton::textCellRect() const
+{
+    return {0, 0, popupCellRect().x() - 1, qreal(height())};
+}
 
 QRectF DrawnSplitButton::titleRect() const
 {
@@ -85,7 +88,10 @@ void DrawnSplitButton::sizeToFit()
     update();
 }
 
-QSize DrawnSplitButton::sizeHint() const { return {m_fittedWidth >= 0 ? m_fittedWidth : fittedWidth(), 26}; }
+QSize DrawnSplitButton::sizeHint() const
+{
+    return {m_fittedWidth >= 0 ? m_fittedWidth : fittedWidth(), 26};
+}
 
 void DrawnSplitButton::showMenu()
 {
@@ -149,8 +155,9 @@ void DrawnSplitButton::paintEvent(QPaintEvent *)
     ControlPainting::paintBody(p, body);
     if (m_highlighted) {
         const QRectF part = m_pointer.x() > popupCellRect().x() ? popupCellRect() : textCellRect();
-        const QPainterPath path = MYBezierPath::bezierPathWithRoundedRect(
-            part, MYBezierPath::MaxXMinY | MYBezierPath::MaxXMaxY, {ControlPainting::kRadius, ControlPainting::kRadius});
+        const QPainterPath path =
+            MYBezierPath::bezierPathWithRoundedRect(part, MYBezierPath::MaxXMinY | MYBezierPath::MaxXMaxY,
+                                                    {ControlPainting::kRadius, ControlPainting::kRadius});
         // Everything stays inside the rounded body.
         p.save();
         p.setClipPath(body);

@@ -115,7 +115,8 @@ void QMPopUpButton::selectMenuItem(QAction *item)
 QRectF QMPopUpButton::popupArrowImageUpRect() const
 {
     const qreal m = height() / 2.0;
-    return {width() - kPopupArrowImageSize.width(), m - 6, kPopupArrowImageSize.width(), kPopupArrowImageSize.height()};
+    return {width() - kPopupArrowImageSize.width(), m - 6, kPopupArrowImageSize.width(),
+            kPopupArrowImageSize.height()};
 }
 
 QRectF QMPopUpButton::popupArrowImageDownRect() const

@@ -16,7 +16,8 @@ class ToolBarButtonDelegate;
 //   section. Type 8 has no icon.
 // A command opens its window (see ToolBarWindows), or goes to the delegate
 // when the screen has made itself one and the command is the button's own.
-class ToolBarButton : public DrawnSplitButton {
+class ToolBarButton : public DrawnSplitButton
+{
     Q_OBJECT
 public:
     enum ActionType : qint64 {
