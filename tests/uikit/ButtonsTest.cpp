@@ -537,3 +537,20 @@ TEST_F(ToolBarButtonTest, AnOpenWindowOutlivesTheButtonUntilClosed)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(contact);
 }
+
+TEST_F(PopUpButtonTest, NewItemsFromTheCallbackOfAChoice)
+{
+    button->setItems({QStringLiteral("Manual"), QStringLiteral("Title")});
+    button->setActionSelectedIndex([this](int i) {
+        reported << i;
+        button->setItems({QStringLiteral("Manual"), QStringLiteral("Title"), QStringLiteral("Priority")});
+    });
+    QPointer<QMenu> old = button->buttonMenu();
+    old->actions().at(1)->trigger();
+    EXPECT_EQ(reported, QList<int>{1});
+    EXPECT_EQ(button->items().size(), 3);
+    EXPECT_EQ(button->selectIndex(), 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(old);
+    EXPECT_EQ(button->buttonMenu()->actions().size(), 3);
+}

@@ -24,13 +24,9 @@ void DrawnSplitButton::setDrawingPopupSection(bool draws)
 
 void DrawnSplitButton::setButtonMenu(QMenu *menu)
 {
-    if (m_menu) {
-        // A menu on screen goes once it has closed.
-        if (m_menu->isVisible())
-            m_menu->deleteLater();
-        else
-            delete m_menu;
-    }
+    // Later: the old menu may be the one whose item is being handled.
+    if (m_menu)
+        m_menu->deleteLater();
     m_menu = menu;
 }
 

@@ -58,12 +58,10 @@ QColor QMPopUpButton::titleTextColor() const
 void QMPopUpButton::setItems(const QStringList &items)
 {
     m_items = items;
-    if (m_menu) {
-        if (m_menu->isVisible())
-            m_menu->deleteLater();
-        else
-            delete m_menu;
-    }
+    // Later: owners may give new items from the callback of a choice, while
+    // the old menu is still handling it.
+    if (m_menu)
+        m_menu->deleteLater();
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("popUpButtonMenu"));
     m_menu->setFont(itemFont());
