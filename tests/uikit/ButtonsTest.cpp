@@ -420,7 +420,10 @@ TEST_F(ToolBarButtonTest, MenuItemsOpenTheirWindowsEvenWithADelegate)
 {
     setType(2);
     button->setDelegate(&delegate);
-    button->buttonMenu()->actions().at(0)->trigger(); // "New Task"
+    QAction *newTask = button->buttonMenu()->findChild<QAction *>(QStringLiteral("menuItem1"));
+    ASSERT_TRUE(newTask);
+    EXPECT_EQ(newTask->text(), QStringLiteral("New Task"));
+    newTask->trigger();
     EXPECT_EQ(made, QList<ToolBarCommand>{ToolBarCommand::NewTask});
     EXPECT_TRUE(delegate.types.isEmpty());
     QWidget *task = button->keptWindow(ToolBarCommand::NewTask);

@@ -71,6 +71,7 @@ void QMPopUpButton::setItems(const QStringList &items)
     m_menu->setPalette(palette);
     for (const QString &title : items) {
         QAction *item = m_menu->addAction(title);
+        item->setObjectName(QStringLiteral("popUpButtonItem%1").arg(m_menu->actions().size() - 1));
         item->setFont(itemFont());
         connect(item, &QAction::triggered, this, [this, item] { selectMenuItem(item); });
     }

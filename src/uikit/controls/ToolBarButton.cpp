@@ -116,6 +116,7 @@ void ToolBarButton::addMenuItem(const char *key, ToolBarCommand command)
 {
     QAction *item = buttonMenu()->addAction(QMLocalized(key));
     item->setData(int(command));
+    item->setObjectName(QStringLiteral("menuItem%1").arg(int(command)));
     // A menu item always opens its window, even on a button with a delegate:
     // its command is never the button's own.
     connect(item, &QAction::triggered, this, [this, command] {
