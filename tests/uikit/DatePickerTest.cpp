@@ -391,6 +391,11 @@ TEST_F(TypedDateTest, LeavingTheFieldAppliesTheDateWithinTheBounds)
     field->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(field->isEditing());
     type(QStringLiteral("2/14/2026"), 0);
+    // Another window taking the focus for a while ends nothing.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(field->editor(), &away);
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->editor()->text(), QStringLiteral("2/14/2026"));
     QTest::keyClick(field->editor(), Qt::Key_Tab);
     EXPECT_FALSE(field->isEditing());
     EXPECT_TRUE(after->hasFocus());

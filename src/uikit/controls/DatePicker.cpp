@@ -419,10 +419,12 @@ bool DatePicker::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editor) {
         if (event->type() == QEvent::FocusOut) {
-            // Leaving the field applies the typed date (a menu or a popup
-            // taking focus for a moment does not).
+            // Leaving the field applies the typed date. A menu or a popup
+            // taking focus for a moment, or another window becoming active,
+            // is no leaving: the typing goes on when the focus comes back.
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+            if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+                reason != Qt::ActiveWindowFocusReason)
                 endEditing();
         } else if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
