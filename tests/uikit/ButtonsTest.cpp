@@ -100,6 +100,12 @@ TEST_F(PopUpButtonTest, NewItemsSelectTheFirst)
     EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{true, false}));
     EXPECT_TRUE(reported.isEmpty());
 
+    // Titles are plain text.
+    button->setItems({QStringLiteral("R&D"), QStringLiteral("Q&&A")});
+    button->setSelectIndex(1);
+    EXPECT_EQ(button->title(), QStringLiteral("Q&&A"));
+    EXPECT_EQ(button->buttonMenu()->actions().at(0)->iconText(), QStringLiteral("R&D"));
+
     button->setItems({});
     EXPECT_TRUE(button->title().isEmpty());
     EXPECT_TRUE(button->buttonMenu()->actions().isEmpty());

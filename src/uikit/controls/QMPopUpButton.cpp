@@ -70,7 +70,8 @@ void QMPopUpButton::setItems(const QStringList &items)
         palette.setColor(role, itemTextColor());
     m_menu->setPalette(palette);
     for (const QString &title : items) {
-        QAction *item = m_menu->addAction(title);
+        // Titles are plain text: an "&" is shown, never taken as a shortcut.
+        QAction *item = m_menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
         item->setObjectName(QStringLiteral("popUpButtonItem%1").arg(m_menu->actions().size() - 1));
         item->setFont(itemFont());
         connect(item, &QAction::triggered, this, [this, item] { selectMenuItem(item); });
@@ -80,7 +81,7 @@ void QMPopUpButton::setItems(const QStringList &items)
     const QList<QAction *> actions = m_menu->actions();
     if (!actions.isEmpty())
         setMark(actions.first(), true);
-    m_title = actions.isEmpty() ? QString() : actions.first()->text();
+    m_title = m_items.value(0);
     update();
 }
 
@@ -95,7 +96,7 @@ void QMPopUpButton::setSelectIndex(int index)
         setMark(actions[m_selectIndex], false);
     setMark(actions[index], true);
     m_selectIndex = index;
-    m_title = actions[index]->text();
+    m_title = m_items.value(index);
     update();
 }
 
