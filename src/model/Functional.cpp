@@ -4,6 +4,8 @@
 #include "platform/Delayed.h"
 #include "platform/Localization.h"
 #include "platform/Workspace.h"
+#include "store/DBWorker.h"
+#include "store/EntityLocation.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -133,6 +135,17 @@ void Functional::openLocationWithTitle(const QString &title)
     if (title.isEmpty())
         return;
     Workspace::openUrl(mapsLookupUrl(title));
+}
+
+void Functional::openLocationWithEntityLocation(const EntityLocation *location)
+{
+    if (location)
+        openLocationWithTitle(location->title());
+}
+
+bool Functional::testOrPhotosNameUsed(const QString &photoName)
+{
+    return !photoName.isEmpty() && !DBWorker::allContactWithImageName(photoName).empty();
 }
 
 TextAttributes Functional::buttonSaveAttribute()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class EntityLocation;
 class QObject;
 class QWidget;
 
@@ -77,6 +78,12 @@ public:
     static QUrl mapsLookupUrl(const QString &title);
     // Opens the maps look-up of a place name; nothing for an empty name.
     static void openLocationWithTitle(const QString &title);
+    // The maps look-up of a location's title (never its coordinates).
+    static void openLocationWithEntityLocation(const EntityLocation *location);
+
+    // YES when at least one contact uses this photo file (photo files are
+    // shared by contacts whose images have the same bytes).
+    static bool testOrPhotosNameUsed(const QString &photoName);
 
     static TextAttributes buttonSaveAttribute();
     static TextAttributes popupHeaderAttribute();

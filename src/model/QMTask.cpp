@@ -78,18 +78,6 @@ template <class T> void fillPointer(T *&field, T *value)
         field = value;
 }
 
-// The highest Inbox position among ToDo tasks without a start date, 0 when
-// there is none.
-int maxPositionTaskInbox()
-{
-    int highest = 0;
-    if (ObjectStore *store = DBWorker::store())
-        for (const EntityTask *t : store->all<EntityTask>())
-            if (t->type() == TaskTypeToDo && !t->startDate().isValid())
-                highest = std::max(highest, t->position());
-    return highest;
-}
-
 std::vector<EntityTags *> tagsOf(const EntityTask *task)
 {
     return task->tags().toVector();
@@ -193,7 +181,10 @@ QMTask &QMTask::save()
     m_isNew = false;
     const QDateTime now = QMDate::date();
     if (!m_task) {
-        EntityTask *record = DBWorker::store()->create<EntityTask>();
+        ObjectStore *store = DBWorker::store();
+        if (!store) // no store open: nothing to write into
+            return *this;
+        EntityTask *record = store->create<EntityTask>();
         setTask(record);
         m_isNew = true;
         m_creationDate = now;
@@ -204,7 +195,7 @@ QMTask &QMTask::save()
     }
     EntityTask *r = m_task;
     if (!m_startDate.isValid() && isToDo() && m_isNew)
-        r->setPosition(maxPositionTaskInbox() + 1);
+        r->setPosition(DBWorker::maxPositionTaskInbox() + 1);
     if (m_status == TaskStatusDone)
         r->setExpirationDate(now);
     m_lastModificationDate = now;

@@ -123,6 +123,8 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
         linkProjectAndDelegate(task);
         task.save();
         EntityTask *record = task.task();
+        if (!record)
+            return false;
         if (keepsNoEvent(record))
             CalendarEvent::removeEventCalendarFromTask(record, FutureTasks, false);
         else
@@ -205,7 +207,8 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
     }
     auto deleteTheRest = [&] {
         for (EntityProject *project : projects)
-            DBWorker::store()->deleteRecord(project);
+            if (ObjectStore *store = project->store())
+                store->deleteRecord(project);
         for (EntityTask *task : single)
             deleteTask(task);
     };

@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/StoreError.h"
 
+#include <QStringList>
 #include <functional>
 
 class Record;
@@ -23,6 +24,10 @@ public:
     // A store that cannot be opened: tell the user and end. Default: log the
     // message, show it in an alert and end the process with status 1.
     static inline std::function<void(const StoreError &)> storeOpenFailed;
+    // The identifier texts of the chosen system calendars
+    // (CalendarEvent::getAllAccessCalendars). Default: none, as without
+    // calendar access.
+    static inline std::function<QStringList()> chosenCalendarIdentifiers;
 
     static int displayOrder() { return contactsDisplayOrder ? contactsDisplayOrder() : 0; }
     // Clears every hook (tests).
@@ -33,5 +38,6 @@ public:
         addSearchIndex = nullptr;
         deleteSearchIndex = nullptr;
         storeOpenFailed = nullptr;
+        chosenCalendarIdentifiers = nullptr;
     }
 };

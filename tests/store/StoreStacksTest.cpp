@@ -25,9 +25,10 @@ TEST_P(StoreSwitchTest, ValueSwitchDatabasePicksTheStack)
     EXPECT_EQ(StoreStacks::sampleActive(), c.sample);
     // The other stack's file is not touched.
     EXPECT_FALSE(QFileInfo::exists(c.sample ? StoreStacks::userStorePath() : StoreStacks::sampleStorePath()));
-    if (!c.value.isValid())
+    if (!c.value.isValid()) {
         EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("valueSwitchDatabase")).toString(),
                   QStringLiteral("0"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StoreSwitchTest,

@@ -15,14 +15,17 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Counts the posts of one notification while it lives.
-class PostCounter : public QObject {
+class PostCounter : public QObject
+{
 public:
     explicit PostCounter(const QString &name)
     {
@@ -34,7 +37,8 @@ public:
 // The main window's split view as the main window controller sets it up:
 // sidebar 170..240 wide, priority to the list area, and the stray priority
 // for a pane index the view does not have.
-class SplitViewTest : public ::testing::Test {
+class SplitViewTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -79,6 +83,21 @@ TEST_F(SplitViewTest, DraggingTheDividerStaysWithinTheSidebarLimits)
         EXPECT_DOUBLE_EQ(split->subviewSize(0) + split->subviewSize(1) + 1, 1000);
         EXPECT_DOUBLE_EQ(split->dividerPositions().value(0), c.expected);
     }
+}
+
+TEST_F(SplitViewTest, TheUserDragsTheDividerWithTheMouse)
+{
+    QWidget *grip = split->childAt(200, 300);
+    ASSERT_NE(grip, nullptr);
+    ASSERT_NE(grip, split->subview(0));
+    ASSERT_NE(grip, split->subview(1));
+    const QPoint start = grip->mapFromParent(QPoint(200, 300));
+    QTest::mousePress(grip, Qt::LeftButton, {}, start);
+    QTest::mouseMove(grip, start + QPoint(25, 0));
+    EXPECT_DOUBLE_EQ(split->subviewSize(0), 225);
+    QTest::mouseMove(grip, start + QPoint(100, 0));
+    EXPECT_DOUBLE_EQ(split->subviewSize(0), 240);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(100, 0));
 }
 
 TEST_F(SplitViewTest, WhenTheWindowIsTooNarrowTheSidebarShrinksOnlyToItsMinimum)
@@ -240,7 +259,8 @@ TEST(FramelessWindow, ZoomOfASecondaryWindowIsDisabled)
 }
 
 // The main window with the sidebar's top bar as the shell builds it.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -350,6 +370,61 @@ TEST_F(MainWindowTest, PointerOverTheGroupShowsSymbolsUntilAnyWindowIsMinimised)
     EXPECT_FALSE(buttons->mouseInside());
 }
 
+TEST(GeneralWindow, ANewButtonsViewGetsNewButtonsWhenTheOldViewTookThemAlong)
+{
+    GeneralWindow window;
+    window.setUpTitleBar();
+    window.show();
+    // The bar's buttons view goes away, taking the buttons it hosts along.
+    std::unique_ptr<StandartWindowButtonsView> gone(window.standartWindowButtonsView());
+    gone.reset();
+    auto *view = new StandartWindowButtonsView(window.generalToolBar());
+    view->setGeometry(0, 0, 70, 38);
+    window.setStandartWindowButtonsView(view);
+    ASSERT_NE(view->closeButton(), nullptr);
+    EXPECT_EQ(view->closeButton()->parentWidget(), view);
+    QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Counts the presses that reach the window itself: those start a move.
+class MoveCountingWindow : public GeneralWindow
+{
+public:
+    int moves = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        ++moves;
+        GeneralWindow::mousePressEvent(event);
+    }
+};
+
+TEST(GeneralWindow, DraggingAnEmptyBarAreaMovesTheWindowAndControlsKeepTheirClicks)
+{
+    MoveCountingWindow window;
+    QWidget *content = window.setUpTitleBar();
+    auto *slot = new ChengedToolBar(content);
+    slot->setGeometry(0, 0, 300, 40);
+    auto *button = new QPushButton(QStringLiteral("Save"), content);
+    button->setGeometry(0, 60, 80, 28);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, slot->mapTo(&window, QPoint(150, 20)));
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, slot->mapTo(&window, QPoint(150, 20)));
+    EXPECT_EQ(window.moves, 1);
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {},
+                      window.generalToolBar()->geometry().center());
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {},
+                        window.generalToolBar()->geometry().center());
+    EXPECT_EQ(window.moves, 2);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, QPoint(40, 14)));
+    EXPECT_EQ(window.moves, 2);
+}
+
 TEST(GeneralWindow, ResizingAnyWindowLaysOutTheButtonsOfEveryWindow)
 {
     GeneralWindow a, b;
@@ -373,6 +448,21 @@ TEST(GeneralWindow, ShowsItsTitleOnceTheBarIsConnected)
     window.setTitleToolBar(QString());
     EXPECT_EQ(bar.labelTitle()->text(), QString());
     EXPECT_EQ(bar.labelTitle()->font().pixelSize(), 14);
+}
+
+TEST(GeneralWindow, ATitleLongerThanTheBarEndsInAnEllipsis)
+{
+    GeneralWindow window;
+    window.setUpTitleBar();
+    window.resize(320, 200);
+    window.show();
+    const QString title = QStringLiteral("Attach existing tasks to the project of the quarter");
+    window.setTitleToolBar(title);
+    const QString shown = window.generalToolBar()->labelTitle()->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(window.generalToolBar()->labelTitle()->toolTip(), title);
+    window.resize(900, 200);
+    EXPECT_EQ(window.generalToolBar()->labelTitle()->text(), title);
 }
 
 } // namespace

@@ -879,3 +879,53 @@ void ObjectStore::removeDidSaveObserver(int token)
                                      [&](const Observer &o) { return o.token == token; }),
                       m_observers.end());
 }
+
+// --- changes from outside (a cloud import)
+
+StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStore &)> &changes)
+{
+    if (!m_db)
+        return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    if (StoreError err = save())
+        return err;
+    if (changes)
+        changes(*this);
+
+    // Write the import through save() with the local observers set aside,
+    // catching what it wrote for the import observers.
+    DidSaveInfo imported;
+    bool written = false;
+    std::vector<Observer> local = std::move(m_observers);
+    m_observers = {{0, [&](const DidSaveInfo &info) {
+                        imported = info;
+                        written = true;
+                    }}};
+    const StoreError err = save();
+    // Observers added meanwhile (none are expected) are kept.
+    std::erase_if(m_observers, [](const Observer &o) { return o.token == 0; });
+    local.insert(local.end(), m_observers.begin(), m_observers.end());
+    m_observers = std::move(local);
+    if (err || !written)
+        return err;
+
+    const std::vector<Observer> observers = m_importObservers;
+    for (const auto &o : observers) {
+        const bool stillThere = std::any_of(m_importObservers.begin(), m_importObservers.end(),
+                                            [&](const Observer &x) { return x.token == o.token; });
+        if (stillThere)
+            o.fn(imported);
+    }
+    return {};
+}
+
+int ObjectStore::observeImport(ImportHandler handler)
+{
+    const int token = m_nextToken++;
+    m_importObservers.push_back({token, std::move(handler)});
+    return token;
+}
+
+void ObjectStore::removeImportObserver(int token)
+{
+    std::erase_if(m_importObservers, [&](const Observer &o) { return o.token == token; });
+}

@@ -93,6 +93,19 @@ public:
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
 
+    // --- changes from outside (a cloud import)
+    // Writes the pending local changes first (an ordinary save), then lets
+    // `changes` make the outside records, updates and deletions and writes
+    // them in one transaction of their own. They are not a local save: the
+    // did-save observers do not see them; the import observers do, with the
+    // store clean again (a handler may change and save the store). On
+    // failure nothing of the import is written, its changes stay pending and
+    // the error is returned.
+    using ImportHandler = std::function<void(const DidSaveInfo &)>;
+    StoreError applyExternalChanges(const std::function<void(ObjectStore &)> &changes);
+    int observeImport(ImportHandler handler);
+    void removeImportObserver(int token);
+
     // For tests and benchmarks: the open SQLite connection.
     sqlite3 *handle() const { return m_db; }
     // The schema version stored in the file.
@@ -142,4 +155,5 @@ private:
     };
     std::vector<Observer> m_observers;
     int m_nextToken = 1;
+    std::vector<Observer> m_importObservers; // applyExternalChanges
 };

@@ -6,7 +6,10 @@
 
 #include <QPainter>
 
-QColor LeftSplitView::fill() { return QMColor::rgb255(39, 49, 68, 0.8); }
+QColor LeftSplitView::fill()
+{
+    return QMColor::rgb255(39, 49, 68, 0.8);
+}
 
 void LeftSplitView::paintEvent(QPaintEvent *)
 {

@@ -5,7 +5,8 @@
 // The plain views that paint the main window's panes.
 
 // The sidebar pane: a dark blue-grey, blended over the window's background.
-class LeftSplitView : public QWidget {
+class LeftSplitView : public QWidget
+{
     Q_OBJECT
 public:
     explicit LeftSplitView(QWidget *parent = nullptr) : QWidget(parent) {}
@@ -16,7 +17,8 @@ protected:
 };
 
 // The list pane: white.
-class RightSplitView : public QWidget {
+class RightSplitView : public QWidget
+{
     Q_OBJECT
 public:
     explicit RightSplitView(QWidget *parent = nullptr) : QWidget(parent) {}
@@ -26,14 +28,16 @@ protected:
 };
 
 // The sidebar's content: paints nothing of its own.
-class LeftContentView : public QWidget {
+class LeftContentView : public QWidget
+{
     Q_OBJECT
 public:
     explicit LeftContentView(QWidget *parent = nullptr) : QWidget(parent) {}
 };
 
 // The list area: the light row colour.
-class RightContentView : public QWidget {
+class RightContentView : public QWidget
+{
     Q_OBJECT
 public:
     explicit RightContentView(QWidget *parent = nullptr) : QWidget(parent) {}

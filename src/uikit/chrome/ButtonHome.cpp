@@ -15,9 +15,15 @@ ButtonHome::ButtonHome(QWidget *parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-QFont ButtonHome::titleFont() { return QMFont::SFUIDisplayMedium14(); }
+QFont ButtonHome::titleFont()
+{
+    return QMFont::SFUIDisplayMedium14();
+}
 
-QColor ButtonHome::titleColor() { return QMColor::rgb255(177, 193, 206); }
+QColor ButtonHome::titleColor()
+{
+    return QMColor::rgb255(177, 193, 206);
+}
 
 void ButtonHome::setImage(const QPixmap &image)
 {

@@ -5,7 +5,8 @@
 
 // The sidebar's home button ("Start page"): an image and a title, no bezel.
 // The app sets its image and what a click does.
-class ButtonHome : public QAbstractButton {
+class ButtonHome : public QAbstractButton
+{
     Q_OBJECT
 public:
     explicit ButtonHome(QWidget *parent = nullptr);

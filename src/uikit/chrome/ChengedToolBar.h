@@ -7,7 +7,8 @@
 // toolbar. The slot never owns what it shows: the screen that made a toolbar
 // keeps it, and the slot only hides and takes out the one it replaces.
 // Dragging its empty area moves the window.
-class ChengedToolBar : public QWidget {
+class ChengedToolBar : public QWidget
+{
     Q_OBJECT
 public:
     explicit ChengedToolBar(QWidget *parent = nullptr);

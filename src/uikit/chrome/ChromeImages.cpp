@@ -7,7 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 void registerMissing(const char *name, const QSizeF &size, ImageRegistry::Paint paint)
 {
     const QString key = QLatin1String(name);
@@ -56,14 +57,16 @@ void ChromeImages::registerAll()
     registerMissing(IconNext, {8, 14}, [](QPainter &p, const QSizeF &s) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QMColor::controlButtonText(), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF{QPointF(2, 2), QPointF(s.width() - 2, s.height() / 2), QPointF(2, s.height() - 2)});
+        p.drawPolyline(
+            QPolygonF{QPointF(2, 2), QPointF(s.width() - 2, s.height() / 2), QPointF(2, s.height() - 2)});
     });
     registerMissing(IconHome, {16, 16}, [](QPainter &p, const QSizeF &) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(ButtonHome::titleColor(), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF{QPointF(1.5, 7.5), QPointF(8, 1.8), QPointF(14.5, 7.5)});
-        p.drawPolyline(QPolygonF{QPointF(3.5, 6.2), QPointF(3.5, 14.3), QPointF(12.5, 14.3), QPointF(12.5, 6.2)});
+        p.drawPolyline(
+            QPolygonF{QPointF(3.5, 6.2), QPointF(3.5, 14.3), QPointF(12.5, 14.3), QPointF(12.5, 6.2)});
         p.drawPolyline(QPolygonF{QPointF(6.6, 14.3), QPointF(6.6, 10), QPointF(9.4, 10), QPointF(9.4, 14.3)});
     });
 }

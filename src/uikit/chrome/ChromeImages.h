@@ -3,7 +3,8 @@
 // The images the chrome, fields and rows draw with, registered in the image
 // registry under these names unless the application's icon set has already
 // registered its own.
-namespace ChromeImages {
+namespace ChromeImages
+{
 // The search fields' magnifier, 14 x 14.
 inline constexpr const char *IconNavbarSearch = "iconNavbarSearch";
 // The delete button of a linked-record line, 14 x 14.

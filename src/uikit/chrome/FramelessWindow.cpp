@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QWindow>
 
-namespace {
+namespace
+{
 // Where the buttons sit while no buttons view hosts them.
 constexpr int kButtonX[3] = {8, 28, 48};
 
@@ -23,21 +24,55 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
         return Qt::SizeHorCursor;
     return Qt::SizeVerCursor;
 }
+// The window's edge: without a system frame or shadow, a one-point line
+// around the window keeps it apart from what lies behind it. It lies over
+// all content and takes no clicks.
+class WindowEdge : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (window()->isFullScreen() || window()->isMaximized())
+            return;
+        QPainter p(this);
+        p.setPen(QPen(QColor(0, 0, 0, 46), 1));
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
 } // namespace
 
 FramelessWindow::FramelessWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setBackgroundColor(Qt::white);
+    m_edge = new WindowEdge(this);
+    m_edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (int i = 0; i < 3; ++i)
+        m_buttons[i] = makeButton(i);
+}
+
+WindowButton *FramelessWindow::makeButton(int kind)
+{
     const WindowButton::Kind kinds[3] = {WindowButton::Kind::Close, WindowButton::Kind::Minimize,
                                          WindowButton::Kind::Zoom};
-    for (int i = 0; i < 3; ++i) {
-        m_buttons[i] = new WindowButton(kinds[i], this);
-        m_buttons[i]->move(kButtonX[i], 4);
-        m_buttons[i]->hide();
+    auto *button = new WindowButton(kinds[kind], this);
+    button->move(kButtonX[kind], 4);
+    button->hide();
+    switch (kind) {
+    case 0:
+        connect(button, &QAbstractButton::clicked, this, &QWidget::close);
+        break;
+    case 1:
+        connect(button, &QAbstractButton::clicked, this, &FramelessWindow::miniaturize);
+        break;
+    default:
+        connect(button, &QAbstractButton::clicked, this, &FramelessWindow::zoom);
+        button->setEnabled(isVisible() ? isResizable() : true);
+        break;
     }
-    connect(m_buttons[0], &QAbstractButton::clicked, this, &QWidget::close);
-    connect(m_buttons[1], &QAbstractButton::clicked, this, &FramelessWindow::miniaturize);
-    connect(m_buttons[2], &QAbstractButton::clicked, this, &FramelessWindow::zoom);
+    return button;
 }
 
 FramelessWindow::~FramelessWindow()
@@ -46,10 +81,12 @@ FramelessWindow::~FramelessWindow()
         m_handle->removeEventFilter(this);
 }
 
-WindowButton *FramelessWindow::standardWindowButton(int kind) const
+WindowButton *FramelessWindow::standardWindowButton(int kind)
 {
     if (kind < 0 || kind > 2)
         return nullptr;
+    if (!m_buttons[kind])
+        m_buttons[kind] = makeButton(kind);
     return m_buttons[kind];
 }
 
@@ -95,6 +132,14 @@ Qt::Edges FramelessWindow::edgesAt(const QRect &bounds, const QPoint &p, int mar
     return edges;
 }
 
+bool FramelessWindow::event(QEvent *event)
+{
+    // The edge stays above every view added later.
+    if (event->type() == QEvent::ChildAdded && m_edge)
+        m_edge->raise();
+    return QWidget::event(event);
+}
+
 void FramelessWindow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -104,6 +149,7 @@ void FramelessWindow::paintEvent(QPaintEvent *)
 void FramelessWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_edge->setGeometry(rect());
     NotificationCenter::defaultCenter().post(WindowNotifications::didResize,
                                              QVariant::fromValue(static_cast<QWidget *>(this)));
 }
@@ -122,16 +168,20 @@ void FramelessWindow::mousePressEvent(QMouseEvent *event)
 void FramelessWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_edge->update();
     if (event->type() == QEvent::ActivationChange) {
-        for (WindowButton *b : m_buttons)
-            b->update();
+        for (const QPointer<WindowButton> &b : m_buttons) {
+            if (b)
+                b->update();
+        }
     }
 }
 
 void FramelessWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_buttons[2]->setEnabled(isResizable());
+    standardWindowButton(2)->setEnabled(isResizable());
     watchHandle();
 }
 
@@ -149,7 +199,8 @@ void FramelessWindow::watchHandle()
 
 bool FramelessWindow::canResizeNow() const
 {
-    return isResizable() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    return isResizable() &&
+           !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
 
 bool FramelessWindow::eventFilter(QObject *watched, QEvent *event)
@@ -161,8 +212,8 @@ bool FramelessWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress)
         return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
-    const Qt::Edges edges
-        = canResizeNow() ? edgesAt(rect(), mouse->position().toPoint(), resizeMargin) : Qt::Edges();
+    const Qt::Edges edges =
+        canResizeNow() ? edgesAt(rect(), mouse->position().toPoint(), resizeMargin) : Qt::Edges();
     if (event->type() == QEvent::MouseMove) {
         if (mouse->buttons() != Qt::NoButton)
             return false;

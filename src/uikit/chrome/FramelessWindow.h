@@ -13,7 +13,8 @@ class QWindow;
 // drags a part of it that does not handle the mouse itself, and resizes from
 // its edges when it is resizable, both through the system's own move and
 // resize. Closing hides it. Its background is opaque.
-class FramelessWindow : public QWidget {
+class FramelessWindow : public QWidget
+{
     Q_OBJECT
 public:
     explicit FramelessWindow(QWidget *parent = nullptr);
@@ -26,8 +27,8 @@ public:
     // The minimise button.
     void miniaturize();
 
-    // The window's own button of that kind (created with the window).
-    WindowButton *standardWindowButton(int kind) const;
+    // The window's own button of that kind (0 close, 1 minimise, 2 zoom).
+    WindowButton *standardWindowButton(int kind);
 
     // The fill behind the content. A colour with alpha is blended over white.
     QColor backgroundColor() const { return m_background; }
@@ -38,6 +39,7 @@ public:
     static constexpr int resizeMargin = 5;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -50,7 +52,12 @@ private:
     bool canResizeNow() const;
 
     QColor m_background;
-    std::array<WindowButton *, 3> m_buttons{};
+    WindowButton *makeButton(int kind);
+
+    // A buttons view that is destroyed takes the buttons with it; the
+    // window then makes new ones when they are asked for.
+    std::array<QPointer<WindowButton>, 3> m_buttons;
+    QWidget *m_edge = nullptr;
     QPointer<QWindow> m_handle;
     Qt::Edges m_cursorEdges;
 };

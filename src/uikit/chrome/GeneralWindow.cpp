@@ -11,10 +11,11 @@ GeneralWindow::GeneralWindow(QWidget *parent) : FramelessWindow(parent)
 {
     setBackgroundColor(QColor(255, 255, 255, qRound(0.98 * 255)));
     // Any window's resize lays out this window's buttons again.
-    NotificationCenter::defaultCenter().observe(WindowNotifications::didResize, this, [this](const Notification &) {
-        if (m_buttonsView)
-            m_buttonsView->moveStandartButtons();
-    });
+    NotificationCenter::defaultCenter().observe(WindowNotifications::didResize, this,
+                                                [this](const Notification &) {
+                                                    if (m_buttonsView)
+                                                        m_buttonsView->moveStandartButtons();
+                                                });
 }
 
 void GeneralWindow::setStandartWindowButtonsView(StandartWindowButtonsView *view)

@@ -6,11 +6,11 @@
 
 #include <QPointer>
 
-
 // A secondary window (the new-record windows, the contacts import, the
 // calendar chooser, attaching tasks): a fixed-size frameless window with its
 // own title bar, which hosts the window buttons and shows titleToolBar.
-class GeneralWindow : public FramelessWindow {
+class GeneralWindow : public FramelessWindow
+{
     Q_OBJECT
 public:
     explicit GeneralWindow(QWidget *parent = nullptr);

@@ -7,10 +7,12 @@
 #include "uikit/chrome/WindowNotifications.h"
 
 #include <QEvent>
-#include <QEvent>
 #include <QPainter>
 
-LeftToolbar::LeftToolbar(QWidget *parent) : QWidget(parent) { viewMovedToWindow(); }
+LeftToolbar::LeftToolbar(QWidget *parent) : QWidget(parent)
+{
+    viewMovedToWindow();
+}
 
 bool LeftToolbar::event(QEvent *event)
 {

@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <QWidget>
 
-
 // The sidebar's top bar: it holds the main window's buttons at its left and
 // the home button after them (x 75), or at x 10 while the buttons are back
 // in the window (full screen). It follows the buttons through
 // "ActiveCustomButton" / "DeactiveCustomButton" while it is in a MainWindow.
-class LeftToolbar : public QWidget {
+class LeftToolbar : public QWidget
+{
     Q_OBJECT
 public:
     explicit LeftToolbar(QWidget *parent = nullptr);

@@ -32,7 +32,10 @@ void MainWindow::relayoutButtons()
         m_buttonsView->moveStandartButtons();
 }
 
-bool MainWindow::mn_isFullScreen() const { return windowState() & Qt::WindowFullScreen; }
+bool MainWindow::mn_isFullScreen() const
+{
+    return windowState() & Qt::WindowFullScreen;
+}
 
 void MainWindow::toggleFullScreen()
 {

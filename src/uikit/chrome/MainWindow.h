@@ -10,7 +10,8 @@ class SplitView;
 // The main window: resizable from its edges, its content a SplitView. Its
 // zoom button toggles full screen; in full screen its window buttons leave
 // the sidebar's top bar.
-class MainWindow : public FramelessWindow {
+class MainWindow : public FramelessWindow
+{
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);

@@ -9,7 +9,8 @@
 
 // The grip over a divider: a few points wide so that it is easy to catch,
 // transparent, with the split cursor.
-class PrioritySplitView::DividerHandle : public QWidget {
+class PrioritySplitView::DividerHandle : public QWidget
+{
 public:
     DividerHandle(PrioritySplitView *view, int index) : QWidget(view), m_view(view), m_index(index)
     {
@@ -20,22 +21,24 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton)
-            m_grabOffset = event->position().x() - grip / 2.0;
+        if (event->button() == Qt::LeftButton) {
+            m_startX = event->globalPosition().x();
+            m_startDivider = m_view->dividerPosition(m_index);
+        }
         event->accept();
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
         if (!(event->buttons() & Qt::LeftButton))
             return;
-        const double x = mapTo(m_view, event->position()).x() - m_grabOffset - grip / 2.0;
-        m_view->setDividerPosition(m_index, x);
+        m_view->setDividerPosition(m_index, m_startDivider + (event->globalPosition().x() - m_startX));
     }
 
 private:
     PrioritySplitView *m_view;
     int m_index;
-    double m_grabOffset = 0;
+    double m_startX = 0;
+    double m_startDivider = 0;
 };
 
 PrioritySplitView::PrioritySplitView(QWidget *parent) : QWidget(parent), m_dividerColor(Qt::lightGray) {}
@@ -58,9 +61,15 @@ void PrioritySplitView::addSubview(QWidget *pane)
     layoutPanes();
 }
 
-QWidget *PrioritySplitView::subview(int index) const { return validIndex(index) ? m_panes[index].widget : nullptr; }
+QWidget *PrioritySplitView::subview(int index) const
+{
+    return validIndex(index) ? m_panes[index].widget : nullptr;
+}
 
-void PrioritySplitView::setSubviewsResizeMode(ResizeMode mode) { m_mode = mode; }
+void PrioritySplitView::setSubviewsResizeMode(ResizeMode mode)
+{
+    m_mode = mode;
+}
 
 void PrioritySplitView::setMinSize(double size, int index)
 {
@@ -95,7 +104,10 @@ std::optional<double> PrioritySplitView::maxSize(int index) const
     return validIndex(index) ? m_panes[index].maxSize : std::nullopt;
 }
 
-int PrioritySplitView::priority(int index) const { return validIndex(index) ? m_panes[index].priority : 0; }
+int PrioritySplitView::priority(int index) const
+{
+    return validIndex(index) ? m_panes[index].priority : 0;
+}
 
 void PrioritySplitView::setDividerColor(const QColor &color)
 {
@@ -103,7 +115,10 @@ void PrioritySplitView::setDividerColor(const QColor &color)
     update();
 }
 
-double PrioritySplitView::subviewSize(int index) const { return validIndex(index) ? m_panes[index].size : 0; }
+double PrioritySplitView::subviewSize(int index) const
+{
+    return validIndex(index) ? m_panes[index].size : 0;
+}
 
 double PrioritySplitView::clampSize(const Pane &pane, double size) const
 {
@@ -216,14 +231,19 @@ void PrioritySplitView::setSubviewSize(int index, double size)
     didResizeSubviews();
 }
 
+double PrioritySplitView::dividerPosition(int index) const
+{
+    double x = 0;
+    for (int i = 0; i <= index && i < int(m_panes.size()); ++i)
+        x += std::max(m_panes[i].size, 0.0) + (i < index ? dividerThickness : 0);
+    return x;
+}
+
 void PrioritySplitView::setDividerPosition(int index, double x)
 {
     if (!validIndex(index))
         return;
-    double before = 0;
-    for (int i = 0; i < index; ++i)
-        before += m_panes[i].size + dividerThickness;
-    setSubviewSize(index, x - before);
+    setSubviewSize(index, x - (dividerPosition(index) - std::max(m_panes[index].size, 0.0)));
 }
 
 void PrioritySplitView::resizeEvent(QResizeEvent *event)

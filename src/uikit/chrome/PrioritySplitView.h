@@ -15,7 +15,8 @@
 // pane), then to the next while the first is at a limit; in proportional
 // mode every pane grows and shrinks in proportion. After every resize of the
 // panes it tells its delegate and then records the divider positions.
-class PrioritySplitView : public QWidget {
+class PrioritySplitView : public QWidget
+{
     Q_OBJECT
 public:
     enum class ResizeMode { Proportional, Priority };
@@ -47,7 +48,9 @@ public:
     // Sets a pane's width, within its limits; the pane after it takes the
     // difference.
     void setSubviewSize(int index, double size);
-    // Moves divider index (between pane index and index + 1) to x.
+    // The x of divider index (between pane index and index + 1) now.
+    double dividerPosition(int index) const;
+    // Moves divider index to x.
     void setDividerPosition(int index, double x);
     // The x of each divider as recorded after the last resize of the panes.
     QList<double> dividerPositions() const { return m_recordedPositions; }

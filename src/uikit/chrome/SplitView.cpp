@@ -8,7 +8,10 @@
 
 #include <QEvent>
 
-SplitView::SplitView(QWidget *parent) : PrioritySplitView(parent) { setDividerColor(QMColor::divider()); }
+SplitView::SplitView(QWidget *parent) : PrioritySplitView(parent)
+{
+    setDividerColor(QMColor::divider());
+}
 
 bool SplitView::event(QEvent *event)
 {

@@ -4,12 +4,12 @@
 #include "uikit/chrome/LeftToolbar.h"
 #include "uikit/chrome/PrioritySplitView.h"
 
-
 // The main window's split view: the sidebar on the left, the list area on
 // the right, with their top bars. Posts "SplitChangeSize" after every resize
 // of its panes, after telling its delegate and before recording the divider
 // positions. Its dividers take the palette's divider colour.
-class SplitView : public PrioritySplitView {
+class SplitView : public PrioritySplitView
+{
     Q_OBJECT
 public:
     explicit SplitView(QWidget *parent = nullptr);

@@ -86,8 +86,8 @@ void StandartWindowButtonsView::leaveEvent(QEvent *event)
 
 bool StandartWindowButtonsView::event(QEvent *event)
 {
-    // Moving into a window (or the view's own resize) lays the buttons out
-    // again, as the interface files' connection of the view did.
+    // Moving into a window, or a new size of the view, lays the buttons out
+    // again.
     const bool result = QWidget::event(event);
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Resize)
         moveStandartButtons();

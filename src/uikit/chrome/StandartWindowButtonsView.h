@@ -5,13 +5,13 @@
 #include <QPointer>
 #include <QWidget>
 
-
 // Hosts its window's close, minimise and zoom buttons inside a top bar,
 // vertically centred, keeping their x. In the returned state (the main
 // window in full screen) the buttons go back to the window, hidden.
 // Every layout posts "ActiveCustomButton" or "DeactiveCustomButton" so that
 // the sidebar's top bar can make room for them.
-class StandartWindowButtonsView : public QWidget {
+class StandartWindowButtonsView : public QWidget
+{
     Q_OBJECT
 public:
     explicit StandartWindowButtonsView(QWidget *parent = nullptr);

@@ -6,7 +6,8 @@
 // the main window). Round, coloured while the window is active or the
 // pointer is over the group, grey otherwise; the symbols show while the
 // pointer is over the group.
-class WindowButton : public QAbstractButton {
+class WindowButton : public QAbstractButton
+{
     Q_OBJECT
 public:
     enum class Kind { Close, Minimize, Zoom };

@@ -4,7 +4,8 @@
 
 // Names of the notifications the kit's windows and views post on the default
 // notification centre.
-namespace WindowNotifications {
+namespace WindowNotifications
+{
 // Any kit window changed its size (object: the window, a QWidget *).
 inline const QString didResize = QStringLiteral("WindowDidResize");
 // A kit window was minimised (object: the window).

@@ -44,14 +44,19 @@ void WindowsToolBarView::setTitle(const QString &title)
 
 void WindowsToolBarView::showTitle()
 {
-    if (m_labelTitle)
-        m_labelTitle->setText(m_title.isEmpty() ? QString() : m_title);
+    // A title longer than the room ends in an ellipsis.
+    if (m_labelTitle) {
+        const int room = m_labelTitle->width() > 0 ? m_labelTitle->width() : QWIDGETSIZE_MAX;
+        m_labelTitle->setText(m_labelTitle->fontMetrics().elidedText(m_title, Qt::ElideRight, room));
+        m_labelTitle->setToolTip(m_labelTitle->text() == m_title ? QString() : m_title);
+    }
 }
 
 void WindowsToolBarView::placeTitle()
 {
     if (m_labelTitle && m_labelTitle->parentWidget() == this)
         m_labelTitle->setGeometry(rect().adjusted(80, 0, -80, 0));
+    showTitle();
 }
 
 void WindowsToolBarView::resizeEvent(QResizeEvent *event)

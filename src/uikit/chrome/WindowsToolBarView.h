@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QWidget>
 
-
 // The title bar of a secondary window: the toolbar gradient under a white
 // veil, a divider outline, and the window's title in Semibold 14 in the
 // middle.
-class WindowsToolBarView : public QWidget {
+class WindowsToolBarView : public QWidget
+{
     Q_OBJECT
 public:
     explicit WindowsToolBarView(QWidget *parent = nullptr);

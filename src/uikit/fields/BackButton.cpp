@@ -12,7 +12,10 @@ BackButton::BackButton(const QString &title, QWidget *parent) : QAbstractButton(
     setCursor(Qt::ArrowCursor);
 }
 
-QSize BackButton::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 45 + 12, 26}; }
+QSize BackButton::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 45 + 12, 26};
+}
 
 void BackButton::paintEvent(QPaintEvent *)
 {

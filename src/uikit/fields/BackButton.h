@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 
 // A push button drawn by BackButtonCell.
-class BackButton : public QAbstractButton {
+class BackButton : public QAbstractButton
+{
     Q_OBJECT
 public:
     explicit BackButton(const QString &title = QString(), QWidget *parent = nullptr);

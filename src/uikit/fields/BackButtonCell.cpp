@@ -36,7 +36,8 @@ void BackButtonCell::drawBezelWithFrame(QPainter &painter, const QRectF &frame, 
     painter.restore();
 }
 
-QRectF BackButtonCell::drawTitle(QPainter &painter, const QString &title, const QFont &font, const QRectF &frame)
+QRectF BackButtonCell::drawTitle(QPainter &painter, const QString &title, const QFont &font,
+                                 const QRectF &frame)
 {
     const QRectF moved = frame.translated(45, 0).toAlignedRect();
     painter.save();

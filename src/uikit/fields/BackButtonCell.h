@@ -9,7 +9,8 @@ class QPainter;
 
 // The drawing of a back button: an arrow-shaped body pointing left, with
 // rounded corners on its right side, and a white title.
-class BackButtonCell {
+class BackButtonCell
+{
 public:
     static QPainterPath bezierPathForRect(const QRectF &rect);
     static void drawBezelWithFrame(QPainter &painter, const QRectF &frame, bool highlighted);

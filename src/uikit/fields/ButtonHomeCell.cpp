@@ -10,13 +10,15 @@ QRectF ButtonHomeCell::imageRect(const QSizeF &controlSize, const QSizeF &imageS
 
 QRectF ButtonHomeCell::titleRect(const QSizeF &controlSize, const QSizeF &imageSize, qreal titleHeight)
 {
+    // The line box of the interface face is centred as it is; the original
+    // face needed a lift of 2.4 points to look centred beside the image.
     const qreal imageRoom = imageSize.width() + 10;
-    return {imageRoom, (controlSize.height() - titleHeight) * 0.5 - 2.4, controlSize.width() - imageRoom,
-            titleHeight + 2.4};
+    return {imageRoom, (controlSize.height() - titleHeight) * 0.5, controlSize.width() - imageRoom,
+            titleHeight};
 }
 
-void ButtonHomeCell::draw(QPainter &painter, const QSizeF &controlSize, const QPixmap &image, const QString &title,
-                          const QFont &font, const QColor &color)
+void ButtonHomeCell::draw(QPainter &painter, const QSizeF &controlSize, const QPixmap &image,
+                          const QString &title, const QFont &font, const QColor &color)
 {
     const QSizeF imageSize = image.isNull() ? QSizeF() : image.deviceIndependentSize();
     painter.save();

@@ -10,7 +10,8 @@ class QPainter;
 // fields): a rounded body filled with the control gradient and then the
 // resting or pressed veil, outlined in the control border colour with a
 // one-point white highlight inside its top edge.
-class ControlLook {
+class ControlLook
+{
 public:
     // A rounded rectangle with all four corners rounded.
     static QPainterPath roundedRect(const QRectF &rect, qreal radius);

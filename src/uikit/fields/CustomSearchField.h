@@ -6,7 +6,8 @@
 
 // The global search bar's field: a search field that tells its delegate
 // about each mouse-down, after handling it.
-class CustomSearchField : public SearchField {
+class CustomSearchField : public SearchField
+{
     Q_OBJECT
 public:
     explicit CustomSearchField(QWidget *parent = nullptr);

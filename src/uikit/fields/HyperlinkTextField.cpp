@@ -12,13 +12,15 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-namespace {
+namespace
+{
 // The horizontal padding of a text field cell.
 constexpr qreal kPadding = 2;
 } // namespace
 
 HyperlinkTextField::HyperlinkTextField(QWidget *parent)
-    : QWidget(parent), m_textColor(QMColor::standartTextColor()), m_linkColor(QMColor::controlButtonSelectText())
+    : QWidget(parent), m_textColor(QMColor::standartTextColor()),
+      m_linkColor(QMColor::controlButtonSelectText())
 {
     setFont(QMFont::SFUIDisplayRegular14());
     setMouseTracking(true);
@@ -136,7 +138,8 @@ QList<HyperlinkInfo> HyperlinkTextField::hyperlinkInfos() const
                 const qreal x1 = line.cursorToX(s - blockPos);
                 const qreal x2 = line.cursorToX(e - blockPos);
                 const QRectF r(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height());
-                infos.append({link.location, link.length, link.url, r.translated(blockOrigin + title.topLeft())});
+                infos.append(
+                    {link.location, link.length, link.url, r.translated(blockOrigin + title.topLeft())});
             }
         }
     }

@@ -21,7 +21,8 @@ struct HyperlinkInfo {
 // and e-mail). The text is plain; links are ranges of it. Over a link the
 // pointer becomes a pointing hand, and releasing the button on a link's text
 // opens it through Workspace::openUrl.
-class HyperlinkTextField : public QWidget {
+class HyperlinkTextField : public QWidget
+{
     Q_OBJECT
 public:
     explicit HyperlinkTextField(QWidget *parent = nullptr);

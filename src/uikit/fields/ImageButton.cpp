@@ -31,6 +31,7 @@ void ImageButton::paintEvent(QPaintEvent *)
     if (isDown() || !isEnabled())
         p.setOpacity(0.5);
     const QSizeF size = m_image.deviceIndependentSize();
-    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                        size.height());
     p.drawPixmap(target, m_image, QRectF(QPointF(), m_image.size()));
 }

@@ -5,7 +5,8 @@
 
 // A push button that is only its image: no border, no title; the image is
 // centred and dimmed while pressed or disabled.
-class ImageButton : public QAbstractButton {
+class ImageButton : public QAbstractButton
+{
     Q_OBJECT
 public:
     explicit ImageButton(QWidget *parent = nullptr);

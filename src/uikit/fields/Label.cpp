@@ -3,7 +3,10 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
-Label::Label(QWidget *parent) : QLabel(parent) { applyLabelSettings(); }
+Label::Label(QWidget *parent) : QLabel(parent)
+{
+    applyLabelSettings();
+}
 
 Label::Label(const QString &text, QWidget *parent) : QLabel(parent)
 {
@@ -31,7 +34,10 @@ Label *Label::initWithCalendarLabel(QWidget *parent)
     return label;
 }
 
-QColor Label::textColor() const { return palette().color(QPalette::WindowText); }
+QColor Label::textColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
 
 void Label::setTextColor(const QColor &color)
 {

@@ -4,7 +4,8 @@
 
 // A text that is only shown: no border, no background, not editable, not
 // selectable, no focus ring. Always plain text, never rich text.
-class Label : public QLabel {
+class Label : public QLabel
+{
     Q_OBJECT
 public:
     explicit Label(QWidget *parent = nullptr);

@@ -6,7 +6,8 @@
 
 #include <QPainter>
 
-namespace {
+namespace
+{
 constexpr int kHeight = 28;
 constexpr int kPadding = 14;
 constexpr int kIconGap = 6;
@@ -36,7 +37,10 @@ QSize QMButton::sizeHint() const
     return {w, kHeight};
 }
 
-QSize QMButton::minimumSizeHint() const { return sizeHint(); }
+QSize QMButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
 
 void QMButton::paintEvent(QPaintEvent *)
 {

@@ -4,7 +4,8 @@
 
 // A push button with the kit's drawn bezel (QMButtonCell) and its title in
 // Regular 14.
-class QMButton : public QPushButton {
+class QMButton : public QPushButton
+{
     Q_OBJECT
 public:
     explicit QMButton(QWidget *parent = nullptr);

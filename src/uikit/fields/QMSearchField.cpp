@@ -17,7 +17,10 @@ QMSearchField::QMSearchField(QWidget *parent) : SearchField(parent)
     updateTextMargins();
 }
 
-QSize QMSearchField::sizeHint() const { return {200, 29}; }
+QSize QMSearchField::sizeHint() const
+{
+    return {200, 29};
+}
 
 QRectF QMSearchField::searchTextRectForBounds(const QRectF &bounds) const
 {

@@ -5,7 +5,8 @@
 // The drawn search field of the pick-list pop-up and the location picker:
 // the control body and outline with the control shadow, Regular 14 text in
 // the standard colour, and a light grey "Search" placeholder.
-class QMSearchField : public SearchField {
+class QMSearchField : public SearchField
+{
     Q_OBJECT
 public:
     explicit QMSearchField(QWidget *parent = nullptr);

@@ -21,7 +21,10 @@ void QMSearchFieldCell::drawBackgraundWith(QPainter &painter, const QPainterPath
     painter.restore();
 }
 
-void QMSearchFieldCell::drawStrokeWith(QPainter &painter, const QRectF &rect) { ControlLook::paintOutline(painter, rect, 5); }
+void QMSearchFieldCell::drawStrokeWith(QPainter &painter, const QRectF &rect)
+{
+    ControlLook::paintOutline(painter, rect, 5);
+}
 
 QRectF QMSearchFieldCell::searchTextRectForBounds(const QRectF &platformRect)
 {

@@ -7,7 +7,8 @@ class QPainter;
 
 // The drawn look of QMSearchField: the control body with radius 5 and the
 // control outline.
-class QMSearchFieldCell {
+class QMSearchFieldCell
+{
 public:
     static void drawBackgroundInRect(QPainter &painter, const QRectF &rect);
     static void drawBackgraundWith(QPainter &painter, const QPainterPath &path, const QRectF &rect);

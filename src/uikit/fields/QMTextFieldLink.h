@@ -7,7 +7,8 @@
 // non-empty field shows the pointing hand, and a double click runs
 // selectBlock with the field's text (the contact rows open the phone, e-mail
 // or web address from it). While editable it is a plain text field.
-class QMTextFieldLink : public QLineEdit {
+class QMTextFieldLink : public QLineEdit
+{
     Q_OBJECT
 public:
     using SelectBlock = std::function<void(const QString &)>;

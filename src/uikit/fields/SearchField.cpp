@@ -6,11 +6,13 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 constexpr qreal kButtonSide = 14;
 constexpr qreal kEdge = 7;
 } // namespace
@@ -35,17 +37,21 @@ void SearchField::setSearchImage(const QPixmap &image)
     update();
 }
 
-QSize SearchField::sizeHint() const { return {200, 28}; }
+QSize SearchField::sizeHint() const
+{
+    return {200, 28};
+}
 
 QRectF SearchField::searchButtonRectForBounds(const QRectF &bounds) const
 {
-    return {bounds.left() + kEdge, bounds.top() + (bounds.height() - kButtonSide) / 2, kButtonSide, kButtonSide};
+    return {bounds.left() + kEdge, bounds.top() + (bounds.height() - kButtonSide) / 2, kButtonSide,
+            kButtonSide};
 }
 
 QRectF SearchField::cancelButtonRectForBounds(const QRectF &bounds) const
 {
-    return {bounds.right() - kEdge - kButtonSide, bounds.top() + (bounds.height() - kButtonSide) / 2, kButtonSide,
-            kButtonSide};
+    return {bounds.right() - kEdge - kButtonSide, bounds.top() + (bounds.height() - kButtonSide) / 2,
+            kButtonSide, kButtonSide};
 }
 
 QRectF SearchField::searchTextRectForBounds(const QRectF &bounds) const
@@ -125,8 +131,8 @@ void SearchField::drawCancelButton(QPainter &painter, const QRectF &rect) const
 
 void SearchField::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && !text().isEmpty()
-        && cancelButtonRectForBounds(rect()).adjusted(-3, -3, 3, 3).contains(event->position())) {
+    if (event->button() == Qt::LeftButton && !text().isEmpty() &&
+        cancelButtonRectForBounds(rect()).adjusted(-3, -3, 3, 3).contains(event->position())) {
         clear();
         emit textEdited(QString());
         setFocus(Qt::MouseFocusReason);
@@ -136,9 +142,21 @@ void SearchField::mousePressEvent(QMouseEvent *event)
     QLineEdit::mousePressEvent(event);
 }
 
+void SearchField::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !text().isEmpty()) {
+        clear();
+        emit textEdited(QString());
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 void SearchField::mouseMoveEvent(QMouseEvent *event)
 {
-    const bool overCancel = !text().isEmpty() && cancelButtonRectForBounds(rect()).contains(event->position());
+    const bool overCancel =
+        !text().isEmpty() && cancelButtonRectForBounds(rect()).contains(event->position());
     setCursor(overCancel ? Qt::ArrowCursor : Qt::IBeamCursor);
     QLineEdit::mouseMoveEvent(event);
 }

@@ -4,9 +4,10 @@
 #include <QPixmap>
 
 // A search field: a one-line field with a magnifier at its left and, while it
-// holds text, a cancel button at its right that empties it. Subclasses give
-// it their own background.
-class SearchField : public QLineEdit {
+// holds text, a cancel button at its right that empties it, as Escape does.
+// Subclasses give it their own background.
+class SearchField : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit SearchField(QWidget *parent = nullptr);
@@ -27,6 +28,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void updateTextMargins();
 
 private:

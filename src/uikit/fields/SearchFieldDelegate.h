@@ -3,7 +3,8 @@
 class CustomSearchField;
 
 // Told after each mouse-down in a CustomSearchField.
-class SearchFieldDelegate {
+class SearchFieldDelegate
+{
 public:
     virtual ~SearchFieldDelegate() = default;
     virtual void searchFieldDidMouseClickked(CustomSearchField *field) { (void)field; }

@@ -3,23 +3,28 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-namespace {
+namespace
+{
 constexpr qreal kPadding = 2;
 
-void drawText(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
-              Qt::Alignment alignment)
+void drawText(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font,
+              const QColor &color, Qt::Alignment alignment)
 {
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetricsF fm(font);
     const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());
-    painter.drawText(rect, int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine, shown);
+    painter.drawText(rect, int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine,
+                     shown);
     painter.restore();
 }
 } // namespace
 
-QRectF TextFieldCell::platformTitleRect(const QRectF &bounds) { return bounds.adjusted(kPadding, 0, -kPadding, 0); }
+QRectF TextFieldCell::platformTitleRect(const QRectF &bounds)
+{
+    return bounds.adjusted(kPadding, 0, -kPadding, 0);
+}
 
 QRectF TextFieldCell::titleRectForBounds(const QRectF &bounds, qreal textHeight)
 {
@@ -44,7 +49,8 @@ QRectF BigFontTextFieldCell::titleRectForBounds(const QRectF &bounds, qreal text
 }
 
 void BigFontTextFieldCell::drawInteriorWithFrame(QPainter &painter, const QRectF &frame, const QString &text,
-                                                 const QFont &font, const QColor &color, Qt::Alignment alignment)
+                                                 const QFont &font, const QColor &color,
+                                                 Qt::Alignment alignment)
 {
     drawText(painter, titleRectForBounds(frame, QFontMetricsF(font).height()), text, font, color, alignment);
 }

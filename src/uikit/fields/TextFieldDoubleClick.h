@@ -7,7 +7,8 @@
 
 // A text field that tells its delegate about each mouse-down it receives,
 // the second press of a double click included.
-class TextFieldDoubleClick : public QLineEdit {
+class TextFieldDoubleClick : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit TextFieldDoubleClick(QWidget *parent = nullptr);

@@ -7,7 +7,8 @@
 // A delegate that a control talks to but does not own. The delegate is a
 // QObject that also implements the interface; once it is destroyed the
 // control simply has no delegate any more.
-template <class Interface> class WeakDelegate {
+template <class Interface> class WeakDelegate
+{
 public:
     template <class T> void set(T *delegate)
     {

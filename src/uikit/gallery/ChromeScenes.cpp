@@ -1,6 +1,7 @@
 // Gallery scenes of the window chrome, the text fields and buttons, the
 // editor rows and the small views.
 
+#include "ChromeScenes.h"
 #include "GalleryPage.h"
 #include "GalleryScenes.h"
 
@@ -38,7 +39,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QPixmap image(const char *name)
 {
@@ -97,7 +99,8 @@ QWidget *fixed(QWidget *w, int width, int height = -1)
 }
 
 // Text in a table cell: the cell's rows drawn side by side, one selected.
-class CellSample : public QWidget {
+class CellSample : public QWidget
+{
 public:
     CellSample() { setFixedSize(360, 80); }
 
@@ -108,7 +111,8 @@ protected:
         const QRectF row1(0, 0, width(), 40), row2(0, 40, width(), 40);
         TabTableViewRow::drawRow(p, row1, false);
         TabTableViewRow::drawRow(p, row2, true);
-        TextFieldCell::drawInteriorWithFrame(p, row1.adjusted(12, 0, -12, 0), QStringLiteral("Quarterly report"),
+        TextFieldCell::drawInteriorWithFrame(p, row1.adjusted(12, 0, -12, 0),
+                                             QStringLiteral("Quarterly report"),
                                              QMFont::SFUIDisplayRegular14(), QMColor::standartTextColor());
         TextFieldCell::drawInteriorWithFrame(p, row2.adjusted(12, 0, -12, 0),
                                              QStringLiteral("Selected row keeps its colour"),
@@ -121,10 +125,11 @@ QWidget *buildFields()
     auto *page = new GalleryPage(QStringLiteral("Text fields, buttons and search fields"));
 
     page->addSection(QStringLiteral("Labels and link fields"));
-    page->addRow(QStringLiteral("Label"),
-                 {text(QStringLiteral("Standard text"), QMFont::SFUIDisplayRegular14(), QMColor::standartTextColor()),
-                  text(QStringLiteral("Secondary text"), QMFont::SFUIDisplayRegular14(),
-                       QMColor::standartTextGrayColor())});
+    page->addRow(
+        QStringLiteral("Label"),
+        {text(QStringLiteral("Standard text"), QMFont::SFUIDisplayRegular14(), QMColor::standartTextColor()),
+         text(QStringLiteral("Secondary text"), QMFont::SFUIDisplayRegular14(),
+              QMColor::standartTextGrayColor())});
     auto *calendar = Label::initWithCalendarLabel();
     calendar->setText(QStringLiteral("1 PM"));
     calendar->setFixedWidth(50);
@@ -143,8 +148,10 @@ QWidget *buildFields()
     auto *hyper = new HyperlinkTextField;
     const QString site = QStringLiteral("Visit www.example.org or write to hello@example.org for help.");
     hyper->setText(site);
-    hyper->addLink(int(site.indexOf(QLatin1String("www"))), 15, QUrl(QStringLiteral("https://www.example.org")));
-    hyper->addLink(int(site.indexOf(QLatin1String("hello"))), 17, QUrl(QStringLiteral("mailto:hello@example.org")));
+    hyper->addLink(int(site.indexOf(QLatin1String("www"))), 15,
+                   QUrl(QStringLiteral("https://www.example.org")));
+    hyper->addLink(int(site.indexOf(QLatin1String("hello"))), 17,
+                   QUrl(QStringLiteral("mailto:hello@example.org")));
     hyper->setFixedWidth(260);
     hyper->setFixedHeight(hyper->heightForWidth(260));
     page->addRow(QStringLiteral("Hyperlink field"), {hyper});
@@ -220,8 +227,9 @@ QWidget *buildSecondaryWindow()
     page->addRow(QStringLiteral("Active"), {windowShot(makeWindow(QStringLiteral("New Task")))});
     page->addRow(QStringLiteral("Pointer on the buttons"),
                  {windowShot(makeWindow(QStringLiteral("New Contact")), Look::Hovered)});
-    page->addRow(QStringLiteral("Inactive, long title"),
-                 {windowShot(makeWindow(QStringLiteral("Attach existing tasks to the project")), Look::Inactive)});
+    page->addRow(
+        QStringLiteral("Inactive, long title"),
+        {windowShot(makeWindow(QStringLiteral("Attach existing tasks to the project")), Look::Inactive)});
     return page;
 }
 
@@ -231,7 +239,8 @@ QWidget *sampleListToolbar()
     auto *bar = new QWidget;
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(20, 0, 12, 0);
-    layout->addWidget(text(QStringLiteral("Inbox"), QMFont::SFUIDisplayMedium16(), QMColor::standartDarkTextColor()));
+    layout->addWidget(
+        text(QStringLiteral("Inbox"), QMFont::SFUIDisplayMedium16(), QMColor::standartDarkTextColor()));
     layout->addStretch(1);
     layout->addWidget(new QMButton(QStringLiteral("Filter")));
     return bar;
@@ -305,11 +314,19 @@ QWidget *buildMainWindow()
 {
     auto *page = new GalleryPage(QStringLiteral("Main window frame"));
     page->addRow(QStringLiteral("Sidebar and list area"), {windowShot(makeMainWindow({820, 400}))});
-    page->addRow(QStringLiteral("Narrow, inactive"), {windowShot(makeMainWindow({560, 200}), Look::Inactive)});
+    page->addRow(QStringLiteral("Narrow, inactive"),
+                 {windowShot(makeMainWindow({640, 200}), Look::Inactive)});
     return page;
 }
 
 // ---------------------------------------------------------------- rows
+
+class LineKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+    std::vector<std::unique_ptr<ItemListProject>> lines;
+};
 
 QWidget *buildRows()
 {
@@ -322,7 +339,7 @@ QWidget *buildRows()
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    struct Spec {
+    struct RowSample {
         int tag;
         const char *name;
         const char *caption;
@@ -330,7 +347,7 @@ QWidget *buildRows()
         QSizeF indent;
         bool hidden;
     };
-    const Spec specs[] = {
+    const RowSample samples[] = {
         {0, "Title", "Line along the bottom", false, {0, 0}, false},
         {1, "Calendar", "Line indented 20 | 10", false, {20, 10}, false},
         {-1, "Middle", "Tag -1: line through the middle", false, {0, 0}, false},
@@ -338,7 +355,7 @@ QWidget *buildRows()
         {4, "StartDate", "Background row", true, {125, 0}, false},
         {5, "EndRepeat", "Last row: rounded bottom", true, {0, 0}, false},
     };
-    for (const Spec &s : specs) {
+    for (const RowSample &s : samples) {
         auto *row = new RowItemView(s.tag, QLatin1String(s.name), 44, panel);
         row->setDrawBackraund(s.background);
         row->setLineIndent(s.indent);
@@ -367,7 +384,8 @@ QWidget *buildRows()
     lines->setFixedSize(360, 120);
     lines->setAutoFillBackground(true);
     lines->setPalette(pal);
-    static std::vector<std::unique_ptr<ItemListProject>> keep;
+    // The lines live as long as the page that shows them.
+    auto *keeper = new LineKeeper(page);
     const char *names[] = {"Anna Berg", "Jonas Weber — Head of Procurement, Weber & Söhne GmbH"};
     for (int i = 0; i < 2; ++i) {
         auto line = std::make_unique<ItemListProject>(i);
@@ -381,7 +399,7 @@ QWidget *buildRows()
         if (i == 1)
             line->buttonDelete()->show();
         line->seperator()->setGeometry(58, y + 59, 302, 1);
-        keep.push_back(std::move(line));
+        keeper->lines.push_back(std::move(line));
     }
     page->addRow(QStringLiteral("Linked records"), {lines});
     return page;
@@ -415,13 +433,20 @@ QWidget *buildSmallViews()
     return page;
 }
 
-GalleryRegistration fieldsScene({QStringLiteral("fields"), QStringLiteral("Text fields, buttons, search fields"),
-                                 buildFields});
+GalleryRegistration fieldsScene({QStringLiteral("fields"),
+                                 QStringLiteral("Text fields, buttons, search fields"), buildFields});
 GalleryRegistration secondaryScene({QStringLiteral("secondary-window"), QStringLiteral("Secondary window"),
                                     buildSecondaryWindow});
 GalleryRegistration mainScene({QStringLiteral("main-window"), QStringLiteral("Main window frame"),
                                buildMainWindow});
 GalleryRegistration rowsScene({QStringLiteral("rows"), QStringLiteral("Editor rows"), buildRows});
-GalleryRegistration smallScene({QStringLiteral("small-views"), QStringLiteral("Small views"), buildSmallViews});
+GalleryRegistration smallScene({QStringLiteral("small-views"), QStringLiteral("Small views"),
+                                buildSmallViews});
 
 } // namespace
+
+QStringList ChromeScenes::names()
+{
+    return {QStringLiteral("fields"), QStringLiteral("secondary-window"), QStringLiteral("main-window"),
+            QStringLiteral("rows"), QStringLiteral("small-views")};
+}

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
-HeightConstraint::HeightConstraint(QWidget *view, double constant) : m_view(view), m_constant(constant) { apply(); }
+HeightConstraint::HeightConstraint(QWidget *view, double constant) : m_view(view), m_constant(constant)
+{
+    apply();
+}
 
 void HeightConstraint::setConstant(double constant)
 {

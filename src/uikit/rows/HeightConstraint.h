@@ -7,7 +7,8 @@
 // Editors hide a row by setting the constant to 0 and show it again with
 // the row's shown height. At 0 the row is also hidden, so that nothing in it
 // can take the focus.
-class HeightConstraint {
+class HeightConstraint
+{
 public:
     explicit HeightConstraint(QWidget *view, double constant);
 

@@ -25,7 +25,8 @@ ItemListProject::ItemListProject(int) : m_holder(std::make_unique<QWidget>())
     m_labelTitle->setTextColor(QMColor::standartTextColor());
     m_labelTitle->setFont(QMFont::SFUIDisplayRegular14());
 
-    m_buttonGoToItemDetail = new ImageButton(ImageRegistry::pixmap(QLatin1String(ChromeImages::IconNext)), holder);
+    m_buttonGoToItemDetail =
+        new ImageButton(ImageRegistry::pixmap(QLatin1String(ChromeImages::IconNext)), holder);
 }
 
 ItemListProject::~ItemListProject()
@@ -54,7 +55,11 @@ void ItemListProject::addFromSuperview(QWidget *view)
 
 void ItemListProject::removeFromSuperview()
 {
-    moveAll({m_buttonDelete, m_buttonGoToItemDetail, m_labelTitle, m_imageViewAvatar, m_seperator}, m_holder.get());
+    moveAll({m_buttonDelete, m_buttonGoToItemDetail, m_labelTitle, m_imageViewAvatar, m_seperator},
+            m_holder.get());
 }
 
-bool ItemListProject::isInSuperview() const { return m_labelTitle && m_labelTitle->parentWidget() != m_holder.get(); }
+bool ItemListProject::isInSuperview() const
+{
+    return m_labelTitle && m_labelTitle->parentWidget() != m_holder.get();
+}

@@ -15,7 +15,8 @@
 // a hidden holder of the line's own, so that showing or hiding one never
 // opens a window. The owner sets their content and actions, places them and
 // lends them to a superview with addFromSuperview.
-class ItemListProject {
+class ItemListProject
+{
 public:
     // The type number has no effect: every line is built the same way.
     explicit ItemListProject(int type = 0);

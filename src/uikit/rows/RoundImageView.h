@@ -5,7 +5,8 @@
 
 // An image view whose corners are rounded by cornerRadius (15 makes the
 // 30 x 30 avatars of the editors round); the image fills the view.
-class RoundImageView : public QWidget {
+class RoundImageView : public QWidget
+{
     Q_OBJECT
 public:
     explicit RoundImageView(QWidget *parent = nullptr);

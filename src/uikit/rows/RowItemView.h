@@ -12,7 +12,8 @@
 // divider line (along its bottom, or through its middle for tag -1, kept
 // lineIndent away from its edges) and an optional light background, rounded
 // at the bottom on the last row of its stack.
-class RowItemView : public FlippedView {
+class RowItemView : public FlippedView
+{
     Q_OBJECT
 public:
     // A row without a height constraint.

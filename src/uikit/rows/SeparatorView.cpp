@@ -4,7 +4,10 @@
 
 #include <QPainter>
 
-SeparatorView::SeparatorView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+SeparatorView::SeparatorView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
 
 void SeparatorView::paintEvent(QPaintEvent *)
 {

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 // A plain line in the palette's divider colour.
-class SeparatorView : public QWidget {
+class SeparatorView : public QWidget
+{
     Q_OBJECT
 public:
     explicit SeparatorView(QWidget *parent = nullptr);

@@ -9,7 +9,8 @@ class QWindow;
 // clicks to the right of its zone width + 14 (measured in its parent's
 // coordinates) fall through to whatever lies behind it; while active it
 // handles every click inside it.
-class ActivityMouseView : public QWidget {
+class ActivityMouseView : public QWidget
+{
     Q_OBJECT
 public:
     explicit ActivityMouseView(QWidget *parent = nullptr);

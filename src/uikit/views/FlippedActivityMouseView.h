@@ -5,7 +5,8 @@
 // An activity view that starts active (the home dashboard's and the week
 // view's document views) and posts "FlippedViewWillStartLiveResize" each
 // time the user starts resizing its window, before the resize.
-class FlippedActivityMouseView : public ActivityMouseView {
+class FlippedActivityMouseView : public ActivityMouseView
+{
     Q_OBJECT
 public:
     explicit FlippedActivityMouseView(QWidget *parent = nullptr);

@@ -4,10 +4,12 @@
 #include <QEvent>
 #include <QScrollBar>
 
-namespace {
+namespace
+{
 // Swallows the wheel in the area itself but leaves the event unaccepted, so
 // that Qt hands it on to the enclosing widgets.
-class PassOnWheel : public QObject {
+class PassOnWheel : public QObject
+{
 public:
     using QObject::QObject;
     bool eventFilter(QObject *, QEvent *event) override

@@ -3,7 +3,10 @@
 #include <QPainterPath>
 #include <QRegion>
 
-TabScrollView::TabScrollView(QWidget *parent) : QScrollArea(parent) { startValue(); }
+TabScrollView::TabScrollView(QWidget *parent) : QScrollArea(parent)
+{
+    startValue();
+}
 
 void TabScrollView::startValue()
 {

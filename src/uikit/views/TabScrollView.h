@@ -4,7 +4,8 @@
 
 // A scroll view without background whose bottom-right corner is rounded
 // (radius 8).
-class TabScrollView : public QScrollArea {
+class TabScrollView : public QScrollArea
+{
     Q_OBJECT
 public:
     explicit TabScrollView(QWidget *parent = nullptr);

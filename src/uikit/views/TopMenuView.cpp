@@ -8,7 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 // A rectangle with its two top corners rounded.
 QPainterPath topRounded(const QRectF &r, qreal radius)
 {
@@ -17,7 +18,10 @@ QPainterPath topRounded(const QRectF &r, qreal radius)
 }
 } // namespace
 
-TopMenuView::TopMenuView(QWidget *parent) : FlippedView(parent) { startValue(); }
+TopMenuView::TopMenuView(QWidget *parent) : FlippedView(parent)
+{
+    startValue();
+}
 
 void TopMenuView::startValue()
 {

@@ -6,7 +6,8 @@
 
 // The top bar of the detail panels: an outline with rounded top corners
 // (radius 8), optionally filled and with a separator along its bottom.
-class TopMenuView : public FlippedView {
+class TopMenuView : public FlippedView
+{
     Q_OBJECT
 public:
     explicit TopMenuView(QWidget *parent = nullptr);

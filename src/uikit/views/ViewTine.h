@@ -6,7 +6,8 @@
 // A tint laid over another view (the photo well while the pointer is on it):
 // it paints its colour and lets every click through to the view under it; it
 // never takes the focus.
-class ViewTine : public QWidget {
+class ViewTine : public QWidget
+{
     Q_OBJECT
 public:
     explicit ViewTine(QWidget *parent = nullptr);

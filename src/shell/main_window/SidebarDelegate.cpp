@@ -1,0 +1,215 @@
+#include "shell/main_window/SidebarDelegate.h"
+
+#include "platform/Localization.h"
+#include "shell/main_window/OutlineViewExtended.h"
+#include "store/EntityContactGroup.h"
+#include "uikit/style/ImageRegistry.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int ChildIndent = 52;
+constexpr int IconSize = 20;
+constexpr int TitleGap = 17;
+const QColor TitleColor(177, 193, 206);
+
+QColor slate() { return QColor(139, 163, 183); }
+QColor light() { return QColor(231, 237, 242); }
+
+void pill(QPainter &p, const QRectF &r, const QColor &fill, bool roundLeft, bool roundRight)
+{
+    const qreal radius = r.height() / 2;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(r, radius, radius);
+    if (!roundLeft)
+        path.addRect(QRectF(r.left(), r.top(), r.width() / 2, r.height()));
+    if (!roundRight)
+        path.addRect(QRectF(r.center().x(), r.top(), r.width() / 2, r.height()));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(path.simplified());
+}
+
+QFont badgeFont()
+{
+    return QMFont::SFUIDisplayMedium12();
+}
+
+} // namespace
+
+SidebarDelegate::SidebarDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool top = index.data(OutlineViewExtended::TopRole).toBool();
+    return QSize(option.rect.width(), SidebarModel::rowHeight(top));
+}
+
+QString SidebarDelegate::badgeText(const BadgeCount &count, bool left) const
+{
+    return QString::number(left ? count.left : count.right);
+}
+
+QRect SidebarDelegate::badgeRect(const QRect &row, const BadgeCount &count) const
+{
+    if (count.hidden())
+        return QRect();
+    const QFontMetrics fm(badgeFont());
+    const int pad = 14;
+    int width;
+    if (count.isPair())
+        width = std::max(20, fm.horizontalAdvance(badgeText(count, true)) + pad) +
+                std::max(20, fm.horizontalAdvance(badgeText(count, false)) + pad);
+    else
+        width = std::max(20, fm.horizontalAdvance(badgeText(count, false)) + pad);
+    const int height = 17;
+    return QRect(row.right() - 14 - width + 1, row.top() + (row.height() - height) / 2, width, height);
+}
+
+void SidebarDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::TextAntialiasing);
+    const bool top = index.data(OutlineViewExtended::TopRole).toBool();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QString title = index.data(OutlineViewExtended::TitleRole).toString();
+    auto *group = reinterpret_cast<EntityContactGroup *>(index.data(OutlineViewExtended::GroupRole).value<quintptr>());
+    const SidebarItem item{title, group};
+    const QRect row = option.rect;
+
+    if (selected) {
+        const int vertical = top ? 4 : 2;
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(255, 255, 255, int(0.1 * 255)));
+        p->drawRoundedRect(QRectF(row).adjusted(5, vertical, -5, -vertical), 4, 4);
+    }
+
+    const int cellX = top ? row.left() + 18 : row.left() + ChildIndent;
+    const QPixmap icon = ImageRegistry::pixmap(SidebarModel::iconName(item, selected));
+    const QRect iconRect(cellX, row.top() + (row.height() - IconSize) / 2, IconSize, IconSize);
+    if (!icon.isNull())
+        p->drawPixmap(iconRect, icon);
+
+    int titleRight = row.right() - TitleGap;
+    if (top) {
+        auto *tree = qobject_cast<const QTreeWidget *>(option.widget);
+        const bool hasChildren = index.model()->hasChildren(index);
+        if (hasChildren && tree) {
+            const bool expanded = tree->isExpanded(index);
+            const QPixmap arrow =
+                ImageRegistry::pixmap(expanded ? QStringLiteral("sidebar-down-selected") : QStringLiteral("sidebar-down"));
+            const int size = 16;
+            const QRect arrowRect(row.right() - size - 15 + 1, row.top() + (row.height() - size) / 2, size, size);
+            p->save();
+            p->translate(arrowRect.center() + QPointF(0.5, 0.5));
+            if (!expanded)
+                p->rotate(-90);
+            p->setOpacity(expanded ? 0.9 : 0.7);
+            p->drawPixmap(QRect(-size / 2, -size / 2, size, size), arrow);
+            p->restore();
+            titleRight = arrowRect.left() - 6;
+        }
+    } else if (!group) {
+        const BadgeCount count = m_badges.value(title);
+        const QRect badge = badgeRect(row, count);
+        if (!badge.isEmpty()) {
+            p->setFont(badgeFont());
+            const QFontMetrics fm(badgeFont());
+            if (count.isPair()) {
+                const int leftW = std::max(20, fm.horizontalAdvance(badgeText(count, true)) + 14);
+                const QRectF l(badge.left(), badge.top(), leftW, badge.height());
+                const QRectF r(badge.left() + leftW, badge.top(), badge.width() - leftW, badge.height());
+                pill(*p, l, light(), true, false);
+                pill(*p, r, slate(), false, true);
+                p->setPen(QColor(226, 72, 62));
+                p->drawText(l, Qt::AlignCenter, badgeText(count, true));
+                p->setPen(Qt::white);
+                p->drawText(r, Qt::AlignCenter, badgeText(count, false));
+            } else {
+                pill(*p, badge, slate(), true, true);
+                p->setPen(Qt::white);
+                p->drawText(badge, Qt::AlignCenter, badgeText(count, false));
+            }
+            titleRight = badge.left() - 6;
+        }
+    }
+
+    QString text = group ? group->title() : QMLocalized(title.toUtf8().constData());
+    const QFont font = QMFont::SFUIDisplayRegular14();
+    p->setFont(font);
+    p->setPen(selected ? QColor(Qt::white) : TitleColor);
+    const QRect titleRect(iconRect.right() + 1 + TitleGap, row.top(), titleRight - iconRect.right() - TitleGap,
+                          row.height());
+    text = QFontMetrics(font).elidedText(text, Qt::ElideRight, titleRect.width());
+    p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, text);
+    p->restore();
+}
+
+QWidget *SidebarDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    if (!index.data(OutlineViewExtended::GroupRole).value<quintptr>())
+        return nullptr;
+    auto *edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    edit->setFont(QMFont::SFUIDisplayRegular14());
+    // While editing the title takes the standard text colour on white.
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Text, QMColor::standartTextColor());
+    pal.setColor(QPalette::Base, Qt::white);
+    edit->setPalette(pal);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 3px; padding: 1px 4px; }"));
+    edit->installEventFilter(const_cast<SidebarDelegate *>(this));
+    return edit;
+}
+
+void SidebarDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *group = reinterpret_cast<EntityContactGroup *>(index.data(OutlineViewExtended::GroupRole).value<quintptr>());
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        edit->setText(group ? group->title() : QString());
+}
+
+void SidebarDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    auto *group = reinterpret_cast<EntityContactGroup *>(index.data(OutlineViewExtended::GroupRole).value<quintptr>());
+    if (!edit || !group)
+        return;
+    const QString text = edit->text();
+    if (text.isEmpty()) {
+        if (emptyTitle)
+            emptyTitle(group);
+        return;
+    }
+    if (renameGroup)
+        renameGroup(group, text);
+}
+
+void SidebarDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                           const QModelIndex &) const
+{
+    const QRect row = option.rect;
+    const int x = row.left() + ChildIndent + IconSize + TitleGap - 5;
+    editor->setGeometry(x, row.top() + (row.height() - 22) / 2, row.right() - 14 - x, 22);
+}
+
+bool SidebarDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // A group title cannot be left empty: Return does not end the editing.
+    if (auto *edit = qobject_cast<QLineEdit *>(object); edit && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && edit->text().isEmpty())
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}

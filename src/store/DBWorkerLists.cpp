@@ -1,0 +1,583 @@
+// The task lists, their sort orders and the hidden-task filter of DBWorker.
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "store/DBWorker.h"
+#include "store/DayBounds.h"
+#include "store/EntityCategory.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+#include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace
+{
+constexpr int Done = 3;
+
+std::vector<EntityTask *> tasksWhere(const std::function<bool(const EntityTask *)> &keep)
+{
+    std::vector<EntityTask *> out;
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return out;
+    for (EntityTask *t : s->all<EntityTask>())
+        if (keep(t))
+            out.push_back(t);
+    return out;
+}
+
+// Plain (case-sensitive) title order, absent titles first.
+bool titleLess(const QString &a, const QString &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    return a < b;
+}
+
+// Stable sort on keys computed once per element.
+template <class T, class Key, class Less>
+void sortByKey(std::vector<T *> &items, const std::function<Key(const T *)> &keyOf, Less less)
+{
+    std::vector<std::pair<Key, T *>> keyed;
+    keyed.reserve(items.size());
+    for (T *t : items)
+        keyed.emplace_back(keyOf(t), t);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto &a, const auto &b) { return less(a.first, b.first); });
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = keyed[i].second;
+}
+
+// Titles compared in place (no copies), absent first.
+bool titleLess(const QString *a, const QString *b)
+{
+    return titleLess(*a, *b);
+}
+
+// The order of the fetch "dueDate descending (none last), title ascending"
+// followed by the due-date re-sort, in one sort on precomputed keys: dated
+// tasks by effective due date, ties by due date descending and title; then
+// the undated Someday tasks, then the other undated ones, each by title.
+std::vector<EntityTask *> dueOrder(std::vector<EntityTask *> tasks)
+{
+    struct Key {
+        int group;
+        qint64 effective;
+        qint64 due;
+        const QString *title;
+        EntityTask *task;
+    };
+    std::vector<Key> keys;
+    keys.reserve(tasks.size());
+    for (EntityTask *t : tasks) {
+        const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
+        const auto effective = DBWorker::effectiveDueDate(t);
+        keys.push_back({effective ? 0 : (t->dueSomeDay() ? 1 : 2), effective.value_or(0), due.value_or(0),
+                        &t->textRef(EntityTask::Attr::title), t});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        if (a.effective != b.effective)
+            return a.effective < b.effective;
+        if (a.due != b.due)
+            return a.due > b.due;
+        if (titleLess(a.title, b.title))
+            return true;
+        if (titleLess(b.title, a.title))
+            return false;
+        return a.task->primaryKey() < b.task->primaryKey(); // a total order
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        tasks[i] = keys[i].task;
+    return tasks;
+}
+
+void sortByTitle(std::vector<EntityTask *> &tasks)
+{
+    sortByKey<EntityTask, const QString *>(
+        tasks, [](const EntityTask *t) { return &t->textRef(EntityTask::Attr::title); },
+        [](const QString *a, const QString *b) { return titleLess(*a, *b); });
+}
+
+void sortByDate(std::vector<EntityTask *> &tasks, int attr)
+{
+    // Ascending, absent first (as the store orders an absent value).
+    sortByKey<EntityTask, std::optional<qint64>>(
+        tasks, [attr](const EntityTask *t) { return t->dateMSecs(attr); },
+        [](const std::optional<qint64> &a, const std::optional<qint64> &b) {
+            if (!a || !b)
+                return !a && b;
+            return *a < *b;
+        });
+}
+
+qint64 endOfToday()
+{
+    return DayBounds::endOfDay(Clock::now()).toMSecsSinceEpoch();
+}
+
+bool isDone(const EntityTask *t)
+{
+    return t->status() == Done;
+}
+
+bool inToday(const EntityTask *t, qint64 e)
+{
+    if (isDone(t) || t->dueSomeDay())
+        return false;
+    const int type = t->type();
+    if (type == 2) {
+        const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
+        return due && *due <= e;
+    }
+    if (type == 0 || type == 1) {
+        const auto start = t->dateMSecs(EntityTask::Attr::startDate);
+        return start && *start <= e;
+    }
+    return false;
+}
+
+bool inScheduled(const EntityTask *t, qint64 e)
+{
+    if (isDone(t) || t->dueSomeDay())
+        return false;
+    const int type = t->type();
+    const auto start = t->dateMSecs(EntityTask::Attr::startDate);
+    const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
+    if (type == 0 || type == 1)
+        return start && due && *start > e;
+    if (type == 2)
+        return due && *due > e;
+    return false;
+}
+
+bool inSomeday(const EntityTask *t)
+{
+    return (t->type() == 0 || t->type() == 2) && !isDone(t) && t->dueSomeDay();
+}
+
+enum class ListKind { Today, Scheduled, Someday, NotDone };
+
+std::vector<EntityTask *> orderedList(ListKind kind)
+{
+    const qint64 e = endOfToday();
+    std::vector<EntityTask *> tasks;
+    switch (kind) {
+    case ListKind::Today:
+        tasks = DBWorker::sortToday(tasksWhere([e](const EntityTask *t) { return inToday(t, e); }));
+        break;
+    case ListKind::Scheduled:
+        tasks = DBWorker::sortScheduled(tasksWhere([e](const EntityTask *t) { return inScheduled(t, e); }));
+        break;
+    case ListKind::Someday:
+        tasks = tasksWhere(inSomeday);
+        sortByTitle(tasks);
+        break;
+    case ListKind::NotDone:
+        tasks = dueOrder(tasksWhere([](const EntityTask *t) { return !isDone(t); }));
+        break;
+    }
+    return DBWorker::hideNotAccessTasksFromArray(tasks);
+}
+
+// Appends one group: a separator before it unless it is the first.
+template <class Header>
+void appendGroup(TaskList &out, const Header &header, const std::vector<EntityTask *> &tasks)
+{
+    if (tasks.empty())
+        return;
+    if (!out.empty())
+        out.emplace_back(EntitySeperator());
+    out.emplace_back(header);
+    for (EntityTask *t : tasks)
+        out.emplace_back(t);
+}
+
+// One pass over the ordered tasks: bucket by group, then emit the groups in
+// header order (a group's tasks keep the list's order).
+TaskList grouped(int mode, const std::vector<EntityTask *> &ordered)
+{
+    TaskList out;
+    if (mode == 0 || mode == 1) {
+        std::vector<Record *> headers;
+        if (mode == 0)
+            for (EntityCategory *c : DBWorker::allCategories(-1))
+                headers.push_back(c);
+        else
+            for (EntityProject *p : DBWorker::allProjects())
+                headers.push_back(p);
+        QHash<const Record *, size_t> slot;
+        for (size_t i = 0; i < headers.size(); ++i)
+            slot.insert(headers[i], i);
+        std::vector<std::vector<EntityTask *>> buckets(headers.size() + 1);
+        for (EntityTask *t : ordered) {
+            const Record *key = mode == 0 ? static_cast<const Record *>(t->category())
+                                          : static_cast<const Record *>(t->project());
+            buckets[key ? slot.value(key, headers.size()) : headers.size()].push_back(t);
+        }
+        for (size_t i = 0; i < headers.size(); ++i) {
+            if (mode == 0)
+                appendGroup(out, static_cast<EntityCategory *>(headers[i]), buckets[i]);
+            else
+                appendGroup(out, static_cast<EntityProject *>(headers[i]), buckets[i]);
+        }
+        appendGroup(out, EntityNotValue(mode), buckets.back());
+    } else if (mode == 2) {
+        std::vector<std::vector<EntityTask *>> buckets(4);
+        for (EntityTask *t : ordered)
+            if (t->priority() >= 0 && t->priority() <= 3)
+                buckets[size_t(t->priority())].push_back(t);
+        for (int p = 0; p < 4; ++p)
+            appendGroup(out, p, buckets[size_t(p)]);
+    }
+    if (!out.empty())
+        out.emplace_back(EntitySeperator());
+    return out;
+}
+} // namespace
+
+bool DBWorker::isSample()
+{
+    return StoreStacks::sampleActive();
+}
+
+std::vector<EntityTask *> DBWorker::hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks)
+{
+    if (isSample())
+        return tasks;
+    // The chosen calendars are asked once per list.
+    const QStringList chosenList =
+        StoreHooks::chosenCalendarIdentifiers ? StoreHooks::chosenCalendarIdentifiers() : QStringList();
+    const QSet<QString> chosen(chosenList.begin(), chosenList.end());
+    std::vector<EntityTask *> out;
+    out.reserve(tasks.size());
+    for (EntityTask *t : tasks) {
+        const QString &calendar = t->textRef(EntityTask::Attr::typeCalendarID);
+        if (calendar.isEmpty() || chosen.contains(calendar))
+            out.push_back(t);
+    }
+    return out;
+}
+
+std::vector<EntityTask *> DBWorker::allInboxTasks()
+{
+    auto tasks = tasksWhere([](const EntityTask *t) {
+        return !isDone(t) && !t->dueSomeDay() && t->isNull(EntityTask::Attr::startDate) && t->type() == 0;
+    });
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const EntityTask *a, const EntityTask *b) { return a->position() < b->position(); });
+    return hideNotAccessTasksFromArray(tasks);
+}
+
+std::vector<EntityTask *> DBWorker::allTodayTasks()
+{
+    return orderedList(ListKind::Today);
+}
+
+std::vector<EntityTask *> DBWorker::allScheduledTasks()
+{
+    return orderedList(ListKind::Scheduled);
+}
+
+std::vector<EntityTask *> DBWorker::allSomedayTasks()
+{
+    return orderedList(ListKind::Someday);
+}
+
+std::vector<EntityTask *> DBWorker::allNotDoneTasks()
+{
+    return orderedList(ListKind::NotDone);
+}
+
+TaskList DBWorker::allTodayTasksGrouped(int mode)
+{
+    return mode >= 0 && mode <= 2 ? grouped(mode, orderedList(ListKind::Today)) : TaskList();
+}
+
+TaskList DBWorker::allScheduledTasksGrouped(int mode)
+{
+    return mode >= 0 && mode <= 2 ? grouped(mode, orderedList(ListKind::Scheduled)) : TaskList();
+}
+
+TaskList DBWorker::allSomedayTasksGrouped(int mode)
+{
+    return mode >= 0 && mode <= 2 ? grouped(mode, orderedList(ListKind::Someday)) : TaskList();
+}
+
+TaskList DBWorker::allNotDoneTasksGrouped(int mode)
+{
+    return mode >= 0 && mode <= 2 ? grouped(mode, orderedList(ListKind::NotDone)) : TaskList();
+}
+
+TaskList DBWorker::allDoneTasks()
+{
+    auto tasks = tasksWhere(
+        [](const EntityTask *t) { return isDone(t) && !t->isNull(EntityTask::Attr::expirationDate); });
+    sortByDate(tasks, EntityTask::Attr::expirationDate);
+    tasks = hideNotAccessTasksFromArray(tasks);
+    TaskList out;
+    // Ordered by expirationDate, so the days come oldest first.
+    qint64 currentDay = 0;
+    std::vector<EntityTask *> bucket;
+    const auto flush = [&] {
+        appendGroup(out, QDateTime::fromMSecsSinceEpoch(currentDay), bucket);
+        bucket.clear();
+    };
+    for (EntityTask *t : tasks) {
+        const qint64 day = DayBounds::startOfDayMSecs(*t->dateMSecs(EntityTask::Attr::expirationDate));
+        if (!bucket.empty() && day != currentDay)
+            flush();
+        currentDay = day;
+        bucket.push_back(t);
+    }
+    flush();
+    if (!out.empty())
+        out.emplace_back(EntitySeperator());
+    return out;
+}
+
+TaskList DBWorker::allTasksWithDelegates()
+{
+    ObjectStore *s = store();
+    if (!s)
+        return {};
+    const auto open =
+        hideNotAccessTasksFromArray(dueOrder(tasksWhere([](const EntityTask *t) { return !isDone(t); })));
+    const auto contacts = sortContacta(s->all<EntityContacts>().toVector());
+    QHash<const EntityContacts *, size_t> slot;
+    for (size_t i = 0; i < contacts.size(); ++i)
+        slot.insert(contacts[i], i);
+    std::vector<std::vector<EntityTask *>> buckets(contacts.size() + 1);
+    for (EntityTask *t : open)
+        buckets[t->delegateToUser() ? slot.value(t->delegateToUser(), contacts.size()) : contacts.size()]
+            .push_back(t);
+    TaskList out;
+    for (size_t i = 0; i < contacts.size(); ++i)
+        appendGroup(out, contacts[i], buckets[i]);
+    appendGroup(out, EntityNotValue(2), buckets.back());
+    if (!out.empty())
+        out.emplace_back(EntitySeperator());
+    return out;
+}
+
+std::vector<EntityTask *> DBWorker::allDoneTasksNoGroup()
+{
+    return hideNotAccessTasksFromArray(tasksWhere(
+        [](const EntityTask *t) { return isDone(t) && !t->isNull(EntityTask::Attr::expirationDate); }));
+}
+
+std::vector<EntityTask *> DBWorker::allTasksWithDelegatesNoGroup()
+{
+    return hideNotAccessTasksFromArray(
+        tasksWhere([](const EntityTask *t) { return t->delegateToUser() && !isDone(t); }));
+}
+
+std::vector<EntityTask *> DBWorker::allTasksWithCategoryNoGroup()
+{
+    return hideNotAccessTasksFromArray(
+        tasksWhere([](const EntityTask *t) { return t->category() && !isDone(t); }));
+}
+
+std::vector<EntityTask *> DBWorker::getTasksWithoutCategories()
+{
+    auto tasks = tasksWhere([](const EntityTask *t) { return !t->category(); });
+    sortByDate(tasks, EntityTask::Attr::startDate);
+    return hideNotAccessTasksFromArray(tasks);
+}
+
+std::vector<EntityTask *> DBWorker::allTasks()
+{
+    auto tasks = tasksWhere([](const EntityTask *) { return true; });
+    sortByTitle(tasks);
+    return hideNotAccessTasksFromArray(tasks);
+}
+
+std::vector<EntityTask *> DBWorker::getSampleNotDoneTask()
+{
+    auto tasks = tasksWhere([](const EntityTask *t) { return !isDone(t); });
+    sortByDate(tasks, EntityTask::Attr::startDate);
+    return tasks;
+}
+
+int DBWorker::maxPositionTaskInbox()
+{
+    int highest = 0;
+    for (EntityTask *t : tasksWhere(
+             [](const EntityTask *t) { return t->type() == 0 && t->isNull(EntityTask::Attr::startDate); }))
+        highest = std::max(highest, t->position());
+    return highest;
+}
+
+void DBWorker::newPositionInboxTask(const std::vector<int> &rows, int toIndex,
+                                    const std::vector<EntityTask *> &currentTasks)
+{
+    if (toIndex < 0 || toIndex >= int(currentTasks.size()))
+        return;
+    std::vector<EntityTask *> full = allInboxTasks();
+    const auto indexInFull = [&](EntityTask *t) {
+        const auto it = std::find(full.begin(), full.end(), t);
+        return it == full.end() ? -1 : int(it - full.begin());
+    };
+    int target = indexInFull(currentTasks[size_t(toIndex)]);
+    std::vector<int> dragged;
+    for (int row : rows) {
+        if (row < 0 || row >= int(currentTasks.size()))
+            continue;
+        const int i = indexInFull(currentTasks[size_t(row)]);
+        if (i >= 0 && std::find(dragged.begin(), dragged.end(), i) == dragged.end())
+            dragged.push_back(i);
+    }
+    if (target >= 0) {
+        std::sort(dragged.begin(), dragged.end(), std::greater<int>());
+        int k = 0;
+        for (int i : dragged) {
+            if (i < target) {
+                --target;
+                EntityTask *t = full[size_t(i)];
+                full.erase(full.begin() + i);
+                full.insert(full.begin() + target, t);
+            } else {
+                EntityTask *t = full[size_t(i + k)];
+                full.erase(full.begin() + i + k);
+                ++k;
+                full.insert(full.begin() + target, t);
+            }
+        }
+    }
+    for (size_t i = 0; i < full.size(); ++i)
+        full[i]->setPosition(int(i) + 1);
+    NotificationCenter::defaultCenter().post(QStringLiteral("PositionInboxTask"));
+    saveContext();
+}
+
+std::optional<qint64> DBWorker::effectiveDueDate(const EntityTask *task)
+{
+    const auto due = task->dateMSecs(EntityTask::Attr::dueDate);
+    if (!due)
+        return std::nullopt;
+    return task->type() == 0 ? DayBounds::endOfDayMSecs(*due) : *due;
+}
+
+std::optional<qint64> DBWorker::scheduledDate(const EntityTask *task)
+{
+    switch (task->type()) {
+    case 2:
+        return task->dateMSecs(EntityTask::Attr::dueDate);
+    case 1:
+        return task->dateMSecs(EntityTask::Attr::startDate);
+    default: {
+        const auto start = task->dateMSecs(EntityTask::Attr::startDate);
+        return start ? std::optional<qint64>(DayBounds::endOfDayMSecs(*start)) : std::nullopt;
+    }
+    }
+}
+
+std::vector<EntityTask *> DBWorker::dueDateArrayComparator(std::vector<EntityTask *> tasks)
+{
+    // A stable partition (dated, Someday, other undated) and a stable sort on
+    // precomputed keys: a strict weak order for any input.
+    std::vector<std::pair<qint64, EntityTask *>> dated;
+    std::vector<EntityTask *> someday, undated;
+    for (EntityTask *t : tasks) {
+        if (const auto key = effectiveDueDate(t))
+            dated.emplace_back(*key, t);
+        else if (t->dueSomeDay())
+            someday.push_back(t);
+        else
+            undated.push_back(t);
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<EntityTask *> out;
+    out.reserve(tasks.size());
+    for (const auto &d : dated)
+        out.push_back(d.second);
+    out.insert(out.end(), someday.begin(), someday.end());
+    out.insert(out.end(), undated.begin(), undated.end());
+    return out;
+}
+
+std::vector<EntityTask *> DBWorker::sortNotDone(std::vector<EntityTask *> tasks)
+{
+    return dueDateArrayComparator(std::move(tasks));
+}
+
+std::vector<EntityTask *> DBWorker::dueDateWithSomedayArrayComparator(std::vector<EntityTask *> tasks)
+{
+    return dueDateArrayComparator(std::move(tasks));
+}
+
+std::vector<EntityTask *> DBWorker::sortToday(std::vector<EntityTask *> tasks)
+{
+    return dueOrder(std::move(tasks));
+}
+
+std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> tasks)
+{
+    // Title order, then the scheduled-date re-sort: one sort on the keys
+    // (scheduled date, title); tasks without a scheduled date last.
+    struct Key {
+        bool dated;
+        qint64 scheduled;
+        const QString *title;
+        EntityTask *task;
+    };
+    std::vector<Key> keys;
+    keys.reserve(tasks.size());
+    for (EntityTask *t : tasks) {
+        const auto scheduled = scheduledDate(t);
+        keys.push_back({bool(scheduled), scheduled.value_or(0), &t->textRef(EntityTask::Attr::title), t});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.dated != b.dated)
+            return a.dated;
+        if (a.scheduled != b.scheduled)
+            return a.scheduled < b.scheduled;
+        if (titleLess(a.title, b.title))
+            return true;
+        if (titleLess(b.title, a.title))
+            return false;
+        return a.task->primaryKey() < b.task->primaryKey();
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        tasks[i] = keys[i].task;
+    return tasks;
+}
+
+std::vector<EntityContacts *> DBWorker::sortContacta(std::vector<EntityContacts *> contacts)
+{
+    sortByKey<EntityContacts, QString>(
+        contacts, [](const EntityContacts *c) { return c->fullName(); },
+        [](const QString &a, const QString &b) {
+            if (a.isEmpty() || b.isEmpty())
+                return a.isEmpty() && !b.isEmpty();
+            return a < b;
+        });
+    return contacts;
+}
+
+std::vector<EntityProject *> DBWorker::sortProjects(std::vector<EntityProject *> projects)
+{
+    std::vector<std::pair<qint64, EntityProject *>> dated;
+    std::vector<EntityProject *> undated;
+    for (EntityProject *p : projects) {
+        if (const auto due = p->dateMSecs(EntityProject::Attr::dueDate))
+            dated.emplace_back(*due, p);
+        else
+            undated.push_back(p);
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<EntityProject *> out;
+    for (const auto &d : dated)
+        out.push_back(d.second);
+    out.insert(out.end(), undated.begin(), undated.end());
+    return out;
+}

@@ -1,0 +1,392 @@
+#include "StoreFixture.h"
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "store/DBWorker.h"
+#include "store/DayBounds.h"
+#include "store/EntityCategory.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+
+#include <QTimeZone>
+#include <random>
+
+namespace
+{
+QDateTime at(int day, int h, int m = 0, int s = 0)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(h, m, s)); // Europe/Berlin
+}
+
+// Titles of the tasks of a list, and headers/separators spelled out.
+QStringList spell(const TaskList &list)
+{
+    QStringList out;
+    for (const auto &item : list) {
+        std::visit(
+            [&](const auto &v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, EntitySeperator>)
+                    out << QStringLiteral("--");
+                else if constexpr (std::is_same_v<V, EntityTask *>)
+                    out << v->title();
+                else if constexpr (std::is_same_v<V, EntityCategory *> || std::is_same_v<V, EntityProject *>)
+                    out << QLatin1Char('[') + v->title() + QLatin1Char(']');
+                else if constexpr (std::is_same_v<V, EntityContacts *>)
+                    out << QLatin1Char('[') + v->fullName() + QLatin1Char(']');
+                else if constexpr (std::is_same_v<V, int>)
+                    out << QStringLiteral("[P%1]").arg(v);
+                else if constexpr (std::is_same_v<V, QDateTime>)
+                    out << QLatin1Char('[') + v.toString(QStringLiteral("MM-dd HH:mm:ss")) + QLatin1Char(']');
+                else
+                    out << QStringLiteral("[none %1]").arg(v.type());
+            },
+            item);
+    }
+    return out;
+}
+
+QStringList titles(const std::vector<EntityTask *> &tasks)
+{
+    QStringList out;
+    for (auto *t : tasks)
+        out << t->title();
+    return out;
+}
+} // namespace
+
+// About fifteen tasks of every shape at a fixed "now": 10 March 2026 12:00.
+class TaskListsTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        Clock::setFixed(at(10, 12));
+        work = category("Work", 7);
+        home = category("home", 8);
+        alpha = project("Alpha");
+        anna = contact("Anna");
+
+        task("Inbox B", 0).position = 2;
+        task("Inbox A", 0).position = 1;
+        task("Email overdue", 2).due = at(9, 9);
+        task("Call later today", 2).due = at(10, 18);
+        task("Appt now", 1).start = at(10, 10);
+        tasks.back().due = at(10, 11);
+        task("Appt at end", 1).start = at(10, 23, 59, 59);
+        tasks.back().due = at(11, 1);
+        task("Appt a second later", 1).start = at(11, 0, 0, 0);
+        tasks.back().due = at(11, 2);
+        task("Todo today", 0).start = at(10, 8);
+        tasks.back().due = at(10, 9);
+        task("Todo started, undated due", 0).start = at(9, 8);
+        task("Todo tomorrow", 0).start = at(11, 8);
+        tasks.back().due = at(11, 9);
+        task("Start later no due", 1).start = at(12, 8);
+        task("Someday todo", 0).someday = true;
+        tasks.back().start = at(10, 8);
+        task("Someday appt", 1).someday = true;
+        task("Done yesterday", 0).done = at(9, 20);
+        task("Done today", 1).done = at(10, 7);
+        task("Prio five", 2).due = at(9, 10);
+        tasks.back().priority = 5;
+
+        for (auto &s : tasks)
+            make(s);
+        ASSERT_FALSE(store()->save());
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        StoreFixture::TearDown();
+    }
+
+    struct Shape {
+        QString title;
+        int type = 0;
+        QDateTime start, due, done;
+        bool someday = false;
+        int position = 0;
+        int priority = 3;
+    };
+    Shape &task(const char *title, int type)
+    {
+        Shape s;
+        s.title = QString::fromUtf8(title);
+        s.type = type;
+        tasks.push_back(s);
+        return tasks.back();
+    }
+    void make(const Shape &s)
+    {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(s.title);
+        t->setType(s.type);
+        t->setStartDate(s.start);
+        t->setDueDate(s.due);
+        t->setDueSomeDay(s.someday);
+        t->setPosition(s.position);
+        t->setPriority(s.priority);
+        if (s.done.isValid()) {
+            t->setStatus(3);
+            t->setExpirationDate(s.done);
+        }
+        byTitle[s.title] = t;
+    }
+    EntityCategory *category(const char *title, int index)
+    {
+        auto *c = store()->create<EntityCategory>();
+        c->setTitle(QString::fromUtf8(title));
+        c->setIndex(index);
+        return c;
+    }
+    EntityProject *project(const char *title)
+    {
+        auto *p = store()->create<EntityProject>();
+        p->setTitle(QString::fromUtf8(title));
+        return p;
+    }
+    EntityContacts *contact(const char *first)
+    {
+        auto *c = store()->create<EntityContacts>();
+        c->setFirstName(QString::fromUtf8(first));
+        return c;
+    }
+    EntityTask *t(const char *title) { return byTitle.value(QString::fromUtf8(title)); }
+
+    std::vector<Shape> tasks;
+    QHash<QString, EntityTask *> byTitle;
+    EntityCategory *work = nullptr, *home = nullptr;
+    EntityProject *alpha = nullptr;
+    EntityContacts *anna = nullptr;
+};
+
+TEST_F(TaskListsTest, EachListAtAFixedNow)
+{
+    EXPECT_EQ(titles(DBWorker::allInboxTasks()), (QStringList{"Inbox A", "Inbox B"}));
+    // Due-dated first by effective due date (a ToDo counts as 23:59:59),
+    // then the undated ones by title.
+    EXPECT_EQ(titles(DBWorker::allTodayTasks()),
+              (QStringList{"Email overdue", "Prio five", "Appt now", "Call later today", "Todo today",
+                           "Appt at end", "Todo started, undated due"}));
+    EXPECT_EQ(titles(DBWorker::allScheduledTasks()), (QStringList{"Appt a second later", "Todo tomorrow"}));
+    EXPECT_EQ(titles(DBWorker::allSomedayTasks()), (QStringList{"Someday todo"}));
+    const QStringList notDone = titles(DBWorker::allNotDoneTasks());
+    EXPECT_EQ(notDone.size(), 14);
+    EXPECT_FALSE(notDone.contains(QStringLiteral("Done today")));
+    EXPECT_EQ(notDone.first(), QStringLiteral("Email overdue"));
+    // Undated: Someday ones first, then the others.
+    EXPECT_EQ(notDone.mid(notDone.indexOf(QStringLiteral("Someday appt")), 2),
+              (QStringList{"Someday appt", "Someday todo"}));
+    EXPECT_EQ(DBWorker::maxPositionTaskInbox(), 2);
+    EXPECT_EQ(DBWorker::allDoneTasksNoGroup().size(), 2u);
+    EXPECT_EQ(DBWorker::allTasks().size(), 16u);
+}
+
+TEST_F(TaskListsTest, GroupedByPriorityLeavesOutEmptyGroupsAndOtherCodes)
+{
+    t("Email overdue")->setPriority(0);
+    t("Appt now")->setPriority(0);
+    t("Todo today")->setPriority(2);
+    EXPECT_EQ(spell(DBWorker::allTodayTasksGrouped(2)),
+              (QStringList{"[P0]", "Email overdue", "Appt now", "--", "[P2]", "Todo today", "--", "[P3]",
+                           "Call later today", "Appt at end", "Todo started, undated due", "--"}));
+    EXPECT_TRUE(DBWorker::allTodayTasksGrouped(-1).empty());
+    EXPECT_TRUE(DBWorker::allTodayTasksGrouped(3).empty());
+}
+
+TEST_F(TaskListsTest, GroupedByCategoryAndProject)
+{
+    t("Todo tomorrow")->setCategory(home);
+    t("Appt a second later")->setCategory(work);
+    EXPECT_EQ(spell(DBWorker::allScheduledTasksGrouped(0)),
+              (QStringList{"[home]", "Todo tomorrow", "--", "[Work]", "Appt a second later", "--"}));
+    t("Someday todo")->setProject(alpha);
+    EXPECT_EQ(spell(DBWorker::allSomedayTasksGrouped(1)), (QStringList{"[Alpha]", "Someday todo", "--"}));
+    t("Someday todo")->setProject(nullptr);
+    EXPECT_EQ(spell(DBWorker::allSomedayTasksGrouped(1)), (QStringList{"[none 1]", "Someday todo", "--"}));
+}
+
+TEST_F(TaskListsTest, DoneSectionedByDay)
+{
+    EXPECT_EQ(spell(DBWorker::allDoneTasks()), (QStringList{"[03-09 00:00:00]", "Done yesterday", "--",
+                                                            "[03-10 00:00:00]", "Done today", "--"}));
+    for (auto *task : store()->all<EntityTask>().toVector())
+        if (task->status() == 3)
+            store()->deleteRecord(task);
+    EXPECT_TRUE(DBWorker::allDoneTasks().empty());
+}
+
+TEST_F(TaskListsTest, DelegatedListsEveryOpenTaskOnce)
+{
+    t("Todo tomorrow")->setDelegateToUser(anna);
+    const QStringList list = spell(DBWorker::allTasksWithDelegates());
+    EXPECT_EQ(list.mid(0, 3), (QStringList{"[Anna]", "Todo tomorrow", "--"}));
+    EXPECT_EQ(list[3], QStringLiteral("[none 2]"));
+    EXPECT_EQ(list.size(), 3 + 1 + 13 + 1); // the 13 other open tasks under "no contact"
+}
+
+TEST_F(TaskListsTest, DayBoundaryAcrossDaylightSaving)
+{
+    // 29 March 2026: clocks go forward; the day still ends at 23:59:59.
+    Clock::setFixed(QDateTime(QDate(2026, 3, 29), QTime(12, 0)));
+    auto *late = store()->create<EntityTask>();
+    late->setTitle(QStringLiteral("late"));
+    late->setType(1);
+    late->setStartDate(QDateTime(QDate(2026, 3, 29), QTime(23, 59, 59)));
+    late->setDueDate(QDateTime(QDate(2026, 3, 30), QTime(1, 0)));
+    EXPECT_TRUE(titles(DBWorker::allTodayTasks()).contains(QStringLiteral("late")));
+    late->setStartDate(QDateTime(QDate(2026, 3, 30), QTime(0, 0)));
+    EXPECT_FALSE(titles(DBWorker::allTodayTasks()).contains(QStringLiteral("late")));
+    EXPECT_TRUE(titles(DBWorker::allScheduledTasks()).contains(QStringLiteral("late")));
+}
+
+struct DragCase {
+    std::vector<int> rows;
+    int to;
+    const char *result;
+};
+
+class InboxDragTest : public StoreFixture, public ::testing::WithParamInterface<DragCase>
+{
+};
+
+TEST_P(InboxDragTest, MovesBeforeTheDropRowAndRenumbers)
+{
+    const DragCase c = GetParam();
+    std::vector<EntityTask *> shown;
+    for (int i = 0; i < 4; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(QString(QChar('A' + i)));
+        t->setPosition(10 * (i + 1));
+        shown.push_back(t);
+    }
+    ASSERT_FALSE(store()->save());
+    int posted = 0;
+    QObject owner;
+    NotificationCenter::defaultCenter().observe(QStringLiteral("PositionInboxTask"), &owner,
+                                                [&](const Notification &) { ++posted; });
+    DBWorker::newPositionInboxTask(c.rows, c.to, shown);
+    EXPECT_EQ(titles(DBWorker::allInboxTasks()).join(QString()), QString::fromLatin1(c.result));
+    int expected = 1;
+    for (auto *t : DBWorker::allInboxTasks())
+        EXPECT_EQ(t->position(), expected++);
+    EXPECT_EQ(posted, 1);
+    EXPECT_FALSE(store()->hasChanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InboxDragTest,
+                         ::testing::Values(DragCase{{0, 2}, 3, "BACD"}, DragCase{{2, 3}, 0, "CDAB"},
+                                           DragCase{{1}, 1, "ABCD"}, DragCase{{3}, 0, "DABC"},
+                                           DragCase{{0}, 3, "BCAD"}));
+
+TEST_F(StoreFixture, DueDateResortIsAPermutationInTheDocumentedOrderForAnyInput)
+{
+    Clock::setFixed(at(10, 12));
+    std::mt19937 rng(1234);
+    std::vector<EntityTask *> all;
+    for (int i = 0; i < 300; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setType(int(rng() % 3));
+        t->setTitle(QString::number(i));
+        if (rng() % 3)
+            t->setDueDate(at(1 + int(rng() % 5), int(rng() % 24)));
+        else
+            t->setDueSomeDay(rng() % 2);
+        all.push_back(t);
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::shuffle(all.begin(), all.end(), rng); // undated ones in the middle too
+        const auto sorted = DBWorker::dueDateArrayComparator(all);
+        ASSERT_TRUE(std::is_permutation(sorted.begin(), sorted.end(), all.begin(), all.end()));
+        int phase = 0; // 0 dated, 1 Someday, 2 other undated
+        std::optional<qint64> last;
+        for (auto *t : sorted) {
+            const auto key = DBWorker::effectiveDueDate(t);
+            const int p = key ? 0 : (t->dueSomeDay() ? 1 : 2);
+            ASSERT_GE(p, phase);
+            phase = p;
+            if (key) {
+                if (last) {
+                    ASSERT_LE(*last, *key);
+                }
+                last = key;
+            }
+        }
+    }
+    Clock::reset();
+}
+
+TEST_F(StoreFixture, SortContactaPutsEmptyNamesFirstAndComparesPlainly)
+{
+    std::vector<EntityContacts *> contacts;
+    for (const char *name : {"adams", "Zed", "", "Adams"}) {
+        auto *c = store()->create<EntityContacts>();
+        c->setFirstName(QString::fromUtf8(name));
+        contacts.push_back(c);
+    }
+    QStringList names;
+    for (auto *c : DBWorker::sortContacta(contacts))
+        names << c->fullName();
+    EXPECT_EQ(names, (QStringList{"", "Adams", "Zed", "adams"}));
+}
+
+struct HideCase {
+    const char *name;
+    bool sample;
+    QStringList chosen;
+    const char *calendar; // nullptr: none
+    bool shown;
+};
+
+class HideTest : public StoreFixture, public ::testing::WithParamInterface<HideCase>
+{
+};
+
+TEST_P(HideTest, HiddenByCalendarChoice)
+{
+    const HideCase c = GetParam();
+    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), c.sample ? 1 : 0);
+    int asked = 0;
+    StoreHooks::chosenCalendarIdentifiers = [&] {
+        ++asked;
+        return c.chosen;
+    };
+    auto *task = store()->create<EntityTask>();
+    if (c.calendar)
+        task->setTypeCalendarID(QString::fromUtf8(c.calendar));
+    store()->create<EntityTask>();
+    EXPECT_EQ(DBWorker::hideNotAccessTasksFromArray({task}).size(), c.shown ? 1u : 0u);
+    EXPECT_LE(asked, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HideTest,
+    ::testing::Values(HideCase{"sampleStore", true, {}, "Work", true},
+                      HideCase{"noCalendar", false, {}, nullptr, true},
+                      HideCase{"emptyCalendarText", false, {}, "", true},
+                      HideCase{"noAccess", false, {}, "Work", false},
+                      HideCase{"chosen", false, {"Work"}, "Work", true},
+                      HideCase{"readOnlyChosen", false, {"Holidays[<±>]cal-7"}, "Holidays[<±>]cal-7", true},
+                      HideCase{"readOnlyOther", false, {"Holidays[<±>]cal-7"}, "Holidays[<±>]cal-8", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DayBoundsTest, DayBoundsAreTheLocalDatesFirstAndLastSecondAcrossDaylightSaving)
+{
+    for (const QDate &day :
+         {QDate(2026, 3, 29), QDate(2026, 10, 25), QDate(2026, 3, 28), QDate(1999, 12, 31)}) {
+        for (const QTime &time : {QTime(0, 0), QTime(1, 30), QTime(2, 30), QTime(3, 0), QTime(23, 59, 59)}) {
+            const QDateTime moment(day, time);
+            if (!moment.isValid())
+                continue;
+            const QDateTime end =
+                QDateTime::fromMSecsSinceEpoch(DayBounds::endOfDayMSecs(moment.toMSecsSinceEpoch()));
+            EXPECT_EQ(end, QDateTime(day, QTime(23, 59, 59))) << qPrintable(moment.toString(Qt::ISODate));
+            EXPECT_EQ(DayBounds::startOfDay(moment), QDateTime(day, QTime(0, 0)));
+            EXPECT_EQ(DayBounds::startOfDayMSecs(moment.toMSecsSinceEpoch()),
+                      QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch());
+        }
+    }
+}
