@@ -186,31 +186,31 @@ void ToolBarButton::click()
 
 void ToolBarButton::showNewTask()
 {
-    show(ToolBarCommand::NewTask);
+    openWindow(ToolBarCommand::NewTask);
 }
 void ToolBarButton::showNewProject()
 {
-    show(ToolBarCommand::NewProject);
+    openWindow(ToolBarCommand::NewProject);
 }
 void ToolBarButton::showNewContact()
 {
-    show(ToolBarCommand::NewContact);
+    openWindow(ToolBarCommand::NewContact);
 }
 void ToolBarButton::showNewCompany()
 {
-    show(ToolBarCommand::NewCompany);
+    openWindow(ToolBarCommand::NewCompany);
 }
 void ToolBarButton::showNewNote()
 {
-    show(ToolBarCommand::NewNote);
+    openWindow(ToolBarCommand::NewNote);
 }
 void ToolBarButton::showImportContact()
 {
-    show(ToolBarCommand::ImportContact);
+    openWindow(ToolBarCommand::ImportContact);
 }
 void ToolBarButton::showCalendars()
 {
-    show(ToolBarCommand::Calendars);
+    openWindow(ToolBarCommand::Calendars);
 }
 
 void ToolBarButton::showNewCategory()
@@ -219,7 +219,7 @@ void ToolBarButton::showNewCategory()
         m_delegate->buttonAdd(this, NewCategory);
 }
 
-void ToolBarButton::show(ToolBarCommand command)
+void ToolBarButton::openWindow(ToolBarCommand command)
 {
     const qint64 own = qint64(command);
     if (m_delegate && m_actionType == own) {

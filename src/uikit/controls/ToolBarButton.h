@@ -76,7 +76,7 @@ protected:
     qreal titleShift() const override { return 1; }
 
 private:
-    void show(ToolBarCommand command);
+    void openWindow(ToolBarCommand command);
     void addMenuItem(const char *key, ToolBarCommand command);
 
     qint64 m_actionType = 0;
