@@ -1,5 +1,7 @@
+#include "notes_search/SearchIndex.h"
 #include "platform/TerminationSignals.h"
-#include "shell/MainWindow.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/SingleInstance.h"
 
 #include <QApplication>
 
@@ -9,13 +11,22 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     QApplication::setDesktopFileName(QStringLiteral("quillmate"));
-    // Closing the last window keeps the app running; it quits from its menu.
+    // Closing the last window keeps the app running; it ends by quitting.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QApplication::quit);
+    // A second launch shows the running app's window and ends.
+    if (SingleInstance::askRunningInstanceToReopen())
+        return 0;
 
-    MainWindow window;
-    window.show();
+    // The subsystems' hooks into the store, set before the first store access.
+    SearchIndex::install();
+
+    AppDelegate delegate;
+    QObject::connect(&delegate, &AppDelegate::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &delegate,
+                     [&delegate] { delegate.requestQuit(); });
+    delegate.listenForReopen();
+    delegate.launch();
     return app.exec();
 }

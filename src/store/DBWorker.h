@@ -4,10 +4,12 @@
 #include "store/CalendarEventInfo.h"
 #include "store/TaskListItem.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <variant>
 #include <vector>
 
 class EntityAddressType;
@@ -74,6 +76,47 @@ public:
     static std::vector<EntitySearchIndex *> searchEntityWithString(const QString &text);
     // The first location with this title (unchanged), or a new one, saved.
     static EntityLocation *saveLocation(const QString &title, double latitude, double longitude);
+
+    // --- calendar and dashboard queries (DBWorkerCalendarQueries.cpp)
+    // Days are calendar days of the local time zone: 00:00:00 to 23:59:59.
+    // Every list of tasks leaves out the hidden ones (hideNotAccessTasksFromArray).
+    using FetchPredicate = std::function<bool(const Record *)>;
+    // A sort descriptor: negative, 0 or positive as a orders before, with or
+    // after b.
+    using FetchOrder = std::function<int(const Record *, const Record *)>;
+    // One row of the dashboard's week and overdue blocks: a day (its start),
+    // a task, a project, or the one text "No events".
+    using BlockRow = std::variant<QDateTime, EntityTask *, EntityProject *, QString>;
+
+    // ToDos whose start and due days enclose the day, done ones too, by
+    // title Z to A (locale order, ignoring case).
+    static std::vector<EntityTask *> calendarDayAllDayTasks(const QDateTime &day);
+    // Appointments and Email/Calls due within the day, in store order.
+    static std::vector<EntityTask *> calendarDayOtherTasks(const QDateTime &day);
+    static std::vector<EntityTask *> getTimeItemsForDate(const QDateTime &day);
+    // Open tasks not marked Someday that the month view shows from the first
+    // date's day to the last date's day: overlapping ToDos, Appointments
+    // wholly inside, Email/Calls due inside; longest span first.
+    static std::vector<EntityTask *> calendarMonthTasks(const QDateTime &first, const QDateTime &last);
+    static std::vector<EntityTask *> tasksHaveReminder();
+    // By due date, latest first.
+    static std::vector<EntityTask *> getAllTasksWithAlert();
+    static std::vector<EntityTask *> getAllTasks();
+    // The dock badge: open tasks past their due time; a ToDo from the day
+    // after its due day.
+    static unsigned countStaleTasks();
+    // Today and the next six days: each day with items, followed by its
+    // projects and tasks.
+    static std::vector<BlockRow> getWeekBlockData();
+    // Open tasks due before today.
+    static std::vector<BlockRow> getOverdueBlockData();
+    // The records of a kind (by entity name) meeting every predicate, sorted
+    // by the descriptors in turn; tasks without the hidden ones. An unknown or
+    // empty name gives none.
+    static std::vector<Record *> getAllObjectsOFEntity(const QString &entityName,
+                                                       const std::vector<FetchOrder> &sortDescriptors = {},
+                                                       const std::vector<FetchPredicate> &predicates = {});
+    // --- end of calendar and dashboard queries
 
     // --- hidden tasks
     // True while the sample store is active.

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class EntityCategory;
 class EntityCompany;
@@ -13,6 +14,7 @@ class EntityContacts;
 class EntityLocation;
 class EntityProject;
 class EntityTags;
+struct UserNotification;
 
 // One task.
 class EntityTask : public Record
@@ -131,4 +133,11 @@ public:
     RecordSet<EntityTags> tags() const { return RecordSet<EntityTags>(toMany(Rel::tags)); }
     void addTagsObject(EntityTags *v);
     void removeTagsObject(EntityTags *v);
+
+    // --- local notifications of the alerts (EntityTaskNotifications.cpp)
+    // One notification per alert at or after now, first alert first; not yet
+    // scheduled. Build them after the save: they name the task by identifier.
+    std::vector<UserNotification> newLocalNotification() const;
+    // Takes this task's notifications off the default centre's schedule.
+    void removeNotifications() const;
 };

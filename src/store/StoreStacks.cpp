@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "store/DidSaveHandling.h"
+#include "store/ImportHandling.h"
 #include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
@@ -34,6 +35,7 @@ ObjectStore *build(std::unique_ptr<ObjectStore> &slot, const QString &path)
         return nullptr;
     }
     DidSaveHandling::attach(store.get());
+    ImportHandling::attach(store.get());
     slot = std::move(store);
     return slot.get();
 }

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{{"Quit anyway", "Cancel"}, 1001},
                       EscapeCase{{"Save", "Don't Save"}, 1000},
                       EscapeCase{{"Save This Task Only", "Save All Future Tasks", "Cancel"}, 1002},
-                      EscapeCase{{"Delete"}, 0}, EscapeCase{{}, 1000}, EscapeCase{{"OK", "Later"}, 1001}));
+                      EscapeCase{{"Delete"}, 0}, EscapeCase{{}, 1000}, EscapeCase{{"OK", "Later"}, 1001}),
+    [](const auto &info) { return "case" + std::to_string(info.index); });
 
 TEST(AlertDialogKeys, EscapeInTheRealDialogAnswersCancelNotDelete)
 {

@@ -30,4 +30,5 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"trailing %", {}, "trailing %"},
         FormatCase{"%lld and %lu", {5, 6}, "5 and 6"},
         FormatCase{"%@", {QStringLiteral("%d %n")}, "%d %n"},
-        FormatCase{"surplus", {1, 2}, "surplus"}));
+        FormatCase{"surplus", {1, 2}, "surplus"}),
+    [](const auto &info) { return "case" + std::to_string(info.index); });

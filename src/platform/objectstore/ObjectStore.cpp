@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <sqlite3.h>
 
@@ -110,6 +111,7 @@ struct ObjectStore::Statements {
 
 ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::move(schema))
 {
+    bumpChangeCount();
     m_live.resize(size_t(m_schema->entityCount()));
     m_liveDeleted.assign(size_t(m_schema->entityCount()), 0);
     m_byPk.resize(size_t(m_schema->entityCount()));
@@ -475,11 +477,13 @@ StoreError ObjectStore::load()
     }
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
+    bumpChangeCount();
     return {};
 }
 
 void ObjectStore::retireGraph()
 {
+    bumpChangeCount();
     for (auto &c : m_columns)
         m_retiredColumns.push_back(std::move(c));
     makeColumns();
@@ -545,6 +549,7 @@ Record *ObjectStore::insert(int entity)
     m_live[size_t(entity)].push_back(r);
     m_byPk[size_t(entity)].insert(r->m_pk, r);
     m_inserted.push_back(r);
+    bumpChangeCount();
     return r;
 }
 
@@ -552,6 +557,7 @@ void ObjectStore::deleteRecord(Record *r)
 {
     if (!r || r->m_store != this || r->isDeleted())
         return;
+    bumpChangeCount();
     const auto &ent = r->entity();
     for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
         if (!ent.relationships[size_t(rel)].toMany) {
@@ -671,6 +677,7 @@ void ObjectStore::noteChanged(Record *r, int property)
 {
     if (r->m_flags & Record::Deleted)
         return;
+    bumpChangeCount();
     r->m_changed |= quint64(1) << property;
     if (!(r->m_flags & (Record::Inserted | Record::Updated))) {
         r->m_flags |= Record::Updated;
@@ -904,4 +911,63 @@ void ObjectStore::removeDidSaveObserver(int token)
     m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(),
                                      [&](const Observer &o) { return o.token == token; }),
                       m_observers.end());
+}
+
+// --- changes from outside (a cloud import)
+
+StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStore &)> &changes)
+{
+    if (!m_db)
+        return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    if (StoreError err = save())
+        return err;
+    if (changes)
+        changes(*this);
+
+    // Write the import through save() with the local observers set aside,
+    // catching what it wrote for the import observers.
+    DidSaveInfo imported;
+    bool written = false;
+    std::vector<Observer> local = std::move(m_observers);
+    m_observers = {{0, [&](const DidSaveInfo &info) {
+                        imported = info;
+                        written = true;
+                    }}};
+    const StoreError err = save();
+    // Observers added meanwhile (none are expected) are kept.
+    std::erase_if(m_observers, [](const Observer &o) { return o.token == 0; });
+    local.insert(local.end(), m_observers.begin(), m_observers.end());
+    m_observers = std::move(local);
+    if (err || !written)
+        return err;
+
+    const std::vector<Observer> observers = m_importObservers;
+    for (const auto &o : observers) {
+        const bool stillThere = std::any_of(m_importObservers.begin(), m_importObservers.end(),
+                                            [&](const Observer &x) { return x.token == o.token; });
+        if (stillThere)
+            o.fn(imported);
+    }
+    return {};
+}
+
+int ObjectStore::observeImport(ImportHandler handler)
+{
+    const int token = m_nextToken++;
+    m_importObservers.push_back({token, std::move(handler)});
+    return token;
+}
+
+void ObjectStore::removeImportObserver(int token)
+{
+    std::erase_if(m_importObservers, [&](const Observer &o) { return o.token == token; });
+}
+
+// --- change count
+
+void ObjectStore::bumpChangeCount()
+{
+    // One sequence for every store of the process.
+    static std::atomic<quint64> sequence{0};
+    m_changeCount = ++sequence;
 }

@@ -98,6 +98,25 @@ public:
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
 
+    // --- changes from outside (a cloud import)
+    // Writes the pending local changes first (an ordinary save), then lets
+    // `changes` make the outside records, updates and deletions and writes
+    // them in one transaction of their own. They are not a local save: the
+    // did-save observers do not see them; the import observers do, with the
+    // store clean again (a handler may change and save the store). On
+    // failure nothing of the import is written, its changes stay pending and
+    // the error is returned.
+    using ImportHandler = std::function<void(const DidSaveInfo &)>;
+    StoreError applyExternalChanges(const std::function<void(ObjectStore &)> &changes);
+    int observeImport(ImportHandler handler);
+    void removeImportObserver(int token);
+
+    // --- change count
+    // Differs after every change of the graph (insert, delete, a field or
+    // link set, a load) and is never repeated by any store of the process, so
+    // a cache keyed by (store, changeCount()) cannot outlive what it holds.
+    quint64 changeCount() const { return m_changeCount; }
+
     // For tests and benchmarks: the open SQLite connection.
     sqlite3 *handle() const { return m_db; }
     // The schema version stored in the file.
@@ -150,4 +169,7 @@ private:
     };
     std::vector<Observer> m_observers;
     int m_nextToken = 1;
+    std::vector<Observer> m_importObservers; // applyExternalChanges
+    quint64 m_changeCount = 0;              // changeCount(); see bumpChangeCount()
+    void bumpChangeCount();
 };

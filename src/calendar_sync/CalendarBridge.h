@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class EntityTask;
+
+// What CalendarEvent asks of the system calendar. The offline bridge
+// answers as a system without calendar access; tests install fakes.
+class CalendarBridge
+{
+public:
+    virtual ~CalendarBridge() = default;
+
+    // Access to the system calendar's events as the system reports it.
+    virtual bool hasAccesToAppleCalendar() = 0;
+    // The stored refusal for changing repeating tasks; empty when allowed.
+    virtual QString repeatTaskRefusalMessage() = 0;
+    // Creates or updates the task's event (span 0 takes the occurrence out
+    // of its series). Does not save the store.
+    virtual void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+                                           bool wasRepeatRule) = 0;
+    // Removes the task's event; with isDeleteTasks the record is deleted too
+    // (span 1: with the later stored tasks of its series). Does not save.
+    virtual void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks) = 0;
+};

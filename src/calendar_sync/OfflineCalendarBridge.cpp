@@ -1,0 +1,40 @@
+#include "calendar_sync/OfflineCalendarBridge.h"
+
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
+
+void OfflineCalendarBridge::initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &, bool)
+{
+    if (!task || task->isDeleted())
+        return;
+    // This occurrence only: the task leaves its series.
+    if (span == 0) {
+        task->setRepeat(QString());
+        task->setEndRepeat(QDateTime());
+    }
+}
+
+void OfflineCalendarBridge::removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks)
+{
+    if (!task || task->isDeleted())
+        return;
+    ObjectStore *store = task->store();
+    const QString eventId = task->calendarID();
+    const QDateTime from = task->type() == 2 ? task->dueDate() : task->startDate();
+    if (!isDeleteTasks) {
+        task->setCalendarID(QString());
+        return;
+    }
+    std::vector<EntityTask *> doomed{task};
+    if (span == 1 && !eventId.isEmpty() && from.isValid()) {
+        for (EntityTask *other : store->all<EntityTask>()) {
+            if (other == task || other->calendarID() != eventId)
+                continue;
+            const QDateTime when = other->startDate().isValid() ? other->startDate() : other->dueDate();
+            if (when.isValid() && when >= from)
+                doomed.push_back(other);
+        }
+    }
+    for (EntityTask *t : doomed)
+        store->deleteRecord(t);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class EntityLocation;
+class QObject;
+class QWidget;
+
+// Task status numbers as stored on task and project records.
+enum TaskStatus { TaskStatusOpen = 0, TaskStatusInProgress = 1, TaskStatusPending = 2, TaskStatusDone = 3 };
+enum TaskPriority { TaskPriorityHigh = 0, TaskPriorityMedium = 1, TaskPriorityLow = 2, TaskPriorityNone = 3 };
+enum TaskType { TaskTypeToDo = 0, TaskTypeAppointment = 1, TaskTypeEmailCall = 2 };
+
+// One row of the colour table that new categories take their colour from.
+struct CategoryColor {
+    double r = 0, g = 0, b = 0, a = 1.0;
+    int index = 0;
+    QColor color() const { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
+};
+
+// Font, colour and line-break mode for the titles of buttons and pop-ups.
+struct TextAttributes {
+    QFont font;
+    QColor color;
+    bool truncateTail = false;
+};
+
+// Result of checking a contained pair of dates against a containing pair.
+enum DateRangeCheck {
+    DateRangeFits = 0,
+    DateRangeStartBeforeMainStart = 1,
+    DateRangeStartAfterMainDue = 2,
+    DateRangeDueBeforeMainStart = 3,
+    DateRangeDueAfterMainDue = 4,
+};
+
+// General helpers used by every screen. No state.
+class Functional
+{
+public:
+    // Runs block once on the main thread after delay seconds; returns at once.
+    // With an owner, the block is dropped if the owner is gone by then.
+    static void performDelayed(double delay, std::function<void()> block, QObject *owner = nullptr);
+
+    static QString statusStringFromType(int status);
+    static int statusTypeFromString(const QString &text);
+    static QString priorityStringFromType(int priority);
+    static int priorityTypeFromNumber(int priority);
+    static int priorityTypeFromString(const QString &text);
+    static QString typeStringFromType(std::optional<int> type);
+    static int taskTypeFromString(const QString &text);
+
+    // The entry for 6..20, none otherwise.
+    static std::optional<CategoryColor> getCategoryColorByIndex(int index);
+    // The title, with one space appended when the list already holds it.
+    static QString getUnicalCategoryTitleWithArray(const QStringList &titles, const QString &newTitle);
+
+    // Index of item in list, 0 when absent.
+    template <class T, class List> static int indexItem(const T &item, const List &list)
+    {
+        const auto it = std::find(list.begin(), list.end(), item);
+        return it == list.end() ? 0 : int(std::distance(list.begin(), it));
+    }
+
+    // Shows a row's delete button only while the mouse is at the row's height.
+    static void visibledButtonDelete(QWidget *button);
+    // The pure rule behind it: y in the view's own coordinates.
+    static bool deleteButtonVisibleAt(double y, double minY, double height);
+
+    // The maps look-up address of a place name; the name is one query value.
+    static QUrl mapsLookupUrl(const QString &title);
+    // Opens the maps look-up of a place name; nothing for an empty name.
+    static void openLocationWithTitle(const QString &title);
+    // The maps look-up of a location's title (never its coordinates).
+    static void openLocationWithEntityLocation(const EntityLocation *location);
+
+    // YES when at least one contact uses this photo file (photo files are
+    // shared by contacts whose images have the same bytes).
+    static bool testOrPhotosNameUsed(const QString &photoName);
+
+    static TextAttributes buttonSaveAttribute();
+    static TextAttributes popupHeaderAttribute();
+    static TextAttributes popupAttribute();
+
+    // A modal alert with one "OK" button; returns when it is closed.
+    static void messageAlertWithTitle(const QString &title, const QString &message);
+
+    // The date cut down to the whole minute (never rounds up).
+    static QDateTime dateWithZeroSeconds(const QDateTime &date);
+
+    // 0 when the additional pair fits into the main pair, else 1..4 (see DateRangeCheck).
+    static int dateValidationsMainStartDate(const QDateTime &mainStart, const QDateTime &mainDue,
+                                            const QDateTime &additionalStart, const QDateTime &additionalDue);
+};

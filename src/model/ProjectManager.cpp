@@ -1,0 +1,87 @@
+#include "model/ProjectManager.h"
+
+#include "model/Functional.h"
+#include "model/QMDate.h"
+#include "model/QMProject.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "store/DBWorker.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+
+namespace
+{
+void alert(const char *title, const char *message)
+{
+    Functional::messageAlertWithTitle(QMLocalized(title), QMLocalized(message));
+}
+} // namespace
+
+std::pair<QDateTime, QDateTime> ProjectManager::findMaxAndMinDates(const std::vector<EntityTask *> &tasks)
+{
+    QDateTime earliest, latest;
+    for (const EntityTask *t : tasks) {
+        if (!t || t->status() == TaskStatusDone)
+            continue;
+        const QDateTime start = t->startDate(), due = t->dueDate();
+        const QDateTime first = start.isValid() ? start : due;
+        const QDateTime last = due.isValid() ? due : start;
+        if (first.isValid() && (!earliest.isValid() || first < earliest))
+            earliest = first;
+        if (last.isValid() && (!latest.isValid() || last > latest))
+            latest = last;
+    }
+    return {earliest, latest};
+}
+
+bool ProjectManager::saveProjectTemp(QMProject &project)
+{
+    const QDateTime start = project.startDate(), due = project.dueDate();
+    if (start.isValid() && due.isValid() && due < start) {
+        alert("Invalid Due Date", "Due Date can't be less than Start Date!");
+        return false;
+    }
+
+    // A project that is already stored must keep its tasks within its dates;
+    // that holds for a copy saved a second time after creating its record too.
+    const bool stored = project.project() != nullptr;
+    const auto [earliest, latest] = findMaxAndMinDates(project.task().value_or(std::vector<EntityTask *>()));
+    const QDateTime dueDay = due.isValid() ? QMDate::getEndOfDay(due) : QDateTime();
+    switch (stored ? Functional::dateValidationsMainStartDate(start, dueDay, earliest, latest)
+                   : DateRangeFits) {
+    case DateRangeStartBeforeMainStart:
+        alert("Invalid Start Date", "Start Date can't be more than minimum Start Date of Tasks!");
+        return false;
+    case DateRangeStartAfterMainDue:
+        alert("Invalid Due Date", "Due Date can't be less than minimum Start Date of Tasks!");
+        return false;
+    case DateRangeDueBeforeMainStart:
+        alert("Invalid Start Date", "Start Date can't be more than maximum Due Date of Tasks!");
+        return false;
+    case DateRangeDueAfterMainDue:
+        alert("Invalid Due Date", "Due Date can't be less than maximum Due Date of Tasks!");
+        return false;
+    default:
+        break;
+    }
+
+    if (project.title().isEmpty())
+        project.setTitle(QStringLiteral("NewProject"));
+    project.save();
+    if (!project.project())
+        return false;
+    if (const StoreError error = DBWorker::saveContext()) {
+        project.setProjectValues();
+        Log::line(QStringLiteral("Can't Save Project! %@ %@"),
+                  QStringLiteral("StoreError %1").arg(int(error.code)), error.message);
+        return false;
+    }
+    if (project.isNewProject()) {
+        project.setProjectValues();
+        NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewProject"));
+    } else {
+        NotificationCenter::defaultCenter().post(QStringLiteral("ProjectChange"));
+    }
+    return true;
+}

@@ -1,0 +1,171 @@
+#include "model/QMProject.h"
+
+#include "model/Functional.h"
+#include "model/QMDate.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+
+#include <algorithm>
+
+namespace
+{
+
+using A = EntityProject::Attr;
+
+std::optional<int> optionalInt(const Record *r, int attr)
+{
+    const auto v = r->optionalInteger(attr);
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
+}
+
+std::optional<qint64> toInt64(std::optional<int> v)
+{
+    return v ? std::optional<qint64>(*v) : std::nullopt;
+}
+
+template <class T> std::vector<Record *> asRecords(const std::optional<std::vector<T *>> &list)
+{
+    return list ? std::vector<Record *>(list->begin(), list->end()) : std::vector<Record *>();
+}
+
+} // namespace
+
+QMProject::QMProject() = default;
+
+QMProject::QMProject(EntityProject *project)
+{
+    setProject(project);
+}
+
+void QMProject::setProject(EntityProject *project)
+{
+    m_project = project;
+    if (!project)
+        return;
+    m_isNew = false;
+    // Only absence counts: an empty title stays empty.
+    if (m_title.isNull())
+        m_title = project->title();
+    if (!m_dueDate.isValid())
+        m_dueDate = project->dueDate();
+    if (!m_startDate.isValid())
+        m_startDate = project->startDate();
+    if (!m_stage)
+        m_stage = project->optionalInteger(A::stage);
+    if (!m_status)
+        m_status = optionalInt(project, A::status);
+    if (m_details.isNull())
+        m_details = project->details();
+    if (!m_priority)
+        m_priority = optionalInt(project, A::priority);
+    if (!m_category)
+        m_category = project->category();
+    if (!m_delegateToUser)
+        m_delegateToUser = project->delegateToUser().toVector();
+    if (!m_expirationDate.isValid())
+        m_expirationDate = project->expirationDate();
+    if (!m_rowIndex)
+        m_rowIndex = project->optionalInteger(A::rowIndex);
+    if (!m_task)
+        m_task = project->task().toVector();
+    if (!m_creationDate.isValid())
+        m_creationDate = project->creationDate();
+}
+
+QMProject &QMProject::save()
+{
+    m_isNew = false;
+    if (!m_project) {
+        ObjectStore *store = DBWorker::store();
+        if (!store) // no store open: nothing to write into
+            return *this;
+        auto *record = store->create<EntityProject>();
+        setProject(record);
+        record->setCreationDate(QMDate::date());
+        m_isNew = true;
+    }
+    EntityProject *r = m_project;
+    r->setTitle(m_title);
+    r->setDueDate(m_dueDate);
+    r->setStartDate(m_startDate);
+    r->setOptionalInteger(A::stage, m_stage);
+    r->setOptionalInteger(A::status, toInt64(m_status));
+    r->setDetails(m_details);
+    r->setOptionalInteger(A::priority, toInt64(m_priority));
+    r->setCategory(m_category);
+    // Replacing the sets: tasks and contacts taken out of the copy leave the project.
+    r->setToMany(EntityProject::Rel::task, asRecords(m_task));
+    r->setToMany(EntityProject::Rel::delegateToUser, asRecords(m_delegateToUser));
+    r->setExpirationDate(m_expirationDate);
+    r->setOptionalInteger(A::rowIndex, m_rowIndex);
+    return *this;
+}
+
+void QMProject::setProjectValues()
+{
+    const EntityProject *p = m_project;
+    if (!p) {
+        const bool wasNew = m_isNew;
+        *this = QMProject();
+        m_isNew = wasNew;
+        return;
+    }
+    m_title = p->title();
+    m_dueDate = p->dueDate();
+    m_startDate = p->startDate();
+    m_stage = p->optionalInteger(A::stage);
+    m_status = optionalInt(p, A::status);
+    m_details = p->details();
+    m_priority = optionalInt(p, A::priority);
+    m_category = p->category();
+    m_delegateToUser = p->delegateToUser().toVector();
+    m_expirationDate = p->expirationDate();
+    m_rowIndex = p->optionalInteger(A::rowIndex);
+    m_task = p->task().toVector();
+    m_creationDate = p->creationDate();
+}
+
+std::vector<EntityTask *> QMProject::sortedTasks() const
+{
+    std::vector<EntityTask *> open, done;
+    if (m_task)
+        for (EntityTask *t : *m_task)
+            (t->status() == TaskStatusDone ? done : open).push_back(t);
+
+    std::stable_sort(done.begin(), done.end(), [](const EntityTask *a, const EntityTask *b) {
+        const auto x = a->dateMSecs(EntityTask::Attr::expirationDate);
+        const auto y = b->dateMSecs(EntityTask::Attr::expirationDate);
+        if (!x || !y)
+            return !x && y; // never done moment first
+        return *x < *y;
+    });
+
+    // Due date latest first (none last), then title; then the list order of
+    // due dates, which keeps that order among equals.
+    std::stable_sort(open.begin(), open.end(), [](const EntityTask *a, const EntityTask *b) {
+        const auto x = a->dateMSecs(EntityTask::Attr::dueDate);
+        const auto y = b->dateMSecs(EntityTask::Attr::dueDate);
+        if (x.has_value() != y.has_value())
+            return x.has_value();
+        if (x && *x != *y)
+            return *x > *y;
+        return a->title() < b->title();
+    });
+    open = DBWorker::dueDateWithSomedayArrayComparator(std::move(open));
+    open.insert(open.end(), done.begin(), done.end());
+    return open;
+}
+
+std::vector<EntityContacts *> QMProject::sortedContacts() const
+{
+    std::vector<EntityContacts *> contacts = m_delegateToUser.value_or(std::vector<EntityContacts *>());
+    std::stable_sort(contacts.begin(), contacts.end(), [](const EntityContacts *a, const EntityContacts *b) {
+        if (a->firstName() != b->firstName())
+            return a->firstName() < b->firstName();
+        return a->lastName() < b->lastName();
+    });
+    return contacts;
+}

@@ -1,0 +1,661 @@
+#include "model/QMTask.h"
+
+#include "calendar_sync/CalendarEvent.h"
+#include "model/Functional.h"
+#include "model/QMDate.h"
+#include "model/TaskDateField.h"
+#include "model/TaskManager.h"
+#include "platform/Localization.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityEmail.h"
+#include "store/EntityLocation.h"
+#include "store/EntityProject.h"
+#include "store/EntityTags.h"
+#include "store/EntityTask.h"
+#include "store/StoreStacks.h"
+
+#include <QTextDocument>
+
+namespace
+{
+
+using A = EntityTask::Attr;
+
+// The maker's web site named at the end of a task e-mail.
+const char kMakerSite[] = "https://www.example.org/";
+
+std::optional<double> optionalDecimal(const Record *r, int attr)
+{
+    return r->isNull(attr) ? std::nullopt : std::optional<double>(r->decimal(attr));
+}
+
+void setOptionalDecimal(Record *r, int attr, std::optional<double> v)
+{
+    if (v)
+        r->setDecimal(attr, *v);
+    else
+        r->setNull(attr);
+}
+
+std::optional<int> optionalInt(const Record *r, int attr)
+{
+    const auto v = r->optionalInteger(attr);
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
+}
+
+std::optional<qint64> toInt64(std::optional<int> v)
+{
+    return v ? std::optional<qint64>(*v) : std::nullopt;
+}
+
+// Absent, or (for the texts that say so) the empty text.
+bool emptyText(const QString &s)
+{
+    return s.isEmpty();
+}
+
+void fillText(QString &field, const QString &value)
+{
+    if (emptyText(field))
+        field = value;
+}
+void fillDate(QDateTime &field, const QDateTime &value)
+{
+    if (!field.isValid())
+        field = value;
+}
+template <class T> void fillOptional(std::optional<T> &field, const std::optional<T> &value)
+{
+    if (!field)
+        field = value;
+}
+template <class T> void fillPointer(T *&field, T *value)
+{
+    if (!field)
+        field = value;
+}
+
+std::vector<EntityTags *> tagsOf(const EntityTask *task)
+{
+    return task->tags().toVector();
+}
+
+// Texts equal when both absent or both present and equal ("" differs from none).
+bool sameText(const QString &a, const QString &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a == b;
+}
+bool sameDate(const QDateTime &a, const QDateTime &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return !a.isValid() && !b.isValid();
+    return a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
+}
+// Numbers equal only when both present: an absent number is always a change.
+template <class T, class U> bool sameNumber(const std::optional<T> &a, const std::optional<U> &b)
+{
+    return a && b && *a == *b;
+}
+
+// Every byte of the UTF-8 form as "%XX".
+QString percentEncodeAll(const QString &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString out;
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(utf8.size() * 3);
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        out += QLatin1Char('%');
+        out += QLatin1Char(hex[b >> 4]);
+        out += QLatin1Char(hex[b & 0xF]);
+    }
+    return out;
+}
+
+QString plainTextOfHtml(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+} // namespace
+
+QMTask::QMTask() = default;
+
+QMTask::QMTask(EntityTask *task)
+{
+    setTask(task);
+}
+
+void QMTask::setTask(EntityTask *task)
+{
+    m_task = task;
+    if (!task)
+        return;
+    m_isNew = false;
+    fillText(m_title, task->title());
+    fillText(m_details, task->details());
+    fillOptional(m_type, optionalInt(task, A::type));
+    fillOptional(m_status, optionalInt(task, A::status));
+    fillOptional(m_priority, optionalInt(task, A::priority));
+    fillDate(m_startDate, task->startDate());
+    fillDate(m_dueDate, task->dueDate());
+    fillOptional(m_dueSomeDay, task->optionalBoolean(A::dueSomeDay));
+    fillDate(m_alert, task->alert());
+    fillDate(m_secondAlert, task->secondAlert());
+    fillText(m_repeat, task->repeat());
+    fillDate(m_endRepeat, task->endRepeat());
+    fillDate(m_expirationDate, task->expirationDate());
+    fillDate(m_creationDate, task->creationDate());
+    fillDate(m_lastModificationDate, task->lastModificationDate());
+    fillOptional(m_position, task->optionalInteger(A::position));
+    fillText(m_remindID, task->remindID());
+    fillText(m_repeatInfoUser, task->repeatInfoUser());
+    fillText(m_calendarID, task->calendarID());
+    fillText(m_typeCalendarID, task->typeCalendarID());
+    fillText(m_calendarTitle, task->calendarTitle());
+    fillOptional(m_colorCalendarR, optionalDecimal(task, A::colorCalendarR));
+    fillOptional(m_colorCalendarG, optionalDecimal(task, A::colorCalendarG));
+    fillOptional(m_colorCalendarB, optionalDecimal(task, A::colorCalendarB));
+    fillOptional(m_colorCalendarA, optionalDecimal(task, A::colorCalendarA));
+    fillOptional(m_allowsContentModifications, task->optionalBoolean(A::allowsContentModifications));
+    fillOptional(m_wasCreatedOffCalendar, task->optionalBoolean(A::wasCreatedOffCalendar));
+    fillPointer(m_category, task->category());
+    fillPointer(m_company, task->company());
+    fillPointer(m_delegateToUser, task->delegateToUser());
+    fillPointer(m_location, task->location());
+    fillPointer(m_project, task->project());
+    if (!m_tags)
+        m_tags = tagsOf(task);
+}
+
+QMTask &QMTask::save()
+{
+    m_isNew = false;
+    const QDateTime now = QMDate::date();
+    if (!m_task) {
+        ObjectStore *store = DBWorker::store();
+        if (!store) // no store open: nothing to write into
+            return *this;
+        EntityTask *record = store->create<EntityTask>();
+        setTask(record);
+        m_isNew = true;
+        m_creationDate = now;
+        if (!CalendarEvent::hasAccesToCalendar())
+            m_wasCreatedOffCalendar = true;
+        record->setCreationDate(now);
+        record->setOptionalBoolean(A::wasCreatedOffCalendar, m_wasCreatedOffCalendar);
+    }
+    EntityTask *r = m_task;
+    if (!m_startDate.isValid() && isToDo() && m_isNew)
+        r->setPosition(DBWorker::maxPositionTaskInbox() + 1);
+    if (m_status == TaskStatusDone)
+        r->setExpirationDate(now);
+    m_lastModificationDate = now;
+
+    r->setTitle(m_title);
+    r->setAlert(m_alert);
+    r->setSecondAlert(m_secondAlert);
+    r->setDueDate(m_dueDate);
+    r->setStartDate(m_startDate);
+    r->setOptionalBoolean(A::dueSomeDay, m_dueSomeDay);
+    r->setOptionalInteger(A::status, toInt64(m_status));
+    r->setDetails(m_details);
+    r->setOptionalInteger(A::priority, toInt64(m_priority));
+    r->setOptionalInteger(A::type, toInt64(m_type));
+    std::vector<Record *> tags;
+    if (m_tags)
+        tags.assign(m_tags->begin(), m_tags->end());
+    r->setToMany(EntityTask::Rel::tags, tags);
+    r->setCategory(m_category);
+    r->setCompany(m_company);
+    r->setDelegateToUser(m_delegateToUser);
+    r->setLocation(m_location);
+    r->setProject(m_project);
+    r->setRepeat(m_repeat);
+    r->setEndRepeat(m_endRepeat);
+    r->setCalendarID(m_calendarID);
+    r->setCalendarTitle(m_calendarTitle);
+    r->setTypeCalendarID(m_typeCalendarID);
+    r->setOptionalBoolean(A::allowsContentModifications, m_allowsContentModifications);
+    setOptionalDecimal(r, A::colorCalendarR, m_colorCalendarR);
+    setOptionalDecimal(r, A::colorCalendarG, m_colorCalendarG);
+    setOptionalDecimal(r, A::colorCalendarB, m_colorCalendarB);
+    setOptionalDecimal(r, A::colorCalendarA, m_colorCalendarA);
+    r->setLastModificationDate(m_lastModificationDate);
+    r->setRemindID(m_remindID);
+    r->setRepeatInfoUser(m_repeatInfoUser);
+    r->setOptionalBoolean(A::wasCreatedOffCalendar, m_wasCreatedOffCalendar);
+    return *this;
+}
+
+void QMTask::setTaskValues()
+{
+    const EntityTask *t = m_task;
+    if (!t) {
+        const bool wasNew = m_isNew;
+        *this = QMTask();
+        m_isNew = wasNew;
+        return;
+    }
+    m_creationDate = t->creationDate();
+    m_position = t->optionalInteger(A::position);
+    m_expirationDate = t->expirationDate();
+    m_title = t->title();
+    m_alert = t->alert();
+    m_secondAlert = t->secondAlert();
+    m_dueDate = t->dueDate();
+    m_dueSomeDay = t->optionalBoolean(A::dueSomeDay);
+    m_startDate = t->startDate();
+    m_status = optionalInt(t, A::status);
+    m_details = t->details();
+    m_priority = optionalInt(t, A::priority);
+    m_type = optionalInt(t, A::type);
+    m_tags = tagsOf(t);
+    m_category = t->category();
+    m_company = t->company();
+    m_delegateToUser = t->delegateToUser();
+    m_location = t->location();
+    m_project = t->project();
+    m_repeat = t->repeat();
+    m_endRepeat = t->endRepeat();
+    m_calendarID = t->calendarID();
+    m_calendarTitle = t->calendarTitle();
+    m_typeCalendarID = t->typeCalendarID();
+    m_allowsContentModifications = t->optionalBoolean(A::allowsContentModifications);
+    m_colorCalendarR = optionalDecimal(t, A::colorCalendarR);
+    m_colorCalendarG = optionalDecimal(t, A::colorCalendarG);
+    m_colorCalendarB = optionalDecimal(t, A::colorCalendarB);
+    m_colorCalendarA = optionalDecimal(t, A::colorCalendarA);
+    m_lastModificationDate = t->lastModificationDate();
+    m_remindID = t->remindID();
+    m_repeatInfoUser = t->repeatInfoUser();
+    m_wasCreatedOffCalendar = t->optionalBoolean(A::wasCreatedOffCalendar);
+}
+
+bool QMTask::saveStatus()
+{
+    const QDateTime now = QMDate::date();
+    if (m_status == TaskStatusDone && m_task)
+        m_task->setExpirationDate(now);
+    m_lastModificationDate = now;
+    return TaskManager::saveTaskTemp(*this, true);
+}
+
+bool QMTask::isChangedTask() const
+{
+    const EntityTask *t = m_task;
+    if (!t)
+        return true;
+    if (!(m_position.has_value() == !t->isNull(A::position) && (!m_position || *m_position == t->position())))
+        return true;
+    if (!sameDate(m_lastModificationDate, t->lastModificationDate()) ||
+        !sameDate(m_startDate, t->startDate()) || !sameDate(m_dueDate, t->dueDate()) ||
+        !sameDate(m_alert, t->alert()) || !sameDate(m_secondAlert, t->secondAlert()) ||
+        !sameDate(m_endRepeat, t->endRepeat()))
+        return true;
+    if (!sameText(m_title, t->title()) || !sameText(m_details, t->details()) ||
+        !sameText(m_repeat, t->repeat()) || !sameText(m_calendarID, t->calendarID()) ||
+        !sameText(m_calendarTitle, t->calendarTitle()) || !sameText(m_remindID, t->remindID()) ||
+        !sameText(m_repeatInfoUser, t->repeatInfoUser()))
+        return true;
+    const QString recordCalendar = t->typeCalendarID();
+    const bool calendarSame =
+        (recordCalendar.isEmpty() && m_typeCalendarID.isNull()) ||
+        (!recordCalendar.isNull() && !m_typeCalendarID.isNull() && recordCalendar == m_typeCalendarID);
+    if (!calendarSame)
+        return true;
+    if (!sameNumber(m_allowsContentModifications, t->optionalBoolean(A::allowsContentModifications)) ||
+        !sameNumber(m_colorCalendarR, optionalDecimal(t, A::colorCalendarR)) ||
+        !sameNumber(m_colorCalendarG, optionalDecimal(t, A::colorCalendarG)) ||
+        !sameNumber(m_colorCalendarB, optionalDecimal(t, A::colorCalendarB)) ||
+        !sameNumber(m_colorCalendarA, optionalDecimal(t, A::colorCalendarA)) ||
+        !sameNumber(m_type, optionalInt(t, A::type)) || !sameNumber(m_status, optionalInt(t, A::status)) ||
+        !sameNumber(m_priority, optionalInt(t, A::priority)) ||
+        !sameNumber(m_dueSomeDay, t->optionalBoolean(A::dueSomeDay)) ||
+        !sameNumber(m_wasCreatedOffCalendar, t->optionalBoolean(A::wasCreatedOffCalendar)))
+        return true;
+    return m_category != t->category() || m_company != t->company() ||
+           m_delegateToUser != t->delegateToUser() || m_location != t->location() ||
+           m_project != t->project();
+}
+
+QString QMTask::priorityString() const
+{
+    return Functional::priorityStringFromType(m_priority.value_or(0));
+}
+
+QString QMTask::statusString() const
+{
+    return Functional::statusStringFromType(m_status.value_or(0));
+}
+
+bool QMTask::isProgramRuleString() const
+{
+    return m_repeat.contains(QLatin1String("RRULE:"));
+}
+
+QString QMTask::ruleForICalendar() const
+{
+    static const QLatin1String marker(" RRULE ");
+    const qsizetype first = m_repeat.indexOf(marker);
+    if (first < 0)
+        return QString();
+    const qsizetype from = first + marker.size();
+    const qsizetype next = m_repeat.indexOf(marker, from);
+    return QStringLiteral("RRULE:") + m_repeat.mid(from, next < 0 ? -1 : next - from);
+}
+
+namespace
+{
+double alertOffset(const QDateTime &alert, const QDateTime &reference)
+{
+    if (!alert.isValid() || !reference.isValid())
+        return 0;
+    return double(reference.msecsTo(alert)) / 1000.0;
+}
+QDateTime referenceOf(const EntityTask *task)
+{
+    return task->type() == TaskTypeEmailCall ? task->dueDate() : task->startDate();
+}
+} // namespace
+
+double QMTask::timeIntervalAlertOfTask(const QMTask &task)
+{
+    return alertOffset(task.m_alert, task.alertReference());
+}
+
+double QMTask::timeIntervalSecondAlertOfTask(const QMTask &task)
+{
+    return alertOffset(task.m_secondAlert, task.alertReference());
+}
+
+double QMTask::timeIntervalAlertOfTask(const EntityTask *task)
+{
+    return task ? alertOffset(task->alert(), referenceOf(task)) : 0;
+}
+
+double QMTask::timeIntervalSecondAlertOfTask(const EntityTask *task)
+{
+    return task ? alertOffset(task->secondAlert(), referenceOf(task)) : 0;
+}
+
+QString QMTask::htmlBody() const
+{
+    const QLocale locale;
+    auto formatted = [&](const QDateTime &d) {
+        return isToDo() ? locale.toString(d.toLocalTime().date(), QLocale::ShortFormat)
+                        : locale.toString(d.toLocalTime(), QLocale::ShortFormat);
+    };
+    // Every value from the task is escaped: the summary is read back as HTML.
+    auto esc = [](const QString &s) { return s.toHtmlEscaped(); };
+    QString html = QStringLiteral("<html><body><br/>");
+    html += QStringLiteral("<span><b>Project:</b> %1 </span><br>")
+                .arg(esc(m_project ? m_project->title() : QString()));
+    html += QStringLiteral("<span><b>Task:</b> %1 <span><br>").arg(esc(m_title));
+    if (m_startDate.isValid())
+        html += QStringLiteral("<span><b>Start date:</b> %1 </span><br>").arg(esc(formatted(m_startDate)));
+    if (m_dueDate.isValid())
+        html += QStringLiteral("<span><b>Due date:</b> %1 </span><br/><br>").arg(esc(formatted(m_dueDate)));
+    if (!m_details.isEmpty())
+        html += QStringLiteral("<span><b>Details:</b> %1 </span><br>").arg(esc(m_details));
+    const QString site = QString::fromLatin1(kMakerSite);
+    html +=
+        QStringLiteral("<br><span>Sent with Quillmate. Available for your Mac - <a href=\"%1\">%1</a></span>")
+            .arg(esc(site));
+    html += QStringLiteral("</body></html>");
+
+    // Each address is encoded on its own, so a "?", "&" or "," in a stored
+    // address can neither add a header nor another recipient.
+    QStringList recipients;
+    if (m_delegateToUser)
+        for (const EntityEmail *email : m_delegateToUser->email())
+            if (!email->mail().isEmpty())
+                recipients << QString::fromLatin1(QUrl::toPercentEncoding(email->mail(), "@"));
+    return QStringLiteral("mailto:") + recipients.join(QLatin1Char(',')) + QStringLiteral("?subject=") +
+           percentEncodeAll(plainTextOfHtml(QStringLiteral("Quillmate"))) + QStringLiteral("&body=") +
+           percentEncodeAll(plainTextOfHtml(html));
+}
+
+// ---------------------------------------------------------------- status, type, priority
+
+void QMTask::changeStatus(const QString &statusText, bool autoSaved)
+{
+    if (!m_repeat.isEmpty() && !CalendarEvent::isAccessChangeRepeatTaskWithMessage(false))
+        return;
+    for (int status = 0; status <= 3; ++status)
+        if (statusText == Functional::statusStringFromType(status)) {
+            m_status = status;
+            break;
+        }
+    applyStatus(autoSaved);
+}
+
+void QMTask::changeStatusType(int status, bool autoSaved)
+{
+    if (!m_repeat.isEmpty() && !CalendarEvent::isAccessChangeRepeatTaskWithMessage(false))
+        return;
+    m_status = status;
+    applyStatus(autoSaved);
+}
+
+void QMTask::applyStatus(bool autoSaved)
+{
+    m_expirationDate = m_status == TaskStatusDone ? QMDate::date() : QDateTime();
+    if (autoSaved)
+        saveStatus();
+}
+
+void QMTask::changeType(const QString &typeText)
+{
+    for (int type = 0; type <= 2; ++type)
+        if (typeText == Functional::typeStringFromType(type)) {
+            m_type = type;
+            return;
+        }
+}
+
+void QMTask::changePriority(const QString &priorityText)
+{
+    for (int priority : {3, 0, 1, 2})
+        if (priorityText == Functional::priorityStringFromType(priority)) {
+            m_priority = priority;
+            return;
+        }
+}
+
+// ---------------------------------------------------------------- date fields
+
+namespace
+{
+void refuseToOpen(TaskDateField *field, const char *title, const char *reason)
+{
+    Functional::messageAlertWithTitle(QMLocalized(title), QMLocalized(reason));
+    field->setShowPopover(false);
+}
+
+const char kCantOpenAlert[] = "Can't open Alert";
+const char kFillStart[] = "You should fill in Start Date to open this alert!";
+const char kFillDue[] = "You should fill in Due Date to open this alert!";
+} // namespace
+
+void QMTask::datePickerMouseDown(TaskDateField *field, bool editing)
+{
+    if (!field)
+        return;
+    const bool hasStart = m_startDate.isValid();
+    const bool hasDue = m_dueDate.isValid();
+    switch (field->typePicker()) {
+    case TaskDateField::Alert:
+    case TaskDateField::SecondAlert:
+        if ((isToDo() || isAppointment()) && !hasStart)
+            return refuseToOpen(field, kCantOpenAlert, kFillStart);
+        if (isEmailCall() && !hasDue)
+            return refuseToOpen(field, kCantOpenAlert, kFillDue);
+        break;
+    case TaskDateField::EndRepeat:
+        if (!CalendarEvent::hasAccesToCalendar())
+            return refuseToOpen(field, "Permission denied!",
+                                "To access local repeat events, please go to device Settings -> Private -> "
+                                "Calendars and enable access for Quillmate app.");
+        if ((isToDo() || isAppointment()) && !hasStart)
+            return refuseToOpen(field, kCantOpenAlert, kFillStart);
+        if ((isAppointment() || isEmailCall()) && !hasDue)
+            return refuseToOpen(field, kCantOpenAlert, kFillDue);
+        break;
+    default:
+        break;
+    }
+    field->setShowPopover(editing);
+}
+
+void QMTask::datePickerWillShowPopover(TaskDateField *field)
+{
+    if (!field)
+        return;
+    const QDateTime now = QMDate::date();
+    switch (field->typePicker()) {
+    case TaskDateField::StartDate: {
+        field->setPopoverTitle(QMLocalized("Edit Start Date"));
+        field->setShowClock(!isToDo());
+        field->setShowCheckBox(false);
+        field->setCheckBoxTitle(QString(""));
+        field->setDateValue(m_startDate.isValid() ? m_startDate
+                            : m_dueDate.isValid() ? m_dueDate.addSecs(-3600)
+                                                  : now);
+        if (m_dueDate.isValid() && !isDueSomeDay()) {
+            field->setMaxDate(isToDo() ? m_dueDate : m_dueDate.addSecs(-60));
+            field->setMinDate(isAppointment() ? QMDate::getStartOfDay(m_dueDate) : QDateTime());
+        } else {
+            field->setMaxDate(QDateTime());
+            field->setMinDate(QDateTime());
+        }
+        break;
+    }
+    case TaskDateField::DueDate: {
+        field->setPopoverTitle(isEmailCall() ? QMLocalized("Edit Start Date") : QMLocalized("Edit Due Date"));
+        field->setShowClock(!isToDo());
+        field->setShowCheckBox(isToDo());
+        if (isToDo()) {
+            field->setCheckBoxTitle(QMLocalized("Due Someday"));
+            field->setCheckBoxState(isDueSomeDay() ? 1 : 0);
+        }
+        field->setDateValue(m_dueDate.isValid()     ? m_dueDate
+                            : m_startDate.isValid() ? m_startDate.addSecs(3600)
+                                                    : now.addSecs(3600));
+        if (m_startDate.isValid()) {
+            field->setMinDate(m_startDate.addSecs(60));
+            field->setMaxDate(isAppointment() ? QMDate::getEndOfDay(m_startDate) : QDateTime());
+        } else {
+            field->setMinDate(QDateTime());
+            field->setMaxDate(QDateTime());
+        }
+        break;
+    }
+    case TaskDateField::Alert:
+    case TaskDateField::SecondAlert: {
+        const bool first = field->typePicker() == TaskDateField::Alert;
+        const QDateTime current = first ? m_alert : m_secondAlert;
+        field->setPopoverTitle(first ? QMLocalized("Alert") : QMLocalized("Second Alert"));
+        field->setShowClock(true);
+        field->setCheckBoxTitle(QMLocalized("At time of Start Date"));
+        field->setShowCheckBox(!isToDo());
+        field->setCheckBoxState(current.isValid() && current == alertReference() ? 1 : 0);
+        field->setDateValue(current.isValid() ? current : now);
+        if (isToDo() && m_dueDate.isValid())
+            field->setMaxDate(QMDate::getEndOfDay(m_dueDate));
+        else if (isAppointment() && m_startDate.isValid())
+            field->setMaxDate(m_startDate);
+        else if (isEmailCall() && m_dueDate.isValid())
+            field->setMaxDate(m_dueDate);
+        break;
+    }
+    case TaskDateField::EndRepeat:
+        field->setPopoverTitle(QMLocalized("End Repeat"));
+        field->setShowClock(false);
+        field->setShowCheckBox(false);
+        field->setCheckBoxTitle(QString(""));
+        field->setDateValue(m_endRepeat.isValid() ? m_endRepeat : now);
+        if (m_startDate.isValid())
+            field->setMinDate(m_startDate);
+        else if (m_dueDate.isValid())
+            field->setMinDate(m_dueDate);
+        else if (!field->minDate().isValid())
+            field->setMinDate(now);
+        break;
+    default:
+        break;
+    }
+}
+
+void QMTask::datePickerClickButtonDone(TaskDateField *field, const QDateTime &newDate)
+{
+    if (!field)
+        return;
+    field->hiddenDatePickerPopover();
+    switch (field->typePicker()) {
+    case TaskDateField::StartDate:
+        TaskManager::saveStartDate(newDate, *this);
+        break;
+    case TaskDateField::DueDate:
+        TaskManager::saveDueDate(newDate, *this);
+        break;
+    case TaskDateField::Alert:
+        m_alert = Functional::dateWithZeroSeconds(newDate);
+        field->setDateValue(m_alert);
+        break;
+    case TaskDateField::SecondAlert:
+        m_secondAlert = Functional::dateWithZeroSeconds(newDate);
+        field->setDateValue(m_secondAlert);
+        break;
+    case TaskDateField::EndRepeat:
+        m_endRepeat = newDate.isValid() ? QMDate::getEndOfDay(newDate) : QDateTime();
+        field->setDateValue(m_endRepeat);
+        break;
+    default:
+        break;
+    }
+}
+
+void QMTask::datePickerClickButtonClose(TaskDateField *field)
+{
+    if (field)
+        field->hiddenDatePickerPopover();
+}
+
+void QMTask::datePickerChangeStateCheck(TaskDateField *field)
+{
+    if (!field)
+        return;
+    const bool ticked = field->checkBoxState() == 1;
+    switch (field->typePicker()) {
+    case TaskDateField::DueDate:
+        if (isAppointment())
+            return;
+        if (ticked) {
+            m_dueDate = QDateTime();
+            field->hiddenDatePickerPopover();
+            m_dueSomeDay = true;
+        } else if (isToDo()) {
+            field->setDateValue(m_startDate.isValid() ? QMDate::getEndOfDay(m_startDate) : QDateTime());
+        }
+        break;
+    case TaskDateField::Alert:
+        if (ticked)
+            m_alert = alertReference();
+        break;
+    case TaskDateField::SecondAlert:
+        if (ticked)
+            m_secondAlert = alertReference();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class EntityTask;
+class EntityCategory;
+class EntityCompany;
+class EntityContacts;
+class EntityLocation;
+class EntityProject;
+class EntityTags;
+class TaskDateField;
+
+// The editable copy of one task record, or of a task not stored yet. Editors
+// change the copy; TaskManager validates it and save() writes it back.
+// Absent values: a null QString, an invalid QDateTime, an empty optional.
+class QMTask
+{
+public:
+    QMTask();
+    // A copy bound to the record with every field taken from it.
+    explicit QMTask(EntityTask *task);
+
+    // Binds the copy and fills its empty fields from the record; with none
+    // it only drops the binding (the next save creates a new record).
+    void setTask(EntityTask *task);
+    EntityTask *task() const { return m_task; }
+
+    // Writes the fields into the bound record, creating it when there is
+    // none. Does not save the store.
+    QMTask &save();
+    // Reloads every mirrored field from the record (all absent without one).
+    void setTaskValues();
+    void rollback() { setTaskValues(); }
+    // Saves a status change at once through the task services.
+    bool saveStatus();
+
+    bool isNewTask() const { return m_isNew; }
+    bool isChangedTask() const;
+    bool isToDo() const { return m_type.value_or(0) == 0; }
+    bool isAppointment() const { return m_type.value_or(0) == 1; }
+    bool isEmailCall() const { return m_type.value_or(0) == 2; }
+    QString priorityString() const;
+    QString statusString() const;
+    // The "mailto:" link that sends the task to its delegate.
+    QString htmlBody() const;
+    bool isProgramRuleString() const;
+    QString ruleForICalendar() const;
+
+    // Offset in seconds of an alert from its reference moment (the due date
+    // of an Email/Call, else the start date); 0 without alert or reference.
+    static double timeIntervalAlertOfTask(const QMTask &task);
+    static double timeIntervalSecondAlertOfTask(const QMTask &task);
+    static double timeIntervalAlertOfTask(const EntityTask *task);
+    static double timeIntervalSecondAlertOfTask(const EntityTask *task);
+
+    // --- status, type and priority from the editors' pop-up texts
+    void changeStatus(const QString &statusText, bool autoSaved);
+    void changeStatusType(int status, bool autoSaved);
+    void changeType(const QString &typeText);
+    void changePriority(const QString &priorityText);
+
+    // --- the editors' date fields
+    void datePickerMouseDown(TaskDateField *field, bool editing);
+    void datePickerWillShowPopover(TaskDateField *field);
+    void datePickerClickButtonDone(TaskDateField *field, const QDateTime &newDate);
+    void datePickerClickButtonClose(TaskDateField *field);
+    void datePickerChangeStateCheck(TaskDateField *field);
+
+    // --- fields
+    QString title() const { return m_title; }
+    void setTitle(const QString &v) { m_title = v; }
+    QString details() const { return m_details; }
+    void setDetails(const QString &v) { m_details = v; }
+    std::optional<int> type() const { return m_type; }
+    void setType(std::optional<int> v) { m_type = v; }
+    std::optional<int> status() const { return m_status; }
+    void setStatus(std::optional<int> v) { m_status = v; }
+    std::optional<int> priority() const { return m_priority; }
+    void setPriority(std::optional<int> v) { m_priority = v; }
+    QDateTime startDate() const { return m_startDate; }
+    void setStartDate(const QDateTime &v) { m_startDate = v; }
+    QDateTime dueDate() const { return m_dueDate; }
+    void setDueDate(const QDateTime &v) { m_dueDate = v; }
+    std::optional<bool> dueSomeDay() const { return m_dueSomeDay; }
+    void setDueSomeDay(std::optional<bool> v) { m_dueSomeDay = v; }
+    bool isDueSomeDay() const { return m_dueSomeDay.value_or(false); }
+    QDateTime alert() const { return m_alert; }
+    void setAlert(const QDateTime &v) { m_alert = v; }
+    QDateTime secondAlert() const { return m_secondAlert; }
+    void setSecondAlert(const QDateTime &v) { m_secondAlert = v; }
+    QString repeat() const { return m_repeat; }
+    void setRepeat(const QString &v) { m_repeat = v; }
+    QDateTime endRepeat() const { return m_endRepeat; }
+    void setEndRepeat(const QDateTime &v) { m_endRepeat = v; }
+    QDateTime expirationDate() const { return m_expirationDate; }
+    void setExpirationDate(const QDateTime &v) { m_expirationDate = v; }
+    QDateTime creationDate() const { return m_creationDate; }
+    void setCreationDate(const QDateTime &v) { m_creationDate = v; }
+    QDateTime lastModificationDate() const { return m_lastModificationDate; }
+    void setLastModificationDate(const QDateTime &v) { m_lastModificationDate = v; }
+    std::optional<qint64> position() const { return m_position; }
+    void setPosition(std::optional<qint64> v) { m_position = v; }
+    QString remindID() const { return m_remindID; }
+    void setRemindID(const QString &v) { m_remindID = v; }
+    QString repeatInfoUser() const { return m_repeatInfoUser; }
+    void setRepeatInfoUser(const QString &v) { m_repeatInfoUser = v; }
+    QString calendarID() const { return m_calendarID; }
+    void setCalendarID(const QString &v) { m_calendarID = v; }
+    QString typeCalendarID() const { return m_typeCalendarID; }
+    void setTypeCalendarID(const QString &v) { m_typeCalendarID = v; }
+    QString calendarTitle() const { return m_calendarTitle; }
+    void setCalendarTitle(const QString &v) { m_calendarTitle = v; }
+    std::optional<double> colorCalendarR() const { return m_colorCalendarR; }
+    void setColorCalendarR(std::optional<double> v) { m_colorCalendarR = v; }
+    std::optional<double> colorCalendarG() const { return m_colorCalendarG; }
+    void setColorCalendarG(std::optional<double> v) { m_colorCalendarG = v; }
+    std::optional<double> colorCalendarB() const { return m_colorCalendarB; }
+    void setColorCalendarB(std::optional<double> v) { m_colorCalendarB = v; }
+    std::optional<double> colorCalendarA() const { return m_colorCalendarA; }
+    void setColorCalendarA(std::optional<double> v) { m_colorCalendarA = v; }
+    std::optional<bool> allowsContentModifications() const { return m_allowsContentModifications; }
+    void setAllowsContentModifications(std::optional<bool> v) { m_allowsContentModifications = v; }
+    std::optional<bool> wasCreatedOffCalendar() const { return m_wasCreatedOffCalendar; }
+    void setWasCreatedOffCalendar(std::optional<bool> v) { m_wasCreatedOffCalendar = v; }
+    EntityCategory *category() const { return m_category; }
+    void setCategory(EntityCategory *v) { m_category = v; }
+    EntityCompany *company() const { return m_company; }
+    void setCompany(EntityCompany *v) { m_company = v; }
+    EntityContacts *delegateToUser() const { return m_delegateToUser; }
+    void setDelegateToUser(EntityContacts *v) { m_delegateToUser = v; }
+    EntityLocation *location() const { return m_location; }
+    void setLocation(EntityLocation *v) { m_location = v; }
+    EntityProject *project() const { return m_project; }
+    void setProject(EntityProject *v) { m_project = v; }
+    // The tags set; none (nullopt) differs from an empty set.
+    std::optional<std::vector<EntityTags *>> tags() const { return m_tags; }
+    void setTags(std::optional<std::vector<EntityTags *>> v) { m_tags = std::move(v); }
+
+private:
+    void applyStatus(bool autoSaved);
+    // The reference moment of the alerts: the due date of an Email/Call,
+    // else the start date.
+    QDateTime alertReference() const { return isEmailCall() ? m_dueDate : m_startDate; }
+
+    EntityTask *m_task = nullptr;
+    bool m_isNew = false;
+
+    QString m_title, m_details, m_repeat, m_remindID, m_repeatInfoUser, m_calendarID, m_typeCalendarID,
+        m_calendarTitle;
+    std::optional<int> m_type, m_status, m_priority;
+    QDateTime m_startDate, m_dueDate, m_alert, m_secondAlert, m_endRepeat, m_expirationDate, m_creationDate,
+        m_lastModificationDate;
+    std::optional<bool> m_dueSomeDay, m_allowsContentModifications, m_wasCreatedOffCalendar;
+    std::optional<qint64> m_position;
+    std::optional<double> m_colorCalendarR, m_colorCalendarG, m_colorCalendarB, m_colorCalendarA;
+    EntityCategory *m_category = nullptr;
+    EntityCompany *m_company = nullptr;
+    EntityContacts *m_delegateToUser = nullptr;
+    EntityLocation *m_location = nullptr;
+    EntityProject *m_project = nullptr;
+    std::optional<std::vector<EntityTags *>> m_tags;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class EntityTask;
+class QMTask;
+class Record;
+
+// The one place where a task edit becomes permanent: validation by type and
+// project, the repeating-series question, the store save, the calendar push,
+// local notifications and the change notifications. Also deletes tasks and
+// projects chosen in the lists. No state.
+class TaskManager
+{
+public:
+    // Span passed to the calendar bridge for a repeating series.
+    enum Span { ThisTaskOnly = 0, FutureTasks = 1 };
+
+    // YES when saved (or when the user cancelled the repeating-task
+    // question); NO after a refused check or a failed store save.
+    static bool saveTaskTemp(QMTask &task, bool autoSave);
+
+    // Asks, deletes the tasks and projects among records (others are
+    // ignored), saves the store and runs the block; nothing when cancelled.
+    static void deleteTasks(const std::vector<Record *> &records, const std::function<void()> &compliteBlock);
+    // Removes the task's notifications and event and deletes the record
+    // from the context; does not save.
+    static void deleteTask(EntityTask *task);
+    // Pushes a saved repeating task to the system calendar.
+    static void saveWithDate(const QDateTime &formerDate, EntityTask *task, int span, bool wasRepeat);
+
+    // Apply a date chosen in a date field to the copy (the other date and
+    // the alerts follow).
+    static void saveStartDate(const QDateTime &date, QMTask &task);
+    static void saveDueDate(const QDateTime &date, QMTask &task);
+
+    // NO, after an alert, when an Appointment's start and due fall in the
+    // same minute.
+    static bool dateVerefications(const QDateTime &startDate, const QDateTime &dueDate,
+                                  std::optional<int> type);
+    // YES, after an alert, when the task's dates do not fit the project's.
+    static bool incorrectTaskTimeMessageProjectStartDate(const QDateTime &projectStart,
+                                                         const QDateTime &projectDue,
+                                                         const QDateTime &taskStart,
+                                                         const QDateTime &taskDue);
+    // The colour of a priority 0..3; none for any other number.
+    static std::optional<QColor> priorityColor(int priority);
+
+    // Equal year, month, day, hour and minute on the user's calendar.
+    static bool sameMinute(const QDateTime &a, const QDateTime &b);
+};

@@ -1,0 +1,339 @@
+#include "shell/app/AppDelegate.h"
+
+#include "platform/Alert.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserNotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "shell/DataConteiner.h"
+#include "shell/app/CalendarBridge.h"
+#include "shell/app/CloudDefaults.h"
+#include "shell/app/ContactsAccess.h"
+#include "shell/app/DockBadge.h"
+#include "shell/app/ShellQueries.h"
+#include "shell/app/SingleInstance.h"
+#include "shell/main_window/MainWindowController.h"
+#include "shell/welcome/StartWindowController.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "store/DuplicateRemoval.h"
+#include "store/EntityTask.h"
+#include "store/FileManager.h"
+#include "store/IcloudManager.h"
+#include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+
+#include <QApplication>
+#include <QSessionManager>
+
+namespace {
+AppDelegate *g_shared = nullptr;
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
+{
+    g_shared = this;
+    StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
+    // Every save that touches tasks updates the launcher badge and the
+    // sidebar's counts.
+    StoreHooks::badgeUpdate = [this] {
+        badgeUpdata();
+        if (m_mainWindow)
+            m_mainWindow->countTasksBadge();
+    };
+    m_badgeTimer.setInterval(60 * 1000);
+    connect(&m_badgeTimer, &QTimer::timeout, this, &AppDelegate::badgeUpdata);
+}
+
+AppDelegate::~AppDelegate()
+{
+    UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(nullptr);
+    StoreHooks::badgeUpdate = nullptr;
+    StoreHooks::contactsDisplayOrder = nullptr;
+    delete m_mainWindow.data();
+    delete m_window.data();
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+AppDelegate *AppDelegate::shared()
+{
+    return g_shared;
+}
+
+MainWindowController *AppDelegate::mainWindow() const
+{
+    return m_mainWindow;
+}
+
+QWidget *AppDelegate::window() const
+{
+    return m_window;
+}
+
+DataConteiner &AppDelegate::dataConteiner()
+{
+    return DataConteiner::shared();
+}
+
+ObjectStore *AppDelegate::managedObjectContext() const
+{
+    return StoreStacks::managedObjectContext();
+}
+
+// ---------------------------------------------------------------- launch
+
+void AppDelegate::launch()
+{
+    applicationWillFinishLaunching();
+    applicationDidFinishLaunching();
+    m_launched = true;
+    wireApplicationState();
+    // The app counts as active right after launch.
+    m_active = true;
+    applicationDidBecomeActive();
+}
+
+void AppDelegate::wireApplicationState()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && !m_active) {
+            m_active = true;
+            applicationDidBecomeActive();
+        } else if (state != Qt::ApplicationActive && m_active) {
+            m_active = false;
+            applicationDidResignActive();
+        }
+    });
+    // The session ends: the same quit path, which may refuse.
+    connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!requestQuit())
+            manager.cancel();
+    });
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setValue(QStringLiteral("CalendarState"), 0);
+    defaults.setValue(QStringLiteral("SelectSortCategoryIndex"), -1);
+    defaults.remove(QStringLiteral("CalendarLastDate"));
+
+    getAccsesToContact();
+    FileManager::createAppFolder();
+    startMainWindow();
+    m_isPositionInbox = false;
+    StartWindowController::startValueUserDefaults();
+    DuplicateRemoval::deleteDuplicateCategories();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    CloudDefaults::shared().start();
+    FileManager::createFolder(QStringLiteral("Vantorel Images"));
+    badgeUpdata();
+    UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(
+        [this](const UserNotification &n) { didActivateNotification(n); });
+    m_badgeTimer.start();
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.observe(QStringLiteral("PositionInboxTask"), this, [this](const Notification &) { positionInboxTask(); });
+    center.observe(QStringLiteral("com.orvane.quillmate.preferences"), this,
+                   [this](const Notification &) { reloadCalendarSetting(); });
+}
+
+void AppDelegate::getAccsesToContact()
+{
+    const ContactsAccess::Status status = ContactsAccess::authorizationStatus();
+    if (status == ContactsAccess::NotDetermined || status == ContactsAccess::Authorized)
+        return;
+    Alert::run(QMLocalized("To access Contacts change privacy settings on your device"),
+               QMLocalized("No access to contacts"), {QMLocalized("OK")});
+}
+
+// ---------------------------------------------------------------- activity
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    if (ShellQueries::handleBeforeAllCalendarsSync)
+        ShellQueries::handleBeforeAllCalendarsSync();
+    UserDefaults &defaults = UserDefaults::standard();
+    const QVariant previousSum = defaults.value(QStringLiteral("sumStatuses"));
+    const QString previousAccess = defaults.stringForKey(QStringLiteral("isAccessToCalendar"));
+
+    const bool C = IcloudManager::connectIcloud();
+    Log::line(QStringLiteral("SYNC:%@ - ACCESS TO ICLOUD"), yesNo(C));
+    const bool A = CalendarBridge::appleAccess();
+    if (A) {
+        if (CalendarBridge::refreshSourcesIfNecessary)
+            CalendarBridge::refreshSourcesIfNecessary();
+        if (CalendarBridge::handleChangedCalendars)
+            CalendarBridge::handleChangedCalendars();
+    }
+    Log::line(QStringLiteral("SYNC:%@ - ACCESS TO CALENDAR"), yesNo(A));
+    const bool S = CalendarBridge::sourceType() == 2;
+    Log::line(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(S));
+
+    const QString sum = QString::number(int(A) + int(C) + int(S));
+    defaults.setValue(QStringLiteral("sumStatuses"), sum);
+
+    const bool disagree = A && C != S;
+    if (disagree && previousSum.isValid() && previousSum.toString() != sum) {
+        const QString text = C ? QMLocalized("To sync app with Calendar an access to Calendars should be activated in iCloud!")
+                               : QMLocalized("To sync app with Calendar an access to Quillmate should be activated in iCloud!");
+        Log::line(QStringLiteral("%@"), text);
+        Alert::run(QString(), text, {QMLocalized("Continue")});
+    }
+
+    const bool access = A && !disagree;
+    defaults.setValue(QStringLiteral("isAccessToCalendar"), access ? QStringLiteral("YES") : QStringLiteral("NO"));
+    const bool steady = access && previousAccess != QLatin1String("NO");
+
+    if (CalendarBridge::isOurCalendar)
+        CalendarBridge::isOurCalendar();
+    if (CalendarBridge::tryCreateMessageForBanEditingRepeatTask)
+        CalendarBridge::tryCreateMessageForBanEditingRepeatTask();
+
+    if (!steady && shortVersion == QLatin1String("3.0") && CalendarBridge::syncAppToCalendar)
+        CalendarBridge::syncAppToCalendar(true);
+    if (CalendarBridge::syncCalendarToApp)
+        CalendarBridge::syncCalendarToApp();
+    DBWorker::saveContext();
+    defaults.synchronize();
+}
+
+void AppDelegate::applicationDidResignActive()
+{
+    if (CalendarBridge::resetMessageForBanChangeRepeat)
+        CalendarBridge::resetMessageForBanChangeRepeat();
+    if (!CalendarBridge::access()) {
+        // Local notifications stand in for calendar alarms: afterwards the
+        // scheduled ones are exactly those of the tasks with alerts.
+        UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+        for (const UserNotification &n : center.scheduledNotifications())
+            center.removeScheduledNotification(n);
+        for (EntityTask *task : DBWorker::getAllTasksWithAlert())
+            for (const UserNotification &n : task->newLocalNotification())
+                center.scheduleNotification(n);
+    }
+    badgeUpdata();
+    DBWorker::saveContext();
+}
+
+void AppDelegate::reloadCalendarSetting()
+{
+    if (CalendarBridge::syncCalendarToApp)
+        CalendarBridge::syncCalendarToApp();
+}
+
+// ---------------------------------------------------------------- quit
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    ObjectStore *store = StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+    if (!store || !store->hasChanges())
+        return TerminateNow;
+    const StoreError error = DBWorker::saveContext();
+    if (!error)
+        return TerminateNow;
+    // The error itself is logged by the gateway; the user decides.
+    const int answer = Alert::run(QMLocalized("Could not save changes while quitting. Quit anyway?"),
+                                  QMLocalized("Quitting now will lose any changes you have made since the last successful save"),
+                                  {QMLocalized("Quit anyway"), QMLocalized("Cancel")});
+    return answer == Alert::FirstButton ? TerminateNow : TerminateCancel;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    DBWorker::saveContext();
+}
+
+bool AppDelegate::requestQuit()
+{
+    if (m_quitting)
+        return true;
+    if (applicationShouldTerminate() == TerminateCancel)
+        return false;
+    m_quitting = true;
+    applicationWillTerminate();
+    m_badgeTimer.stop();
+    emit quitRequested();
+    return true;
+}
+
+// ---------------------------------------------------------------- windows
+
+bool AppDelegate::hasVisibleWindows() const
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && w->isWindow() && !(w->windowFlags() & Qt::Popup))
+            return true;
+    return false;
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool visibleWindows)
+{
+    if (visibleWindows)
+        return true;
+    if (m_mainWindow || !startStartWindow())
+        startMainWindow();
+    return true;
+}
+
+void AppDelegate::startMainWindow()
+{
+    if (!m_mainWindow)
+        m_mainWindow = new MainWindowController;
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+bool AppDelegate::startStartWindow()
+{
+    if (!m_window && startWindowFactory)
+        m_window = startWindowFactory();
+    if (!m_window)
+        return false;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    if (m_mainWindow)
+        m_mainWindow->raise();
+    return true;
+}
+
+bool AppDelegate::listenForReopen()
+{
+    if (!m_singleInstance)
+        m_singleInstance = new SingleInstance(this);
+    return m_singleInstance->listen([this] { applicationShouldHandleReopen(hasVisibleWindows()); });
+}
+
+void AppDelegate::didActivateNotification(const UserNotification &notification)
+{
+    const QString id = notification.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString();
+    if (id.isEmpty())
+        return;
+    auto *task = DBWorker::getObjectFromId<EntityTask>(id);
+    if (!task || task->isDeleted())
+        return;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ClickTableSearch"), QVariant::fromValue(task));
+}
+
+void AppDelegate::badgeUpdata()
+{
+    const int n = int(DBWorker::countStaleTasks());
+    DockBadge::setBadgeLabel(n >= 1 ? QString::number(n) : QString());
+}

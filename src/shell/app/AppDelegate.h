@@ -1,0 +1,93 @@
+#pragma once
+
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class DataConteiner;
+class EntityCategory;
+class MainWindowController;
+class ObjectStore;
+class QWidget;
+class SingleInstance;
+struct UserNotification;
+
+// The one object that lives for the whole run: what happens at launch, each
+// time the app becomes or stops being the active application, on reopen and
+// at quit; the launcher badge; the switch between the main window and the
+// welcome window; the task of a clicked notification. Every part reaches it
+// through AppDelegate::shared().
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The delegate of this run, or nullptr.
+    static AppDelegate *shared();
+
+    // Launch: the steps before and after launching finishes, then the first
+    // activation, and from then on the app's state changes from Qt.
+    void launch();
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    void applicationDidBecomeActive();
+    void applicationDidResignActive();
+
+    enum TerminateReply { TerminateNow, TerminateCancel };
+    TerminateReply applicationShouldTerminate();
+    void applicationWillTerminate();
+    // The one way to quit (menu, SIGTERM, session end): asks, saves, and
+    // quits the event loop when allowed. Returns whether it quits.
+    bool requestQuit();
+    // Closing the last window never quits.
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
+    // Another launch asked for us: show a window when none is visible.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    bool hasVisibleWindows() const;
+    void didActivateNotification(const UserNotification &notification);
+
+    void startMainWindow();
+    // Shows the welcome window; false when there is none to show.
+    bool startStartWindow();
+    // Contacts access refused: tells the user how to allow it.
+    static void getAccsesToContact();
+    void badgeUpdata();
+    void positionInboxTask() { m_isPositionInbox = true; }
+    bool isPositionInbox() const { return m_isPositionInbox; }
+    void reloadCalendarSetting();
+
+    MainWindowController *mainWindow() const;
+    QWidget *window() const;
+    DataConteiner &dataConteiner();
+    ObjectStore *managedObjectContext() const;
+
+    // The welcome window, built by its own screen; without it the
+    // "Start page" button leaves the main window in place.
+    static inline std::function<QWidget *()> startWindowFactory;
+    // The application's short version ("3.0" triggers the one-time
+    // conversion of tasks to the app's own calendar).
+    static inline QString shortVersion = QStringLiteral("1.0");
+
+    // Listens for later launches (the app's entry calls it).
+    bool listenForReopen();
+
+signals:
+    void quitRequested();
+
+private:
+    void wireApplicationState();
+
+    QPointer<MainWindowController> m_mainWindow;
+    QPointer<QWidget> m_window;
+    bool m_isPositionInbox = false;
+    bool m_active = false;
+    bool m_launched = false;
+    bool m_quitting = false;
+    QTimer m_badgeTimer;
+    SingleInstance *m_singleInstance = nullptr;
+};

@@ -1,0 +1,40 @@
+#include "shell/app/ShellQueries.h"
+
+#include "platform/Clock.h"
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
+
+std::vector<EntityTask *> ShellQueries::list(const QString &title)
+{
+    if (auto it = listQueries.constFind(title); it != listQueries.constEnd() && *it)
+        return (*it)();
+    static const QHash<QString, TaskList> store{
+        {QStringLiteral("Inbox"), [] { return DBWorker::allInboxTasks(); }},
+        {QStringLiteral("Today"), [] { return DBWorker::allTodayTasks(); }},
+        {QStringLiteral("Scheduled"), [] { return DBWorker::allScheduledTasks(); }},
+        {QStringLiteral("Someday"), [] { return DBWorker::allSomedayTasks(); }},
+        {QStringLiteral("Categories"), [] { return DBWorker::allTasksWithCategoryNoGroup(); }},
+        {QStringLiteral("Delegated"), [] { return DBWorker::allTasksWithDelegatesNoGroup(); }},
+        {QStringLiteral("Not Done"), [] { return DBWorker::allNotDoneTasks(); }},
+        {QStringLiteral("Done"), [] { return DBWorker::allDoneTasksNoGroup(); }},
+    };
+    auto it = store.constFind(title);
+    return it != store.constEnd() ? (*it)() : std::vector<EntityTask *>();
+}
+
+bool ShellQueries::isOverdue(const EntityTask *task)
+{
+    if (!task || task->isDeleted() || task->status() == 3 || task->isNull(EntityTask::Attr::dueDate))
+        return false;
+    const QDateTime now = Clock::now();
+    const QDateTime due = task->dueDate();
+    if (task->type() == 0)
+        return now.date() > due.date();
+    return due < now;
+}
+
+void ShellQueries::reset()
+{
+    listQueries.clear();
+    handleBeforeAllCalendarsSync = nullptr;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "shell/main_window/ShellController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <optional>
+#include <vector>
+
+class DetailPanel;
+class EntityProject;
+class EntityTask;
+
+// The record panels that slide in from the right over the list area, each
+// new one on top of the last. The top panel is active, the panels and the
+// screen under it inactive.
+class DetailPanelStack : public QObject
+{
+    Q_OBJECT
+public:
+    struct Geometry {
+        double width = 0;
+        double topGap = 0;
+    };
+    // Width and top gap of a panel asked for by a controller of `asking`
+    // kind, in a list area of Wp x Hp. askingSize is the asking controller's
+    // size; topPanelSize the size of the panel now on top, if any.
+    static Geometry geometryFor(ShellController::Kind asking, double Wp, double Hp, QSizeF askingSize,
+                                std::optional<QSizeF> topPanelSize);
+
+    explicit DetailPanelStack(QWidget *listArea, QObject *parent = nullptr);
+
+    // The slide-in time for every stack (600 ms; tests set 0).
+    static void setSlideDuration(int milliseconds);
+    static int slideDuration();
+
+    // Pushes the panel, asked for by `asking`, and slides it in. A panel that
+    // is already in the stack is taken out first, so each is there once.
+    void showDetail(DetailPanel *panel, ShellController *asking);
+    // Closes every panel and the base's own panel view (no animation).
+    void removeAllDetail();
+    void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks);
+    void removeAllDetailFromProjects(const std::vector<EntityProject *> &projects);
+    void setNotActiveLastDeteil();
+    void setActiveLastDeteil();
+    // The top panel closes itself (its back button): slides out, leaves the
+    // stack, the one under it (or the base) becomes active again.
+    void popDetail(DetailPanel *panel, int slideMilliseconds = -1);
+
+    std::vector<DetailPanel *> detailViewControllersArray() const;
+    ShellController *detailController() const { return m_detailController; }
+    void setDetailController(ShellController *controller) { m_detailController = controller; }
+    QWidget *detailView() const { return m_detailView; }
+    void setDetailView(QWidget *view) { m_detailView = view; }
+    QWidget *listArea() const { return m_listArea; }
+    // Where a panel's slide ends (its geometry once shown).
+    QRect targetGeometry(DetailPanel *panel) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Entry {
+        QPointer<DetailPanel> panel;
+        double widthFraction; // of the list area, kept when it resizes
+        double topGap;
+    };
+    void compact();
+    void release(DetailPanel *panel);
+    void activateNewTop();
+    int indexOf(DetailPanel *panel) const;
+
+    QPointer<QWidget> m_listArea;
+    std::vector<Entry> m_stack;
+    QPointer<ShellController> m_detailController;
+    QPointer<QWidget> m_detailView;
+};

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/SidebarModel.h"
+#include "shell/main_window/TabsViewController.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+#include "uikit/chrome/MainWindow.h"
+
+#include <QWidget>
+#include <functional>
+
+class DetailPanel;
+class EntityContactGroup;
+class EntityProject;
+class EntityTask;
+class OutlineViewExtended;
+class QMContactGroup;
+class ButtonHome;
+class ChengedToolBar;
+class RightContentView;
+class SplitView;
+class QTreeWidgetItem;
+
+// The main window and its controller: the kit's frameless main window with
+// the split view, the sidebar on the left and, on the right, the search bar
+// with the toolbar slot above the list area, in which one list screen is
+// shown at a time with the detail panels over it. Closing it only hides it.
+class MainWindowController : public MainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindowController(QWidget *parent = nullptr);
+    ~MainWindowController() override;
+
+    // --- sidebar
+    SidebarModel &sidebarModel() { return m_model; }
+    OutlineViewExtended *outlineViewListItem() const { return m_outline; }
+    void loadContactsGroup();
+    void countTasksBadge();
+    // Selects a row as a click would (the search router, the probe).
+    bool selectSidebarItem(const SidebarItem &item);
+    SidebarItem selectItem() const { return m_selectItem; }
+    // The store was switched: groups, rows and badges again, Home after 0.3 s.
+    void changeDataBase();
+    // A new contact group from its unsaved holder; selected after 0.3 s and
+    // its title put into editing.
+    EntityContactGroup *saveContactGroup(const QMContactGroup &holder);
+    // A group's rename, bound to the group record.
+    void renameGroup(EntityContactGroup *group, const QString &title);
+    void outlineViewDidMouseClickkedRow(QTreeWidgetItem *row);
+    void outlineViewDidRemoveRow(QTreeWidgetItem *row);
+
+    // --- list area
+    void outlineViewSelectionDidChange();
+    TabsViewController *listOnShow() const { return m_list; }
+    QString listTitle() const { return m_list ? m_listTitle : QString(); }
+    RightContentView *rightContentView() const { return m_listArea; }
+    ChengedToolBar *toolbarSlot() const { return m_toolbarSlot; }
+    // Puts a list's toolbar into the slot, replacing the one there.
+    void addToolBar(QWidget *toolbar);
+    SplitView *splitViewMain() const { return m_split; }
+    ButtonHome *startPageButton() const { return m_startPage; }
+
+    // --- detail panels
+    DetailPanelStack &detailStack() { return *m_stack; }
+    void showDetail(DetailPanel *panel, ShellController *asking) { m_stack->showDetail(panel, asking); }
+    void removeAllDetail() { m_stack->removeAllDetail(); }
+    void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks) { m_stack->removeAllDetailFromTasks(tasks); }
+    void removeAllDetailFromProjects(const std::vector<EntityProject *> &projects)
+    {
+        m_stack->removeAllDetailFromProjects(projects);
+    }
+    void setNotActiveLastDeteil() { m_stack->setNotActiveLastDeteil(); }
+    void setActiveLastDeteil() { m_stack->setActiveLastDeteil(); }
+    // Closes every panel and releases every list screen but `keep`.
+    void detailRemoveAllSubView(TabsViewController *keep);
+
+    // --- windows opened from here
+    // Makes the new-task window: all-day (a ToDo) or timed (an Appointment,
+    // without the ToDo choice), with its start and due dates. Set by the
+    // task editor; without it no window opens.
+    static inline std::function<QWidget *(bool allDay, const QDateTime &start, const QDateTime &due)>
+        newTaskWindowFactory;
+    void newTask(bool allDay, const QVariantList &period);
+    QWidget *windowNewTask() const { return m_windowNewTask; }
+    // New-record windows (new task, project, contact, company, contacts
+    // import, attach tasks) register here; closing the main window closes them.
+    static void registerRecordWindow(QWidget *window);
+    // Shows the welcome window and hides this one.
+    void openWelcomeWindow();
+
+    // Delay before the first row is selected (300 ms).
+    static void setSelectDelay(int milliseconds);
+    // Registers the observers, exactly once however often it runs.
+    void registerObservers();
+    void removeNotification();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void selectFirstRowLater();
+    void showList(TabsViewController *list, const QString &title);
+    void releaseList();
+
+    SidebarModel m_model;
+    SidebarItem m_selectItem;
+    OutlineViewExtended *m_outline = nullptr;
+    SplitView *m_split = nullptr;
+    RightContentView *m_listArea = nullptr;
+    ChengedToolBar *m_toolbarSlot = nullptr;
+    ButtonHome *m_startPage = nullptr;
+    DetailPanelStack *m_stack = nullptr;
+    QPointer<TabsViewController> m_list;
+    QString m_listTitle;
+    QPointer<QWidget> m_windowNewTask;
+    EntityContactGroup *m_newGroupEntity = nullptr;
+    QTimer m_badgeTimer;
+};

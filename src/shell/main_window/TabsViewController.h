@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shell/main_window/ShellController.h"
+
+class Record;
+
+// Base of the list screens shown in the main window's list area (home, task
+// lists, calendar, projects, people, companies, notes).
+class TabsViewController : public ShellController
+{
+    Q_OBJECT
+public:
+    using ShellController::ShellController;
+
+    // A task list narrows its table to this fraction of its width while a
+    // panel covers the rest (1.0: full width). Lists without a table ignore it.
+    virtual void setRightLayoutMultiplier(double) {}
+    // A task panel this list opened was closed.
+    virtual void dismissDeteilViewController() {}
+    // Shows a found record when the list holds it; otherwise nothing.
+    virtual void selectItem(Record *) {}
+    // The toolbar this list puts into the main window's toolbar slot.
+    virtual QWidget *toolBarView() { return nullptr; }
+};

@@ -1,0 +1,477 @@
+// qm_probe: runs Quillmate in-process, offscreen, on fresh folders, follows
+// the steps given on its command line and prints the app's state as JSON.
+//
+//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] STEP...
+//
+// Steps:
+//   select:TITLE           select the sidebar row (a list title or a group's title)
+//   click:TITLE            click a sidebar row (top rows open and close)
+//   key:NAME               press a key in the focused widget (Delete, Backspace, Return, Escape, Up, Down)
+//   type:TEXT              type text into the focused widget
+//   answer:BUTTON          answer the next alert with this button (by title)
+//   menu:NAME              trigger the action with this object name or shortcut text
+//   grab:WHAT=FILE.png     grab "window" (the main window) or "sidebar" to a PNG
+//   wait:MS                let the app run for MS milliseconds
+//   activate | resign      the app becomes active / stops being active
+//   reopen                 a second launch asks for the app
+//   close                  close the main window
+//   quit                   the quit path (may be refused)
+//   relaunch               end this run's delegate and launch again on the same folders
+//   fail-saves             every later save of the active store fails
+//   newgroup:TITLE[:filter] a new contact group, as the people filter posts it
+//   notify-click:TASK      click a local notification of the task with this title
+//   post:NAME              post a named notification
+//   state                  print the state now (it is also printed at the end)
+//
+// Without --root the folders are temporary and removed at the end. The exit
+// status is 0 when every step could run, 1 otherwise.
+
+#include "FixtureLoader.h"
+
+#include "model/QMContactGroup.h"
+#include "notes_search/SearchIndex.h"
+#include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+#include "platform/Workspace.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/DockBadge.h"
+#include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/OutlineViewExtended.h"
+#include "shell/main_window/SidebarDelegate.h"
+#include "store/DBWorker.h"
+#include "store/EntityContactGroup.h"
+#include "store/EntityTask.h"
+#include "store/StoreStacks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+struct AlertRecord {
+    AlertRequest request;
+    int answer = 0;
+};
+
+struct Probe {
+    QList<QString> answers;
+    QList<AlertRecord> alerts;
+    QStringList urls;
+    QStringList errors;
+    bool quit = false;
+    std::unique_ptr<AppDelegate> delegate;
+
+    void launch()
+    {
+        delegate = std::make_unique<AppDelegate>();
+        QObject::connect(delegate.get(), &AppDelegate::quitRequested, [this] { quit = true; });
+        delegate->launch();
+        settle(400); // the first row is selected after 0.3 s
+    }
+
+    static void settle(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(10);
+        }
+        QApplication::processEvents();
+    }
+
+    MainWindowController *main() const { return delegate ? delegate->mainWindow() : nullptr; }
+
+    int answerAlert(const AlertRequest &request)
+    {
+        AlertRecord record{request, 0};
+        if (!answers.isEmpty()) {
+            const QString wanted = answers.takeFirst();
+            const int i = request.buttons.isEmpty() && wanted == QLatin1String("OK") ? 0 : request.buttons.indexOf(wanted);
+            if (i >= 0)
+                record.answer = Alert::FirstButton + i;
+            else
+                errors << QStringLiteral("alert \"%1\" has no button \"%2\"").arg(request.title, wanted);
+        }
+        if (!record.answer)
+            record.answer = Alert::escapeAnswer(request);
+        alerts << record;
+        return record.answer;
+    }
+
+    QTreeWidgetItem *row(const QString &title) const
+    {
+        OutlineViewExtended *outline = main() ? main()->outlineViewListItem() : nullptr;
+        if (!outline)
+            return nullptr;
+        QTreeWidgetItemIterator it(outline);
+        for (; *it; ++it) {
+            const SidebarItem item = OutlineViewExtended::sidebarItem(*it);
+            if ((item.group && item.group->title() == title) || (!item.group && item.title == title))
+                return *it;
+        }
+        return nullptr;
+    }
+
+    bool step(const QString &s);
+    QJsonObject state() const;
+};
+
+int keyCode(const QString &name)
+{
+    static const QHash<QString, int> keys{{QStringLiteral("Delete"), Qt::Key_Delete},
+                                          {QStringLiteral("Backspace"), Qt::Key_Backspace},
+                                          {QStringLiteral("Return"), Qt::Key_Return},
+                                          {QStringLiteral("Escape"), Qt::Key_Escape},
+                                          {QStringLiteral("Up"), Qt::Key_Up},
+                                          {QStringLiteral("Down"), Qt::Key_Down},
+                                          {QStringLiteral("Tab"), Qt::Key_Tab}};
+    return keys.value(name, 0);
+}
+
+bool Probe::step(const QString &s)
+{
+    const int colon = s.indexOf(QLatin1Char(':'));
+    const QString verb = colon < 0 ? s : s.left(colon);
+    const QString arg = colon < 0 ? QString() : s.mid(colon + 1);
+    MainWindowController *w = main();
+
+    if (verb == QLatin1String("select")) {
+        QTreeWidgetItem *r = row(arg);
+        if (!w || !r)
+            return false;
+        if (!w->selectSidebarItem(OutlineViewExtended::sidebarItem(r)))
+            return false;
+    } else if (verb == QLatin1String("click")) {
+        QTreeWidgetItem *r = row(arg);
+        if (!w || !r)
+            return false;
+        OutlineViewExtended *outline = w->outlineViewListItem();
+        outline->scrollToItem(r);
+        const QRect rect = outline->visualItemRect(r);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, rect.center());
+    } else if (verb == QLatin1String("key")) {
+        const int key = keyCode(arg);
+        QWidget *target = QApplication::focusWidget();
+        if (!target && w)
+            target = w->outlineViewListItem();
+        if (!key || !target)
+            return false;
+        QTest::keyClick(target, Qt::Key(key));
+    } else if (verb == QLatin1String("type")) {
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            return false;
+        QTest::keyClicks(target, arg);
+    } else if (verb == QLatin1String("answer")) {
+        answers << arg;
+    } else if (verb == QLatin1String("menu")) {
+        if (!w)
+            return false;
+        for (QAction *a : w->findChildren<QAction *>())
+            if (a->objectName() == arg || a->shortcut().toString() == arg) {
+                a->trigger();
+                settle(50);
+                return true;
+            }
+        return false;
+    } else if (verb == QLatin1String("grab")) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        const QString what = arg.left(eq);
+        const QString file = arg.mid(eq + 1);
+        if (!w || eq < 0)
+            return false;
+        settle(50);
+        QWidget *target = what == QLatin1String("sidebar") ? w->findChild<QWidget *>(QStringLiteral("leftSplitView"))
+                                                           : static_cast<QWidget *>(w);
+        if (!target || !target->grab().save(file))
+            return false;
+    } else if (verb == QLatin1String("wait")) {
+        settle(arg.toInt());
+    } else if (verb == QLatin1String("activate")) {
+        delegate->applicationDidBecomeActive();
+    } else if (verb == QLatin1String("resign")) {
+        delegate->applicationDidResignActive();
+    } else if (verb == QLatin1String("reopen")) {
+        delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows());
+        settle(50);
+    } else if (verb == QLatin1String("close")) {
+        if (!w)
+            return false;
+        w->close();
+        settle(50);
+    } else if (verb == QLatin1String("quit")) {
+        delegate->requestQuit();
+    } else if (verb == QLatin1String("relaunch")) {
+        delegate.reset();
+        StoreStacks::closeAll();
+        quit = false;
+        launch();
+    } else if (verb == QLatin1String("fail-saves")) {
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store)
+            return false;
+        for (const char *sql : {"CREATE TEMP TRIGGER probe_refuse_insert BEFORE INSERT ON \"EntityNote\" "
+                                "BEGIN SELECT RAISE(ABORT, 'refused by the probe'); END"})
+            if (sqlite3_exec(store->handle(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+                return false;
+        // A change that cannot be written stays pending.
+        store->insert(StoreEntity::Note);
+    } else if (verb == QLatin1String("newgroup")) {
+        const QStringList parts = arg.split(QLatin1Char(':'));
+        QMContactGroup holder;
+        holder.setTitle(parts.value(0));
+        holder.setUseGeneralFilter(parts.value(1) == QLatin1String("filter") ? std::optional<bool>(true)
+                                                                             : std::optional<bool>(false));
+        NotificationCenter::defaultCenter().post(QStringLiteral("SaveNewContactGroup"),
+                                                 QVariant::fromValue(&holder));
+        settle(600);
+    } else if (verb == QLatin1String("notify-click")) {
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store)
+            return false;
+        for (EntityTask *t : store->all<EntityTask>())
+            if (t->title() == arg) {
+                UserNotification n;
+                n.subtitle = t->title();
+                n.userInfo.insert(QStringLiteral("TASK_ID_KEY"), DBWorker::getIdFromObject(t));
+                delegate->didActivateNotification(n);
+                return true;
+            }
+        return false;
+    } else if (verb == QLatin1String("post")) {
+        NotificationCenter::defaultCenter().post(arg);
+    } else if (verb == QLatin1String("state")) {
+        QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
+    } else {
+        return false;
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+QJsonArray rect(const QRect &r)
+{
+    return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+}
+
+QJsonValue defaultValue(const QVariant &v)
+{
+    if (!v.isValid())
+        return QJsonValue::Null;
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODate);
+    return QJsonValue::fromVariant(v);
+}
+
+QJsonObject Probe::state() const
+{
+    QJsonObject out;
+    QJsonArray windows;
+    for (QWidget *tl : QApplication::topLevelWidgets()) {
+        if (!tl->isVisible() || tl->objectName().isEmpty())
+            continue;
+        windows.append(QJsonObject{{QStringLiteral("name"), tl->objectName()},
+                                   {QStringLiteral("title"), tl->windowTitle()},
+                                   {QStringLiteral("geometry"), rect(tl->geometry())}});
+    }
+    out.insert(QStringLiteral("windows"), windows);
+
+    MainWindowController *w = main();
+    QJsonArray rows;
+    if (w) {
+        OutlineViewExtended *outline = w->outlineViewListItem();
+        QTreeWidgetItemIterator it(outline);
+        for (; *it; ++it) {
+            const SidebarItem item = OutlineViewExtended::sidebarItem(*it);
+            QJsonObject r{{QStringLiteral("title"), item.group ? item.group->title() : item.title},
+                          {QStringLiteral("kind"), item.group ? QStringLiteral("group")
+                                                   : (*it)->parent() ? QStringLiteral("list")
+                                                                     : QStringLiteral("top")},
+                          {QStringLiteral("selected"), (*it)->isSelected()},
+                          {QStringLiteral("visible"), !(*it)->parent() || (*it)->parent()->isExpanded()}};
+            if (!(*it)->parent() && (*it)->childCount())
+                r.insert(QStringLiteral("expanded"), (*it)->isExpanded());
+            if ((*it)->parent() && !item.group && item.title != QLatin1String("People") &&
+                item.title != QLatin1String("Companies")) {
+                const BadgeCount b = w->sidebarModel().badge(item.title);
+                r.insert(QStringLiteral("badge"), b.hidden() ? QJsonValue(QJsonValue::Null)
+                                                             : QJsonValue(QJsonObject{{QStringLiteral("left"), b.left},
+                                                                                      {QStringLiteral("right"), b.right}}));
+            }
+            rows.append(r);
+        }
+        out.insert(QStringLiteral("list"), w->listTitle().isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                    : QJsonValue(w->listTitle()));
+        const SidebarItem sel = w->selectItem();
+        out.insert(QStringLiteral("selectedRow"), sel.group ? sel.group->title() : sel.title);
+        QJsonArray panels;
+        for (DetailPanel *p : w->detailStack().detailViewControllersArray())
+            panels.append(QJsonObject{{QStringLiteral("class"), QString::fromLatin1(p->metaObject()->className())},
+                                      {QStringLiteral("active"), p->isActive()},
+                                      {QStringLiteral("geometry"), rect(w->detailStack().targetGeometry(p))}});
+        out.insert(QStringLiteral("panels"), panels);
+    }
+    out.insert(QStringLiteral("sidebar"), rows);
+
+    QJsonObject store;
+    store.insert(QStringLiteral("active"), StoreStacks::sampleActive() ? QStringLiteral("sample") : QStringLiteral("user"));
+    if (ObjectStore *s = StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore()) {
+        QJsonObject counts;
+        for (int e = 0; e < s->schema().entityCount(); ++e)
+            counts.insert(s->schema().entity(e).name, int(s->records(e).size()));
+        store.insert(QStringLiteral("counts"), counts);
+        store.insert(QStringLiteral("hasChanges"), s->hasChanges());
+        QJsonArray categories;
+        for (Record *r : s->records(StoreEntity::Category))
+            categories.append(QJsonObject{{QStringLiteral("title"), r->text(0)},
+                                          {QStringLiteral("default"), r->boolean(2)}});
+        store.insert(QStringLiteral("categories"), categories);
+    }
+    out.insert(QStringLiteral("store"), store);
+
+    QJsonObject defaults;
+    for (const char *key : {"valueSwitchDatabase", "FirstRun", "CalendarState", "SelectSortCategoryIndex",
+                            "CalendarLastDate", "sumStatuses", "isAccessToCalendar", "TaskFilters", "ProjectsFilters",
+                            "ContactsFilters", "TaskGrouped"})
+        defaults.insert(QString::fromLatin1(key), defaultValue(UserDefaults::standard().value(QString::fromLatin1(key))));
+    out.insert(QStringLiteral("defaults"), defaults);
+    out.insert(QStringLiteral("badgeLabel"), DockBadge::badgeLabel());
+
+    QJsonArray notes;
+    for (const UserNotification &n : UserNotificationCenter::defaultUserNotificationCenter().scheduledNotifications())
+        notes.append(QJsonObject{{QStringLiteral("title"), n.subtitle},
+                                 {QStringLiteral("date"), n.deliveryDate.toString(Qt::ISODate)},
+                                 {QStringLiteral("task"), n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString()}});
+    out.insert(QStringLiteral("notifications"), notes);
+    out.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
+    QJsonArray alertList;
+    for (const AlertRecord &a : alerts)
+        alertList.append(QJsonObject{{QStringLiteral("title"), a.request.title},
+                                     {QStringLiteral("message"), a.request.message},
+                                     {QStringLiteral("buttons"), QJsonArray::fromStringList(a.request.buttons)},
+                                     {QStringLiteral("answer"), a.answer}});
+    out.insert(QStringLiteral("alerts"), alertList);
+    out.insert(QStringLiteral("quit"), quit);
+    out.insert(QStringLiteral("errors"), QJsonArray::fromStringList(errors));
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QString root, fixture, now;
+    QSize size(1240, 780);
+    QStringList steps;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--root") && i + 1 < args.size())
+            root = args[++i];
+        else if (a == QLatin1String("--fixture") && i + 1 < args.size())
+            fixture = args[++i];
+        else if (a == QLatin1String("--now") && i + 1 < args.size())
+            now = args[++i];
+        else if (a == QLatin1String("--size") && i + 1 < args.size()) {
+            const QStringList wh = args[++i].split(QLatin1Char('x'));
+            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            QTextStream(stdout) << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] STEP...\n";
+            return 0;
+        } else
+            steps << a;
+    }
+
+    std::unique_ptr<QTemporaryDir> temp;
+    if (root.isEmpty()) {
+        temp = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qm_probe-XXXXXX"));
+        root = temp->path();
+    }
+    QDir(root).mkpath(QStringLiteral("."));
+    for (const char *sub : {"home", "config", "data", "cache", "runtime"})
+        QDir(root).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner);
+    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No session bus: no real notifications or launcher signals leave the probe.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmate"));
+    QApplication::setOrganizationName(QStringLiteral("Quillmate"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    UserDefaults::standard().reload();
+    if (!now.isEmpty())
+        Clock::setFixed(QDateTime::fromString(now, Qt::ISODate));
+
+    Probe probe;
+    Alert::setAnswerer([&probe](const AlertRequest &r) { return probe.answerAlert(r); });
+    Workspace::setOpener([&probe](const QUrl &url) {
+        probe.urls << url.toString();
+        return true;
+    });
+
+    SearchIndex::install();
+    MainWindowController::setSelectDelay(300);
+    DetailPanelStack::setSlideDuration(0);
+    probe.launch();
+    if (MainWindowController *w = probe.main())
+        w->resize(size);
+
+    if (!fixture.isEmpty()) {
+        QFile f(fixture);
+        if (!f.open(QIODevice::ReadOnly)) {
+            probe.errors << QStringLiteral("cannot read fixture %1").arg(fixture);
+        } else {
+            const QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            probe.errors << FixtureLoader::load(StoreStacks::managedObjectContext(), json);
+            if (StoreError err = DBWorker::saveContext())
+                probe.errors << err.message;
+            if (MainWindowController *w = probe.main()) {
+                w->loadContactsGroup();
+                w->outlineViewListItem()->reload(w->sidebarModel());
+                w->countTasksBadge();
+            }
+            probe.delegate->badgeUpdata();
+        }
+    }
+    Probe::settle(50);
+
+    bool ok = true;
+    for (const QString &s : steps) {
+        if (!probe.step(s)) {
+            probe.errors << QStringLiteral("step failed: %1").arg(s);
+            ok = false;
+        }
+    }
+    QTextStream(stdout) << QJsonDocument(probe.state()).toJson(QJsonDocument::Indented);
+    Alert::setAnswerer(nullptr);
+    probe.delegate.reset();
+    StoreStacks::closeAll();
+    return ok && probe.errors.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,537 @@
+// The calendar and dashboard queries of DBWorker.
+//
+// Every day here is a calendar day of the local time zone: its first instant,
+// its 23:59:59 and the first instant of the next date. Days are never taken
+// as 86,400 seconds, so a 23- or 25-hour day keeps all of its tasks. The
+// tests against a day's start compare raw instants (a task's day start lies
+// at or before day D exactly when the task's instant lies before D + 1), so
+// the queries convert no task date unless they need its day as a sort key.
+#include "store/DBWorker.h"
+
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+
+#include <QCollator>
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
+namespace
+{
+using TA = EntityTask::Attr;
+using PA = EntityProject::Attr;
+
+constexpr int kToDo = 0;
+constexpr int kAppointment = 1;
+constexpr int kEmailCall = 2;
+constexpr int kDone = 3;
+
+// One calendar day as instants (UTC milliseconds).
+struct Day {
+    qint64 start; // 00:00:00
+    qint64 end;   // 23:59:59
+    qint64 next;  // 00:00:00 of the next date
+
+    static Day of(const QDate &date)
+    {
+        return {date.startOfDay().toMSecsSinceEpoch(), QDateTime(date, QTime(23, 59, 59)).toMSecsSinceEpoch(),
+                date.addDays(1).startOfDay().toMSecsSinceEpoch()};
+    }
+    static Day containing(const QDateTime &moment) { return of(moment.toLocalTime().date()); }
+    bool holds(qint64 t) const { return start <= t && t <= end; }
+};
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The local zone's offset from UTC at an instant, in seconds, from the C
+// library's zone rules (the TZ that QDateTime's local time follows); unlike
+// QDateTime's conversion it does not re-read the zone on every call.
+qint64 offsetAt(qint64 seconds)
+{
+    const time_t t = time_t(seconds);
+    struct tm local;
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+// The first instant of the local day of an instant.
+qint64 startOfDayMSecs(qint64 msecs)
+{
+    const qint64 seconds = floorDiv(msecs, 1000);
+    const qint64 midnight = floorDiv(seconds + offsetAt(seconds), 86400) * 86400; // local wall clock
+    qint64 guess = midnight - offsetAt(seconds);
+    guess = midnight - offsetAt(guess);
+    if (guess + offsetAt(guess) != midnight) // midnight skipped by a change of offset
+        return QDateTime::fromMSecsSinceEpoch(msecs).date().startOfDay().toMSecsSinceEpoch();
+    return guess * 1000;
+}
+
+// Day starts of many instants: a table of the day starts over the range the
+// caller covers, searched by bisection; outside it, each one is computed.
+class DayStarts
+{
+public:
+    void cover(qint64 lo, qint64 hi)
+    {
+        constexpr qint64 maxSpan = 50LL * 366 * 86400 * 1000; // a table of at most ~18,000 days
+        if (hi < lo || hi - lo > maxSpan)
+            return;
+        m_days.clear();
+        qint64 day = startOfDayMSecs(lo);
+        m_days.push_back(day);
+        while (day <= hi) {
+            // 36 hours on lies within the next day, whether days have 23 or 25 hours.
+            day = startOfDayMSecs(day + 36LL * 3600 * 1000);
+            m_days.push_back(day);
+        }
+    }
+    qint64 of(qint64 t) const
+    {
+        if (m_days.size() < 2 || t < m_days.front() || t >= m_days.back())
+            return startOfDayMSecs(t);
+        return *(std::upper_bound(m_days.begin(), m_days.end(), t) - 1);
+    }
+
+private:
+    std::vector<qint64> m_days;
+};
+
+std::optional<qint64> ms(const Record *r, int attr)
+{
+    return r->dateMSecs(attr);
+}
+
+// What the calendar queries read of a task, kept together: scanning 100,000
+// of these is far cheaper than reaching into 100,000 records.
+struct TaskRow {
+    EntityTask *task;
+    std::optional<qint64> start;
+    std::optional<qint64> due;
+    int type;
+    bool done;
+    bool someday;
+    bool calendar; // has a calendar identifier text: may be hidden
+};
+
+// The rows of the active store's tasks, in store order; rebuilt when the
+// store changed since (ObjectStore::changeCount never repeats, so rows of a
+// store that was closed or reloaded are never taken for current ones).
+const std::vector<TaskRow> &taskRows()
+{
+    static const ObjectStore *cachedStore = nullptr;
+    static quint64 cachedCount = 0;
+    static std::vector<TaskRow> rows;
+    ObjectStore *s = DBWorker::store();
+    if (!s) {
+        rows.clear();
+        cachedStore = nullptr;
+        return rows;
+    }
+    if (s == cachedStore && s->changeCount() == cachedCount)
+        return rows;
+    const auto &records = s->records(EntityTask::EntityIndex);
+    rows.clear();
+    rows.reserve(records.size());
+    for (Record *r : records) {
+        auto *t = static_cast<EntityTask *>(r);
+        rows.push_back({t, ms(t, TA::startDate), ms(t, TA::dueDate), int(t->integer(TA::type)),
+                        t->integer(TA::status) == kDone, t->boolean(TA::dueSomeDay),
+                        !t->textRef(TA::typeCalendarID).isEmpty()});
+    }
+    cachedStore = s;
+    cachedCount = s->changeCount();
+    return rows;
+}
+
+using Rows = std::vector<const TaskRow *>;
+
+template <class Pred> Rows selectRows(Pred pred)
+{
+    Rows out;
+    for (const TaskRow &r : taskRows())
+        if (pred(r))
+            out.push_back(&r);
+    return out;
+}
+
+// The rows without hidden tasks, order kept. Only tasks of a calendar can be
+// hidden: they alone go through the gateway's filter.
+Rows visibleRows(const Rows &rows)
+{
+    std::vector<EntityTask *> ofCalendars;
+    for (const TaskRow *r : rows)
+        if (r->calendar)
+            ofCalendars.push_back(r->task);
+    if (ofCalendars.empty())
+        return rows;
+    const std::vector<EntityTask *> shown = DBWorker::hideNotAccessTasksFromArray(ofCalendars);
+    Rows out;
+    out.reserve(rows.size());
+    size_t next = 0; // shown keeps the order of ofCalendars
+    for (const TaskRow *r : rows) {
+        if (!r->calendar) {
+            out.push_back(r);
+        } else if (next < shown.size() && shown[next] == r->task) {
+            out.push_back(r);
+            ++next;
+        }
+    }
+    return out;
+}
+
+std::vector<EntityTask *> tasksOf(const Rows &rows)
+{
+    std::vector<EntityTask *> out;
+    out.reserve(rows.size());
+    for (const TaskRow *r : rows)
+        out.push_back(r->task);
+    return out;
+}
+
+// The locale's case-insensitive order of titles.
+template <class T, class Title>
+void sortByTitleCollated(std::vector<T> &v, Title title, bool descending = false)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, T>> keyed;
+    keyed.reserve(v.size());
+    for (const T &r : v)
+        keyed.emplace_back(collator.sortKey(title(r)), r);
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto &a, const auto &b) {
+        return descending ? b.first.compare(a.first) < 0 : a.first.compare(b.first) < 0;
+    });
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = keyed[i].second;
+}
+
+QString rowTitle(const TaskRow *r)
+{
+    return r->task->text(TA::title);
+}
+
+// The dashboard blocks' order of tasks (projects are put first by the
+// caller): by key ascending, two ToDos of the same key by title. Keys come
+// from start dates or from due dates; an Appointment already past its due
+// time is keyed by its due date either way.
+void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
+{
+    struct Keyed {
+        std::optional<qint64> key;
+        bool todo;
+        const TaskRow *row;
+        const QString *title; // ToDos only: their tie-break (the stored text)
+    };
+    // The ToDos' key days come from one table.
+    std::optional<qint64> lo, hi;
+    for (const TaskRow *r : rows) {
+        if (r->type != kToDo)
+            continue;
+        if (const auto d = dueKeys ? r->due : r->start) {
+            lo = lo ? std::min(*lo, *d) : *d;
+            hi = hi ? std::max(*hi, *d) : *d;
+        }
+    }
+    if (lo && rows.size() > 64)
+        days.cover(*lo, *hi);
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (const TaskRow *r : rows) {
+        std::optional<qint64> key;
+        if (r->type == kToDo) {
+            if (const auto d = dueKeys ? r->due : r->start)
+                key = days.of(*d);
+        } else if (r->type == kAppointment) {
+            key = dueKeys ? r->due : r->start;
+            if (r->due && *r->due < now)
+                key = r->due;
+        } else {
+            key = r->due;
+        }
+        keyed.push_back(
+            {key, r->type == kToDo, r, r->type == kToDo ? &r->task->textRef(TA::title) : nullptr});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.key != b.key) {
+            if (!a.key || !b.key)
+                return bool(a.key); // tasks without a key last
+            return *a.key < *b.key;
+        }
+        if (a.todo && b.todo)
+            return QString::compare(*a.title, *b.title, Qt::CaseSensitive) < 0;
+        return false;
+    });
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = keyed[i].row;
+}
+
+std::vector<DBWorker::BlockRow> noEvents()
+{
+    return {DBWorker::BlockRow(Localization::localized(QStringLiteral("No events")))};
+}
+
+// Tasks straight from the records, for the rarer queries.
+template <class Pred> std::vector<EntityTask *> selectTasks(Pred pred)
+{
+    std::vector<EntityTask *> out;
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return out;
+    for (Record *r : s->records(EntityTask::EntityIndex)) {
+        auto *t = static_cast<EntityTask *>(r);
+        if (pred(t))
+            out.push_back(t);
+    }
+    return out;
+}
+} // namespace
+
+std::vector<EntityTask *> DBWorker::calendarDayAllDayTasks(const QDateTime &date)
+{
+    if (!date.isValid())
+        return {};
+    const Day day = Day::containing(date);
+    Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+        return r.type == kToDo && r.start && r.due && *r.start < day.next && *r.due >= day.start;
+    }));
+    sortByTitleCollated(rows, rowTitle, true);
+    return tasksOf(rows);
+}
+
+std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
+{
+    if (!date.isValid())
+        return {};
+    const Day day = Day::containing(date);
+    return tasksOf(visibleRows(selectRows([&](const TaskRow &r) {
+        return (r.type == kAppointment || r.type == kEmailCall) && r.due && day.holds(*r.due);
+    })));
+}
+
+std::vector<EntityTask *> DBWorker::getTimeItemsForDate(const QDateTime &date)
+{
+    return calendarDayOtherTasks(date);
+}
+
+std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, const QDateTime &last)
+{
+    if (!first.isValid() || !last.isValid())
+        return {};
+    const qint64 from = Day::containing(first).start;
+    const qint64 to = Day::containing(last).end;
+    Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+        if (r.done || r.someday)
+            return false;
+        switch (r.type) {
+        case kToDo:
+            return r.start && r.due && *r.start <= to && *r.due >= from;
+        case kAppointment:
+            return r.start && r.due && *r.start >= from && *r.due <= to;
+        case kEmailCall:
+            return r.due && from <= *r.due && *r.due <= to;
+        default:
+            return false;
+        }
+    }));
+    // Tasks with a start date first, the longest span first.
+    const auto span = [](const TaskRow *r) -> std::optional<qint64> {
+        if (!r->start)
+            return std::nullopt;
+        return r->due ? std::llabs(*r->due - *r->start) : 0;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const TaskRow *a, const TaskRow *b) {
+        const auto sa = span(a);
+        const auto sb = span(b);
+        if (sa && sb)
+            return *sa > *sb;
+        return sa.has_value() && !sb.has_value();
+    });
+    return tasksOf(rows);
+}
+
+std::vector<EntityTask *> DBWorker::tasksHaveReminder()
+{
+    return hideNotAccessTasksFromArray(
+        selectTasks([](const EntityTask *t) { return !t->isNull(TA::remindID); }));
+}
+
+std::vector<EntityTask *> DBWorker::getAllTasksWithAlert()
+{
+    auto tasks = selectTasks([](const EntityTask *t) { return !t->isNull(TA::alert); });
+    std::stable_sort(tasks.begin(), tasks.end(), [](const EntityTask *a, const EntityTask *b) {
+        const auto da = ms(a, TA::dueDate);
+        const auto db = ms(b, TA::dueDate);
+        if (da && db)
+            return *da > *db;
+        return da.has_value() && !db.has_value(); // without a due date last
+    });
+    return hideNotAccessTasksFromArray(tasks);
+}
+
+std::vector<EntityTask *> DBWorker::getAllTasks()
+{
+    return tasksOf(visibleRows(selectRows([](const TaskRow &) { return true; })));
+}
+
+unsigned DBWorker::countStaleTasks()
+{
+    const QDateTime nowDate = Clock::now();
+    const qint64 now = nowDate.toMSecsSinceEpoch();
+    const qint64 today = Day::containing(nowDate).start;
+    return unsigned(visibleRows(selectRows([&](const TaskRow &r) {
+                        if (!r.due || !(now > *r.due) || r.done)
+                            return false;
+                        // A ToDo is due all day: it counts from the next day on.
+                        return r.type != kToDo || *r.due < today;
+                    })).size());
+}
+
+std::vector<Record *> DBWorker::getAllObjectsOFEntity(const QString &entityName,
+                                                      const std::vector<FetchOrder> &sortDescriptors,
+                                                      const std::vector<FetchPredicate> &predicates)
+{
+    ObjectStore *s = store();
+    if (!s || entityName.isEmpty())
+        return {};
+    const int entity = s->schema().entityIndex(entityName);
+    if (entity < 0) {
+        Log::line(QStringLiteral("Can't get objects %@ %@"), entityName, QStringLiteral("unknown entity"));
+        return {};
+    }
+    std::vector<Record *> out;
+    for (Record *r : s->records(entity))
+        if (std::all_of(predicates.begin(), predicates.end(),
+                        [r](const FetchPredicate &p) { return !p || p(r); }))
+            out.push_back(r);
+    if (!sortDescriptors.empty()) {
+        std::stable_sort(out.begin(), out.end(), [&](const Record *a, const Record *b) {
+            for (const FetchOrder &order : sortDescriptors) {
+                if (!order)
+                    continue;
+                if (const int c = order(a, b))
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+    if (entity == EntityTask::EntityIndex) {
+        std::vector<EntityTask *> tasks;
+        tasks.reserve(out.size());
+        for (Record *r : out)
+            tasks.push_back(static_cast<EntityTask *>(r));
+        tasks = hideNotAccessTasksFromArray(tasks);
+        out.assign(tasks.begin(), tasks.end());
+    }
+    return out;
+}
+
+std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
+{
+    const QDateTime nowDate = Clock::now();
+    const qint64 now = nowDate.toMSecsSinceEpoch();
+    const QDate today = nowDate.toLocalTime().date();
+    constexpr int kDays = 7;
+    Day days[kDays];
+    for (int i = 0; i < kDays; ++i)
+        days[i] = Day::of(today.addDays(i));
+
+    // Tasks per day, in store order, taken from the visible tasks.
+    Rows dayRows[kDays];
+    const Rows candidates = visibleRows(selectRows([&](const TaskRow &r) {
+        // Every rule needs a due date on or after today, and either a due
+        // date within the week or a start before its end.
+        if (!r.due || *r.due < days[0].start)
+            return false;
+        return *r.due <= days[kDays - 1].end || (r.start && *r.start < days[kDays - 1].next);
+    }));
+    for (const TaskRow *r : candidates) {
+        const qint64 due = *r->due;
+        const auto start = r->start;
+        const qint64 first = start ? *start : due; // the day the task begins
+        for (int i = 0; i < kDays; ++i) {
+            const Day &d = days[i];
+            bool item = false;
+            if (r->type == kToDo)
+                item = start && *start < d.next && due >= d.start;
+            else if (r->type == kAppointment && start)
+                item = i == 0 ? (*start < d.next && due >= d.start) : (*start >= d.start && due <= d.end);
+            else if (r->type == kEmailCall)
+                item = i == 0 ? (first < d.next && due >= d.start) : d.holds(due);
+            if (item)
+                dayRows[i].push_back(r);
+        }
+    }
+
+    std::vector<EntityProject *> projects;
+    if (ObjectStore *s = store())
+        projects = s->all<EntityProject>().toVector();
+    sortByTitleCollated(projects, [](const EntityProject *p) { return p->text(PA::title); });
+
+    DayStarts dayStarts;
+    std::vector<BlockRow> rows;
+    for (int i = 0; i < kDays; ++i) {
+        const Day &d = days[i];
+        std::vector<EntityProject *> dayProjects;
+        for (EntityProject *p : projects) {
+            const auto start = ms(p, PA::startDate);
+            const auto due = ms(p, PA::dueDate);
+            if (!start && !due)
+                continue;
+            const bool startsToday = start && d.start <= *start && *start < d.next;
+            const bool dueToday = due && d.start <= *due && *due < d.next;
+            bool item;
+            if (i == 0)
+                item =
+                    (startsToday && (!due || *due >= d.start)) || (dueToday && (!start || *start < d.next));
+            else
+                item = (startsToday || dueToday) && p->integer(PA::status) != kDone;
+            if (item)
+                dayProjects.push_back(p);
+        }
+        Rows &tasks = dayRows[i];
+        if (dayProjects.empty() && tasks.empty())
+            continue;
+        sortByTitleCollated(tasks, rowTitle);
+        sortBlockRows(tasks, false, now, dayStarts);
+        rows.emplace_back(QDateTime::fromMSecsSinceEpoch(d.start));
+        for (EntityProject *p : dayProjects)
+            rows.emplace_back(p);
+        for (const TaskRow *r : tasks)
+            rows.emplace_back(r->task);
+    }
+    return rows.empty() ? noEvents() : rows;
+}
+
+std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
+{
+    const QDateTime nowDate = Clock::now();
+    const Day today = Day::containing(nowDate);
+    Rows overdue = visibleRows(selectRows([&](const TaskRow &r) {
+        if (!r.due || *r.due >= today.start || r.done)
+            return false;
+        switch (r.type) {
+        case kToDo:
+            return r.start && *r.start < today.next;
+        case kAppointment:
+        case kEmailCall:
+            return (r.start ? *r.start : *r.due) < today.next;
+        default:
+            return false;
+        }
+    }));
+    if (overdue.empty())
+        return noEvents();
+    DayStarts dayStarts;
+    sortBlockRows(overdue, true, nowDate.toMSecsSinceEpoch(), dayStarts);
+    std::vector<BlockRow> rows;
+    rows.reserve(overdue.size());
+    for (const TaskRow *r : overdue)
+        rows.emplace_back(r->task);
+    return rows;
+}

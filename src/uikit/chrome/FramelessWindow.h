@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class WindowButton;
+class QWindow;
+
+// The base of the kit's windows. The window has no system frame: it draws
+// its own title area, owns its close, minimise and zoom buttons (which a
+// StandartWindowButtonsView takes into its top bar), moves when the user
+// drags a part of it that does not handle the mouse itself, and resizes from
+// its edges when it is resizable, both through the system's own move and
+// resize. Closing hides it. Its background is opaque.
+class FramelessWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FramelessWindow(QWidget *parent = nullptr);
+    ~FramelessWindow() override;
+
+    // Whether the user may resize the window from its edges.
+    virtual bool isResizable() const { return true; }
+    // The zoom button: maximise or restore.
+    virtual void zoom();
+    // The minimise button.
+    void miniaturize();
+
+    // The window's own button of that kind (0 close, 1 minimise, 2 zoom).
+    WindowButton *standardWindowButton(int kind);
+
+    // The fill behind the content. A colour with alpha is blended over white.
+    QColor backgroundColor() const { return m_background; }
+    void setBackgroundColor(const QColor &color);
+
+    // The edges of bounds within margin of p; none when p lies further in.
+    static Qt::Edges edgesAt(const QRect &bounds, const QPoint &p, int margin);
+    static constexpr int resizeMargin = 5;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchHandle();
+    bool canResizeNow() const;
+
+    QColor m_background;
+    WindowButton *makeButton(int kind);
+
+    // A buttons view that is destroyed takes the buttons with it; the
+    // window then makes new ones when they are asked for.
+    std::array<QPointer<WindowButton>, 3> m_buttons;
+    QWidget *m_edge = nullptr;
+    QPointer<QWindow> m_handle;
+    Qt::Edges m_cursorEdges;
+};

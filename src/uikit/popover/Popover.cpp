@@ -1,0 +1,140 @@
+#include "uikit/popover/Popover.h"
+
+#include "uikit/popover/PopoverFrame.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+Popover::Popover(QWidget *owner)
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      m_frame(new PopoverFrame(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setObjectName(QStringLiteral("popover"));
+}
+
+Popover::~Popover() = default;
+
+void Popover::setContentWidget(QWidget *content) { m_frame->setContentWidget(content); }
+QWidget *Popover::contentWidget() const { return m_frame->contentWidget(); }
+
+void Popover::setContentSize(const QSize &size)
+{
+    m_frame->setBodySize(size);
+    if (m_shown && m_anchor) {
+        // Grow or shrink in place, keeping the side facing the anchor still.
+        const QPoint bodyTopLeft = mapToGlobal(m_frame->bodyRect().topLeft());
+        QRect body(bodyTopLeft, size);
+        if (m_edge == PopoverEdge::Above)
+            body.moveBottom(mapToGlobal(m_frame->bodyRect().bottomLeft()).y());
+        resize(m_frame->sizeHint());
+        m_frame->setGeometry(rect());
+        const QMargins m = m_frame->bodyMargins();
+        move(body.topLeft() - QPoint(m.left(), m.top()));
+    }
+}
+
+QSize Popover::contentSize() const { return m_frame->bodySize(); }
+
+void Popover::setBackgroundColor(const QColor &color) { m_frame->setBackgroundColor(color); }
+std::optional<QColor> Popover::backgroundColor() const { return m_frame->backgroundColor(); }
+
+void Popover::showRelativeToRect(const QRect &rect, QWidget *view, PopoverEdge preferred)
+{
+    if (!view)
+        return;
+    present(QRect(view->mapToGlobal(rect.topLeft()), rect.size()), view, preferred, true);
+}
+
+void Popover::showAtPoint(const QPoint &point, QWidget *view)
+{
+    if (!view)
+        return;
+    present(QRect(view->mapToGlobal(point), QSize(0, 0)), view, std::nullopt, false);
+}
+
+void Popover::present(const QRect &anchorGlobal, QWidget *view, std::optional<PopoverEdge> preferred,
+                      bool arrow)
+{
+    m_anchor = view;
+    QScreen *screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const int gap = arrow ? PopoverFrame::kArrowHeight : 2;
+    const PopoverPlacement place = placePopover(anchorGlobal, contentSize(), available, preferred, gap);
+    m_edge = place.edge;
+    const bool horizontal = place.edge == PopoverEdge::Below || place.edge == PopoverEdge::Above;
+    const int offset = horizontal ? place.arrowTip.x() - place.frame.left() : place.arrowTip.y() - place.frame.top();
+    m_frame->setArrow(arrow ? std::optional<PopoverEdge>(place.edge) : std::nullopt, offset);
+    resize(m_frame->sizeHint());
+    m_frame->setGeometry(rect());
+    const QMargins m = m_frame->bodyMargins();
+    move(place.frame.topLeft() - QPoint(m.left(), m.top()));
+
+    const bool wasShown = m_shown;
+    m_shown = true;
+    if (!wasShown)
+        emit willShow();
+    show();
+    raise();
+    activateWindow();
+    if (QWidget *content = contentWidget()) {
+        if (QWidget *focus = content->focusWidget())
+            focus->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+void Popover::closePopover()
+{
+    if (isVisible())
+        close();
+    else if (m_shown)
+        hideEvent(nullptr);
+}
+
+bool Popover::event(QEvent *event)
+{
+    // Losing key status closes the popover.
+    if (event->type() == QEvent::WindowDeactivate && m_shown)
+        closePopover();
+    return QWidget::event(event);
+}
+
+void Popover::mousePressEvent(QMouseEvent *event)
+{
+    if (rect().contains(event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // A press outside closes the popover. On the anchor it must not reach the
+    // anchor too, or the anchor would open the popover again at once.
+    bool onAnchor = false;
+    if (m_anchor && m_anchor->isVisible()) {
+        const QPoint local = m_anchor->mapFromGlobal(event->globalPosition().toPoint());
+        onAnchor = m_anchor->rect().contains(local);
+    }
+    setAttribute(Qt::WA_NoMouseReplay, onAnchor);
+    QWidget::mousePressEvent(event);
+    if (onAnchor)
+        emit anchorPressed();
+}
+
+void Popover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        closePopover();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Popover::hideEvent(QHideEvent *event)
+{
+    if (event)
+        QWidget::hideEvent(event);
+    if (!m_shown)
+        return;
+    m_shown = false;
+    emit didClose();
+}

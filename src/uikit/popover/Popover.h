@@ -1,0 +1,67 @@
+#pragma once
+
+#include "uikit/popover/PopoverPlacement.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class PopoverFrame;
+
+// A borderless floating popover: a rounded panel in its own window, placed
+// next to a view on the side with most room, closing when it loses key
+// status (a click elsewhere, another window or application taking focus).
+// Anchored with an arrow (showRelativeToRect) or at a point without one
+// (showAtPoint). A press on the anchor view while the popover is open only
+// closes it; the anchor hears of it through anchorPressed and must not
+// reopen.
+class Popover : public QWidget {
+    Q_OBJECT
+public:
+    explicit Popover(QWidget *owner = nullptr);
+    ~Popover() override;
+
+    // The content; the popover takes ownership.
+    void setContentWidget(QWidget *content);
+    QWidget *contentWidget() const;
+    void setContentSize(const QSize &size);
+    QSize contentSize() const;
+
+    // Shows the popover at rect (in view's coordinates) with an arrow,
+    // preferring the given edge.
+    void showRelativeToRect(const QRect &rect, QWidget *view, PopoverEdge preferred);
+    // Shows it at point (in view's coordinates) without an arrow, on the side
+    // with most room.
+    void showAtPoint(const QPoint &point, QWidget *view);
+    void closePopover();
+    bool isShown() const { return m_shown; }
+    std::optional<PopoverEdge> shownEdge() const { return m_edge; }
+    QWidget *anchorView() const { return m_anchor; }
+
+    // Body colour: nothing until one is set.
+    void setBackgroundColor(const QColor &color);
+    std::optional<QColor> backgroundColor() const;
+
+    PopoverFrame *frame() const { return m_frame; }
+
+signals:
+    void willShow();
+    void didClose();
+    // A press on the anchor view closed the popover.
+    void anchorPressed();
+
+protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void present(const QRect &anchorGlobal, QWidget *view, std::optional<PopoverEdge> preferred, bool arrow);
+
+    PopoverFrame *m_frame;
+    QPointer<QWidget> m_anchor;
+    std::optional<PopoverEdge> m_edge;
+    bool m_shown = false;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "uikit/popover/PopoverPlacement.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+// The drawn body of a popover: a rounded panel with a soft shadow and,
+// when anchored, an arrow pointing at the anchor. The content widget fills
+// the body. Used inside the popover window and, embedded, by the gallery.
+class PopoverFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kShadow = 10;  // room around the body for the shadow
+    static constexpr int kArrowHeight = 9;
+    static constexpr int kArrowWidth = 20;
+    static constexpr qreal kRadius = 6;
+
+    explicit PopoverFrame(QWidget *parent = nullptr);
+
+    void setContentWidget(QWidget *content);
+    QWidget *contentWidget() const { return m_content; }
+
+    // The body's size (the content's size).
+    void setBodySize(const QSize &size);
+    QSize bodySize() const { return m_bodySize; }
+
+    // The arrow sits on the body's side that faces the anchor, its tip at
+    // offset along that side (from the body's left or top). No edge: no arrow.
+    void setArrow(std::optional<PopoverEdge> popoverEdge, int offset = 0);
+    std::optional<PopoverEdge> arrowEdge() const { return m_arrowEdge; }
+
+    // Body colour; the popovers' usual background when none was set.
+    void setBackgroundColor(const std::optional<QColor> &color);
+    std::optional<QColor> backgroundColor() const { return m_background; }
+    static QColor defaultBackground();
+
+    // Margins around the body inside this widget (shadow and arrow).
+    QMargins bodyMargins() const;
+    QRect bodyRect() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPainterPath outline() const;
+
+    QPointer<QWidget> m_content;
+    QSize m_bodySize{200, 120};
+    std::optional<PopoverEdge> m_arrowEdge;
+    int m_arrowOffset = 0;
+    std::optional<QColor> m_background;
+};

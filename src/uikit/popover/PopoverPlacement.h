@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <optional>
+
+// The side of its anchor on which a popover sits.
+enum class PopoverEdge { Below, Above, Right, Left };
+
+struct PopoverPlacement {
+    QRect frame;       // the popover's body, in global coordinates
+    PopoverEdge edge;  // the side of the anchor it sits on
+    QPoint arrowTip;   // where an arrow would touch the anchor (global)
+};
+
+// Where a popover of bodySize goes next to anchor (a rectangle or, with an
+// empty size, a point), inside screen. The preferred edge is kept when the
+// body fits there; otherwise the first side of below, above, right, left on
+// which it fits, else the side with most room. gap is the distance between
+// anchor and body (the arrow's height for an arrowed popover). Along the
+// other axis the body is centred on the anchor and then pushed inside the
+// screen; a body larger than the screen keeps its top-left corner on it.
+PopoverPlacement placePopover(const QRect &anchor, const QSize &bodySize, const QRect &screen,
+                              std::optional<PopoverEdge> preferred = std::nullopt, int gap = 0);

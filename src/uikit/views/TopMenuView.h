@@ -1,0 +1,32 @@
+#pragma once
+
+#include "uikit/views/FlippedView.h"
+
+#include <QColor>
+
+// The top bar of the detail panels: an outline with rounded top corners
+// (radius 8), optionally filled and with a separator along its bottom.
+class TopMenuView : public FlippedView
+{
+    Q_OBJECT
+public:
+    explicit TopMenuView(QWidget *parent = nullptr);
+
+    bool drawBackground() const { return m_drawBackground; }
+    void setDrawBackground(bool draw);
+    bool drawBottomSeperator() const { return m_drawBottomSeperator; }
+    void setDrawBottomSeperator(bool draw);
+    // An invalid colour fills white.
+    QColor backroundColor() const { return m_backroundColor; }
+    void setBackroundColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void startValue();
+
+    bool m_drawBackground = false;
+    bool m_drawBottomSeperator = false;
+    QColor m_backroundColor;
+};

@@ -1,0 +1,360 @@
+#include "ShellFixture.h"
+
+#include "platform/NotificationCenter.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/CloudDefaults.h"
+#include "shell/app/SingleInstance.h"
+#include "shell/app/ContactsAccess.h"
+#include "shell/app/DockBadge.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "store/EntityTask.h"
+
+#include "uikit/chrome/ButtonHome.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <set>
+
+class AppDelegateTest : public ShellFixture
+{
+protected:
+    void TearDown() override
+    {
+        delegate.reset();
+        QFile::setPermissions(ContactsAccess::contactsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(ContactsAccess::contactsFolder()).removeRecursively();
+        ShellFixture::TearDown();
+    }
+    void launch()
+    {
+        delegate = std::make_unique<AppDelegate>();
+        delegate->launch();
+    }
+    // The calendar bridge answers with these states and counts its syncs.
+    void bridge(bool access, int sourceType)
+    {
+        CalendarBridge::hasAccesToAppleCalendar = [access] { return access; };
+        CalendarBridge::hasAccesToCalendar = [] {
+            return UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")) != QLatin1String("NO");
+        };
+        CalendarBridge::getSourceType = [sourceType] { return sourceType; };
+        CalendarBridge::syncCalendarToApp = [this] { ++inbound; };
+        CalendarBridge::syncAppToCalendar = [this](bool) { ++outbound; };
+    }
+    void cloud(bool present)
+    {
+        if (present) {
+            QDir().mkpath(cloudDir.path());
+            qputenv("QUILLMATE_CLOUD_DIR", QFile::encodeName(cloudDir.path()));
+        } else {
+            qunsetenv("QUILLMATE_CLOUD_DIR");
+        }
+    }
+    EntityTask *taskWithAlert(const QString &title, const QDateTime &alert)
+    {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(title);
+        t->setDueDate(alert.addSecs(3600));
+        t->setAlert(alert);
+        return t;
+    }
+
+    std::unique_ptr<AppDelegate> delegate;
+    QTemporaryDir cloudDir;
+    int inbound = 0;
+    int outbound = 0;
+};
+
+TEST_F(AppDelegateTest, LaunchResetsViewDefaultsSeedsAndShowsTheMainWindow)
+{
+    UserDefaults &d = UserDefaults::standard();
+    d.setValue(QStringLiteral("CalendarState"), 2);
+    d.setValue(QStringLiteral("SelectSortCategoryIndex"), 4);
+    d.setValue(QStringLiteral("CalendarLastDate"), Clock::now());
+    launch();
+    EXPECT_EQ(d.value(QStringLiteral("CalendarState")).toInt(), 0);
+    EXPECT_EQ(d.value(QStringLiteral("SelectSortCategoryIndex")).toInt(), -1);
+    EXPECT_FALSE(d.contains(QStringLiteral("CalendarLastDate")));
+    ASSERT_NE(delegate->mainWindow(), nullptr);
+    EXPECT_TRUE(delegate->mainWindow()->isVisible());
+    EXPECT_EQ(store()->records(StoreEntity::Category).size(), 5u);
+    EXPECT_TRUE(QDir(FileManager::appFolderURL()).exists(QStringLiteral("Vantorel Images")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->mainWindow()->selectItem().title == QLatin1String("Home"); }, 2000));
+    EXPECT_TRUE(alerts.shown().isEmpty());
+}
+
+TEST_F(AppDelegateTest, DuplicateCategoriesAreMergedAtLaunch)
+{
+    ObjectStore *s = store();
+    auto *twin = s->create<EntityCategory>();
+    twin->setTitle(QStringLiteral("Work"));
+    auto *task = s->create<EntityTask>();
+    task->setCategory(twin);
+    ASSERT_FALSE(s->save());
+    StoreStacks::closeAll();
+    launch();
+    int works = 0;
+    EntityCategory *work = nullptr;
+    for (EntityCategory *c : store()->all<EntityCategory>())
+        if (c->title() == QLatin1String("Work"))
+            ++works, work = c;
+    EXPECT_EQ(works, 1);
+    ASSERT_EQ(store()->records(StoreEntity::Task).size(), 1u);
+    EXPECT_EQ(static_cast<EntityTask *>(store()->records(StoreEntity::Task)[0])->category(), work);
+}
+
+TEST_F(AppDelegateTest, RefusedContactsAccessIsExplainedAtLaunch)
+{
+    EXPECT_EQ(ContactsAccess::authorizationStatus(), ContactsAccess::NotDetermined);
+    // A contacts path that is no folder the app may read stands for a
+    // refused access.
+    QDir().mkpath(QFileInfo(ContactsAccess::contactsFolder()).absolutePath());
+    QFile blocker(ContactsAccess::contactsFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(ContactsAccess::authorizationStatus(), ContactsAccess::Restricted);
+    alerts.answer(QStringLiteral("OK"));
+    launch();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("To access Contacts change privacy settings on your device"));
+    EXPECT_EQ(alerts.shown()[0].message, QStringLiteral("No access to contacts"));
+    EXPECT_TRUE(delegate->mainWindow()->isVisible()) << "launch goes on after the alert";
+    QFile::remove(ContactsAccess::contactsFolder());
+}
+
+TEST_F(AppDelegateTest, ASecondLaunchAsksTheFirstToReopen)
+{
+    launch();
+    ASSERT_TRUE(delegate->listenForReopen());
+    delegate->mainWindow()->close();
+    ASSERT_TRUE(SingleInstance::askRunningInstanceToReopen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->mainWindow()->isVisible(); }, 3000));
+}
+
+TEST_F(AppDelegateTest, SettingsFromAnotherDeviceTriggerASync)
+{
+    launch();
+    bridge(false, 0);
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("SyncPeriodType"), 1));
+    QTest::qWait(100);
+    EXPECT_EQ(inbound, 0) << "our own write is no news";
+    QFile file(CloudDefaults::filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"SyncPeriodType": 2})");
+    file.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inbound == 1; }, 3000));
+    CloudDefaults::shared().stop();
+}
+
+TEST_F(AppDelegateTest, ActivationTable)
+{
+    launch();
+    struct Case {
+        bool A, C;
+        int sourceType;
+        const char *previousSum;     // nullptr: none stored yet
+        const char *previousAccess;  // nullptr: none stored yet
+        const char *sum;
+        const char *warning;         // nullptr: no alert
+        const char *access;
+        bool full;
+    } cases[] = {
+        {true, true, 0, "3", "YES", "2", "To sync app with Calendar an access to Calendars should be activated in iCloud!", "NO", true},
+        {true, false, 2, "3", "YES", "2", "To sync app with Calendar an access to Quillmate should be activated in iCloud!", "NO", true},
+        {true, true, 0, nullptr, nullptr, "2", nullptr, "NO", true},        // first activation ever: no warning
+        {true, false, 2, "2", "NO", "2", nullptr, "NO", true},              // one disagreement to the other
+        {true, true, 2, "2", "YES", "3", nullptr, "YES", false},
+        {true, false, 0, "1", "YES", "1", nullptr, "YES", false},
+        {true, false, 0, "2", "NO", "1", nullptr, "YES", true},             // access just regained
+        {false, true, 2, "3", "YES", "2", nullptr, "NO", true},
+        {false, false, 0, "0", "NO", "0", nullptr, "NO", true},
+    };
+    AppDelegate::shortVersion = QStringLiteral("3.0");
+    int row = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(row++);
+        UserDefaults &d = UserDefaults::standard();
+        c.previousSum ? d.setValue(QStringLiteral("sumStatuses"), QString::fromLatin1(c.previousSum))
+                      : d.remove(QStringLiteral("sumStatuses"));
+        c.previousAccess ? d.setValue(QStringLiteral("isAccessToCalendar"), QString::fromLatin1(c.previousAccess))
+                         : d.remove(QStringLiteral("isAccessToCalendar"));
+        cloud(c.C);
+        bridge(c.A, c.sourceType);
+        inbound = outbound = 0;
+        if (c.warning)
+            alerts.answer(QStringLiteral("Continue"));
+        const int shownBefore = alerts.shown().size();
+        delegate->applicationDidBecomeActive();
+        EXPECT_EQ(d.stringForKey(QStringLiteral("sumStatuses")), QString::fromLatin1(c.sum));
+        EXPECT_EQ(d.stringForKey(QStringLiteral("isAccessToCalendar")), QString::fromLatin1(c.access));
+        if (c.warning) {
+            ASSERT_EQ(alerts.shown().size(), shownBefore + 1);
+            EXPECT_EQ(alerts.shown().last().message, QString::fromLatin1(c.warning));
+        } else {
+            EXPECT_EQ(alerts.shown().size(), shownBefore);
+        }
+        EXPECT_EQ(inbound, 1);
+        EXPECT_EQ(outbound, c.full ? 1 : 0) << "the outbound push runs only in a full sync";
+    }
+    AppDelegate::shortVersion = QStringLiteral("1.0");
+}
+
+TEST_F(AppDelegateTest, QuitWithoutChangesEndsAtOnce)
+{
+    launch();
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    EXPECT_TRUE(delegate->requestQuit());
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_TRUE(alerts.shown().isEmpty());
+}
+
+TEST_F(AppDelegateTest, QuitAfterAFailedSaveAsksAndCancelKeepsTheChanges)
+{
+    launch();
+    makeSavesFail();
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    alerts.answer(QStringLiteral("Cancel"));
+    EXPECT_FALSE(delegate->requestQuit());
+    EXPECT_EQ(quit.count(), 0);
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Could not save changes while quitting. Quit anyway?"));
+    EXPECT_EQ(alerts.shown()[0].message,
+              QStringLiteral("Quitting now will lose any changes you have made since the last successful save"));
+    EXPECT_EQ(alerts.shown()[0].buttons, (QStringList{"Quit anyway", "Cancel"}));
+    EXPECT_TRUE(store()->hasChanges());
+
+    alerts.answer(QStringLiteral("Quit anyway"));
+    EXPECT_TRUE(delegate->requestQuit());
+    EXPECT_EQ(quit.count(), 1);
+}
+
+TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
+{
+    launch();
+    taskWithAlert(QStringLiteral("One"), Clock::now().addDays(1));
+    taskWithAlert(QStringLiteral("Two"), Clock::now().addDays(2));
+    EntityTask *three = taskWithAlert(QStringLiteral("Three"), Clock::now().addDays(3));
+    three->setSecondAlert(Clock::now().addDays(3).addSecs(600));
+    store()->create<EntityTask>()->setTitle(QStringLiteral("No alert"));
+    ASSERT_FALSE(DBWorker::saveContext());
+    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+    UserNotification stale;
+    stale.subtitle = QStringLiteral("stale");
+    stale.deliveryDate = Clock::now().addDays(5);
+    center.scheduleNotification(stale);
+
+    delegate->applicationDidResignActive();
+    std::multiset<QString> titles;
+    for (const UserNotification &n : center.scheduledNotifications()) {
+        titles.insert(n.subtitle);
+        auto *task = DBWorker::getObjectFromId<EntityTask>(n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString());
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->title(), n.subtitle);
+    }
+    EXPECT_EQ(titles, (std::multiset<QString>{"One", "Two", "Three", "Three"}));
+
+    // With calendar access the calendar's alarms stand in: nothing changes.
+    bridge(true, 0);
+    UserDefaults::standard().setValue(QStringLiteral("isAccessToCalendar"), QStringLiteral("YES"));
+    center.reset();
+    UserNotification kept;
+    kept.subtitle = QStringLiteral("kept");
+    kept.deliveryDate = Clock::now().addDays(5);
+    center.scheduleNotification(kept);
+    delegate->applicationDidResignActive();
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("kept"));
+}
+
+TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
+{
+    launch();
+    EXPECT_EQ(DockBadge::badgeLabel(), QString());
+    auto *late = store()->create<EntityTask>();
+    late->setType(1);
+    late->setDueDate(Clock::now().addSecs(-60));
+    auto *todo = store()->create<EntityTask>();
+    todo->setType(0);
+    todo->setDueDate(Clock::now().addSecs(-3600)); // due today: not yet late
+    ASSERT_FALSE(DBWorker::saveContext());          // the save updates the badge
+    EXPECT_EQ(DockBadge::badgeLabel(), QStringLiteral("1"));
+    late->setStatus(3);
+    ASSERT_FALSE(DBWorker::saveContext());
+    EXPECT_EQ(DockBadge::badgeLabel(), QString());
+}
+
+TEST_F(AppDelegateTest, NotificationClickShowsOnlyALiveTask)
+{
+    launch();
+    auto *task = store()->create<EntityTask>();
+    task->setTitle(QStringLiteral("Call"));
+    ASSERT_FALSE(DBWorker::saveContext());
+    std::vector<EntityTask *> shown;
+    QObject owner;
+    NotificationCenter::defaultCenter().observe(QStringLiteral("ClickTableSearch"), &owner, [&](const Notification &n) {
+        shown.push_back(n.objectAs<EntityTask>());
+    });
+    // A click on a delivered notification reaches the delegate.
+    class Presenter : public UserNotificationPresenter
+    {
+    public:
+        void present(const UserNotification &n, std::function<void(const QString &)> activated) override
+        {
+            activated(n.identifier);
+        }
+    };
+    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+    center.setPresenter(std::make_unique<Presenter>());
+    task->setAlert(Clock::now().addSecs(60));
+    for (UserNotification due : task->newLocalNotification()) {
+        due.deliveryDate = Clock::now();
+        center.scheduleNotification(due);
+    }
+    center.deliverDueNotifications();
+    UserNotification n;
+    n.userInfo.insert(QStringLiteral("TASK_ID_KEY"), DBWorker::getIdFromObject(task));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], task);
+
+    center.setPresenter(nullptr);
+    delegate->didActivateNotification(UserNotification{});
+    UserNotification garbage;
+    garbage.userInfo.insert(QStringLiteral("TASK_ID_KEY"), QStringLiteral("quillmate://nothing/EntityTask/p1"));
+    delegate->didActivateNotification(garbage);
+    store()->deleteRecord(task);
+    delegate->didActivateNotification(n);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, ClosingTheMainWindowKeepsRunningAndReopenShowsIt)
+{
+    launch();
+    MainWindowController *main = delegate->mainWindow();
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(delegate->mainWindow(), main) << "the controller is kept";
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(AppDelegateTest, StartPageOpensTheWelcomeWindowAndHidesTheMainWindow)
+{
+    launch();
+    MainWindowController *main = delegate->mainWindow();
+    main->openWelcomeWindow();
+    EXPECT_TRUE(main->isVisible()) << "without a welcome window the main window stays";
+
+    QWidget *welcome = nullptr;
+    AppDelegate::startWindowFactory = [&] { return welcome = new QWidget; };
+    EXPECT_TRUE(main->startPageButton()->isEnabled());
+    EXPECT_TRUE(main->startPageButton()->isVisibleTo(main));
+    main->startPageButton()->click();
+    AppDelegate::startWindowFactory = nullptr;
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(delegate->window(), welcome);
+}

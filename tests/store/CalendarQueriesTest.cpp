@@ -1,0 +1,320 @@
+#include "StoreFixture.h"
+
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "store/DBWorker.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+
+namespace
+{
+QDateTime at(int m, int d, int h = 0, int min = 0, int s = 0, int msec = 0, int y = 2026)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min, s, msec));
+}
+
+enum Type { ToDo = 0, Appointment = 1, EmailCall = 2 };
+
+QStringList titles(const std::vector<EntityTask *> &tasks)
+{
+    QStringList out;
+    for (const EntityTask *t : tasks)
+        out << t->title();
+    return out;
+}
+
+// The rows of a dashboard block as text: "day 2026-05-06", "task X",
+// "project Y" or the text itself.
+QStringList rowsText(const std::vector<DBWorker::BlockRow> &rows)
+{
+    QStringList out;
+    for (const auto &row : rows) {
+        if (const auto *d = std::get_if<QDateTime>(&row)) {
+            EXPECT_EQ(d->time(), QTime(0, 0)) << "a day row is the day's start";
+            out << "day " + d->date().toString(Qt::ISODate);
+        } else if (const auto *t = std::get_if<EntityTask *>(&row)) {
+            out << "task " + (*t)->title();
+        } else if (const auto *p = std::get_if<EntityProject *>(&row)) {
+            out << "project " + (*p)->title();
+        } else {
+            out << std::get<QString>(row);
+        }
+    }
+    return out;
+}
+} // namespace
+
+class CalendarQueriesTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        Clock::setFixed(at(5, 6, 10));
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        StoreFixture::TearDown();
+    }
+    EntityTask *task(const QString &title, int type, const QDateTime &start, const QDateTime &due,
+                     int status = 0)
+    {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(title);
+        t->setType(type);
+        t->setStartDate(start);
+        t->setDueDate(due);
+        t->setStatus(status);
+        return t;
+    }
+    EntityProject *project(const QString &title, const QDateTime &start, const QDateTime &due, int status = 0)
+    {
+        auto *p = store()->create<EntityProject>();
+        p->setTitle(title);
+        p->setStartDate(start);
+        p->setDueDate(due);
+        p->setStatus(status);
+        return p;
+    }
+};
+
+TEST_F(CalendarQueriesTest, DayQueriesTakeCalendarDays)
+{
+    task("ToDo 3-5", ToDo, at(5, 3, 9), at(5, 5, 17));
+    task("Late appointment", Appointment, at(5, 3, 22), at(5, 4, 2));
+    task("Half second late", EmailCall, {}, at(5, 6, 23, 59, 59, 500));
+    task("Midnight call", EmailCall, {}, at(5, 7));
+    task("Done appointment", Appointment, at(5, 6, 8), at(5, 6, 9), 3);
+    task("Due-only ToDo", ToDo, {}, at(5, 4, 12));
+
+    const struct {
+        QDateTime day;
+        QStringList allDay;
+        QStringList timed;
+    } cases[] = {
+        {at(5, 2, 12), {}, {}},
+        {at(5, 3, 0), {"ToDo 3-5"}, {}},
+        {at(5, 4, 23, 59, 59), {"ToDo 3-5"}, {"Late appointment"}},
+        {at(5, 5, 8), {"ToDo 3-5"}, {}},
+        {at(5, 6, 10), {}, {"Done appointment"}},
+        {at(5, 7, 18), {}, {"Midnight call"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(titles(DBWorker::calendarDayAllDayTasks(c.day)), c.allDay);
+        EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(c.day)), c.timed);
+        EXPECT_EQ(titles(DBWorker::getTimeItemsForDate(c.day)), c.timed);
+    }
+}
+
+TEST_F(CalendarQueriesTest, AllDayItemsRunZToAIgnoringCase)
+{
+    for (const char *title : {"banana", "Apple", "cherry", "Banana split"})
+        task(title, ToDo, at(5, 6), at(5, 6, 23));
+    EXPECT_EQ(titles(DBWorker::calendarDayAllDayTasks(at(5, 6))),
+              QStringList({"cherry", "Banana split", "banana", "Apple"}));
+}
+
+// Europe/Berlin: 29 March 2026 has 23 hours, 25 October 2026 has 25.
+TEST_F(CalendarQueriesTest, DaylightSavingDaysKeepTheirLastHours)
+{
+    task("Long day, late", EmailCall, {}, at(10, 25, 23, 30));
+    task("Short day, late", EmailCall, {}, at(3, 29, 23, 30));
+    task("Long day ToDo", ToDo, at(10, 25, 0), at(10, 25, 23, 30));
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(10, 25, 12))), QStringList({"Long day, late"}));
+    EXPECT_TRUE(DBWorker::calendarDayOtherTasks(at(10, 26, 12)).empty());
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(3, 29, 12))), QStringList({"Short day, late"}));
+    EXPECT_TRUE(DBWorker::calendarDayOtherTasks(at(3, 30, 12)).empty());
+    EXPECT_EQ(titles(DBWorker::calendarDayAllDayTasks(at(10, 25, 1))), QStringList({"Long day ToDo"}));
+    EXPECT_TRUE(DBWorker::calendarDayAllDayTasks(at(10, 26, 1)).empty());
+}
+
+TEST_F(CalendarQueriesTest, WeekBlockFromTheEveOfAChangeListsSevenConsecutiveDays)
+{
+    Clock::setFixed(at(10, 24, 23, 30));
+    for (int i = 0; i < 7; ++i)
+        task(QStringLiteral("call %1").arg(i), EmailCall, {}, at(10, 24 + i, 23, 30));
+    task("after the week", EmailCall, {}, at(10, 31, 0, 0));
+    const QStringList rows = rowsText(DBWorker::getWeekBlockData());
+    QStringList expected;
+    for (int i = 0; i < 7; ++i)
+        expected << "day " + QDate(2026, 10, 24 + i).toString(Qt::ISODate)
+                 << QStringLiteral("task call %1").arg(i);
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(CalendarQueriesTest, MonthShowsOpenTasksOfTheRangeLongestFirst)
+{
+    task("ToDo from April", ToDo, at(4, 28), at(5, 2, 23));
+    task("Appointment from April", Appointment, at(4, 30, 22), at(5, 1, 1));
+    task("Short appointment", Appointment, at(5, 10, 9), at(5, 10, 10));
+    task("Long appointment", Appointment, at(5, 12, 9), at(5, 12, 17));
+    task("Call", EmailCall, {}, at(5, 31, 23, 59, 59));
+    task("Done call", EmailCall, {}, at(5, 15), 3);
+    auto *someday = task("Someday ToDo", ToDo, at(5, 3), at(5, 4));
+    someday->setDueSomeDay(true);
+    task("June call", EmailCall, {}, at(6, 1));
+
+    EXPECT_EQ(titles(DBWorker::calendarMonthTasks(at(5, 1, 15), at(5, 31, 8))),
+              QStringList({"ToDo from April", "Long appointment", "Short appointment", "Call"}));
+}
+
+TEST_F(CalendarQueriesTest, StaleTasksCountFromTheirDueTimeAndToDosFromTheNextDay)
+{
+    task("Appointment due 09:00", Appointment, at(5, 6, 8), at(5, 6, 9));
+    task("ToDo due today", ToDo, at(5, 6), at(5, 6, 0, 0));
+    task("Done", EmailCall, {}, at(5, 1), 3);
+    task("No due date", ToDo, {}, {});
+    task("Due later today", EmailCall, {}, at(5, 6, 11));
+    task("ToDo due yesterday, no start", ToDo, {}, at(5, 5, 23));
+    auto *hidden = task("Other calendar", EmailCall, {}, at(5, 1));
+    hidden->setTypeCalendarID("Work");
+    auto *noCalendar = task("Empty calendar text", EmailCall, {}, at(5, 1));
+    noCalendar->setTypeCalendarID("");
+
+    EXPECT_EQ(DBWorker::countStaleTasks(), 3u);
+    Clock::setFixed(at(5, 7, 0, 0));
+    EXPECT_EQ(DBWorker::countStaleTasks(), 5u);
+}
+
+TEST_F(CalendarQueriesTest, WeekBlock)
+{
+    task("ToDo 6-8", ToDo, at(5, 6, 9), at(5, 8, 17));
+    task("Multi-day appointment", Appointment, at(5, 5, 9), at(5, 7, 17));
+    task("Done appointment today", Appointment, at(5, 6, 7), at(5, 6, 8), 3);
+    task("Appointment later", Appointment, at(5, 6, 15), at(5, 6, 16));
+    task("Appointment inside day 1", Appointment, at(5, 7, 9), at(5, 7, 10));
+    task("Call day 2", EmailCall, {}, at(5, 8, 12));
+    task("ToDo without start", ToDo, {}, at(5, 7, 12));
+    task("Next week", EmailCall, {}, at(5, 13, 0));
+    project("Project due in 3 days", {}, at(5, 9, 12));
+    project("Done project due in 3 days", {}, at(5, 9, 12), 3);
+    project("Done project due today", {}, at(5, 6, 18), 3);
+    project("Project without dates", {}, {});
+
+    // Day 0 keys: the done appointment (past its due time) by its due date,
+    // the ToDo by its start day, the multi-day appointment by its start.
+    EXPECT_EQ(
+        rowsText(DBWorker::getWeekBlockData()),
+        QStringList({"day 2026-05-06", "project Done project due today", "task Multi-day appointment",
+                     "task ToDo 6-8", "task Done appointment today", "task Appointment later",
+                     "day 2026-05-07", "task ToDo 6-8", "task Appointment inside day 1", "day 2026-05-08",
+                     "task ToDo 6-8", "task Call day 2", "day 2026-05-09", "project Project due in 3 days"}));
+}
+
+TEST_F(CalendarQueriesTest, EmptyBlocksHoldOnlyNoEvents)
+{
+    task("Far away", EmailCall, {}, at(7, 1));
+    const QStringList none({Localization::localized("No events")});
+    EXPECT_EQ(rowsText(DBWorker::getWeekBlockData()), none);
+    EXPECT_EQ(rowsText(DBWorker::getOverdueBlockData()), none);
+}
+
+TEST_F(CalendarQueriesTest, OverdueBlockTakesTasksDueBeforeToday)
+{
+    task("Appointment 08:00 today", Appointment, at(5, 6, 7), at(5, 6, 8));
+    task("Appointment yesterday 23:00", Appointment, at(5, 5, 22), at(5, 5, 23));
+    task("ToDo b", ToDo, at(5, 1), at(5, 4, 18));
+    task("ToDo a", ToDo, at(5, 2), at(5, 4, 9));
+    task("ToDo without start", ToDo, {}, at(5, 1));
+    task("Call", EmailCall, {}, at(5, 4, 12));
+    task("Done call", EmailCall, {}, at(5, 3), 3);
+    task("Starts tomorrow", Appointment, at(5, 7), at(5, 5));
+
+    EXPECT_EQ(rowsText(DBWorker::getOverdueBlockData()),
+              QStringList({"task ToDo a", "task ToDo b", "task Call", "task Appointment yesterday 23:00"}));
+}
+
+TEST_F(CalendarQueriesTest, AlertsRemindersAndTheGenericFetch)
+{
+    auto *a = task("a", EmailCall, {}, at(5, 1));
+    a->setAlert(at(5, 1));
+    auto *b = task("b", EmailCall, {}, at(5, 9));
+    b->setAlert(at(5, 9));
+    auto *c = task("c", ToDo, {}, {});
+    c->setAlert(at(5, 2));
+    c->setRemindID("r1");
+    auto *hidden = task("hidden", EmailCall, {}, at(5, 20));
+    hidden->setAlert(at(5, 20));
+    hidden->setTypeCalendarID("Work");
+
+    EXPECT_EQ(titles(DBWorker::getAllTasksWithAlert()), QStringList({"b", "a", "c"}));
+    EXPECT_EQ(titles(DBWorker::tasksHaveReminder()), QStringList({"c"}));
+    EXPECT_EQ(titles(DBWorker::getAllTasks()), QStringList({"a", "b", "c"}));
+
+    EXPECT_TRUE(DBWorker::getAllObjectsOFEntity("").empty());
+    EXPECT_TRUE(DBWorker::getAllObjectsOFEntity("NoSuchEntity").empty());
+    const auto byTypeThenTitleDown = std::vector<DBWorker::FetchOrder>{
+        [](const Record *x, const Record *y) {
+            return int(x->integer(EntityTask::Attr::type) - y->integer(EntityTask::Attr::type));
+        },
+        [](const Record *x, const Record *y) {
+            return -x->text(EntityTask::Attr::title).compare(y->text(EntityTask::Attr::title));
+        }};
+    const auto fetched = DBWorker::getAllObjectsOFEntity(
+        "EntityTask", byTypeThenTitleDown,
+        {[](const Record *r) { return !r->isNull(EntityTask::Attr::alert); }});
+    QStringList fetchedTitles;
+    for (const Record *r : fetched)
+        fetchedTitles << r->text(EntityTask::Attr::title);
+    EXPECT_EQ(fetchedTitles, QStringList({"c", "b", "a"}));
+    project("p", {}, {});
+    EXPECT_EQ(DBWorker::getAllObjectsOFEntity("EntityProject").size(), 1u);
+}
+
+// Many overdue ToDos: their day keys come from a table of day starts, which
+// must agree with the calendar across changes of offset.
+TEST_F(CalendarQueriesTest, OverdueToDosOrderByCalendarDayThenTitleAcrossOffsetChanges)
+{
+    QStringList expected;
+    std::vector<std::pair<QDate, QString>> made;
+    int n = 0;
+    for (const QDate &change : {QDate(2025, 10, 26), QDate(2026, 3, 29)}) {
+        for (int d = -2; d <= 2; ++d) {
+            const QDate day = change.addDays(d);
+            // Times around both ends of the day, titles in reverse of their order.
+            for (const QTime &time : {QTime(0, 0), QTime(0, 30), QTime(1, 30), QTime(2, 30), QTime(3, 0),
+                                      QTime(12, 0), QTime(23, 0), QTime(23, 30)}) {
+                if (!QDateTime(day, time).isValid())
+                    continue; // 02:30 on the day the clocks go forward
+                const QString title = QStringLiteral("t%1").arg(99 - n++, 2, 10, QLatin1Char('0'));
+                task(title, ToDo, QDateTime(day.addDays(-1), QTime(9, 0)), QDateTime(day, time));
+                made.emplace_back(day, title);
+            }
+        }
+    }
+    std::stable_sort(made.begin(), made.end());
+    for (const auto &m : made)
+        expected << "task " + m.second;
+    ASSERT_GT(made.size(), 64u);
+    EXPECT_EQ(rowsText(DBWorker::getOverdueBlockData()).join(' ').toStdString(),
+              expected.join(' ').toStdString());
+}
+
+// The queries see every change at once, saved or not, and never a record of
+// a store that was closed.
+TEST_F(CalendarQueriesTest, QueriesFollowUnsavedChangesDeletionsAndReopening)
+{
+    EntityTask *call = task("Call", EmailCall, {}, at(5, 6, 12));
+    EntityTask *other = task("Other", EmailCall, {}, at(5, 6, 13));
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"Call", "Other"}));
+    call->setDueDate(at(5, 7, 12));
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"Other"}));
+    other->setStatus(3);
+    EXPECT_EQ(DBWorker::countStaleTasks(), 0u);
+    Clock::setFixed(at(5, 8));
+    EXPECT_EQ(DBWorker::countStaleTasks(), 1u);
+    other->setTypeCalendarID("Work");
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList());
+    ASSERT_FALSE(store()->save());
+    store()->deleteRecord(call);
+    EXPECT_EQ(DBWorker::countStaleTasks(), 0u);
+    ASSERT_FALSE(store()->save());
+
+    restart();
+    EXPECT_TRUE(DBWorker::calendarDayOtherTasks(at(5, 6)).empty());
+    task("After reopening", EmailCall, {}, at(5, 6, 9));
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"After reopening"}));
+    EXPECT_EQ(titles(DBWorker::getAllTasks()), QStringList({"After reopening"}));
+}
