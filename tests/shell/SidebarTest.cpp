@@ -333,3 +333,35 @@ TEST_F(SidebarTest, NewTaskWindowComesFromTheFactoryAndIsReused)
     EXPECT_TRUE(made[1].allDay);
     delete last.data();
 }
+
+TEST_F(SidebarTest, StoreSwitchReloadsGroupsBadgesAndOpensHomeAgain)
+{
+    registerLists({"Home", "Inbox"});
+    MainWindowController *w = open();
+    ASSERT_TRUE(w->selectSidebarItem({QStringLiteral("Inbox")}));
+    std::vector<EntityTask *> inbox;
+    ShellQueries::listQueries.insert(QStringLiteral("Inbox"), [&] { return inbox; });
+    inbox.push_back(task(0, QDateTime()));
+    EntityContactGroup *g = group(QStringLiteral("Neighbours"), false);
+    ASSERT_FALSE(DBWorker::saveContext());
+
+    w->changeDataBase();
+    EXPECT_NE(w->outlineViewListItem()->itemFor({QString(), g}), nullptr);
+    EXPECT_EQ(w->sidebarModel().badge(QStringLiteral("Inbox")).right, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->listTitle() == QLatin1String("Home"); }, 2000));
+}
+
+TEST_F(SidebarTest, NewGroupUnderACollapsedContactsRowLeavesTheSelection)
+{
+    registerLists({"Home", "People"});
+    MainWindowController *w = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->listTitle() == QLatin1String("Home"); }, 2000));
+    QMContactGroup holder;
+    holder.setTitle(QStringLiteral("Hidden"));
+    EntityContactGroup *g = w->saveContactGroup(holder);
+    ASSERT_NE(g, nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(w->selectItem().title, QStringLiteral("Home"));
+    EXPECT_EQ(w->listTitle(), QStringLiteral("Home"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(), nullptr);
+}
