@@ -20,5 +20,8 @@ install_missing() {
 
 build() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  # Ninja's automoc step only re-scans when its stamp is stale, so a header
+  # newly added to a library would miss its moc file; the scan is cheap.
+  find "$BUILD" -path '*_autogen/timestamp' -delete 2>/dev/null || true
   cmake --build "$BUILD" --parallel "$(nproc)"
 }

@@ -5,7 +5,8 @@
 
 // How a recurrence ends: on a date or after a number of occurrences. An
 // immutable value, shared freely between the rules that hold it.
-class RecurrenceEnd {
+class RecurrenceEnd
+{
 public:
     static RecurrenceEnd withEndDate(const QDateTime &endDate);
     static RecurrenceEnd withOccurrenceCount(qint64 count);

@@ -2,7 +2,8 @@
 
 #include <QStringList>
 
-namespace {
+namespace
+{
 QString frequencyName(SystemRecurrenceRule::Frequency frequency)
 {
     switch (frequency) {
@@ -35,8 +36,9 @@ void appendNumbers(QStringList &parts, const char *key, const SystemRecurrenceRu
 } // namespace
 
 SystemRecurrenceRule::SystemRecurrenceRule(Frequency frequency, qint64 interval,
-                                           std::optional<QList<DayOfWeek>> daysOfTheWeek, Numbers daysOfTheMonth,
-                                           Numbers monthsOfTheYear, Numbers weeksOfTheYear, Numbers daysOfTheYear,
+                                           std::optional<QList<DayOfWeek>> daysOfTheWeek,
+                                           Numbers daysOfTheMonth, Numbers monthsOfTheYear,
+                                           Numbers weeksOfTheYear, Numbers daysOfTheYear,
                                            Numbers setPositions, std::optional<RecurrenceEnd> end)
     : m_frequency(frequency), m_interval(interval), m_daysOfTheWeek(std::move(daysOfTheWeek)),
       m_daysOfTheMonth(std::move(daysOfTheMonth)), m_monthsOfTheYear(std::move(monthsOfTheYear)),
@@ -94,7 +96,8 @@ QString SystemRecurrenceRule::rfc5545Text() const
 
 QString SystemRecurrenceRule::description() const
 {
-    return QStringLiteral("SystemRecurrenceRule (%1) RRULE %2").arg(frequencyName(m_frequency).toLower(), rfc5545Text());
+    return QStringLiteral("SystemRecurrenceRule (%1) RRULE %2")
+        .arg(frequencyName(m_frequency).toLower(), rfc5545Text());
 }
 
 bool SystemRecurrenceRule::operator==(const SystemRecurrenceRule &other) const
@@ -102,5 +105,6 @@ bool SystemRecurrenceRule::operator==(const SystemRecurrenceRule &other) const
     return m_frequency == other.m_frequency && m_interval == other.m_interval &&
            m_daysOfTheWeek == other.m_daysOfTheWeek && m_daysOfTheMonth == other.m_daysOfTheMonth &&
            m_monthsOfTheYear == other.m_monthsOfTheYear && m_weeksOfTheYear == other.m_weeksOfTheYear &&
-           m_daysOfTheYear == other.m_daysOfTheYear && m_setPositions == other.m_setPositions && m_end == other.m_end;
+           m_daysOfTheYear == other.m_daysOfTheYear && m_setPositions == other.m_setPositions &&
+           m_end == other.m_end;
 }

@@ -9,7 +9,8 @@
 // The system calendar's recurrence rule: what an event of the system calendar
 // carries. A plain value; the calendar layer maps it to and from iCalendar.
 // Each list is either absent or present (and then may be empty).
-class SystemRecurrenceRule {
+class SystemRecurrenceRule
+{
 public:
     enum class Frequency { Daily = 0, Weekly = 1, Monthly = 2, Yearly = 3 };
 

@@ -12,7 +12,8 @@ static void registerRecurrenceResources()
     (void)done;
 }
 
-namespace {
+namespace
+{
 const QString kTable = QStringLiteral("RecurrencePicker");
 
 InternationalControl::Lookup &lookupOverride()
@@ -22,7 +23,10 @@ InternationalControl::Lookup &lookupOverride()
 }
 } // namespace
 
-void InternationalControl::setLookup(Lookup lookup) { lookupOverride() = std::move(lookup); }
+void InternationalControl::setLookup(Lookup lookup)
+{
+    lookupOverride() = std::move(lookup);
+}
 
 QString InternationalControl::builtInText(RecurrencePickerLanguage language, const QString &key)
 {

@@ -7,7 +7,8 @@
 
 // Looks texts up in the "RecurrencePicker" table of one language; a missing
 // table or key gives the key itself.
-class InternationalControl {
+class InternationalControl
+{
 public:
     explicit InternationalControl(RecurrencePickerLanguage language) : language(language) {}
 

@@ -4,10 +4,11 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <limits>
 #include <cstdio>
+#include <limits>
 
-namespace {
+namespace
+{
 struct Range {
     qint64 min;
     qint64 max;
@@ -55,7 +56,8 @@ std::optional<int> RRule::weekdayFromSymbol(QStringView symbol)
 {
     static const char *const codes[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
     for (int key = 0; key < 7; ++key) {
-        if (symbol == QLatin1String(codes[key]) || (symbol.size() == 1 && symbol.at(0).unicode() == '0' + key))
+        if (symbol == QLatin1String(codes[key]) ||
+            (symbol.size() == 1 && symbol.at(0).unicode() == '0' + key))
             return Weekday::fromOrderKey(key);
     }
     return std::nullopt;

@@ -7,7 +7,8 @@
 
 // Writes a rule as one line of RRULE text (with its start as a DTSTART
 // part) and reads such text back.
-class RRule {
+class RRule
+{
 public:
     static QString rruleText(const RecurrenceRule &rule);
     // No rule for text without the "RRULE:" prefix (silently) or without a

@@ -5,8 +5,12 @@
 #include <QTimeZone>
 #include <limits>
 
-namespace {
-bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+namespace
+{
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 // Exactly `count` ASCII digits at `from`, as a number.
 std::optional<int> fixedDigits(QStringView text, qsizetype from, int count)
@@ -101,7 +105,9 @@ std::optional<QDateTime> RRuleSyntax::localDate(QStringView text)
         return std::nullopt;
     // startOfDay copes with days whose midnight falls in a daylight-saving gap.
     const QDateTime midnight = date->startOfDay(Qt::LocalTime);
-    if (!midnight.isValid())
+    // Only moments that can be written back in the date-time form.
+    const int utcYear = midnight.toUTC().date().year();
+    if (!midnight.isValid() || utcYear < 1 || utcYear > 9999)
         return std::nullopt;
     return midnight;
 }
@@ -113,4 +119,7 @@ std::optional<QDateTime> RRuleSyntax::date(QStringView text)
     return localDate(text);
 }
 
-QString RRuleSyntax::utcDateTimeText(const QDateTime &moment) { return SystemRecurrenceRule::utcDateTimeText(moment); }
+QString RRuleSyntax::utcDateTimeText(const QDateTime &moment)
+{
+    return SystemRecurrenceRule::utcDateTimeText(moment);
+}

@@ -6,7 +6,8 @@
 
 // The strict lexical rules shared by both RRULE readers. Nothing here
 // depends on the user's locale: digits are ASCII, dates are Gregorian.
-class RRuleSyntax {
+class RRuleSyntax
+{
 public:
     // Tab, CR, LF and the Unicode space separators.
     static bool isWhiteSpace(QChar c);

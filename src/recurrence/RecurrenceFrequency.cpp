@@ -1,6 +1,7 @@
 #include "recurrence/RecurrenceFrequency.h"
 
-namespace {
+namespace
+{
 constexpr const char *kNames[] = {"YEARLY", "MONTHLY", "WEEKLY", "DAILY", "HOURLY", "MINUTELY", "SECONDLY"};
 }
 

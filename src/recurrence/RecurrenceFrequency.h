@@ -4,10 +4,19 @@
 #include <optional>
 
 // How often a rule repeats; the numbers are the stored tags.
-enum class RecurrenceFrequency { Yearly = 0, Monthly = 1, Weekly = 2, Daily = 3, Hourly = 4, Minutely = 5, Secondly = 6 };
+enum class RecurrenceFrequency {
+    Yearly = 0,
+    Monthly = 1,
+    Weekly = 2,
+    Daily = 3,
+    Hourly = 4,
+    Minutely = 5,
+    Secondly = 6
+};
 
 // The RRULE names of the frequencies ("YEARLY" ... "SECONDLY").
-class RecurrenceFrequencyName {
+class RecurrenceFrequencyName
+{
 public:
     static QString of(RecurrenceFrequency frequency);
     // The frequency whose name equals text exactly (same case, nothing around it).

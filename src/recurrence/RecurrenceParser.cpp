@@ -2,7 +2,8 @@
 
 #include "recurrence/RRuleSyntax.h"
 
-namespace {
+namespace
+{
 using DayOfWeek = SystemRecurrenceRule::DayOfWeek;
 
 bool isNumberCharacter(QChar c)
@@ -38,18 +39,21 @@ std::optional<int> weekdayFromCode(QStringView code)
 }
 } // namespace
 
-QStringView RecurrenceParser::text() const { return RRuleSyntax::trimmed(ruleString); }
+QStringView RecurrenceParser::text() const
+{
+    return RRuleSyntax::trimmed(ruleString);
+}
 
 std::optional<SystemRecurrenceRule> RecurrenceParser::parsedRule() const
 {
     const auto freq = frequency();
     if (!freq)
         return std::nullopt;
-    return SystemRecurrenceRule(*freq, interval(), daysOfTheWeek(), numberList(QStringLiteral("BYMONTHDAY="), -31, 31),
-                                numberList(QStringLiteral("BYMONTH="), 1, 12),
-                                numberList(QStringLiteral("BYWEEKNO="), -53, 53),
-                                numberList(QStringLiteral("BYYEARDAY="), -366, 366),
-                                numberList(QStringLiteral("BYSETPOS="), -366, 366), recurrenceEnd());
+    return SystemRecurrenceRule(
+        *freq, interval(), daysOfTheWeek(), numberList(QStringLiteral("BYMONTHDAY="), -31, 31),
+        numberList(QStringLiteral("BYMONTH="), 1, 12), numberList(QStringLiteral("BYWEEKNO="), -53, 53),
+        numberList(QStringLiteral("BYYEARDAY="), -366, 366),
+        numberList(QStringLiteral("BYSETPOS="), -366, 366), recurrenceEnd());
 }
 
 std::optional<SystemRecurrenceRule::Frequency> RecurrenceParser::frequency() const
@@ -83,7 +87,8 @@ std::optional<QStringList> RecurrenceParser::matchedPieces(const QString &key, b
     if (at < 0)
         return std::nullopt;
     qsizetype end = at + key.size();
-    while (end < t.size() && (weekdayCharacters ? isWeekdayCharacter(t.at(end)) : isNumberCharacter(t.at(end))))
+    while (end < t.size() &&
+           (weekdayCharacters ? isWeekdayCharacter(t.at(end)) : isNumberCharacter(t.at(end))))
         ++end;
     QStringList pieces;
     for (QStringView piece : t.mid(at + key.size(), end - at - key.size()).split(QLatin1Char(',')))

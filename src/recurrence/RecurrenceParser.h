@@ -11,7 +11,8 @@
 // year-day and set-position lists and an end by date or by count. Other
 // parts are not read and do not disturb the reading. Bad entries are left
 // out one by one; a list left empty is absent.
-class RecurrenceParser {
+class RecurrenceParser
+{
 public:
     explicit RecurrenceParser(const QString &ruleString) : ruleString(ruleString) {}
 

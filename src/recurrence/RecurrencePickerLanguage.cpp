@@ -1,8 +1,9 @@
 #include "recurrence/RecurrencePickerLanguage.h"
 
-namespace {
-constexpr const char *kIdentifiers[] = {"en", "zh-Hans", "zh-Hant", "ko", "ja", "ru", "fr", "de",
-                                        "uk", "es", "it",      "pt-PT",   "nl", "nb", "sv", "ms"};
+namespace
+{
+constexpr const char *kIdentifiers[] = {"en", "zh-Hans", "zh-Hant", "ko",    "ja", "ru", "fr", "de",
+                                        "uk", "es",      "it",      "pt-PT", "nl", "nb", "sv", "ms"};
 }
 
 QList<RecurrencePickerLanguage> RecurrencePickerLanguages::all()

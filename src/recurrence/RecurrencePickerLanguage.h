@@ -23,7 +23,8 @@ enum class RecurrencePickerLanguage {
     Malay,
 };
 
-class RecurrencePickerLanguages {
+class RecurrencePickerLanguages
+{
 public:
     static QList<RecurrencePickerLanguage> all();
     // Names the folder of the language's texts and the locale of its

@@ -4,14 +4,20 @@
 #include "recurrence/RRule.h"
 #include "recurrence/RecurrenceRuleText.h"
 
-RecurrenceRule::RecurrenceRule(RecurrenceFrequency frequency) : frequency(frequency), startDate(Clock::now()) {}
+RecurrenceRule::RecurrenceRule(RecurrenceFrequency frequency) : frequency(frequency), startDate(Clock::now())
+{
+}
 
-std::optional<RecurrenceRule> RecurrenceRule::fromRRuleText(const QString &text) { return RRule::parseRRuleText(text); }
+std::optional<RecurrenceRule> RecurrenceRule::fromRRuleText(const QString &text)
+{
+    return RRule::parseRRuleText(text);
+}
 
 RecurrenceRule RecurrenceRule::weekdayPreset()
 {
     RecurrenceRule rule(RecurrenceFrequency::Weekly);
-    rule.byweekday = {Weekday::Monday, Weekday::Tuesday, Weekday::Wednesday, Weekday::Thursday, Weekday::Friday};
+    rule.byweekday = {Weekday::Monday, Weekday::Tuesday, Weekday::Wednesday, Weekday::Thursday,
+                      Weekday::Friday};
     return rule;
 }
 
@@ -26,9 +32,15 @@ int RecurrenceRule::dayOfMonthOf(const QDateTime &moment) const
     return moment.toLocalTime().date().day(calendar);
 }
 
-int RecurrenceRule::monthOf(const QDateTime &moment) const { return moment.toLocalTime().date().month(calendar); }
+int RecurrenceRule::monthOf(const QDateTime &moment) const
+{
+    return moment.toLocalTime().date().month(calendar);
+}
 
-bool RecurrenceRule::isDailyRecurrence() const { return frequency == RecurrenceFrequency::Daily && interval == 1; }
+bool RecurrenceRule::isDailyRecurrence() const
+{
+    return frequency == RecurrenceFrequency::Daily && interval == 1;
+}
 
 bool RecurrenceRule::isWeekdayRecurrence() const
 {

@@ -12,7 +12,8 @@
 
 // A recurrence rule in the terms of RFC 5545, as a plain value. It checks
 // none of its fields: the RRULE codec and the presets apply the ranges.
-class RecurrenceRule {
+class RecurrenceRule
+{
 public:
     // Interval 1, week starting Monday, start now (the app clock), no end,
     // every list empty, the user's calendar.
@@ -35,7 +36,8 @@ public:
     bool isCustomRecurrence(const QDateTime &occurrenceDate) const;
 
     // The rule as one sentence in language; none for a rule without text.
-    std::optional<QString> readableText(RecurrencePickerLanguage language, const QDateTime &occurrenceDate) const;
+    std::optional<QString> readableText(RecurrencePickerLanguage language,
+                                        const QDateTime &occurrenceDate) const;
 
     // Date components of a moment in this rule's calendar (local time):
     // weekday 1 Sunday ... 7 Saturday, day of the month, month.

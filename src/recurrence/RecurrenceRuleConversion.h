@@ -6,7 +6,8 @@
 #include <optional>
 
 // Converts between a task's RRULE text and the system calendar's rules.
-class RecurrenceRuleConversion {
+class RecurrenceRuleConversion
+{
 public:
     // None when the text names no daily, weekly, monthly or yearly frequency.
     static std::optional<SystemRecurrenceRule> recurrenceRuleFromString(const QString &text);

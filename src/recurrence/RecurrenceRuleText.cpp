@@ -7,10 +7,14 @@
 #include <QLocale>
 #include <algorithm>
 
-namespace {
+namespace
+{
 using Language = RecurrencePickerLanguage;
 
-QLocale localeOf(Language language) { return QLocale(RecurrencePickerLanguages::identifier(language)); }
+QLocale localeOf(Language language)
+{
+    return QLocale(RecurrencePickerLanguages::identifier(language));
+}
 
 int unitPosition(RecurrenceFrequency frequency)
 {
@@ -58,7 +62,8 @@ QString listText(Language language, RecurrenceFrequency frequency, const QString
         list = opener + (portugueseDates ? QString() : QStringLiteral(" ")) + items.first();
     for (qsizetype k = 1; k < items.size(); ++k) {
         if (k == items.size() - 1)
-            list += QLatin1Char(' ') + control.localizedString(QStringLiteral("RecurrenceRuleText.element.and"));
+            list +=
+                QLatin1Char(' ') + control.localizedString(QStringLiteral("RecurrenceRuleText.element.and"));
         else
             list += control.localizedString(QStringLiteral("RecurrenceRuleText.element.comma"));
         list += QLatin1Char(' ') + items.at(k);
@@ -92,8 +97,8 @@ QStringList RecurrenceRuleText::unitTexts(Language language)
 
 QStringList RecurrenceRuleText::pluralUnitTexts(Language language)
 {
-    return {text(language, "pluralUnit.day"), text(language, "pluralUnit.week"), text(language, "pluralUnit.month"),
-            text(language, "pluralUnit.year")};
+    return {text(language, "pluralUnit.day"), text(language, "pluralUnit.week"),
+            text(language, "pluralUnit.month"), text(language, "pluralUnit.year")};
 }
 
 QStringList RecurrenceRuleText::weekdayNames(Language language)
@@ -123,8 +128,8 @@ QStringList RecurrenceRuleText::shortMonthNames(Language language)
     return names;
 }
 
-QString RecurrenceRuleText::intervalUnitText(const RecurrenceRule &rule, Language language, const QString &pluralUnit,
-                                             const QString &unit)
+QString RecurrenceRuleText::intervalUnitText(const RecurrenceRule &rule, Language language,
+                                             const QString &pluralUnit, const QString &unit)
 {
     const QString number = QString::number(rule.interval);
     QString phrase;
@@ -145,8 +150,8 @@ std::optional<QString> RecurrenceRuleText::readableText(const RecurrenceRule &ru
     const int position = unitPosition(rule.frequency);
     if (position < 0)
         return std::nullopt;
-    const QString phrase =
-        intervalUnitText(rule, language, pluralUnitTexts(language).at(position), unitTexts(language).at(position));
+    const QString phrase = intervalUnitText(rule, language, pluralUnitTexts(language).at(position),
+                                            unitTexts(language).at(position));
 
     switch (rule.frequency) {
     case RecurrenceFrequency::Daily:
@@ -182,7 +187,8 @@ std::optional<QString> RecurrenceRuleText::readableText(const RecurrenceRule &ru
         QStringList items;
         const QString dayFormat = text(language, "RecurrenceRuleText.element.day");
         for (qint64 day : monthDays)
-            items << (language == Language::Portugal ? SafeFormat::fill(dayFormat, day) : QString::number(day));
+            items << (language == Language::Portugal ? SafeFormat::fill(dayFormat, day)
+                                                     : QString::number(day));
         return listSentence(language, rule.frequency, phrase, items);
     }
     case RecurrenceFrequency::Yearly: {
@@ -196,7 +202,8 @@ std::optional<QString> RecurrenceRuleText::readableText(const RecurrenceRule &ru
             return std::nullopt;
         if (months.size() == 1 && months.first() == rule.monthOf(occurrenceDate))
             return basicSentence(language, phrase);
-        const QStringList names = language == Language::Portugal ? shortMonthNames(language) : monthNames(language);
+        const QStringList names =
+            language == Language::Portugal ? shortMonthNames(language) : monthNames(language);
         QStringList items;
         for (qint64 month : months)
             items << names.at(month - 1);

@@ -12,7 +12,8 @@ class RecurrenceRule;
 // A rule as one short sentence in one of the sixteen languages. Words come
 // from the "RecurrencePicker" tables, weekday and month names from the
 // locale of the language.
-class RecurrenceRuleText {
+class RecurrenceRuleText
+{
 public:
     static std::optional<QString> readableText(const RecurrenceRule &rule, RecurrencePickerLanguage language,
                                                const QDateTime &occurrenceDate);

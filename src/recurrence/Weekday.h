@@ -5,7 +5,8 @@
 
 // Weekdays are numbered 1 Sunday ... 7 Saturday (the system calendar's
 // numbering); wherever they are sorted or listed they run Monday first.
-class Weekday {
+class Weekday
+{
 public:
     enum : int { Sunday = 1, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday };
 

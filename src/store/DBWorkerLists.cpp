@@ -54,29 +54,56 @@ void sortByKey(std::vector<T *> &items, const std::function<Key(const T *)> &key
         items[i] = keyed[i].second;
 }
 
-// The fetch order "dueDate descending (none last), title ascending".
-void sortDueDescendingThenTitle(std::vector<EntityTask *> &tasks)
+// Titles compared in place (no copies), absent first.
+bool titleLess(const QString *a, const QString *b)
 {
-    using Key = std::pair<std::optional<qint64>, QString>;
-    sortByKey<EntityTask, Key>(
-        tasks,
-        [](const EntityTask *t) {
-            return Key{t->dateMSecs(EntityTask::Attr::dueDate), t->title()};
-        },
-        [](const Key &a, const Key &b) {
-            if (a.first != b.first) {
-                if (!a.first || !b.first)
-                    return bool(a.first);
-                return *a.first > *b.first;
-            }
-            return titleLess(a.second, b.second);
-        });
+    return titleLess(*a, *b);
+}
+
+// The order of the fetch "dueDate descending (none last), title ascending"
+// followed by the due-date re-sort, in one sort on precomputed keys: dated
+// tasks by effective due date, ties by due date descending and title; then
+// the undated Someday tasks, then the other undated ones, each by title.
+std::vector<EntityTask *> dueOrder(std::vector<EntityTask *> tasks)
+{
+    struct Key {
+        int group;
+        qint64 effective;
+        qint64 due;
+        const QString *title;
+        EntityTask *task;
+    };
+    std::vector<Key> keys;
+    keys.reserve(tasks.size());
+    for (EntityTask *t : tasks) {
+        const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
+        const auto effective = DBWorker::effectiveDueDate(t);
+        keys.push_back({effective ? 0 : (t->dueSomeDay() ? 1 : 2), effective.value_or(0), due.value_or(0),
+                        &t->textRef(EntityTask::Attr::title), t});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        if (a.effective != b.effective)
+            return a.effective < b.effective;
+        if (a.due != b.due)
+            return a.due > b.due;
+        if (titleLess(a.title, b.title))
+            return true;
+        if (titleLess(b.title, a.title))
+            return false;
+        return a.task->primaryKey() < b.task->primaryKey(); // a total order
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        tasks[i] = keys[i].task;
+    return tasks;
 }
 
 void sortByTitle(std::vector<EntityTask *> &tasks)
 {
-    sortByKey<EntityTask, QString>(
-        tasks, [](const EntityTask *t) { return t->title(); }, titleLess);
+    sortByKey<EntityTask, const QString *>(
+        tasks, [](const EntityTask *t) { return &t->textRef(EntityTask::Attr::title); },
+        [](const QString *a, const QString *b) { return titleLess(*a, *b); });
 }
 
 void sortByDate(std::vector<EntityTask *> &tasks, int attr)
@@ -154,9 +181,7 @@ std::vector<EntityTask *> orderedList(ListKind kind)
         sortByTitle(tasks);
         break;
     case ListKind::NotDone:
-        tasks = tasksWhere([](const EntityTask *t) { return !isDone(t); });
-        sortDueDescendingThenTitle(tasks);
-        tasks = DBWorker::dueDateArrayComparator(std::move(tasks));
+        tasks = dueOrder(tasksWhere([](const EntityTask *t) { return !isDone(t); }));
         break;
     }
     return DBWorker::hideNotAccessTasksFromArray(tasks);
@@ -234,7 +259,7 @@ std::vector<EntityTask *> DBWorker::hideNotAccessTasksFromArray(const std::vecto
     std::vector<EntityTask *> out;
     out.reserve(tasks.size());
     for (EntityTask *t : tasks) {
-        const QString calendar = t->typeCalendarID();
+        const QString &calendar = t->textRef(EntityTask::Attr::typeCalendarID);
         if (calendar.isEmpty() || chosen.contains(calendar))
             out.push_back(t);
     }
@@ -323,9 +348,8 @@ TaskList DBWorker::allTasksWithDelegates()
     ObjectStore *s = store();
     if (!s)
         return {};
-    auto open = tasksWhere([](const EntityTask *t) { return !isDone(t); });
-    sortDueDescendingThenTitle(open);
-    open = hideNotAccessTasksFromArray(dueDateArrayComparator(std::move(open)));
+    const auto open =
+        hideNotAccessTasksFromArray(dueOrder(tasksWhere([](const EntityTask *t) { return !isDone(t); })));
     const auto contacts = sortContacta(s->all<EntityContacts>().toVector());
     QHash<const EntityContacts *, size_t> slot;
     for (size_t i = 0; i < contacts.size(); ++i)
@@ -492,29 +516,39 @@ std::vector<EntityTask *> DBWorker::dueDateWithSomedayArrayComparator(std::vecto
 
 std::vector<EntityTask *> DBWorker::sortToday(std::vector<EntityTask *> tasks)
 {
-    sortDueDescendingThenTitle(tasks);
-    return dueDateArrayComparator(std::move(tasks));
+    return dueOrder(std::move(tasks));
 }
 
 std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> tasks)
 {
-    sortByTitle(tasks);
-    std::vector<std::pair<qint64, EntityTask *>> dated;
-    std::vector<EntityTask *> undated;
+    // Title order, then the scheduled-date re-sort: one sort on the keys
+    // (scheduled date, title); tasks without a scheduled date last.
+    struct Key {
+        bool dated;
+        qint64 scheduled;
+        const QString *title;
+        EntityTask *task;
+    };
+    std::vector<Key> keys;
+    keys.reserve(tasks.size());
     for (EntityTask *t : tasks) {
-        if (const auto key = scheduledDate(t))
-            dated.emplace_back(*key, t);
-        else
-            undated.push_back(t);
+        const auto scheduled = scheduledDate(t);
+        keys.push_back({bool(scheduled), scheduled.value_or(0), &t->textRef(EntityTask::Attr::title), t});
     }
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<EntityTask *> out;
-    out.reserve(tasks.size());
-    for (const auto &d : dated)
-        out.push_back(d.second);
-    out.insert(out.end(), undated.begin(), undated.end());
-    return out;
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.dated != b.dated)
+            return a.dated;
+        if (a.scheduled != b.scheduled)
+            return a.scheduled < b.scheduled;
+        if (titleLess(a.title, b.title))
+            return true;
+        if (titleLess(b.title, a.title))
+            return false;
+        return a.task->primaryKey() < b.task->primaryKey();
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        tasks[i] = keys[i].task;
+    return tasks;
 }
 
 std::vector<EntityContacts *> DBWorker::sortContacta(std::vector<EntityContacts *> contacts)

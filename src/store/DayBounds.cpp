@@ -1,5 +1,7 @@
 #include "store/DayBounds.h"
 
+#include <ctime>
+
 QDateTime DayBounds::startOfDay(const QDateTime &moment)
 {
     if (!moment.isValid())
@@ -19,12 +21,46 @@ QDateTime DayBounds::endOfDay(const QDateTime &moment)
     return end;
 }
 
+namespace
+{
+// The local zone's offset from UTC at an instant, in seconds (the C
+// library's zone rules, the same TZ that QDateTime's local time follows).
+long offsetAt(qint64 seconds)
+{
+    const time_t t = time_t(seconds);
+    struct tm local;
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+} // namespace
+
 qint64 DayBounds::endOfDayMSecs(qint64 msecs)
 {
-    return endOfDay(QDateTime::fromMSecsSinceEpoch(msecs)).toMSecsSinceEpoch();
+    // Lists compute this for every task: stay on the fast C path. The local
+    // wall clock's date gives the calendar day; 23:59:59 of that date is
+    // mapped back with the offset in force then (DST changes at night).
+    const qint64 seconds = floorDiv(msecs, 1000);
+    const qint64 localSeconds = seconds + offsetAt(seconds);
+    const qint64 endLocal = floorDiv(localSeconds, 86400) * 86400 + 86399;
+    qint64 guess = endLocal - offsetAt(seconds);
+    guess = endLocal - offsetAt(guess);
+    if (guess + offsetAt(guess) != endLocal) // 23:59:59 skipped in this zone
+        return endOfDay(QDateTime::fromMSecsSinceEpoch(msecs)).toMSecsSinceEpoch();
+    return guess * 1000;
 }
 
 qint64 DayBounds::startOfDayMSecs(qint64 msecs)
 {
-    return startOfDay(QDateTime::fromMSecsSinceEpoch(msecs)).toMSecsSinceEpoch();
+    const qint64 seconds = floorDiv(msecs, 1000);
+    const qint64 startLocal = floorDiv(seconds + offsetAt(seconds), 86400) * 86400;
+    qint64 guess = startLocal - offsetAt(seconds);
+    guess = startLocal - offsetAt(guess);
+    if (guess + offsetAt(guess) != startLocal) // midnight skipped in this zone
+        return startOfDay(QDateTime::fromMSecsSinceEpoch(msecs)).toMSecsSinceEpoch();
+    return guess * 1000;
 }

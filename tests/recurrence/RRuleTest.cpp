@@ -1,10 +1,11 @@
-#include "platform/Clock.h"
 #include "recurrence/RRule.h"
+#include "platform/Clock.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
@@ -26,7 +27,8 @@ Reading read(const QString &text)
     return r;
 }
 
-class RRuleCodec : public ::testing::Test {
+class RRuleCodec : public ::testing::Test
+{
 protected:
     void SetUp() override { Clock::setFixed(utc(2024, 1, 10, 8, 0, 0)); }
     void TearDown() override { Clock::reset(); }
@@ -53,7 +55,8 @@ TEST_F(RRuleCodec, WritesTheTwoExamples)
     monthly.recurrenceEnd = RecurrenceEnd::withOccurrenceCount(10);
     monthly.bymonthday = {-1, 0};
     EXPECT_EQ(RRule::rruleText(monthly),
-              QStringLiteral("RRULE:FREQ=MONTHLY;INTERVAL=2;WKST=SU;DTSTART=20240131T080000Z;COUNT=10;BYMONTHDAY=-1"));
+              QStringLiteral(
+                  "RRULE:FREQ=MONTHLY;INTERVAL=2;WKST=SU;DTSTART=20240131T080000Z;COUNT=10;BYMONTHDAY=-1"));
 }
 
 TEST_F(RRuleCodec, WritesOnlyWhatIsInRange)
@@ -67,9 +70,10 @@ TEST_F(RRuleCodec, WritesOnlyWhatIsInRange)
     rule.byyearday = {-366};
     rule.byweekno = {54, -53};
     rule.recurrenceEnd = RecurrenceEnd::withEndDate(utc(2024, 12, 31, 23, 59, 59));
-    EXPECT_EQ(RRule::rruleText(rule),
-              QStringLiteral("RRULE:FREQ=WEEKLY;INTERVAL=1;WKST=MO;DTSTART=20240315T093000Z;UNTIL=20241231T235959Z;"
-                             "BYSETPOS=366;BYYEARDAY=-366;BYMONTH=5;BYWEEKNO=-53;BYHOUR=25,-1"));
+    EXPECT_EQ(
+        RRule::rruleText(rule),
+        QStringLiteral("RRULE:FREQ=WEEKLY;INTERVAL=1;WKST=MO;DTSTART=20240315T093000Z;UNTIL=20241231T235959Z;"
+                       "BYSETPOS=366;BYYEARDAY=-366;BYMONTH=5;BYWEEKNO=-53;BYHOUR=25,-1"));
     rule.interval = 0;
     EXPECT_TRUE(RRule::rruleText(rule).contains(QLatin1String(";INTERVAL=1;")));
 }
@@ -103,7 +107,9 @@ struct RRuleRefusalCase {
     bool complains;
 };
 
-class RRuleRefusals : public ::testing::TestWithParam<RRuleRefusalCase> {};
+class RRuleRefusals : public ::testing::TestWithParam<RRuleRefusalCase>
+{
+};
 
 TEST_P(RRuleRefusals, GiveNoRule)
 {
@@ -112,15 +118,15 @@ TEST_P(RRuleRefusals, GiveNoRule)
     EXPECT_EQ(r.complained, GetParam().complains);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RRuleRefusals,
-                         ::testing::Values(RRuleRefusalCase{"FREQ=DAILY", false}, RRuleRefusalCase{"rrule:FREQ=DAILY", false},
-                                           RRuleRefusalCase{"", false}, RRuleRefusalCase{"RRULE:", true},
-                                           RRuleRefusalCase{"RRULE:;;", true}, RRuleRefusalCase{"RRULE:INTERVAL=2", true},
-                                           RRuleRefusalCase{"RRULE: FREQ=DAILY", true},
-                                           RRuleRefusalCase{"RRULE:FREQ=YEARLY;FREQ=HALFYEARLY", true},
-                                           RRuleRefusalCase{"RRULE:FREQ=daily", true},
-                                           RRuleRefusalCase{"RRULE:freq=DAILY", true},
-                                           RRuleRefusalCase{"RRULE:FREQ=DAILY\v", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RRuleRefusals,
+    ::testing::Values(RRuleRefusalCase{"FREQ=DAILY", false}, RRuleRefusalCase{"rrule:FREQ=DAILY", false},
+                      RRuleRefusalCase{"", false}, RRuleRefusalCase{"RRULE:", true},
+                      RRuleRefusalCase{"RRULE:;;", true}, RRuleRefusalCase{"RRULE:INTERVAL=2", true},
+                      RRuleRefusalCase{"RRULE: FREQ=DAILY", true},
+                      RRuleRefusalCase{"RRULE:FREQ=YEARLY;FREQ=HALFYEARLY", true},
+                      RRuleRefusalCase{"RRULE:FREQ=daily", true}, RRuleRefusalCase{"RRULE:freq=DAILY", true},
+                      RRuleRefusalCase{"RRULE:FREQ=DAILY\v", true}));
 
 TEST_F(RRuleCodec, WhiteSpaceAndLineBreaksAtTheEndsAreIgnored)
 {
@@ -136,7 +142,8 @@ TEST_F(RRuleCodec, WhiteSpaceAndLineBreaksAtTheEndsAreIgnored)
 
 TEST_F(RRuleCodec, LastFrequencyDecides)
 {
-    EXPECT_EQ(read(QStringLiteral("RRULE:FREQ=DAILY;FREQ=YEARLY")).rule->frequency, RecurrenceFrequency::Yearly);
+    EXPECT_EQ(read(QStringLiteral("RRULE:FREQ=DAILY;FREQ=YEARLY")).rule->frequency,
+              RecurrenceFrequency::Yearly);
 }
 
 struct RRuleIntervalCase {
@@ -144,7 +151,9 @@ struct RRuleIntervalCase {
     qint64 interval;
 };
 
-class RRuleInterval : public ::testing::TestWithParam<RRuleIntervalCase> {};
+class RRuleInterval : public ::testing::TestWithParam<RRuleIntervalCase>
+{
+};
 
 TEST_P(RRuleInterval, Reads)
 {
@@ -153,15 +162,16 @@ TEST_P(RRuleInterval, Reads)
     EXPECT_EQ(r.rule->interval, GetParam().interval);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RRuleInterval,
-                         ::testing::Values(RRuleIntervalCase{";INTERVAL=3;", 3}, RRuleIntervalCase{"INTERVAL=0", 1},
-                                           RRuleIntervalCase{"INTERVAL=-4", 1}, RRuleIntervalCase{"INTERVAL=+3", 3},
-                                           RRuleIntervalCase{"INTERVAL=abc", 1}, RRuleIntervalCase{"INTERVAL=", 1},
-                                           RRuleIntervalCase{"INTERVAL=2=3", 1}, RRuleIntervalCase{"INTERVAL= 2", 1},
-                                           RRuleIntervalCase{"INTERVAL=\u0662", 1}, // Arabic-Indic two
-                                           RRuleIntervalCase{"INTERVAL=9223372036854775807", INT64_MAX},
-                                           RRuleIntervalCase{"INTERVAL=9223372036854775808", 1},
-                                           RRuleIntervalCase{"INTERVAL=5;INTERVAL=x", 5}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RRuleInterval,
+    ::testing::Values(RRuleIntervalCase{";INTERVAL=3;", 3}, RRuleIntervalCase{"INTERVAL=0", 1},
+                      RRuleIntervalCase{"INTERVAL=-4", 1}, RRuleIntervalCase{"INTERVAL=+3", 3},
+                      RRuleIntervalCase{"INTERVAL=abc", 1}, RRuleIntervalCase{"INTERVAL=", 1},
+                      RRuleIntervalCase{"INTERVAL=2=3", 1}, RRuleIntervalCase{"INTERVAL= 2", 1},
+                      RRuleIntervalCase{"INTERVAL=\u0662", 1}, // Arabic-Indic two
+                      RRuleIntervalCase{"INTERVAL=9223372036854775807", INT64_MAX},
+                      RRuleIntervalCase{"INTERVAL=9223372036854775808", 1},
+                      RRuleIntervalCase{"INTERVAL=5;INTERVAL=x", 5}));
 
 struct RRuleListCase {
     const char *part;
@@ -169,7 +179,9 @@ struct RRuleListCase {
     QList<qint64> expected;
 };
 
-class RRuleLists : public ::testing::TestWithParam<RRuleListCase> {};
+class RRuleLists : public ::testing::TestWithParam<RRuleListCase>
+{
+};
 
 TEST_P(RRuleLists, KeepOnlyReadableEntriesInRangeSorted)
 {
@@ -196,7 +208,8 @@ TEST_F(RRuleCodec, ReadsWeekdaySymbols)
     struct {
         const char *value;
         QList<int> days;
-    } cases[] = {{"SU,MO", {2, 1}}, {"0,6", {2, 1}}, {"1MO,FR", {6}}, {"mo", {}}, {"MO,MO", {2, 2}}, {"7,SU", {1}}};
+    } cases[] = {{"SU,MO", {2, 1}}, {"0,6", {2, 1}},   {"1MO,FR", {6}},
+                 {"mo", {}},        {"MO,MO", {2, 2}}, {"7,SU", {1}}};
     for (const auto &c : cases) {
         const Reading r = read(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=") + QLatin1String(c.value));
         ASSERT_TRUE(r.rule);
@@ -214,8 +227,10 @@ TEST_F(RRuleCodec, ReadsStartDates)
     EXPECT_EQ(read(QStringLiteral("RRULE:FREQ=DAILY;DTSTART=20240315T093000Z")).rule->startDate,
               utc(2024, 3, 15, 9, 30));
     // A date alone is local midnight of that day, with that day's offset (Berlin: +1 in March, +2 in July).
-    EXPECT_EQ(read(QStringLiteral("RRULE:FREQ=DAILY;DTSTART=20240315")).rule->startDate, utc(2024, 3, 14, 23));
-    EXPECT_EQ(read(QStringLiteral("RRULE:FREQ=DAILY;DTSTART=20240715")).rule->startDate, utc(2024, 7, 14, 22));
+    EXPECT_EQ(read(QStringLiteral("RRULE:FREQ=DAILY;DTSTART=20240315")).rule->startDate,
+              utc(2024, 3, 14, 23));
+    EXPECT_EQ(read(QStringLiteral("RRULE:FREQ=DAILY;DTSTART=20240715")).rule->startDate,
+              utc(2024, 7, 14, 22));
     for (const char *bad : {"next", "20240315T093000", "20240315T093000ZZ", "20241315T093000Z", "20240230",
                             "20240315T243000Z", "2024031", "00000101", "２０２４０３１５"}) {
         const Reading r = read(QStringLiteral("RRULE:FREQ=DAILY;DTSTART=") + QString::fromUtf8(bad));
@@ -240,7 +255,8 @@ TEST_F(RRuleCodec, ReadsTheEnd)
 
 TEST_F(RRuleCodec, IgnoresOtherParts)
 {
-    const Reading r = read(QStringLiteral("RRULE:FREQ=WEEKLY;X-NAME=1;RDATE=20240101;EXDATE=20240102;BYDAY=TU"));
+    const Reading r =
+        read(QStringLiteral("RRULE:FREQ=WEEKLY;X-NAME=1;RDATE=20240101;EXDATE=20240102;BYDAY=TU"));
     ASSERT_TRUE(r.rule);
     EXPECT_EQ(r.rule->byweekday, QList<int>{Weekday::Tuesday});
 }

@@ -5,7 +5,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 using Rule = SystemRecurrenceRule;
 using F = Rule::Frequency;
 using Days = QList<Rule::DayOfWeek>;
@@ -59,7 +60,9 @@ struct ConversionIntervalCase {
     qint64 interval;
 };
 
-class ConversionInterval : public ::testing::TestWithParam<ConversionIntervalCase> {};
+class ConversionInterval : public ::testing::TestWithParam<ConversionIntervalCase>
+{
+};
 
 TEST_P(ConversionInterval, Reads)
 {
@@ -69,7 +72,8 @@ TEST_P(ConversionInterval, Reads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConversionInterval,
-                         ::testing::Values(ConversionIntervalCase{"FREQ=DAILY", 1}, ConversionIntervalCase{"FREQ=DAILY;INTERVAL=x", 1},
+                         ::testing::Values(ConversionIntervalCase{"FREQ=DAILY", 1},
+                                           ConversionIntervalCase{"FREQ=DAILY;INTERVAL=x", 1},
                                            ConversionIntervalCase{"FREQ=DAILY;INTERVAL= 2", 1},
                                            ConversionIntervalCase{"FREQ=DAILY;INTERVAL=3", 3},
                                            ConversionIntervalCase{"FREQ=DAILY;INTERVAL=0", 1},
@@ -82,7 +86,9 @@ struct ConversionDaysCase {
     std::optional<Days> days;
 };
 
-class ConversionWeekdays : public ::testing::TestWithParam<ConversionDaysCase> {};
+class ConversionWeekdays : public ::testing::TestWithParam<ConversionDaysCase>
+{
+};
 
 TEST_P(ConversionWeekdays, Reads)
 {
@@ -106,8 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionDaysCase{"FREQ=WEEKLY;BYDAY=MON,TU", Days{{3, 0}}},
                       ConversionDaysCase{"FREQ=WEEKLY;byday=MO", Days{{2, 0}}},
                       // Nothing readable: no list at all.
-                      ConversionDaysCase{"FREQ=WEEKLY;BYDAY=mo", std::nullopt}, ConversionDaysCase{"FREQ=WEEKLY;BYDAY=", std::nullopt},
-                      ConversionDaysCase{"FREQ=WEEKLY;BYDAY=MON", std::nullopt}, ConversionDaysCase{"FREQ=WEEKLY", std::nullopt}));
+                      ConversionDaysCase{"FREQ=WEEKLY;BYDAY=mo", std::nullopt},
+                      ConversionDaysCase{"FREQ=WEEKLY;BYDAY=", std::nullopt},
+                      ConversionDaysCase{"FREQ=WEEKLY;BYDAY=MON", std::nullopt},
+                      ConversionDaysCase{"FREQ=WEEKLY", std::nullopt}));
 
 TEST(RecurrenceConversion, LastFridayOfTheMonthSurvivesTheRoundTrip)
 {
@@ -125,7 +133,9 @@ struct ConversionListCase {
     Rule::Numbers expected;
 };
 
-class ConversionLists : public ::testing::TestWithParam<ConversionListCase> {};
+class ConversionLists : public ::testing::TestWithParam<ConversionListCase>
+{
+};
 
 TEST_P(ConversionLists, DropBadEntries)
 {
@@ -136,18 +146,19 @@ TEST_P(ConversionLists, DropBadEntries)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConversionLists,
-    ::testing::Values(ConversionListCase{"FREQ=MONTHLY;BYMONTHDAY=1,,15", &Rule::daysOfTheMonth, QList<int>{1, 15}},
-                      ConversionListCase{"FREQ=MONTHLY;BYMONTHDAY=-1", &Rule::daysOfTheMonth, QList<int>{-1}},
-                      ConversionListCase{"FREQ=MONTHLY;BYMONTHDAY=0,32,-32,--1,-", &Rule::daysOfTheMonth, std::nullopt},
-                      ConversionListCase{"FREQ=MONTHLY;BYMONTHDAY=2147483648,5", &Rule::daysOfTheMonth, QList<int>{5}},
-                      ConversionListCase{"FREQ=YEARLY;BYMONTH=3,-1", &Rule::monthsOfTheYear, QList<int>{3}},
-                      ConversionListCase{"FREQ=YEARLY;BYMONTH=0,13,12", &Rule::monthsOfTheYear, QList<int>{12}},
-                      ConversionListCase{"FREQ=YEARLY", &Rule::monthsOfTheYear, std::nullopt},
-                      ConversionListCase{"FREQ=YEARLY;BYMONTHDAY=4", &Rule::monthsOfTheYear, std::nullopt},
-                      ConversionListCase{"FREQ=YEARLY;bymonth=2", &Rule::monthsOfTheYear, QList<int>{2}},
-                      ConversionListCase{"FREQ=YEARLY;BYWEEKNO=53,-53,54,0", &Rule::weeksOfTheYear, QList<int>{53, -53}},
-                      ConversionListCase{"FREQ=YEARLY;BYYEARDAY=366,-366,367", &Rule::daysOfTheYear, QList<int>{366, -366}},
-                      ConversionListCase{"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=-1,+2", &Rule::setPositions, QList<int>{-1, 2}}));
+    ::testing::Values(
+        ConversionListCase{"FREQ=MONTHLY;BYMONTHDAY=1,,15", &Rule::daysOfTheMonth, QList<int>{1, 15}},
+        ConversionListCase{"FREQ=MONTHLY;BYMONTHDAY=-1", &Rule::daysOfTheMonth, QList<int>{-1}},
+        ConversionListCase{"FREQ=MONTHLY;BYMONTHDAY=0,32,-32,--1,-", &Rule::daysOfTheMonth, std::nullopt},
+        ConversionListCase{"FREQ=MONTHLY;BYMONTHDAY=2147483648,5", &Rule::daysOfTheMonth, QList<int>{5}},
+        ConversionListCase{"FREQ=YEARLY;BYMONTH=3,-1", &Rule::monthsOfTheYear, QList<int>{3}},
+        ConversionListCase{"FREQ=YEARLY;BYMONTH=0,13,12", &Rule::monthsOfTheYear, QList<int>{12}},
+        ConversionListCase{"FREQ=YEARLY", &Rule::monthsOfTheYear, std::nullopt},
+        ConversionListCase{"FREQ=YEARLY;BYMONTHDAY=4", &Rule::monthsOfTheYear, std::nullopt},
+        ConversionListCase{"FREQ=YEARLY;bymonth=2", &Rule::monthsOfTheYear, QList<int>{2}},
+        ConversionListCase{"FREQ=YEARLY;BYWEEKNO=53,-53,54,0", &Rule::weeksOfTheYear, QList<int>{53, -53}},
+        ConversionListCase{"FREQ=YEARLY;BYYEARDAY=366,-366,367", &Rule::daysOfTheYear, QList<int>{366, -366}},
+        ConversionListCase{"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=-1,+2", &Rule::setPositions, QList<int>{-1, 2}}));
 
 TEST(RecurrenceConversion, ReadsTheEnd)
 {
@@ -162,19 +173,22 @@ TEST(RecurrenceConversion, ReadsTheEnd)
     EXPECT_EQ(convert("FREQ=DAILY;COUNT=5")->recurrenceEnd(), RecurrenceEnd::withOccurrenceCount(5));
     EXPECT_EQ(convert("FREQ=DAILY;COUNT=5,7")->recurrenceEnd(), RecurrenceEnd::withOccurrenceCount(5));
     // An unreadable end date falls back to the count.
-    EXPECT_EQ(convert("FREQ=DAILY;UNTIL=bad;COUNT=5")->recurrenceEnd(), RecurrenceEnd::withOccurrenceCount(5));
+    EXPECT_EQ(convert("FREQ=DAILY;UNTIL=bad;COUNT=5")->recurrenceEnd(),
+              RecurrenceEnd::withOccurrenceCount(5));
     // A count below 1 never ends a series: no end.
-    for (const char *text : {"FREQ=DAILY;COUNT=0", "FREQ=DAILY;COUNT=-3", "FREQ=DAILY;COUNT=", "FREQ=DAILY;COUNT=x"})
+    for (const char *text :
+         {"FREQ=DAILY;COUNT=0", "FREQ=DAILY;COUNT=-3", "FREQ=DAILY;COUNT=", "FREQ=DAILY;COUNT=x"})
         EXPECT_FALSE(convert(text)->recurrenceEnd()) << text;
 }
 
 TEST(RecurrenceConversion, WritesTheTextOfTheDescription)
 {
     EXPECT_EQ(RecurrenceRuleConversion::stringFromDescription(
-                  QStringLiteral("EKRecurrenceRule <0x1> RRULE FREQ=DAILY;INTERVAL=1")),
+                  QStringLiteral("CalendarRule <0x1> RRULE FREQ=DAILY;INTERVAL=1")),
               QStringLiteral("RRULE:FREQ=DAILY;INTERVAL=1"));
-    EXPECT_EQ(RecurrenceRuleConversion::stringFromDescription(QStringLiteral("x RRULE FREQ=DAILY RRULE tail")),
-              QStringLiteral("RRULE:FREQ=DAILY"));
+    EXPECT_EQ(
+        RecurrenceRuleConversion::stringFromDescription(QStringLiteral("x RRULE FREQ=DAILY RRULE tail")),
+        QStringLiteral("RRULE:FREQ=DAILY"));
     EXPECT_FALSE(RecurrenceRuleConversion::stringFromDescription(QStringLiteral("FREQ=DAILY;INTERVAL=1")));
     EXPECT_FALSE(RecurrenceRuleConversion::stringFromDescription(QStringLiteral("RRULE:FREQ=DAILY")));
 
@@ -191,8 +205,10 @@ TEST(RecurrenceConversion, WritesEveryPartOfAFullRule)
 {
     const Rule rule(F::Yearly, 2, Days{{2, 1}, {6, -1}}, QList<int>{-1, 15}, QList<int>{3}, QList<int>{10},
                     QList<int>{100}, QList<int>{-2}, RecurrenceEnd::withEndDate(utc(2030, 6, 1, 12)));
-    EXPECT_EQ(rule.rfc5545Text(), QStringLiteral("FREQ=YEARLY;INTERVAL=2;UNTIL=20300601T120000Z;BYDAY=1MO,-1FR;"
-                                                 "BYMONTHDAY=-1,15;BYMONTH=3;BYWEEKNO=10;BYYEARDAY=100;BYSETPOS=-2"));
-    EXPECT_EQ(RecurrenceRuleConversion::recurrenceRuleFromString(*RecurrenceRuleConversion::stringForICalendar(rule)),
+    EXPECT_EQ(rule.rfc5545Text(),
+              QStringLiteral("FREQ=YEARLY;INTERVAL=2;UNTIL=20300601T120000Z;BYDAY=1MO,-1FR;"
+                             "BYMONTHDAY=-1,15;BYMONTH=3;BYWEEKNO=10;BYYEARDAY=100;BYSETPOS=-2"));
+    EXPECT_EQ(RecurrenceRuleConversion::recurrenceRuleFromString(
+                  *RecurrenceRuleConversion::stringForICalendar(rule)),
               rule);
 }

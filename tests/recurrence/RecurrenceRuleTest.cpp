@@ -1,13 +1,18 @@
-#include "platform/Clock.h"
 #include "recurrence/RecurrenceRule.h"
+#include "platform/Clock.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-namespace {
-QDateTime local(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)); }
+namespace
+{
+QDateTime local(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(12, 0));
+}
 
-class FixedClock : public ::testing::Test {
+class FixedClock : public ::testing::Test
+{
 protected:
     void SetUp() override { Clock::setFixed(QDateTime(QDate(2024, 3, 13), QTime(9, 30))); } // a Wednesday
     void TearDown() override { Clock::reset(); }
@@ -33,7 +38,8 @@ TEST(RecurrenceFrequencyName, OnlyTheExactNameIsAFrequency)
     EXPECT_EQ(RecurrenceFrequencyName::parse(u"WEEKLY"), RecurrenceFrequency::Weekly);
     EXPECT_EQ(RecurrenceFrequencyName::parse(u"SECONDLY"), RecurrenceFrequency::Secondly);
     for (const char16_t *text : {u"weekly", u"Weekly", u" WEEKLY", u"WEEKLY ", u""})
-        EXPECT_FALSE(RecurrenceFrequencyName::parse(text).has_value()) << QString::fromUtf16(text).toStdString();
+        EXPECT_FALSE(RecurrenceFrequencyName::parse(text).has_value())
+            << QString::fromUtf16(text).toStdString();
     EXPECT_EQ(RecurrenceFrequencyName::of(RecurrenceFrequency::Yearly), QStringLiteral("YEARLY"));
 }
 
@@ -91,7 +97,9 @@ struct ClassifierCase {
     Shape shape;
 };
 
-class Classifiers : public ::testing::TestWithParam<ClassifierCase> {};
+class Classifiers : public ::testing::TestWithParam<ClassifierCase>
+{
+};
 
 TEST_P(Classifiers, RecogniseExactlyOneShape)
 {
@@ -126,21 +134,42 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifierCase{"WeeklyOnItsDay", RecurrenceFrequency::Weekly, 1, {4}, {}, {}, kWednesday, Weekly},
         ClassifierCase{"WeeklyWithMonths", RecurrenceFrequency::Weekly, 1, {4}, {}, {3}, kWednesday, Weekly},
         ClassifierCase{"BiWeeklyOnItsDay", RecurrenceFrequency::Weekly, 2, {4}, {}, {}, kWednesday, BiWeekly},
-        ClassifierCase{"TuesdayReadOnWednesday", RecurrenceFrequency::Weekly, 1, {3}, {}, {}, kWednesday, Custom},
-        ClassifierCase{"MondayAndThursday", RecurrenceFrequency::Weekly, 1, {2, 5}, {}, {}, kWednesday, Custom},
-        ClassifierCase{"WeekdaysAnyOrder", RecurrenceFrequency::Weekly, 1, {6, 2, 4, 3, 5}, {}, {}, kWednesday,
+        ClassifierCase{
+            "TuesdayReadOnWednesday", RecurrenceFrequency::Weekly, 1, {3}, {}, {}, kWednesday, Custom},
+        ClassifierCase{
+            "MondayAndThursday", RecurrenceFrequency::Weekly, 1, {2, 5}, {}, {}, kWednesday, Custom},
+        ClassifierCase{"WeekdaysAnyOrder",
+                       RecurrenceFrequency::Weekly,
+                       1,
+                       {6, 2, 4, 3, 5},
+                       {},
+                       {},
+                       kWednesday,
                        Weekdays},
-        ClassifierCase{"WeekdaysEveryTwoWeeks", RecurrenceFrequency::Weekly, 2, {2, 3, 4, 5, 6}, {}, {}, kWednesday,
+        ClassifierCase{"WeekdaysEveryTwoWeeks",
+                       RecurrenceFrequency::Weekly,
+                       2,
+                       {2, 3, 4, 5, 6},
+                       {},
+                       {},
+                       kWednesday,
                        Custom},
-        ClassifierCase{"WeekdaysMondayTwice", RecurrenceFrequency::Weekly, 1, {2, 2, 3, 4, 5, 6}, {}, {},
-                       kWednesday, Custom},
+        ClassifierCase{"WeekdaysMondayTwice",
+                       RecurrenceFrequency::Weekly,
+                       1,
+                       {2, 2, 3, 4, 5, 6},
+                       {},
+                       {},
+                       kWednesday,
+                       Custom},
         ClassifierCase{"MonthlyEmpty", RecurrenceFrequency::Monthly, 1, {}, {}, {}, kWednesday, Monthly},
         ClassifierCase{"MonthlyLastDay", RecurrenceFrequency::Monthly, 1, {}, {-1}, {}, kThe31st, Custom},
         ClassifierCase{"Monthly31On31st", RecurrenceFrequency::Monthly, 1, {}, {31}, {}, kThe31st, Monthly},
         ClassifierCase{"Monthly31On13th", RecurrenceFrequency::Monthly, 1, {}, {31}, {}, kWednesday, Custom},
         ClassifierCase{"YearlyEmpty", RecurrenceFrequency::Yearly, 1, {}, {}, {}, kWednesday, Yearly},
         ClassifierCase{"YearlyMarch", RecurrenceFrequency::Yearly, 1, {}, {}, {3}, local(1999, 3, 2), Yearly},
-        ClassifierCase{"YearlyMarchInApril", RecurrenceFrequency::Yearly, 1, {}, {}, {3}, local(1999, 4, 2), Custom},
+        ClassifierCase{
+            "YearlyMarchInApril", RecurrenceFrequency::Yearly, 1, {}, {}, {3}, local(1999, 4, 2), Custom},
         ClassifierCase{"YearlyTwoMonths", RecurrenceFrequency::Yearly, 1, {}, {}, {3, 4}, kWednesday, Custom},
         ClassifierCase{"Hourly", RecurrenceFrequency::Hourly, 1, {}, {}, {}, kWednesday, Custom},
         ClassifierCase{"Secondly", RecurrenceFrequency::Secondly, 1, {}, {}, {}, kWednesday, Custom}),

@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace {
-class Generator {
+namespace
+{
+class Generator
+{
 public:
     explicit Generator(unsigned seed) : m_random(seed) {}
 
-    qint64 between(qint64 low, qint64 high) { return std::uniform_int_distribution<qint64>(low, high)(m_random); }
+    qint64 between(qint64 low, qint64 high)
+    {
+        return std::uniform_int_distribution<qint64>(low, high)(m_random);
+    }
     bool chance(int percent) { return between(1, 100) <= percent; }
 
     // Mostly near the ranges of the lists, sometimes anywhere.
@@ -85,7 +90,10 @@ QList<qint64> sorted(QList<qint64> list)
     return list;
 }
 
-qint64 wholeSeconds(const QDateTime &moment) { return moment.toSecsSinceEpoch(); }
+qint64 wholeSeconds(const QDateTime &moment)
+{
+    return moment.toSecsSinceEpoch();
+}
 } // namespace
 
 TEST(RoundTripProperty, AWrittenRuleReadBackKeepsItsFields)
@@ -101,11 +109,13 @@ TEST(RoundTripProperty, AWrittenRuleReadBackKeepsItsFields)
         EXPECT_EQ(back->interval, std::max<qint64>(rule.interval, 1));
         EXPECT_EQ(back->firstDayOfWeek, rule.firstDayOfWeek);
         EXPECT_EQ(wholeSeconds(back->startDate), wholeSeconds(rule.startDate));
-        if (!rule.recurrenceEnd || (!rule.recurrenceEnd->hasEndDate() && rule.recurrenceEnd->occurrenceCount() < 1)) {
+        if (!rule.recurrenceEnd ||
+            (!rule.recurrenceEnd->hasEndDate() && rule.recurrenceEnd->occurrenceCount() < 1)) {
             EXPECT_FALSE(back->recurrenceEnd);
         } else if (rule.recurrenceEnd->hasEndDate()) {
             ASSERT_TRUE(back->recurrenceEnd && back->recurrenceEnd->hasEndDate());
-            EXPECT_EQ(wholeSeconds(back->recurrenceEnd->endDate()), wholeSeconds(rule.recurrenceEnd->endDate()));
+            EXPECT_EQ(wholeSeconds(back->recurrenceEnd->endDate()),
+                      wholeSeconds(rule.recurrenceEnd->endDate()));
         } else {
             EXPECT_EQ(back->recurrenceEnd, rule.recurrenceEnd);
         }
@@ -157,9 +167,9 @@ TEST(RoundTripProperty, ASystemRuleWrittenAndReadBackIsTheSame)
         else if (generate.chance(50))
             end = RecurrenceEnd::withEndDate(
                 QDateTime::fromSecsSinceEpoch(generate.between(0, 7258118400LL), QTimeZone::utc()));
-        const Rule rule(static_cast<Rule::Frequency>(generate.between(0, 3)), generate.between(1, 99999), days,
-                        numbers(-31, 31), numbers(1, 12), numbers(-53, 53), numbers(-366, 366), numbers(-366, 366),
-                        end);
+        const Rule rule(static_cast<Rule::Frequency>(generate.between(0, 3)), generate.between(1, 99999),
+                        days, numbers(-31, 31), numbers(1, 12), numbers(-53, 53), numbers(-366, 366),
+                        numbers(-366, 366), end);
         const auto text = RecurrenceRuleConversion::stringForICalendar(rule);
         ASSERT_TRUE(text);
         SCOPED_TRACE(text->toStdString());

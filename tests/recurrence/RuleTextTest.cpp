@@ -1,3 +1,4 @@
+#include "platform/Localization.h"
 #include "recurrence/InternationalControl.h"
 #include "recurrence/RecurrenceRule.h"
 #include "recurrence/RecurrenceRuleText.h"
@@ -6,7 +7,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 using L = RecurrencePickerLanguage;
 using F = RecurrenceFrequency;
 
@@ -37,7 +39,8 @@ const QHash<QString, QString> &syntheticTable()
     return table;
 }
 
-class RuleText : public ::testing::Test {
+class RuleText : public ::testing::Test
+{
 protected:
     void TearDown() override { InternationalControl::setLookup({}); }
     static void useSyntheticTables(const QString &missingKey = QString())
@@ -66,7 +69,9 @@ struct TextCase {
     const char *expected; // nullptr: no text
 };
 
-class SyntheticRuleText : public RuleText, public ::testing::WithParamInterface<TextCase> {};
+class SyntheticRuleText : public RuleText, public ::testing::WithParamInterface<TextCase>
+{
+};
 
 TEST_P(SyntheticRuleText, Builds)
 {
@@ -100,29 +105,36 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"MonthlyWithoutList", L::English, rule(F::Monthly, 1), nullptr},
         TextCase{"YearlyWithoutList", L::English, rule(F::Yearly, 2), nullptr},
         TextCase{"MonthlyTwoDays", L::English, rule(F::Monthly, 1, {}, {15, 1}), "L(month|onM 1 & 15)"},
-        TextCase{"MonthlyThreeDays", L::English, rule(F::Monthly, 1, {}, {20, 1, 10}), "L(month|onM 1; 10 & 20)"},
+        TextCase{"MonthlyThreeDays", L::English, rule(F::Monthly, 1, {}, {20, 1, 10}),
+                 "L(month|onM 1; 10 & 20)"},
         TextCase{"MonthlyLastDay", L::English, rule(F::Monthly, 1, {}, {-1}), "L(month|onM -1)"},
         TextCase{"MonthlyOnTheDate", L::English, rule(F::Monthly, 2, {}, {13}), "B(2 months)"},
-        TextCase{"YearlyTwoMonths", L::English, rule(F::Yearly, 1, {}, {}, {3, 1}), "L(year|onY January & March)"},
+        TextCase{"YearlyTwoMonths", L::English, rule(F::Yearly, 1, {}, {}, {3, 1}),
+                 "L(year|onY January & March)"},
         TextCase{"YearlyInItsMonth", L::English, rule(F::Yearly, 1, {}, {}, {3}), "B(year)"},
         TextCase{"Hourly", L::English, rule(F::Hourly, 1), nullptr},
         TextCase{"Minutely", L::English, rule(F::Minutely, 1), nullptr},
         // A number that names no month or weekday is left out.
-        TextCase{"MonthOutsideTheYear", L::English, rule(F::Yearly, 1, {}, {}, {13, 0, 5}), "L(year|onY May)"},
+        TextCase{"MonthOutsideTheYear", L::English, rule(F::Yearly, 1, {}, {}, {13, 0, 5}),
+                 "L(year|onY May)"},
         TextCase{"OnlyMonthsOutsideTheYear", L::English, rule(F::Yearly, 1, {}, {}, {13, -1}), nullptr},
         TextCase{"OnlyBadWeekdays", L::English, rule(F::Weekly, 1, {0, 8}), nullptr},
         TextCase{"BadWeekdayBesideTheDate", L::English, rule(F::Weekly, 1, {9, 4}), "B(week)"},
         TextCase{"GermanWeekdays", L::German, rule(F::Weekly, 1, {7, 2}), "L(week|onW Montag & Samstag)"},
         TextCase{"PortugueseWeekdays", L::Portugal, rule(F::Weekly, 1, {2, 5}),
                  "L(week|onW segunda-feira & quinta-feira)"},
-        TextCase{"PortugueseDays", L::Portugal, rule(F::Monthly, 3, {}, {1, 10, 20}), "L(3months|onMd1; d10 & d20)"},
-        TextCase{"PortugueseMonths", L::Portugal, rule(F::Yearly, 1, {}, {}, {1, 12}), "L(year|onYjan. & dez.)"},
+        TextCase{"PortugueseDays", L::Portugal, rule(F::Monthly, 3, {}, {1, 10, 20}),
+                 "L(3months|onMd1; d10 & d20)"},
+        TextCase{"PortugueseMonths", L::Portugal, rule(F::Yearly, 1, {}, {}, {1, 12}),
+                 "L(year|onYjan. & dez.)"},
         TextCase{"KoreanWeekdays", L::Korean, rule(F::Weekly, 1, {2, 5}), "L(1weeks|월요일 & 목요일onW)"},
-        TextCase{"KoreanDays", L::Korean, rule(F::Monthly, 1, {}, {1, 10, 20}), "L(1months|onM 1; 10 & 20onM)"},
+        TextCase{"KoreanDays", L::Korean, rule(F::Monthly, 1, {}, {1, 10, 20}),
+                 "L(1months|onM 1; 10 & 20onM)"},
         TextCase{"KoreanMonths", L::Korean, rule(F::Yearly, 1, {}, {}, {1, 3}), "L(1years|onY 1월 & 3월onY)"},
         TextCase{"ChineseListHasNoSpaces", L::SimplifiedChinese, rule(F::Weekly, 2, {2, 4, 6}),
                  "L(2 weeks|onW星期一;星期三&星期五)"},
-        TextCase{"JapaneseListHasNoSpaces", L::Japanese, rule(F::Yearly, 1, {}, {}, {1, 3}), "L(1years|onY1月&3月)"}),
+        TextCase{"JapaneseListHasNoSpaces", L::Japanese, rule(F::Yearly, 1, {}, {}, {1, 3}),
+                 "L(1years|onY1月&3月)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RuleText, AMissingKeyShowsAsItself)
@@ -212,18 +224,23 @@ TEST_F(RuleText, EveryLanguageHasACompleteTable)
             EXPECT_NE(InternationalControl::builtInText(language, QLatin1String(key)), QLatin1String(key))
                 << id << " " << key;
         const InternationalControl control(language);
-        EXPECT_EQ(specifiers(control.localizedString("RecurrenceRuleText.basicRecurrence")), QStringList{"%@"}) << id;
+        EXPECT_EQ(specifiers(control.localizedString("RecurrenceRuleText.basicRecurrence")),
+                  QStringList{"%@"})
+            << id;
         EXPECT_EQ(specifiers(control.localizedString("RecurrenceRuleText.byWeekdaysOrMonthdaysOrMonths")),
                   (QStringList{"%@", "%@"}))
             << id;
-        EXPECT_EQ(specifiers(control.localizedString("RecurrenceRuleText.element.day")), QStringList{"%d"}) << id;
+        EXPECT_EQ(specifiers(control.localizedString("RecurrenceRuleText.element.day")), QStringList{"%d"})
+            << id;
         EXPECT_TRUE(specifiers(control.localizedString("RecurrenceRuleText.everyWeekday")).isEmpty()) << id;
         // Every rule shape reads as a sentence without a key or a specifier left in it.
-        for (const RecurrenceRule &r : {rule(F::Daily, 2), rule(F::Weekly, 1, {2, 3}), rule(F::Monthly, 1, {}, {2, 4}),
-                                        rule(F::Yearly, 1, {}, {}, {5, 6}), rule(F::Weekly, 1, {2, 3, 4, 5, 6})}) {
+        for (const RecurrenceRule &r :
+             {rule(F::Daily, 2), rule(F::Weekly, 1, {2, 3}), rule(F::Monthly, 1, {}, {2, 4}),
+              rule(F::Yearly, 1, {}, {}, {5, 6}), rule(F::Weekly, 1, {2, 3, 4, 5, 6})}) {
             const QString text = r.readableText(language, kWednesday13March).value_or(QString());
             EXPECT_FALSE(text.isEmpty()) << id;
-            EXPECT_FALSE(text.contains(QLatin1Char('%')) || text.contains(QLatin1String("RecurrenceRuleText")))
+            EXPECT_FALSE(text.contains(QLatin1Char('%')) ||
+                         text.contains(QLatin1String("RecurrenceRuleText")))
                 << id << " " << text.toStdString();
         }
     }
@@ -239,3 +256,10 @@ TEST_F(RuleText, NamesComeFromTheLanguagesLocale)
     EXPECT_EQ(RecurrenceRuleText::monthNames(L::Malay).size(), 12);
 }
 } // namespace
+
+TEST(RecurrencePickerTable, LoadsThroughThePlatformLoaderToo)
+{
+    EXPECT_EQ(Localization::tableText(QStringLiteral("RecurrencePicker"), QStringLiteral("frequency.weekly"),
+                                      QStringLiteral("de")),
+              QStringLiteral("Wöchentlich"));
+}

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/DBWorker.h"
+#include "store/DayBounds.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
@@ -112,7 +113,10 @@ protected:
     };
     Shape &task(const char *title, int type)
     {
-        tasks.push_back({QString::fromUtf8(title), type});
+        Shape s;
+        s.title = QString::fromUtf8(title);
+        s.type = type;
+        tasks.push_back(s);
         return tasks.back();
     }
     void make(const Shape &s)
@@ -305,8 +309,9 @@ TEST_F(StoreFixture, DueDateResortIsAPermutationInTheDocumentedOrderForAnyInput)
             ASSERT_GE(p, phase);
             phase = p;
             if (key) {
-                if (last)
+                if (last) {
                     ASSERT_LE(*last, *key);
+                }
                 last = key;
             }
         }
@@ -367,3 +372,21 @@ INSTANTIATE_TEST_SUITE_P(
                       HideCase{"readOnlyChosen", false, {"Holidays[<±>]cal-7"}, "Holidays[<±>]cal-7", true},
                       HideCase{"readOnlyOther", false, {"Holidays[<±>]cal-7"}, "Holidays[<±>]cal-8", false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DayBoundsTest, DayBoundsAreTheLocalDatesFirstAndLastSecondAcrossDaylightSaving)
+{
+    for (const QDate &day :
+         {QDate(2026, 3, 29), QDate(2026, 10, 25), QDate(2026, 3, 28), QDate(1999, 12, 31)}) {
+        for (const QTime &time : {QTime(0, 0), QTime(1, 30), QTime(2, 30), QTime(3, 0), QTime(23, 59, 59)}) {
+            const QDateTime moment(day, time);
+            if (!moment.isValid())
+                continue;
+            const QDateTime end =
+                QDateTime::fromMSecsSinceEpoch(DayBounds::endOfDayMSecs(moment.toMSecsSinceEpoch()));
+            EXPECT_EQ(end, QDateTime(day, QTime(23, 59, 59))) << qPrintable(moment.toString(Qt::ISODate));
+            EXPECT_EQ(DayBounds::startOfDay(moment), QDateTime(day, QTime(0, 0)));
+            EXPECT_EQ(DayBounds::startOfDayMSecs(moment.toMSecsSinceEpoch()),
+                      QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch());
+        }
+    }
+}

@@ -2,10 +2,13 @@
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/DatePickerDelegate.h"
+#include "uikit/controls/DateText.h"
 #include "uikit/popover/Popover.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -230,4 +233,179 @@ TEST_F(DatePickerTest, FocusOnlyWhenTheDelegateRefusesTheOpening)
     window->activateWindow();
     field->setFocus();
     EXPECT_FALSE(field->hasFocus());
+}
+
+TEST(DateTextTest, ReadsTypedDates)
+{
+    const QDateTime reference(QDate(2026, 3, 17), QTime(10, 42));
+    struct Case {
+        const char *typed;
+        bool withTime;
+        QDateTime expected;
+    };
+    const QDateTime none;
+    const Case cases[] = {
+        {"Apr 2, 2026", false, QDateTime(QDate(2026, 4, 2), QTime(10, 42))},
+        {"  Apr  2, 2026 ", true, QDateTime(QDate(2026, 4, 2), QTime(10, 42))},
+        {"4/2/2026", false, QDateTime(QDate(2026, 4, 2), QTime(10, 42))},
+        {"4/2/26", false, QDateTime(QDate(2026, 4, 2), QTime(10, 42))},
+        {"2026-04-02", false, QDateTime(QDate(2026, 4, 2), QTime(10, 42))},
+        {"Apr 2, 2026, 9:30 AM", true, QDateTime(QDate(2026, 4, 2), QTime(9, 30))},
+        {"Apr 2, 2026 9:30 PM", true, QDateTime(QDate(2026, 4, 2), QTime(21, 30))},
+        {"4/2/2026 14:05", true, QDateTime(QDate(2026, 4, 2), QTime(14, 5))},
+        // A time typed into a field without a clock is not taken.
+        {"Apr 2, 2026, 9:30 AM", false, QDateTime(QDate(2026, 4, 2), QTime(10, 42))},
+        {"", true, none},
+        {"Feb 30, 2026", true, none},
+        {"13/40/2026", false, none},
+        {"tomorrow", true, none},
+        {"Apr 2, 2026, 25:99", true, none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(DateText::parse(QString::fromUtf8(c.typed), c.withTime, reference), c.expected);
+    }
+    // Without a reference the time is midnight.
+    EXPECT_EQ(DateText::parse(QStringLiteral("Apr 2, 2026"), true, QDateTime()),
+              QDateTime(QDate(2026, 4, 2), QTime(0, 0)));
+}
+
+// --- Typing the date -----------------------------------------------------------
+
+namespace {
+
+// A form with a line before and after the field, its window active.
+class TypedDateTest : public DatePickerTest {
+protected:
+    void SetUp() override
+    {
+        DatePickerTest::SetUp();
+        before = new QLineEdit(window.get());
+        before->setGeometry(100, 260, 200, 22);
+        after = new QLineEdit(window.get());
+        after->setGeometry(100, 340, 200, 22);
+        QWidget::setTabOrder(before, field);
+        QWidget::setTabOrder(field, after);
+        before->show();
+        after->show();
+        field->setShowClock(true);
+        field->setDateValue(QDateTime(QDate(2026, 3, 17), QTime(10, 42)));
+        QObject::connect(field, &DatePicker::dateValueEdited, [this](const QDateTime &d) { edited << d; });
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        before->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(before->hasFocus());
+        // From here on the delegate lets the field take focus.
+        delegate.shouldShow = false;
+    }
+    void type(const QString &text, int key = Qt::Key_Return)
+    {
+        field->editor()->selectAll();
+        QTest::keyClicks(field->editor(), text);
+        if (key)
+            QTest::keyClick(field->editor(), Qt::Key(key));
+    }
+    QLineEdit *before = nullptr;
+    QLineEdit *after = nullptr;
+    QList<QDateTime> edited;
+};
+
+} // namespace
+
+TEST_F(TypedDateTest, TabReachesTheFieldAndATypedDateApplies)
+{
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(field->isEditing());
+    EXPECT_TRUE(field->editor()->hasFocus());
+    EXPECT_EQ(field->editor()->text(), QStringLiteral("Mar 17, 2026, 10:42 AM"));
+
+    type(QStringLiteral("Apr 2, 2026, 9:30 AM"));
+    const QDateTime typed(QDate(2026, 4, 2), QTime(9, 30));
+    EXPECT_EQ(field->dateValue(), typed);
+    EXPECT_EQ(field->text(), QStringLiteral("Apr 2, 2026, 9:30 AM"));
+    EXPECT_EQ(controller()->datePickerText()->dateTime(), typed);
+    EXPECT_EQ(edited, QList<QDateTime>{typed});
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_FALSE(field->isShowingPopover());
+}
+
+TEST_F(TypedDateTest, TextThatIsNoDateEmptyOrEscapedKeepsTheDate)
+{
+    const QDateTime date = field->dateValue();
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(field->isEditing());
+    for (const QString &text : {QStringLiteral("next week"), QStringLiteral(""), QStringLiteral("Feb 30, 2026")}) {
+        SCOPED_TRACE(text.toStdString());
+        type(text);
+        EXPECT_EQ(field->dateValue(), date);
+        EXPECT_EQ(field->editor()->text(), QStringLiteral("Mar 17, 2026, 10:42 AM"));
+    }
+    type(QStringLiteral("Apr 2, 2026"), Qt::Key_Escape);
+    EXPECT_EQ(field->editor()->text(), QStringLiteral("Mar 17, 2026, 10:42 AM"));
+    // Leaving after Escape applies nothing.
+    after->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(field->dateValue(), date);
+    EXPECT_TRUE(edited.isEmpty());
+}
+
+TEST_F(TypedDateTest, LeavingTheFieldAppliesTheDateWithinTheBounds)
+{
+    field->setMinDate(QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+    field->setShowClock(false);
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(field->isEditing());
+    type(QStringLiteral("2/14/2026"), 0);
+    QTest::keyClick(field->editor(), Qt::Key_Tab);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(field->dateValue(), QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(field->text(), QStringLiteral("Mar 1, 2026"));
+
+    // Shift+Tab from the editor leaves the field backwards.
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(field->isEditing());
+    QTest::keyClick(field->editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    EXPECT_FALSE(field->isEditing());
+}
+
+TEST_F(TypedDateTest, ATypedDateEndsSomedayAndADateSetWhileEditingShows)
+{
+    field->setIsSomeday(true);
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(field->isEditing());
+    EXPECT_TRUE(field->editor()->text().isEmpty());
+    // The editor shows dates the editor's owner sets until the user types.
+    field->setIsSomeday(false);
+    field->setDateValue(QDateTime(QDate(2026, 5, 5), QTime(8, 0)));
+    EXPECT_EQ(field->editor()->text(), QStringLiteral("May 5, 2026, 8:00 AM"));
+    field->setIsSomeday(true);
+    type(QStringLiteral("May 6, 2026, 8:00 AM"));
+    EXPECT_FALSE(field->isSomeday());
+    EXPECT_FALSE(controller()->checkBox()->isChecked());
+    EXPECT_EQ(field->dateValue(), QDateTime(QDate(2026, 5, 6), QTime(8, 0)));
+}
+
+TEST_F(TypedDateTest, AClickThatOpensNothingStartsTyping)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_FALSE(field->isShowingPopover());
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_TRUE(field->editor()->hasFocus());
+}
+
+TEST_F(TypedDateTest, FieldsThatRefuseFocusPassTabOn)
+{
+    // A delegate without an answer: the popover field is skipped by Tab.
+    delegate.shouldShow.reset();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_TRUE(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_FALSE(field->isEditing());
+    field->hiddenDatePickerPopover();
 }

@@ -36,23 +36,6 @@ QString Record::identifier() const
     return m_store ? m_store->identifier(this) : QString();
 }
 
-QString Record::text(int attr) const
-{
-    if (const auto *s = std::get_if<QString>(&m_values[size_t(attr)]))
-        return *s;
-    return {};
-}
-
-qint64 Record::integer(int attr) const
-{
-    const auto &v = m_values[size_t(attr)];
-    if (const auto *i = std::get_if<qint64>(&v))
-        return *i;
-    if (const auto *d = std::get_if<double>(&v))
-        return qint64(*d);
-    return 0;
-}
-
 std::optional<qint64> Record::optionalInteger(int attr) const
 {
     if (isNull(attr))
@@ -82,13 +65,6 @@ QDateTime Record::date(int attr) const
     if (const auto *i = std::get_if<qint64>(&m_values[size_t(attr)]))
         return QDateTime::fromMSecsSinceEpoch(*i);
     return {};
-}
-
-std::optional<qint64> Record::dateMSecs(int attr) const
-{
-    if (const auto *i = std::get_if<qint64>(&m_values[size_t(attr)]))
-        return *i;
-    return std::nullopt;
 }
 
 QVariant Record::value(int attr) const

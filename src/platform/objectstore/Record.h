@@ -43,8 +43,24 @@ public:
 
     // Attributes. Absent values read as null QString / null QDateTime / 0.
     bool isNull(int attr) const { return std::holds_alternative<std::monostate>(m_values[size_t(attr)]); }
-    QString text(int attr) const;
-    qint64 integer(int attr) const;
+    QString text(int attr) const { return textRef(attr); }
+    // The stored text without a copy (a null QString when absent); valid
+    // until the attribute changes.
+    const QString &textRef(int attr) const
+    {
+        static const QString none;
+        const auto *s = std::get_if<QString>(&m_values[size_t(attr)]);
+        return s ? *s : none;
+    }
+    qint64 integer(int attr) const
+    {
+        const auto &v = m_values[size_t(attr)];
+        if (const auto *i = std::get_if<qint64>(&v))
+            return *i;
+        if (const auto *d = std::get_if<double>(&v))
+            return qint64(*d);
+        return 0;
+    }
     std::optional<qint64> optionalInteger(int attr) const;
     bool boolean(int attr) const { return integer(attr) != 0; }
     std::optional<bool> optionalBoolean(int attr) const;
@@ -52,7 +68,12 @@ public:
     // Dates come back in local time (QDateTime::fromMSecsSinceEpoch).
     QDateTime date(int attr) const;
     // The raw instant in UTC milliseconds, for fast comparisons and sorts.
-    std::optional<qint64> dateMSecs(int attr) const;
+    std::optional<qint64> dateMSecs(int attr) const
+    {
+        if (const auto *i = std::get_if<qint64>(&m_values[size_t(attr)]))
+            return *i;
+        return std::nullopt;
+    }
     QVariant value(int attr) const;
 
     // A null QString / invalid QDateTime / std::nullopt stores "absent".

@@ -46,8 +46,19 @@ public:
         iterator operator+(difference_type n) const { return iterator(m_it + n); }
         difference_type operator-(const iterator &o) const { return m_it - o.m_it; }
         T *operator[](difference_type n) const { return static_cast<T *>(m_it[n]); }
+        iterator &operator-=(difference_type n)
+        {
+            m_it -= n;
+            return *this;
+        }
+        iterator operator-(difference_type n) const { return iterator(m_it - n); }
+        friend iterator operator+(difference_type n, const iterator &i) { return i + n; }
         bool operator==(const iterator &o) const { return m_it == o.m_it; }
         bool operator!=(const iterator &o) const { return m_it != o.m_it; }
+        bool operator<(const iterator &o) const { return m_it < o.m_it; }
+        bool operator<=(const iterator &o) const { return m_it <= o.m_it; }
+        bool operator>(const iterator &o) const { return m_it > o.m_it; }
+        bool operator>=(const iterator &o) const { return m_it >= o.m_it; }
 
     private:
         std::vector<Record *>::const_iterator m_it;

@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -18,8 +20,21 @@
 DatePicker::DatePicker(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("datePickerField"));
-    setFocusPolicy(Qt::NoFocus);
+    // In the Tab chain, so that a field its delegate lets take focus can be
+    // reached from the keyboard; the others pass focus on (focusInEvent).
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    m_editor = new QLineEdit(this);
+    m_editor->setObjectName(QStringLiteral("datePickerEditor"));
+    m_editor->setFrame(false);
+    m_editor->setTextMargins(0, 0, 0, 0);
+    m_editor->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0 0 0 0; }"));
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Text, QMColor::standartTextColor());
+    m_editor->setPalette(palette);
+    m_editor->hide();
+    m_editor->installEventFilter(this);
+    connect(m_editor, &QLineEdit::returnPressed, this, &DatePicker::commitEditing);
     startValue();
 }
 
@@ -57,6 +72,7 @@ void DatePicker::startValue()
     setShowClock(true);
     setDateValue(Clock::now());
     setFont(QMFont::SFUIDisplayRegular14());
+    m_editor->setFont(font());
 }
 
 void DatePicker::setShowClock(bool show)
@@ -122,6 +138,9 @@ void DatePicker::settextFormat()
         m_text = noneString();
     else
         m_text = DateText::medium(m_dateValue, m_elements == ElementsDateTime);
+    // A date set while the user edits shows, unless the user has typed.
+    if (isEditing() && m_editor->text() == m_editStart)
+        resetEditor();
     updateGeometry();
     update();
 }
@@ -134,7 +153,10 @@ QSize DatePicker::sizeHint() const
 
 void DatePicker::paintEvent(QPaintEvent *)
 {
-    // Text only: no background, no focus ring.
+    // Text only: no background, no focus ring. While the date is typed the
+    // editor shows it.
+    if (isEditing())
+        return;
     QPainter p(this);
     p.setFont(font());
     p.setPen(QMColor::standartTextColor());
@@ -148,7 +170,11 @@ void DatePicker::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    QPointer<DatePicker> self(this);
     clickOnField();
+    // A click that opened nothing lets a field that may take focus be typed in.
+    if (self && !m_showingPopover && !isEditing() && mayTakeFocus())
+        setFocus(Qt::MouseFocusReason);
 }
 
 void DatePicker::showDatePicker() { clickOnField(); }
@@ -275,5 +301,141 @@ void DatePicker::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
     if (!mayTakeFocus())
+        refuseFocus(event->reason());
+    else
+        beginEditing(event->reason());
+}
+
+void DatePicker::refuseFocus(Qt::FocusReason reason)
+{
+    // Tabbing onto a field that does not take focus (or a window handing it
+    // its first focus) goes on to the next widget; a chain of such fields
+    // ends with no focus, never in a loop.
+    static bool passing = false;
+    if (!passing && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                     reason == Qt::ActiveWindowFocusReason)) {
+        passing = true;
+        focusNextPrevChild(reason != Qt::BacktabFocusReason);
+        passing = false;
+    }
+    if (hasFocus())
         clearFocus();
+}
+
+bool DatePicker::isEditing() const { return m_editor && m_editor->isVisible(); }
+
+QString DatePicker::editableText() const
+{
+    // A field showing no date or "Someday" starts empty.
+    if (m_isSomeday || !m_dateValue.isValid())
+        return QString();
+    return m_text;
+}
+
+void DatePicker::resetEditor()
+{
+    m_editStart = editableText();
+    m_editor->setText(m_editStart);
+    m_editor->selectAll();
+}
+
+void DatePicker::beginEditing(Qt::FocusReason reason)
+{
+    if (isEditing())
+        return;
+    m_editor->setGeometry(rect().adjusted(2, 0, -2, 0));
+    resetEditor();
+    // Out of the Tab chain while its editor is in it, so that Shift+Tab
+    // leaves the field instead of landing on it again.
+    setFocusPolicy(Qt::NoFocus);
+    m_editor->show();
+    m_editor->setFocus(reason);
+    update();
+}
+
+void DatePicker::commitEditing()
+{
+    if (!isEditing())
+        return;
+    const QString typed = m_editor->text();
+    if (typed == m_editStart)
+        return;
+    QDateTime date = DateText::parse(typed, m_elements == ElementsDateTime, m_dateValue);
+    if (!date.isValid()) {
+        // Not a date: the field keeps the date it had.
+        resetEditor();
+        return;
+    }
+    if (m_minDate.isValid() && date < m_minDate)
+        date = m_minDate;
+    if (m_maxDate.isValid() && date > m_maxDate)
+        date = m_maxDate;
+    if (m_isSomeday)
+        setIsSomeday(false);
+    setDateValue(date);
+    resetEditor();
+    emit dateValueEdited(date);
+}
+
+void DatePicker::endEditing()
+{
+    if (!isEditing())
+        return;
+    commitEditing();
+    m_editor->hide();
+    setFocusPolicy(Qt::TabFocus);
+    update();
+}
+
+bool DatePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor) {
+        if (event->type() == QEvent::FocusOut) {
+            // Leaving the field applies the typed date (a menu or a popup
+            // taking focus for a moment does not).
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+                endEditing();
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape) {
+                resetEditor();
+                return true;
+            }
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                leaveByKeyboard(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DatePicker::leaveByKeyboard(bool forward)
+{
+    // The editor's own place in the Tab chain is not the field's: go on from
+    // the field to its neighbour that takes focus.
+    QWidget *target = nullptr;
+    for (QWidget *w = forward ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w == m_editor || isAncestorOf(w) || w->window() != window())
+            continue;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            target = w;
+            break;
+        }
+    }
+    endEditing();
+    if (target)
+        target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    else
+        clearFocus();
+}
+
+void DatePicker::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isEditing())
+        m_editor->setGeometry(rect().adjusted(2, 0, -2, 0));
 }

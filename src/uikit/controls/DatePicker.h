@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class DatePickerController;
+class QLineEdit;
 class DatePickerDelegate;
 class Popover;
 
@@ -14,6 +15,12 @@ class Popover;
 // delegate (see DatePickerDelegate) and opens a popover under the field with
 // a title, "Cancel" and "Done", a text date entry, a calendar (with a clock
 // when times are shown) and an optional check box.
+//
+// When the delegate answers false to datePickerShouldShowPopover, the field
+// takes keyboard focus (Tab, or a click that opened nothing) and the date
+// can be typed in it: Return or leaving the field applies a date the locale
+// reads (see DateText::parse), pulled into the bounds; Escape, an empty text
+// or text that is no date bring the date back as it was.
 //
 // Dates: an invalid QDateTime means "no date".
 class DatePicker : public QWidget {
@@ -88,12 +95,22 @@ public:
     bool isShowingPopover() const { return m_showingPopover; }
     Popover *popover() const { return m_popover; }
 
+    // The date is being typed in the field.
+    bool isEditing() const;
+    QLineEdit *editor() const { return m_editor; }
+
     QSize sizeHint() const override;
+
+signals:
+    // A typed date was applied.
+    void dateValueEdited(const QDateTime &date);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void settextFormat();
@@ -105,6 +122,13 @@ private:
     void checkBoxChange();
     void popoverDidClose();
     bool mayTakeFocus() const;
+    void refuseFocus(Qt::FocusReason reason);
+    void beginEditing(Qt::FocusReason reason);
+    void commitEditing();
+    void endEditing();
+    void resetEditor();
+    void leaveByKeyboard(bool forward);
+    QString editableText() const;
 
     bool m_showingPopover = false;
     bool m_showCheckBox = false;
@@ -122,4 +146,7 @@ private:
     QPointer<Popover> m_popover;
     QPointer<DatePickerController> m_controller;
     DatePickerDelegate *m_delegate = nullptr;
+    QLineEdit *m_editor = nullptr;
+    // What the editor was given last; only a change of it is applied.
+    QString m_editStart;
 };

@@ -1,6 +1,6 @@
 #include "uikit/controls/QMPopUpUI.h"
 
-#include "uikit/controls/ControlLook.h"
+#include "uikit/controls/ControlPainting.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/KitImages.h"
 #include "uikit/style/QMColor.h"
@@ -78,21 +78,21 @@ void QMPopUpUI::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPainterPath body = ControlLook::bodyPath(rect());
+    const QPainterPath body = ControlPainting::bodyPath(rect());
     if (m_backgroundColor) {
         if (m_backgroundColor->alpha() > 0)
-            ControlLook::paintBody(p, body, m_backgroundColor);
+            ControlPainting::paintBody(p, body, m_backgroundColor);
     } else {
-        ControlLook::paintBody(p, body);
+        ControlPainting::paintBody(p, body);
         if (m_highlighted)
-            ControlLook::paintPressed(p, body);
+            ControlPainting::paintPressed(p, body);
     }
     if (m_drawingBorder)
-        ControlLook::paintBorder(p, body);
+        ControlPainting::paintBorder(p, body);
     if (!m_popupArrowImage.isNull() && m_drawingPopupSection)
         p.drawPixmap(popupArrowImageRect(), m_popupArrowImage, QRectF(m_popupArrowImage.rect()));
     if (m_drawingPopupSeperator && m_drawingBorder)
-        ControlLook::paintDivider(p, seperatorRect());
+        ControlPainting::paintDivider(p, seperatorRect());
     if (!m_image.isNull())
         p.drawPixmap(imageRect(), m_image, QRectF(m_image.rect()));
     const QRectF title = titleRect();
@@ -103,7 +103,7 @@ void QMPopUpUI::paintEvent(QPaintEvent *)
                    QFontMetricsF(m_font).elidedText(m_title, Qt::ElideRight, title.width()));
     }
     if (!m_active)
-        ControlLook::paintVeil(p, rect());
+        ControlPainting::paintVeil(p, rect());
 }
 
 void QMPopUpUI::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,6 @@
 #include "uikit/controls/QMSegmentView.h"
 
-#include "uikit/controls/ControlLook.h"
+#include "uikit/controls/ControlPainting.h"
 #include "uikit/style/MYBezierPath.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -62,8 +62,8 @@ void QMSegmentView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath body = ControlLook::bodyPath(rect());
-    ControlLook::paintBody(p, body);
+    const QPainterPath body = ControlPainting::bodyPath(rect());
+    ControlPainting::paintBody(p, body);
     const int count = int(m_items.size());
     for (int i = 0; i < count; ++i) {
         if (m_highlighted && i == m_enteredItem) {
@@ -73,8 +73,8 @@ void QMSegmentView::paintEvent(QPaintEvent *)
             else if (i == count - 1)
                 corners |= MYBezierPath::MaxXMinY | MYBezierPath::MaxXMaxY;
             const QRectF cell = cellRect(i).adjusted(1, 0, 0, 0);
-            ControlLook::paintPressed(
-                p, MYBezierPath::bezierPathWithRoundedRect(cell, corners, {ControlLook::kRadius, ControlLook::kRadius}));
+            ControlPainting::paintPressed(
+                p, MYBezierPath::bezierPathWithRoundedRect(cell, corners, {ControlPainting::kRadius, ControlPainting::kRadius}));
         }
         const QFontMetricsF fm(m_font);
         const qreal h = fm.height() + 4;
@@ -83,9 +83,9 @@ void QMSegmentView::paintEvent(QPaintEvent *)
         p.setPen(i == m_selectedIndex ? QMColor::controlButtonSelectText() : QMColor::controlButtonText());
         p.drawText(title, Qt::AlignCenter, fm.elidedText(m_items[i], Qt::ElideRight, title.width()));
         if (i < count - 1)
-            ControlLook::paintDivider(p, seperatorRect(i));
+            ControlPainting::paintDivider(p, seperatorRect(i));
     }
-    ControlLook::paintBorder(p, body);
+    ControlPainting::paintBorder(p, body);
 }
 
 void QMSegmentView::mousePressEvent(QMouseEvent *event)

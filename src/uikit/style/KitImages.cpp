@@ -53,6 +53,12 @@ void KitImages::registerAll()
         p.drawPolyline(QPolygonF{QPointF(1, 0.9), QPointF(s.width() / 2, s.height() - 0.9),
                                  QPointF(s.width() - 1, 0.9)});
     });
+    R::registerImage(QLatin1String(ArrowUp), {9, 5}, [](QPainter &p, const QSizeF &s) {
+        QPen pen(QMColor::controlButtonText(), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF{QPointF(1, s.height() - 0.9), QPointF(s.width() / 2, 0.9),
+                                 QPointF(s.width() - 1, s.height() - 0.9)});
+    });
     R::registerImage(QLatin1String(ToolbarArrow), {7, 4}, [](QPainter &p, const QSizeF &s) {
         QPen pen(QMColor::controlButtonText(), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);

@@ -10,6 +10,8 @@ inline constexpr const char *PriorityMedium = "priority-medium";
 inline constexpr const char *PriorityLow = "priority-low";
 // The drop-down arrow of the pop-up controls, 9 x 5.
 inline constexpr const char *ArrowDown = "arrow-down";
+// Its upward twin, over the down arrow of the text pop-up button.
+inline constexpr const char *ArrowUp = "arrow-up";
 // The check marks of pick-list rows, 20 x 20.
 inline constexpr const char *CurrentSelected = "current_selected";
 inline constexpr const char *CurrentNotselected = "current_notselected";

@@ -1,4 +1,4 @@
-#include "uikit/controls/ControlLook.h"
+#include "uikit/controls/ControlPainting.h"
 
 #include "uikit/style/MYBezierPath.h"
 #include "uikit/style/QMColor.h"
@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-namespace ControlLook {
+namespace ControlPainting {
 
 QPainterPath bodyPath(const QRectF &bounds)
 {
@@ -74,4 +74,4 @@ void paintVeil(QPainter &p, const QRectF &bounds)
     p.restore();
 }
 
-} // namespace ControlLook
+} // namespace ControlPainting

@@ -7,11 +7,12 @@
 
 class QPainter;
 
-// The one look of the drawn controls: a rounded body (radius 5) of the
+// Painting of the drawn controls (one look for all; the text fields and
+// button cells have their own ControlLook): a rounded body (radius 5) of the
 // controlView gradient under controlUpper, a controlBorderColor border with
 // a white highlight inside, the pressed look in controlUpperSelect, the
 // divider before a drop-down section and a white veil while inactive.
-namespace ControlLook {
+namespace ControlPainting {
 
 constexpr qreal kRadius = 5;
 
@@ -28,4 +29,4 @@ void paintDivider(QPainter &p, const QRectF &rect);
 // The inactive veil.
 void paintVeil(QPainter &p, const QRectF &bounds);
 
-} // namespace ControlLook
+} // namespace ControlPainting

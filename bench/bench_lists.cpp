@@ -1,0 +1,95 @@
+// Task-list benchmark: prints the median time of every task list, the
+// grouped lists in modes 0, 1 and 2 and the sidebar badge tick, at 10k and
+// 100k tasks.   bench_lists [tasks...]   (default: 10000 100000)
+
+#include "SeedStore.h"
+
+#include "platform/Clock.h"
+#include "store/DBWorker.h"
+#include "store/FileManager.h"
+#include "store/StoreStacks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+double medianMs(int runs, const std::function<void()> &fn)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    // A private data and config folder: the store stacks open the seeded file.
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {10000, 100000};
+    Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
+    const std::vector<std::pair<const char *, std::function<void()>>> lists = {
+        {"Inbox", [] { DBWorker::allInboxTasks(); }},
+        {"Today", [] { DBWorker::allTodayTasks(); }},
+        {"Scheduled", [] { DBWorker::allScheduledTasks(); }},
+        {"Someday", [] { DBWorker::allSomedayTasks(); }},
+        {"Not Done", [] { DBWorker::allNotDoneTasks(); }},
+        {"Today grouped 0", [] { DBWorker::allTodayTasksGrouped(0); }},
+        {"Today grouped 1", [] { DBWorker::allTodayTasksGrouped(1); }},
+        {"Today grouped 2", [] { DBWorker::allTodayTasksGrouped(2); }},
+        {"Scheduled grouped 0", [] { DBWorker::allScheduledTasksGrouped(0); }},
+        {"Scheduled grouped 1", [] { DBWorker::allScheduledTasksGrouped(1); }},
+        {"Scheduled grouped 2", [] { DBWorker::allScheduledTasksGrouped(2); }},
+        {"Someday grouped 0", [] { DBWorker::allSomedayTasksGrouped(0); }},
+        {"Someday grouped 1", [] { DBWorker::allSomedayTasksGrouped(1); }},
+        {"Someday grouped 2", [] { DBWorker::allSomedayTasksGrouped(2); }},
+        {"Not Done grouped 0", [] { DBWorker::allNotDoneTasksGrouped(0); }},
+        {"Not Done grouped 1", [] { DBWorker::allNotDoneTasksGrouped(1); }},
+        {"Not Done grouped 2", [] { DBWorker::allNotDoneTasksGrouped(2); }},
+        {"Done", [] { DBWorker::allDoneTasks(); }},
+        {"Delegated", [] { DBWorker::allTasksWithDelegates(); }},
+        {"badge tick (sidebar lists)",
+         [] {
+             DBWorker::allInboxTasks();
+             DBWorker::allTodayTasks();
+             DBWorker::allScheduledTasks();
+             DBWorker::allSomedayTasks();
+             DBWorker::allNotDoneTasks();
+             DBWorker::allDoneTasksNoGroup();
+             DBWorker::allTasksWithDelegatesNoGroup();
+             DBWorker::allTasksWithCategoryNoGroup();
+         }},
+    };
+    for (int n : sizes) {
+        StoreStacks::closeAll();
+        QDir().mkpath(FileManager::appFolderURL());
+        seed::generate(StoreStacks::userStorePath(), n);
+        if (!StoreStacks::managedObjectContext())
+            qFatal("cannot open the seeded store");
+        std::printf("\n%d tasks                      median ms\n", n);
+        for (const auto &[name, fn] : lists)
+            std::printf("  %-28s %9.2f\n", name, medianMs(7, fn));
+        std::fflush(stdout);
+    }
+    StoreStacks::closeAll();
+    return 0;
+}

@@ -1,0 +1,181 @@
+#include "uikit/controls/QMPopUpButton.h"
+
+#include "uikit/style/ImageRegistry.h"
+#include "uikit/style/KitImages.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+QMPopUpButton::QMPopUpButton(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("popUpButton"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QMPopUpButton::~QMPopUpButton() = default;
+
+void QMPopUpButton::setMark(QAction *item, bool checked)
+{
+    // Only the selected item is checkable, so the menu shows one check mark
+    // and no empty boxes.
+    item->setCheckable(checked);
+    item->setChecked(checked);
+}
+
+QFont QMPopUpButton::itemFont() const
+{
+    if (!m_itemFont)
+        m_itemFont = QMFont::SFUIDisplaySemibold14();
+    return *m_itemFont;
+}
+
+QColor QMPopUpButton::itemTextColor() const
+{
+    if (!m_itemTextColor)
+        m_itemTextColor = QMColor::standartTextColor();
+    return *m_itemTextColor;
+}
+
+QFont QMPopUpButton::titleFont() const
+{
+    if (!m_titleFont)
+        m_titleFont = itemFont();
+    return *m_titleFont;
+}
+
+QColor QMPopUpButton::titleTextColor() const
+{
+    if (!m_titleTextColor)
+        m_titleTextColor = itemTextColor();
+    return *m_titleTextColor;
+}
+
+void QMPopUpButton::setItems(const QStringList &items)
+{
+    m_items = items;
+    if (m_menu) {
+        if (m_menu->isVisible())
+            m_menu->deleteLater();
+        else
+            delete m_menu;
+    }
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("popUpButtonMenu"));
+    m_menu->setFont(itemFont());
+    QPalette palette = m_menu->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, itemTextColor());
+    m_menu->setPalette(palette);
+    for (const QString &title : items) {
+        QAction *item = m_menu->addAction(title);
+        item->setFont(itemFont());
+        connect(item, &QAction::triggered, this, [this, item] { selectMenuItem(item); });
+    }
+    // Every new list starts at its first item; no items leave no title.
+    m_selectIndex = 0;
+    const QList<QAction *> actions = m_menu->actions();
+    if (!actions.isEmpty())
+        setMark(actions.first(), true);
+    m_title = actions.isEmpty() ? QString() : actions.first()->text();
+    update();
+}
+
+void QMPopUpButton::setSelectIndex(int index)
+{
+    if (!m_menu)
+        return;
+    const QList<QAction *> actions = m_menu->actions();
+    if (index < 0 || index >= actions.size())
+        return;
+    if (m_selectIndex >= 0 && m_selectIndex < actions.size())
+        setMark(actions[m_selectIndex], false);
+    setMark(actions[index], true);
+    m_selectIndex = index;
+    m_title = actions[index]->text();
+    update();
+}
+
+void QMPopUpButton::selectMenuItem(QAction *item)
+{
+    if (!m_menu || !item)
+        return;
+    const int index = int(m_menu->actions().indexOf(item));
+    if (index < 0)
+        return;
+    setSelectIndex(index);
+    if (m_actionSelectedIndex)
+        m_actionSelectedIndex(m_selectIndex);
+}
+
+QRectF QMPopUpButton::popupArrowImageUpRect() const
+{
+    const qreal m = height() / 2.0;
+    return {width() - kPopupArrowImageSize.width(), m - 6, kPopupArrowImageSize.width(), kPopupArrowImageSize.height()};
+}
+
+QRectF QMPopUpButton::popupArrowImageDownRect() const
+{
+    const QRectF up = popupArrowImageUpRect();
+    return up.translated(0, kPopupArrowImageSize.height() + kPopupImageIndent);
+}
+
+QRectF QMPopUpButton::titleRect() const
+{
+    const qreal th = QFontMetricsF(titleFont()).height() + 4;
+    return {0, (height() - th) / 2, popupArrowImageUpRect().x() - kPopupImageToTitleIndent, th};
+}
+
+void QMPopUpButton::sizeToFit()
+{
+    const qreal titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(m_title);
+    resize(int(std::ceil(titleWidth + kPopupArrowImageSize.width() + kPopupImageToTitleIndent)),
+           height() > 0 ? height() : sizeHint().height());
+    updateGeometry();
+}
+
+QSize QMPopUpButton::sizeHint() const
+{
+    const qreal titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(m_title);
+    return {int(std::ceil(titleWidth + kPopupArrowImageSize.width() + kPopupImageToTitleIndent)), 24};
+}
+
+void QMPopUpButton::showMenu()
+{
+    // Over the control, 2 points left of it and 10 below its top, as the
+    // platform's pop-up menus open over their button.
+    if (m_menu)
+        m_menu->popup(mapToGlobal(QPoint(-2, 10)));
+}
+
+void QMPopUpButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    showMenu();
+}
+
+void QMPopUpButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal dpr = devicePixelRatioF();
+    const QPixmap up = ImageRegistry::pixmap(QLatin1String(KitImages::ArrowUp), dpr);
+    const QPixmap down = ImageRegistry::pixmap(QLatin1String(KitImages::ArrowDown), dpr);
+    p.drawPixmap(popupArrowImageUpRect(), up, QRectF(up.rect()));
+    p.drawPixmap(popupArrowImageDownRect(), down, QRectF(down.rect()));
+    const QRectF title = titleRect();
+    if (title.width() > 0) {
+        p.setFont(titleFont());
+        p.setPen(titleTextColor());
+        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, title.width()));
+    }
+}

@@ -1,0 +1,526 @@
+#include "uikit/controls/QMPopUpAddTask.h"
+#include "uikit/controls/QMPopUpButton.h"
+#include "uikit/controls/ToolBarButton.h"
+#include "uikit/controls/ToolBarButtonDelegate.h"
+#include "uikit/controls/ToolBarWindows.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+void send(QWidget *w, QEvent::Type type, const QPointF &at)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// A press at from, an optional drag through via, a release at to.
+void press(QWidget *w, const QPointF &from, const QList<QPointF> &via, const QPointF &to)
+{
+    send(w, QEvent::MouseButtonPress, from);
+    for (const QPointF &p : via)
+        send(w, QEvent::MouseMove, p);
+    send(w, QEvent::MouseMove, to);
+    send(w, QEvent::MouseButtonRelease, to);
+}
+
+QStringList titles(const QMenu *menu)
+{
+    QStringList list;
+    for (const QAction *a : menu->actions())
+        list << a->text();
+    return list;
+}
+
+QList<bool> marks(const QMenu *menu)
+{
+    QList<bool> list;
+    for (const QAction *a : menu->actions())
+        list << a->isChecked();
+    return list;
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>();
+        window->setGeometry(0, 0, 600, 400);
+    }
+    void TearDown() override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *menu = qobject_cast<QMenu *>(w))
+                menu->hide();
+        }
+        window.reset();
+    }
+    std::unique_ptr<QWidget> window;
+};
+
+} // namespace
+
+// --- QMPopUpButton -----------------------------------------------------------
+
+class PopUpButtonTest : public Window {
+protected:
+    void SetUp() override
+    {
+        Window::SetUp();
+        button = new QMPopUpButton(window.get());
+        button->setGeometry(40, 60, 120, 24);
+        button->setActionSelectedIndex([this](int i) { reported << i; });
+        window->show();
+    }
+    QMPopUpButton *button = nullptr;
+    QList<int> reported;
+};
+
+TEST_F(PopUpButtonTest, NewItemsSelectTheFirst)
+{
+    button->setItems({QStringLiteral("Manual"), QStringLiteral("Title"), QStringLiteral("Due Date")});
+    EXPECT_EQ(button->title(), QStringLiteral("Manual"));
+    EXPECT_EQ(button->selectIndex(), 0);
+    EXPECT_EQ(titles(button->buttonMenu()), button->items());
+    EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{true, false, false}));
+
+    button->setSelectIndex(2);
+    button->setItems({QStringLiteral("A"), QStringLiteral("B")});
+    EXPECT_EQ(button->selectIndex(), 0);
+    EXPECT_EQ(button->title(), QStringLiteral("A"));
+    EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{true, false}));
+    EXPECT_TRUE(reported.isEmpty());
+
+    button->setItems({});
+    EXPECT_TRUE(button->title().isEmpty());
+    EXPECT_TRUE(button->buttonMenu()->actions().isEmpty());
+}
+
+TEST_F(PopUpButtonTest, IndexOutsideTheItemsChangesNothing)
+{
+    // Before any items there is no menu: nothing changes.
+    button->setSelectIndex(1);
+    EXPECT_EQ(button->selectIndex(), 0);
+    EXPECT_TRUE(button->title().isEmpty());
+
+    button->setItems({QStringLiteral("Manual"), QStringLiteral("Title"), QStringLiteral("Due Date")});
+    struct Case {
+        int index;
+        int selected;
+        const char *title;
+    };
+    const Case cases[] = {
+        {1, 1, "Title"}, {-1, 1, "Title"}, {3, 1, "Title"}, {2, 2, "Due Date"}, {99, 2, "Due Date"}, {0, 0, "Manual"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        button->setSelectIndex(c.index);
+        EXPECT_EQ(button->selectIndex(), c.selected);
+        EXPECT_EQ(button->title(), QString::fromUtf8(c.title));
+        QList<bool> expected{false, false, false};
+        expected[c.selected] = true;
+        EXPECT_EQ(marks(button->buttonMenu()), expected);
+    }
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(PopUpButtonTest, ChoosingAnItemSelectsAndReportsIt)
+{
+    button->setItems({QStringLiteral("Manual"), QStringLiteral("Title"), QStringLiteral("Due Date")});
+    button->buttonMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(button->selectIndex(), 2);
+    EXPECT_EQ(button->title(), QStringLiteral("Due Date"));
+    EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{false, false, true}));
+    // The item already selected reports again and keeps its mark.
+    button->buttonMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(reported, (QList<int>{2, 2}));
+    EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{false, false, true}));
+
+    // An item of no menu of the button, or of a menu it replaced, does nothing.
+    QAction stranger(QStringLiteral("Elsewhere"));
+    button->selectMenuItem(&stranger);
+    QPointer<QAction> old = button->buttonMenu()->actions().at(1);
+    button->setItems({QStringLiteral("A"), QStringLiteral("B")});
+    if (old)
+        button->selectMenuItem(old);
+    button->selectMenuItem(nullptr);
+    EXPECT_EQ(reported, (QList<int>{2, 2}));
+    EXPECT_EQ(button->selectIndex(), 0);
+}
+
+TEST_F(PopUpButtonTest, ArrowsAndTitleGeometry)
+{
+    button->resize(120, 24);
+    EXPECT_EQ(button->popupArrowImageUpRect(), QRectF(113, 6, 7, 4));
+    EXPECT_EQ(button->popupArrowImageDownRect(), QRectF(113, 14, 7, 4));
+    EXPECT_EQ(button->titleRect().width(), 103);
+    button->setItems({QStringLiteral("Due Date")});
+    button->sizeToFit();
+    const int title = int(std::ceil(QFontMetricsF(button->titleFont()).horizontalAdvance(QStringLiteral("Due Date"))));
+    EXPECT_EQ(button->width(), title + 17);
+    EXPECT_EQ(button->pos(), QPoint(40, 60));
+}
+
+TEST_F(PopUpButtonTest, APressOpensTheMenuOverTheButton)
+{
+    button->setItems({QStringLiteral("Manual"), QStringLiteral("Title")});
+    send(button, QEvent::MouseButtonPress, QPointF(10, 10));
+    QMenu *menu = button->buttonMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), button->mapToGlobal(QPoint(-2, 10)));
+    menu->hide();
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+// --- QMPopUpAddTask ----------------------------------------------------------
+
+class AddTaskTest : public Window {
+protected:
+    void SetUp() override
+    {
+        Window::SetUp();
+        button = new QMPopUpAddTask(window.get());
+        button->move(30, 40);
+        button->resize(button->width(), 26);
+        button->setActionSelectedIndex([this](int i) { reported << i; });
+        window->show();
+    }
+    QMPopUpAddTask *button = nullptr;
+    QList<int> reported;
+};
+
+TEST_F(AddTaskTest, FitsItsTitle)
+{
+    EXPECT_EQ(button->title(), QStringLiteral("Add Task"));
+    const auto titleWidth = [&](const QString &t) { return QFontMetricsF(button->font()).horizontalAdvance(t); };
+    EXPECT_EQ(button->width(), int(std::ceil(65 + titleWidth(button->title()))));
+    EXPECT_EQ(button->popupCellRect().x(), button->width() - 28);
+    button->setTitle(QString(80, QLatin1Char('W')));
+    EXPECT_EQ(button->width(), 250);
+    button->setDrawingPopupSection(false);
+    button->setTitle(QStringLiteral("Add"));
+    EXPECT_EQ(button->width(), int(std::ceil(37 + titleWidth(QStringLiteral("Add")))));
+}
+
+TEST_F(AddTaskTest, ReleasesReportByWhereTheyEnd)
+{
+    const qreal edge = button->popupCellRect().x();
+    const qreal h = button->height();
+    struct Case {
+        const char *what;
+        QList<QPointF> via;
+        QPointF release;
+        QList<int> reported;
+        bool menu;
+    };
+    const Case cases[] = {
+        {"main part", {}, {10, 10}, {0}, false},
+        {"on the section's edge", {}, {edge, 10}, {0}, false},
+        {"over the arrow section", {}, {edge + 1, 10}, {}, true},
+        {"dragged out, released outside", {{10, h + 20}}, {10, h + 20}, {}, false},
+        {"dragged out and back in", {{-30, 10}, {button->width() + 5.0, 10}}, {10, 10}, {0}, false},
+        {"back in over the arrow", {{10, -15}}, {edge + 5, 5}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reported.clear();
+        press(button, {10, 10}, c.via, c.release);
+        EXPECT_FALSE(button->isHighlighted());
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(button->buttonMenu()->isVisible(), c.menu);
+        button->buttonMenu()->hide();
+    }
+}
+
+TEST_F(AddTaskTest, MenuReportsOneAndOpensBelowTheButton)
+{
+    button->showMenu();
+    QMenu *menu = button->buttonMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), button->mapToGlobal(QPoint(0, button->height() + 3)));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Add current Task"));
+    menu->actions().first()->trigger();
+    menu->hide();
+    EXPECT_EQ(reported, QList<int>{1});
+}
+
+TEST_F(AddTaskTest, WithoutSectionOrWhileInactiveEveryClickIsTheMainPart)
+{
+    button->setActive(false);
+    button->setDrawingPopupSection(false);
+    press(button, {5, 5}, {}, {button->width() - 1.0, 5});
+    EXPECT_EQ(reported, QList<int>{0});
+    EXPECT_FALSE(button->buttonMenu()->isVisible());
+}
+
+// --- ToolBarButton -----------------------------------------------------------
+
+namespace {
+
+class RecordingToolBarDelegate : public ToolBarButtonDelegate {
+public:
+    void buttonAdd(ToolBarButton *, qint64 type) override { types << type; }
+    QList<qint64> types;
+};
+
+} // namespace
+
+class ToolBarButtonTest : public Window {
+protected:
+    void SetUp() override
+    {
+        Window::SetUp();
+        for (ToolBarCommand c : {ToolBarCommand::NewTask, ToolBarCommand::NewProject, ToolBarCommand::NewContact,
+                                 ToolBarCommand::NewCompany, ToolBarCommand::NewNote, ToolBarCommand::ImportContact,
+                                 ToolBarCommand::Calendars}) {
+            ToolBarWindows::setMaker(c, [this, c] {
+                auto *w = new QWidget;
+                w->setObjectName(QStringLiteral("window%1").arg(int(c)));
+                made << c;
+                return w;
+            });
+        }
+        ToolBarWindows::setMainWindow([this] { return window.get(); });
+        button = new ToolBarButton(window.get());
+        button->setGeometry(200, 100, 10, 26);
+        window->show();
+    }
+    void TearDown() override
+    {
+        delete button;
+        ToolBarWindows::clear();
+        // Windows the button let go of go once closed.
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName().startsWith(QLatin1String("window")))
+                delete w;
+        }
+        Window::TearDown();
+    }
+    void setType(qint64 type)
+    {
+        button->setActionType(type);
+        button->sizeToFit();
+    }
+    // A release on the main part.
+    void clickMain() { press(button, {5, 5}, {}, {5, 5}); }
+
+    ToolBarButton *button = nullptr;
+    RecordingToolBarDelegate delegate;
+    QList<ToolBarCommand> made;
+};
+
+TEST_F(ToolBarButtonTest, TypesSetTitleSectionAndMenu)
+{
+    EXPECT_EQ(button->title(), QStringLiteral("Button"));
+    const QStringList four{QStringLiteral("New Task"), QStringLiteral("NewProject"), QStringLiteral("New Contact"),
+                           QStringLiteral("New Company")};
+    struct Case {
+        qint64 type;
+        const char *title;
+        bool section;
+        QStringList menu;
+    };
+    const Case cases[] = {
+        {0, "New Task", true, {four[1], four[2], four[3]}},
+        {1, "New Task", true, {four[1], four[2], four[3]}},
+        {2, "NewProject", true, {four[0], four[2], four[3]}},
+        {3, "New Contact", true, {four[0], four[1], four[3]}},
+        {4, "New Company", true, {four[0], four[1], four[2]}},
+        {5, "New Note", true, four},
+        {6, "Import contacts", false, four},
+        {7, "New Category", false, four},
+        {8, "Calendars", false, four},
+        // Outside 0..8: title and section stay as they were.
+        {9, "Calendars", false, four},
+        {-1, "Calendars", false, four},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        setType(c.type);
+        EXPECT_EQ(button->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(button->drawingPopupSection(), c.section);
+        EXPECT_EQ(titles(button->buttonMenu()), c.menu);
+    }
+}
+
+TEST_F(ToolBarButtonTest, WidthsAndTheCalendarsLook)
+{
+    const auto titleWidth = [&] { return QFontMetricsF(button->font()).horizontalAdvance(button->title()); };
+    setType(1);
+    EXPECT_EQ(button->width(), int(std::ceil(65 + titleWidth())));
+    setType(8);
+    EXPECT_EQ(button->width(), int(std::ceil(20 + titleWidth())));
+    EXPECT_EQ(button->imageRect().size(), QSizeF(0, 0));
+    EXPECT_EQ(button->titleRect().x(), 9);
+    EXPECT_EQ(button->popupCellRect().x(), button->width());
+    setType(2);
+    button->setTitle(QString(60, QLatin1Char('W')));
+    button->sizeToFit();
+    EXPECT_EQ(button->width(), 250);
+}
+
+TEST_F(ToolBarButtonTest, OwnCommandGoesToTheDelegateOrOpensItsWindow)
+{
+    struct Case {
+        qint64 type;
+        bool withDelegate;
+        QList<qint64> delegated;
+        QList<ToolBarCommand> opened;
+    };
+    const Case cases[] = {
+        {0, true, {0}, {}},
+        {1, true, {1}, {}},
+        {0, false, {}, {ToolBarCommand::NewTask}},
+        {1, false, {}, {ToolBarCommand::NewTask}},
+        {2, true, {2}, {}},
+        {3, false, {}, {ToolBarCommand::NewContact}},
+        {4, false, {}, {ToolBarCommand::NewCompany}},
+        {5, false, {}, {ToolBarCommand::NewNote}},
+        {6, true, {6}, {}},
+        {6, false, {}, {ToolBarCommand::ImportContact}},
+        {7, true, {7}, {}},
+        {7, false, {}, {}},
+        {8, false, {}, {ToolBarCommand::Calendars}},
+        {12, true, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        delegate.types.clear();
+        made.clear();
+        setType(c.type);
+        button->setDelegate(c.withDelegate ? &delegate : nullptr);
+        clickMain();
+        EXPECT_EQ(delegate.types, c.delegated);
+        EXPECT_EQ(made, c.opened);
+        for (ToolBarCommand opened : c.opened)
+            button->keptWindow(opened)->hide();
+    }
+}
+
+TEST_F(ToolBarButtonTest, MenuItemsOpenTheirWindowsEvenWithADelegate)
+{
+    setType(2);
+    button->setDelegate(&delegate);
+    button->buttonMenu()->actions().at(0)->trigger(); // "New Task"
+    EXPECT_EQ(made, QList<ToolBarCommand>{ToolBarCommand::NewTask});
+    EXPECT_TRUE(delegate.types.isEmpty());
+    QWidget *task = button->keptWindow(ToolBarCommand::NewTask);
+    ASSERT_TRUE(task);
+    EXPECT_TRUE(task->isVisible());
+}
+
+TEST_F(ToolBarButtonTest, AVisibleWindowIsReusedAClosedOneReplaced)
+{
+    setType(1);
+    clickMain();
+    QPointer<QWidget> first = button->keptWindow(ToolBarCommand::NewTask);
+    ASSERT_TRUE(first);
+    clickMain();
+    EXPECT_EQ(made.size(), 1);
+    EXPECT_EQ(button->keptWindow(ToolBarCommand::NewTask), first);
+
+    first->close();
+    clickMain();
+    EXPECT_EQ(made.size(), 2);
+    QWidget *second = button->keptWindow(ToolBarCommand::NewTask);
+    EXPECT_NE(second, first.data());
+    EXPECT_TRUE(second->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+}
+
+TEST_F(ToolBarButtonTest, CalendarsOpenAsASheetOnTheMainWindow)
+{
+    setType(8);
+    clickMain();
+    QWidget *chooser = button->keptWindow(ToolBarCommand::Calendars);
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->parentWidget(), window.get());
+    EXPECT_EQ(chooser->windowType(), Qt::Sheet);
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(chooser->isVisible());
+    chooser->hide();
+}
+
+TEST_F(ToolBarButtonTest, ACommandWithoutAMakerOpensNothing)
+{
+    ToolBarWindows::setMaker(ToolBarCommand::NewNote, nullptr);
+    setType(5);
+    clickMain();
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_FALSE(button->keptWindow(ToolBarCommand::NewNote));
+}
+
+TEST_F(ToolBarButtonTest, ReleaseRightOfTheSectionEdgeOpensTheMenu)
+{
+    setType(1);
+    const qreal edge = button->popupCellRect().x();
+    press(button, {edge, 10}, {}, {edge, 10});
+    EXPECT_EQ(made, QList<ToolBarCommand>{ToolBarCommand::NewTask});
+    EXPECT_FALSE(button->buttonMenu()->isVisible());
+    button->keptWindow(ToolBarCommand::NewTask)->hide();
+
+    made.clear();
+    press(button, {5, 5}, {{5, 60}}, {edge + 1, 10});
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_TRUE(button->buttonMenu()->isVisible());
+    button->buttonMenu()->hide();
+
+    // Released outside: nothing.
+    press(button, {5, 5}, {}, {5, 60});
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_FALSE(button->buttonMenu()->isVisible());
+}
+
+TEST_F(ToolBarButtonTest, ABlockedCommandStillOpensTheMenu)
+{
+    setType(1);
+    button->setCommandEnabled(false);
+    clickMain();
+    EXPECT_TRUE(made.isEmpty());
+    const qreal edge = button->popupCellRect().x();
+    press(button, {edge + 5, 5}, {}, {edge + 5, 5});
+    EXPECT_TRUE(button->buttonMenu()->isVisible());
+    // A menu item is no own command: it still opens its window.
+    button->buttonMenu()->actions().at(0)->trigger();
+    button->buttonMenu()->hide();
+    EXPECT_EQ(made, QList<ToolBarCommand>{ToolBarCommand::NewProject});
+}
+
+TEST_F(ToolBarButtonTest, MenuOpensUnderTheSectionWhereverTheButtonSits)
+{
+    setType(1);
+    for (const QPoint at : {QPoint(0, 0), QPoint(200, 100), QPoint(350, 300)}) {
+        SCOPED_TRACE(at.x());
+        button->move(at);
+        button->showMenu();
+        QMenu *menu = button->buttonMenu();
+        ASSERT_TRUE(menu->isVisible());
+        const QPoint expected = button->mapToGlobal(QPoint(int(button->popupCellRect().x()), button->height() + 3));
+        EXPECT_EQ(menu->pos(), expected);
+        menu->hide();
+    }
+}
+
+TEST_F(ToolBarButtonTest, AnOpenWindowOutlivesTheButtonUntilClosed)
+{
+    setType(3);
+    clickMain();
+    QPointer<QWidget> contact = button->keptWindow(ToolBarCommand::NewContact);
+    ASSERT_TRUE(contact);
+    delete button;
+    button = nullptr;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(contact);
+    EXPECT_TRUE(contact->isVisible());
+    contact->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(contact);
+}
