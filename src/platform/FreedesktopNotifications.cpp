@@ -1,11 +1,9 @@
 #include "platform/FreedesktopNotifications.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 
 namespace
 {
@@ -13,50 +11,71 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
+
+QDBusMessage call(const QString &method)
+{
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
 } // namespace
 
-FreedesktopNotifications::FreedesktopNotifications(QObject *parent) : QObject(parent) {}
-
-bool FreedesktopNotifications::bodyMarkup()
+FreedesktopNotifications::FreedesktopNotifications(QObject *parent)
+    : FreedesktopNotifications(QDBusConnection::sessionBus(), parent)
 {
-    if (!m_bodyMarkup) {
-        QDBusInterface iface(kService, kPath, kInterface, QDBusConnection::sessionBus());
-        iface.setTimeout(2000);
-        const QDBusReply<QStringList> caps = iface.call(QStringLiteral("GetCapabilities"));
-        m_bodyMarkup = caps.isValid() && caps.value().contains(QStringLiteral("body-markup"));
-    }
-    return *m_bodyMarkup;
+}
+
+FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_bus(bus)
+{
 }
 
 void FreedesktopNotifications::present(const UserNotification &notification,
                                        std::function<void(const QString &)> activated)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!m_bus.isConnected())
         return;
     if (!m_connected) {
-        bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                    SLOT(onActionInvoked(uint, QString)));
-        bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                    SLOT(onNotificationClosed(uint, uint)));
+        m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                      SLOT(onActionInvoked(uint, QString)));
+        m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                      SLOT(onNotificationClosed(uint, uint)));
         m_connected = true;
     }
+    if (m_bodyMarkup) {
+        notify({notification, std::move(activated)});
+        return;
+    }
+    m_waiting.push_back({notification, std::move(activated)});
+    if (m_asking)
+        return;
+    m_asking = true;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call(QStringLiteral("GetCapabilities"))), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        const QDBusPendingReply<QStringList> caps = *w;
+        m_bodyMarkup = caps.isValid() && caps.value().contains(QStringLiteral("body-markup"));
+        m_asking = false;
+        const std::vector<Pending> waiting = std::exchange(m_waiting, {});
+        for (const Pending &p : waiting)
+            notify(p);
+        w->deleteLater();
+    });
+}
+
+void FreedesktopNotifications::notify(const Pending &pending)
+{
+    const UserNotification &n = pending.notification;
     // The body is a task title: never markup.
-    const QString body = bodyMarkup() ? notification.subtitle.toHtmlEscaped() : notification.subtitle;
+    const QString body = m_bodyMarkup.value_or(false) ? n.subtitle.toHtmlEscaped() : n.subtitle;
     QStringList actions;
-    if (notification.hasActionButton)
+    if (n.hasActionButton)
         actions << kDefaultAction << QCoreApplication::translate("Notifications", "Show");
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quillmate"));
-
-    QDBusInterface iface(kService, kPath, kInterface, bus);
-    QDBusPendingCall call =
-        iface.asyncCall(QStringLiteral("Notify"), QCoreApplication::applicationName(), uint(0),
-                        QStringLiteral("quillmate"), notification.title, body, actions, hints, int(-1));
-    auto *watcher = new QDBusPendingCallWatcher(call, this);
-    const QString identifier = notification.identifier;
+    QDBusMessage message = call(QStringLiteral("Notify"));
+    message << QCoreApplication::applicationName() << uint(0) << QStringLiteral("quillmate") << n.title << body
+            << actions << hints << int(-1);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, identifier, activated = std::move(activated)](QDBusPendingCallWatcher *w) {
+            [this, identifier = n.identifier, activated = pending.activated](QDBusPendingCallWatcher *w) {
                 const QDBusPendingReply<uint> reply = *w;
                 if (reply.isValid())
                     m_shown.insert(reply.value(), {identifier, activated});

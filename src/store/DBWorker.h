@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/objectstore/ObjectStore.h"
+#include "store/CalendarEventInfo.h"
 #include "store/TaskListItem.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 #include <variant>
 #include <vector>
@@ -25,6 +28,8 @@ class EntityTask;
 class EntityURLType;
 
 using ContactPredicate = std::function<bool(const EntityContacts *)>;
+using TaskPredicate = std::function<bool(const EntityTask *)>;
+using ProjectPredicate = std::function<bool(const EntityProject *)>;
 
 // The gateway to the active store (StoreStacks::managedObjectContext): save,
 // record identifiers and the plain look-ups. Without a store every look-up
@@ -120,12 +125,43 @@ public:
     // list itself in the sample store.
     static std::vector<EntityTask *> hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks);
 
+    // With calendar access, only the tasks whose calendar accepts changes.
+    static std::vector<EntityTask *> getAllModifyTasksFromTasks(const std::vector<EntityTask *> &tasks);
+    // The first visible open task titled exactly `title`, by start date.
+    static EntityTask *getFirstTaskByTitle(const QString &title);
+    // Visible tasks linked to the event (a null identifier: to any event), by start date.
+    static std::vector<EntityTask *> getAllTasksWithCalendarID(const QString &calendarID);
+    // Every task of the calendar titled `title` (none for a null title).
+    static std::vector<EntityTask *> getAllTasksWithCalendarTitle(const QString &title);
+    // Every task that has a calendar identifier text, by start date.
+    static std::vector<EntityTask *> getAllTasksWithTypeCalendarIDIsNil();
+    // Every task linked to an event, by start date.
+    static std::vector<EntityTask *> getAllTasksWithOnlyCalendarIDs();
+    // The task that stands for the event, or nullptr. Without an external
+    // identifier only the title is matched.
+    static EntityTask *getTaskByEvent(const CalendarEventInfo &event);
+    // The tasks of each repeating series together (by start date), then each
+    // unlinked dated task alone; undated unlinked tasks are dropped.
+    static std::vector<std::vector<EntityTask *>>
+    getTasksGroupedCalendarIDfromTasks(const std::vector<EntityTask *> &tasks);
+    // At (0, 0): the locations titled `title`; otherwise those within
+    // 0.0005 degrees of both coordinates, whatever their title.
+    static std::vector<EntityLocation *> getLocationsByLatitude(double latitude, double longitude,
+                                                                const QString &title);
+    // The one-time conversion before the first calendar sync of version "3.0".
+    static void handleBeforeAllCalendarsSync();
+    static void setNilTasksForDefaultGeneral();
+    static void setOurCalendarForAllTasksWithID();
+    // Deletes the tasks of the calendar whose event no longer exists, then
+    // saves. Nothing is deleted while the system calendar cannot be asked.
+    static void removeAllTasksByCalendarIdentifier(const QString &identifierText);
+
     // --- task lists (computed afresh from the store, "now" and the calendar choice)
-    static std::vector<EntityTask *> allInboxTasks();
-    static std::vector<EntityTask *> allTodayTasks();
-    static std::vector<EntityTask *> allScheduledTasks();
-    static std::vector<EntityTask *> allSomedayTasks();
-    static std::vector<EntityTask *> allNotDoneTasks();
+    static std::vector<EntityTask *> allInboxTasks(const QVariantMap &filter = {});
+    static std::vector<EntityTask *> allTodayTasks(const QVariantMap &filter = {});
+    static std::vector<EntityTask *> allScheduledTasks(const QVariantMap &filter = {});
+    static std::vector<EntityTask *> allSomedayTasks(const QVariantMap &filter = {});
+    static std::vector<EntityTask *> allNotDoneTasks(const QVariantMap &filter = {});
     // Mode 0 by category, 1 by project, 2 by priority; any other: empty.
     static TaskList allTodayTasksGrouped(int mode);
     static TaskList allScheduledTasksGrouped(int mode);
@@ -147,6 +183,23 @@ public:
     static void newPositionInboxTask(const std::vector<int> &rows, int toIndex,
                                      const std::vector<EntityTask *> &currentTasks);
 
+    // --- filters: a persisted filter dictionary ({"Enabled", "Array": [{"Key",
+    // "Enabled", "Value" or "From"/"To"}]}) as conditions combined by AND. An
+    // empty map or a switched-off filter gives none; a value of the wrong
+    // type gives none for its entry; records named by identifier are
+    // compared by identifier, so a deleted record's identifier is met by no
+    // record and another store's identifier is skipped.
+    static std::vector<TaskPredicate> predicateTasks(const QVariantMap &filter);
+    static std::vector<ProjectPredicate> predicateProjects(const QVariantMap &filter);
+    static std::vector<ContactPredicate> predicateContacts(const QVariantMap &filter);
+    // Index of the first entry whose "Key" is key, or -1.
+    static int indexObject(const QString &key, const QVariantList &entries);
+    // Contacts meeting the contact filter, in contact name order.
+    static std::vector<EntityContacts *> allDelegateds(const QVariantMap &filter = {});
+    // Projects meeting the project filter: by done date (open ones first),
+    // then by due date.
+    static std::vector<EntityProject *> allProjectsSortDueDate(const QVariantMap &filter = {});
+
     // --- sort orders (keys computed once; stable; defined for any input)
     static std::vector<EntityTask *> sortToday(std::vector<EntityTask *> tasks);
     // Dated tasks by effective due date ascending (ties keep their order),
@@ -158,7 +211,8 @@ public:
     static std::vector<EntityTask *> sortScheduled(std::vector<EntityTask *> tasks);
     // By full name, plain comparison, empty names first.
     static std::vector<EntityContacts *> sortContacta(std::vector<EntityContacts *> contacts);
-    // Projects with a due date ascending by it; the others after, in order.
+    // Each run of projects with a due date ascending by it; a project without
+    // one keeps its place.
     static std::vector<EntityProject *> sortProjects(std::vector<EntityProject *> projects);
     // A ToDo's due date counts as the end of its day; none without dueDate.
     static std::optional<qint64> effectiveDueDate(const EntityTask *task);

@@ -15,9 +15,8 @@
 #include "store/EntityTask.h"
 
 #include <QCollator>
-#include <QHash>
 #include <algorithm>
-#include <limits>
+#include <ctime>
 #include <optional>
 
 namespace
@@ -45,32 +44,62 @@ struct Day {
     bool holds(qint64 t) const { return start <= t && t <= end; }
 };
 
-// The start of the local day of an instant, remembered per quarter hour
-// (every time zone's offsets are whole quarter hours), so that sorting many
-// tasks by their day converts few dates.
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The local zone's offset from UTC at an instant, in seconds, from the C
+// library's zone rules (the TZ that QDateTime's local time follows); unlike
+// QDateTime's conversion it does not re-read the zone on every call.
+qint64 offsetAt(qint64 seconds)
+{
+    const time_t t = time_t(seconds);
+    struct tm local;
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+// The first instant of the local day of an instant.
+qint64 startOfDayMSecs(qint64 msecs)
+{
+    const qint64 seconds = floorDiv(msecs, 1000);
+    const qint64 midnight = floorDiv(seconds + offsetAt(seconds), 86400) * 86400; // local wall clock
+    qint64 guess = midnight - offsetAt(seconds);
+    guess = midnight - offsetAt(guess);
+    if (guess + offsetAt(guess) != midnight) // midnight skipped by a change of offset
+        return QDateTime::fromMSecsSinceEpoch(msecs).date().startOfDay().toMSecsSinceEpoch();
+    return guess * 1000;
+}
+
+// Day starts of many instants: a table of the day starts over the range the
+// caller covers, searched by bisection; outside it, each one is computed.
 class DayStarts
 {
 public:
-    qint64 of(qint64 t)
+    void cover(qint64 lo, qint64 hi)
     {
-        constexpr qint64 quarter = 15 * 60 * 1000;
-        const qint64 bucket = t >= 0 ? t / quarter : -((-t + quarter - 1) / quarter);
-        auto it = m_cache.constFind(bucket);
-        if (it == m_cache.constEnd()) {
-            const qint64 a = compute(bucket * quarter);
-            const qint64 b = compute(bucket * quarter + quarter - 1);
-            it = m_cache.insert(bucket, a == b ? a : kSplit);
+        constexpr qint64 maxSpan = 50LL * 366 * 86400 * 1000; // a table of at most ~18,000 days
+        if (hi < lo || hi - lo > maxSpan)
+            return;
+        m_days.clear();
+        qint64 day = startOfDayMSecs(lo);
+        m_days.push_back(day);
+        while (day <= hi) {
+            // 36 hours on lies within the next day, whether days have 23 or 25 hours.
+            day = startOfDayMSecs(day + 36LL * 3600 * 1000);
+            m_days.push_back(day);
         }
-        return it.value() != kSplit ? it.value() : compute(t);
+    }
+    qint64 of(qint64 t) const
+    {
+        if (m_days.size() < 2 || t < m_days.front() || t >= m_days.back())
+            return startOfDayMSecs(t);
+        return *(std::upper_bound(m_days.begin(), m_days.end(), t) - 1);
     }
 
 private:
-    static constexpr qint64 kSplit = std::numeric_limits<qint64>::min();
-    static qint64 compute(qint64 t)
-    {
-        return QDateTime::fromMSecsSinceEpoch(t).date().startOfDay().toMSecsSinceEpoch();
-    }
-    QHash<qint64, qint64> m_cache;
+    std::vector<qint64> m_days;
 };
 
 std::optional<qint64> ms(const Record *r, int attr)
@@ -78,44 +107,103 @@ std::optional<qint64> ms(const Record *r, int attr)
     return r->dateMSecs(attr);
 }
 
-bool notDone(const EntityTask *t)
-{
-    return t->integer(TA::status) != kDone;
-}
+// What the calendar queries read of a task, kept together: scanning 100,000
+// of these is far cheaper than reaching into 100,000 records.
+struct TaskRow {
+    EntityTask *task;
+    std::optional<qint64> start;
+    std::optional<qint64> due;
+    int type;
+    bool done;
+    bool someday;
+    bool calendar; // has a calendar identifier text: may be hidden
+};
 
-const std::vector<Record *> &taskRecords()
+// The rows of the active store's tasks, in store order; rebuilt when the
+// store changed since (ObjectStore::changeCount never repeats, so rows of a
+// store that was closed or reloaded are never taken for current ones).
+const std::vector<TaskRow> &taskRows()
 {
-    static const std::vector<Record *> none;
+    static const ObjectStore *cachedStore = nullptr;
+    static quint64 cachedCount = 0;
+    static std::vector<TaskRow> rows;
     ObjectStore *s = DBWorker::store();
-    return s ? s->records(EntityTask::EntityIndex) : none;
+    if (!s) {
+        rows.clear();
+        cachedStore = nullptr;
+        return rows;
+    }
+    if (s == cachedStore && s->changeCount() == cachedCount)
+        return rows;
+    const auto &records = s->records(EntityTask::EntityIndex);
+    rows.clear();
+    rows.reserve(records.size());
+    for (Record *r : records) {
+        auto *t = static_cast<EntityTask *>(r);
+        rows.push_back({t, ms(t, TA::startDate), ms(t, TA::dueDate), int(t->integer(TA::type)),
+                        t->integer(TA::status) == kDone, t->boolean(TA::dueSomeDay),
+                        !t->textRef(TA::typeCalendarID).isEmpty()});
+    }
+    cachedStore = s;
+    cachedCount = s->changeCount();
+    return rows;
 }
 
-template <class Pred> std::vector<EntityTask *> selectTasks(Pred pred)
+using Rows = std::vector<const TaskRow *>;
+
+template <class Pred> Rows selectRows(Pred pred)
 {
-    std::vector<EntityTask *> out;
-    for (Record *r : taskRecords()) {
-        auto *t = static_cast<EntityTask *>(r);
-        if (pred(t))
-            out.push_back(t);
+    Rows out;
+    for (const TaskRow &r : taskRows())
+        if (pred(r))
+            out.push_back(&r);
+    return out;
+}
+
+// The rows without hidden tasks, order kept. Only tasks of a calendar can be
+// hidden: they alone go through the gateway's filter.
+Rows visibleRows(const Rows &rows)
+{
+    std::vector<EntityTask *> ofCalendars;
+    for (const TaskRow *r : rows)
+        if (r->calendar)
+            ofCalendars.push_back(r->task);
+    if (ofCalendars.empty())
+        return rows;
+    const std::vector<EntityTask *> shown = DBWorker::hideNotAccessTasksFromArray(ofCalendars);
+    Rows out;
+    out.reserve(rows.size());
+    size_t next = 0; // shown keeps the order of ofCalendars
+    for (const TaskRow *r : rows) {
+        if (!r->calendar) {
+            out.push_back(r);
+        } else if (next < shown.size() && shown[next] == r->task) {
+            out.push_back(r);
+            ++next;
+        }
     }
     return out;
 }
 
-// The locale's case-insensitive order of titles.
-QCollator titleCollator()
+std::vector<EntityTask *> tasksOf(const Rows &rows)
 {
-    QCollator c;
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
+    std::vector<EntityTask *> out;
+    out.reserve(rows.size());
+    for (const TaskRow *r : rows)
+        out.push_back(r->task);
+    return out;
 }
 
-template <class T> void sortByTitleCollated(std::vector<T *> &v, bool descending = false)
+// The locale's case-insensitive order of titles.
+template <class T, class Title>
+void sortByTitleCollated(std::vector<T> &v, Title title, bool descending = false)
 {
-    const QCollator collator = titleCollator();
-    std::vector<std::pair<QCollatorSortKey, T *>> keyed;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, T>> keyed;
     keyed.reserve(v.size());
-    for (T *r : v)
-        keyed.emplace_back(collator.sortKey(r->text(T::Attr::title)), r);
+    for (const T &r : v)
+        keyed.emplace_back(collator.sortKey(title(r)), r);
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto &a, const auto &b) {
         return descending ? b.first.compare(a.first) < 0 : a.first.compare(b.first) < 0;
     });
@@ -123,36 +211,51 @@ template <class T> void sortByTitleCollated(std::vector<T *> &v, bool descending
         v[i] = keyed[i].second;
 }
 
+QString rowTitle(const TaskRow *r)
+{
+    return r->task->text(TA::title);
+}
+
 // The dashboard blocks' order of tasks (projects are put first by the
 // caller): by key ascending, two ToDos of the same key by title. Keys come
 // from start dates or from due dates; an Appointment already past its due
 // time is keyed by its due date either way.
-void sortBlockTasks(std::vector<EntityTask *> &tasks, bool dueKeys, qint64 now, DayStarts &days)
+void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
 {
     struct Keyed {
         std::optional<qint64> key;
         bool todo;
-        EntityTask *task;
+        const TaskRow *row;
+        const QString *title; // ToDos only: their tie-break (the stored text)
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(tasks.size());
-    for (EntityTask *t : tasks) {
-        const int type = t->type();
-        std::optional<qint64> key;
-        const auto start = ms(t, TA::startDate);
-        const auto due = ms(t, TA::dueDate);
-        if (type == kToDo) {
-            const auto d = dueKeys ? due : start;
-            if (d)
-                key = days.of(*d);
-        } else if (type == kAppointment) {
-            key = dueKeys ? due : start;
-            if (due && *due < now)
-                key = due;
-        } else {
-            key = due;
+    // The ToDos' key days come from one table.
+    std::optional<qint64> lo, hi;
+    for (const TaskRow *r : rows) {
+        if (r->type != kToDo)
+            continue;
+        if (const auto d = dueKeys ? r->due : r->start) {
+            lo = lo ? std::min(*lo, *d) : *d;
+            hi = hi ? std::max(*hi, *d) : *d;
         }
-        keyed.push_back({key, type == kToDo, t});
+    }
+    if (lo && rows.size() > 64)
+        days.cover(*lo, *hi);
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (const TaskRow *r : rows) {
+        std::optional<qint64> key;
+        if (r->type == kToDo) {
+            if (const auto d = dueKeys ? r->due : r->start)
+                key = days.of(*d);
+        } else if (r->type == kAppointment) {
+            key = dueKeys ? r->due : r->start;
+            if (r->due && *r->due < now)
+                key = r->due;
+        } else {
+            key = r->due;
+        }
+        keyed.push_back(
+            {key, r->type == kToDo, r, r->type == kToDo ? &r->task->textRef(TA::title) : nullptr});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.key != b.key) {
@@ -161,16 +264,31 @@ void sortBlockTasks(std::vector<EntityTask *> &tasks, bool dueKeys, qint64 now, 
             return *a.key < *b.key;
         }
         if (a.todo && b.todo)
-            return QString::compare(a.task->text(TA::title), b.task->text(TA::title), Qt::CaseSensitive) < 0;
+            return QString::compare(*a.title, *b.title, Qt::CaseSensitive) < 0;
         return false;
     });
-    for (size_t i = 0; i < tasks.size(); ++i)
-        tasks[i] = keyed[i].task;
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = keyed[i].row;
 }
 
 std::vector<DBWorker::BlockRow> noEvents()
 {
     return {DBWorker::BlockRow(Localization::localized(QStringLiteral("No events")))};
+}
+
+// Tasks straight from the records, for the rarer queries.
+template <class Pred> std::vector<EntityTask *> selectTasks(Pred pred)
+{
+    std::vector<EntityTask *> out;
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return out;
+    for (Record *r : s->records(EntityTask::EntityIndex)) {
+        auto *t = static_cast<EntityTask *>(r);
+        if (pred(t))
+            out.push_back(t);
+    }
+    return out;
 }
 } // namespace
 
@@ -179,15 +297,11 @@ std::vector<EntityTask *> DBWorker::calendarDayAllDayTasks(const QDateTime &date
     if (!date.isValid())
         return {};
     const Day day = Day::containing(date);
-    auto tasks = selectTasks([&](const EntityTask *t) {
-        if (t->type() != kToDo)
-            return false;
-        const auto start = ms(t, TA::startDate);
-        const auto due = ms(t, TA::dueDate);
-        return start && due && *start < day.next && *due >= day.start;
-    });
-    sortByTitleCollated(tasks, true);
-    return DBWorker::hideNotAccessTasksFromArray(tasks);
+    Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+        return r.type == kToDo && r.start && r.due && *r.start < day.next && *r.due >= day.start;
+    }));
+    sortByTitleCollated(rows, rowTitle, true);
+    return tasksOf(rows);
 }
 
 std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
@@ -195,13 +309,9 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
     if (!date.isValid())
         return {};
     const Day day = Day::containing(date);
-    return DBWorker::hideNotAccessTasksFromArray(selectTasks([&](const EntityTask *t) {
-        const int type = t->type();
-        if (type != kAppointment && type != kEmailCall)
-            return false;
-        const auto due = ms(t, TA::dueDate);
-        return due && day.holds(*due);
-    }));
+    return tasksOf(visibleRows(selectRows([&](const TaskRow &r) {
+        return (r.type == kAppointment || r.type == kEmailCall) && r.due && day.holds(*r.due);
+    })));
 }
 
 std::vector<EntityTask *> DBWorker::getTimeItemsForDate(const QDateTime &date)
@@ -215,43 +325,39 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
         return {};
     const qint64 from = Day::containing(first).start;
     const qint64 to = Day::containing(last).end;
-    auto tasks = selectTasks([&](const EntityTask *t) {
-        if (!notDone(t) || t->boolean(TA::dueSomeDay))
+    Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+        if (r.done || r.someday)
             return false;
-        const auto start = ms(t, TA::startDate);
-        const auto due = ms(t, TA::dueDate);
-        switch (t->type()) {
+        switch (r.type) {
         case kToDo:
-            return start && due && *start <= to && *due >= from;
+            return r.start && r.due && *r.start <= to && *r.due >= from;
         case kAppointment:
-            return start && due && *start >= from && *due <= to;
+            return r.start && r.due && *r.start >= from && *r.due <= to;
         case kEmailCall:
-            return due && from <= *due && *due <= to;
+            return r.due && from <= *r.due && *r.due <= to;
         default:
             return false;
         }
-    });
+    }));
     // Tasks with a start date first, the longest span first.
-    const auto span = [](const EntityTask *t) -> std::optional<qint64> {
-        const auto start = ms(t, TA::startDate);
-        if (!start)
+    const auto span = [](const TaskRow *r) -> std::optional<qint64> {
+        if (!r->start)
             return std::nullopt;
-        const auto due = ms(t, TA::dueDate);
-        return due ? std::llabs(*due - *start) : 0;
+        return r->due ? std::llabs(*r->due - *r->start) : 0;
     };
-    std::stable_sort(tasks.begin(), tasks.end(), [&](const EntityTask *a, const EntityTask *b) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const TaskRow *a, const TaskRow *b) {
         const auto sa = span(a);
         const auto sb = span(b);
         if (sa && sb)
             return *sa > *sb;
         return sa.has_value() && !sb.has_value();
     });
-    return DBWorker::hideNotAccessTasksFromArray(tasks);
+    return tasksOf(rows);
 }
 
 std::vector<EntityTask *> DBWorker::tasksHaveReminder()
 {
-    return DBWorker::hideNotAccessTasksFromArray(
+    return hideNotAccessTasksFromArray(
         selectTasks([](const EntityTask *t) { return !t->isNull(TA::remindID); }));
 }
 
@@ -265,12 +371,12 @@ std::vector<EntityTask *> DBWorker::getAllTasksWithAlert()
             return *da > *db;
         return da.has_value() && !db.has_value(); // without a due date last
     });
-    return DBWorker::hideNotAccessTasksFromArray(tasks);
+    return hideNotAccessTasksFromArray(tasks);
 }
 
 std::vector<EntityTask *> DBWorker::getAllTasks()
 {
-    return DBWorker::hideNotAccessTasksFromArray(selectTasks([](const EntityTask *) { return true; }));
+    return tasksOf(visibleRows(selectRows([](const TaskRow &) { return true; })));
 }
 
 unsigned DBWorker::countStaleTasks()
@@ -278,14 +384,12 @@ unsigned DBWorker::countStaleTasks()
     const QDateTime nowDate = Clock::now();
     const qint64 now = nowDate.toMSecsSinceEpoch();
     const qint64 today = Day::containing(nowDate).start;
-    const auto stale = selectTasks([&](const EntityTask *t) {
-        const auto due = ms(t, TA::dueDate);
-        if (!due || !notDone(t) || !(now > *due))
-            return false;
-        // A ToDo is due all day: it counts from the next day on.
-        return t->type() != kToDo || *due < today;
-    });
-    return unsigned(DBWorker::hideNotAccessTasksFromArray(stale).size());
+    return unsigned(visibleRows(selectRows([&](const TaskRow &r) {
+                        if (!r.due || !(now > *r.due) || r.done)
+                            return false;
+                        // A ToDo is due all day: it counts from the next day on.
+                        return r.type != kToDo || *r.due < today;
+                    })).size());
 }
 
 std::vector<Record *> DBWorker::getAllObjectsOFEntity(const QString &entityName,
@@ -321,7 +425,7 @@ std::vector<Record *> DBWorker::getAllObjectsOFEntity(const QString &entityName,
         tasks.reserve(out.size());
         for (Record *r : out)
             tasks.push_back(static_cast<EntityTask *>(r));
-        tasks = DBWorker::hideNotAccessTasksFromArray(tasks);
+        tasks = hideNotAccessTasksFromArray(tasks);
         out.assign(tasks.begin(), tasks.end());
     }
     return out;
@@ -338,35 +442,36 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
         days[i] = Day::of(today.addDays(i));
 
     // Tasks per day, in store order, taken from the visible tasks.
-    std::vector<EntityTask *> dayTasks[kDays];
-    const auto candidates = DBWorker::hideNotAccessTasksFromArray(selectTasks([&](const EntityTask *t) {
-        // Every rule needs a due date on or after today.
-        const auto due = ms(t, TA::dueDate);
-        return due && *due >= days[0].start;
+    Rows dayRows[kDays];
+    const Rows candidates = visibleRows(selectRows([&](const TaskRow &r) {
+        // Every rule needs a due date on or after today, and either a due
+        // date within the week or a start before its end.
+        if (!r.due || *r.due < days[0].start)
+            return false;
+        return *r.due <= days[kDays - 1].end || (r.start && *r.start < days[kDays - 1].next);
     }));
-    for (EntityTask *t : candidates) {
-        const qint64 due = *ms(t, TA::dueDate);
-        const auto start = ms(t, TA::startDate);
+    for (const TaskRow *r : candidates) {
+        const qint64 due = *r->due;
+        const auto start = r->start;
         const qint64 first = start ? *start : due; // the day the task begins
-        const int type = t->type();
         for (int i = 0; i < kDays; ++i) {
             const Day &d = days[i];
             bool item = false;
-            if (type == kToDo)
+            if (r->type == kToDo)
                 item = start && *start < d.next && due >= d.start;
-            else if (type == kAppointment && start)
+            else if (r->type == kAppointment && start)
                 item = i == 0 ? (*start < d.next && due >= d.start) : (*start >= d.start && due <= d.end);
-            else if (type == kEmailCall)
+            else if (r->type == kEmailCall)
                 item = i == 0 ? (first < d.next && due >= d.start) : d.holds(due);
             if (item)
-                dayTasks[i].push_back(t);
+                dayRows[i].push_back(r);
         }
     }
 
     std::vector<EntityProject *> projects;
     if (ObjectStore *s = store())
         projects = s->all<EntityProject>().toVector();
-    sortByTitleCollated(projects);
+    sortByTitleCollated(projects, [](const EntityProject *p) { return p->text(PA::title); });
 
     DayStarts dayStarts;
     std::vector<BlockRow> rows;
@@ -389,16 +494,16 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
             if (item)
                 dayProjects.push_back(p);
         }
-        std::vector<EntityTask *> &tasks = dayTasks[i];
+        Rows &tasks = dayRows[i];
         if (dayProjects.empty() && tasks.empty())
             continue;
-        sortByTitleCollated(tasks);
-        sortBlockTasks(tasks, false, now, dayStarts);
+        sortByTitleCollated(tasks, rowTitle);
+        sortBlockRows(tasks, false, now, dayStarts);
         rows.emplace_back(QDateTime::fromMSecsSinceEpoch(d.start));
         for (EntityProject *p : dayProjects)
             rows.emplace_back(p);
-        for (EntityTask *t : tasks)
-            rows.emplace_back(t);
+        for (const TaskRow *r : tasks)
+            rows.emplace_back(r->task);
     }
     return rows.empty() ? noEvents() : rows;
 }
@@ -407,19 +512,15 @@ std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
 {
     const QDateTime nowDate = Clock::now();
     const Day today = Day::containing(nowDate);
-    auto overdue = DBWorker::hideNotAccessTasksFromArray(selectTasks([&](const EntityTask *t) {
-        if (!notDone(t))
+    Rows overdue = visibleRows(selectRows([&](const TaskRow &r) {
+        if (!r.due || *r.due >= today.start || r.done)
             return false;
-        const auto due = ms(t, TA::dueDate);
-        if (!due || *due >= today.start)
-            return false;
-        const auto start = ms(t, TA::startDate);
-        switch (t->type()) {
+        switch (r.type) {
         case kToDo:
-            return start && *start < today.next;
+            return r.start && *r.start < today.next;
         case kAppointment:
         case kEmailCall:
-            return (start ? *start : *due) < today.next;
+            return (r.start ? *r.start : *r.due) < today.next;
         default:
             return false;
         }
@@ -427,10 +528,10 @@ std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
     if (overdue.empty())
         return noEvents();
     DayStarts dayStarts;
-    sortBlockTasks(overdue, true, nowDate.toMSecsSinceEpoch(), dayStarts);
+    sortBlockRows(overdue, true, nowDate.toMSecsSinceEpoch(), dayStarts);
     std::vector<BlockRow> rows;
     rows.reserve(overdue.size());
-    for (EntityTask *t : overdue)
-        rows.emplace_back(t);
+    for (const TaskRow *r : overdue)
+        rows.emplace_back(r->task);
     return rows;
 }

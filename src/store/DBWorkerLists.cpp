@@ -165,23 +165,35 @@ bool inSomeday(const EntityTask *t)
 
 enum class ListKind { Today, Scheduled, Someday, NotDone };
 
-std::vector<EntityTask *> orderedList(ListKind kind)
+bool meetsAll(const std::vector<TaskPredicate> &conditions, const EntityTask *t)
+{
+    for (const auto &c : conditions)
+        if (!c(t))
+            return false;
+    return true;
+}
+
+std::vector<EntityTask *> orderedList(ListKind kind, const QVariantMap &filter = {})
 {
     const qint64 e = endOfToday();
+    const auto conditions = DBWorker::predicateTasks(filter);
     std::vector<EntityTask *> tasks;
     switch (kind) {
     case ListKind::Today:
-        tasks = DBWorker::sortToday(tasksWhere([e](const EntityTask *t) { return inToday(t, e); }));
+        tasks = DBWorker::sortToday(
+            tasksWhere([&](const EntityTask *t) { return inToday(t, e) && meetsAll(conditions, t); }));
         break;
     case ListKind::Scheduled:
-        tasks = DBWorker::sortScheduled(tasksWhere([e](const EntityTask *t) { return inScheduled(t, e); }));
+        tasks = DBWorker::sortScheduled(
+            tasksWhere([&](const EntityTask *t) { return inScheduled(t, e) && meetsAll(conditions, t); }));
         break;
     case ListKind::Someday:
-        tasks = tasksWhere(inSomeday);
+        tasks = tasksWhere([&](const EntityTask *t) { return inSomeday(t) && meetsAll(conditions, t); });
         sortByTitle(tasks);
         break;
     case ListKind::NotDone:
-        tasks = dueOrder(tasksWhere([](const EntityTask *t) { return !isDone(t); }));
+        tasks =
+            dueOrder(tasksWhere([&](const EntityTask *t) { return !isDone(t) && meetsAll(conditions, t); }));
         break;
     }
     return DBWorker::hideNotAccessTasksFromArray(tasks);
@@ -266,34 +278,36 @@ std::vector<EntityTask *> DBWorker::hideNotAccessTasksFromArray(const std::vecto
     return out;
 }
 
-std::vector<EntityTask *> DBWorker::allInboxTasks()
+std::vector<EntityTask *> DBWorker::allInboxTasks(const QVariantMap &filter)
 {
-    auto tasks = tasksWhere([](const EntityTask *t) {
-        return !isDone(t) && !t->dueSomeDay() && t->isNull(EntityTask::Attr::startDate) && t->type() == 0;
+    const auto conditions = predicateTasks(filter);
+    auto tasks = tasksWhere([&](const EntityTask *t) {
+        return !isDone(t) && !t->dueSomeDay() && t->isNull(EntityTask::Attr::startDate) && t->type() == 0 &&
+               meetsAll(conditions, t);
     });
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const EntityTask *a, const EntityTask *b) { return a->position() < b->position(); });
     return hideNotAccessTasksFromArray(tasks);
 }
 
-std::vector<EntityTask *> DBWorker::allTodayTasks()
+std::vector<EntityTask *> DBWorker::allTodayTasks(const QVariantMap &filter)
 {
-    return orderedList(ListKind::Today);
+    return orderedList(ListKind::Today, filter);
 }
 
-std::vector<EntityTask *> DBWorker::allScheduledTasks()
+std::vector<EntityTask *> DBWorker::allScheduledTasks(const QVariantMap &filter)
 {
-    return orderedList(ListKind::Scheduled);
+    return orderedList(ListKind::Scheduled, filter);
 }
 
-std::vector<EntityTask *> DBWorker::allSomedayTasks()
+std::vector<EntityTask *> DBWorker::allSomedayTasks(const QVariantMap &filter)
 {
-    return orderedList(ListKind::Someday);
+    return orderedList(ListKind::Someday, filter);
 }
 
-std::vector<EntityTask *> DBWorker::allNotDoneTasks()
+std::vector<EntityTask *> DBWorker::allNotDoneTasks(const QVariantMap &filter)
 {
-    return orderedList(ListKind::NotDone);
+    return orderedList(ListKind::NotDone, filter);
 }
 
 TaskList DBWorker::allTodayTasksGrouped(int mode)
@@ -350,7 +364,7 @@ TaskList DBWorker::allTasksWithDelegates()
         return {};
     const auto open =
         hideNotAccessTasksFromArray(dueOrder(tasksWhere([](const EntityTask *t) { return !isDone(t); })));
-    const auto contacts = sortContacta(s->all<EntityContacts>().toVector());
+    const auto contacts = allDelegateds();
     QHash<const EntityContacts *, size_t> slot;
     for (size_t i = 0; i < contacts.size(); ++i)
         slot.insert(contacts[i], i);
@@ -565,19 +579,25 @@ std::vector<EntityContacts *> DBWorker::sortContacta(std::vector<EntityContacts 
 
 std::vector<EntityProject *> DBWorker::sortProjects(std::vector<EntityProject *> projects)
 {
-    std::vector<std::pair<qint64, EntityProject *>> dated;
-    std::vector<EntityProject *> undated;
-    for (EntityProject *p : projects) {
-        if (const auto due = p->dateMSecs(EntityProject::Attr::dueDate))
-            dated.emplace_back(*due, p);
-        else
-            undated.push_back(p);
+    // Only two dated projects are ever compared: a project without a due date
+    // keeps its place, and each run of dated projects between such places is
+    // ordered by due date ascending (stable). The open projects that the
+    // fetch puts first thus stay first.
+    size_t i = 0;
+    while (i < projects.size()) {
+        if (projects[i]->isNull(EntityProject::Attr::dueDate)) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < projects.size() && !projects[j]->isNull(EntityProject::Attr::dueDate))
+            ++j;
+        std::vector<EntityProject *> run(projects.begin() + long(i), projects.begin() + long(j));
+        sortByKey<EntityProject, qint64>(
+            run, [](const EntityProject *p) { return *p->dateMSecs(EntityProject::Attr::dueDate); },
+            std::less<qint64>());
+        std::copy(run.begin(), run.end(), projects.begin() + long(i));
+        i = j;
     }
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<EntityProject *> out;
-    for (const auto &d : dated)
-        out.push_back(d.second);
-    out.insert(out.end(), undated.begin(), undated.end());
-    return out;
+    return projects;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/objectstore/StoreError.h"
+#include "store/CalendarEventInfo.h"
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class Record;
 
@@ -28,6 +30,14 @@ public:
     // (CalendarEvent::getAllAccessCalendars). Default: none, as without
     // calendar access.
     static inline std::function<QStringList()> chosenCalendarIdentifiers;
+    // CalendarEvent::hasAccesToCalendar / hasAccesToAppleCalendar. Default: no access.
+    static inline std::function<bool()> hasCalendarAccess;
+    static inline std::function<bool()> hasAppleCalendarAccess;
+    // Whether the system calendar holds an event with this external
+    // identifier. Unset: the store cannot tell, and deletes nothing.
+    static inline std::function<bool(const QString &)> eventExists;
+    // The program's own calendar (CalendarEvent::getCalendar). Default: none.
+    static inline std::function<std::optional<CalendarInfo>()> ownCalendar;
 
     static int displayOrder() { return contactsDisplayOrder ? contactsDisplayOrder() : 0; }
     // Clears every hook (tests).
@@ -39,5 +49,9 @@ public:
         deleteSearchIndex = nullptr;
         storeOpenFailed = nullptr;
         chosenCalendarIdentifiers = nullptr;
+        hasCalendarAccess = nullptr;
+        hasAppleCalendarAccess = nullptr;
+        eventExists = nullptr;
+        ownCalendar = nullptr;
     }
 };

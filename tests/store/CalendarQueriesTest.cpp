@@ -262,3 +262,59 @@ TEST_F(CalendarQueriesTest, AlertsRemindersAndTheGenericFetch)
     project("p", {}, {});
     EXPECT_EQ(DBWorker::getAllObjectsOFEntity("EntityProject").size(), 1u);
 }
+
+// Many overdue ToDos: their day keys come from a table of day starts, which
+// must agree with the calendar across changes of offset.
+TEST_F(CalendarQueriesTest, OverdueToDosOrderByCalendarDayThenTitleAcrossOffsetChanges)
+{
+    QStringList expected;
+    std::vector<std::pair<QDate, QString>> made;
+    int n = 0;
+    for (const QDate &change : {QDate(2025, 10, 26), QDate(2026, 3, 29)}) {
+        for (int d = -2; d <= 2; ++d) {
+            const QDate day = change.addDays(d);
+            // Times around both ends of the day, titles in reverse of their order.
+            for (const QTime &time : {QTime(0, 0), QTime(0, 30), QTime(1, 30), QTime(2, 30), QTime(3, 0),
+                                      QTime(12, 0), QTime(23, 0), QTime(23, 30)}) {
+                if (!QDateTime(day, time).isValid())
+                    continue; // 02:30 on the day the clocks go forward
+                const QString title = QStringLiteral("t%1").arg(99 - n++, 2, 10, QLatin1Char('0'));
+                task(title, ToDo, QDateTime(day.addDays(-1), QTime(9, 0)), QDateTime(day, time));
+                made.emplace_back(day, title);
+            }
+        }
+    }
+    std::stable_sort(made.begin(), made.end());
+    for (const auto &m : made)
+        expected << "task " + m.second;
+    ASSERT_GT(made.size(), 64u);
+    EXPECT_EQ(rowsText(DBWorker::getOverdueBlockData()).join(' ').toStdString(),
+              expected.join(' ').toStdString());
+}
+
+// The queries see every change at once, saved or not, and never a record of
+// a store that was closed.
+TEST_F(CalendarQueriesTest, QueriesFollowUnsavedChangesDeletionsAndReopening)
+{
+    EntityTask *call = task("Call", EmailCall, {}, at(5, 6, 12));
+    EntityTask *other = task("Other", EmailCall, {}, at(5, 6, 13));
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"Call", "Other"}));
+    call->setDueDate(at(5, 7, 12));
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"Other"}));
+    other->setStatus(3);
+    EXPECT_EQ(DBWorker::countStaleTasks(), 0u);
+    Clock::setFixed(at(5, 8));
+    EXPECT_EQ(DBWorker::countStaleTasks(), 1u);
+    other->setTypeCalendarID("Work");
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList());
+    ASSERT_FALSE(store()->save());
+    store()->deleteRecord(call);
+    EXPECT_EQ(DBWorker::countStaleTasks(), 0u);
+    ASSERT_FALSE(store()->save());
+
+    restart();
+    EXPECT_TRUE(DBWorker::calendarDayOtherTasks(at(5, 6)).empty());
+    task("After reopening", EmailCall, {}, at(5, 6, 9));
+    EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"After reopening"}));
+    EXPECT_EQ(titles(DBWorker::getAllTasks()), QStringList({"After reopening"}));
+}

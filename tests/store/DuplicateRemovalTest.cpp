@@ -3,6 +3,7 @@
 #include "store/DuplicateRemoval.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContactCategory.h"
+#include "store/EntityContactGroup.h"
 #include "store/EntityContacts.h"
 #include "store/EntityPhone.h"
 #include "store/EntityPhoneType.h"
@@ -201,6 +202,7 @@ TEST_F(DuplicateRemovalTest, ImportedLabelAndContactCategoryKeepEveryRowOfBoth)
 
     EntityPhone *importedPhone = nullptr;
     EntityContacts *ben = nullptr;
+    EntityContactGroup *list = nullptr;
     ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
         auto *m = st.create<EntityPhoneType>();
         m->setTitle("mobile");
@@ -212,6 +214,8 @@ TEST_F(DuplicateRemovalTest, ImportedLabelAndContactCategoryKeepEveryRowOfBoth)
         f->setCreationDate(at(2025, 1, 1));
         ben = st.create<EntityContacts>();
         ben->setContactCategory(f);
+        list = st.create<EntityContactGroup>();
+        list->addCategoriesObject(f);
     }));
     ASSERT_EQ(s->all<EntityPhoneType>().size(), 1u);
     EXPECT_EQ(importedPhone->type(), mobile);
@@ -219,6 +223,9 @@ TEST_F(DuplicateRemovalTest, ImportedLabelAndContactCategoryKeepEveryRowOfBoth)
     ASSERT_EQ(s->all<EntityContactCategory>().size(), 1u);
     EXPECT_EQ(ben->contactCategory(), friends);
     EXPECT_EQ(anna->contactCategory(), friends);
+    ASSERT_EQ(list->categories().size(), 1u);
+    EXPECT_EQ(list->categories()[0], friends);
+    EXPECT_TRUE(friends->contactGroup().contains(list));
 }
 
 // --- tasks

@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace
@@ -109,6 +110,7 @@ struct ObjectStore::Statements {
 
 ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::move(schema))
 {
+    bumpChangeCount();
     m_live.resize(size_t(m_schema->entityCount()));
     m_liveDeleted.assign(size_t(m_schema->entityCount()), 0);
     m_byPk.resize(size_t(m_schema->entityCount()));
@@ -459,11 +461,13 @@ StoreError ObjectStore::load()
     }
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
+    bumpChangeCount();
     return {};
 }
 
 void ObjectStore::retireGraph()
 {
+    bumpChangeCount();
     for (auto &r : m_owned) {
         r->m_flags = Record::Deleted;
         r->m_changed = 0;
@@ -525,6 +529,7 @@ Record *ObjectStore::insert(int entity)
     m_live[size_t(entity)].push_back(r);
     m_byPk[size_t(entity)].insert(r->m_pk, r);
     m_inserted.push_back(r);
+    bumpChangeCount();
     return r;
 }
 
@@ -532,6 +537,7 @@ void ObjectStore::deleteRecord(Record *r)
 {
     if (!r || r->m_store != this || r->isDeleted())
         return;
+    bumpChangeCount();
     const auto &ent = r->entity();
     for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
         if (!ent.relationships[size_t(rel)].toMany) {
@@ -618,33 +624,40 @@ QString ObjectStore::identifier(const Record *r) const
     return QStringLiteral("quillmate://%1/%2/p%3").arg(m_uuid, r->entity().name).arg(r->m_pk);
 }
 
-Record *ObjectStore::recordForIdentifier(const QString &text) const
+std::optional<std::pair<int, qint64>> ObjectStore::parseIdentifier(const QString &text) const
 {
     static const QString scheme = QStringLiteral("quillmate://");
     if (m_uuid.isEmpty() || !text.startsWith(scheme))
-        return nullptr;
+        return std::nullopt;
     const QStringView rest = QStringView(text).mid(scheme.size());
     const auto parts = rest.split(QLatin1Char('/'));
     if (parts.size() != 3 || parts[0] != m_uuid || parts[2].size() < 2 || parts[2][0] != QLatin1Char('p'))
-        return nullptr;
+        return std::nullopt;
     const int e = m_schema->entityIndex(parts[1].toString());
     if (e < 0)
-        return nullptr;
+        return std::nullopt;
     const QStringView digits = parts[2].mid(1);
     for (QChar c : digits)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return nullptr;
+            return std::nullopt;
     bool ok = false;
     const qint64 pk = digits.toLongLong(&ok);
     if (!ok)
-        return nullptr;
-    return recordWithPrimaryKey(e, pk);
+        return std::nullopt;
+    return std::pair<int, qint64>(e, pk);
+}
+
+Record *ObjectStore::recordForIdentifier(const QString &text) const
+{
+    const auto parsed = parseIdentifier(text);
+    return parsed ? recordWithPrimaryKey(parsed->first, parsed->second) : nullptr;
 }
 
 void ObjectStore::noteChanged(Record *r, int property)
 {
     if (r->m_flags & Record::Deleted)
         return;
+    bumpChangeCount();
     r->m_changed |= quint64(1) << property;
     if (!(r->m_flags & (Record::Inserted | Record::Updated))) {
         r->m_flags |= Record::Updated;
@@ -928,4 +941,13 @@ int ObjectStore::observeImport(ImportHandler handler)
 void ObjectStore::removeImportObserver(int token)
 {
     std::erase_if(m_importObservers, [&](const Observer &o) { return o.token == token; });
+}
+
+// --- change count
+
+void ObjectStore::bumpChangeCount()
+{
+    // One sequence for every store of the process.
+    static std::atomic<quint64> sequence{0};
+    m_changeCount = ++sequence;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +85,10 @@ public:
         return r && r->entityIndex() == T::EntityIndex ? static_cast<T *>(r) : nullptr;
     }
 
+    // The kind and primary key an identifier of this store names, whether or
+    // not the record still exists; nullopt for garbage or another store.
+    std::optional<std::pair<int, qint64>> parseIdentifier(const QString &text) const;
+
     // --- saving
     bool hasChanges() const;
     // Writes the pending changes in one transaction. On failure everything is
@@ -105,6 +110,12 @@ public:
     StoreError applyExternalChanges(const std::function<void(ObjectStore &)> &changes);
     int observeImport(ImportHandler handler);
     void removeImportObserver(int token);
+
+    // --- change count
+    // Differs after every change of the graph (insert, delete, a field or
+    // link set, a load) and is never repeated by any store of the process, so
+    // a cache keyed by (store, changeCount()) cannot outlive what it holds.
+    quint64 changeCount() const { return m_changeCount; }
 
     // For tests and benchmarks: the open SQLite connection.
     sqlite3 *handle() const { return m_db; }
@@ -156,4 +167,6 @@ private:
     std::vector<Observer> m_observers;
     int m_nextToken = 1;
     std::vector<Observer> m_importObservers; // applyExternalChanges
+    quint64 m_changeCount = 0;              // changeCount(); see bumpChangeCount()
+    void bumpChangeCount();
 };
