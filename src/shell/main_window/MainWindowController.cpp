@@ -393,6 +393,10 @@ void MainWindowController::releaseList()
     TabsViewController *old = m_list;
     m_list = nullptr;
     m_listTitle.clear();
+    // The slot shows the list's toolbar without owning it: take it out
+    // before the list (which deletes it) goes.
+    if (QWidget *toolbar = m_toolbarSlot->toolBar(); toolbar && toolbar == old->toolBarView())
+        m_toolbarSlot->addToolBar(nullptr);
     old->clearController();
     old->hide();
     old->setParent(nullptr);
