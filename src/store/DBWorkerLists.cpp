@@ -648,8 +648,9 @@ std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> task
 
 std::vector<EntityContacts *> DBWorker::sortContacta(std::vector<EntityContacts *> contacts)
 {
+    const int order = StoreHooks::displayOrder();
     sortByKey<EntityContacts, QString>(
-        contacts, [](const EntityContacts *c) { return c->fullName(); },
+        contacts, [order](const EntityContacts *c) { return c->fullName(order); },
         [](const QString &a, const QString &b) {
             if (a.isEmpty() || b.isEmpty())
                 return a.isEmpty() && !b.isEmpty();
