@@ -49,21 +49,27 @@ void sortByKey(std::vector<T *> &items, const std::function<Key(const T *)> &key
 // Records are separate objects: walking a long list, fetch a few ahead.
 template <class T> inline void prefetchAhead(const std::vector<T *> &v, size_t i)
 {
-    if (i + 8 < v.size())
-        __builtin_prefetch(v[i + 8]);
+    constexpr size_t Ahead = 8;
+    if (i + Ahead < v.size())
+        __builtin_prefetch(v[i + Ahead]);
 }
 
 // A title for sorting: absent first, then the plain comparison, decided by
-// the first four UTF-16 units packed into one number where they differ.
+// the first eight UTF-16 units packed into two numbers where they differ (the
+// full texts are read only on a tie).
 struct TitleKey {
     const QString *title;
-    quint64 prefix;
+    quint64 head = 0, tail = 0;
     bool absent;
 
-    explicit TitleKey(const QString &t) : title(&t), prefix(0), absent(t.isNull())
+    explicit TitleKey(const QString &t) : title(&t), absent(t.isNull())
     {
+        const qsizetype n = t.size();
+        const QChar *c = t.constData();
         for (int i = 0; i < 4; ++i)
-            prefix = (prefix << 16) | (i < t.size() ? t[i].unicode() : 0u);
+            head = (head << 16) | (i < n ? c[i].unicode() : 0u);
+        for (int i = 4; i < 8; ++i)
+            tail = (tail << 16) | (i < n ? c[i].unicode() : 0u);
     }
 };
 
@@ -71,8 +77,10 @@ bool titleLess(const TitleKey &a, const TitleKey &b)
 {
     if (a.absent || b.absent)
         return a.absent && !b.absent;
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix;
+    if (a.head != b.head)
+        return a.head < b.head;
+    if (a.tail != b.tail)
+        return a.tail < b.tail;
     return *a.title < *b.title;
 }
 
@@ -113,9 +121,7 @@ template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &ke
     const auto &all = s->records(EntityTask::EntityIndex);
     const size_t n = all.size();
     for (size_t i = 0; i < n; ++i) {
-        // The records are separate objects: fetch a few ahead.
-        if (i + 8 < n)
-            __builtin_prefetch(all[i + 8]);
+        prefetchAhead(all, i);
         auto *t = static_cast<EntityTask *>(all[i]);
         if (keep(t) && visibility.visible(t))
             out.push_back(t);
