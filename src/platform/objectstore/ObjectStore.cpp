@@ -384,6 +384,19 @@ StoreError ObjectStore::load()
             }
         }
         sql += " FROM " + quoted(ent.name) + " ORDER BY pk";
+        {
+            // Room for every row at once: no re-growth of the arrays.
+            const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
+            if (sqlite3_prepare_v2(m_db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW) {
+                const auto rows = size_t(sqlite3_column_int64(st, 0));
+                m_columns[size_t(e)]->reserve(rows);
+                m_live[size_t(e)].reserve(rows);
+                m_byPk[size_t(e)].reserve(qsizetype(rows));
+                m_owned.reserve(m_owned.size() + rows);
+            }
+            sqlite3_finalize(st);
+        }
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
             return fail(sqliteError());
         const int nAttr = int(ent.attributes.size());
