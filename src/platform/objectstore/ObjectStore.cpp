@@ -181,7 +181,6 @@ StoreError ObjectStore::open(const QString &path)
 StoreError ObjectStore::openFile()
 {
     const QString shown = QDir::toNativeSeparators(m_path);
-    const bool existed = QFileInfo::exists(m_path);
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const QString why = sqliteError();
@@ -237,7 +236,6 @@ StoreError ObjectStore::openFile()
         if (answer != QLatin1String("ok"))
             return corrupt(answer);
     }
-    Q_UNUSED(existed);
 
     QString why;
     if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
