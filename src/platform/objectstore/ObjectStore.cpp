@@ -181,7 +181,6 @@ StoreError ObjectStore::open(const QString &path)
 StoreError ObjectStore::openFile()
 {
     const QString shown = QDir::toNativeSeparators(m_path);
-    const bool existed = QFileInfo::exists(m_path);
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const QString why = sqliteError();
@@ -237,7 +236,6 @@ StoreError ObjectStore::openFile()
         if (answer != QLatin1String("ok"))
             return corrupt(answer);
     }
-    Q_UNUSED(existed);
 
     QString why;
     if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
@@ -384,6 +382,19 @@ StoreError ObjectStore::load()
             }
         }
         sql += " FROM " + quoted(ent.name) + " ORDER BY pk";
+        {
+            // Room for every row at once: no re-growth of the arrays.
+            const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
+            if (sqlite3_prepare_v2(m_db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW) {
+                const auto rows = size_t(sqlite3_column_int64(st, 0));
+                m_columns[size_t(e)]->reserve(rows);
+                m_live[size_t(e)].reserve(rows);
+                m_byPk[size_t(e)].reserve(qsizetype(rows));
+                m_owned.reserve(m_owned.size() + rows);
+            }
+            sqlite3_finalize(st);
+        }
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
             return fail(sqliteError());
         const int nAttr = int(ent.attributes.size());
@@ -521,17 +532,25 @@ void ObjectStore::close()
 StoreError ObjectStore::replaceStoreFile(const QString &source)
 {
     const QString target = m_path;
-    close();
     const QString shown = QDir::toNativeSeparators(target);
+    // The copy is made beside the store first: if it fails, the store stays
+    // open and untouched.
+    const QString incoming = target + QStringLiteral(".incoming");
+    QFile::remove(incoming);
+    if (target.isEmpty() || !QFile::copy(source, incoming)) {
+        QFile::remove(incoming);
+        return {StoreError::CopyFailed, QStringLiteral("The store “%1” could not be replaced by “%2”.")
+                                            .arg(shown, QDir::toNativeSeparators(source))};
+    }
+    QFile::setPermissions(incoming,
+                          QFile::permissions(incoming) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    close();
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(target + suffix);
-    if (!QFile::copy(source, target)) {
-        StoreError err{StoreError::CopyFailed, QStringLiteral("The store “%1” could not be replaced by “%2”.")
-                                                   .arg(shown, QDir::toNativeSeparators(source))};
-        return err;
+    if (!QFile::rename(incoming, target)) {
+        return {StoreError::CopyFailed,
+                QStringLiteral("The store “%1” could not be put in place.").arg(shown)};
     }
-    QFile::setPermissions(target,
-                          QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     return open(target);
 }
 
