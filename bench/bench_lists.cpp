@@ -1,4 +1,4 @@
-// Task-list benchmark: prints the median time of every task list, the
+// Task-list benchmark: prints the median CPU time of every task list, the
 // grouped lists in modes 0, 1 and 2 and the sidebar badge tick, at 10k and
 // 100k tasks.   bench_lists [tasks...]   (default: 10000 100000)
 
@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "store/DBWorker.h"
+#include "store/EntityContacts.h"
 #include "store/FileManager.h"
 #include "store/StoreStacks.h"
 
@@ -13,8 +14,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace
@@ -46,6 +47,8 @@ int main(int argc, char **argv)
         sizes.push_back(atoi(argv[i]));
     if (sizes.empty())
         sizes = {10000, 100000};
+    const int runs =
+        qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QM_BENCH_RUNS") : 7;
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
     const std::vector<std::pair<const char *, std::function<void()>>> lists = {
         {"Inbox", [] { DBWorker::allInboxTasks(); }},
@@ -83,11 +86,36 @@ int main(int argc, char **argv)
         StoreStacks::closeAll();
         QDir().mkpath(FileManager::appFolderURL());
         seed::generate(StoreStacks::userStorePath(), n);
-        if (!StoreStacks::managedObjectContext())
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store)
             qFatal("cannot open the seeded store");
         std::printf("\n%d tasks                      median ms\n", n);
         for (const auto &[name, fn] : lists)
-            std::printf("  %-28s %9.2f\n", name, medianMs(7, fn));
+            std::printf("  %-28s %9.2f\n", name, medianMs(runs, fn));
+
+        // Six criteria, every one of them switched on.
+        const auto on = [](const char *key, const QVariant &value) {
+            return QVariantMap{{"Key", QString::fromLatin1(key)}, {"Enabled", true}, {"Value", value}};
+        };
+        const QVariantList contacts{store->all<EntityContacts>()[0]->identifier(),
+                                    store->all<EntityContacts>()[1]->identifier()};
+        const QVariantMap filter{
+            {"Enabled", true},
+            {"Array", QVariantList{on("Title", "re"), on("Type", "±#"), on("Category", "±#"), on("Status", 1),
+                                   on("Priority", 2), on("Delegate", QVariant(QVariantList())),
+                                   QVariantMap{{"Key", "Period"},
+                                               {"Enabled", true},
+                                               {"From", QDateTime(QDate(2025, 1, 1), QTime(0, 0))},
+                                               {"To", "±#"}}}}};
+        const std::vector<std::pair<const char *, std::function<void()>>> filtered = {
+            {"Inbox, filtered", [&] { DBWorker::allInboxTasks(filter); }},
+            {"Today, filtered", [&] { DBWorker::allTodayTasks(filter); }},
+            {"Scheduled, filtered", [&] { DBWorker::allScheduledTasks(filter); }},
+            {"Someday, filtered", [&] { DBWorker::allSomedayTasks(filter); }},
+            {"Not Done, filtered", [&] { DBWorker::allNotDoneTasks(filter); }},
+        };
+        for (const auto &[name, fn] : filtered)
+            std::printf("  %-28s %9.2f\n", name, medianMs(runs, fn));
         std::fflush(stdout);
     }
     StoreStacks::closeAll();

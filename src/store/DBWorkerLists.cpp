@@ -32,14 +32,6 @@ std::vector<EntityTask *> tasksWhere(const std::function<bool(const EntityTask *
     return out;
 }
 
-// Plain (case-sensitive) title order, absent titles first.
-bool titleLess(const QString &a, const QString &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && !b.isNull();
-    return a < b;
-}
-
 // Stable sort on keys computed once per element.
 template <class T, class Key, class Less>
 void sortByKey(std::vector<T *> &items, const std::function<Key(const T *)> &keyOf, Less less)
@@ -54,10 +46,67 @@ void sortByKey(std::vector<T *> &items, const std::function<Key(const T *)> &key
         items[i] = keyed[i].second;
 }
 
-// Titles compared in place (no copies), absent first.
-bool titleLess(const QString *a, const QString *b)
+// A title for sorting: absent first, then the plain comparison, decided by
+// the first four UTF-16 units packed into one number where they differ.
+struct TitleKey {
+    const QString *title;
+    quint64 prefix;
+    bool absent;
+
+    explicit TitleKey(const QString &t) : title(&t), prefix(0), absent(t.isNull())
+    {
+        for (int i = 0; i < 4; ++i)
+            prefix = (prefix << 16) | (i < t.size() ? t[i].unicode() : 0u);
+    }
+};
+
+bool titleLess(const TitleKey &a, const TitleKey &b)
 {
-    return titleLess(*a, *b);
+    if (a.absent || b.absent)
+        return a.absent && !b.absent;
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix;
+    return *a.title < *b.title;
+}
+
+// The calendar choice, asked once per list.
+class Visibility
+{
+public:
+    Visibility() : m_all(DBWorker::isSample())
+    {
+        if (m_all)
+            return;
+        const QStringList chosen =
+            StoreHooks::chosenCalendarIdentifiers ? StoreHooks::chosenCalendarIdentifiers() : QStringList();
+        m_chosen = QSet<QString>(chosen.begin(), chosen.end());
+    }
+    bool visible(const EntityTask *t) const
+    {
+        if (m_all)
+            return true;
+        const QString &calendar = t->textRef(EntityTask::Attr::typeCalendarID);
+        return calendar.isEmpty() || m_chosen.contains(calendar);
+    }
+
+private:
+    bool m_all;
+    QSet<QString> m_chosen;
+};
+
+// The visible tasks that meet `keep`, in one pass (hiding keeps the order,
+// so it may come before the sort).
+template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &keep)
+{
+    std::vector<EntityTask *> out;
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return out;
+    const Visibility visibility;
+    for (EntityTask *t : s->all<EntityTask>())
+        if (keep(t) && visibility.visible(t))
+            out.push_back(t);
+    return out;
 }
 
 // The order of the fetch "dueDate descending (none last), title ascending"
@@ -70,16 +119,18 @@ std::vector<EntityTask *> dueOrder(std::vector<EntityTask *> tasks)
         int group;
         qint64 effective;
         qint64 due;
-        const QString *title;
+        TitleKey title;
         EntityTask *task;
     };
     std::vector<Key> keys;
     keys.reserve(tasks.size());
+    DayBounds::EndOfDayCache days;
     for (EntityTask *t : tasks) {
         const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
-        const auto effective = DBWorker::effectiveDueDate(t);
+        const std::optional<qint64> effective =
+            due && t->type() == 0 ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due;
         keys.push_back({effective ? 0 : (t->dueSomeDay() ? 1 : 2), effective.value_or(0), due.value_or(0),
-                        &t->textRef(EntityTask::Attr::title), t});
+                        TitleKey(t->textRef(EntityTask::Attr::title)), t});
     }
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         if (a.group != b.group)
@@ -101,11 +152,15 @@ std::vector<EntityTask *> dueOrder(std::vector<EntityTask *> tasks)
 
 void sortByTitle(std::vector<EntityTask *> &tasks)
 {
-    sortByKey<EntityTask, const QString *>(
-        tasks, [](const EntityTask *t) { return &t->textRef(EntityTask::Attr::title); },
-        [](const QString *a, const QString *b) { return titleLess(*a, *b); });
+    std::vector<std::pair<TitleKey, EntityTask *>> keyed;
+    keyed.reserve(tasks.size());
+    for (EntityTask *t : tasks)
+        keyed.emplace_back(TitleKey(t->textRef(EntityTask::Attr::title)), t);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return titleLess(a.first, b.first); });
+    for (size_t i = 0; i < tasks.size(); ++i)
+        tasks[i] = keyed[i].second;
 }
-
 void sortByDate(std::vector<EntityTask *> &tasks, int attr)
 {
     // Ascending, absent first (as the store orders an absent value).
@@ -181,22 +236,23 @@ std::vector<EntityTask *> orderedList(ListKind kind, const QVariantMap &filter =
     switch (kind) {
     case ListKind::Today:
         tasks = DBWorker::sortToday(
-            tasksWhere([&](const EntityTask *t) { return inToday(t, e) && meetsAll(conditions, t); }));
+            visibleTasksWhere([&](const EntityTask *t) { return inToday(t, e) && meetsAll(conditions, t); }));
         break;
     case ListKind::Scheduled:
-        tasks = DBWorker::sortScheduled(
-            tasksWhere([&](const EntityTask *t) { return inScheduled(t, e) && meetsAll(conditions, t); }));
+        tasks = DBWorker::sortScheduled(visibleTasksWhere(
+            [&](const EntityTask *t) { return inScheduled(t, e) && meetsAll(conditions, t); }));
         break;
     case ListKind::Someday:
-        tasks = tasksWhere([&](const EntityTask *t) { return inSomeday(t) && meetsAll(conditions, t); });
+        tasks =
+            visibleTasksWhere([&](const EntityTask *t) { return inSomeday(t) && meetsAll(conditions, t); });
         sortByTitle(tasks);
         break;
     case ListKind::NotDone:
-        tasks =
-            dueOrder(tasksWhere([&](const EntityTask *t) { return !isDone(t) && meetsAll(conditions, t); }));
+        tasks = dueOrder(
+            visibleTasksWhere([&](const EntityTask *t) { return !isDone(t) && meetsAll(conditions, t); }));
         break;
     }
-    return DBWorker::hideNotAccessTasksFromArray(tasks);
+    return tasks;
 }
 
 // Appends one group: a separator before it unless it is the first.
@@ -262,32 +318,24 @@ bool DBWorker::isSample()
 
 std::vector<EntityTask *> DBWorker::hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks)
 {
-    if (isSample())
-        return tasks;
-    // The chosen calendars are asked once per list.
-    const QStringList chosenList =
-        StoreHooks::chosenCalendarIdentifiers ? StoreHooks::chosenCalendarIdentifiers() : QStringList();
-    const QSet<QString> chosen(chosenList.begin(), chosenList.end());
+    const Visibility visibility;
     std::vector<EntityTask *> out;
     out.reserve(tasks.size());
-    for (EntityTask *t : tasks) {
-        const QString &calendar = t->textRef(EntityTask::Attr::typeCalendarID);
-        if (calendar.isEmpty() || chosen.contains(calendar))
+    for (EntityTask *t : tasks)
+        if (visibility.visible(t))
             out.push_back(t);
-    }
     return out;
 }
-
 std::vector<EntityTask *> DBWorker::allInboxTasks(const QVariantMap &filter)
 {
     const auto conditions = predicateTasks(filter);
-    auto tasks = tasksWhere([&](const EntityTask *t) {
+    auto tasks = visibleTasksWhere([&](const EntityTask *t) {
         return !isDone(t) && !t->dueSomeDay() && t->isNull(EntityTask::Attr::startDate) && t->type() == 0 &&
                meetsAll(conditions, t);
     });
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const EntityTask *a, const EntityTask *b) { return a->position() < b->position(); });
-    return hideNotAccessTasksFromArray(tasks);
+    return tasks;
 }
 
 std::vector<EntityTask *> DBWorker::allTodayTasks(const QVariantMap &filter)
@@ -332,10 +380,9 @@ TaskList DBWorker::allNotDoneTasksGrouped(int mode)
 
 TaskList DBWorker::allDoneTasks()
 {
-    auto tasks = tasksWhere(
+    auto tasks = visibleTasksWhere(
         [](const EntityTask *t) { return isDone(t) && !t->isNull(EntityTask::Attr::expirationDate); });
     sortByDate(tasks, EntityTask::Attr::expirationDate);
-    tasks = hideNotAccessTasksFromArray(tasks);
     TaskList out;
     // Ordered by expirationDate, so the days come oldest first.
     qint64 currentDay = 0;
@@ -362,8 +409,7 @@ TaskList DBWorker::allTasksWithDelegates()
     ObjectStore *s = store();
     if (!s)
         return {};
-    const auto open =
-        hideNotAccessTasksFromArray(dueOrder(tasksWhere([](const EntityTask *t) { return !isDone(t); })));
+    const auto open = dueOrder(visibleTasksWhere([](const EntityTask *t) { return !isDone(t); }));
     const auto contacts = allDelegateds();
     QHash<const EntityContacts *, size_t> slot;
     for (size_t i = 0; i < contacts.size(); ++i)
@@ -383,34 +429,32 @@ TaskList DBWorker::allTasksWithDelegates()
 
 std::vector<EntityTask *> DBWorker::allDoneTasksNoGroup()
 {
-    return hideNotAccessTasksFromArray(tasksWhere(
+    return (visibleTasksWhere(
         [](const EntityTask *t) { return isDone(t) && !t->isNull(EntityTask::Attr::expirationDate); }));
 }
 
 std::vector<EntityTask *> DBWorker::allTasksWithDelegatesNoGroup()
 {
-    return hideNotAccessTasksFromArray(
-        tasksWhere([](const EntityTask *t) { return t->delegateToUser() && !isDone(t); }));
+    return (visibleTasksWhere([](const EntityTask *t) { return t->delegateToUser() && !isDone(t); }));
 }
 
 std::vector<EntityTask *> DBWorker::allTasksWithCategoryNoGroup()
 {
-    return hideNotAccessTasksFromArray(
-        tasksWhere([](const EntityTask *t) { return t->category() && !isDone(t); }));
+    return (visibleTasksWhere([](const EntityTask *t) { return t->category() && !isDone(t); }));
 }
 
 std::vector<EntityTask *> DBWorker::getTasksWithoutCategories()
 {
-    auto tasks = tasksWhere([](const EntityTask *t) { return !t->category(); });
+    auto tasks = visibleTasksWhere([](const EntityTask *t) { return !t->category(); });
     sortByDate(tasks, EntityTask::Attr::startDate);
-    return hideNotAccessTasksFromArray(tasks);
+    return tasks;
 }
 
 std::vector<EntityTask *> DBWorker::allTasks()
 {
-    auto tasks = tasksWhere([](const EntityTask *) { return true; });
+    auto tasks = visibleTasksWhere([](const EntityTask *) { return true; });
     sortByTitle(tasks);
-    return hideNotAccessTasksFromArray(tasks);
+    return tasks;
 }
 
 std::vector<EntityTask *> DBWorker::getSampleNotDoneTask()
@@ -499,8 +543,10 @@ std::vector<EntityTask *> DBWorker::dueDateArrayComparator(std::vector<EntityTas
     // precomputed keys: a strict weak order for any input.
     std::vector<std::pair<qint64, EntityTask *>> dated;
     std::vector<EntityTask *> someday, undated;
+    DayBounds::EndOfDayCache days;
     for (EntityTask *t : tasks) {
-        if (const auto key = effectiveDueDate(t))
+        const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
+        if (const auto key = due && t->type() == 0 ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due)
             dated.emplace_back(*key, t);
         else if (t->dueSomeDay())
             someday.push_back(t);
@@ -540,14 +586,27 @@ std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> task
     struct Key {
         bool dated;
         qint64 scheduled;
-        const QString *title;
+        TitleKey title;
         EntityTask *task;
     };
     std::vector<Key> keys;
     keys.reserve(tasks.size());
+    DayBounds::EndOfDayCache days;
     for (EntityTask *t : tasks) {
-        const auto scheduled = scheduledDate(t);
-        keys.push_back({bool(scheduled), scheduled.value_or(0), &t->textRef(EntityTask::Attr::title), t});
+        std::optional<qint64> scheduled;
+        switch (t->type()) {
+        case 2:
+            scheduled = t->dateMSecs(EntityTask::Attr::dueDate);
+            break;
+        case 1:
+            scheduled = t->dateMSecs(EntityTask::Attr::startDate);
+            break;
+        default:
+            if (const auto start = t->dateMSecs(EntityTask::Attr::startDate))
+                scheduled = days.endOfDayMSecs(*start);
+        }
+        keys.push_back(
+            {bool(scheduled), scheduled.value_or(0), TitleKey(t->textRef(EntityTask::Attr::title)), t});
     }
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         if (a.dated != b.dated)

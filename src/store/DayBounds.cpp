@@ -64,3 +64,14 @@ qint64 DayBounds::startOfDayMSecs(qint64 msecs)
         return startOfDay(QDateTime::fromMSecsSinceEpoch(msecs)).toMSecsSinceEpoch();
     return guess * 1000;
 }
+
+qint64 DayBounds::EndOfDayCache::endOfDayMSecs(qint64 msecs)
+{
+    const qint64 bucket = floorDiv(msecs, 15 * 60 * 1000);
+    const size_t slot = size_t(bucket) & (Size - 1);
+    if (m_bucket[slot] != bucket) {
+        m_bucket[slot] = bucket;
+        m_end[slot] = DayBounds::endOfDayMSecs(msecs);
+    }
+    return m_end[slot];
+}

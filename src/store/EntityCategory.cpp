@@ -54,3 +54,12 @@ void EntityCategory::setCustom()
     setDefaultCategory(true);
     DBWorker::saveContext();
 }
+
+std::vector<EntityTask *> EntityCategory::tasksSorts() const
+{
+    std::vector<EntityTask *> open;
+    for (EntityTask *t : task())
+        if (t->status() != 3)
+            open.push_back(t);
+    return DBWorker::sortToday(std::move(open));
+}

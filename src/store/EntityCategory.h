@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class EntityProject;
 class EntityTask;
@@ -63,4 +64,6 @@ public:
     static EntityCategory *getCustom();
     // Makes this the one default category and saves the store.
     void setCustom();
+    // The open tasks of this category in the due-date order of the lists.
+    std::vector<EntityTask *> tasksSorts() const;
 };

@@ -209,6 +209,14 @@ TEST_F(TaskListsTest, GroupedByCategoryAndProject)
     EXPECT_EQ(spell(DBWorker::allSomedayTasksGrouped(1)), (QStringList{"[none 1]", "Someday todo", "--"}));
 }
 
+TEST_F(TaskListsTest, OpenTasksOfACategory)
+{
+    for (const char *title : {"Todo today", "Email overdue", "Done today", "Someday appt"})
+        t(title)->setCategory(work);
+    EXPECT_EQ(titles(work->tasksSorts()), (QStringList{"Email overdue", "Todo today", "Someday appt"}));
+    EXPECT_TRUE(home->tasksSorts().empty());
+}
+
 TEST_F(TaskListsTest, DoneSectionedByDay)
 {
     EXPECT_EQ(spell(DBWorker::allDoneTasks()), (QStringList{"[03-09 00:00:00]", "Done yesterday", "--",

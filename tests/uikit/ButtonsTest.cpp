@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 void send(QWidget *w, QEvent::Type type, const QPointF &at)
 {
@@ -46,7 +47,8 @@ QList<bool> marks(const QMenu *menu)
     return list;
 }
 
-class Window : public ::testing::Test {
+class Window : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -68,7 +70,8 @@ protected:
 
 // --- QMPopUpButton -----------------------------------------------------------
 
-class PopUpButtonTest : public Window {
+class PopUpButtonTest : public Window
+{
 protected:
     void SetUp() override
     {
@@ -97,6 +100,12 @@ TEST_F(PopUpButtonTest, NewItemsSelectTheFirst)
     EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{true, false}));
     EXPECT_TRUE(reported.isEmpty());
 
+    // Titles are plain text.
+    button->setItems({QStringLiteral("R&D"), QStringLiteral("Q&&A")});
+    button->setSelectIndex(1);
+    EXPECT_EQ(button->title(), QStringLiteral("Q&&A"));
+    EXPECT_EQ(button->buttonMenu()->actions().at(0)->iconText(), QStringLiteral("R&D"));
+
     button->setItems({});
     EXPECT_TRUE(button->title().isEmpty());
     EXPECT_TRUE(button->buttonMenu()->actions().isEmpty());
@@ -116,7 +125,8 @@ TEST_F(PopUpButtonTest, IndexOutsideTheItemsChangesNothing)
         const char *title;
     };
     const Case cases[] = {
-        {1, 1, "Title"}, {-1, 1, "Title"}, {3, 1, "Title"}, {2, 2, "Due Date"}, {99, 2, "Due Date"}, {0, 0, "Manual"},
+        {1, 1, "Title"},    {-1, 1, "Title"},    {3, 1, "Title"},
+        {2, 2, "Due Date"}, {99, 2, "Due Date"}, {0, 0, "Manual"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
@@ -162,7 +172,8 @@ TEST_F(PopUpButtonTest, ArrowsAndTitleGeometry)
     EXPECT_EQ(button->titleRect().width(), 103);
     button->setItems({QStringLiteral("Due Date")});
     button->sizeToFit();
-    const int title = int(std::ceil(QFontMetricsF(button->titleFont()).horizontalAdvance(QStringLiteral("Due Date"))));
+    const int title =
+        int(std::ceil(QFontMetricsF(button->titleFont()).horizontalAdvance(QStringLiteral("Due Date"))));
     EXPECT_EQ(button->width(), title + 17);
     EXPECT_EQ(button->pos(), QPoint(40, 60));
 }
@@ -180,7 +191,8 @@ TEST_F(PopUpButtonTest, APressOpensTheMenuOverTheButton)
 
 // --- QMPopUpAddTask ----------------------------------------------------------
 
-class AddTaskTest : public Window {
+class AddTaskTest : public Window
+{
 protected:
     void SetUp() override
     {
@@ -198,7 +210,9 @@ protected:
 TEST_F(AddTaskTest, FitsItsTitle)
 {
     EXPECT_EQ(button->title(), QStringLiteral("Add Task"));
-    const auto titleWidth = [&](const QString &t) { return QFontMetricsF(button->font()).horizontalAdvance(t); };
+    const auto titleWidth = [&](const QString &t) {
+        return QFontMetricsF(button->font()).horizontalAdvance(t);
+    };
     EXPECT_EQ(button->width(), int(std::ceil(65 + titleWidth(button->title()))));
     EXPECT_EQ(button->popupCellRect().x(), button->width() - 28);
     button->setTitle(QString(80, QLatin1Char('W')));
@@ -262,9 +276,11 @@ TEST_F(AddTaskTest, WithoutSectionOrWhileInactiveEveryClickIsTheMainPart)
 
 // --- ToolBarButton -----------------------------------------------------------
 
-namespace {
+namespace
+{
 
-class RecordingToolBarDelegate : public ToolBarButtonDelegate {
+class RecordingToolBarDelegate : public ToolBarButtonDelegate
+{
 public:
     void buttonAdd(ToolBarButton *, qint64 type) override { types << type; }
     QList<qint64> types;
@@ -272,14 +288,16 @@ public:
 
 } // namespace
 
-class ToolBarButtonTest : public Window {
+class ToolBarButtonTest : public Window
+{
 protected:
     void SetUp() override
     {
         Window::SetUp();
-        for (ToolBarCommand c : {ToolBarCommand::NewTask, ToolBarCommand::NewProject, ToolBarCommand::NewContact,
-                                 ToolBarCommand::NewCompany, ToolBarCommand::NewNote, ToolBarCommand::ImportContact,
-                                 ToolBarCommand::Calendars}) {
+        for (ToolBarCommand c :
+             {ToolBarCommand::NewTask, ToolBarCommand::NewProject, ToolBarCommand::NewContact,
+              ToolBarCommand::NewCompany, ToolBarCommand::NewNote, ToolBarCommand::ImportContact,
+              ToolBarCommand::Calendars}) {
             ToolBarWindows::setMaker(c, [this, c] {
                 auto *w = new QWidget;
                 w->setObjectName(QStringLiteral("window%1").arg(int(c)));
@@ -319,8 +337,8 @@ protected:
 TEST_F(ToolBarButtonTest, TypesSetTitleSectionAndMenu)
 {
     EXPECT_EQ(button->title(), QStringLiteral("Button"));
-    const QStringList four{QStringLiteral("New Task"), QStringLiteral("NewProject"), QStringLiteral("New Contact"),
-                           QStringLiteral("New Company")};
+    const QStringList four{QStringLiteral("New Task"), QStringLiteral("NewProject"),
+                           QStringLiteral("New Contact"), QStringLiteral("New Company")};
     struct Case {
         qint64 type;
         const char *title;
@@ -408,7 +426,10 @@ TEST_F(ToolBarButtonTest, MenuItemsOpenTheirWindowsEvenWithADelegate)
 {
     setType(2);
     button->setDelegate(&delegate);
-    button->buttonMenu()->actions().at(0)->trigger(); // "New Task"
+    QAction *newTask = button->buttonMenu()->findChild<QAction *>(QStringLiteral("menuItem1"));
+    ASSERT_TRUE(newTask);
+    EXPECT_EQ(newTask->text(), QStringLiteral("New Task"));
+    newTask->trigger();
     EXPECT_EQ(made, QList<ToolBarCommand>{ToolBarCommand::NewTask});
     EXPECT_TRUE(delegate.types.isEmpty());
     QWidget *task = button->keptWindow(ToolBarCommand::NewTask);
@@ -503,7 +524,8 @@ TEST_F(ToolBarButtonTest, MenuOpensUnderTheSectionWhereverTheButtonSits)
         button->showMenu();
         QMenu *menu = button->buttonMenu();
         ASSERT_TRUE(menu->isVisible());
-        const QPoint expected = button->mapToGlobal(QPoint(int(button->popupCellRect().x()), button->height() + 3));
+        const QPoint expected =
+            button->mapToGlobal(QPoint(int(button->popupCellRect().x()), button->height() + 3));
         EXPECT_EQ(menu->pos(), expected);
         menu->hide();
     }
@@ -523,4 +545,21 @@ TEST_F(ToolBarButtonTest, AnOpenWindowOutlivesTheButtonUntilClosed)
     contact->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(contact);
+}
+
+TEST_F(PopUpButtonTest, NewItemsFromTheCallbackOfAChoice)
+{
+    button->setItems({QStringLiteral("Manual"), QStringLiteral("Title")});
+    button->setActionSelectedIndex([this](int i) {
+        reported << i;
+        button->setItems({QStringLiteral("Manual"), QStringLiteral("Title"), QStringLiteral("Priority")});
+    });
+    QPointer<QMenu> old = button->buttonMenu();
+    old->actions().at(1)->trigger();
+    EXPECT_EQ(reported, QList<int>{1});
+    EXPECT_EQ(button->items().size(), 3);
+    EXPECT_EQ(button->selectIndex(), 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(old);
+    EXPECT_EQ(button->buttonMenu()->actions().size(), 3);
 }

@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
 #include "uikit/controls/DatePicker.h"
+#include "platform/Clock.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/DatePickerDelegate.h"
 #include "uikit/controls/DateText.h"
@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Records the field's calls; opens the popover when allowed to.
-class RecordingDelegate : public DatePickerDelegate {
+class RecordingDelegate : public DatePickerDelegate
+{
 public:
     bool allowOpen = true;
     std::optional<bool> shouldShow;
@@ -52,11 +54,15 @@ public:
         calls << QStringLiteral("close");
         field->hiddenDatePickerPopover();
     }
-    void datePickerChangeStateCheckBox(QCheckBox *, DatePicker *) override { calls << QStringLiteral("check"); }
+    void datePickerChangeStateCheckBox(QCheckBox *, DatePicker *) override
+    {
+        calls << QStringLiteral("check");
+    }
     void datePickerDidHide(DatePicker *) override { calls << QStringLiteral("didHide"); }
 };
 
-class DatePickerTest : public ::testing::Test {
+class DatePickerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -235,6 +241,31 @@ TEST_F(DatePickerTest, FocusOnlyWhenTheDelegateRefusesTheOpening)
     EXPECT_FALSE(field->hasFocus());
 }
 
+TEST_F(DatePickerTest, TheTaskCopyDrivesItThroughTheDateFieldInterface)
+{
+    TaskDateField *asField = field;
+    field->setTypePicker(DatePicker::DueDate);
+    EXPECT_EQ(asField->typePicker(), TaskDateField::DueDate);
+    asField->setPopoverTitle(QStringLiteral("Edit Due Date"));
+    asField->setCheckBoxTitle(QStringLiteral("Due Someday"));
+    asField->setCheckBoxState(1);
+    asField->setShowCheckBox(true);
+    asField->setShowClock(false);
+    EXPECT_EQ(controller()->titlePopover()->text(), QStringLiteral("Edit Due Date"));
+    EXPECT_EQ(controller()->checkBox()->text(), QStringLiteral("Due Someday"));
+    EXPECT_TRUE(controller()->checkBox()->isChecked());
+    EXPECT_EQ(asField->checkBoxState(), 1);
+    EXPECT_TRUE(field->showCheckBox());
+    EXPECT_EQ(field->datePickerElements(), DatePicker::ElementsDate);
+    asField->setShowPopover(true);
+    field->showDatePickerPopover();
+    EXPECT_TRUE(field->isShowingPopover());
+    asField->hiddenDatePickerPopover();
+    EXPECT_FALSE(field->isShowingPopover());
+    asField->setCheckBoxState(0);
+    EXPECT_EQ(asField->checkBoxState(), 0);
+}
+
 TEST(DateTextTest, ReadsTypedDates)
 {
     const QDateTime reference(QDate(2026, 3, 17), QTime(10, 42));
@@ -272,10 +303,12 @@ TEST(DateTextTest, ReadsTypedDates)
 
 // --- Typing the date -----------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // A form with a line before and after the field, its window active.
-class TypedDateTest : public DatePickerTest {
+class TypedDateTest : public DatePickerTest
+{
 protected:
     void SetUp() override
     {
@@ -335,7 +368,8 @@ TEST_F(TypedDateTest, TextThatIsNoDateEmptyOrEscapedKeepsTheDate)
     const QDateTime date = field->dateValue();
     field->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(field->isEditing());
-    for (const QString &text : {QStringLiteral("next week"), QStringLiteral(""), QStringLiteral("Feb 30, 2026")}) {
+    for (const QString &text :
+         {QStringLiteral("next week"), QStringLiteral(""), QStringLiteral("Feb 30, 2026")}) {
         SCOPED_TRACE(text.toStdString());
         type(text);
         EXPECT_EQ(field->dateValue(), date);
@@ -357,6 +391,11 @@ TEST_F(TypedDateTest, LeavingTheFieldAppliesTheDateWithinTheBounds)
     field->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(field->isEditing());
     type(QStringLiteral("2/14/2026"), 0);
+    // Another window taking the focus for a while ends nothing.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(field->editor(), &away);
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->editor()->text(), QStringLiteral("2/14/2026"));
     QTest::keyClick(field->editor(), Qt::Key_Tab);
     EXPECT_FALSE(field->isEditing());
     EXPECT_TRUE(after->hasFocus());

@@ -131,6 +131,7 @@ private:
     StoreError createOrUpgradeSchema(int fileVersion);
     StoreError load();
     void retireGraph();
+    void makeColumns();
     void noteChanged(Record *r, int property);
     void indexUpdate(Record *r, int attr, const Record::Value &oldValue, const Record::Value &newValue);
     bool exec(const char *sql, QString *error = nullptr);
@@ -147,8 +148,10 @@ private:
     qint64 m_nextPk = 1;
     qint64 m_savedNextPk = 1;
 
-    std::vector<std::unique_ptr<Record>> m_owned;   // every record ever made, deleted ones too
-    std::vector<std::unique_ptr<Record>> m_retired; // records of earlier loads (marked deleted)
+    std::vector<std::unique_ptr<Record>> m_owned;             // every record ever made, deleted ones too
+    std::vector<std::unique_ptr<Record>> m_retired;           // records of earlier loads (marked deleted)
+    std::vector<std::unique_ptr<AttributeColumns>> m_columns; // per entity
+    std::vector<std::unique_ptr<AttributeColumns>> m_retiredColumns; // values of retired records
     // per entity; deleted records leave lazily (compacted on the next read)
     mutable std::vector<std::vector<Record *>> m_live;
     mutable std::vector<int> m_liveDeleted;

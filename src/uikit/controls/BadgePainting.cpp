@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <cmath>
 
-namespace BadgePainting {
+namespace BadgePainting
+{
 
 QSizeF textSize(const QFont &font, qint64 value)
 {
@@ -17,8 +18,8 @@ QSizeF textSize(const QFont &font, qint64 value)
 PFImage pill(QPainter &p, const char *name, qreal left, qreal right)
 {
     const qreal dpr = p.device()->devicePixelRatioF();
-    return PFImage::resizableImageWithLeftCap(ImageRegistry::pixmap(QLatin1String(name), dpr).toImage(), left * dpr,
-                                              right * dpr);
+    return PFImage::resizableImageWithLeftCap(ImageRegistry::pixmap(QLatin1String(name), dpr).toImage(),
+                                              left * dpr, right * dpr);
 }
 
 void drawNumber(QPainter &p, const QRectF &rect, qint64 value, const QFont &font, const QColor &color)

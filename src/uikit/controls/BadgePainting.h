@@ -10,7 +10,8 @@ class QPainter;
 
 // What the count badges draw with: numbers measured and drawn the same way,
 // and the kit's pills cut into their caps.
-namespace BadgePainting {
+namespace BadgePainting
+{
 
 // The size of a number's text, rounded up to whole points.
 QSizeF textSize(const QFont &font, qint64 value);

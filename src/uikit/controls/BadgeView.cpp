@@ -13,7 +13,10 @@ using BadgePainting::drawNumber;
 using BadgePainting::pill;
 using BadgePainting::textSize;
 
-BadgeView::BadgeView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+BadgeView::BadgeView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
 
 void BadgeView::setSingleValue(qint64 value)
 {
@@ -43,7 +46,8 @@ QSize BadgeView::sizeText() const
         return QSizeF(right.width() + 12, right.height() + 2).toSize();
     if (m_badgeState == Pair) {
         const QSizeF left = textSize(font, m_leftValue);
-        return QSizeF(right.width() + 12 + left.width() + 12, std::max(left.height(), right.height()) + 2).toSize();
+        return QSizeF(right.width() + 12 + left.width() + 12, std::max(left.height(), right.height()) + 2)
+            .toSize();
     }
     return {15, 17};
 }
@@ -64,4 +68,3 @@ void BadgeView::paintEvent(QPaintEvent *)
         drawNumber(p, QRectF(m - 1, -0.5, m, h), m_rightValue, font, Qt::white);
     }
 }
-

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 // The count badge of a sidebar row: one number, or a pair in a two-part pill.
-class BadgeView : public QWidget {
+class BadgeView : public QWidget
+{
     Q_OBJECT
 public:
     enum State { Single = 0, Pair = 1 };

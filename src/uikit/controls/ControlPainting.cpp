@@ -6,7 +6,8 @@
 
 #include <QPainter>
 
-namespace ControlPainting {
+namespace ControlPainting
+{
 
 QPainterPath bodyPath(const QRectF &bounds)
 {

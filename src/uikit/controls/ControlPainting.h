@@ -12,7 +12,8 @@ class QPainter;
 // controlView gradient under controlUpper, a controlBorderColor border with
 // a white highlight inside, the pressed look in controlUpperSelect, the
 // divider before a drop-down section and a white veil while inactive.
-namespace ControlPainting {
+namespace ControlPainting
+{
 
 constexpr qreal kRadius = 5;
 

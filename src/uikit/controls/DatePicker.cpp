@@ -123,6 +123,26 @@ void DatePicker::setMaxDate(const QDateTime &date)
         setDateValue(m_maxDate);
 }
 
+void DatePicker::setPopoverTitle(const QString &title)
+{
+    m_controller->titlePopover()->setText(title);
+}
+
+void DatePicker::setCheckBoxTitle(const QString &title)
+{
+    m_controller->checkBox()->setText(title);
+}
+
+int DatePicker::checkBoxState() const
+{
+    return m_controller->checkBox()->isChecked() ? 1 : 0;
+}
+
+void DatePicker::setCheckBoxState(int state)
+{
+    m_controller->checkBox()->setChecked(state != 0);
+}
+
 QString DatePicker::noneString() const
 {
     if (m_noneString.isEmpty())
@@ -161,7 +181,8 @@ void DatePicker::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.setPen(QMColor::standartTextColor());
     const QRect r = rect().adjusted(2, 0, -2, 0);
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, r.width()));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(m_text, Qt::ElideRight, r.width()));
 }
 
 void DatePicker::mousePressEvent(QMouseEvent *event)
@@ -177,7 +198,10 @@ void DatePicker::mousePressEvent(QMouseEvent *event)
         setFocus(Qt::MouseFocusReason);
 }
 
-void DatePicker::showDatePicker() { clickOnField(); }
+void DatePicker::showDatePicker()
+{
+    clickOnField();
+}
 
 void DatePicker::clickOnField()
 {
@@ -293,7 +317,8 @@ bool DatePicker::mayTakeFocus() const
 {
     if (!m_delegate)
         return false;
-    const std::optional<bool> should = m_delegate->datePickerShouldShowPopover(const_cast<DatePicker *>(this));
+    const std::optional<bool> should =
+        m_delegate->datePickerShouldShowPopover(const_cast<DatePicker *>(this));
     return should && !*should;
 }
 
@@ -322,7 +347,10 @@ void DatePicker::refuseFocus(Qt::FocusReason reason)
         clearFocus();
 }
 
-bool DatePicker::isEditing() const { return m_editor && m_editor->isVisible(); }
+bool DatePicker::isEditing() const
+{
+    return m_editor && m_editor->isVisible();
+}
 
 QString DatePicker::editableText() const
 {
@@ -391,10 +419,12 @@ bool DatePicker::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editor) {
         if (event->type() == QEvent::FocusOut) {
-            // Leaving the field applies the typed date (a menu or a popup
-            // taking focus for a moment does not).
+            // Leaving the field applies the typed date. A menu or a popup
+            // taking focus for a moment, or another window becoming active,
+            // is no leaving: the typing goes on when the focus comes back.
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+            if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+                reason != Qt::ActiveWindowFocusReason)
                 endEditing();
         } else if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);

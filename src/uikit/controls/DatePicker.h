@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TaskDateField.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -22,8 +24,11 @@ class Popover;
 // reads (see DateText::parse), pulled into the bounds; Escape, an empty text
 // or text that is no date bring the date back as it was.
 //
+// The editable task copy talks to it as its TaskDateField.
+//
 // Dates: an invalid QDateTime means "no date".
-class DatePicker : public QWidget {
+class DatePicker : public QWidget, public TaskDateField
+{
     Q_OBJECT
 public:
     // Which date a field edits; the field only keeps it for its delegate.
@@ -42,30 +47,30 @@ public:
     // current moment as date, a fresh popover content.
     void startValue();
 
-    int typePicker() const { return m_typePicker; }
+    int typePicker() const override { return m_typePicker; }
     void setTypePicker(int type) { m_typePicker = type; }
 
-    bool showPopover() const { return m_showPopover; }
-    void setShowPopover(bool show) { m_showPopover = show; }
+    bool showPopover() const override { return m_showPopover; }
+    void setShowPopover(bool show) override { m_showPopover = show; }
 
     bool showClock() const { return m_showClock; }
-    void setShowClock(bool show);
+    void setShowClock(bool show) override;
 
     bool showCheckBox() const { return m_showCheckBox; }
-    void setShowCheckBox(bool show) { m_showCheckBox = show; }
+    void setShowCheckBox(bool show) override { m_showCheckBox = show; }
 
     bool isSomeday() const { return m_isSomeday; }
     void setIsSomeday(bool someday);
 
-    QDateTime dateValue() const { return m_dateValue; }
-    void setDateValue(const QDateTime &date);
+    QDateTime dateValue() const override { return m_dateValue; }
+    void setDateValue(const QDateTime &date) override;
 
     // Bounds of the choice; invalid means unbounded. Setting a bound pulls a
     // date already outside it to the bound.
-    QDateTime minDate() const { return m_minDate; }
-    void setMinDate(const QDateTime &date);
-    QDateTime maxDate() const { return m_maxDate; }
-    void setMaxDate(const QDateTime &date);
+    QDateTime minDate() const override { return m_minDate; }
+    void setMinDate(const QDateTime &date) override;
+    QDateTime maxDate() const override { return m_maxDate; }
+    void setMaxDate(const QDateTime &date) override;
 
     // Text for no date; empty falls back to the localised "None".
     QString noneString() const;
@@ -79,6 +84,11 @@ public:
 
     // The popover's content: its title, check box, buttons and pickers.
     DatePickerController *controller() const { return m_controller; }
+    // The popover's title and check box (state 1 ticked, 0 not).
+    void setPopoverTitle(const QString &title) override;
+    void setCheckBoxTitle(const QString &title) override;
+    int checkBoxState() const override;
+    void setCheckBoxState(int state) override;
 
     // Non-owning; the editor outlives its fields or clears this.
     DatePickerDelegate *delegatePicker() const { return m_delegate; }
@@ -91,7 +101,7 @@ public:
     void showDatePicker();
     void showDatePickerPopover();
     // Closes the popover; datePickerDidHide follows.
-    void hiddenDatePickerPopover();
+    void hiddenDatePickerPopover() override;
     bool isShowingPopover() const { return m_showingPopover; }
     Popover *popover() const { return m_popover; }
 

@@ -3,7 +3,8 @@
 #include <QLocale>
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 QString mediumDateFormat(const QLocale &locale)
 {
@@ -49,8 +50,8 @@ QStringList dateFormats(const QLocale &locale)
 
 QStringList timeFormats(const QLocale &locale)
 {
-    QStringList formats{locale.timeFormat(QLocale::ShortFormat), QStringLiteral("H:mm"), QStringLiteral("h:mm AP"),
-                        QStringLiteral("h:mmAP")};
+    QStringList formats{locale.timeFormat(QLocale::ShortFormat), QStringLiteral("H:mm"),
+                        QStringLiteral("h:mm AP"), QStringLiteral("h:mmAP")};
     formats.removeDuplicates();
     return formats;
 }

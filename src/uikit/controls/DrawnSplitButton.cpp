@@ -24,13 +24,9 @@ void DrawnSplitButton::setDrawingPopupSection(bool draws)
 
 void DrawnSplitButton::setButtonMenu(QMenu *menu)
 {
-    if (m_menu) {
-        // A menu on screen goes once it has closed.
-        if (m_menu->isVisible())
-            m_menu->deleteLater();
-        else
-            delete m_menu;
-    }
+    // Later: the old menu may be the one whose item is being handled.
+    if (m_menu)
+        m_menu->deleteLater();
     m_menu = menu;
 }
 
@@ -59,7 +55,10 @@ QRectF DrawnSplitButton::seperatorRect() const
     return {popupCellRect().x(), 1, m_drawingPopupSection ? 1.0 : 0.0, height() - 2.0};
 }
 
-QRectF DrawnSplitButton::textCellRect() const { return {0, 0, popupCellRect().x() - 1, qreal(height())}; }
+QRectF DrawnSplitButton::textCellRect() const
+{
+    return {0, 0, popupCellRect().x() - 1, qreal(height())};
+}
 
 QRectF DrawnSplitButton::titleRect() const
 {
@@ -85,7 +84,10 @@ void DrawnSplitButton::sizeToFit()
     update();
 }
 
-QSize DrawnSplitButton::sizeHint() const { return {m_fittedWidth >= 0 ? m_fittedWidth : fittedWidth(), 26}; }
+QSize DrawnSplitButton::sizeHint() const
+{
+    return {m_fittedWidth >= 0 ? m_fittedWidth : fittedWidth(), 26};
+}
 
 void DrawnSplitButton::showMenu()
 {
@@ -149,8 +151,9 @@ void DrawnSplitButton::paintEvent(QPaintEvent *)
     ControlPainting::paintBody(p, body);
     if (m_highlighted) {
         const QRectF part = m_pointer.x() > popupCellRect().x() ? popupCellRect() : textCellRect();
-        const QPainterPath path = MYBezierPath::bezierPathWithRoundedRect(
-            part, MYBezierPath::MaxXMinY | MYBezierPath::MaxXMaxY, {ControlPainting::kRadius, ControlPainting::kRadius});
+        const QPainterPath path =
+            MYBezierPath::bezierPathWithRoundedRect(part, MYBezierPath::MaxXMinY | MYBezierPath::MaxXMaxY,
+                                                    {ControlPainting::kRadius, ControlPainting::kRadius});
         // Everything stays inside the rounded body.
         p.save();
         p.setClipPath(body);

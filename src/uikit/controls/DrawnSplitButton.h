@@ -14,7 +14,8 @@
 // press itself: a press, a drag out and back in, and a release inside acts;
 // a release over the drop-down section opens the menu, anywhere else on the
 // button runs the main command. A release outside does nothing.
-class DrawnSplitButton : public QWidget {
+class DrawnSplitButton : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr qreal kTextIndent = 9;

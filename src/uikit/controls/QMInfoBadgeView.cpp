@@ -13,10 +13,17 @@ using BadgePainting::drawNumber;
 using BadgePainting::pill;
 using BadgePainting::textSize;
 
-namespace {
+namespace
+{
 
-QFont openFont() { return QMFont::SFUIDisplayMedium11(); }
-QColor doneColor() { return QMColor::rgb255(175, 181, 192); }
+QFont openFont()
+{
+    return QMFont::SFUIDisplayMedium11();
+}
+QColor doneColor()
+{
+    return QMColor::rgb255(175, 181, 192);
+}
 
 } // namespace
 
@@ -70,7 +77,10 @@ void QMInfoBadgeView::sizeToFit()
     }
 }
 
-QSize QMInfoBadgeView::sizeHint() const { return {std::max(fittedWidth(), 30), 20}; }
+QSize QMInfoBadgeView::sizeHint() const
+{
+    return {std::max(fittedWidth(), 30), 20};
+}
 
 void QMInfoBadgeView::paintEvent(QPaintEvent *)
 {
@@ -98,4 +108,3 @@ void QMInfoBadgeView::paintEvent(QPaintEvent *)
         drawNumber(p, right.translated(0, -0.5), m_doneTasks, font, doneColor());
     }
 }
-

@@ -32,9 +32,15 @@ void QMPopUpAddTask::setTitle(const QString &title)
     sizeToFit();
 }
 
-void QMPopUpAddTask::click() { report(0); }
+void QMPopUpAddTask::click()
+{
+    report(0);
+}
 
-void QMPopUpAddTask::addCurrentTask() { report(1); }
+void QMPopUpAddTask::addCurrentTask()
+{
+    report(1);
+}
 
 void QMPopUpAddTask::report(int index)
 {

@@ -7,7 +7,8 @@
 // The "Add Task" split button of the project and contact panels: a click on
 // the main part reports 0; the arrow section opens a menu whose one item,
 // "Add current Task", reports 1. Dismissing the menu reports nothing.
-class QMPopUpAddTask : public DrawnSplitButton {
+class QMPopUpAddTask : public DrawnSplitButton
+{
     Q_OBJECT
 public:
     explicit QMPopUpAddTask(QWidget *parent = nullptr);
@@ -15,7 +16,10 @@ public:
     // Every title change fits the button.
     void setTitle(const QString &title);
     // Receives 0 (main part) or 1 (the menu's item).
-    void setActionSelectedIndex(std::function<void(int)> callback) { m_actionSelectedIndex = std::move(callback); }
+    void setActionSelectedIndex(std::function<void(int)> callback)
+    {
+        m_actionSelectedIndex = std::move(callback);
+    }
 
     QPoint menuPosition() const override { return {0, height() + 3}; }
     void click() override;

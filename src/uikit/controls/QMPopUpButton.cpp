@@ -58,12 +58,10 @@ QColor QMPopUpButton::titleTextColor() const
 void QMPopUpButton::setItems(const QStringList &items)
 {
     m_items = items;
-    if (m_menu) {
-        if (m_menu->isVisible())
-            m_menu->deleteLater();
-        else
-            delete m_menu;
-    }
+    // Later: owners may give new items from the callback of a choice, while
+    // the old menu is still handling it.
+    if (m_menu)
+        m_menu->deleteLater();
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("popUpButtonMenu"));
     m_menu->setFont(itemFont());
@@ -72,7 +70,9 @@ void QMPopUpButton::setItems(const QStringList &items)
         palette.setColor(role, itemTextColor());
     m_menu->setPalette(palette);
     for (const QString &title : items) {
-        QAction *item = m_menu->addAction(title);
+        // Titles are plain text: an "&" is shown, never taken as a shortcut.
+        QAction *item = m_menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+        item->setObjectName(QStringLiteral("popUpButtonItem%1").arg(m_menu->actions().size() - 1));
         item->setFont(itemFont());
         connect(item, &QAction::triggered, this, [this, item] { selectMenuItem(item); });
     }
@@ -81,7 +81,7 @@ void QMPopUpButton::setItems(const QStringList &items)
     const QList<QAction *> actions = m_menu->actions();
     if (!actions.isEmpty())
         setMark(actions.first(), true);
-    m_title = actions.isEmpty() ? QString() : actions.first()->text();
+    m_title = m_items.value(0);
     update();
 }
 
@@ -96,7 +96,7 @@ void QMPopUpButton::setSelectIndex(int index)
         setMark(actions[m_selectIndex], false);
     setMark(actions[index], true);
     m_selectIndex = index;
-    m_title = actions[index]->text();
+    m_title = m_items.value(index);
     update();
 }
 
@@ -115,7 +115,8 @@ void QMPopUpButton::selectMenuItem(QAction *item)
 QRectF QMPopUpButton::popupArrowImageUpRect() const
 {
     const qreal m = height() / 2.0;
-    return {width() - kPopupArrowImageSize.width(), m - 6, kPopupArrowImageSize.width(), kPopupArrowImageSize.height()};
+    return {width() - kPopupArrowImageSize.width(), m - 6, kPopupArrowImageSize.width(),
+            kPopupArrowImageSize.height()};
 }
 
 QRectF QMPopUpButton::popupArrowImageDownRect() const

@@ -15,7 +15,8 @@ class QAction;
 // over a small down arrow at the right edge. A press opens a menu of the
 // items with a check mark on the selected one; choosing an item selects it
 // and reports its position, even when it was selected already.
-class QMPopUpButton : public QWidget {
+class QMPopUpButton : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr QSizeF kPopupArrowImageSize{7, 4};
@@ -51,7 +52,10 @@ public:
     QColor titleTextColor() const;
     void setTitleTextColor(const QColor &color) { m_titleTextColor = color; }
 
-    void setActionSelectedIndex(std::function<void(int)> callback) { m_actionSelectedIndex = std::move(callback); }
+    void setActionSelectedIndex(std::function<void(int)> callback)
+    {
+        m_actionSelectedIndex = std::move(callback);
+    }
 
     QMenu *buttonMenu() const { return m_menu; }
     // Opens the menu, as a press does.

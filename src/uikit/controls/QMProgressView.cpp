@@ -21,5 +21,6 @@ void QMProgressView::paintEvent(QPaintEvent *)
     p.fillRect(bounds, QMColor::rgb255(223, 223, 223));
     const qreal r = ratio();
     if (r > 0)
-        p.fillRect(QRectF(bounds.topLeft(), QSizeF(bounds.width() * r, bounds.height())), QMColor::rgb255(247, 111, 70));
+        p.fillRect(QRectF(bounds.topLeft(), QSizeF(bounds.width() * r, bounds.height())),
+                   QMColor::rgb255(247, 111, 70));
 }

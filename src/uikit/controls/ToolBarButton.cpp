@@ -10,11 +10,13 @@
 #include <QEvent>
 #include <QMenu>
 
-namespace {
+namespace
+{
 
 // Deletes a window the button let go of while it was on screen, once the
 // user has closed it: an open editor is never taken away from the user.
-class DeleteWhenHidden : public QObject {
+class DeleteWhenHidden : public QObject
+{
 public:
     explicit DeleteWhenHidden(QWidget *window) : QObject(window) { window->installEventFilter(this); }
 
@@ -71,8 +73,8 @@ void ToolBarButton::setActionType(qint64 type)
     setButtonMenu(menu);
 
     static const TypeLook looks[] = {
-        {"New Task", true},        {"New Task", true},     {"NewProject", true},
-        {"New Contact", true},     {"New Company", true},  {"New Note", true},
+        {"New Task", true},         {"New Task", true},      {"NewProject", true},
+        {"New Contact", true},      {"New Company", true},   {"New Note", true},
         {"Import contacts", false}, {"New Category", false}, {"Calendars", false},
     };
     if (type >= 0 && type <= Calendars) {
@@ -114,6 +116,7 @@ void ToolBarButton::addMenuItem(const char *key, ToolBarCommand command)
 {
     QAction *item = buttonMenu()->addAction(QMLocalized(key));
     item->setData(int(command));
+    item->setObjectName(QStringLiteral("menuItem%1").arg(int(command)));
     // A menu item always opens its window, even on a button with a delegate:
     // its command is never the button's own.
     connect(item, &QAction::triggered, this, [this, command] {
@@ -136,7 +139,10 @@ void ToolBarButton::addMenuItem(const char *key, ToolBarCommand command)
     });
 }
 
-QPoint ToolBarButton::menuPosition() const { return {int(popupCellRect().x()), height() + 3}; }
+QPoint ToolBarButton::menuPosition() const
+{
+    return {int(popupCellRect().x()), height() + 3};
+}
 
 void ToolBarButton::click()
 {
@@ -178,13 +184,34 @@ void ToolBarButton::click()
     }
 }
 
-void ToolBarButton::showNewTask() { show(ToolBarCommand::NewTask); }
-void ToolBarButton::showNewProject() { show(ToolBarCommand::NewProject); }
-void ToolBarButton::showNewContact() { show(ToolBarCommand::NewContact); }
-void ToolBarButton::showNewCompany() { show(ToolBarCommand::NewCompany); }
-void ToolBarButton::showNewNote() { show(ToolBarCommand::NewNote); }
-void ToolBarButton::showImportContact() { show(ToolBarCommand::ImportContact); }
-void ToolBarButton::showCalendars() { show(ToolBarCommand::Calendars); }
+void ToolBarButton::showNewTask()
+{
+    openWindow(ToolBarCommand::NewTask);
+}
+void ToolBarButton::showNewProject()
+{
+    openWindow(ToolBarCommand::NewProject);
+}
+void ToolBarButton::showNewContact()
+{
+    openWindow(ToolBarCommand::NewContact);
+}
+void ToolBarButton::showNewCompany()
+{
+    openWindow(ToolBarCommand::NewCompany);
+}
+void ToolBarButton::showNewNote()
+{
+    openWindow(ToolBarCommand::NewNote);
+}
+void ToolBarButton::showImportContact()
+{
+    openWindow(ToolBarCommand::ImportContact);
+}
+void ToolBarButton::showCalendars()
+{
+    openWindow(ToolBarCommand::Calendars);
+}
 
 void ToolBarButton::showNewCategory()
 {
@@ -192,7 +219,7 @@ void ToolBarButton::showNewCategory()
         m_delegate->buttonAdd(this, NewCategory);
 }
 
-void ToolBarButton::show(ToolBarCommand command)
+void ToolBarButton::openWindow(ToolBarCommand command)
 {
     const qint64 own = qint64(command);
     if (m_delegate && m_actionType == own) {

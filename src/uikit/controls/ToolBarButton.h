@@ -14,9 +14,11 @@ class ToolBarButtonDelegate;
 //   5 "New Note": a drop-down section whose menu offers the other "New"
 //   commands; 6 "Import contacts", 7 "New Category", 8 "Calendars": no
 //   section. Type 8 has no icon.
+// Menu items are named "menuItem<command>" (ToolBarCommand).
 // A command opens its window (see ToolBarWindows), or goes to the delegate
 // when the screen has made itself one and the command is the button's own.
-class ToolBarButton : public DrawnSplitButton {
+class ToolBarButton : public DrawnSplitButton
+{
     Q_OBJECT
 public:
     enum ActionType : qint64 {
@@ -74,7 +76,7 @@ protected:
     qreal titleShift() const override { return 1; }
 
 private:
-    void show(ToolBarCommand command);
+    void openWindow(ToolBarCommand command);
     void addMenuItem(const char *key, ToolBarCommand command);
 
     qint64 m_actionType = 0;

@@ -2,7 +2,8 @@
 
 #include <QHash>
 
-namespace {
+namespace
+{
 
 struct Registry {
     QHash<int, ToolBarWindows::Maker> makers;
@@ -38,6 +39,12 @@ void ToolBarWindows::setMainWindow(std::function<QWidget *()> mainWindow)
     registry().mainWindow = std::move(mainWindow);
 }
 
-QWidget *ToolBarWindows::mainWindow() { return registry().mainWindow ? registry().mainWindow() : nullptr; }
+QWidget *ToolBarWindows::mainWindow()
+{
+    return registry().mainWindow ? registry().mainWindow() : nullptr;
+}
 
-void ToolBarWindows::clear() { registry() = Registry(); }
+void ToolBarWindows::clear()
+{
+    registry() = Registry();
+}

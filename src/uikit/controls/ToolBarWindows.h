@@ -18,7 +18,8 @@ enum class ToolBarCommand {
 // them: the subsystems that own the windows (or the application's wiring)
 // register a maker per command at start-up, and the main window that the
 // calendar chooser is a sheet on. A command without a maker opens nothing.
-class ToolBarWindows {
+class ToolBarWindows
+{
 public:
     // Makes a new window, without a parent; the button that asked keeps it.
     using Maker = std::function<QWidget *()>;

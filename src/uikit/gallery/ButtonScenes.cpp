@@ -14,7 +14,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-namespace {
+namespace
+{
 
 // A press held over a point of the button, so the scene shows the pressed
 // look of that part.
@@ -69,12 +70,14 @@ QWidget *buildPopUpButtons()
     holdPressed(pressedMain, {12, 12});
     auto *pressedArrow = addTask(true);
     holdPressed(pressedArrow, {pressedArrow->width() - 8.0, 12});
-    page->addRow(QStringLiteral("Add-task button"), {fixed(addTask(true)), fixed(pressedMain), fixed(pressedArrow)});
+    page->addRow(QStringLiteral("Add-task button"),
+                 {fixed(addTask(true)), fixed(pressedMain), fixed(pressedArrow)});
     auto *inactive = addTask(true);
     inactive->setActive(false);
     auto *longTitle = addTask(true);
     longTitle->setTitle(QStringLiteral("Add a task with a title that is much too long for any toolbar"));
-    page->addRow(QStringLiteral("No section, inactive, long"), {fixed(addTask(false)), fixed(inactive), fixed(longTitle)});
+    page->addRow(QStringLiteral("Plain, inactive, long"),
+                 {fixed(addTask(false)), fixed(inactive), fixed(longTitle)});
     page->addRow(QStringLiteral("Its menu"), {menuPicture(addTask(true)->buttonMenu())});
     return page;
 }
@@ -98,7 +101,8 @@ QWidget *buildToolBarButtons()
     holdPressed(pressedArrow, {pressedArrow->width() - 8.0, 12});
     auto *inactive = button(2);
     inactive->setActive(false);
-    page->addRow(QStringLiteral("Pressed, inactive"), {fixed(pressedMain), fixed(pressedArrow), fixed(inactive)});
+    page->addRow(QStringLiteral("Pressed, inactive"),
+                 {fixed(pressedMain), fixed(pressedArrow), fixed(inactive)});
     auto *fresh = new ToolBarButton;
     fresh->resize(10, 26);
     fresh->sizeToFit();
@@ -107,7 +111,8 @@ QWidget *buildToolBarButtons()
     return page;
 }
 
-GalleryRegistration popUpButtonScene({QStringLiteral("popup-button"), QStringLiteral("Pop-up button and add-task button"),
+GalleryRegistration popUpButtonScene({QStringLiteral("popup-button"),
+                                      QStringLiteral("Pop-up button and add-task button"),
                                       buildPopUpButtons});
 GalleryRegistration toolBarScene({QStringLiteral("toolbar-button"), QStringLiteral("Toolbar add button"),
                                   buildToolBarButtons});
