@@ -521,17 +521,25 @@ void ObjectStore::close()
 StoreError ObjectStore::replaceStoreFile(const QString &source)
 {
     const QString target = m_path;
-    close();
     const QString shown = QDir::toNativeSeparators(target);
+    // The copy is made beside the store first: if it fails, the store stays
+    // open and untouched.
+    const QString incoming = target + QStringLiteral(".incoming");
+    QFile::remove(incoming);
+    if (target.isEmpty() || !QFile::copy(source, incoming)) {
+        QFile::remove(incoming);
+        return {StoreError::CopyFailed, QStringLiteral("The store “%1” could not be replaced by “%2”.")
+                                            .arg(shown, QDir::toNativeSeparators(source))};
+    }
+    QFile::setPermissions(incoming,
+                          QFile::permissions(incoming) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    close();
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(target + suffix);
-    if (!QFile::copy(source, target)) {
-        StoreError err{StoreError::CopyFailed, QStringLiteral("The store “%1” could not be replaced by “%2”.")
-                                                   .arg(shown, QDir::toNativeSeparators(source))};
-        return err;
+    if (!QFile::rename(incoming, target)) {
+        return {StoreError::CopyFailed,
+                QStringLiteral("The store “%1” could not be put in place.").arg(shown)};
     }
-    QFile::setPermissions(target,
-                          QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     return open(target);
 }
 

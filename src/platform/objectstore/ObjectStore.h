@@ -53,7 +53,8 @@ public:
     const Schema &schema() const { return *m_schema; }
 
     // Closes the store, replaces its file (and -wal, -shm) by a copy of
-    // source, makes the copy writable, reopens and reloads.
+    // source, makes the copy writable, reopens and reloads. The copy is made
+    // beside the file first: when that fails the store stays open, unchanged.
     StoreError replaceStoreFile(const QString &source);
 
     // --- records
