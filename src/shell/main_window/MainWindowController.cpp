@@ -110,6 +110,7 @@ MainWindowController::~MainWindowController()
     m_outline->didRemoveRow = nullptr;
     disconnect(m_outline, nullptr, this, nullptr);
     removeNotification();
+    delete m_windowNewTask.data();
     if (m_list)
         m_list->clearController();
 }
@@ -446,6 +447,9 @@ void MainWindowController::newTask(bool allDay, const QVariantList &period)
     QWidget *window = newTaskWindowFactory(allDay, start, due);
     if (!window)
         return;
+    // The window it replaces (hidden) is released.
+    if (m_windowNewTask)
+        m_windowNewTask->deleteLater();
     m_windowNewTask = window;
     registerRecordWindow(window);
     window->show();
