@@ -38,6 +38,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/home/HomeTabViewController.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
@@ -458,6 +459,7 @@ int main(int argc, char *argv[])
     });
 
     SearchIndex::install();
+    HomeTabViewController::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
     probe.launch();
@@ -479,6 +481,8 @@ int main(int argc, char *argv[])
                 w->countTasksBadge();
             }
             probe.delegate->badgeUpdata();
+            // The store's content was replaced: every screen on show reloads.
+            NotificationCenter::defaultCenter().post(QStringLiteral("iCloudChange"));
         }
     }
     Probe::settle(50);
