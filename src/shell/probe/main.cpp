@@ -23,11 +23,13 @@
 //   notify-click:TASK      click a local notification of the task with this title
 //   post:NAME              post a named notification
 //   state                  print the state now (it is also printed at the end)
+//   tick:TASK              click the home dashboard's check box of this overdue task
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
 
 #include "FixtureLoader.h"
+#include "HomeProbe.h"
 
 #include "model/QMContactGroup.h"
 #include "notes_search/SearchIndex.h"
@@ -270,6 +272,10 @@ bool Probe::step(const QString &s)
         return false;
     } else if (verb == QLatin1String("post")) {
         NotificationCenter::defaultCenter().post(arg);
+    } else if (verb == QLatin1String("tick")) {
+        if (!HomeProbe::tick(w, arg))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("state")) {
         QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
     } else {
@@ -344,6 +350,7 @@ QJsonObject Probe::state() const
         out.insert(QStringLiteral("panels"), panels);
     }
     out.insert(QStringLiteral("sidebar"), rows);
+    out.insert(QStringLiteral("home"), HomeProbe::state(w));
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),
