@@ -93,6 +93,10 @@ void HomeTabViewController::buildViews()
     vp.setColor(QPalette::Window, Qt::white);
     m_mainScrollView->viewport()->setPalette(vp);
 
+    // The scroller comes and goes after the page's height changes: the
+    // columns follow the visible width then.
+    m_mainScrollView->viewport()->installEventFilter(this);
+
     m_documentViewScroll = new FlippedActivityMouseView;
     m_documentViewScroll->setObjectName(QStringLiteral("documentViewScroll"));
     m_mainScrollView->setWidget(m_documentViewScroll);
@@ -172,6 +176,9 @@ bool HomeTabViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_toolBarView.get() && event->type() == QEvent::Resize)
         layoutToolBar();
+    if (m_mainScrollView && watched == m_mainScrollView->viewport() && event->type() == QEvent::Resize &&
+        m_vericalSeperator1 && m_mainScrollView->viewport()->width() != pageWidth())
+        setColumnsWidth();
     return TabsViewController::eventFilter(watched, event);
 }
 

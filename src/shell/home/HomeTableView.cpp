@@ -230,6 +230,13 @@ void HomeTableView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     event->accept();
+    // The double click's second press arrives as this event: a row it hits
+    // that is not selected yet becomes the selection, as a press would make it.
+    const int row = rowAtPoint(event->position().toPoint());
+    if (row >= 0 && !m_selected.contains(row)) {
+        selectRowIndexes({row}, false);
+        tellDidSelect();
+    }
     tableViewDoubleAction();
 }
 
