@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "shell/home/HeaderCell.h"
+#include "shell/home/HomeCellLayout.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/home/HomeTableHooks.h"
 #include "shell/home/OverdueCell.h"
@@ -531,4 +532,30 @@ TEST_F(HomeDashboardTest, TheSampleStoreHidesTheCalendarsButton)
     EXPECT_FALSE(home->buttonCalendars()->isVisibleTo(home->toolBarView()));
     EXPECT_FALSE(home->buttonCalendars()->isEnabled());
     EXPECT_TRUE(home->buttonAdd()->isVisibleTo(home->toolBarView()));
+}
+
+TEST_F(HomeDashboardTest, NarrowColumnsPutTheTimeUnderTheDateAndShortenLongTitles)
+{
+    const QString longTitle = QStringLiteral("Send the quarterly report to the board, the auditors and every "
+                                             "shareholder who asked for it at the last meeting");
+    task(longTitle, Appointment, at(5, 9), at(5, 10));
+    show({1400, 600});
+    auto *cell = qobject_cast<OverdueCell *>(overdue()->cellView(0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->labelDate()->text(), QStringLiteral("Mar 5, 2026, 10:00:00 AM"));
+
+    home->resize(660, 600);
+    QTest::qWait(20);
+    cell = qobject_cast<OverdueCell *>(overdue()->cellView(0));
+    EXPECT_EQ(cell->labelDate()->text(), QStringLiteral("Mar 5, 2026\n10:00:00 AM"));
+    // Which leaves the title more room than one line would.
+    const QRect oneLine = HomeCellLayout::dateLabelFrame(QStringLiteral("Mar 5, 2026, 10:00:00 AM"),
+                                                         cell->labelDate()->font(), cell->width(), cell->height());
+    EXPECT_LT(oneLine.x() - 45, OverdueCell::MinTitleWidth);
+    EXPECT_GT(cell->labelTitleTask()->width(), oneLine.x() - 45);
+    // The title keeps to its 50 points, ending in an ellipsis.
+    EXPECT_EQ(cell->title(), longTitle);
+    EXPECT_TRUE(cell->labelTitleTask()->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(cell->labelTitleTask()->height(), 50);
+    EXPECT_LE(cell->labelTitleTask()->sizeHint().height(), 50 + 2 * cell->labelTitleTask()->margin());
 }

@@ -10,9 +10,11 @@ QRect dateLabelFrame(const QString &text, const QFont &font, int cellWidth, int 
 {
     if (text.isEmpty())
         return QRect(cellWidth - 13, 0, 0, 0);
+    // A text of two lines (a date over its time) is as wide as its widest.
     const QFontMetrics fm(font);
-    const int w = fm.horizontalAdvance(text) + 2;
-    const int h = fm.height();
+    const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignRight, text);
+    const int w = r.width() + 2;
+    const int h = r.height();
     return QRect(cellWidth - w - 13, (cellHeight - h) / 2, w, h);
 }
 
@@ -28,5 +30,25 @@ int titleHeight(const QString &text, const QFont &font, int width)
 int lineHeight(const QString &text, const QFont &font)
 {
     return text.isEmpty() ? 0 : QFontMetrics(font).height();
+}
+
+QString elidedTitle(const QString &text, const QFont &font, int width)
+{
+    const QFontMetrics fm(font);
+    auto height = [&](const QString &t) {
+        return fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap | Qt::AlignLeft, t)
+            .height();
+    };
+    if (width <= 0 || height(text) <= 50)
+        return text;
+    QString shown = text;
+    while (!shown.isEmpty()) {
+        const int cut = shown.lastIndexOf(QLatin1Char(' '));
+        shown = cut > 0 ? shown.left(cut) : shown.left(shown.size() - 1);
+        const QString candidate = shown.trimmed() + QChar(0x2026);
+        if (height(candidate) <= 50)
+            return candidate;
+    }
+    return QString(QChar(0x2026));
 }
 } // namespace HomeCellLayout

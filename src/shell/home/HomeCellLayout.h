@@ -15,4 +15,7 @@ QRect dateLabelFrame(const QString &text, const QFont &font, int cellWidth, int 
 int titleHeight(const QString &text, const QFont &font, int width);
 // One line of text in the font.
 int lineHeight(const QString &text, const QFont &font);
+// The text, shortened by whole words and ended with an ellipsis when its
+// word-wrapped height within the width would exceed 50.
+QString elidedTitle(const QString &text, const QFont &font, int width);
 } // namespace HomeCellLayout

@@ -98,16 +98,21 @@ QString HomeRows::mediumTimeText(const QDateTime &date)
     return QLocale().toString(date.toLocalTime().time(), format);
 }
 
-QString HomeRows::overdueDateText(const EntityTask *task, const QDateTime &now)
+HomeRows::DateParts HomeRows::overdueDateParts(const EntityTask *task, const QDateTime &now)
 {
     if (!task || !task->dueDate().isValid())
-        return QString();
+        return {};
     const QDateTime due = task->dueDate();
     if (due.toLocalTime().date() == now.toLocalTime().date().addDays(-1))
-        return QMLocalized("Yesterday");
+        return {QMLocalized("Yesterday"), QString()};
     if (task->type() == 0)
-        return QMDate::mediumDateText(due);
-    return QMDate::mediumDateText(due) + QStringLiteral(", ") + mediumTimeText(due);
+        return {QMDate::mediumDateText(due), QString()};
+    return {QMDate::mediumDateText(due), mediumTimeText(due)};
+}
+
+QString HomeRows::overdueDateText(const EntityTask *task, const QDateTime &now)
+{
+    return overdueDateParts(task, now).joined();
 }
 
 QString HomeRows::weekHeaderText(const QDateTime &day, const QDateTime &now)

@@ -46,6 +46,14 @@ public:
     // date in yesterday, else the medium date (a ToDo) or the medium date
     // and time.
     static QString overdueDateText(const EntityTask *task, const QDateTime &now);
+    // The same as a date and a time part (the time empty for a ToDo and for
+    // "Yesterday"), for a cell that puts them on two lines when narrow.
+    struct DateParts {
+        QString date;
+        QString time;
+        QString joined() const { return time.isEmpty() ? date : date + QStringLiteral(", ") + time; }
+    };
+    static DateParts overdueDateParts(const EntityTask *task, const QDateTime &now);
     // "WED, TODAY", "THU, TOMORROW", "FRI, MAR 13, 2026".
     static QString weekHeaderText(const QDateTime &day, const QDateTime &now);
     // The time with seconds in the locale's order ("3:05:00 PM").

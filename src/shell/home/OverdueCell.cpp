@@ -54,16 +54,42 @@ void OverdueCell::setSelected(bool selected)
     }
 }
 
+void OverdueCell::setTitle(const QString &title)
+{
+    m_title = title;
+    m_labelTitleTask->setText(title);
+    layoutCell();
+}
+
+void OverdueCell::setDate(const HomeRows::DateParts &date)
+{
+    m_date = date;
+    m_labelDate->setText(date.joined());
+    layoutCell();
+}
+
 void OverdueCell::layoutCell()
 {
     const int W = width();
     const int H = height();
     m_checkBoxStatus->setGeometry(0, 0, 35, H);
-    const QRect date = HomeCellLayout::dateLabelFrame(m_labelDate->text(), m_labelDate->font(), W, H);
+    QRect date = HomeCellLayout::dateLabelFrame(m_labelDate->text(), m_labelDate->font(), W, H);
+    if (!m_date.time.isEmpty()) {
+        const QString oneLine = m_date.joined();
+        date = HomeCellLayout::dateLabelFrame(oneLine, m_labelDate->font(), W, H);
+        QString shown = oneLine;
+        if (date.x() - 45 < MinTitleWidth) {
+            shown = m_date.date + QLatin1Char('\n') + m_date.time;
+            date = HomeCellLayout::dateLabelFrame(shown, m_labelDate->font(), W, H);
+        }
+        m_labelDate->setText(shown);
+    }
     m_labelDate->setGeometry(date);
 
     const int x = 35 + 10;
     const int w = std::max(0, date.x() - 35 - 10);
+    if (!m_title.isEmpty())
+        m_labelTitleTask->setText(HomeCellLayout::elidedTitle(m_title, m_labelTitleTask->font(), w));
     const int titleH = HomeCellLayout::titleHeight(m_labelTitleTask->text(), m_labelTitleTask->font(), w);
     const QString project = m_labelTitleProject->text();
     if (project.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/home/HomeCell.h"
+#include "shell/home/HomeRows.h"
 
 class EntityTask;
 class Label;
@@ -21,6 +22,14 @@ public:
 
     EntityTask *event() const { return m_event; }
     void setEvent(EntityTask *task) { m_event = task; }
+    // The whole title (the label may show it shortened).
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    // The due date, and its time for a timed task: on one line, or on two
+    // when one would leave the title too narrow.
+    void setDate(const HomeRows::DateParts &date);
+    // Below this width of the title, the date takes two lines.
+    static constexpr int MinTitleWidth = 110;
 
     // Adds the task to the shared selection (or removes it) and colours the
     // title.
@@ -38,4 +47,6 @@ private:
     Label *m_labelTitleProject;
     Label *m_labelDate;
     EntityTask *m_event = nullptr;
+    QString m_title;
+    HomeRows::DateParts m_date;
 };

@@ -47,8 +47,8 @@ QWidget *OverdueTableView::makeCell(int row)
             box->setVisible(false);
         }
         if (!task->title().isEmpty())
-            cell->labelTitleTask()->setText(task->title());
-        cell->labelDate()->setText(HomeRows::overdueDateText(task, QMDate::date()));
+            cell->setTitle(task->title());
+        cell->setDate(HomeRows::overdueDateParts(task, QMDate::date()));
         cell->labelTitleProject()->setText(task->project() ? task->project()->title() : QString());
         return cell;
     }

@@ -71,6 +71,7 @@ void WeekEventsCell::setEvent(const HomeRows::Row &row, const QDateTime &now)
         m_labelDetail->setText(e.detail);
     }
     m_done = e.done;
+    m_title = e.title;
     m_labelTitle->setText(e.title);
     applyTitleStyle();
     layoutCell();
@@ -113,6 +114,7 @@ void WeekEventsCell::layoutCell()
     m_eventsImageView->setGeometry(image);
 
     const int w = std::max(0, image.x() - 5);
+    m_labelTitle->setText(HomeCellLayout::elidedTitle(m_title, m_labelTitle->font(), std::max(0, image.x() - 4)));
     const int titleH =
         HomeCellLayout::titleHeight(m_labelTitle->text(), m_labelTitle->font(), std::max(0, image.x() - 4));
     const QString detail = m_labelDetail->text();

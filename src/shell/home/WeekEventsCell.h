@@ -26,6 +26,8 @@ public:
     // Fills the cell for the row as of `now`.
     void setEvent(const HomeRows::Row &row, const QDateTime &now);
     bool isDone() const { return m_done; }
+    // The whole title (the label may show it shortened).
+    QString title() const { return m_title; }
 
     void setFonts();
     void setBlueDate();
@@ -47,4 +49,5 @@ private:
     Label *m_labelDate;
     Record *m_event = nullptr;
     bool m_done = false;
+    QString m_title;
 };

@@ -29,14 +29,14 @@ QJsonArray rows(HomeTableView *table)
         QWidget *cell = table->cellView(i);
         if (auto *c = qobject_cast<OverdueCell *>(cell)) {
             r.insert(QStringLiteral("kind"), QStringLiteral("task"));
-            r.insert(QStringLiteral("text"), c->labelTitleTask()->text());
+            r.insert(QStringLiteral("text"), c->title());
             r.insert(QStringLiteral("detail"), c->labelTitleProject()->text());
             r.insert(QStringLiteral("date"), c->labelDate()->text());
             r.insert(QStringLiteral("checkBox"), !c->checkBoxStatus()->isHidden());
             r.insert(QStringLiteral("checked"), c->checkBoxStatus()->isChecked());
         } else if (auto *c = qobject_cast<WeekEventsCell *>(cell)) {
             r.insert(QStringLiteral("kind"), HomeRows::task(row) ? QStringLiteral("task") : QStringLiteral("project"));
-            r.insert(QStringLiteral("text"), c->labelTitle()->text());
+            r.insert(QStringLiteral("text"), c->title());
             r.insert(QStringLiteral("detail"), c->labelDetail()->text());
             r.insert(QStringLiteral("date"), c->labelDate()->text());
             r.insert(QStringLiteral("done"), c->isDone());
