@@ -1,6 +1,7 @@
 #include "notes_search/SearchIndex.h"
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/home/HomeTabViewController.h"
 #include "shell/app/SingleInstance.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
 
     // The subsystems' hooks into the store, set before the first store access.
     SearchIndex::install();
+    HomeTabViewController::install();
 
     AppDelegate delegate;
     QObject::connect(&delegate, &AppDelegate::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -23,11 +23,13 @@
 //   notify-click:TASK      click a local notification of the task with this title
 //   post:NAME              post a named notification
 //   state                  print the state now (it is also printed at the end)
+//   tick:TASK              click the home dashboard's check box of this overdue task
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
 
 #include "FixtureLoader.h"
+#include "HomeProbe.h"
 
 #include "model/QMContactGroup.h"
 #include "notes_search/SearchIndex.h"
@@ -38,6 +40,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/home/HomeTabViewController.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
@@ -269,6 +272,10 @@ bool Probe::step(const QString &s)
         return false;
     } else if (verb == QLatin1String("post")) {
         NotificationCenter::defaultCenter().post(arg);
+    } else if (verb == QLatin1String("tick")) {
+        if (!HomeProbe::tick(w, arg))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("state")) {
         QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
     } else {
@@ -343,6 +350,7 @@ QJsonObject Probe::state() const
         out.insert(QStringLiteral("panels"), panels);
     }
     out.insert(QStringLiteral("sidebar"), rows);
+    out.insert(QStringLiteral("home"), HomeProbe::state(w));
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),
@@ -458,6 +466,7 @@ int main(int argc, char *argv[])
     });
 
     SearchIndex::install();
+    HomeTabViewController::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
     probe.launch();
@@ -479,6 +488,8 @@ int main(int argc, char *argv[])
                 w->countTasksBadge();
             }
             probe.delegate->badgeUpdata();
+            // The store's content was replaced: every screen on show reloads.
+            NotificationCenter::defaultCenter().post(QStringLiteral("iCloudChange"));
         }
     }
     Probe::settle(50);

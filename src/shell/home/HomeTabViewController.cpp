@@ -1,0 +1,511 @@
+#include "shell/home/HomeTabViewController.h"
+
+#include "model/QMDate.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/home/HomeTableHooks.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/ListRegistry.h"
+#include "shell/main_window/MainWindowController.h"
+#include "store/DBWorker.h"
+#include "uikit/chrome/WindowNotifications.h"
+#include "uikit/controls/ToolBarButton.h"
+#include "uikit/fields/Label.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+#include "uikit/style/QMShadow.h"
+#include "uikit/views/FlippedActivityMouseView.h"
+#include "uikit/views/FlippedView.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLocale>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
+
+namespace
+{
+const char *const kTaskNotifications[] = {"TaskChange", "CoreDataAddNewTask", "iCloudChange"};
+
+FlippedView *filledView(QWidget *parent, const QColor &color, const char *name)
+{
+    auto *v = new FlippedView(parent);
+    v->setObjectName(QString::fromLatin1(name));
+    v->setAutoFillBackground(true);
+    QPalette pal = v->palette();
+    pal.setColor(QPalette::Window, color);
+    v->setPalette(pal);
+    return v;
+}
+
+Label *headerLabel(QWidget *parent, const char *name, const QFont &font, const QColor &color)
+{
+    auto *label = new Label(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setTextColor(color);
+    return label;
+}
+
+void sizeToFit(Label *label)
+{
+    label->resize(label->sizeHint().width(), label->height());
+}
+} // namespace
+
+HomeTabViewController::HomeTabViewController(QWidget *parent) : TabsViewController(parent)
+{
+    setObjectName(QStringLiteral("HomeTabViewController"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    buildViews();
+    buildToolBar();
+}
+
+HomeTabViewController::~HomeTabViewController()
+{
+    removeNotification();
+}
+
+void HomeTabViewController::install()
+{
+    ListRegistry::registerList(QStringLiteral("Home"), [](QWidget *parent, EntityContactGroup *) {
+        return new HomeTabViewController(parent);
+    });
+}
+
+// ---------------------------------------------------------------- the page
+
+void HomeTabViewController::buildViews()
+{
+    m_mainScrollView = new QScrollArea(this);
+    m_mainScrollView->setObjectName(QStringLiteral("mainScrollView"));
+    m_mainScrollView->setFrameShape(QFrame::NoFrame);
+    m_mainScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mainScrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mainScrollView->setWidgetResizable(false);
+    m_mainScrollView->viewport()->setAutoFillBackground(true);
+    QPalette vp = m_mainScrollView->viewport()->palette();
+    vp.setColor(QPalette::Window, Qt::white);
+    m_mainScrollView->viewport()->setPalette(vp);
+
+    // The scroller comes and goes after the page's height changes: the
+    // columns follow the visible width then.
+    m_mainScrollView->viewport()->installEventFilter(this);
+
+    m_documentViewScroll = new FlippedActivityMouseView;
+    m_documentViewScroll->setObjectName(QStringLiteral("documentViewScroll"));
+    m_mainScrollView->setWidget(m_documentViewScroll);
+
+    const QColor band(251, 251, 251);
+    m_columnDayCalendarView = filledView(m_documentViewScroll, Qt::white, "columnDayCalendarView");
+    m_columnOverdueTaskView = filledView(m_documentViewScroll, Qt::white, "columnOverdueTaskView");
+    m_columnOtherTaskView = filledView(m_documentViewScroll, Qt::white, "columnOtherTaskView");
+    m_calendarHeaderView = filledView(m_columnDayCalendarView, band, "calendarHeaderView");
+    m_overdueHeaderView = filledView(m_columnOverdueTaskView, band, "overdueHeaderView");
+    m_weekEventsHeaderView = filledView(m_columnOtherTaskView, band, "weekEventsHeaderView");
+    m_calendarView = new FlippedView(m_columnDayCalendarView);
+    m_calendarView->setObjectName(QStringLiteral("calendarView"));
+    m_overdueTableClipView = new FlippedView(m_columnOverdueTaskView);
+    m_overdueTableClipView->setObjectName(QStringLiteral("overdueTableClipView"));
+    m_weekEventsTableClipView = new FlippedView(m_columnOtherTaskView);
+    m_weekEventsTableClipView->setObjectName(QStringLiteral("weekEventsTableClipView"));
+
+    // The date header, set once: the screen is made anew each time "Home"
+    // is chosen.
+    const QDateTime now = QMDate::date().toLocalTime();
+    const QLocale locale;
+    m_labelDayNumber = headerLabel(m_calendarHeaderView, "labelDayNumber", QMFont::SFUIDisplayLight36(),
+                                   QMColor::standartTextColor());
+    m_labelDayNumber->setText(locale.toString(now.date(), QStringLiteral("d")));
+    m_labelMonthAndYour = headerLabel(m_calendarHeaderView, "labelMonthAndYour", QMFont::SFUIDisplayMedium12(),
+                                      QMColor::standartTextGrayColor());
+    m_labelMonthAndYour->setText(locale.standaloneMonthName(now.date().month(), QLocale::LongFormat) +
+                                 QLatin1Char(' ') + locale.toString(now.date(), QStringLiteral("yyyy")));
+    m_labelDay = headerLabel(m_calendarHeaderView, "labelDay", QMFont::SFUIDisplayMedium14(), QColor(84, 90, 100));
+    m_labelDay->setText(locale.toString(now.date(), QStringLiteral("dddd")));
+    for (Label *l : {m_labelDayNumber.data(), m_labelMonthAndYour.data(), m_labelDay.data()})
+        sizeToFit(l);
+
+    m_overdueHeaderTitle = headerLabel(m_overdueHeaderView, "overdueHeaderTitle", QMFont::SFUIDisplayMedium14(),
+                                       QMColor::standartTextColor());
+    m_overdueHeaderTitle->setText(QMLocalized("OVERDUE").toUpper());
+    m_weekEventsHeaderTitle = headerLabel(m_weekEventsHeaderView, "weekEventsHeaderTitle",
+                                          QMFont::SFUIDisplayMedium14(), QMColor::standartTextColor());
+    m_weekEventsHeaderTitle->setText(QMLocalized("Week").toUpper());
+
+    m_overdueTableView = new OverdueTableView;
+    m_weekEventsTableView = new WeekEventsTableView;
+}
+
+void HomeTabViewController::buildToolBar()
+{
+    m_toolBarView = std::make_unique<FlippedView>();
+    m_toolBarView->setObjectName(QStringLiteral("homeToolBarView"));
+    m_buttonAdd = new ToolBarButton(m_toolBarView.get());
+    m_buttonAdd->setObjectName(QStringLiteral("buttonAdd"));
+    m_buttonCalendars = new ToolBarButton(m_toolBarView.get());
+    m_buttonCalendars->setObjectName(QStringLiteral("buttonCalendars"));
+    for (ToolBarButton *b : {m_buttonAdd.data(), m_buttonCalendars.data()})
+        b->resize(10, 26);
+    m_toolBarView->installEventFilter(this);
+}
+
+void HomeTabViewController::layoutToolBar()
+{
+    if (!m_toolBarView)
+        return;
+    const int h = m_toolBarView->height();
+    int x = 14;
+    for (ToolBarButton *b : {m_buttonAdd.data(), m_buttonCalendars.data()}) {
+        b->move(x, (h - b->height()) / 2);
+        x += b->width() + 10;
+    }
+}
+
+QWidget *HomeTabViewController::toolBarView()
+{
+    return m_toolBarView.get();
+}
+
+bool HomeTabViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_toolBarView.get() && event->type() == QEvent::Resize)
+        layoutToolBar();
+    if (m_mainScrollView && watched == m_mainScrollView->viewport() && event->type() == QEvent::Resize &&
+        m_vericalSeperator1 && m_mainScrollView->viewport()->width() != pageWidth())
+        setColumnsWidth();
+    return TabsViewController::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- appearing
+
+void HomeTabViewController::showEvent(QShowEvent *event)
+{
+    TabsViewController::showEvent(event);
+    viewWillAppear();
+}
+
+void HomeTabViewController::hideEvent(QHideEvent *event)
+{
+    TabsViewController::hideEvent(event);
+    viewWillDisappear();
+}
+
+void HomeTabViewController::resizeEvent(QResizeEvent *event)
+{
+    TabsViewController::resizeEvent(event);
+    if (m_mainScrollView)
+        m_mainScrollView->setGeometry(rect());
+    screenResize();
+}
+
+void HomeTabViewController::viewWillAppear()
+{
+    if (!m_mainScrollView)
+        return; // cleared
+    AppDelegate *app = AppDelegate::shared();
+    if (MainWindowController *main = app ? app->mainWindow() : nullptr)
+        main->addToolBar(m_toolBarView.get());
+
+    m_buttonAdd->setActionType(ToolBarButton::NewTask);
+    m_buttonAdd->sizeToFit();
+    m_buttonCalendars->setActionType(ToolBarButton::Calendars);
+    m_buttonCalendars->setDrawingPopupSection(false);
+    m_buttonCalendars->sizeToFit();
+    layoutToolBar();
+
+    setIsActive(true);
+    m_mainScrollView->setGeometry(rect());
+    setScrollViewSize();
+    addSubview();
+    settigsHeadersViewFrame();
+    loadOverdueTasks();
+    loadWeekEvents();
+    showDayCalendar();
+    setHeight();
+    setColumnsWidth();
+    addNotification();
+
+    // No calendars to choose while the sample store is open.
+    const bool sample = DBWorker::isSample();
+    m_buttonCalendars->setVisible(!sample);
+    m_buttonCalendars->setEnabled(!sample);
+}
+
+void HomeTabViewController::viewWillDisappear()
+{
+    removeNotification();
+}
+
+int HomeTabViewController::pageWidth() const
+{
+    return m_documentViewScroll ? m_documentViewScroll->width() : 0;
+}
+
+void HomeTabViewController::setScrollViewSize()
+{
+    QScrollArea *scroll = m_mainScrollView;
+    int w = scroll->width();
+    if (m_documentViewScroll->height() > scroll->height())
+        w -= scroll->verticalScrollBar()->sizeHint().width();
+    m_documentViewScroll->setGeometry(0, 0, std::max(0, w), m_documentViewScroll->height());
+}
+
+void HomeTabViewController::addSubview()
+{
+    if (m_overdueTableView && m_overdueTableView->parentWidget() != m_overdueTableClipView) {
+        m_overdueTableView->setParent(m_overdueTableClipView);
+        m_overdueTableView->show();
+    }
+    if (m_weekEventsTableView && m_weekEventsTableView->parentWidget() != m_weekEventsTableClipView) {
+        m_weekEventsTableView->setParent(m_weekEventsTableClipView);
+        m_weekEventsTableView->show();
+    }
+    if (!m_vericalSeperator1) {
+        m_vericalSeperator1 = filledView(m_documentViewScroll, QMColor::divider(), "vericalSeperator1");
+        m_vericalSeperator2 = filledView(m_documentViewScroll, QMColor::divider(), "vericalSeperator2");
+        m_horizontalSeparator = filledView(m_documentViewScroll, QMColor::divider(), "horizontalSeparator");
+        // One point of grey under the line, drawn on the page below it.
+        const QMShadow shadow = QMShadow::shadowWith(1, 0, 0, QColor(196, 196, 196, int(0.6 * 255)));
+        auto *effect = new QGraphicsDropShadowEffect(m_horizontalSeparator);
+        effect->setOffset(shadow.offset.width(), shadow.offset.height());
+        effect->setBlurRadius(shadow.blurRadius);
+        effect->setColor(shadow.color);
+        m_horizontalSeparator->setGraphicsEffect(effect);
+        for (FlippedView *v : {m_vericalSeperator1.data(), m_vericalSeperator2.data(),
+                               m_horizontalSeparator.data()})
+            v->show();
+    }
+}
+
+void HomeTabViewController::settigsHeadersViewFrame()
+{
+    // The big day number's digits fill the 29 points from y 12 down; the
+    // month and the weekday stack beside it.
+    const QRect number(13, 12, m_labelDayNumber->sizeHint().width(), 29);
+    const QFontMetrics fm(m_labelDayNumber->font());
+    m_labelDayNumber->setGeometry(number.x(), number.y() + number.height() - 1 - fm.ascent(), number.width(),
+                                  fm.height());
+    const QRect month(number.right() + 1 + 11, number.y() - 4, m_labelMonthAndYour->sizeHint().width(), 17);
+    m_labelMonthAndYour->setGeometry(month);
+    m_labelDay->setGeometry(month.x(), month.bottom() + 1 - 2, m_labelDay->sizeHint().width(), 17);
+}
+
+void HomeTabViewController::loadOverdueTasks()
+{
+    m_overdueTaskData = DBWorker::getOverdueBlockData();
+    if (!m_overdueTableView)
+        return;
+    m_overdueTableView->setDelegateTable(this);
+    m_overdueTableView->setData(m_overdueTaskData);
+    m_overdueTableView->setOwner(this);
+    m_overdueTableView->setMainView(this);
+    m_overdueTableView->reloadData();
+}
+
+void HomeTabViewController::loadWeekEvents()
+{
+    m_weekEvetsData = DBWorker::getWeekBlockData();
+    if (!m_weekEventsTableView)
+        return;
+    m_weekEventsTableView->setDelegateTable(this);
+    m_weekEventsTableView->setData(m_weekEvetsData);
+    m_weekEventsTableView->setOwner(this);
+    m_weekEventsTableView->setMainView(this);
+    m_weekEventsTableView->reloadData();
+}
+
+void HomeTabViewController::showDayCalendar()
+{
+    if (m_dayCalendarView) {
+        m_dayCalendarView->hide();
+        m_dayCalendarView->deleteLater();
+    }
+    m_dayCalendarView = nullptr;
+    if (!HomeTableHooks::dayCalendar || !m_calendarView)
+        return;
+    QPointer<HomeTabViewController> self(this);
+    m_dayCalendarView = HomeTableHooks::dayCalendar(QMDate::date(), m_calendarView, [self] {
+        if (self)
+            self->eventViewSelectedItem();
+    });
+    if (m_dayCalendarView) {
+        m_dayCalendarView->setGeometry(0, 0, m_calendarView->width(), m_calendarView->height());
+        m_dayCalendarView->show();
+    }
+}
+
+void HomeTabViewController::setHeight()
+{
+    if (!m_mainScrollView)
+        return;
+    const int frameHeight = m_mainScrollView->height();
+    m_horizontalSeparator->setGeometry(m_horizontalSeparator->x(),
+                                       m_calendarHeaderView->y() + HeaderHeight - 1,
+                                       m_horizontalSeparator->width(), 1);
+    const int top = m_horizontalSeparator->y() + 1;
+    const int overdueBottom = top + m_overdueTableView->tableHeight();
+    const int weekBottom = top + m_weekEventsTableView->tableHeight();
+    const int H = std::max({frameHeight, overdueBottom, weekBottom});
+    m_documentViewScroll->setGeometry(0, 0, pageWidth(), H);
+    auto setH = [](QWidget *v, int h) { v->setGeometry(v->x(), v->y(), v->width(), h); };
+    setH(m_columnDayCalendarView, frameHeight);
+    setH(m_columnOverdueTaskView, overdueBottom);
+    setH(m_columnOtherTaskView, weekBottom);
+    setH(m_vericalSeperator1, H);
+    setH(m_vericalSeperator2, H);
+    layoutColumnInsides();
+}
+
+void HomeTabViewController::setColumnsWidth()
+{
+    if (!m_mainScrollView)
+        return;
+    // The page follows the visible width (less the scroller while shown).
+    const int W = m_mainScrollView->viewport()->width();
+    m_documentViewScroll->setGeometry(0, 0, W, m_documentViewScroll->height());
+    auto place = [](QWidget *v, int x, int w) { v->setGeometry(x, 0, w, v->height()); };
+    const int w1 = int(std::lround(W * 0.35));
+    const int w2 = int(std::lround(W * 0.33));
+    const int w3 = int(std::lround(W * 0.32));
+    place(m_columnDayCalendarView, 0, w1);
+    place(m_vericalSeperator1, w1, 1);
+    place(m_columnOverdueTaskView, w1 + 1, w2);
+    place(m_vericalSeperator2, w1 + 1 + w2, 1);
+    place(m_columnOtherTaskView, w1 + 2 + w2, w3);
+    m_horizontalSeparator->setGeometry(0, m_horizontalSeparator->y(), W, 1);
+    m_horizontalSeparator->raise();
+    layoutColumnInsides();
+}
+
+void HomeTabViewController::layoutColumnInsides()
+{
+    // The header bands on top, the day calendar's host and the table
+    // containers below them following their column's height.
+    const std::pair<FlippedView *, FlippedView *> columns[] = {
+        {m_columnDayCalendarView, m_calendarHeaderView},
+        {m_columnOverdueTaskView, m_overdueHeaderView},
+        {m_columnOtherTaskView, m_weekEventsHeaderView}};
+    for (const auto &[column, header] : columns)
+        header->setGeometry(0, 0, column->width(), HeaderHeight);
+    m_calendarView->setGeometry(0, HeaderHeight, m_columnDayCalendarView->width(),
+                                std::max(0, m_columnDayCalendarView->height() - HeaderHeight));
+    if (m_dayCalendarView)
+        m_dayCalendarView->setGeometry(m_calendarView->rect());
+    m_overdueTableClipView->setGeometry(0, HeaderHeight, m_columnOverdueTaskView->width(),
+                                        std::max(0, m_columnOverdueTaskView->height() - HeaderHeight));
+    m_weekEventsTableClipView->setGeometry(0, HeaderHeight, m_columnOtherTaskView->width(),
+                                           std::max(0, m_columnOtherTaskView->height() - HeaderHeight));
+    if (m_overdueTableView)
+        m_overdueTableView->setGeometry(0, 0, m_overdueTableClipView->width(), m_overdueTableView->tableHeight());
+    if (m_weekEventsTableView)
+        m_weekEventsTableView->setGeometry(0, 0, m_weekEventsTableClipView->width(),
+                                           m_weekEventsTableView->tableHeight());
+    for (Label *title : {m_overdueHeaderTitle.data(), m_weekEventsHeaderTitle.data()}) {
+        const int h = title->sizeHint().height();
+        title->setGeometry(20, (HeaderHeight - h) / 2, std::max(0, title->parentWidget()->width() - 40), h);
+    }
+}
+
+// ---------------------------------------------------------------- following changes
+
+void HomeTabViewController::addNotification()
+{
+    removeNotification();
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (const char *name : kTaskNotifications)
+        center.observe(QString::fromLatin1(name), this, [this](const Notification &) { reload(); });
+    for (const QString &name : {WindowNotifications::didResize, WindowNotifications::splitChangeSize})
+        center.observe(name, this, [this](const Notification &) { screenResize(); });
+    m_observing = true;
+}
+
+void HomeTabViewController::removeNotification()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (const char *name : kTaskNotifications)
+        center.removeObserver(this, QString::fromLatin1(name));
+    center.removeObserver(this, WindowNotifications::didResize);
+    center.removeObserver(this, WindowNotifications::splitChangeSize);
+    m_observing = false;
+}
+
+void HomeTabViewController::reload()
+{
+    loadOverdueTasks();
+    loadWeekEvents();
+    setHeight();
+    setColumnsWidth();
+}
+
+void HomeTabViewController::screenResize()
+{
+    if (!m_mainScrollView || !m_vericalSeperator1)
+        return; // not laid out yet, or cleared
+    setHeight();
+    setColumnsWidth();
+}
+
+void HomeTabViewController::eventViewSelectedItem()
+{
+    if (m_overdueTableView)
+        m_overdueTableView->deselectAll();
+    if (m_weekEventsTableView)
+        m_weekEventsTableView->deselectAll();
+}
+
+void HomeTabViewController::taskTableReloadMe(OverdueTableView *)
+{
+    loadOverdueTasks();
+    setHeight();
+}
+
+void HomeTabViewController::tableOverdueDidSelected()
+{
+    if (m_weekEventsTableView)
+        m_weekEventsTableView->deselectAll();
+}
+
+void HomeTabViewController::taskTableWeekEventsReloadMe(WeekEventsTableView *)
+{
+    loadWeekEvents();
+    setHeight();
+}
+
+void HomeTabViewController::tableWeekEventsDidSelected()
+{
+    if (m_overdueTableView)
+        m_overdueTableView->deselectAll();
+}
+
+void HomeTabViewController::dismissDeteilViewController()
+{
+    AppDelegate *app = AppDelegate::shared();
+    MainWindowController *main = app ? app->mainWindow() : nullptr;
+    DetailPanelStack *stack =
+        HomeTableHooks::detailStack ? HomeTableHooks::detailStack() : (main ? &main->detailStack() : nullptr);
+    if (!stack || stack->detailViewControllersArray().empty())
+        setIsActive(true);
+}
+
+void HomeTabViewController::clearController()
+{
+    TabsViewController::clearController();
+    removeNotification();
+    if (m_dayCalendarView)
+        m_dayCalendarView->deleteLater();
+    m_dayCalendarView = nullptr;
+    m_overdueTaskData.clear();
+    m_weekEvetsData.clear();
+    // The page goes with everything on it; the tables drop their rows.
+    if (m_mainScrollView) {
+        m_mainScrollView->hide();
+        m_mainScrollView->deleteLater();
+    }
+    m_mainScrollView = nullptr;
+}

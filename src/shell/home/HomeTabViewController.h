@@ -1,0 +1,125 @@
+#pragma once
+
+#include "shell/home/OverdueTableView.h"
+#include "shell/home/WeekEventsTableView.h"
+#include "shell/main_window/TabsViewController.h"
+
+#include "uikit/controls/ToolBarButton.h"
+#include "uikit/fields/Label.h"
+#include "uikit/views/FlippedActivityMouseView.h"
+#include "uikit/views/FlippedView.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <memory>
+
+// The home dashboard: one vertically scrolling page with three columns,
+// today's day calendar under a date header, the overdue tasks ("OVERDUE")
+// and the coming seven days ("WEEK"). While shown it re-queries both tables
+// whenever tasks change and re-lays out the page whenever a window or the
+// main split view changes size; while hidden it follows nothing.
+class HomeTabViewController : public TabsViewController,
+                              public OverdueTableDelegate,
+                              public WeekEventsTableDelegate
+{
+    Q_OBJECT
+public:
+    explicit HomeTabViewController(QWidget *parent = nullptr);
+    ~HomeTabViewController() override;
+
+    // Makes the main window open this screen for the sidebar's "Home" row.
+    static void install();
+
+    Kind kind() const override { return Kind::HomeDashboard; }
+    QWidget *toolBarView() override;
+    void clearController() override;
+    void dismissDeteilViewController() override;
+
+    // Shown: toolbar, layout, both queries, a fresh day calendar, observers.
+    void viewWillAppear();
+    void viewWillDisappear();
+
+    // Both queries, heights and widths (tasks changed).
+    void reload();
+    // Heights and widths only (a window or the split view resized).
+    void screenResize();
+
+    // The steps of an appearance.
+    void setScrollViewSize();
+    void addSubview();
+    void settigsHeadersViewFrame();
+    void loadOverdueTasks();
+    void loadWeekEvents();
+    void showDayCalendar();
+    void setHeight();
+    void setColumnsWidth();
+    void addNotification();
+    void removeNotification();
+
+    // An item of the day calendar was selected.
+    void eventViewSelectedItem();
+    void taskTableReloadMe(OverdueTableView *table) override;
+    void tableOverdueDidSelected() override;
+    void taskTableWeekEventsReloadMe(WeekEventsTableView *table) override;
+    void tableWeekEventsDidSelected() override;
+
+    // Height of the header bands at the top of the columns.
+    static constexpr int HeaderHeight = 54;
+
+    const std::vector<HomeRows::Row> &overdueTaskData() const { return m_overdueTaskData; }
+    const std::vector<HomeRows::Row> &weekEvetsData() const { return m_weekEvetsData; }
+    OverdueTableView *overdueTableView() const { return m_overdueTableView; }
+    WeekEventsTableView *weekEventsTableView() const { return m_weekEventsTableView; }
+    QScrollArea *mainScrollView() const { return m_mainScrollView; }
+    FlippedActivityMouseView *documentViewScroll() const { return m_documentViewScroll; }
+    FlippedView *columnDayCalendarView() const { return m_columnDayCalendarView; }
+    FlippedView *columnOverdueTaskView() const { return m_columnOverdueTaskView; }
+    FlippedView *columnOtherTaskView() const { return m_columnOtherTaskView; }
+    FlippedView *calendarHeaderView() const { return m_calendarHeaderView; }
+    FlippedView *calendarView() const { return m_calendarView; }
+    FlippedView *overdueTableClipView() const { return m_overdueTableClipView; }
+    FlippedView *weekEventsTableClipView() const { return m_weekEventsTableClipView; }
+    FlippedView *vericalSeperator1() const { return m_vericalSeperator1; }
+    FlippedView *vericalSeperator2() const { return m_vericalSeperator2; }
+    FlippedView *horizontalSeparator() const { return m_horizontalSeparator; }
+    Label *labelDayNumber() const { return m_labelDayNumber; }
+    Label *labelMonthAndYour() const { return m_labelMonthAndYour; }
+    Label *labelDay() const { return m_labelDay; }
+    Label *overdueHeaderTitle() const { return m_overdueHeaderTitle; }
+    Label *weekEventsHeaderTitle() const { return m_weekEventsHeaderTitle; }
+    ToolBarButton *buttonAdd() const { return m_buttonAdd; }
+    ToolBarButton *buttonCalendars() const { return m_buttonCalendars; }
+    QWidget *dayCalendarView() const { return m_dayCalendarView; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildViews();
+    void buildToolBar();
+    void layoutToolBar();
+    void layoutColumnInsides();
+    int pageWidth() const;
+
+    std::vector<HomeRows::Row> m_overdueTaskData;
+    std::vector<HomeRows::Row> m_weekEvetsData;
+    QPointer<QWidget> m_dayCalendarView;
+
+    QPointer<OverdueTableView> m_overdueTableView;
+    QPointer<WeekEventsTableView> m_weekEventsTableView;
+    QPointer<QScrollArea> m_mainScrollView;
+    QPointer<FlippedActivityMouseView> m_documentViewScroll;
+    QPointer<FlippedView> m_columnDayCalendarView, m_columnOverdueTaskView, m_columnOtherTaskView;
+    QPointer<FlippedView> m_calendarHeaderView, m_overdueHeaderView, m_weekEventsHeaderView;
+    QPointer<FlippedView> m_calendarView;
+    QPointer<Label> m_labelDayNumber, m_labelMonthAndYour, m_labelDay;
+    QPointer<Label> m_overdueHeaderTitle, m_weekEventsHeaderTitle;
+    QPointer<FlippedView> m_overdueTableClipView, m_weekEventsTableClipView;
+    std::unique_ptr<FlippedView> m_toolBarView;
+    QPointer<ToolBarButton> m_buttonAdd, m_buttonCalendars;
+    QPointer<FlippedView> m_vericalSeperator1, m_vericalSeperator2, m_horizontalSeparator;
+    bool m_observing = false;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPoint>
+#include <QString>
+#include <functional>
+
+class DetailPanel;
+class DetailPanelStack;
+class EntityProject;
+class EntityTask;
+class QWidget;
+
+// What the dashboard takes from the screens built above the shell: the task
+// and project panels, the task context menu, the shared task selection, the
+// day calendar and the system calendars' titles. Each subsystem sets its
+// hook when it starts; an unset hook leaves that part out (no panel opens,
+// no menu pops up, the day calendar's place stays empty).
+class HomeTableHooks
+{
+public:
+    // The current display title of the system calendar with this identifier
+    // text; empty when no such calendar exists.
+    static inline std::function<QString(const QString &calendarID)> calendarTitle;
+
+    // A new task panel for the task (the task editor's detail panel).
+    static inline std::function<DetailPanel *(EntityTask *task)> taskPanel;
+    // A new project panel with a back button for the project.
+    static inline std::function<DetailPanel *(EntityProject *project)> projectPanel;
+
+    // Pops up the task context menu (category, status, priority) for the
+    // task at a global position over `cell`. The menu saves the change itself
+    // and then calls didEdit with the delay before the table re-queries
+    // (0.0 s for a category or priority, 1.0 s for a status).
+    using DidEditTask = std::function<void(EntityTask *task, double delaySeconds)>;
+    static inline std::function<void(EntityTask *task, QWidget *cell, const QPoint &globalPos,
+                                     DidEditTask didEdit)>
+        taskMenu;
+
+    // The process-wide selection of tasks: a selected row adds its task,
+    // a deselected one removes it.
+    static inline std::function<void(EntityTask *task)> addSelectedTask;
+    static inline std::function<void(EntityTask *task)> removeSelectedTask;
+
+    // Today's day calendar, made inside `host` and filling it; it calls
+    // itemSelected when one of its items is selected. Returns its view.
+    static inline std::function<QWidget *(const QDateTime &date, QWidget *host,
+                                          std::function<void()> itemSelected)>
+        dayCalendar;
+
+    // The panel stack the tables open their panels in; unset: the main
+    // window's.
+    static inline std::function<DetailPanelStack *()> detailStack;
+
+    static void reset()
+    {
+        calendarTitle = nullptr;
+        taskPanel = nullptr;
+        projectPanel = nullptr;
+        taskMenu = nullptr;
+        addSelectedTask = nullptr;
+        removeSelectedTask = nullptr;
+        dayCalendar = nullptr;
+        detailStack = nullptr;
+    }
+};
