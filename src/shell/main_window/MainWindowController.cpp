@@ -1,4 +1,5 @@
 #include "shell/main_window/MainWindowController.h"
+#include "shell/menus/MainMenu.h"
 #include "shell/search/RightToolbar.h"
 
 #include "model/QMContactGroup.h"
@@ -198,7 +199,7 @@ void MainWindowController::resizeEvent(QResizeEvent *event)
 {
     MainWindow::resizeEvent(event);
     if (m_split)
-        m_split->setGeometry(rect());
+        m_split->setGeometry(rect().adjusted(0, MainMenu::topInset(this), 0, 0));
 }
 
 // ---------------------------------------------------------------- sidebar
