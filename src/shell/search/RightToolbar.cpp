@@ -16,6 +16,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace
@@ -86,8 +87,12 @@ void RightToolbar::showResults(const Selection &keep)
     m_results->showPopover(m_field);
     // The popover may have taken the keyboard: the field gets it back with
     // its caret and selection where they were.
-    if (QWidget *w = m_field->window(); w && w->isVisible())
+    if (QWidget *w = m_field->window(); w && w->isVisible() && QApplication::activeWindow() != w) {
         w->activateWindow();
+        // Now, not when the window system gets round to it: the next key
+        // typed must reach the field.
+        QApplication::setActiveWindow(w);
+    }
     m_field->setFocus(Qt::OtherFocusReason);
     if (keep.start >= 0 && keep.length > 0)
         m_field->setSelection(keep.start, keep.length);
