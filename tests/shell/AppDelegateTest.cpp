@@ -176,7 +176,7 @@ TEST_F(AppDelegateTest, ActivationTable)
         {false, true, 2, "3", "YES", "2", nullptr, "NO", true},
         {false, false, 0, "0", "NO", "0", nullptr, "NO", true},
     };
-    AppDelegate::shortVersion = QStringLiteral("3.0");
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.0"));
     int row = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(row++);
@@ -204,7 +204,7 @@ TEST_F(AppDelegateTest, ActivationTable)
         EXPECT_EQ(inbound, 1);
         EXPECT_EQ(outbound, c.full ? 1 : 0) << "the outbound push runs only in a full sync";
     }
-    AppDelegate::shortVersion = QStringLiteral("1.0");
+    QCoreApplication::setApplicationVersion(QString());
 }
 
 TEST_F(AppDelegateTest, QuitWithoutChangesEndsAtOnce)

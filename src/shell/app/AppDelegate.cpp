@@ -11,7 +11,6 @@
 #include "shell/app/CloudDefaults.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
-#include "shell/app/ShellQueries.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/help/AboutWindowController.h"
 #include "shell/main_window/MainWindowController.h"
@@ -169,8 +168,7 @@ void AppDelegate::getAccsesToContact()
 
 void AppDelegate::applicationDidBecomeActive()
 {
-    if (ShellQueries::handleBeforeAllCalendarsSync)
-        ShellQueries::handleBeforeAllCalendarsSync();
+    DBWorker::handleBeforeAllCalendarsSync();
     UserDefaults &defaults = UserDefaults::standard();
     const QVariant previousSum = defaults.value(QStringLiteral("sumStatuses"));
     const QString previousAccess = defaults.stringForKey(QStringLiteral("isAccessToCalendar"));
@@ -211,7 +209,9 @@ void AppDelegate::applicationDidBecomeActive()
     if (CalendarBridge::tryCreateMessageForBanEditingRepeatTask)
         CalendarBridge::tryCreateMessageForBanEditingRepeatTask();
 
-    if (!steady && shortVersion == QLatin1String("3.0") && CalendarBridge::syncAppToCalendar)
+    // Version "3.0" pushes every task out once more before the inbound sync.
+    if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0") &&
+        CalendarBridge::syncAppToCalendar)
         CalendarBridge::syncAppToCalendar(true);
     if (CalendarBridge::syncCalendarToApp)
         CalendarBridge::syncCalendarToApp();
