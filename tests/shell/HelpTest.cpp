@@ -107,7 +107,7 @@ TEST(HelpTest, FeedbackMailParsesBackUnchanged)
     UrlRecorder urls;
     MenuHelp::menuClickFeedback();
     ASSERT_EQ(urls.opened().size(), 1);
-    EXPECT_TRUE(queryValue(urls.opened()[0], "body").contains("3. App version: " + AppDelegate::shortVersion));
+    EXPECT_TRUE(queryValue(urls.opened()[0], "body").contains("3. App version: " + MenuHelp::appVersion()));
 }
 
 TEST(HelpTest, ShortcutsWindowIsOneAndKeepsItsPage)
@@ -156,7 +156,7 @@ TEST(HelpTest, AboutWindowIsSharedAndFilled)
     EXPECT_EQ(AboutWindowController::defaultController(), about);
     EXPECT_EQ(about->appNameLabel->text(), "Quillmate");
     EXPECT_EQ(about->appVersionLabel->text(),
-              AppDelegate::shortVersion + " (" + QString::fromLatin1(MakerInfo::buildTag) + ")");
+              MenuHelp::appVersion() + " (" + QString::fromLatin1(MakerInfo::buildTag) + ")");
     EXPECT_TRUE(about->appCopyrightLabel->text().contains("-2031 ")) << "closes with the current year";
     EXPECT_FALSE(about->appIconImageView->pixmap().isNull()) << "the app icon loads";
 

@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "shell/help/MenuHelp.h"
-#include "shell/app/AppDelegate.h"
 #include "shell/help/MakerInfo.h"
 #include "uikit/fields/HyperlinkTextField.h"
 #include "uikit/style/QMFont.h"
@@ -99,7 +98,7 @@ void AboutWindowController::windowDidLoad()
     MenuHelp::registerResources();
     appIconImageView->setPixmap(QIcon(QStringLiteral(":/help/quillmate.svg")).pixmap(QSize(96, 96)));
     appNameLabel->setText(QStringLiteral("Quillmate"));
-    appVersionLabel->setText(versionText(AppDelegate::shortVersion));
+    appVersionLabel->setText(versionText(MenuHelp::appVersion()));
     appCopyrightLabel->setText(copyrightText(Clock::now().date().year()));
     fillLink(siteLabel, QMLocalized("Web site: "), QString::fromLatin1(MakerInfo::domainName),
              QUrl(QString::fromLatin1(MakerInfo::productPage)));

@@ -16,6 +16,7 @@ inline constexpr char howToPage[] = "https://www.example.org/quillmate/videos/?a
 inline constexpr char productPage[] = "https://www.example.org/quillmate/?a=qm-about";
 inline constexpr char updatesPage[] = "https://www.example.org/quillmate/updates/?a=qm-update";
 
+inline constexpr char shortVersion[] = "1.0";
 inline constexpr char buildTag[] = "linux-1";
 // The closing year is the current one.
 inline constexpr char copyrightFormat[] = "Copyright © 2024-%1 The Quillmate authors. All rights reserved.";

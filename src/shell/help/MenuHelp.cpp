@@ -3,10 +3,10 @@
 #include "platform/Localization.h"
 #include "platform/SafeFormat.h"
 #include "platform/Workspace.h"
-#include "shell/app/AppDelegate.h"
 #include "shell/help/MakerInfo.h"
 #include "shell/help/WebWindowController.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -191,7 +191,13 @@ QUrl MenuHelp::feedbackUrl(const QString &deviceModel, const QString &systemVers
 
 void MenuHelp::menuClickFeedback()
 {
-    Workspace::openUrl(feedbackUrl(deviceModelString(_sysctl()), systemVersion(), AppDelegate::shortVersion));
+    Workspace::openUrl(feedbackUrl(deviceModelString(_sysctl()), systemVersion(), appVersion()));
+}
+
+QString MenuHelp::appVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QString::fromLatin1(MakerInfo::shortVersion) : version;
 }
 
 QString MenuHelp::systemVersionFrom(const QString &versionText)

@@ -36,6 +36,8 @@ public:
     static QUrl feedbackUrl(const QString &deviceModel, const QString &systemVersion, const QString &appVersion);
     static QString feedbackBody(const QString &deviceModel, const QString &systemVersion, const QString &appVersion);
 
+    // The app's short version ("1.0").
+    static QString appVersion();
     // This system's version as "major.minor.patch", worked out once.
     static QString systemVersion();
     static QString systemVersionFrom(const QString &versionText);
