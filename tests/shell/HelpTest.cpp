@@ -65,7 +65,8 @@ TEST(HelpTest, DeviceModelNames)
     EXPECT_EQ(MenuHelp::deviceModelString("MacPro7,1"), "Mac Pro Early 2017 (MacPro7,1)");
     EXPECT_EQ(MenuHelp::deviceModelString("iMac18,1"), "iMac 2017 (iMac18,1)");
     EXPECT_EQ(MenuHelp::deviceModelString("Mac14,2"), "unknown (Mac14,2)");
-    EXPECT_EQ(MenuHelp::deviceModelString("ThinkPad X1 Carbon %@ 100%"), "unknown (ThinkPad X1 Carbon %@ 100%)");
+    EXPECT_EQ(MenuHelp::deviceModelString("ThinkPad X1 Carbon %@ 100%"),
+              "unknown (ThinkPad X1 Carbon %@ 100%)");
     EXPECT_EQ(MenuHelp::deviceModelString(""), "unknown ()");
 }
 

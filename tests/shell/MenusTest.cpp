@@ -31,7 +31,10 @@ public:
     void calendarMonth() override { *m_calls << "month"; }
     void calendarNext() override { *m_calls << "next"; }
     void calendarPrevious() override { *m_calls << "previous"; }
-    void calendarGoToDate(const QDateTime &date) override { *m_calls << "goto " + date.date().toString(Qt::ISODate); }
+    void calendarGoToDate(const QDateTime &date) override
+    {
+        *m_calls << "goto " + date.date().toString(Qt::ISODate);
+    }
 
 private:
     QStringList *m_calls;
@@ -96,12 +99,13 @@ protected:
     void launch()
     {
         for (const char *title : {"Home", "Inbox", "Calendar"})
-            ListRegistry::registerList(QString::fromLatin1(title), [this, title](QWidget *parent, EntityContactGroup *) {
-                ++made[QString::fromLatin1(title)];
-                if (QLatin1String(title) == QLatin1String("Calendar"))
-                    return static_cast<TabsViewController *>(new FakeCalendar(parent, &calls));
-                return new TabsViewController(parent);
-            });
+            ListRegistry::registerList(
+                QString::fromLatin1(title), [this, title](QWidget *parent, EntityContactGroup *) {
+                    ++made[QString::fromLatin1(title)];
+                    if (QLatin1String(title) == QLatin1String("Calendar"))
+                        return static_cast<TabsViewController *>(new FakeCalendar(parent, &calls));
+                    return new TabsViewController(parent);
+                });
         delegate = std::make_unique<AppDelegate>();
         delegate->launch();
         ASSERT_TRUE(QTest::qWaitFor([&] { return main()->listTitle() == "Home"; }, 2000));
@@ -181,8 +185,8 @@ TEST_F(MenusTest, SaveFollowsUnsavedChangesAndSavesBeforeKeySave)
     EXPECT_TRUE(enabled("itemSave"));
     bool cleanAtKeySave = false;
     QObject owner;
-    NotificationCenter::defaultCenter().observe("KeySave", &owner,
-                                                [&](const Notification &) { cleanAtKeySave = !store()->hasChanges(); });
+    NotificationCenter::defaultCenter().observe(
+        "KeySave", &owner, [&](const Notification &) { cleanAtKeySave = !store()->hasChanges(); });
     trigger("itemSave");
     EXPECT_TRUE(cleanAtKeySave);
     EXPECT_FALSE(enabled("itemSave"));

@@ -36,8 +36,8 @@ QStringList windowNames(const QJsonObject &state)
 TEST(ProbeMenus, MenusHelpAndSearchFromTheMenuBar)
 {
     int code = -1;
-    const QJsonObject state = runProbe({"menu:itemFeedback", "menu:itemAboutQuillmate", "menu:itemKeyboardShortcuts",
-                                        "menu:Ctrl+0", "search:report & co"},
+    const QJsonObject state = runProbe({"menu:itemFeedback", "menu:itemAboutQuillmate",
+                                        "menu:itemKeyboardShortcuts", "menu:Ctrl+0", "search:report & co"},
                                        &code);
     // Ctrl+0 (Open Main Window) is disabled while the main window shows:
     // the step runs and changes nothing.
@@ -66,8 +66,9 @@ TEST(ProbeMenus, MenusHelpAndSearchFromTheMenuBar)
 TEST(ProbeMenus, ClickedAlertShowsItsTaskInItsList)
 {
     int code = -1;
-    const QJsonObject state = runProbe(
-        {"--fixture", QStringLiteral(QM_SHELL_FIXTURES "/office.json"), "notify-click:Buy paint for the shed"}, &code);
+    const QJsonObject state = runProbe({"--fixture", QStringLiteral(QM_SHELL_FIXTURES "/office.json"),
+                                        "notify-click:Buy paint for the shed"},
+                                       &code);
     ASSERT_EQ(code, 0) << QJsonDocument(state).toJson().toStdString();
     EXPECT_EQ(state.value("selectedRow").toString(), "Inbox");
 }

@@ -21,7 +21,10 @@ enum Type { ToDo = 0, Appointment = 1, EmailCall = 2 };
 
 // Today is 2026-03-11 in the fixture; E is its 23:59:59.
 const QDateTime E(QDate(2026, 3, 11), QTime(23, 59, 59));
-QDateTime at(int day, int hour, int minute = 0) { return QDateTime(QDate(2026, 3, day), QTime(hour, minute)); }
+QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute));
+}
 
 struct TaskCase {
     const char *name;
@@ -69,12 +72,13 @@ protected:
     }
     void openWindowWithLists()
     {
-        for (const char *title : {"Home", "Inbox", "Today", "Scheduled", "Someday", "Not Done", "Done", "People",
-                                  "Companies", "Projects", "Notes", "Calendar"})
-            ListRegistry::registerList(QString::fromLatin1(title), [this, title](QWidget *parent, EntityContactGroup *) {
-                shown << QString::fromLatin1(title);
-                return new RecordingList(parent, &asked);
-            });
+        for (const char *title : {"Home", "Inbox", "Today", "Scheduled", "Someday", "Not Done", "Done",
+                                  "People", "Companies", "Projects", "Notes", "Calendar"})
+            ListRegistry::registerList(QString::fromLatin1(title),
+                                       [this, title](QWidget *parent, EntityContactGroup *) {
+                                           shown << QString::fromLatin1(title);
+                                           return new RecordingList(parent, &asked);
+                                       });
         window = new MainWindowController;
         window->show();
         QApplication::processEvents();
@@ -124,7 +128,8 @@ TEST_F(SearchRouterTest, TasksGoToTheListThatHoldsThem)
 TEST_F(SearchRouterTest, OtherRecordsAndNothing)
 {
     EXPECT_EQ(SearchRouter::route(store()->create<EntityContacts>(), E), (SearchRoute{"Contacts", "People"}));
-    EXPECT_EQ(SearchRouter::route(store()->create<EntityCompany>(), E), (SearchRoute{"Contacts", "Companies"}));
+    EXPECT_EQ(SearchRouter::route(store()->create<EntityCompany>(), E),
+              (SearchRoute{"Contacts", "Companies"}));
     EXPECT_EQ(SearchRouter::route(store()->create<EntityProject>(), E), (SearchRoute{"", "Projects"}));
     EXPECT_EQ(SearchRouter::route(store()->create<EntityNote>(), E), (SearchRoute{"", "Notes"}));
     EXPECT_FALSE(SearchRouter::route(nullptr, E).isValid());

@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
-#include "shell/help/MenuHelp.h"
 #include "shell/help/MakerInfo.h"
+#include "shell/help/MenuHelp.h"
 #include "uikit/fields/HyperlinkTextField.h"
 #include "uikit/style/QMFont.h"
 
@@ -85,7 +85,8 @@ AboutWindowController::AboutWindowController()
 
 QString AboutWindowController::versionText(const QString &shortVersion)
 {
-    return shortVersion + QStringLiteral(" (") + QString::fromLatin1(MakerInfo::buildTag) + QStringLiteral(")");
+    return shortVersion + QStringLiteral(" (") + QString::fromLatin1(MakerInfo::buildTag) +
+           QStringLiteral(")");
 }
 
 QString AboutWindowController::copyrightText(int year)

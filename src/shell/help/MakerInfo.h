@@ -10,8 +10,10 @@ inline constexpr char supportEmail[] = "support@example.org";
 
 inline constexpr char guidePageEnglish[] = "https://www.example.org/quillmate/guide/?a=qm-guide";
 inline constexpr char guidePageFrench[] = "https://www.example.org/quillmate/guide/fr/?a=qm-guide";
-inline constexpr char guidePageTraditionalChinese[] = "https://www.example.org/quillmate/guide/zh-hant/?a=qm-guide";
-inline constexpr char guidePageSimplifiedChinese[] = "https://www.example.org/quillmate/guide/zh-hans/?a=qm-guide";
+inline constexpr char guidePageTraditionalChinese[] =
+    "https://www.example.org/quillmate/guide/zh-hant/?a=qm-guide";
+inline constexpr char guidePageSimplifiedChinese[] =
+    "https://www.example.org/quillmate/guide/zh-hans/?a=qm-guide";
 inline constexpr char howToPage[] = "https://www.example.org/quillmate/videos/?a=qm-howto";
 inline constexpr char productPage[] = "https://www.example.org/quillmate/?a=qm-about";
 inline constexpr char updatesPage[] = "https://www.example.org/quillmate/updates/?a=qm-update";

@@ -17,8 +17,8 @@ namespace
 // The localisations the app ships.
 const QStringList &appLocalizations()
 {
-    static const QStringList list{"en", "de", "es", "fr", "fr-CA", "it", "ja", "ko", "ms", "nb",
-                                  "nl", "pt-PT", "ru", "sv", "uk", "zh-Hans", "zh-Hant"};
+    static const QStringList list{"en", "de", "es",    "fr", "fr-CA", "it", "ja",      "ko",     "ms",
+                                  "nb", "nl", "pt-PT", "ru", "sv",    "uk", "zh-Hans", "zh-Hant"};
     return list;
 }
 
@@ -103,8 +103,9 @@ MenuHelp::MenuHelp(QWidget *parent) : ValidatedMenu(parent)
     setObjectName(QStringLiteral("menuHelp"));
     itemHelp = addItem(QStringLiteral("itemHelp"), QKeySequence::HelpContents, [] { menuClickHelp(); });
     itemHowTo = addItem(QStringLiteral("itemHowTo"), {}, [] { menuClickHowTo(); });
-    itemKeyboardShortcuts = addItem(QStringLiteral("itemKeyboardShortcuts"), QKeySequence(Qt::CTRL | Qt::Key_Slash),
-                                    [this] { menuClickKeyboardShortcuts(); });
+    itemKeyboardShortcuts =
+        addItem(QStringLiteral("itemKeyboardShortcuts"), QKeySequence(Qt::CTRL | Qt::Key_Slash),
+                [this] { menuClickKeyboardShortcuts(); });
     addSeparator();
     itemFeedback = addItem(QStringLiteral("itemFeedback"), {}, [] { menuClickFeedback(); });
     localization();
@@ -170,22 +171,26 @@ void MenuHelp::menuClickKeyboardShortcuts()
     m_shortcuts->showCentered();
 }
 
-QString MenuHelp::feedbackBody(const QString &deviceModel, const QString &systemVersion, const QString &appVersion)
+QString MenuHelp::feedbackBody(const QString &deviceModel, const QString &systemVersion,
+                               const QString &appVersion)
 {
-    return QStringLiteral("\n\n") + QMLocalized("Please, do not delete the text below") + QStringLiteral(":\n\n") +
-           QStringLiteral("1. ") + QMLocalized("Device model") + QStringLiteral(": ") + deviceModel +
-           QStringLiteral("\n") + QStringLiteral("2. ") + QMLocalized("System version") + QStringLiteral(": ") +
-           systemVersion + QStringLiteral("\n") + QStringLiteral("3. ") + QMLocalized("App version") +
-           QStringLiteral(": ") + appVersion;
+    return QStringLiteral("\n\n") + QMLocalized("Please, do not delete the text below") +
+           QStringLiteral(":\n\n") + QStringLiteral("1. ") + QMLocalized("Device model") +
+           QStringLiteral(": ") + deviceModel + QStringLiteral("\n") + QStringLiteral("2. ") +
+           QMLocalized("System version") + QStringLiteral(": ") + systemVersion + QStringLiteral("\n") +
+           QStringLiteral("3. ") + QMLocalized("App version") + QStringLiteral(": ") + appVersion;
 }
 
-QUrl MenuHelp::feedbackUrl(const QString &deviceModel, const QString &systemVersion, const QString &appVersion)
+QUrl MenuHelp::feedbackUrl(const QString &deviceModel, const QString &systemVersion,
+                           const QString &appVersion)
 {
-    const QString subject = SafeFormat::format(QStringLiteral("%@ (%@)"), {QMLocalized("Feedback on Quillmate"),
-                                                                           QString::fromLatin1(MakerInfo::buildTag)});
-    const QByteArray text = QByteArrayLiteral("mailto:") + encodeValue(QString::fromLatin1(MakerInfo::supportEmail)) +
-                            QByteArrayLiteral("?subject=") + encodeValue(subject) + QByteArrayLiteral("&body=") +
-                            encodeValue(feedbackBody(deviceModel, systemVersion, appVersion));
+    const QString subject =
+        SafeFormat::format(QStringLiteral("%@ (%@)"),
+                           {QMLocalized("Feedback on Quillmate"), QString::fromLatin1(MakerInfo::buildTag)});
+    const QByteArray text =
+        QByteArrayLiteral("mailto:") + encodeValue(QString::fromLatin1(MakerInfo::supportEmail)) +
+        QByteArrayLiteral("?subject=") + encodeValue(subject) + QByteArrayLiteral("&body=") +
+        encodeValue(feedbackBody(deviceModel, systemVersion, appVersion));
     return QUrl::fromEncoded(text, QUrl::StrictMode);
 }
 
@@ -206,8 +211,10 @@ QString MenuHelp::systemVersionFrom(const QString &versionText)
     const QRegularExpressionMatch m = leading.match(versionText.trimmed());
     if (!m.hasMatch())
         return {};
-    return QStringLiteral("%1.%2.%3").arg(m.captured(1).toLongLong()).arg(m.captured(2).toLongLong()).arg(
-        m.captured(3).toLongLong());
+    return QStringLiteral("%1.%2.%3")
+        .arg(m.captured(1).toLongLong())
+        .arg(m.captured(2).toLongLong())
+        .arg(m.captured(3).toLongLong());
 }
 
 QString MenuHelp::systemVersion()

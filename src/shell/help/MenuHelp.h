@@ -33,8 +33,10 @@ public:
     static QUrl userGuideUrl(const QString &localization);
     // The feedback mail: subject and body are encoded as values, so a
     // reader of the query gets them back exactly.
-    static QUrl feedbackUrl(const QString &deviceModel, const QString &systemVersion, const QString &appVersion);
-    static QString feedbackBody(const QString &deviceModel, const QString &systemVersion, const QString &appVersion);
+    static QUrl feedbackUrl(const QString &deviceModel, const QString &systemVersion,
+                            const QString &appVersion);
+    static QString feedbackBody(const QString &deviceModel, const QString &systemVersion,
+                                const QString &appVersion);
 
     // The app's short version ("1.0").
     static QString appVersion();

@@ -1,8 +1,8 @@
 #include "shell/help/WebViewController.h"
 
 #include "platform/Localization.h"
-#include "shell/help/MenuHelp.h"
 #include "platform/Workspace.h"
+#include "shell/help/MenuHelp.h"
 
 #include <QFile>
 

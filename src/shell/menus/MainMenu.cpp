@@ -17,7 +17,8 @@ namespace
 
 QMenuBar *barOf(const QWidget *window)
 {
-    return window ? window->findChild<QMenuBar *>(QStringLiteral("mainMenu"), Qt::FindDirectChildrenOnly) : nullptr;
+    return window ? window->findChild<QMenuBar *>(QStringLiteral("mainMenu"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 void collect(const QMenu *menu, QList<QAction *> &out)
@@ -63,9 +64,9 @@ QMenuBar *MainMenu::attach(QWidget *window)
         return bar;
     auto *bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("mainMenu"));
-    for (QMenu *menu : {static_cast<QMenu *>(menuQuillmate), static_cast<QMenu *>(menuFile),
-                        static_cast<QMenu *>(menuEdit), static_cast<QMenu *>(menuView),
-                        static_cast<QMenu *>(menuHelp)})
+    for (QMenu *menu :
+         {static_cast<QMenu *>(menuQuillmate), static_cast<QMenu *>(menuFile), static_cast<QMenu *>(menuEdit),
+          static_cast<QMenu *>(menuView), static_cast<QMenu *>(menuHelp)})
         bar->addMenu(menu);
     m_bars << bar;
     connect(bar, &QObject::destroyed, this, [this, bar] { m_bars.removeAll(bar); });
@@ -103,9 +104,9 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event)
 QList<QAction *> MainMenu::allItems() const
 {
     QList<QAction *> out;
-    for (const QMenu *menu : {static_cast<QMenu *>(menuQuillmate), static_cast<QMenu *>(menuFile),
-                              static_cast<QMenu *>(menuEdit), static_cast<QMenu *>(menuView),
-                              static_cast<QMenu *>(menuHelp)})
+    for (const QMenu *menu :
+         {static_cast<QMenu *>(menuQuillmate), static_cast<QMenu *>(menuFile), static_cast<QMenu *>(menuEdit),
+          static_cast<QMenu *>(menuView), static_cast<QMenu *>(menuHelp)})
         collect(menu, out);
     return out;
 }

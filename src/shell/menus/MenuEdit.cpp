@@ -14,13 +14,27 @@ namespace
 template <class T> void performOnTextView(T *view, EditCommand command)
 {
     switch (command) {
-    case EditCommand::Undo: view->undo(); break;
-    case EditCommand::Redo: view->redo(); break;
-    case EditCommand::Cut: view->cut(); break;
-    case EditCommand::Copy: view->copy(); break;
-    case EditCommand::Paste: view->paste(); break;
-    case EditCommand::Delete: view->textCursor().removeSelectedText(); break;
-    case EditCommand::SelectAll: view->selectAll(); break;
+    case EditCommand::Undo:
+        view->undo();
+        break;
+    case EditCommand::Redo:
+        view->redo();
+        break;
+    case EditCommand::Cut:
+        view->cut();
+        break;
+    case EditCommand::Copy:
+        view->copy();
+        break;
+    case EditCommand::Paste:
+        view->paste();
+        break;
+    case EditCommand::Delete:
+        view->textCursor().removeSelectedText();
+        break;
+    case EditCommand::SelectAll:
+        view->selectAll();
+        break;
     }
 }
 
@@ -30,7 +44,8 @@ MenuEdit::MenuEdit(QWidget *parent) : ValidatedMenu(parent)
 {
     setObjectName(QStringLiteral("menuEdit"));
     itemUndo = addEdit(QStringLiteral("itemUndo"), QKeySequence::Undo, EditCommand::Undo);
-    itemRedo = addEdit(QStringLiteral("itemRedo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), EditCommand::Redo);
+    itemRedo = addEdit(QStringLiteral("itemRedo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                       EditCommand::Redo);
     addSeparator();
     itemCut = addEdit(QStringLiteral("itemCut"), QKeySequence::Cut, EditCommand::Cut);
     itemCopy = addEdit(QStringLiteral("itemCopy"), QKeySequence::Copy, EditCommand::Copy);
@@ -76,13 +91,27 @@ void MenuEdit::perform(EditCommand command)
     QWidget *focus = QApplication::focusWidget();
     if (auto *line = qobject_cast<QLineEdit *>(focus)) {
         switch (command) {
-        case EditCommand::Undo: line->undo(); break;
-        case EditCommand::Redo: line->redo(); break;
-        case EditCommand::Cut: line->cut(); break;
-        case EditCommand::Copy: line->copy(); break;
-        case EditCommand::Paste: line->paste(); break;
-        case EditCommand::Delete: line->del(); break;
-        case EditCommand::SelectAll: line->selectAll(); break;
+        case EditCommand::Undo:
+            line->undo();
+            break;
+        case EditCommand::Redo:
+            line->redo();
+            break;
+        case EditCommand::Cut:
+            line->cut();
+            break;
+        case EditCommand::Copy:
+            line->copy();
+            break;
+        case EditCommand::Paste:
+            line->paste();
+            break;
+        case EditCommand::Delete:
+            line->del();
+            break;
+        case EditCommand::SelectAll:
+            line->selectAll();
+            break;
         }
     } else if (auto *text = qobject_cast<QTextEdit *>(focus)) {
         performOnTextView(text, command);

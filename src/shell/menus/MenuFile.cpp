@@ -16,12 +16,15 @@
 MenuFile::MenuFile(QWidget *parent) : ValidatedMenu(parent)
 {
     setObjectName(QStringLiteral("menuFile"));
-    itemNew = addItem(QStringLiteral("itemNew"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { menuClickNewTask(); });
+    itemNew = addItem(QStringLiteral("itemNew"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                      [this] { menuClickNewTask(); });
     itemNewMainWindow = addItem(QStringLiteral("itemNewMainWindow"), QKeySequence(Qt::CTRL | Qt::Key_0),
                                 [this] { menuClickNewMainWindow(); });
     addSeparator();
-    itemClose = addItem(QStringLiteral("itemClose"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] { menuClickClose(); });
-    itemSave = addItem(QStringLiteral("itemSave"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { menuClickSave(); });
+    itemClose = addItem(QStringLiteral("itemClose"), QKeySequence(Qt::CTRL | Qt::Key_W),
+                        [this] { menuClickClose(); });
+    itemSave =
+        addItem(QStringLiteral("itemSave"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { menuClickSave(); });
     addSeparator();
     // Printing is not offered: the item does nothing.
     itemPrint = addItem(QStringLiteral("itemPrint"), QKeySequence(Qt::CTRL | Qt::Key_P), [] {});
@@ -61,8 +64,9 @@ bool MenuFile::validateMenuItem(QAction *item) const
 void MenuFile::menuClickNewTask()
 {
     const QDateTime now = Clock::now();
-    NotificationCenter::defaultCenter().post(QStringLiteral("AllDayCalendarCreateTask"),
-                                             QVariantList{QMDate::getStartOfDay(now), QMDate::getEndOfDay(now)});
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("AllDayCalendarCreateTask"),
+        QVariantList{QMDate::getStartOfDay(now), QMDate::getEndOfDay(now)});
 }
 
 void MenuFile::menuClickNewMainWindow()
@@ -82,7 +86,8 @@ void MenuFile::menuClickNewMainWindow()
         StartWindowController::startValueUserDefaults();
     }
     app->startMainWindow();
-    if (UserDefaults::standard().integerForKey(QStringLiteral("valueSwitchDatabase")) == 1 && app->mainWindow())
+    if (UserDefaults::standard().integerForKey(QStringLiteral("valueSwitchDatabase")) == 1 &&
+        app->mainWindow())
         app->mainWindow()->changeDataBase();
 }
 

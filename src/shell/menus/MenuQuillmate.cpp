@@ -20,7 +20,8 @@ MenuQuillmate::MenuQuillmate(QWidget *parent) : ValidatedMenu(parent)
                               [this] { menuPreferences(); });
     itemPreferences->setMenuRole(QAction::PreferencesRole);
     addSeparator();
-    itemHidePOP = addItem(QStringLiteral("itemHidePOP"), QKeySequence(Qt::CTRL | Qt::Key_H), [] { hideApplication(); });
+    itemHidePOP =
+        addItem(QStringLiteral("itemHidePOP"), QKeySequence(Qt::CTRL | Qt::Key_H), [] { hideApplication(); });
     addSeparator();
     itemQuit = addItem(QStringLiteral("itemQuit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [] {
         if (AppDelegate *app = AppDelegate::shared())

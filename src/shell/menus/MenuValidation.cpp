@@ -65,7 +65,8 @@ MenuState MenuValidation::currentState()
     state.hasMainWindowController = main != nullptr;
     state.mainWindowVisible = main && main->isVisible() && !main->isMinimized();
     // Only a store already open can have changes; asking must not open one.
-    ObjectStore *store = StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+    ObjectStore *store =
+        StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
     state.hasUnsavedChanges = store && store->hasChanges();
     return state;
 }

@@ -9,8 +9,8 @@
 MenuView::MenuView(QWidget *parent) : ValidatedMenu(parent)
 {
     setObjectName(QStringLiteral("menuView"));
-    itemEnterFullScreen = addItem(QStringLiteral("itemEnterFullScreen"), QKeySequence(Qt::Key_F11),
-                                  [] { toggleFullScreen(); });
+    itemEnterFullScreen =
+        addItem(QStringLiteral("itemEnterFullScreen"), QKeySequence(Qt::Key_F11), [] { toggleFullScreen(); });
     subMenuCalendar = new SubMenuCalendar(this);
     itemCalendar = addMenu(subMenuCalendar);
     itemCalendar->setObjectName(QStringLiteral("itemCalendar"));

@@ -100,13 +100,26 @@ void SubMenuCalendar::menuClick(MenuCommand command)
         if (!calendar)
             return;
         switch (command) {
-        case MenuCommand::CalendarToday: calendar->calendarToday(); break;
-        case MenuCommand::CalendarDay: calendar->calendarDay(); break;
-        case MenuCommand::CalendarWeek: calendar->calendarWeek(); break;
-        case MenuCommand::CalendarMonth: calendar->calendarMonth(); break;
-        case MenuCommand::CalendarNext: calendar->calendarNext(); break;
-        case MenuCommand::CalendarPrevious: calendar->calendarPrevious(); break;
-        default: break;
+        case MenuCommand::CalendarToday:
+            calendar->calendarToday();
+            break;
+        case MenuCommand::CalendarDay:
+            calendar->calendarDay();
+            break;
+        case MenuCommand::CalendarWeek:
+            calendar->calendarWeek();
+            break;
+        case MenuCommand::CalendarMonth:
+            calendar->calendarMonth();
+            break;
+        case MenuCommand::CalendarNext:
+            calendar->calendarNext();
+            break;
+        case MenuCommand::CalendarPrevious:
+            calendar->calendarPrevious();
+            break;
+        default:
+            break;
         }
     };
     // Week, Month and Next wait for the freshly shown calendar to settle.

@@ -21,7 +21,8 @@ void ValidatedMenu::validateItems()
             a->setEnabled(validateMenuItem(a));
 }
 
-QAction *ValidatedMenu::addItem(const QString &name, const QKeySequence &shortcut, std::function<void()> handler)
+QAction *ValidatedMenu::addItem(const QString &name, const QKeySequence &shortcut,
+                                std::function<void()> handler)
 {
     QAction *item = addAction(QString());
     item->setObjectName(name);

@@ -51,10 +51,10 @@ RightToolbar::RightToolbar(QWidget *parent) : QWidget(parent)
         m_results = SearchResults::factory();
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.observe(QStringLiteral("ClickTableSearch"), this, [this](const Notification &n) {
-        searchSelectItem(foundRecord(n.object));
-    });
-    center.observe(QStringLiteral("SearchQuillmate"), this, [this](const Notification &) { searchQuillmate(); });
+    center.observe(QStringLiteral("ClickTableSearch"), this,
+                   [this](const Notification &n) { searchSelectItem(foundRecord(n.object)); });
+    center.observe(QStringLiteral("SearchQuillmate"), this,
+                   [this](const Notification &) { searchQuillmate(); });
 }
 
 RightToolbar::~RightToolbar() = default;
@@ -72,7 +72,8 @@ void RightToolbar::resizeEvent(QResizeEvent *)
     const int fieldHeight = m_field->sizeHint().height();
     const int fieldWidth = qMin(FieldWidth, qMax(120, width() / 3));
     const int margin = 12;
-    m_field->setGeometry(width() - margin - fieldWidth, (height() - fieldHeight) / 2, fieldWidth, fieldHeight);
+    m_field->setGeometry(width() - margin - fieldWidth, (height() - fieldHeight) / 2, fieldWidth,
+                         fieldHeight);
     if (m_slot)
         m_slot->setGeometry(0, 0, qMax(0, m_field->x() - margin), height() - 1);
 }
