@@ -14,6 +14,7 @@
 #include "store/EntityNote.h"
 #include "uikit/chrome/SplitView.h"
 
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 
@@ -303,4 +304,31 @@ TEST_F(MenusTest, OpenMainWindowClosesTheWelcomeWindowAndKeepsTheStore)
     EXPECT_FALSE(welcome->isVisible());
     EXPECT_TRUE(main()->isVisible());
     EXPECT_EQ(UserDefaults::standard().integerForKey("valueSwitchDatabase"), 0);
+}
+
+TEST_F(MenusTest, HideMinimisesEveryWindowAndEditActsOnTheFocusedField)
+{
+    launch();
+    QWidget other;
+    other.show();
+    trigger("itemHidePOP");
+    EXPECT_TRUE(main()->isMinimized());
+    EXPECT_TRUE(other.isMinimized());
+    main()->showNormal();
+
+    QLineEdit *field = main()->findChild<QLineEdit *>("mainSearchField");
+    ASSERT_NE(field, nullptr);
+    QApplication::setActiveWindow(main());
+    field->setFocus();
+    field->setText("plan & review");
+    EXPECT_TRUE(enabled("itemSelectAll"));
+    EXPECT_FALSE(enabled("itemCut")) << "nothing selected";
+    trigger("itemSelectAll");
+    EXPECT_EQ(field->selectedText(), "plan & review");
+    EXPECT_TRUE(enabled("itemDelete"));
+    trigger("itemDelete");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(enabled("itemUndo"));
+    trigger("itemUndo");
+    EXPECT_EQ(field->text(), "plan & review");
 }

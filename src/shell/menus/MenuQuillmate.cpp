@@ -85,6 +85,6 @@ void MenuQuillmate::menuPreferences()
 void MenuQuillmate::hideApplication()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !(w->windowFlags() & Qt::Popup) && w->windowType() != Qt::ToolTip)
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
             w->showMinimized();
 }
