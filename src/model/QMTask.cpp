@@ -1,4 +1,5 @@
 #include "model/QMTask.h"
+#include "platform/MakerInfo.h"
 
 #include "calendar_sync/CalendarEvent.h"
 #include "model/Functional.h"
@@ -23,9 +24,6 @@ namespace
 {
 
 using A = EntityTask::Attr;
-
-// The maker's web site named at the end of a task e-mail.
-const char kMakerSite[] = "https://www.example.org/";
 
 std::optional<double> optionalDecimal(const Record *r, int attr)
 {
@@ -406,7 +404,7 @@ QString QMTask::htmlBody() const
         html += QStringLiteral("<span><b>Due date:</b> %1 </span><br/><br>").arg(esc(formatted(m_dueDate)));
     if (!m_details.isEmpty())
         html += QStringLiteral("<span><b>Details:</b> %1 </span><br>").arg(esc(m_details));
-    const QString site = QString::fromLatin1(kMakerSite);
+    const QString site = QString::fromLatin1(MakerInfo::webSite);
     html +=
         QStringLiteral("<br><span>Sent with Quillmate. Available for your Mac - <a href=\"%1\">%1</a></span>")
             .arg(esc(site));

@@ -3,7 +3,7 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/app/SingleInstance.h"
-#include "shell/help/MakerInfo.h"
+#include "platform/MakerInfo.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 #include "platform/Localization.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/help/AboutWindowController.h"
-#include "shell/help/MakerInfo.h"
+#include "platform/MakerInfo.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/help/WebViewController.h"
 #include "shell/help/WebWindowController.h"

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
-#include "shell/help/MakerInfo.h"
+#include "platform/MakerInfo.h"
 #include "shell/help/MenuHelp.h"
 #include "uikit/fields/HyperlinkTextField.h"
 #include "uikit/style/QMFont.h"

@@ -3,7 +3,7 @@
 #include "platform/Localization.h"
 #include "platform/SafeFormat.h"
 #include "platform/Workspace.h"
-#include "shell/help/MakerInfo.h"
+#include "platform/MakerInfo.h"
 #include "shell/help/WebWindowController.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "platform/Localization.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/help/MakerInfo.h"
+#include "platform/MakerInfo.h"
 
 #include <QApplication>
 #include <QScreen>

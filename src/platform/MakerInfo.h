@@ -5,6 +5,8 @@
 namespace MakerInfo
 {
 inline constexpr char webHost[] = "www.example.org";
+// The maker's web site, named at the foot of a task e-mail.
+inline constexpr char webSite[] = "https://www.example.org/";
 inline constexpr char domainName[] = "example.org";
 inline constexpr char supportEmail[] = "support@example.org";
 
