@@ -83,30 +83,90 @@ QPixmap DataConteiner::drawnDot(const QString &slot, int r, int g, int b)
     return dot;
 }
 
-QPixmap DataConteiner::iconPriorityHigh() { return drawnDot(QStringLiteral("#priority-high"), 255, 93, 85); }
-QPixmap DataConteiner::iconPriorityMedium() { return drawnDot(QStringLiteral("#priority-medium"), 255, 191, 41); }
-QPixmap DataConteiner::iconPriorityLow() { return drawnDot(QStringLiteral("#priority-low"), 38, 206, 63); }
+QPixmap DataConteiner::iconPriorityHigh()
+{
+    return drawnDot(QStringLiteral("#priority-high"), 255, 93, 85);
+}
+QPixmap DataConteiner::iconPriorityMedium()
+{
+    return drawnDot(QStringLiteral("#priority-medium"), 255, 191, 41);
+}
+QPixmap DataConteiner::iconPriorityLow()
+{
+    return drawnDot(QStringLiteral("#priority-low"), 38, 206, 63);
+}
 
 QStringList DataConteiner::resourceNames()
 {
     QStringList names;
-    for (const char *w : {"home", "inbox", "today", "scheduled", "someday", "tasks", "tags", "categories",
-                          "delegated", "done", "calendar", "project", "contacts", "people", "company", "group",
-                          "filter", "up", "down", "notdone"}) {
+    for (const char *w : {"home",       "inbox",     "today",  "scheduled", "someday", "tasks",    "tags",
+                          "categories", "delegated", "done",   "calendar",  "project", "contacts", "people",
+                          "company",    "group",     "filter", "up",        "down",    "notdone"}) {
         names << QStringLiteral("sidebar-") + QLatin1String(w)
               << QStringLiteral("sidebar-") + QLatin1String(w) + QStringLiteral("-selected");
     }
-    for (const char *n :
-         {"sidebar-back", "sidebar-settings", "sidebar-bundle-left", "sidebar-bundle-right", "sidebar-bundle-single",
-          "tasks-open-bundle", "tasks-open-bundleleft", "tasks-done-bundle", "tasks-done-bundleright", "icon-todo",
-          "icon-todo-allday", "icon-appointment", "icon-email", "icon-project", "icon-project-allday", "icon-repeat",
-          "icon-overdue", "icon-overdue-done", "tasks-open", "tasks-done", "filter", "filtered", "filter_add",
-          "filter_remove", "filter_clear", "arrow-down", "arrow-up", "arrow-left", "arrow-right", "back", "next",
-          "clear", "delete", "done", "edit", "select", "navbar_add", "navbar_edit", "navbar_search", "mail",
-          "location", "location_select", "link_contact", "icon-start", "contact-add", "add_photo", "add_project",
-          "delegate_notselected", "delegate_selected", "current_notselected", "current_selected", "nophoto",
-          "nophoto-contact_info", "nophoto-company", "nophoto-company_info", "group", "group_active", "start_start",
-          "start_guide", "start_sample", "start_screenshot", "icon"})
+    for (const char *n : {"sidebar-back",
+                          "sidebar-settings",
+                          "sidebar-bundle-left",
+                          "sidebar-bundle-right",
+                          "sidebar-bundle-single",
+                          "tasks-open-bundle",
+                          "tasks-open-bundleleft",
+                          "tasks-done-bundle",
+                          "tasks-done-bundleright",
+                          "icon-todo",
+                          "icon-todo-allday",
+                          "icon-appointment",
+                          "icon-email",
+                          "icon-project",
+                          "icon-project-allday",
+                          "icon-repeat",
+                          "icon-overdue",
+                          "icon-overdue-done",
+                          "tasks-open",
+                          "tasks-done",
+                          "filter",
+                          "filtered",
+                          "filter_add",
+                          "filter_remove",
+                          "filter_clear",
+                          "arrow-down",
+                          "arrow-up",
+                          "arrow-left",
+                          "arrow-right",
+                          "back",
+                          "next",
+                          "clear",
+                          "delete",
+                          "done",
+                          "edit",
+                          "select",
+                          "navbar_add",
+                          "navbar_edit",
+                          "navbar_search",
+                          "mail",
+                          "location",
+                          "location_select",
+                          "link_contact",
+                          "icon-start",
+                          "contact-add",
+                          "add_photo",
+                          "add_project",
+                          "delegate_notselected",
+                          "delegate_selected",
+                          "current_notselected",
+                          "current_selected",
+                          "nophoto",
+                          "nophoto-contact_info",
+                          "nophoto-company",
+                          "nophoto-company_info",
+                          "group",
+                          "group_active",
+                          "start_start",
+                          "start_guide",
+                          "start_sample",
+                          "start_screenshot",
+                          "icon"})
         names << QString::fromLatin1(n);
     return names;
 }

@@ -34,10 +34,13 @@ public:
     // Slots filled so far (tests).
     int filledSlots() const { return int(m_slots.size()); }
 
-#define QM_ICON(accessor, resource) \
-    QPixmap accessor() { return image(QStringLiteral(resource)); }
-#define QM_SIDEBAR_ICON(word, resource)                 \
-    QM_ICON(iconSidebar##word, "sidebar-" resource)     \
+#define QM_ICON(accessor, resource)                                                                          \
+    QPixmap accessor()                                                                                       \
+    {                                                                                                        \
+        return image(QStringLiteral(resource));                                                              \
+    }
+#define QM_SIDEBAR_ICON(word, resource)                                                                      \
+    QM_ICON(iconSidebar##word, "sidebar-" resource)                                                          \
     QM_ICON(iconSidebar##word##Selected, "sidebar-" resource "-selected")
 
     QM_SIDEBAR_ICON(Home, "home")

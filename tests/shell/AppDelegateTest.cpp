@@ -3,9 +3,9 @@
 #include "platform/NotificationCenter.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/CloudDefaults.h"
-#include "shell/app/SingleInstance.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
+#include "shell/app/SingleInstance.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityTask.h"
@@ -22,7 +22,8 @@ protected:
     void TearDown() override
     {
         delegate.reset();
-        QFile::setPermissions(ContactsAccess::contactsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(ContactsAccess::contactsFolder(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(ContactsAccess::contactsFolder()).removeRecursively();
         ShellFixture::TearDown();
     }
@@ -36,7 +37,8 @@ protected:
     {
         CalendarBridge::hasAccesToAppleCalendar = [access] { return access; };
         CalendarBridge::hasAccesToCalendar = [] {
-            return UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")) != QLatin1String("NO");
+            return UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")) !=
+                   QLatin1String("NO");
         };
         CalendarBridge::getSourceType = [sourceType] { return sourceType; };
         CalendarBridge::syncCalendarToApp = [this] { ++inbound; };
@@ -80,7 +82,8 @@ TEST_F(AppDelegateTest, LaunchResetsViewDefaultsSeedsAndShowsTheMainWindow)
     EXPECT_TRUE(delegate->mainWindow()->isVisible());
     EXPECT_EQ(store()->records(StoreEntity::Category).size(), 5u);
     EXPECT_TRUE(QDir(FileManager::appFolderURL()).exists(QStringLiteral("Vantorel Images")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->mainWindow()->selectItem().title == QLatin1String("Home"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return delegate->mainWindow()->selectItem().title == QLatin1String("Home"); }, 2000));
     EXPECT_TRUE(alerts.shown().isEmpty());
 }
 
@@ -117,7 +120,8 @@ TEST_F(AppDelegateTest, RefusedContactsAccessIsExplainedAtLaunch)
     alerts.answer(QStringLiteral("OK"));
     launch();
     ASSERT_EQ(alerts.shown().size(), 1);
-    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("To access Contacts change privacy settings on your device"));
+    EXPECT_EQ(alerts.shown()[0].title,
+              QStringLiteral("To access Contacts change privacy settings on your device"));
     EXPECT_EQ(alerts.shown()[0].message, QStringLiteral("No access to contacts"));
     EXPECT_TRUE(delegate->mainWindow()->isVisible()) << "launch goes on after the alert";
     QFile::remove(ContactsAccess::contactsFolder());
@@ -153,32 +157,35 @@ TEST_F(AppDelegateTest, ActivationTable)
     struct Case {
         bool A, C;
         int sourceType;
-        const char *previousSum;     // nullptr: none stored yet
-        const char *previousAccess;  // nullptr: none stored yet
+        const char *previousSum;    // nullptr: none stored yet
+        const char *previousAccess; // nullptr: none stored yet
         const char *sum;
-        const char *warning;         // nullptr: no alert
+        const char *warning; // nullptr: no alert
         const char *access;
         bool full;
     } cases[] = {
-        {true, true, 0, "3", "YES", "2", "To sync app with Calendar an access to Calendars should be activated in iCloud!", "NO", true},
-        {true, false, 2, "3", "YES", "2", "To sync app with Calendar an access to Quillmate should be activated in iCloud!", "NO", true},
-        {true, true, 0, nullptr, nullptr, "2", nullptr, "NO", true},        // first activation ever: no warning
-        {true, false, 2, "2", "NO", "2", nullptr, "NO", true},              // one disagreement to the other
+        {true, true, 0, "3", "YES", "2",
+         "To sync app with Calendar an access to Calendars should be activated in iCloud!", "NO", true},
+        {true, false, 2, "3", "YES", "2",
+         "To sync app with Calendar an access to Quillmate should be activated in iCloud!", "NO", true},
+        {true, true, 0, nullptr, nullptr, "2", nullptr, "NO", true}, // first activation ever: no warning
+        {true, false, 2, "2", "NO", "2", nullptr, "NO", true},       // one disagreement to the other
         {true, true, 2, "2", "YES", "3", nullptr, "YES", false},
         {true, false, 0, "1", "YES", "1", nullptr, "YES", false},
-        {true, false, 0, "2", "NO", "1", nullptr, "YES", true},             // access just regained
+        {true, false, 0, "2", "NO", "1", nullptr, "YES", true}, // access just regained
         {false, true, 2, "3", "YES", "2", nullptr, "NO", true},
         {false, false, 0, "0", "NO", "0", nullptr, "NO", true},
     };
-    AppDelegate::shortVersion = QStringLiteral("3.0");
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.0"));
     int row = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(row++);
         UserDefaults &d = UserDefaults::standard();
         c.previousSum ? d.setValue(QStringLiteral("sumStatuses"), QString::fromLatin1(c.previousSum))
                       : d.remove(QStringLiteral("sumStatuses"));
-        c.previousAccess ? d.setValue(QStringLiteral("isAccessToCalendar"), QString::fromLatin1(c.previousAccess))
-                         : d.remove(QStringLiteral("isAccessToCalendar"));
+        c.previousAccess
+            ? d.setValue(QStringLiteral("isAccessToCalendar"), QString::fromLatin1(c.previousAccess))
+            : d.remove(QStringLiteral("isAccessToCalendar"));
         cloud(c.C);
         bridge(c.A, c.sourceType);
         inbound = outbound = 0;
@@ -197,7 +204,7 @@ TEST_F(AppDelegateTest, ActivationTable)
         EXPECT_EQ(inbound, 1);
         EXPECT_EQ(outbound, c.full ? 1 : 0) << "the outbound push runs only in a full sync";
     }
-    AppDelegate::shortVersion = QStringLiteral("1.0");
+    QCoreApplication::setApplicationVersion(QString());
 }
 
 TEST_F(AppDelegateTest, QuitWithoutChangesEndsAtOnce)
@@ -219,8 +226,9 @@ TEST_F(AppDelegateTest, QuitAfterAFailedSaveAsksAndCancelKeepsTheChanges)
     EXPECT_EQ(quit.count(), 0);
     ASSERT_EQ(alerts.shown().size(), 1);
     EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Could not save changes while quitting. Quit anyway?"));
-    EXPECT_EQ(alerts.shown()[0].message,
-              QStringLiteral("Quitting now will lose any changes you have made since the last successful save"));
+    EXPECT_EQ(
+        alerts.shown()[0].message,
+        QStringLiteral("Quitting now will lose any changes you have made since the last successful save"));
     EXPECT_EQ(alerts.shown()[0].buttons, (QStringList{"Quit anyway", "Cancel"}));
     EXPECT_TRUE(store()->hasChanges());
 
@@ -248,7 +256,8 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
     std::multiset<QString> titles;
     for (const UserNotification &n : center.scheduledNotifications()) {
         titles.insert(n.subtitle);
-        auto *task = DBWorker::getObjectFromId<EntityTask>(n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString());
+        auto *task =
+            DBWorker::getObjectFromId<EntityTask>(n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString());
         ASSERT_NE(task, nullptr);
         EXPECT_EQ(task->title(), n.subtitle);
     }
@@ -277,7 +286,7 @@ TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
     auto *todo = store()->create<EntityTask>();
     todo->setType(0);
     todo->setDueDate(Clock::now().addSecs(-3600)); // due today: not yet late
-    ASSERT_FALSE(DBWorker::saveContext());          // the save updates the badge
+    ASSERT_FALSE(DBWorker::saveContext());         // the save updates the badge
     EXPECT_EQ(DockBadge::badgeLabel(), QStringLiteral("1"));
     late->setStatus(3);
     ASSERT_FALSE(DBWorker::saveContext());
@@ -292,9 +301,9 @@ TEST_F(AppDelegateTest, NotificationClickShowsOnlyALiveTask)
     ASSERT_FALSE(DBWorker::saveContext());
     std::vector<EntityTask *> shown;
     QObject owner;
-    NotificationCenter::defaultCenter().observe(QStringLiteral("ClickTableSearch"), &owner, [&](const Notification &n) {
-        shown.push_back(n.objectAs<EntityTask>());
-    });
+    NotificationCenter::defaultCenter().observe(
+        QStringLiteral("ClickTableSearch"), &owner,
+        [&](const Notification &n) { shown.push_back(n.objectAs<EntityTask>()); });
     // A click on a delivered notification reaches the delegate.
     class Presenter : public UserNotificationPresenter
     {
@@ -320,7 +329,8 @@ TEST_F(AppDelegateTest, NotificationClickShowsOnlyALiveTask)
     center.setPresenter(nullptr);
     delegate->didActivateNotification(UserNotification{});
     UserNotification garbage;
-    garbage.userInfo.insert(QStringLiteral("TASK_ID_KEY"), QStringLiteral("quillmate://nothing/EntityTask/p1"));
+    garbage.userInfo.insert(QStringLiteral("TASK_ID_KEY"),
+                            QStringLiteral("quillmate://nothing/EntityTask/p1"));
     delegate->didActivateNotification(garbage);
     store()->deleteRecord(task);
     delegate->didActivateNotification(n);

@@ -74,8 +74,9 @@ TEST_F(DataConteinerTest, EveryNamedIconExistsAndIsSharedOnceLoaded)
     const QPixmap first = icons.iconSidebarHome();
     EXPECT_EQ(first.cacheKey(), icons.iconSidebarHome().cacheKey());
     EXPECT_EQ(icons.iconPriorityHigh().cacheKey(), icons.iconPriorityHigh().cacheKey());
-    EXPECT_EQ(icons.iconPriorityHigh().toImage().pixelColor(icons.iconPriorityHigh().toImage().rect().center()),
-              QColor(255, 93, 85));
+    EXPECT_EQ(
+        icons.iconPriorityHigh().toImage().pixelColor(icons.iconPriorityHigh().toImage().rect().center()),
+        QColor(255, 93, 85));
 }
 
 TEST_F(DataConteinerTest, UnknownImageLeavesItsSlotEmpty)

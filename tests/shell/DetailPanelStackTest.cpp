@@ -7,7 +7,8 @@
 
 #include <QPointer>
 
-namespace {
+namespace
+{
 
 using Kind = ShellController::Kind;
 
@@ -159,7 +160,8 @@ TEST_F(DetailPanelStackTest, ClosingTheTasksPanelsWherevertheyStand)
     EXPECT_TRUE(middle->isActive());
     EXPECT_EQ(stack->detailController(), middle);
     EXPECT_EQ(list->dismissed, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watchFirst && !watchTop; }, 1000)) << "closed panels are released";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watchFirst && !watchTop; }, 1000))
+        << "closed panels are released";
 }
 
 TEST_F(DetailPanelStackTest, ClosingForRecordsNoPanelShowsChangesNothing)

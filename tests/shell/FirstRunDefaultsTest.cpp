@@ -11,7 +11,8 @@
 
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 const QStringList FilterKeys{QStringLiteral("TaskFilters"), QStringLiteral("ProjectsFilters"),
                              QStringLiteral("ContactsFilters"), QStringLiteral("TaskGrouped")};
@@ -83,7 +84,7 @@ TEST_F(FirstRunDefaults, FilterValuesHaveTheirExactForm)
     EXPECT_EQ(inbox.value(QStringLiteral("Enabled")).toInt(), 0);
     const QVariantList entries = inbox.value(QStringLiteral("Array")).toList();
     ASSERT_EQ(entries.size(), 11);
-    const QStringList keys{"Title", "Type", "Category", "Status", "Priority", "Tags",
+    const QStringList keys{"Title",  "Type",     "Category", "Status",  "Priority", "Tags",
                            "Period", "Location", "Delegate", "Company", "Project"};
     for (int i = 0; i < entries.size(); ++i) {
         const QVariantMap e = entries[i].toMap();
@@ -103,7 +104,9 @@ TEST_F(FirstRunDefaults, FilterValuesHaveTheirExactForm)
     ASSERT_EQ(contacts.size(), 3);
     for (const QVariant &e : contacts)
         EXPECT_EQ(e.toMap().value(QStringLiteral("Enabled")).toInt(), 1);
-    EXPECT_EQ(d.dictionaryForKey(QStringLiteral("ProjectsFilters")).value(QStringLiteral("Array")).toList().size(), 6);
+    EXPECT_EQ(
+        d.dictionaryForKey(QStringLiteral("ProjectsFilters")).value(QStringLiteral("Array")).toList().size(),
+        6);
     const QVariantMap grouped = d.dictionaryForKey(QStringLiteral("TaskGrouped"));
     EXPECT_EQ(grouped.keys(), (QStringList{"0", "1", "2", "3"}));
     for (const QVariant &v : grouped)

@@ -7,7 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Runs qm_probe with the arguments and returns the state it printed.
 QJsonObject probe(const QStringList &args, int *exitCode = nullptr)
@@ -51,14 +52,17 @@ TEST(Probe, LaunchShowsHomeWithTheFirstRunDefaultsAndASecondLaunchAddsNothing)
     EXPECT_EQ(first.value(QStringLiteral("selectedRow")).toString(), QStringLiteral("Home"));
     EXPECT_TRUE(row(first, QStringLiteral("Home")).value(QStringLiteral("selected")).toBool());
 
-    const QJsonObject counts = first.value(QStringLiteral("store")).toObject().value(QStringLiteral("counts")).toObject();
-    EXPECT_EQ(counts.value(QStringLiteral("EntityURLType")).toInt() + counts.value(QStringLiteral("EntityPhoneType")).toInt() +
+    const QJsonObject counts =
+        first.value(QStringLiteral("store")).toObject().value(QStringLiteral("counts")).toObject();
+    EXPECT_EQ(counts.value(QStringLiteral("EntityURLType")).toInt() +
+                  counts.value(QStringLiteral("EntityPhoneType")).toInt() +
                   counts.value(QStringLiteral("EntityEmailType")).toInt() +
                   counts.value(QStringLiteral("EntityAddressType")).toInt(),
               22);
     EXPECT_EQ(counts.value(QStringLiteral("EntityCategory")).toInt(), 5);
     EXPECT_EQ(counts.value(QStringLiteral("EntityContactCategory")).toInt(), 12);
-    for (const QJsonValue &c : first.value(QStringLiteral("store")).toObject().value(QStringLiteral("categories")).toArray())
+    for (const QJsonValue &c :
+         first.value(QStringLiteral("store")).toObject().value(QStringLiteral("categories")).toArray())
         EXPECT_EQ(c.toObject().value(QStringLiteral("default")).toBool(),
                   c.toObject().value(QStringLiteral("title")).toString() == QLatin1String("General"));
     const QJsonObject defaults = first.value(QStringLiteral("defaults")).toObject();
@@ -66,7 +70,8 @@ TEST(Probe, LaunchShowsHomeWithTheFirstRunDefaultsAndASecondLaunchAddsNothing)
         EXPECT_FALSE(defaults.value(QLatin1String(key)).isNull()) << key;
 
     const QJsonObject second = probe({QStringLiteral("--root"), root.path()});
-    EXPECT_EQ(second.value(QStringLiteral("store")).toObject().value(QStringLiteral("counts")).toObject(), counts);
+    EXPECT_EQ(second.value(QStringLiteral("store")).toObject().value(QStringLiteral("counts")).toObject(),
+              counts);
     const QJsonObject again = second.value(QStringLiteral("defaults")).toObject();
     EXPECT_EQ(again.value(QStringLiteral("FirstRun")), defaults.value(QStringLiteral("FirstRun")));
     EXPECT_EQ(again.value(QStringLiteral("CalendarState")).toInt(), 0);
@@ -77,12 +82,15 @@ TEST(Probe, LaunchShowsHomeWithTheFirstRunDefaultsAndASecondLaunchAddsNothing)
 TEST(Probe, FixtureStoreShowsItsGroupsAndTodayBadge)
 {
     int code = -1;
-    const QJsonObject state = probe({QStringLiteral("--fixture"), fixture("office.json"), QStringLiteral("--now"),
-                                     QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("click:Tasks")},
-                                    &code);
+    const QJsonObject state =
+        probe({QStringLiteral("--fixture"), fixture("office.json"), QStringLiteral("--now"),
+               QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("click:Tasks")},
+              &code);
     ASSERT_EQ(code, 0) << QJsonDocument(state).toJson().toStdString();
-    EXPECT_EQ(row(state, QStringLiteral("Family")).value(QStringLiteral("kind")).toString(), QStringLiteral("group"));
-    EXPECT_EQ(row(state, QStringLiteral("Clients")).value(QStringLiteral("kind")).toString(), QStringLiteral("group"));
+    EXPECT_EQ(row(state, QStringLiteral("Family")).value(QStringLiteral("kind")).toString(),
+              QStringLiteral("group"));
+    EXPECT_EQ(row(state, QStringLiteral("Clients")).value(QStringLiteral("kind")).toString(),
+              QStringLiteral("group"));
     // Today at 10:00: yesterday's ToDo and the 09:30 call are overdue, the
     // 14:00 stand-up and today's ToDo are not.
     const QJsonObject today = row(state, QStringLiteral("Today")).value(QStringLiteral("badge")).toObject();
@@ -95,10 +103,15 @@ TEST(Probe, FixtureStoreShowsItsGroupsAndTodayBadge)
 
 TEST(Probe, QuitAfterAFailedSaveFollowsTheAnswer)
 {
-    const QJsonObject kept = probe({QStringLiteral("fail-saves"), QStringLiteral("answer:Cancel"), QStringLiteral("quit")});
+    const QJsonObject kept =
+        probe({QStringLiteral("fail-saves"), QStringLiteral("answer:Cancel"), QStringLiteral("quit")});
     EXPECT_FALSE(kept.value(QStringLiteral("quit")).toBool());
     ASSERT_EQ(kept.value(QStringLiteral("alerts")).toArray().size(), 1);
-    EXPECT_EQ(kept.value(QStringLiteral("alerts")).toArray()[0].toObject().value(QStringLiteral("title")).toString(),
+    EXPECT_EQ(kept.value(QStringLiteral("alerts"))
+                  .toArray()[0]
+                  .toObject()
+                  .value(QStringLiteral("title"))
+                  .toString(),
               QStringLiteral("Could not save changes while quitting. Quit anyway?"));
     EXPECT_TRUE(kept.value(QStringLiteral("store")).toObject().value(QStringLiteral("hasChanges")).toBool());
 
@@ -109,9 +122,9 @@ TEST(Probe, QuitAfterAFailedSaveFollowsTheAnswer)
 
 TEST(Probe, DeletingAGroupFromTheKeyboard)
 {
-    const QJsonObject state = probe({QStringLiteral("--fixture"), fixture("office.json"), QStringLiteral("click:Contacts"),
-                                     QStringLiteral("select:Family"), QStringLiteral("answer:Delete"),
-                                     QStringLiteral("key:Delete")});
+    const QJsonObject state = probe({QStringLiteral("--fixture"), fixture("office.json"),
+                                     QStringLiteral("click:Contacts"), QStringLiteral("select:Family"),
+                                     QStringLiteral("answer:Delete"), QStringLiteral("key:Delete")});
     EXPECT_TRUE(row(state, QStringLiteral("Family")).isEmpty());
     EXPECT_FALSE(row(state, QStringLiteral("Clients")).isEmpty());
     EXPECT_TRUE(state.value(QStringLiteral("errors")).toArray().isEmpty());

@@ -14,7 +14,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
-namespace {
+namespace
+{
 
 // A list screen that counts its clean-up.
 class FakeList : public TabsViewController
@@ -91,9 +92,11 @@ TEST_F(SidebarTest, RowsAndGroupsInTheirOrder)
     group(QStringLiteral("Gamma"), std::nullopt);
     SidebarModel model;
     model.loadContactsGroup();
-    EXPECT_EQ(model.dataKeyArray(), (QStringList{"Home", "Projects", "Contacts", "Tasks", "Calendar", "Notes"}));
+    EXPECT_EQ(model.dataKeyArray(),
+              (QStringList{"Home", "Projects", "Contacts", "Tasks", "Calendar", "Notes"}));
     EXPECT_EQ(childTitles(model, QStringLiteral("Tasks")),
-              (QStringList{"Inbox", "Today", "Scheduled", "Someday", "Categories", "Delegated", "Not Done", "Done"}));
+              (QStringList{"Inbox", "Today", "Scheduled", "Someday", "Categories", "Delegated", "Not Done",
+                           "Done"}));
     EXPECT_EQ(childTitles(model, QStringLiteral("Contacts")),
               (QStringList{"People", "Companies", "Beta", "Alpha", "Gamma"}));
     EXPECT_TRUE(model.children(QStringLiteral("Home")).empty());
@@ -136,7 +139,8 @@ TEST_F(SidebarTest, OverdueFollowsTheCalendarDayForToDos)
 TEST_F(SidebarTest, BadgesShowThePairTheCountOrNothing)
 {
     const QDateTime now = Clock::now();
-    std::vector<EntityTask *> today{task(1, now.addSecs(-3600)), task(0, now.addSecs(3600)), task(1, now.addSecs(7200))};
+    std::vector<EntityTask *> today{task(1, now.addSecs(-3600)), task(0, now.addSecs(3600)),
+                                    task(1, now.addSecs(7200))};
     std::vector<EntityTask *> inbox{task(0, QDateTime())};
     ShellQueries::listQueries.insert(QStringLiteral("Today"), [&] { return today; });
     ShellQueries::listQueries.insert(QStringLiteral("Inbox"), [&] { return inbox; });
@@ -234,7 +238,8 @@ TEST_F(SidebarTest, NewGroupIsCreatedOnceSelectedAndPutIntoEditing)
     QMContactGroup holder;
     holder.setTitle(QStringLiteral("Team"));
     holder.setUseGeneralFilter(false);
-    NotificationCenter::defaultCenter().post(QStringLiteral("SaveNewContactGroup"), QVariant::fromValue(&holder));
+    NotificationCenter::defaultCenter().post(QStringLiteral("SaveNewContactGroup"),
+                                             QVariant::fromValue(&holder));
     ASSERT_EQ(DBWorker::allContactPrivateGroup().size(), 1u);
     EntityContactGroup *team = DBWorker::allContactPrivateGroup()[0];
     EXPECT_FALSE(team->useGeneralFilter().value_or(true));
@@ -306,21 +311,57 @@ TEST_F(SidebarTest, NewTaskWindowComesFromTheFactoryAndIsReused)
         return last = new QWidget;
     };
     const QDateTime start = Clock::now(), due = start.addSecs(3600);
-    NotificationCenter::defaultCenter().post(QStringLiteral("DayCalendarCreateTask"), QVariantList{start, due});
+    NotificationCenter::defaultCenter().post(QStringLiteral("DayCalendarCreateTask"),
+                                             QVariantList{start, due});
     ASSERT_EQ(made.size(), 1u);
     EXPECT_FALSE(made[0].allDay);
     EXPECT_EQ(made[0].start, start);
     EXPECT_EQ(made[0].due, due);
-    NotificationCenter::defaultCenter().post(QStringLiteral("AllDayCalendarCreateTask"), QVariantList{due, due});
+    NotificationCenter::defaultCenter().post(QStringLiteral("AllDayCalendarCreateTask"),
+                                             QVariantList{due, due});
     EXPECT_EQ(made.size(), 1u) << "the open window comes to the front instead";
 
     w->close();
     EXPECT_FALSE(last->isVisible()) << "closing the main window closes the new-record windows";
-    NotificationCenter::defaultCenter().post(QStringLiteral("AllDayCalendarCreateTask"), QVariantList{due, due});
+    NotificationCenter::defaultCenter().post(QStringLiteral("AllDayCalendarCreateTask"),
+                                             QVariantList{due, due});
     w->show();
     w->registerObservers();
-    NotificationCenter::defaultCenter().post(QStringLiteral("AllDayCalendarCreateTask"), QVariantList{due, due});
+    NotificationCenter::defaultCenter().post(QStringLiteral("AllDayCalendarCreateTask"),
+                                             QVariantList{due, due});
     ASSERT_EQ(made.size(), 2u);
     EXPECT_TRUE(made[1].allDay);
     delete last.data();
+}
+
+TEST_F(SidebarTest, StoreSwitchReloadsGroupsBadgesAndOpensHomeAgain)
+{
+    registerLists({"Home", "Inbox"});
+    MainWindowController *w = open();
+    ASSERT_TRUE(w->selectSidebarItem({QStringLiteral("Inbox")}));
+    std::vector<EntityTask *> inbox;
+    ShellQueries::listQueries.insert(QStringLiteral("Inbox"), [&] { return inbox; });
+    inbox.push_back(task(0, QDateTime()));
+    EntityContactGroup *g = group(QStringLiteral("Neighbours"), false);
+    ASSERT_FALSE(DBWorker::saveContext());
+
+    w->changeDataBase();
+    EXPECT_NE(w->outlineViewListItem()->itemFor({QString(), g}), nullptr);
+    EXPECT_EQ(w->sidebarModel().badge(QStringLiteral("Inbox")).right, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->listTitle() == QLatin1String("Home"); }, 2000));
+}
+
+TEST_F(SidebarTest, NewGroupUnderACollapsedContactsRowLeavesTheSelection)
+{
+    registerLists({"Home", "People"});
+    MainWindowController *w = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->listTitle() == QLatin1String("Home"); }, 2000));
+    QMContactGroup holder;
+    holder.setTitle(QStringLiteral("Hidden"));
+    EntityContactGroup *g = w->saveContactGroup(holder);
+    ASSERT_NE(g, nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(w->selectItem().title, QStringLiteral("Home"));
+    EXPECT_EQ(w->listTitle(), QStringLiteral("Home"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(), nullptr);
 }

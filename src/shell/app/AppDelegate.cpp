@@ -4,20 +4,19 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserNotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/CalendarBridge.h"
 #include "shell/app/CloudDefaults.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
-#include "shell/app/ShellQueries.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
-#include "store/EntityCategory.h"
 #include "store/DuplicateRemoval.h"
+#include "store/EntityCategory.h"
 #include "store/EntityTask.h"
 #include "store/FileManager.h"
 #include "store/IcloudManager.h"
@@ -27,7 +26,8 @@
 #include <QApplication>
 #include <QSessionManager>
 
-namespace {
+namespace
+{
 AppDelegate *g_shared = nullptr;
 
 QString yesNo(bool value)
@@ -146,7 +146,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_badgeTimer.start();
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.observe(QStringLiteral("PositionInboxTask"), this, [this](const Notification &) { positionInboxTask(); });
+    center.observe(QStringLiteral("PositionInboxTask"), this,
+                   [this](const Notification &) { positionInboxTask(); });
     center.observe(QStringLiteral("com.orvane.quillmate.preferences"), this,
                    [this](const Notification &) { reloadCalendarSetting(); });
 }
@@ -164,8 +165,7 @@ void AppDelegate::getAccsesToContact()
 
 void AppDelegate::applicationDidBecomeActive()
 {
-    if (ShellQueries::handleBeforeAllCalendarsSync)
-        ShellQueries::handleBeforeAllCalendarsSync();
+    DBWorker::handleBeforeAllCalendarsSync();
     UserDefaults &defaults = UserDefaults::standard();
     const QVariant previousSum = defaults.value(QStringLiteral("sumStatuses"));
     const QString previousAccess = defaults.stringForKey(QStringLiteral("isAccessToCalendar"));
@@ -188,14 +188,17 @@ void AppDelegate::applicationDidBecomeActive()
 
     const bool disagree = A && C != S;
     if (disagree && previousSum.isValid() && previousSum.toString() != sum) {
-        const QString text = C ? QMLocalized("To sync app with Calendar an access to Calendars should be activated in iCloud!")
-                               : QMLocalized("To sync app with Calendar an access to Quillmate should be activated in iCloud!");
+        const QString text =
+            C ? QMLocalized("To sync app with Calendar an access to Calendars should be activated in iCloud!")
+              : QMLocalized(
+                    "To sync app with Calendar an access to Quillmate should be activated in iCloud!");
         Log::line(QStringLiteral("%@"), text);
         Alert::run(QString(), text, {QMLocalized("Continue")});
     }
 
     const bool access = A && !disagree;
-    defaults.setValue(QStringLiteral("isAccessToCalendar"), access ? QStringLiteral("YES") : QStringLiteral("NO"));
+    defaults.setValue(QStringLiteral("isAccessToCalendar"),
+                      access ? QStringLiteral("YES") : QStringLiteral("NO"));
     const bool steady = access && previousAccess != QLatin1String("NO");
 
     if (CalendarBridge::isOurCalendar)
@@ -203,7 +206,9 @@ void AppDelegate::applicationDidBecomeActive()
     if (CalendarBridge::tryCreateMessageForBanEditingRepeatTask)
         CalendarBridge::tryCreateMessageForBanEditingRepeatTask();
 
-    if (!steady && shortVersion == QLatin1String("3.0") && CalendarBridge::syncAppToCalendar)
+    // Version "3.0" pushes every task out once more before the inbound sync.
+    if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0") &&
+        CalendarBridge::syncAppToCalendar)
         CalendarBridge::syncAppToCalendar(true);
     if (CalendarBridge::syncCalendarToApp)
         CalendarBridge::syncCalendarToApp();
@@ -239,16 +244,18 @@ void AppDelegate::reloadCalendarSetting()
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
-    ObjectStore *store = StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+    ObjectStore *store =
+        StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
     if (!store || !store->hasChanges())
         return TerminateNow;
     const StoreError error = DBWorker::saveContext();
     if (!error)
         return TerminateNow;
     // The error itself is logged by the gateway; the user decides.
-    const int answer = Alert::run(QMLocalized("Could not save changes while quitting. Quit anyway?"),
-                                  QMLocalized("Quitting now will lose any changes you have made since the last successful save"),
-                                  {QMLocalized("Quit anyway"), QMLocalized("Cancel")});
+    const int answer = Alert::run(
+        QMLocalized("Could not save changes while quitting. Quit anyway?"),
+        QMLocalized("Quitting now will lose any changes you have made since the last successful save"),
+        {QMLocalized("Quit anyway"), QMLocalized("Cancel")});
     return answer == Alert::FirstButton ? TerminateNow : TerminateCancel;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -69,9 +68,6 @@ public:
     // The welcome window, built by its own screen; without it the
     // "Start page" button leaves the main window in place.
     static inline std::function<QWidget *()> startWindowFactory;
-    // The application's short version ("3.0" triggers the one-time
-    // conversion of tasks to the app's own calendar).
-    static inline QString shortVersion = QStringLiteral("1.0");
 
     // Listens for later launches (the app's entry calls it).
     bool listenForReopen();

@@ -11,7 +11,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-namespace {
+namespace
+{
 
 QJsonObject readObject(const QString &path)
 {
@@ -31,7 +32,8 @@ CloudDefaults &CloudDefaults::shared()
 
 QString CloudDefaults::filePath()
 {
-    const QString folder = IcloudManager::connectIcloud() ? IcloudManager::containerPath() : FileManager::appFolderURL();
+    const QString folder =
+        IcloudManager::connectIcloud() ? IcloudManager::containerPath() : FileManager::appFolderURL();
     return QDir(folder).filePath(QStringLiteral("Cloud Settings.json"));
 }
 

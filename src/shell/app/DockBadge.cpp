@@ -4,7 +4,8 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
-namespace {
+namespace
+{
 QString &current()
 {
     static QString label;

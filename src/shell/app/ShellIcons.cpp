@@ -6,7 +6,8 @@
 #include <QPainterPath>
 #include <functional>
 
-namespace {
+namespace
+{
 
 using Shape = std::function<void(QPainter &, const QColor &)>;
 
@@ -544,8 +545,14 @@ void registerShape(const QString &name, qreal size, const QColor &color, Shape s
 
 } // namespace
 
-QColor ShellIcons::sidebarNormal() { return QColor(177, 193, 206); }
-QColor ShellIcons::sidebarSelected() { return Qt::white; }
+QColor ShellIcons::sidebarNormal()
+{
+    return QColor(177, 193, 206);
+}
+QColor ShellIcons::sidebarSelected()
+{
+    return Qt::white;
+}
 
 void ShellIcons::registerAll()
 {
@@ -556,8 +563,8 @@ void ShellIcons::registerAll()
 
     const QColor normal = sidebarNormal();
     const QColor selected = sidebarSelected();
-    const QColor ink(92, 104, 120);       // icons on the light panes
-    const QColor accent(52, 130, 228);    // active states
+    const QColor ink(92, 104, 120);    // icons on the light panes
+    const QColor accent(52, 130, 228); // active states
     const QColor red(232, 76, 61);
 
     // Sidebar rows: a normal and a "-selected" form of each.
@@ -589,7 +596,8 @@ void ShellIcons::registerAll()
         registerShape(name, 20, normal, shape);
         registerShape(name + QStringLiteral("-selected"), 20, selected, shape);
     }
-    registerShape(QStringLiteral("sidebar-back"), 20, normal, [](QPainter &p, const QColor &c) { chevron(p, c, 90); });
+    registerShape(QStringLiteral("sidebar-back"), 20, normal,
+                  [](QPainter &p, const QColor &c) { chevron(p, c, 90); });
     registerShape(QStringLiteral("sidebar-settings"), 20, normal, gear);
 
     // Task kinds and states.
@@ -617,9 +625,12 @@ void ShellIcons::registerAll()
     registerShape(QStringLiteral("filter_clear"), 16, QColor(170, 178, 189), clearCircle);
 
     // Controls and panels.
-    registerShape(QStringLiteral("arrow-up"), 12, ink, [](QPainter &p, const QColor &c) { chevron(p, c, 180); });
-    registerShape(QStringLiteral("arrow-left"), 12, ink, [](QPainter &p, const QColor &c) { chevron(p, c, 90); });
-    registerShape(QStringLiteral("arrow-right"), 12, ink, [](QPainter &p, const QColor &c) { chevron(p, c, -90); });
+    registerShape(QStringLiteral("arrow-up"), 12, ink,
+                  [](QPainter &p, const QColor &c) { chevron(p, c, 180); });
+    registerShape(QStringLiteral("arrow-left"), 12, ink,
+                  [](QPainter &p, const QColor &c) { chevron(p, c, 90); });
+    registerShape(QStringLiteral("arrow-right"), 12, ink,
+                  [](QPainter &p, const QColor &c) { chevron(p, c, -90); });
     registerShape(QStringLiteral("back"), 20, ink, [](QPainter &p, const QColor &c) { arrow(p, c, 90); });
     registerShape(QStringLiteral("next"), 20, ink, [](QPainter &p, const QColor &c) { arrow(p, c, -90); });
     registerShape(QStringLiteral("clear"), 14, QColor(170, 178, 189), clearCircle);
@@ -648,8 +659,10 @@ void ShellIcons::registerAll()
         p.drawLine(QPointF(10, 9), QPointF(10, 14));
         p.drawLine(QPointF(7.5, 11.5), QPointF(12.5, 11.5));
     });
-    registerShape(QStringLiteral("delegate_notselected"), 16, ink, [](QPainter &p, const QColor &c) { person(p, c); });
-    registerShape(QStringLiteral("delegate_selected"), 16, accent, [](QPainter &p, const QColor &c) { person(p, c); });
+    registerShape(QStringLiteral("delegate_notselected"), 16, ink,
+                  [](QPainter &p, const QColor &c) { person(p, c); });
+    registerShape(QStringLiteral("delegate_selected"), 16, accent,
+                  [](QPainter &p, const QColor &c) { person(p, c); });
     registerShape(QStringLiteral("nophoto"), 40, QColor(160, 170, 184),
                   [](QPainter &p, const QColor &c) { noPhoto(p, c, false); });
     registerShape(QStringLiteral("nophoto-contact_info"), 80, QColor(160, 170, 184),
@@ -671,12 +684,13 @@ void ShellIcons::registerAll()
         p.drawLine(QPointF(7, 13), QPointF(11, 13));
     });
     registerShape(QStringLiteral("start_sample"), 48, accent, folder);
-    ImageRegistry::registerImage(QStringLiteral("start_screenshot"), {320, 200}, [](QPainter &p, const QSizeF &s) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(41, 49, 65));
-        p.drawRoundedRect(QRectF(0, 0, s.width() * 0.25, s.height()), 6, 6);
-        p.setBrush(QColor(251, 251, 251));
-        p.drawRect(QRectF(s.width() * 0.25, 0, s.width() * 0.75, s.height()));
-    });
+    ImageRegistry::registerImage(QStringLiteral("start_screenshot"), {320, 200},
+                                 [](QPainter &p, const QSizeF &s) {
+                                     p.setPen(Qt::NoPen);
+                                     p.setBrush(QColor(41, 49, 65));
+                                     p.drawRoundedRect(QRectF(0, 0, s.width() * 0.25, s.height()), 6, 6);
+                                     p.setBrush(QColor(251, 251, 251));
+                                     p.drawRect(QRectF(s.width() * 0.25, 0, s.width() * 0.75, s.height()));
+                                 });
     ImageRegistry::registerImage(QStringLiteral("icon"), {128, 128}, appMark);
 }

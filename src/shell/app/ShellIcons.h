@@ -7,7 +7,8 @@
 // image registry under their resource names ("sidebar-home",
 // "sidebar-home-selected", "icon-todo", ...). Registered once, on first use
 // of the icon set.
-namespace ShellIcons {
+namespace ShellIcons
+{
 
 void registerAll();
 

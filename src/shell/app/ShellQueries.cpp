@@ -36,5 +36,4 @@ bool ShellQueries::isOverdue(const EntityTask *task)
 void ShellQueries::reset()
 {
     listQueries.clear();
-    handleBeforeAllCalendarsSync = nullptr;
 }

@@ -17,9 +17,6 @@ public:
 
     // Replacements of the sidebar lists' queries, by title ("Inbox", ...).
     static inline QHash<QString, TaskList> listQueries;
-    // Prepares tasks for the one-time conversion to the app's own system
-    // calendar; set by the calendar sync. Default: nothing.
-    static inline std::function<void()> handleBeforeAllCalendarsSync;
 
     // The tasks a sidebar list shows without filter and grouping; nothing
     // for a title that is not a task list.

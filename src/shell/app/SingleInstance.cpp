@@ -5,7 +5,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 const QByteArray ReopenMessage = "reopen\n";
 }
 

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 int g_slideMs = 600;
 }
 
@@ -24,7 +25,8 @@ int DetailPanelStack::slideDuration()
 }
 
 DetailPanelStack::Geometry DetailPanelStack::geometryFor(ShellController::Kind asking, double Wp, double Hp,
-                                                         QSizeF askingSize, std::optional<QSizeF> topPanelSize)
+                                                         QSizeF askingSize,
+                                                         std::optional<QSizeF> topPanelSize)
 {
     using K = ShellController::Kind;
     Geometry g;

@@ -21,7 +21,8 @@ public:
     static void registerList(const QString &title, Factory factory);
     static void unregisterList(const QString &title);
     static bool contains(const QString &title);
-    static TabsViewController *make(const QString &title, QWidget *parent, EntityContactGroup *group = nullptr);
+    static TabsViewController *make(const QString &title, QWidget *parent,
+                                    EntityContactGroup *group = nullptr);
     static void clear();
 
 private:

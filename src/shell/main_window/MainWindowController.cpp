@@ -39,7 +39,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace {
+namespace
+{
 
 int g_selectDelayMs = 300;
 
@@ -141,7 +142,9 @@ void MainWindowController::buildWindow()
     m_outline->reload(m_model);
     m_outline->didMouseClickkedRow = [this](QTreeWidgetItem *row) { outlineViewDidMouseClickkedRow(row); };
     m_outline->didRemoveRow = [this](QTreeWidgetItem *row) { outlineViewDidRemoveRow(row); };
-    m_outline->sidebarDelegate()->renameGroup = [this](EntityContactGroup *g, const QString &t) { renameGroup(g, t); };
+    m_outline->sidebarDelegate()->renameGroup = [this](EntityContactGroup *g, const QString &t) {
+        renameGroup(g, t);
+    };
     m_outline->sidebarDelegate()->emptyTitle = [this](EntityContactGroup *g) {
         QPointer<OutlineViewExtended> outline = m_outline;
         Delayed::perform(this, 0, [outline, g] {
@@ -149,7 +152,8 @@ void MainWindowController::buildWindow()
                 outline->editGroupTitle(g);
         });
     };
-    connect(m_outline, &QTreeWidget::itemSelectionChanged, this, &MainWindowController::outlineViewSelectionDidChange);
+    connect(m_outline, &QTreeWidget::itemSelectionChanged, this,
+            &MainWindowController::outlineViewSelectionDidChange);
     leftLayout->addWidget(m_outline);
 
     // Right: the search bar with the toolbar slot, then the list area.
@@ -471,7 +475,8 @@ void MainWindowController::registerObservers()
 void MainWindowController::removeNotification()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (const char *name : {"SaveNewContactGroup", "iCloudChange", "DayCalendarCreateTask", "AllDayCalendarCreateTask"})
+    for (const char *name :
+         {"SaveNewContactGroup", "iCloudChange", "DayCalendarCreateTask", "AllDayCalendarCreateTask"})
         center.removeObserver(this, QString::fromLatin1(name));
 }
 

@@ -4,11 +4,11 @@
 #include "shell/main_window/SidebarModel.h"
 #include "shell/main_window/TabsViewController.h"
 
+#include "uikit/chrome/MainWindow.h"
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantList>
-#include "uikit/chrome/MainWindow.h"
 
 #include <QWidget>
 #include <functional>
@@ -69,7 +69,10 @@ public:
     DetailPanelStack &detailStack() { return *m_stack; }
     void showDetail(DetailPanel *panel, ShellController *asking) { m_stack->showDetail(panel, asking); }
     void removeAllDetail() { m_stack->removeAllDetail(); }
-    void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks) { m_stack->removeAllDetailFromTasks(tasks); }
+    void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks)
+    {
+        m_stack->removeAllDetailFromTasks(tasks);
+    }
     void removeAllDetailFromProjects(const std::vector<EntityProject *> &projects)
     {
         m_stack->removeAllDetailFromProjects(projects);

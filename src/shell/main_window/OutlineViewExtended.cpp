@@ -9,7 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-OutlineViewExtended::OutlineViewExtended(QWidget *parent) : QTreeWidget(parent), m_delegate(new SidebarDelegate(this))
+OutlineViewExtended::OutlineViewExtended(QWidget *parent)
+    : QTreeWidget(parent), m_delegate(new SidebarDelegate(this))
 {
     setObjectName(QStringLiteral("sidebarOutline"));
     setHeaderHidden(true);
@@ -60,7 +61,8 @@ void OutlineViewExtended::reload(const SidebarModel &model)
     for (int i = 0; i < topLevelItemCount(); ++i)
         if (topLevelItem(i)->isExpanded())
             expanded.insert(topLevelItem(i)->data(0, TitleRole).toString());
-    const SidebarItem selected = currentItem() && currentItem()->isSelected() ? sidebarItem(currentItem()) : SidebarItem{};
+    const SidebarItem selected =
+        currentItem() && currentItem()->isSelected() ? sidebarItem(currentItem()) : SidebarItem{};
 
     const QSignalBlocker block(this);
     clear();

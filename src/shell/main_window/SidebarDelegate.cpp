@@ -15,7 +15,8 @@
 #include <QPainterPath>
 #include <QTreeWidget>
 
-namespace {
+namespace
+{
 
 constexpr int ChildIndent = 52;
 constexpr int IconSize = 20;
@@ -47,7 +48,8 @@ QRect SidebarDelegate::badgeRect(const QRect &row, const BadgeCount &count) cons
         m_badge->setSingleValue(count.right);
     const QSize size = m_badge->sizeText();
     const int width = std::max(20, size.width());
-    return QRect(row.right() - 14 - width + 1, row.top() + (row.height() - size.height()) / 2, width, size.height());
+    return QRect(row.right() - 14 - width + 1, row.top() + (row.height() - size.height()) / 2, width,
+                 size.height());
 }
 
 void SidebarDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -58,7 +60,8 @@ void SidebarDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     const bool top = index.data(OutlineViewExtended::TopRole).toBool();
     const bool selected = option.state & QStyle::State_Selected;
     const QString title = index.data(OutlineViewExtended::TitleRole).toString();
-    auto *group = reinterpret_cast<EntityContactGroup *>(index.data(OutlineViewExtended::GroupRole).value<quintptr>());
+    auto *group =
+        reinterpret_cast<EntityContactGroup *>(index.data(OutlineViewExtended::GroupRole).value<quintptr>());
     const SidebarItem item{title, group};
     const QRect row = option.rect;
 
@@ -81,10 +84,11 @@ void SidebarDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
         const bool hasChildren = index.model()->hasChildren(index);
         if (hasChildren && tree) {
             const bool expanded = tree->isExpanded(index);
-            const QPixmap arrow =
-                ImageRegistry::pixmap(expanded ? QStringLiteral("sidebar-down-selected") : QStringLiteral("sidebar-down"));
+            const QPixmap arrow = ImageRegistry::pixmap(expanded ? QStringLiteral("sidebar-down-selected")
+                                                                 : QStringLiteral("sidebar-down"));
             const int size = 16;
-            const QRect arrowRect(row.right() - size - 15 + 1, row.top() + (row.height() - size) / 2, size, size);
+            const QRect arrowRect(row.right() - size - 15 + 1, row.top() + (row.height() - size) / 2, size,
+                                  size);
             p->save();
             p->translate(arrowRect.center() + QPointF(0.5, 0.5));
             if (!expanded)
@@ -117,14 +121,15 @@ void SidebarDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     const QFont font = QMFont::SFUIDisplayRegular14();
     p->setFont(font);
     p->setPen(selected ? QColor(Qt::white) : TitleColor);
-    const QRect titleRect(iconRect.right() + 1 + TitleGap, row.top(), titleRight - iconRect.right() - TitleGap,
-                          row.height());
+    const QRect titleRect(iconRect.right() + 1 + TitleGap, row.top(),
+                          titleRight - iconRect.right() - TitleGap, row.height());
     text = QFontMetrics(font).elidedText(text, Qt::ElideRight, titleRect.width());
     p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, text);
     p->restore();
 }
 
-QWidget *SidebarDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+QWidget *SidebarDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                       const QModelIndex &index) const
 {
     if (!index.data(OutlineViewExtended::GroupRole).value<quintptr>())
         return nullptr;
@@ -143,7 +148,8 @@ QWidget *SidebarDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
 
 void SidebarDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    auto *group = reinterpret_cast<EntityContactGroup *>(index.data(OutlineViewExtended::GroupRole).value<quintptr>());
+    auto *group =
+        reinterpret_cast<EntityContactGroup *>(index.data(OutlineViewExtended::GroupRole).value<quintptr>());
     if (auto *edit = qobject_cast<QLineEdit *>(editor))
         edit->setText(group ? group->title() : QString());
 }
@@ -151,7 +157,8 @@ void SidebarDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
 void SidebarDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
 {
     auto *edit = qobject_cast<QLineEdit *>(editor);
-    auto *group = reinterpret_cast<EntityContactGroup *>(index.data(OutlineViewExtended::GroupRole).value<quintptr>());
+    auto *group =
+        reinterpret_cast<EntityContactGroup *>(index.data(OutlineViewExtended::GroupRole).value<quintptr>());
     if (!edit || !group)
         return;
     const QString text = edit->text();

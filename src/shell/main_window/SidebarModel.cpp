@@ -6,8 +6,9 @@
 #include "store/EntityContactGroup.h"
 #include "store/EntityTask.h"
 
-namespace {
-const QStringList TopRows{QStringLiteral("Home"), QStringLiteral("Projects"), QStringLiteral("Contacts"),
+namespace
+{
+const QStringList TopRows{QStringLiteral("Home"),  QStringLiteral("Projects"), QStringLiteral("Contacts"),
                           QStringLiteral("Tasks"), QStringLiteral("Calendar"), QStringLiteral("Notes")};
 } // namespace
 
@@ -51,7 +52,8 @@ QString SidebarModel::parentOf(const SidebarItem &item) const
 
 void SidebarModel::loadContactsGroup()
 {
-    std::vector<SidebarItem> contacts{{QStringLiteral("People"), nullptr}, {QStringLiteral("Companies"), nullptr}};
+    std::vector<SidebarItem> contacts{{QStringLiteral("People"), nullptr},
+                                      {QStringLiteral("Companies"), nullptr}};
     for (EntityContactGroup *g : DBWorker::allContactPrivateGroup())
         contacts.push_back({QString(), g});
     for (EntityContactGroup *g : DBWorker::allContactPrivateList())

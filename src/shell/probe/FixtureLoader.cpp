@@ -12,13 +12,15 @@ QDateTime FixtureLoader::parseDate(const QString &text)
     const QRegularExpressionMatch m = relative.match(text.trimmed());
     if (m.hasMatch()) {
         QDate day = Clock::now().date().addDays(m.captured(1).isEmpty() ? 0 : m.captured(1).toInt());
-        QTime time = m.captured(2).isEmpty() ? QTime(0, 0) : QTime(m.captured(2).toInt(), m.captured(3).toInt());
+        QTime time =
+            m.captured(2).isEmpty() ? QTime(0, 0) : QTime(m.captured(2).toInt(), m.captured(3).toInt());
         return QDateTime(day, time);
     }
     return QDateTime::fromString(text, Qt::ISODate);
 }
 
-namespace {
+namespace
+{
 
 Record *findByName(ObjectStore *store, int entity, const QString &name)
 {
@@ -88,7 +90,8 @@ QStringList FixtureLoader::load(ObjectStore *store, const QJsonObject &fixture)
             for (const QJsonValue &n : names) {
                 Record *target = findByName(store, rd.target, n.toString());
                 if (!target) {
-                    problems << QStringLiteral("no %1 named %2").arg(schema.entity(rd.target).name, n.toString());
+                    problems
+                        << QStringLiteral("no %1 named %2").arg(schema.entity(rd.target).name, n.toString());
                     continue;
                 }
                 if (rd.toMany)

@@ -6,6 +6,7 @@
 // Steps:
 //   select:TITLE           select the sidebar row (a list title or a group's title)
 //   click:TITLE            click a sidebar row (top rows open and close)
+//   click:@NAME            click the widget with this object name (startPageButton, ...)
 //   key:NAME               press a key in the focused widget (Delete, Backspace, Return, Escape, Up, Down)
 //   type:TEXT              type text into the focused widget
 //   answer:BUTTON          answer the next alert with this button (by title)
@@ -62,7 +63,8 @@
 #include <memory>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 struct AlertRecord {
     AlertRequest request;
@@ -103,7 +105,9 @@ struct Probe {
         AlertRecord record{request, 0};
         if (!answers.isEmpty()) {
             const QString wanted = answers.takeFirst();
-            const int i = request.buttons.isEmpty() && wanted == QLatin1String("OK") ? 0 : request.buttons.indexOf(wanted);
+            const int i = request.buttons.isEmpty() && wanted == QLatin1String("OK")
+                              ? 0
+                              : request.buttons.indexOf(wanted);
             if (i >= 0)
                 record.answer = Alert::FirstButton + i;
             else
@@ -135,13 +139,11 @@ struct Probe {
 
 int keyCode(const QString &name)
 {
-    static const QHash<QString, int> keys{{QStringLiteral("Delete"), Qt::Key_Delete},
-                                          {QStringLiteral("Backspace"), Qt::Key_Backspace},
-                                          {QStringLiteral("Return"), Qt::Key_Return},
-                                          {QStringLiteral("Escape"), Qt::Key_Escape},
-                                          {QStringLiteral("Up"), Qt::Key_Up},
-                                          {QStringLiteral("Down"), Qt::Key_Down},
-                                          {QStringLiteral("Tab"), Qt::Key_Tab}};
+    static const QHash<QString, int> keys{
+        {QStringLiteral("Delete"), Qt::Key_Delete}, {QStringLiteral("Backspace"), Qt::Key_Backspace},
+        {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Escape"), Qt::Key_Escape},
+        {QStringLiteral("Up"), Qt::Key_Up},         {QStringLiteral("Down"), Qt::Key_Down},
+        {QStringLiteral("Tab"), Qt::Key_Tab}};
     return keys.value(name, 0);
 }
 
@@ -158,6 +160,15 @@ bool Probe::step(const QString &s)
             return false;
         if (!w->selectSidebarItem(OutlineViewExtended::sidebarItem(r)))
             return false;
+    } else if (verb == QLatin1String("click") && arg.startsWith(QLatin1Char('@'))) {
+        QWidget *target = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            if (!target && tl->isVisible())
+                target = tl->objectName() == arg.mid(1) ? tl : tl->findChild<QWidget *>(arg.mid(1));
+        if (!target || !target->isVisible())
+            return false;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        settle(50);
     } else if (verb == QLatin1String("click")) {
         QTreeWidgetItem *r = row(arg);
         if (!w || !r)
@@ -198,8 +209,9 @@ bool Probe::step(const QString &s)
         if (!w || eq < 0)
             return false;
         settle(50);
-        QWidget *target = what == QLatin1String("sidebar") ? w->findChild<QWidget *>(QStringLiteral("leftSplitView"))
-                                                           : static_cast<QWidget *>(w);
+        QWidget *target = what == QLatin1String("sidebar")
+                              ? w->findChild<QWidget *>(QStringLiteral("leftSplitView"))
+                              : static_cast<QWidget *>(w);
         if (!target || !target->grab().save(file))
             return false;
     } else if (verb == QLatin1String("wait")) {
@@ -301,7 +313,7 @@ QJsonObject Probe::state() const
         for (; *it; ++it) {
             const SidebarItem item = OutlineViewExtended::sidebarItem(*it);
             QJsonObject r{{QStringLiteral("title"), item.group ? item.group->title() : item.title},
-                          {QStringLiteral("kind"), item.group ? QStringLiteral("group")
+                          {QStringLiteral("kind"), item.group        ? QStringLiteral("group")
                                                    : (*it)->parent() ? QStringLiteral("list")
                                                                      : QStringLiteral("top")},
                           {QStringLiteral("selected"), (*it)->isSelected()},
@@ -311,28 +323,32 @@ QJsonObject Probe::state() const
             if ((*it)->parent() && !item.group && item.title != QLatin1String("People") &&
                 item.title != QLatin1String("Companies")) {
                 const BadgeCount b = w->sidebarModel().badge(item.title);
-                r.insert(QStringLiteral("badge"), b.hidden() ? QJsonValue(QJsonValue::Null)
-                                                             : QJsonValue(QJsonObject{{QStringLiteral("left"), b.left},
-                                                                                      {QStringLiteral("right"), b.right}}));
+                r.insert(QStringLiteral("badge"),
+                         b.hidden() ? QJsonValue(QJsonValue::Null)
+                                    : QJsonValue(QJsonObject{{QStringLiteral("left"), b.left},
+                                                             {QStringLiteral("right"), b.right}}));
             }
             rows.append(r);
         }
-        out.insert(QStringLiteral("list"), w->listTitle().isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                                    : QJsonValue(w->listTitle()));
+        out.insert(QStringLiteral("list"),
+                   w->listTitle().isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(w->listTitle()));
         const SidebarItem sel = w->selectItem();
         out.insert(QStringLiteral("selectedRow"), sel.group ? sel.group->title() : sel.title);
         QJsonArray panels;
         for (DetailPanel *p : w->detailStack().detailViewControllersArray())
-            panels.append(QJsonObject{{QStringLiteral("class"), QString::fromLatin1(p->metaObject()->className())},
-                                      {QStringLiteral("active"), p->isActive()},
-                                      {QStringLiteral("geometry"), rect(w->detailStack().targetGeometry(p))}});
+            panels.append(
+                QJsonObject{{QStringLiteral("class"), QString::fromLatin1(p->metaObject()->className())},
+                            {QStringLiteral("active"), p->isActive()},
+                            {QStringLiteral("geometry"), rect(w->detailStack().targetGeometry(p))}});
         out.insert(QStringLiteral("panels"), panels);
     }
     out.insert(QStringLiteral("sidebar"), rows);
 
     QJsonObject store;
-    store.insert(QStringLiteral("active"), StoreStacks::sampleActive() ? QStringLiteral("sample") : QStringLiteral("user"));
-    if (ObjectStore *s = StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore()) {
+    store.insert(QStringLiteral("active"),
+                 StoreStacks::sampleActive() ? QStringLiteral("sample") : QStringLiteral("user"));
+    if (ObjectStore *s =
+            StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore()) {
         QJsonObject counts;
         for (int e = 0; e < s->schema().entityCount(); ++e)
             counts.insert(s->schema().entity(e).name, int(s->records(e).size()));
@@ -348,25 +364,29 @@ QJsonObject Probe::state() const
 
     QJsonObject defaults;
     for (const char *key : {"valueSwitchDatabase", "FirstRun", "CalendarState", "SelectSortCategoryIndex",
-                            "CalendarLastDate", "sumStatuses", "isAccessToCalendar", "TaskFilters", "ProjectsFilters",
-                            "ContactsFilters", "TaskGrouped"})
-        defaults.insert(QString::fromLatin1(key), defaultValue(UserDefaults::standard().value(QString::fromLatin1(key))));
+                            "CalendarLastDate", "sumStatuses", "isAccessToCalendar", "TaskFilters",
+                            "ProjectsFilters", "ContactsFilters", "TaskGrouped"})
+        defaults.insert(QString::fromLatin1(key),
+                        defaultValue(UserDefaults::standard().value(QString::fromLatin1(key))));
     out.insert(QStringLiteral("defaults"), defaults);
     out.insert(QStringLiteral("badgeLabel"), DockBadge::badgeLabel());
 
     QJsonArray notes;
-    for (const UserNotification &n : UserNotificationCenter::defaultUserNotificationCenter().scheduledNotifications())
-        notes.append(QJsonObject{{QStringLiteral("title"), n.subtitle},
-                                 {QStringLiteral("date"), n.deliveryDate.toString(Qt::ISODate)},
-                                 {QStringLiteral("task"), n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString()}});
+    for (const UserNotification &n :
+         UserNotificationCenter::defaultUserNotificationCenter().scheduledNotifications())
+        notes.append(QJsonObject{
+            {QStringLiteral("title"), n.subtitle},
+            {QStringLiteral("date"), n.deliveryDate.toString(Qt::ISODate)},
+            {QStringLiteral("task"), n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString()}});
     out.insert(QStringLiteral("notifications"), notes);
     out.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
     QJsonArray alertList;
     for (const AlertRecord &a : alerts)
-        alertList.append(QJsonObject{{QStringLiteral("title"), a.request.title},
-                                     {QStringLiteral("message"), a.request.message},
-                                     {QStringLiteral("buttons"), QJsonArray::fromStringList(a.request.buttons)},
-                                     {QStringLiteral("answer"), a.answer}});
+        alertList.append(
+            QJsonObject{{QStringLiteral("title"), a.request.title},
+                        {QStringLiteral("message"), a.request.message},
+                        {QStringLiteral("buttons"), QJsonArray::fromStringList(a.request.buttons)},
+                        {QStringLiteral("answer"), a.answer}});
     out.insert(QStringLiteral("alerts"), alertList);
     out.insert(QStringLiteral("quit"), quit);
     out.insert(QStringLiteral("errors"), QJsonArray::fromStringList(errors));
@@ -395,7 +415,8 @@ int main(int argc, char *argv[])
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            QTextStream(stdout) << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] STEP...\n";
+            QTextStream(stdout)
+                << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] STEP...\n";
             return 0;
         } else
             steps << a;
@@ -409,8 +430,8 @@ int main(int argc, char *argv[])
     QDir(root).mkpath(QStringLiteral("."));
     for (const char *sub : {"home", "config", "data", "cache", "runtime"})
         QDir(root).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                               QFileDevice::ExeOwner);
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));

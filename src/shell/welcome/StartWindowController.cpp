@@ -13,7 +13,8 @@
 
 #include <QVariantList>
 
-namespace {
+namespace
+{
 
 const QString AnyValue = QStringLiteral("±#");
 
@@ -111,8 +112,8 @@ void StartWindowController::saveCustomType(ObjectStore *store)
     // The contacts import maps labels by position in these lists: keep the
     // order, with "other" last.
     seedTypes<EntityURLType>(store, {"home", "work", "Facebook", "Twitter", "LinkedIn", "other"});
-    seedTypes<EntityPhoneType>(store, {"home", "work", "iPhone", "mobile", "main", "home fax", "work fax",
-                                       "pager", "other"});
+    seedTypes<EntityPhoneType>(
+        store, {"home", "work", "iPhone", "mobile", "main", "home fax", "work fax", "pager", "other"});
     seedTypes<EntityEmailType>(store, {"home", "work", "iCloud", "other"});
     seedTypes<EntityAddressType>(store, {"home", "work", "other"});
 }
@@ -127,8 +128,8 @@ void StartWindowController::saveCustomCategory(ObjectStore *store)
         int index, r, g, b;
     };
     static const Seed seeds[] = {
-        {"Sport", 1, 64, 92, 196},    {"Personal", 2, 140, 193, 82}, {"HomeCategory", 3, 243, 156, 18},
-        {"Work", 4, 233, 87, 63},     {"General", 5, 74, 137, 220},
+        {"Sport", 1, 64, 92, 196}, {"Personal", 2, 140, 193, 82}, {"HomeCategory", 3, 243, 156, 18},
+        {"Work", 4, 233, 87, 63},  {"General", 5, 74, 137, 220},
     };
     const QDateTime now = Clock::now();
     for (const Seed &s : seeds) {
@@ -167,7 +168,7 @@ void StartWindowController::saveCustomCategoryContacts(ObjectStore *store)
         int r, g, b;
     };
     static const Seed seeds[] = {
-        {"Administrative", 218, 68, 83}, {"Classmate", 233, 87, 63}, {"Client", 140, 193, 82},
+        {"Administrative", 218, 68, 83}, {"Classmate", 233, 87, 63},  {"Client", 140, 193, 82},
         {"Competitor", 218, 174, 220},   {"Coworker", 241, 106, 107}, {"Employee", 246, 187, 66},
         {"Friend", 59, 175, 218},        {"Lead", 110, 220, 188},     {"Personal", 64, 92, 196},
         {"Vendor", 26, 188, 156},        {"Owner", 46, 204, 113},     {"Trainer", 52, 152, 219},
