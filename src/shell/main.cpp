@@ -2,6 +2,7 @@
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/SingleInstance.h"
+#include "shell/welcome/StartWindowController.h"
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     // The subsystems' hooks into the store, set before the first store access.
     SearchIndex::install();
 
+    AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     AppDelegate delegate;
     QObject::connect(&delegate, &AppDelegate::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     TerminationSignals termination;

@@ -23,6 +23,9 @@
 //   notify-click:TASK      click a local notification of the task with this title
 //   post:NAME              post a named notification
 //   state                  print the state now (it is also printed at the end)
+//   welcome                the main window's "Start page": the welcome window opens
+//   tile:NAME              click a welcome tile (GetStarted, Sample, UserGuide)
+//   edit-task:TITLE=NEW    rename a task of the active store and save
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
@@ -43,6 +46,8 @@
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/OutlineViewExtended.h"
 #include "shell/main_window/SidebarDelegate.h"
+#include "shell/welcome/StartWindowController.h"
+#include "shell/welcome/StartWindowItem.h"
 #include "store/DBWorker.h"
 #include "store/EntityContactGroup.h"
 #include "store/EntityTask.h"
@@ -212,6 +217,8 @@ bool Probe::step(const QString &s)
         QWidget *target = what == QLatin1String("sidebar")
                               ? w->findChild<QWidget *>(QStringLiteral("leftSplitView"))
                               : static_cast<QWidget *>(w);
+        if (what == QLatin1String("welcome"))
+            target = delegate->window();
         if (!target || !target->grab().save(file))
             return false;
     } else if (verb == QLatin1String("wait")) {
@@ -269,6 +276,29 @@ bool Probe::step(const QString &s)
         return false;
     } else if (verb == QLatin1String("post")) {
         NotificationCenter::defaultCenter().post(arg);
+    } else if (verb == QLatin1String("welcome")) {
+        if (!w)
+            return false;
+        w->openWelcomeWindow();
+        settle(50);
+    } else if (verb == QLatin1String("tile")) {
+        auto *welcome = dynamic_cast<StartWindowController *>(delegate->window());
+        StartWindowItem *tile = welcome ? welcome->findChild<StartWindowItem *>(QStringLiteral("item") + arg) : nullptr;
+        if (!tile || !welcome->isVisible())
+            return false;
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        settle(400); // Home is selected after 0.3 s
+    } else if (verb == QLatin1String("edit-task")) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store || eq < 0)
+            return false;
+        for (EntityTask *t : store->all<EntityTask>())
+            if (t->title() == arg.left(eq)) {
+                t->setTitle(arg.mid(eq + 1));
+                return !DBWorker::saveContext();
+            }
+        return false;
     } else if (verb == QLatin1String("state")) {
         QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
     } else {
@@ -360,7 +390,32 @@ QJsonObject Probe::state() const
                                           {QStringLiteral("default"), r->boolean(2)}});
         store.insert(QStringLiteral("categories"), categories);
     }
+    if (ObjectStore *s = StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore()) {
+        if (s->isOpen()) {
+            store.insert(QStringLiteral("today"), int(DBWorker::allTodayTasks().size()));
+            store.insert(QStringLiteral("inbox"), int(DBWorker::allInboxTasks().size()));
+            int overdue = 0, week = 0;
+            for (const auto &row : DBWorker::getOverdueBlockData())
+                overdue += std::holds_alternative<EntityTask *>(row);
+            for (const auto &row : DBWorker::getWeekBlockData())
+                week += std::holds_alternative<EntityTask *>(row) || std::holds_alternative<EntityProject *>(row);
+            store.insert(QStringLiteral("overdue"), overdue);
+            store.insert(QStringLiteral("week"), week);
+            QJsonArray titles;
+            for (EntityTask *t : s->all<EntityTask>())
+                titles.append(t->title());
+            store.insert(QStringLiteral("taskTitles"), titles);
+        }
+    }
+    store.insert(QStringLiteral("sampleWal"), QFile::exists(StoreStacks::sampleStorePath() + QStringLiteral("-wal")));
     out.insert(QStringLiteral("store"), store);
+    if (auto *welcome = delegate ? dynamic_cast<StartWindowController *>(delegate->window()) : nullptr) {
+        QJsonArray tiles;
+        for (StartWindowItem *tile : welcome->findChildren<StartWindowItem *>())
+            tiles.append(tile->objectName());
+        out.insert(QStringLiteral("welcome"), QJsonObject{{QStringLiteral("visible"), welcome->isVisible()},
+                                                          {QStringLiteral("tiles"), tiles}});
+    }
 
     QJsonObject defaults;
     for (const char *key : {"valueSwitchDatabase", "FirstRun", "CalendarState", "SelectSortCategoryIndex",
@@ -458,6 +513,7 @@ int main(int argc, char *argv[])
     });
 
     SearchIndex::install();
+    AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
     probe.launch();
