@@ -26,6 +26,8 @@
 //   welcome                the main window's "Start page": the welcome window opens
 //   tile:NAME              click a welcome tile (GetStarted, Sample, UserGuide)
 //   edit-task:TITLE=NEW    rename a task of the active store and save
+//   new-task:TITLE         a new ToDo in the active store, saved
+//   search:TEXT            the global search's rows for TEXT (state "search": the records' titles)
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
@@ -50,6 +52,7 @@
 #include "shell/welcome/StartWindowItem.h"
 #include "store/DBWorker.h"
 #include "store/EntityContactGroup.h"
+#include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 
@@ -81,6 +84,7 @@ struct Probe {
     QList<AlertRecord> alerts;
     QStringList urls;
     QStringList errors;
+    QStringList searchResults;
     bool quit = false;
     std::unique_ptr<AppDelegate> delegate;
 
@@ -283,7 +287,8 @@ bool Probe::step(const QString &s)
         settle(50);
     } else if (verb == QLatin1String("tile")) {
         auto *welcome = dynamic_cast<StartWindowController *>(delegate->window());
-        StartWindowItem *tile = welcome ? welcome->findChild<StartWindowItem *>(QStringLiteral("item") + arg) : nullptr;
+        StartWindowItem *tile =
+            welcome ? welcome->findChild<StartWindowItem *>(QStringLiteral("item") + arg) : nullptr;
         if (!tile || !welcome->isVisible())
             return false;
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
@@ -299,6 +304,23 @@ bool Probe::step(const QString &s)
                 return !DBWorker::saveContext();
             }
         return false;
+    } else if (verb == QLatin1String("new-task")) {
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        auto *t = store ? store->create<EntityTask>() : nullptr;
+        if (!t)
+            return false;
+        t->setTitle(arg);
+        t->setCreationDate(Clock::now());
+        return !DBWorker::saveContext();
+    } else if (verb == QLatin1String("search")) {
+        searchResults.clear();
+        for (EntitySearchIndex *row : DBWorker::searchEntityWithString(arg)) {
+            Record *r = StoreStacks::managedObjectContext()->recordForIdentifier(row->objectId());
+            if (auto *t = dynamic_cast<EntityTask *>(r))
+                searchResults << t->title();
+            else if (r)
+                searchResults << r->text(0);
+        }
     } else if (verb == QLatin1String("state")) {
         QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
     } else {
@@ -390,7 +412,8 @@ QJsonObject Probe::state() const
                                           {QStringLiteral("default"), r->boolean(2)}});
         store.insert(QStringLiteral("categories"), categories);
     }
-    if (ObjectStore *s = StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore()) {
+    if (ObjectStore *s =
+            StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore()) {
         if (s->isOpen()) {
             store.insert(QStringLiteral("today"), int(DBWorker::allTodayTasks().size()));
             store.insert(QStringLiteral("inbox"), int(DBWorker::allInboxTasks().size()));
@@ -398,7 +421,8 @@ QJsonObject Probe::state() const
             for (const auto &row : DBWorker::getOverdueBlockData())
                 overdue += std::holds_alternative<EntityTask *>(row);
             for (const auto &row : DBWorker::getWeekBlockData())
-                week += std::holds_alternative<EntityTask *>(row) || std::holds_alternative<EntityProject *>(row);
+                week +=
+                    std::holds_alternative<EntityTask *>(row) || std::holds_alternative<EntityProject *>(row);
             store.insert(QStringLiteral("overdue"), overdue);
             store.insert(QStringLiteral("week"), week);
             QJsonArray titles;
@@ -407,7 +431,8 @@ QJsonObject Probe::state() const
             store.insert(QStringLiteral("taskTitles"), titles);
         }
     }
-    store.insert(QStringLiteral("sampleWal"), QFile::exists(StoreStacks::sampleStorePath() + QStringLiteral("-wal")));
+    store.insert(QStringLiteral("sampleWal"),
+                 QFile::exists(StoreStacks::sampleStorePath() + QStringLiteral("-wal")));
     out.insert(QStringLiteral("store"), store);
     if (auto *welcome = delegate ? dynamic_cast<StartWindowController *>(delegate->window()) : nullptr) {
         QJsonArray tiles;
@@ -435,6 +460,7 @@ QJsonObject Probe::state() const
             {QStringLiteral("task"), n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString()}});
     out.insert(QStringLiteral("notifications"), notes);
     out.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
+    out.insert(QStringLiteral("search"), QJsonArray::fromStringList(searchResults));
     QJsonArray alertList;
     for (const AlertRecord &a : alerts)
         alertList.append(
