@@ -147,3 +147,16 @@ TEST_F(WelcomeProbe, UserGuideLeavesTheWelcomeWindowAndTheStoreAsTheyAre)
     EXPECT_TRUE(state.value(QStringLiteral("welcome")).toObject().value(QStringLiteral("visible")).toBool());
     EXPECT_EQ(store(state).value(QStringLiteral("active")).toString(), QStringLiteral("user"));
 }
+
+TEST_F(WelcomeProbe, GetStartedOnTheUsersStoreKeepsTheMainWindowAsItWasButSampleAlwaysReloads)
+{
+    const QJsonObject user =
+        run({QStringLiteral("select:Inbox"), QStringLiteral("welcome"), QStringLiteral("tile:GetStarted")});
+    EXPECT_EQ(user.value(QStringLiteral("selectedRow")).toString(), QStringLiteral("Inbox"));
+    EXPECT_EQ(store(user).value(QStringLiteral("active")).toString(), QStringLiteral("user"));
+
+    const QJsonObject sample =
+        run({QStringLiteral("welcome"), QStringLiteral("tile:Sample"), QStringLiteral("select:Inbox"),
+             QStringLiteral("welcome"), QStringLiteral("tile:Sample")});
+    EXPECT_EQ(sample.value(QStringLiteral("selectedRow")).toString(), QStringLiteral("Home"));
+}
