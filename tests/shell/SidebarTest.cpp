@@ -10,6 +10,7 @@
 #include "store/EntityTask.h"
 
 #include "uikit/chrome/BackgroundViews.h"
+#include "uikit/chrome/ChengedToolBar.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -22,11 +23,19 @@ class FakeList : public TabsViewController
 {
 public:
     FakeList(QWidget *parent, int *cleared) : TabsViewController(parent), m_cleared(cleared) {}
+    ~FakeList() override { delete m_toolbar.data(); }
     void clearController() override { ++*m_cleared; }
+    QWidget *toolBarView() override
+    {
+        if (!m_toolbar)
+            m_toolbar = new QWidget(this);
+        return m_toolbar;
+    }
     EntityContactGroup *group = nullptr;
 
 private:
     int *m_cleared;
+    QPointer<QWidget> m_toolbar;
 };
 
 QStringList childTitles(const SidebarModel &model, const QString &top)
@@ -201,7 +210,9 @@ TEST_F(SidebarTest, SwitchingListsReleasesThePreviousOne)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->listTitle() == QLatin1String("Home"); }, 2000));
     ASSERT_TRUE(w->selectSidebarItem({QStringLiteral("Inbox")}));
     QPointer<TabsViewController> firstInbox = w->listOnShow();
+    EXPECT_EQ(w->toolbarSlot()->toolBar(), firstInbox->toolBarView()) << "the list shows its toolbar";
     ASSERT_TRUE(w->selectSidebarItem({QStringLiteral("Today")}));
+    EXPECT_EQ(w->toolbarSlot()->toolBar(), w->listOnShow()->toolBarView());
     EXPECT_EQ(cleared.value(QStringLiteral("Inbox")), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !firstInbox; }, 1000)) << "the old list is released";
     ASSERT_TRUE(w->selectSidebarItem({QStringLiteral("Inbox")}));

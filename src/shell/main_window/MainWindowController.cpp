@@ -110,6 +110,7 @@ MainWindowController::~MainWindowController()
     m_outline->didRemoveRow = nullptr;
     disconnect(m_outline, nullptr, this, nullptr);
     removeNotification();
+    delete m_windowNewTask.data();
     if (m_list)
         m_list->clearController();
 }
@@ -403,6 +404,10 @@ void MainWindowController::releaseList()
     TabsViewController *old = m_list;
     m_list = nullptr;
     m_listTitle.clear();
+    // The slot shows the list's toolbar without owning it: take it out
+    // before the list (which deletes it) goes.
+    if (QWidget *toolbar = m_toolbarSlot->toolBar(); toolbar && toolbar == old->toolBarView())
+        m_toolbarSlot->addToolBar(nullptr);
     old->clearController();
     old->hide();
     old->setParent(nullptr);
@@ -452,6 +457,9 @@ void MainWindowController::newTask(bool allDay, const QVariantList &period)
     QWidget *window = newTaskWindowFactory(allDay, start, due);
     if (!window)
         return;
+    // The window it replaces (hidden) is released.
+    if (m_windowNewTask)
+        m_windowNewTask->deleteLater();
     m_windowNewTask = window;
     registerRecordWindow(window);
     window->show();

@@ -19,6 +19,7 @@ public:
     virtual void dismissDeteilViewController() {}
     // Shows a found record when the list holds it; otherwise nothing.
     virtual void selectItem(Record *) {}
-    // The toolbar this list puts into the main window's toolbar slot.
+    // The toolbar this list puts into the main window's toolbar slot. The
+    // list keeps it (and deletes it); the slot only shows it.
     virtual QWidget *toolBarView() { return nullptr; }
 };
