@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QScreen>
+#include <QGuiApplication>
 
 namespace
 {
@@ -133,6 +135,9 @@ StartWindowController::StartWindowController(QWidget *parent) : FramelessWindow(
     const QString language = QLocale().uiLanguages().value(0);
     m_imageViewScreen = imageView(m_rightView, QStringLiteral("imageViewScreen"), screenshotName(language));
     m_imageViewScreen->setGeometry((rightWidth - 400) / 2, 160, 400, 250);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 StartWindowItem *StartWindowController::makeItem(QWidget *parent, const QString &objectName,
