@@ -4,31 +4,18 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 namespace
 {
 
 const QColor Ink(177, 193, 206);
 
+// The application's own icon, the one the desktop shows.
 void appIcon(QPainter &p, const QSizeF &size)
 {
-    const qreal s = size.width();
-    QLinearGradient bg(0, 0, 0, s);
-    bg.setColorAt(0, QColor(84, 140, 220));
-    bg.setColorAt(1, QColor(52, 92, 170));
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88), s * 0.2, s * 0.2);
-    p.fillPath(tile, bg);
-    // A quill over a ruled sheet.
-    p.setPen(QPen(QColor(255, 255, 255, 120), s * 0.03, Qt::SolidLine, Qt::RoundCap));
-    for (int i = 0; i < 3; ++i)
-        p.drawLine(QPointF(s * 0.22, s * (0.62 + 0.1 * i)), QPointF(s * 0.62, s * (0.62 + 0.1 * i)));
-    QPainterPath quill;
-    quill.moveTo(s * 0.3, s * 0.74);
-    quill.cubicTo(s * 0.38, s * 0.48, s * 0.56, s * 0.26, s * 0.8, s * 0.18);
-    quill.cubicTo(s * 0.74, s * 0.4, s * 0.56, s * 0.58, s * 0.3, s * 0.74);
-    p.setPen(Qt::NoPen);
-    p.fillPath(quill, Qt::white);
+    QSvgRenderer svg(QStringLiteral(":/welcome/app-icon.svg"));
+    svg.render(&p, QRectF(QPointF(0, 0), size));
 }
 
 void getStarted(QPainter &p, const QSizeF &size)
@@ -125,12 +112,20 @@ void screenshot(QPainter &p, const QSizeF &size)
 
 } // namespace
 
+// The resource is compiled into a static library: pull it in (outside any
+// namespace, as its initialiser is a global function).
+static void initWelcomeResource()
+{
+    Q_INIT_RESOURCE(welcome);
+}
+
 void StartWindowImages::registerAll()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    initWelcomeResource();
     ImageRegistry::registerImage(QStringLiteral("start-app-icon"), {72, 72}, appIcon);
     ImageRegistry::registerImage(QStringLiteral("start-get-started"), {30, 30}, getStarted);
     ImageRegistry::registerImage(QStringLiteral("start-sample"), {30, 30}, sample);
