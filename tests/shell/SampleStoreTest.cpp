@@ -181,6 +181,33 @@ TEST_F(SampleStoreTest, RestoreReplacesADamagedFileLeftFromAnEarlierRunWithoutOp
     EXPECT_GT(store()->records(StoreEntity::Task).size(), 20u);
 }
 
+TEST_F(SampleStoreTest, AWriteAheadLogLeftByACrashIsNotReplayedOntoTheFreshCopy)
+{
+    ASSERT_TRUE(SampleStore::restoreDatabase());
+    for (EntityTask *t : store()->all<EntityTask>())
+        t->setTitle(QStringLiteral("Crashed edit"));
+    ASSERT_FALSE(store()->save());
+    // What a crash leaves behind: the file and its log as they are now.
+    QTemporaryDir aside;
+    const QString path = StoreStacks::sampleStorePath();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")})
+        ASSERT_TRUE(QFile::copy(path + suffix, aside.filePath(QStringLiteral("f")) + suffix));
+    ASSERT_GT(QFileInfo(aside.filePath(QStringLiteral("f-wal"))).size(), 0);
+    StoreStacks::closeAll();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile::remove(path + suffix);
+        ASSERT_TRUE(QFile::copy(aside.filePath(QStringLiteral("f")) + suffix, path + suffix));
+    }
+
+    ASSERT_TRUE(SampleStore::restoreDatabase());
+    ASSERT_NE(store(), nullptr);
+    int edited = 0;
+    for (EntityTask *t : store()->all<EntityTask>())
+        edited += t->title() == QLatin1String("Crashed edit");
+    EXPECT_EQ(edited, 0);
+    EXPECT_GT(store()->records(StoreEntity::Task).size(), 20u);
+}
+
 TEST_F(SampleStoreTest, PhotosAreCopiedOnceAndAnExistingFileKeepsItsContent)
 {
     const QStringList names = SampleStore::bundledPhotoNames();
