@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "shell/sample/SampleStore.h"
+#include "store/EntityContactGroup.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
@@ -228,6 +229,41 @@ TEST_F(SampleStoreTest, PhotosAreCopiedOnceAndAnExistingFileKeepsItsContent)
     QFile mine(folder + QLatin1Char('/') + names.first());
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), QByteArray("the user's own picture"));
+}
+
+TEST_F(SampleStoreTest, TheSampleHoldsEveryKindTheScreensShow)
+{
+    ASSERT_TRUE(SampleStore::restoreDatabase());
+    QSet<int> types, taskStatuses, projectStatuses;
+    int repeating = 0, someday = 0, inbox = 0;
+    for (EntityTask *t : store()->all<EntityTask>()) {
+        types << t->type();
+        taskStatuses << t->status();
+        repeating += !t->repeat().isEmpty();
+        someday += t->dueSomeDay();
+        inbox += t->type() == 0 && !t->startDate().isValid() && !t->dueSomeDay();
+    }
+    for (EntityProject *p : store()->all<EntityProject>())
+        projectStatuses << p->status();
+    EXPECT_EQ(types, (QSet<int>{0, 1, 2}));
+    EXPECT_EQ(projectStatuses, (QSet<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(taskStatuses.contains(3));
+    EXPECT_EQ(repeating, 1);
+    EXPECT_GT(someday, 0);
+    EXPECT_GT(inbox, 0);
+    QSet<bool> groupForms;
+    for (EntityContactGroup *g : store()->all<EntityContactGroup>())
+        groupForms << g->useGeneralFilter().value_or(true);
+    EXPECT_EQ(groupForms, (QSet<bool>{false, true}));
+    EXPECT_GT(store()->records(StoreEntity::Company).size(), 0u);
+    EXPECT_GT(store()->records(StoreEntity::Note).size(), 0u);
+    EXPECT_GT(store()->records(StoreEntity::Location).size(), 0u);
+    // The seeds are there, and every indexed record has its search row.
+    EXPECT_EQ(store()->records(StoreEntity::Category).size(), 5u);
+    EXPECT_EQ(store()->records(StoreEntity::SearchIndex).size(),
+              store()->records(StoreEntity::Task).size() + store()->records(StoreEntity::Project).size() +
+                  store()->records(StoreEntity::Contacts).size() +
+                  store()->records(StoreEntity::Company).size() + store()->records(StoreEntity::Note).size());
 }
 
 TEST_F(SampleStoreTest, EveryPhotoNamedByTheSampleIsBundled)
