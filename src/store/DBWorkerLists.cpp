@@ -46,6 +46,13 @@ void sortByKey(std::vector<T *> &items, const std::function<Key(const T *)> &key
         items[i] = keyed[i].second;
 }
 
+// Records are separate objects: walking a long list, fetch a few ahead.
+template <class T> inline void prefetchAhead(const std::vector<T *> &v, size_t i)
+{
+    if (i + 8 < v.size())
+        __builtin_prefetch(v[i + 8]);
+}
+
 // A title for sorting: absent first, then the plain comparison, decided by
 // the first four UTF-16 units packed into one number where they differ.
 struct TitleKey {
@@ -103,9 +110,16 @@ template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &ke
     if (!s)
         return out;
     const Visibility visibility;
-    for (EntityTask *t : s->all<EntityTask>())
+    const auto &all = s->records(EntityTask::EntityIndex);
+    const size_t n = all.size();
+    for (size_t i = 0; i < n; ++i) {
+        // The records are separate objects: fetch a few ahead.
+        if (i + 8 < n)
+            __builtin_prefetch(all[i + 8]);
+        auto *t = static_cast<EntityTask *>(all[i]);
         if (keep(t) && visibility.visible(t))
             out.push_back(t);
+    }
     return out;
 }
 
@@ -125,7 +139,9 @@ std::vector<EntityTask *> dueOrder(std::vector<EntityTask *> tasks)
     std::vector<Key> keys;
     keys.reserve(tasks.size());
     DayBounds::EndOfDayCache days;
-    for (EntityTask *t : tasks) {
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        prefetchAhead(tasks, i);
+        EntityTask *t = tasks[i];
         const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
         const std::optional<qint64> effective =
             due && t->type() == 0 ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due;
@@ -154,8 +170,10 @@ void sortByTitle(std::vector<EntityTask *> &tasks)
 {
     std::vector<std::pair<TitleKey, EntityTask *>> keyed;
     keyed.reserve(tasks.size());
-    for (EntityTask *t : tasks)
-        keyed.emplace_back(TitleKey(t->textRef(EntityTask::Attr::title)), t);
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        prefetchAhead(tasks, i);
+        keyed.emplace_back(TitleKey(tasks[i]->textRef(EntityTask::Attr::title)), tasks[i]);
+    }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto &a, const auto &b) { return titleLess(a.first, b.first); });
     for (size_t i = 0; i < tasks.size(); ++i)
@@ -285,7 +303,9 @@ TaskList grouped(int mode, const std::vector<EntityTask *> &ordered)
         for (size_t i = 0; i < headers.size(); ++i)
             slot.insert(headers[i], i);
         std::vector<std::vector<EntityTask *>> buckets(headers.size() + 1);
-        for (EntityTask *t : ordered) {
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            prefetchAhead(ordered, i);
+            EntityTask *t = ordered[i];
             const Record *key = mode == 0 ? static_cast<const Record *>(t->category())
                                           : static_cast<const Record *>(t->project());
             buckets[key ? slot.value(key, headers.size()) : headers.size()].push_back(t);
@@ -592,7 +612,9 @@ std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> task
     std::vector<Key> keys;
     keys.reserve(tasks.size());
     DayBounds::EndOfDayCache days;
-    for (EntityTask *t : tasks) {
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        prefetchAhead(tasks, i);
+        EntityTask *t = tasks[i];
         std::optional<qint64> scheduled;
         switch (t->type()) {
         case 2:
@@ -626,8 +648,9 @@ std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> task
 
 std::vector<EntityContacts *> DBWorker::sortContacta(std::vector<EntityContacts *> contacts)
 {
+    const int order = StoreHooks::displayOrder();
     sortByKey<EntityContacts, QString>(
-        contacts, [](const EntityContacts *c) { return c->fullName(); },
+        contacts, [order](const EntityContacts *c) { return c->fullName(order); },
         [](const QString &a, const QString &b) {
             if (a.isEmpty() || b.isEmpty())
                 return a.isEmpty() && !b.isEmpty();
