@@ -4,6 +4,8 @@
 #include "shell/home/HomeTabViewController.h"
 #include "shell/app/SingleInstance.h"
 #include "platform/MakerInfo.h"
+#include "shell/help/MenuHelp.h"
+#include "shell/welcome/StartWindowController.h"
 
 #include <QApplication>
 
@@ -25,6 +27,8 @@ int main(int argc, char *argv[])
     SearchIndex::install();
     HomeTabViewController::install();
 
+    AppDelegate::startWindowFactory = [] { return new StartWindowController; };
+    StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
     AppDelegate delegate;
     QObject::connect(&delegate, &AppDelegate::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     TerminationSignals termination;

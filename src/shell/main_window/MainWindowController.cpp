@@ -243,8 +243,18 @@ bool MainWindowController::selectSidebarItem(const SidebarItem &item)
 
 void MainWindowController::changeDataBase()
 {
+    // The list and panels on show hold the other store's records (or those
+    // of the store just replaced): they all go before anything reloads.
+    m_stack->removeAllDetail();
+    releaseList();
+    m_newGroupEntity = nullptr;
+    m_selectItem = {};
     loadContactsGroup();
-    m_outline->reload(m_model);
+    {
+        const QSignalBlocker block(m_outline);
+        m_outline->reload(m_model);
+        m_outline->clearSelection();
+    }
     selectFirstRowLater();
     countTasksBadge();
 }

@@ -28,6 +28,11 @@
 //   post:NAME              post a named notification
 //   state                  print the state now (it is also printed at the end)
 //   tick:TASK              click the home dashboard's check box of this overdue task
+//   welcome                the main window's "Start page": the welcome window opens
+//   tile:NAME              click a welcome tile (GetStarted, Sample, UserGuide)
+//   edit-task:TITLE=NEW    rename a task of the active store and save
+//   new-task:TITLE         a new ToDo in the active store, saved
+//   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
@@ -44,6 +49,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
@@ -52,8 +58,11 @@
 #include "shell/main_window/SidebarDelegate.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/menus/ValidatedMenu.h"
+#include "shell/welcome/StartWindowController.h"
+#include "shell/welcome/StartWindowItem.h"
 #include "store/DBWorker.h"
 #include "store/EntityContactGroup.h"
+#include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 
@@ -87,6 +96,7 @@ struct Probe {
     QList<AlertRecord> alerts;
     QStringList urls;
     QStringList errors;
+    QStringList searchResults;
     bool quit = false;
     std::unique_ptr<AppDelegate> delegate;
 
@@ -250,6 +260,8 @@ bool Probe::step(const QString &s)
         QWidget *target = what == QLatin1String("sidebar")
                               ? w->findChild<QWidget *>(QStringLiteral("leftSplitView"))
                               : static_cast<QWidget *>(w);
+        if (what == QLatin1String("welcome"))
+            target = delegate->window();
         if (!target || !target->grab().save(file))
             return false;
     } else if (verb == QLatin1String("wait")) {
@@ -311,6 +323,47 @@ bool Probe::step(const QString &s)
         if (!HomeProbe::tick(w, arg))
             return false;
         settle(50);
+    } else if (verb == QLatin1String("welcome")) {
+        if (!w)
+            return false;
+        w->openWelcomeWindow();
+        settle(50);
+    } else if (verb == QLatin1String("tile")) {
+        auto *welcome = dynamic_cast<StartWindowController *>(delegate->window());
+        StartWindowItem *tile =
+            welcome ? welcome->findChild<StartWindowItem *>(QStringLiteral("item") + arg) : nullptr;
+        if (!tile || !welcome->isVisible())
+            return false;
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        settle(400); // Home is selected after 0.3 s
+    } else if (verb == QLatin1String("edit-task")) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store || eq < 0)
+            return false;
+        for (EntityTask *t : store->all<EntityTask>())
+            if (t->title() == arg.left(eq)) {
+                t->setTitle(arg.mid(eq + 1));
+                return !DBWorker::saveContext();
+            }
+        return false;
+    } else if (verb == QLatin1String("new-task")) {
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        auto *t = store ? store->create<EntityTask>() : nullptr;
+        if (!t)
+            return false;
+        t->setTitle(arg);
+        t->setCreationDate(Clock::now());
+        return !DBWorker::saveContext();
+    } else if (verb == QLatin1String("find")) {
+        searchResults.clear();
+        for (EntitySearchIndex *row : DBWorker::searchEntityWithString(arg)) {
+            Record *r = StoreStacks::managedObjectContext()->recordForIdentifier(row->objectId());
+            if (auto *t = dynamic_cast<EntityTask *>(r))
+                searchResults << t->title();
+            else if (r)
+                searchResults << r->text(0);
+        }
     } else if (verb == QLatin1String("state")) {
         QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
     } else {
@@ -403,7 +456,35 @@ QJsonObject Probe::state() const
                                           {QStringLiteral("default"), r->boolean(2)}});
         store.insert(QStringLiteral("categories"), categories);
     }
+    if (ObjectStore *s =
+            StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore()) {
+        if (s->isOpen()) {
+            store.insert(QStringLiteral("today"), int(DBWorker::allTodayTasks().size()));
+            store.insert(QStringLiteral("inbox"), int(DBWorker::allInboxTasks().size()));
+            int overdue = 0, week = 0;
+            for (const auto &row : DBWorker::getOverdueBlockData())
+                overdue += std::holds_alternative<EntityTask *>(row);
+            for (const auto &row : DBWorker::getWeekBlockData())
+                week +=
+                    std::holds_alternative<EntityTask *>(row) || std::holds_alternative<EntityProject *>(row);
+            store.insert(QStringLiteral("overdue"), overdue);
+            store.insert(QStringLiteral("week"), week);
+            QJsonArray titles;
+            for (EntityTask *t : s->all<EntityTask>())
+                titles.append(t->title());
+            store.insert(QStringLiteral("taskTitles"), titles);
+        }
+    }
+    store.insert(QStringLiteral("sampleWal"),
+                 QFile::exists(StoreStacks::sampleStorePath() + QStringLiteral("-wal")));
     out.insert(QStringLiteral("store"), store);
+    if (auto *welcome = delegate ? dynamic_cast<StartWindowController *>(delegate->window()) : nullptr) {
+        QJsonArray tiles;
+        for (StartWindowItem *tile : welcome->findChildren<StartWindowItem *>())
+            tiles.append(tile->objectName());
+        out.insert(QStringLiteral("welcome"), QJsonObject{{QStringLiteral("visible"), welcome->isVisible()},
+                                                          {QStringLiteral("tiles"), tiles}});
+    }
 
     QJsonObject defaults;
     for (const char *key : {"valueSwitchDatabase", "FirstRun", "CalendarState", "SelectSortCategoryIndex",
@@ -447,6 +528,7 @@ QJsonObject Probe::state() const
             {QStringLiteral("task"), n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString()}});
     out.insert(QStringLiteral("notifications"), notes);
     out.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
+    out.insert(QStringLiteral("found"), QJsonArray::fromStringList(searchResults));
     QJsonArray alertList;
     for (const AlertRecord &a : alerts)
         alertList.append(
@@ -526,6 +608,8 @@ int main(int argc, char *argv[])
 
     SearchIndex::install();
     HomeTabViewController::install();
+    AppDelegate::startWindowFactory = [] { return new StartWindowController; };
+    StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
     probe.launch();

@@ -1,245 +1,216 @@
 #include "shell/welcome/StartWindowController.h"
 
-#include "platform/Clock.h"
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
-#include "store/DBWorker.h"
-#include "store/EntityAddressType.h"
-#include "store/EntityCategory.h"
-#include "store/EntityContactCategory.h"
-#include "store/EntityEmailType.h"
-#include "store/EntityPhoneType.h"
-#include "store/EntityURLType.h"
-#include "store/StoreStacks.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/main_window/MainWindowController.h"
+#include "shell/sample/SampleStore.h"
+#include "shell/welcome/StartWindowImages.h"
+#include "shell/welcome/StartWindowItem.h"
+#include "uikit/chrome/BackgroundViews.h"
+#include "uikit/chrome/WindowButton.h"
+#include "uikit/style/ImageRegistry.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
 
-#include <QVariantList>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QScreen>
+#include <QGuiApplication>
 
 namespace
 {
 
-const QString AnyValue = QStringLiteral("±#");
+const QString SwitchKey = QStringLiteral("valueSwitchDatabase");
+constexpr int WindowWidth = 780;
+constexpr int WindowHeight = 470;
+constexpr int LeftWidth = 270;
+constexpr int TopBar = 30;
 
-ObjectStore *storeOr(ObjectStore *store)
+QLabel *label(QWidget *parent, const QString &objectName, const QString &text, const QFont &font,
+              const QColor &color)
 {
-    return store ? store : StoreStacks::managedObjectContext();
+    auto *l = new QLabel(parent);
+    l->setObjectName(objectName);
+    // Texts are our own, never markup.
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setFont(font);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
 }
 
-// Records of a kind whose title equals `title` exactly.
-template <class T> bool hasTitle(ObjectStore *store, const QString &title)
+QLabel *imageView(QWidget *parent, const QString &objectName, const QString &image)
 {
-    for (T *r : store->all<T>())
-        if (r->title() == title)
-            return true;
-    return false;
+    auto *l = new QLabel(parent);
+    l->setObjectName(objectName);
+    l->setPixmap(ImageRegistry::pixmap(image));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
 }
 
-// One type list: a missing title gets its position in the list as index,
-// also when titles before it already existed.
-template <class T> void seedTypes(ObjectStore *store, std::initializer_list<const char *> titles)
+// The application's short version; "1.0" until the entry sets one.
+QString versionText()
 {
-    const QDateTime now = Clock::now();
-    int index = 0;
-    for (const char *t : titles) {
-        const QString title = QString::fromUtf8(t);
-        if (!hasTitle<T>(store, title)) {
-            T *r = store->create<T>();
-            r->setTitle(title);
-            r->setCreationDate(now);
-            r->setIndex(index);
-        }
-        ++index;
-    }
-}
-
-template <class T> void setColor(T *r, int red, int green, int blue)
-{
-    r->setColorR(red / 255.0);
-    r->setColorG(green / 255.0);
-    r->setColorB(blue / 255.0);
-    r->setColorA(1.0);
-}
-
-QVariantMap entry(const char *key, const QVariant &value, int enabled)
-{
-    return QVariantMap{{QStringLiteral("Key"), QString::fromUtf8(key)},
-                       {QStringLiteral("Value"), value},
-                       {QStringLiteral("Enabled"), enabled}};
-}
-
-QVariantMap periodEntry()
-{
-    return QVariantMap{{QStringLiteral("Key"), QStringLiteral("Period")},
-                       {QStringLiteral("From"), AnyValue},
-                       {QStringLiteral("To"), AnyValue},
-                       {QStringLiteral("Enabled"), 0}};
-}
-
-QVariantMap filter(const QVariantList &entries)
-{
-    return QVariantMap{{QStringLiteral("Enabled"), 0}, {QStringLiteral("Array"), entries}};
-}
-
-void writeWhenMissing(const QString &key, const QVariant &value)
-{
-    UserDefaults &defaults = UserDefaults::standard();
-    if (!defaults.contains(key))
-        defaults.setValue(key, value);
+    const QString v = QCoreApplication::applicationVersion();
+    return v.isEmpty() ? QStringLiteral("1.0") : v;
 }
 
 } // namespace
 
-void StartWindowController::startValueUserDefaults()
+StartWindowController::StartWindowController(QWidget *parent) : FramelessWindow(parent)
 {
-    writeWhenMissing(QStringLiteral("FirstRun"), Clock::now());
-    if (ObjectStore *store = StoreStacks::managedObjectContext()) {
-        seedRecords(store);
-        DBWorker::saveContext();
+    StartWindowImages::registerAll();
+    setObjectName(QStringLiteral("StartWindowController"));
+    setWindowTitle(QMLocalized("Welcome to Quillmate"));
+    setFixedSize(WindowWidth, WindowHeight);
+    setBackgroundColor(QColor::fromRgbF(0.2, 0.2, 0.2, 0.95));
+
+    const QColor leftInk = QMColor::rgb255(177, 193, 206);
+    const QColor rightInk = QMColor::rgb255(75, 82, 96);
+
+    m_leftView = new LeftSplitView(this);
+    m_leftView->setObjectName(QStringLiteral("leftView"));
+    m_leftView->setGeometry(0, 0, LeftWidth, WindowHeight);
+    m_rightView = new RightContentView(this);
+    m_rightView->setObjectName(QStringLiteral("rightView"));
+    m_rightView->setGeometry(LeftWidth, 0, WindowWidth - LeftWidth, WindowHeight);
+
+    // Only the close button: the window neither minimises nor zooms.
+    if (WindowButton *close = standardWindowButton(0)) {
+        close->setParent(m_leftView);
+        close->move(10, (TopBar - close->height()) / 2);
+        close->show();
     }
+
+    m_iconImageView =
+        imageView(m_leftView, QStringLiteral("iconImageView"), QStringLiteral("start-app-icon"));
+    m_iconImageView->setGeometry((LeftWidth - 72) / 2, 44, 72, 72);
+    m_leftTitle = label(m_leftView, QStringLiteral("leftTitle"), QMLocalized("Quillmate for Mac"),
+                        QMFont::SFUIDisplayRegular22(), leftInk);
+    m_leftTitle->setAlignment(Qt::AlignHCenter);
+    m_leftTitle->setGeometry(0, 126, LeftWidth, 30);
+    m_leftVersion = label(m_leftView, QStringLiteral("leftVersion"),
+                          QMLocalized("Version") + QLatin1Char(' ') + versionText(),
+                          QMFont::SFUIDisplayLight12(), leftInk);
+    m_leftVersion->setAlignment(Qt::AlignHCenter);
+    m_leftVersion->setGeometry(0, 158, LeftWidth, 18);
+
+    int y = 210;
+    m_itemGetStarted = makeItem(
+        m_leftView, QStringLiteral("itemGetStarted"), QStringLiteral("start-get-started"),
+        QMLocalized("Get Started"), QMLocalized("Start using app with your data"), [this] { openStarted(); },
+        &m_itemGetStartedTitle, &m_itemGetStartedDetail);
+    m_itemGetStarted->setGeometry(0, y, LeftWidth, 60);
+    m_itemSample = makeItem(
+        m_leftView, QStringLiteral("itemSample"), QStringLiteral("start-sample"), QMLocalized("Sample"),
+        QMLocalized("Get prefilled app with test data"), [this] { openBrowseSample(); }, &m_itemSampleTitle,
+        &m_itemSampleDetail);
+    m_itemSample->setGeometry(0, y + 64, LeftWidth, 60);
+    m_itemUserGuide = makeItem(
+        m_leftView, QStringLiteral("itemUserGuide"), QStringLiteral("start-user-guide"),
+        QMLocalized("User Guide"), QMLocalized("Get The online User manual"), [this] { openHelp(); },
+        &m_itemUserGuideTitle, &m_itemUserGuideDetail);
+    m_itemUserGuide->setGeometry(0, y + 128, LeftWidth, 60);
+
+    const int rightWidth = WindowWidth - LeftWidth;
+    m_rightTitle = label(m_rightView, QStringLiteral("rightTitle"), QMLocalized("Welcome to Quillmate"),
+                         QMFont::SFUIDisplayRegular24(), rightInk);
+    m_rightTitle->setAlignment(Qt::AlignHCenter);
+    m_rightTitle->setGeometry(30, 48, rightWidth - 60, 34);
+    m_rightDetail =
+        label(m_rightView, QStringLiteral("rightDetail"),
+              QMLocalized(
+                  "Keep your affairs in one place: tasks, projects, contacts, appointmens - all you need at "
+                  "your fingertips"),
+              QMFont::SFUIDisplayLight14(), rightInk);
+    m_rightDetail->setAlignment(Qt::AlignHCenter);
+    m_rightDetail->setWordWrap(true);
+    m_rightDetail->setGeometry(40, 90, rightWidth - 80, 44);
+
+    const QString language = QLocale().uiLanguages().value(0);
+    m_imageViewScreen = imageView(m_rightView, QStringLiteral("imageViewScreen"), screenshotName(language));
+    m_imageViewScreen->setGeometry((rightWidth - 400) / 2, 160, 400, 250);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+StartWindowItem *StartWindowController::makeItem(QWidget *parent, const QString &objectName,
+                                                 const QString &icon, const QString &title,
+                                                 const QString &detail, std::function<void()> action,
+                                                 QLabel **titleLabel, QLabel **detailLabel)
+{
+    const QColor ink = QMColor::rgb255(177, 193, 206);
+    auto *item = new StartWindowItem(parent);
+    item->setObjectName(objectName);
+    item->setItemSelect(std::move(action));
+    QLabel *image = imageView(item, objectName + QStringLiteral("Image"), icon);
+    image->setGeometry(36, 15, 30, 30);
+    *titleLabel =
+        label(item, objectName + QStringLiteral("Title"), title, QMFont::SFUIDisplayRegular14(), ink);
+    (*titleLabel)->setGeometry(82, 12, LeftWidth - 90, 20);
+    *detailLabel =
+        label(item, objectName + QStringLiteral("Detail"), detail, QMFont::SFUIDisplayLight12(), ink);
+    (*detailLabel)->setGeometry(82, 32, LeftWidth - 90, 18);
+    return item;
+}
+
+QString StartWindowController::screenshotName(const QString &firstLanguage)
+{
+    const QString lang = firstLanguage;
+    if (lang.startsWith(QLatin1String("zh-Hant")) || lang == QLatin1String("zh-TW") ||
+        lang == QLatin1String("zh-HK"))
+        return QStringLiteral("start_screenshot(trad)");
+    if (lang.startsWith(QLatin1String("zh-Hans")) || lang == QLatin1String("zh-CN") ||
+        lang == QLatin1String("zh-SG"))
+        return QStringLiteral("start_screenshot(simple)");
+    return QStringLiteral("start_screenshot");
+}
+
+void StartWindowController::openStarted()
+{
+    close();
+    UserDefaults &defaults = UserDefaults::standard();
+    const qint64 previous = defaults.integerForKey(SwitchKey);
+    defaults.setValue(SwitchKey, 0);
+    // The user's store stays open: it is always the local file, and records
+    // of it may still be on show.
+    startValueUserDefaults();
+    AppDelegate *app = AppDelegate::shared();
+    if (!app)
+        return;
+    app->startMainWindow();
+    if (previous == 1 && app->mainWindow())
+        app->mainWindow()->changeDataBase();
+}
+
+void StartWindowController::openBrowseSample()
+{
+    close();
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setValue(SwitchKey, 1);
     writeFilterDefaults();
-}
-
-void StartWindowController::seedRecords(ObjectStore *store)
-{
-    saveCustomType(store);
-    saveCustomCategory(store);
-    saveCustomCategoryContacts(store);
-}
-
-void StartWindowController::saveCustomType(ObjectStore *store)
-{
-    store = storeOr(store);
-    if (!store)
+    // Failures are logged there; the switch goes on in any case.
+    SampleStore::restoreDatabase();
+    SampleStore::copySampleImages();
+    SampleStore::makeCorectSmpleDates();
+    AppDelegate *app = AppDelegate::shared();
+    if (!app)
         return;
-    // The contacts import maps labels by position in these lists: keep the
-    // order, with "other" last.
-    seedTypes<EntityURLType>(store, {"home", "work", "Facebook", "Twitter", "LinkedIn", "other"});
-    seedTypes<EntityPhoneType>(
-        store, {"home", "work", "iPhone", "mobile", "main", "home fax", "work fax", "pager", "other"});
-    seedTypes<EntityEmailType>(store, {"home", "work", "iCloud", "other"});
-    seedTypes<EntityAddressType>(store, {"home", "work", "other"});
+    app->startMainWindow();
+    // Also when the sample store was already active: its records on show
+    // were just replaced by the fresh copy's.
+    if (app->mainWindow())
+        app->mainWindow()->changeDataBase();
 }
 
-void StartWindowController::saveCustomCategory(ObjectStore *store)
+void StartWindowController::openHelp()
 {
-    store = storeOr(store);
-    if (!store)
-        return;
-    struct Seed {
-        const char *title;
-        int index, r, g, b;
-    };
-    static const Seed seeds[] = {
-        {"Sport", 1, 64, 92, 196}, {"Personal", 2, 140, 193, 82}, {"HomeCategory", 3, 243, 156, 18},
-        {"Work", 4, 233, 87, 63},  {"General", 5, 74, 137, 220},
-    };
-    const QDateTime now = Clock::now();
-    for (const Seed &s : seeds) {
-        const QString title = QString::fromUtf8(s.title);
-        if (hasTitle<EntityCategory>(store, title))
-            continue;
-        EntityCategory *c = store->create<EntityCategory>();
-        c->setTitle(title);
-        if (s.index == 5)
-            c->setDefaultCategory(false);
-        c->setCreationDate(now);
-        c->setIndex(s.index);
-        setColor(c, s.r, s.g, s.b);
-    }
-    // No default category yet: "General" becomes it. Marked here rather than
-    // through setCustom, which saves the active store, so a store of the
-    // sample generator is left unsaved like the other seeds.
-    bool hasDefault = false;
-    EntityCategory *general = nullptr;
-    for (EntityCategory *c : store->all<EntityCategory>()) {
-        hasDefault = hasDefault || c->defaultCategory();
-        if (!general && c->title() == QLatin1String("General"))
-            general = c;
-    }
-    if (!hasDefault && general)
-        general->setDefaultCategory(true);
-}
-
-void StartWindowController::saveCustomCategoryContacts(ObjectStore *store)
-{
-    store = storeOr(store);
-    if (!store)
-        return;
-    struct Seed {
-        const char *title;
-        int r, g, b;
-    };
-    static const Seed seeds[] = {
-        {"Administrative", 218, 68, 83}, {"Classmate", 233, 87, 63},  {"Client", 140, 193, 82},
-        {"Competitor", 218, 174, 220},   {"Coworker", 241, 106, 107}, {"Employee", 246, 187, 66},
-        {"Friend", 59, 175, 218},        {"Lead", 110, 220, 188},     {"Personal", 64, 92, 196},
-        {"Vendor", 26, 188, 156},        {"Owner", 46, 204, 113},     {"Trainer", 52, 152, 219},
-    };
-    const QDateTime now = Clock::now();
-    for (const Seed &s : seeds) {
-        const QString title = QString::fromUtf8(s.title);
-        if (hasTitle<EntityContactCategory>(store, title))
-            continue;
-        EntityContactCategory *c = store->create<EntityContactCategory>();
-        c->setTitle(title);
-        c->setCreationDate(now);
-        setColor(c, s.r, s.g, s.b);
-    }
-}
-
-void StartWindowController::writeFilterDefaults()
-{
-    writeWhenMissing(QStringLiteral("TaskFilters"), defaultTaskFilters());
-    writeWhenMissing(QStringLiteral("ProjectsFilters"), defaultProjectsFilters());
-    writeWhenMissing(QStringLiteral("ContactsFilters"), defaultContactsFilters());
-    writeWhenMissing(QStringLiteral("TaskGrouped"), defaultTaskGrouped());
-    UserDefaults::standard().synchronize();
-}
-
-QVariantMap StartWindowController::defaultTaskFilters()
-{
-    const QVariantMap one = filter({
-        entry("Title", QString(""), 0),
-        entry("Type", AnyValue, 0),
-        entry("Category", AnyValue, 0),
-        entry("Status", AnyValue, 1),
-        entry("Priority", AnyValue, 0),
-        entry("Tags", AnyValue, 0),
-        periodEntry(),
-        entry("Location", AnyValue, 0),
-        entry("Delegate", AnyValue, 0),
-        entry("Company", AnyValue, 0),
-        entry("Project", AnyValue, 0),
-    });
-    QVariantMap all;
-    for (const char *list : {"0", "1", "2", "3", "6"})
-        all.insert(QString::fromLatin1(list), one);
-    return all;
-}
-
-QVariantMap StartWindowController::defaultProjectsFilters()
-{
-    return filter({
-        entry("Title", QString(""), 0),
-        entry("Priority", AnyValue, 0),
-        entry("Category", AnyValue, 0),
-        entry("Status", AnyValue, 0),
-        periodEntry(),
-        entry("Delegate", AnyValue, 0),
-    });
-}
-
-QVariantMap StartWindowController::defaultContactsFilters()
-{
-    return filter({
-        entry("Active", AnyValue, 1),
-        entry("Companies", AnyValue, 1),
-        entry("Categories", AnyValue, 1),
-    });
-}
-
-QVariantMap StartWindowController::defaultTaskGrouped()
-{
-    QVariantMap grouped;
-    for (const char *slot : {"0", "1", "2", "3"})
-        grouped.insert(QString::fromLatin1(slot), -1);
-    return grouped;
+    if (openUserGuide)
+        openUserGuide();
 }
