@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "support/TestEnvironment.h"
 
 #include "shell/sample/SampleStore.h"
 #include "store/EntityContactGroup.h"
@@ -279,4 +280,31 @@ TEST_F(SampleStoreTest, EveryPhotoNamedByTheSampleIsBundled)
         }
     }
     EXPECT_GE(named, 10);
+}
+
+// The bundled sample keeps UTC clock times; in the user's zone they read the
+// same (09:30 stays 09:30 in Berlin, summer or winter, and in New York).
+TEST_F(SampleStoreTest, SampleClockTimesReadTheSameInTheLocalZone)
+{
+    const auto utc = [](int y, int m, int d, int h, int min) {
+        return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC);
+    };
+    EntityTask *winter = task(QStringLiteral("Winter"), utc(2026, 1, 15, 9, 30), utc(2026, 1, 15, 10, 0));
+    winter->setAlert(utc(2026, 1, 15, 9, 15));
+    EntityTask *summer = task(QStringLiteral("Summer"), utc(2026, 7, 15, 23, 30), {});
+    auto *project = store()->create<EntityProject>();
+    project->setStartDate(utc(2026, 2, 1, 8, 0));
+
+    SampleStore::localiseSampleTimes();
+
+    EXPECT_EQ(winter->startDate().toLocalTime(), at(2026, 1, 15, 9, 30));
+    EXPECT_EQ(winter->dueDate().toLocalTime(), at(2026, 1, 15, 10, 0));
+    EXPECT_EQ(winter->alert().toLocalTime(), at(2026, 1, 15, 9, 15));
+    EXPECT_EQ(summer->startDate().toLocalTime(), at(2026, 7, 15, 23, 30)) << "the day does not change";
+    EXPECT_EQ(project->startDate().toLocalTime(), at(2026, 2, 1, 8, 0));
+
+    TestEnvironment::setTimeZone("America/New_York");
+    EXPECT_EQ(SampleStore::localised(utc(2026, 1, 15, 9, 30)).toString(Qt::ISODate),
+              QStringLiteral("2026-01-15T09:30:00"));
+    TestEnvironment::setTimeZone("Europe/Berlin");
 }

@@ -119,6 +119,33 @@ QDateTime SampleStore::shifted(const QDateTime &date, int days)
     return date.toLocalTime().addDays(days);
 }
 
+QDateTime SampleStore::localised(const QDateTime &utcWallClock)
+{
+    if (!utcWallClock.isValid())
+        return utcWallClock;
+    const QDateTime utc = utcWallClock.toUTC();
+    return QDateTime(utc.date(), utc.time(), Qt::LocalTime);
+}
+
+void SampleStore::localiseSampleTimes()
+{
+    using TA = EntityTask::Attr;
+    using PA = EntityProject::Attr;
+    for (EntityTask *task : DBWorker::allTasks()) {
+        for (int attr : {int(TA::startDate), int(TA::dueDate), int(TA::alert), int(TA::secondAlert),
+                         int(TA::endRepeat), int(TA::expirationDate)}) {
+            if (const QDateTime d = task->date(attr); d.isValid())
+                task->setDate(attr, localised(d));
+        }
+    }
+    for (EntityProject *project : DBWorker::allProjects()) {
+        for (int attr : {int(PA::startDate), int(PA::dueDate), int(PA::expirationDate)}) {
+            if (const QDateTime d = project->date(attr); d.isValid())
+                project->setDate(attr, localised(d));
+        }
+    }
+}
+
 void SampleStore::makeCorectSmpleDates()
 {
     QDateTime reference;

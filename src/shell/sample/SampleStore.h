@@ -29,6 +29,12 @@ public:
     static void copySampleImages();
     // Whether the images folder holds a file of exactly this name.
     static bool imageExist(const QString &name);
+    // The bundled sample is written with UTC clock times; this gives every
+    // task and project date the same clock time in the local zone, so a
+    // 09:30 meeting reads 09:30 wherever the user lives. Does not save.
+    static void localiseSampleTimes();
+    // The same clock time and day, read in the local zone.
+    static QDateTime localised(const QDateTime &utcWallClock);
     // Moves every task and project date so that the open task with the
     // earliest start starts yesterday, then saves the store.
     static void makeCorectSmpleDates();

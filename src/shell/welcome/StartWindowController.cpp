@@ -198,6 +198,7 @@ void StartWindowController::openBrowseSample()
     // Failures are logged there; the switch goes on in any case.
     SampleStore::restoreDatabase();
     SampleStore::copySampleImages();
+    SampleStore::localiseSampleTimes();
     SampleStore::makeCorectSmpleDates();
     AppDelegate *app = AppDelegate::shared();
     if (!app)
