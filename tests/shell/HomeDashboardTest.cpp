@@ -559,3 +559,33 @@ TEST_F(HomeDashboardTest, NarrowColumnsPutTheTimeUnderTheDateAndShortenLongTitle
     EXPECT_LE(cell->labelTitleTask()->height(), 50);
     EXPECT_LE(cell->labelTitleTask()->sizeHint().height(), 50 + 2 * cell->labelTitleTask()->margin());
 }
+
+TEST_F(HomeDashboardTest, OnlyRowsNearTheVisiblePartHaveViewsAndScrollingMakesTheRest)
+{
+    std::vector<EntityTask *> late;
+    for (int i = 0; i < 120; ++i)
+        late.push_back(task(QStringLiteral("Late %1").arg(i, 3, 10, QLatin1Char('0')), ToDo, at(1), at(9)));
+    show({900, 500});
+    ASSERT_EQ(overdue()->numberOfRows(), 120);
+    EXPECT_EQ(overdue()->tableHeight(), 120 * 60);
+    EXPECT_TRUE(overdue()->rowView(0));
+    EXPECT_FALSE(overdue()->rowView(119)) << "far below the visible part";
+
+    // A row out of sight can still be selected: it joins the shared
+    // selection, and its view shows it selected once scrolled to.
+    overdue()->selectRowIndexes({119}, false);
+    EXPECT_EQ(shared, std::vector<EntityTask *>{HomeRows::task(overdue()->data()[119])});
+    QScrollBar *bar = home->mainScrollView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(overdue()->rowView(119));
+    EXPECT_TRUE(overdue()->rowView(119)->isSelected());
+    EXPECT_EQ(qobject_cast<OverdueCell *>(overdue()->cellView(119))->title(), QStringLiteral("Late 119"));
+    EXPECT_FALSE(overdue()->rowView(0)) << "far above now";
+    EXPECT_EQ(overdue()->rowAtPoint(QPoint(10, 119 * 60 + 1)), 119);
+    EXPECT_EQ(overdue()->rowAtPoint(QPoint(10, 120 * 60)), -1);
+
+    // A reload clears the selection and leaves the shared one.
+    home->reload();
+    EXPECT_TRUE(shared.empty());
+}

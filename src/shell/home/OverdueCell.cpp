@@ -1,7 +1,6 @@
 #include "shell/home/OverdueCell.h"
 
 #include "shell/home/HomeCellLayout.h"
-#include "shell/home/HomeTableHooks.h"
 #include "shell/home/OverdueCheckBox.h"
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
@@ -43,15 +42,9 @@ void OverdueCell::setSelected(bool selected)
     HomeCell::setSelected(selected);
     if (!m_event)
         return;
-    if (selected) {
-        if (HomeTableHooks::addSelectedTask)
-            HomeTableHooks::addSelectedTask(m_event);
-        m_labelTitleTask->setTextColor(QMColor::controlButtonSelectText());
-    } else {
-        if (HomeTableHooks::removeSelectedTask)
-            HomeTableHooks::removeSelectedTask(m_event);
-        m_labelTitleTask->setTextColor(QMColor::standartTextColor());
-    }
+    // The table keeps the shared task selection: a cell comes and goes with
+    // scrolling while its row stays selected.
+    m_labelTitleTask->setTextColor(selected ? QMColor::controlButtonSelectText() : QMColor::standartTextColor());
 }
 
 void OverdueCell::setTitle(const QString &title)

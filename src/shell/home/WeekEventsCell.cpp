@@ -2,7 +2,6 @@
 
 #include "shell/DataConteiner.h"
 #include "shell/home/HomeCellLayout.h"
-#include "shell/home/HomeTableHooks.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "uikit/fields/Label.h"
@@ -89,12 +88,6 @@ void WeekEventsCell::applyTitleStyle()
 void WeekEventsCell::setSelected(bool selected)
 {
     HomeCell::setSelected(selected);
-    if (auto *task = dynamic_cast<EntityTask *>(m_event)) {
-        if (selected && HomeTableHooks::addSelectedTask)
-            HomeTableHooks::addSelectedTask(task);
-        else if (!selected && HomeTableHooks::removeSelectedTask)
-            HomeTableHooks::removeSelectedTask(task);
-    }
     applyTitleStyle();
 }
 
