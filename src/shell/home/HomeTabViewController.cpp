@@ -138,8 +138,9 @@ void HomeTabViewController::buildViews()
                                           QMFont::SFUIDisplayMedium14(), QMColor::standartTextColor());
     m_weekEventsHeaderTitle->setText(QMLocalized("Week").toUpper());
 
-    m_overdueTableView = new OverdueTableView;
-    m_weekEventsTableView = new WeekEventsTableView;
+    // Owned by their containers from the start; addSubview shows them there.
+    m_overdueTableView = new OverdueTableView(m_overdueTableClipView);
+    m_weekEventsTableView = new WeekEventsTableView(m_weekEventsTableClipView);
 }
 
 void HomeTabViewController::buildToolBar()
