@@ -1,4 +1,4 @@
-// Task-list benchmark: prints the median time of every task list, the
+// Task-list benchmark: prints the median CPU time of every task list, the
 // grouped lists in modes 0, 1 and 2 and the sidebar badge tick, at 10k and
 // 100k tasks.   bench_lists [tasks...]   (default: 10000 100000)
 
@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace

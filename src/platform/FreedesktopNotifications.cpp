@@ -1,5 +1,7 @@
 #include "platform/FreedesktopNotifications.h"
 
+#include "platform/Localization.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -48,7 +50,8 @@ void FreedesktopNotifications::present(const UserNotification &notification,
     if (m_asking)
         return;
     m_asking = true;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call(QStringLiteral("GetCapabilities"))), this);
+    auto *watcher =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(call(QStringLiteral("GetCapabilities"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<QStringList> caps = *w;
         m_bodyMarkup = caps.isValid() && caps.value().contains(QStringLiteral("body-markup"));
@@ -67,12 +70,12 @@ void FreedesktopNotifications::notify(const Pending &pending)
     const QString body = m_bodyMarkup.value_or(false) ? n.subtitle.toHtmlEscaped() : n.subtitle;
     QStringList actions;
     if (n.hasActionButton)
-        actions << kDefaultAction << QCoreApplication::translate("Notifications", "Show");
+        actions << kDefaultAction << QMLocalized("Show");
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quillmate"));
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << QCoreApplication::applicationName() << uint(0) << QStringLiteral("quillmate") << n.title << body
-            << actions << hints << int(-1);
+    message << QCoreApplication::applicationName() << uint(0) << QStringLiteral("quillmate") << n.title
+            << body << actions << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, identifier = n.identifier, activated = pending.activated](QDBusPendingCallWatcher *w) {

@@ -12,7 +12,7 @@ public:
 
     static bool isValid(int weekday) { return weekday >= Sunday && weekday <= Saturday; }
     // 0 Monday ... 6 Sunday.
-    static int orderKey(int weekday) { return ((weekday + 5) % 7 + 7) % 7; }
+    static int orderKey(int weekday) { return (weekday % 7 + 12) % 7; }
     // The weekday at an order key (0 Monday ... 6 Sunday).
     static int fromOrderKey(int key) { return (key + 1) % 7 + 1; }
     // "MO" ... "SU"; empty for a number outside 1..7.

@@ -3,6 +3,7 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/app/SingleInstance.h"
+#include "shell/help/MakerInfo.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     QApplication::setDesktopFileName(QStringLiteral("quillmate"));
+    QApplication::setApplicationVersion(QString::fromLatin1(MakerInfo::shortVersion));
     // Closing the last window keeps the app running; it ends by quitting.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -46,17 +46,30 @@ void sortByKey(std::vector<T *> &items, const std::function<Key(const T *)> &key
         items[i] = keyed[i].second;
 }
 
+// Records are separate objects: walking a long list, fetch a few ahead.
+template <class T> inline void prefetchAhead(const std::vector<T *> &v, size_t i)
+{
+    constexpr size_t Ahead = 8;
+    if (i + Ahead < v.size())
+        __builtin_prefetch(v[i + Ahead]);
+}
+
 // A title for sorting: absent first, then the plain comparison, decided by
-// the first four UTF-16 units packed into one number where they differ.
+// the first eight UTF-16 units packed into two numbers where they differ (the
+// full texts are read only on a tie).
 struct TitleKey {
     const QString *title;
-    quint64 prefix;
+    quint64 head = 0, tail = 0;
     bool absent;
 
-    explicit TitleKey(const QString &t) : title(&t), prefix(0), absent(t.isNull())
+    explicit TitleKey(const QString &t) : title(&t), absent(t.isNull())
     {
+        const qsizetype n = t.size();
+        const QChar *c = t.constData();
         for (int i = 0; i < 4; ++i)
-            prefix = (prefix << 16) | (i < t.size() ? t[i].unicode() : 0u);
+            head = (head << 16) | (i < n ? c[i].unicode() : 0u);
+        for (int i = 4; i < 8; ++i)
+            tail = (tail << 16) | (i < n ? c[i].unicode() : 0u);
     }
 };
 
@@ -64,8 +77,10 @@ bool titleLess(const TitleKey &a, const TitleKey &b)
 {
     if (a.absent || b.absent)
         return a.absent && !b.absent;
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix;
+    if (a.head != b.head)
+        return a.head < b.head;
+    if (a.tail != b.tail)
+        return a.tail < b.tail;
     return *a.title < *b.title;
 }
 
@@ -103,9 +118,14 @@ template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &ke
     if (!s)
         return out;
     const Visibility visibility;
-    for (EntityTask *t : s->all<EntityTask>())
+    const auto &all = s->records(EntityTask::EntityIndex);
+    const size_t n = all.size();
+    for (size_t i = 0; i < n; ++i) {
+        prefetchAhead(all, i);
+        auto *t = static_cast<EntityTask *>(all[i]);
         if (keep(t) && visibility.visible(t))
             out.push_back(t);
+    }
     return out;
 }
 
@@ -125,7 +145,9 @@ std::vector<EntityTask *> dueOrder(std::vector<EntityTask *> tasks)
     std::vector<Key> keys;
     keys.reserve(tasks.size());
     DayBounds::EndOfDayCache days;
-    for (EntityTask *t : tasks) {
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        prefetchAhead(tasks, i);
+        EntityTask *t = tasks[i];
         const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
         const std::optional<qint64> effective =
             due && t->type() == 0 ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due;
@@ -154,8 +176,10 @@ void sortByTitle(std::vector<EntityTask *> &tasks)
 {
     std::vector<std::pair<TitleKey, EntityTask *>> keyed;
     keyed.reserve(tasks.size());
-    for (EntityTask *t : tasks)
-        keyed.emplace_back(TitleKey(t->textRef(EntityTask::Attr::title)), t);
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        prefetchAhead(tasks, i);
+        keyed.emplace_back(TitleKey(tasks[i]->textRef(EntityTask::Attr::title)), tasks[i]);
+    }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto &a, const auto &b) { return titleLess(a.first, b.first); });
     for (size_t i = 0; i < tasks.size(); ++i)
@@ -285,7 +309,9 @@ TaskList grouped(int mode, const std::vector<EntityTask *> &ordered)
         for (size_t i = 0; i < headers.size(); ++i)
             slot.insert(headers[i], i);
         std::vector<std::vector<EntityTask *>> buckets(headers.size() + 1);
-        for (EntityTask *t : ordered) {
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            prefetchAhead(ordered, i);
+            EntityTask *t = ordered[i];
             const Record *key = mode == 0 ? static_cast<const Record *>(t->category())
                                           : static_cast<const Record *>(t->project());
             buckets[key ? slot.value(key, headers.size()) : headers.size()].push_back(t);
@@ -592,7 +618,9 @@ std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> task
     std::vector<Key> keys;
     keys.reserve(tasks.size());
     DayBounds::EndOfDayCache days;
-    for (EntityTask *t : tasks) {
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        prefetchAhead(tasks, i);
+        EntityTask *t = tasks[i];
         std::optional<qint64> scheduled;
         switch (t->type()) {
         case 2:
@@ -626,8 +654,9 @@ std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> task
 
 std::vector<EntityContacts *> DBWorker::sortContacta(std::vector<EntityContacts *> contacts)
 {
+    const int order = StoreHooks::displayOrder();
     sortByKey<EntityContacts, QString>(
-        contacts, [](const EntityContacts *c) { return c->fullName(); },
+        contacts, [order](const EntityContacts *c) { return c->fullName(order); },
         [](const QString &a, const QString &b) {
             if (a.isEmpty() || b.isEmpty())
                 return a.isEmpty() && !b.isEmpty();

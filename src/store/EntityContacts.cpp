@@ -115,11 +115,15 @@ void EntityContacts::removeContactGroupObject(EntityContactGroup *v)
 
 QString EntityContacts::fullName() const
 {
-    const QString first = firstName();
-    const QString last = lastName();
+    return fullName(StoreHooks::displayOrder());
+}
+
+QString EntityContacts::fullName(int order) const
+{
+    const QString &first = textRef(Attr::firstName);
+    const QString &last = textRef(Attr::lastName);
     if (!first.isEmpty() && !last.isEmpty())
-        return StoreHooks::displayOrder() == 0 ? first + QLatin1Char(' ') + last
-                                               : last + QLatin1Char(' ') + first;
+        return order == 0 ? first + QLatin1Char(' ') + last : last + QLatin1Char(' ') + first;
     if (!first.isEmpty())
         return first;
     if (!last.isEmpty())

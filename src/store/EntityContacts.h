@@ -93,6 +93,8 @@ public:
     // The display name by the contact name order (StoreHooks): given name
     // first for order 0, family name first otherwise; one part alone as is.
     QString fullName() const;
+    // The same for a name order already asked (lists ask it once).
+    QString fullName(int order) const;
     // The first contact with exactly these names, or nullptr.
     static EntityContacts *firstName(const QString &firstName, const QString &lastName);
     // Every contact, no order.

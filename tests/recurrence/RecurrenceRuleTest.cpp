@@ -1,3 +1,4 @@
+#include <climits>
 #include "recurrence/RecurrenceRule.h"
 #include "platform/Clock.h"
 
@@ -50,6 +51,14 @@ TEST(Weekday, SortsMondayFirst)
     EXPECT_EQ(days, (QList<int>{Weekday::Monday, Weekday::Saturday, Weekday::Sunday}));
     for (int key = 0; key < 7; ++key)
         EXPECT_EQ(Weekday::orderKey(Weekday::fromOrderKey(key)), key);
+    // Sorting a list read from outside must not overflow on extreme numbers.
+    EXPECT_EQ(Weekday::orderKey(Weekday::Monday), 0);
+    EXPECT_EQ(Weekday::orderKey(Weekday::Sunday), 6);
+    for (int extreme : {INT_MAX, INT_MAX - 4, INT_MIN, INT_MIN + 1}) {
+        const int key = Weekday::orderKey(extreme);
+        EXPECT_GE(key, 0);
+        EXPECT_LT(key, 7);
+    }
 }
 
 TEST(RecurrenceRule, CopiesAreIndependentAndAnyNumberFits)

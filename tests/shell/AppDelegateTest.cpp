@@ -342,8 +342,10 @@ TEST_F(AppDelegateTest, ClosingTheMainWindowKeepsRunningAndReopenShowsIt)
     launch();
     MainWindowController *main = delegate->mainWindow();
     QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    EXPECT_TRUE(delegate->hasVisibleWindows());
     main->close();
     EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(delegate->hasVisibleWindows());
     EXPECT_EQ(delegate->mainWindow(), main) << "the controller is kept";
     EXPECT_EQ(quit.count(), 0);
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));

@@ -256,8 +256,8 @@ TEST_F(SidebarTest, NewGroupIsCreatedOnceSelectedAndPutIntoEditing)
     EXPECT_FALSE(team->useGeneralFilter().value_or(true));
     EXPECT_FALSE(store()->hasChanges());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->selectItem().group == team; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->findChild<QLineEdit *>() != nullptr; }, 2000));
-    EXPECT_EQ(w->findChild<QLineEdit *>()->text(), QStringLiteral("Team"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->outlineViewListItem()->findChild<QLineEdit *>() != nullptr; }, 2000));
+    EXPECT_EQ(w->outlineViewListItem()->findChild<QLineEdit *>()->text(), QStringLiteral("Team"));
 }
 
 TEST_F(SidebarTest, RenameIsBoundToTheGroupRecord)
@@ -374,5 +374,5 @@ TEST_F(SidebarTest, NewGroupUnderACollapsedContactsRowLeavesTheSelection)
     QTest::qWait(50);
     EXPECT_EQ(w->selectItem().title, QStringLiteral("Home"));
     EXPECT_EQ(w->listTitle(), QStringLiteral("Home"));
-    EXPECT_EQ(w->findChild<QLineEdit *>(), nullptr);
+    EXPECT_EQ(w->outlineViewListItem()->findChild<QLineEdit *>(), nullptr);
 }

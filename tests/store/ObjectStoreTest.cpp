@@ -370,3 +370,19 @@ TEST_F(StoreFixture, ReplaceStoreFileReloadsTheGraphAndRetiresOldRecords)
     s->create<EntityTask>();
     EXPECT_FALSE(s->save()); // the copy is writable
 }
+
+TEST_F(StoreFixture, ReplacingFromAMissingFileKeepsTheStoreOpenAndUnchanged)
+{
+    ObjectStore *s = store();
+    auto *task = s->create<EntityTask>();
+    task->setTitle(QStringLiteral("mine"));
+    ASSERT_FALSE(s->save());
+    const StoreError err =
+        s->replaceStoreFile(FileManager::appFolderURL() + QStringLiteral("/missing.sqlite"));
+    EXPECT_EQ(err.code, StoreError::CopyFailed);
+    EXPECT_TRUE(s->isOpen());
+    EXPECT_FALSE(task->isDeleted());
+    restart();
+    ASSERT_EQ(store()->all<EntityTask>().size(), 1u);
+    EXPECT_EQ(store()->all<EntityTask>()[0]->title(), QStringLiteral("mine"));
+}

@@ -209,6 +209,58 @@ TEST_F(TaskListsTest, GroupedByCategoryAndProject)
     EXPECT_EQ(spell(DBWorker::allSomedayTasksGrouped(1)), (QStringList{"[none 1]", "Someday todo", "--"}));
 }
 
+TEST_F(TaskListsTest, BadgeAndHelperLists)
+{
+    t("Todo today")->setCategory(work);
+    t("Done today")->setCategory(home);
+    t("Todo tomorrow")->setDelegateToUser(anna);
+    t("Done yesterday")->setDelegateToUser(anna);
+    EXPECT_EQ(titles(DBWorker::allTasksWithCategoryNoGroup()), QStringList{"Todo today"});
+    EXPECT_EQ(titles(DBWorker::allTasksWithDelegatesNoGroup()), QStringList{"Todo tomorrow"});
+    const QStringList without = titles(DBWorker::getTasksWithoutCategories());
+    EXPECT_EQ(without.size(), 14);
+    EXPECT_TRUE(without.contains(QStringLiteral("Done yesterday"))); // done ones too
+    EXPECT_EQ(without.first(), QStringLiteral("Inbox B"));           // no start date first, then by start
+    const QStringList all = titles(DBWorker::allTasks());
+    EXPECT_EQ(all.first(), QStringLiteral("Appt a second later")); // plain title order
+    EXPECT_EQ(all.last(), QStringLiteral("Todo tomorrow"));
+    EXPECT_EQ(DBWorker::getSampleNotDoneTask().size(), 14u);
+}
+
+TEST_F(TaskListsTest, HiddenTasksLeaveEveryListButTheSampleDateShift)
+{
+    t("Todo today")->setTypeCalendarID(QStringLiteral("Private"));
+    t("Inbox A")->setTypeCalendarID(QStringLiteral("Private"));
+    EXPECT_FALSE(titles(DBWorker::allTodayTasks()).contains(QStringLiteral("Todo today")));
+    EXPECT_EQ(titles(DBWorker::allInboxTasks()), QStringList{"Inbox B"});
+    EXPECT_FALSE(spell(DBWorker::allNotDoneTasksGrouped(2)).contains(QStringLiteral("Todo today")));
+    EXPECT_EQ(DBWorker::getSampleNotDoneTask().size(), 14u);
+    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{"Private"}; };
+    EXPECT_TRUE(titles(DBWorker::allTodayTasks()).contains(QStringLiteral("Todo today")));
+}
+
+TEST_F(TaskListsTest, InboxPositionsCountEveryUndatedToDo)
+{
+    t("Done yesterday")->setPosition(40); // a done ToDo without a start date
+    EXPECT_EQ(DBWorker::maxPositionTaskInbox(), 40);
+}
+
+TEST_F(TaskListsTest, DropInAFilteredInboxRenumbersTheTasksItHides)
+{
+    // Inbox: A(1), B(2), C(3), D(4); the filter shows A, C and D only.
+    auto *c = store()->create<EntityTask>();
+    c->setTitle(QStringLiteral("Inbox C"));
+    c->setPosition(3);
+    auto *d = store()->create<EntityTask>();
+    d->setTitle(QStringLiteral("Inbox D"));
+    d->setPosition(4);
+    ASSERT_FALSE(store()->save());
+    const std::vector<EntityTask *> shown{t("Inbox A"), c, d};
+    DBWorker::newPositionInboxTask({2}, 0, shown); // D before A
+    EXPECT_EQ(titles(DBWorker::allInboxTasks()), (QStringList{"Inbox D", "Inbox A", "Inbox B", "Inbox C"}));
+    EXPECT_EQ(t("Inbox B")->position(), 3);
+}
+
 TEST_F(TaskListsTest, OpenTasksOfACategory)
 {
     for (const char *title : {"Todo today", "Email overdue", "Done today", "Someday appt"})

@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <sqlite3.h>
 
 namespace
@@ -117,6 +118,15 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
     m_textIndex.resize(size_t(m_schema->entityCount()));
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_textIndex[size_t(e)].resize(m_schema->entity(e).attributes.size());
+    makeColumns();
+}
+
+void ObjectStore::makeColumns()
+{
+    m_columns.clear();
+    for (int e = 0; e < m_schema->entityCount(); ++e)
+        m_columns.push_back(std::make_unique<AttributeColumns>(m_schema->entity(e).numericCount,
+                                                               m_schema->entity(e).textCount));
 }
 
 ObjectStore::~ObjectStore()
@@ -171,7 +181,6 @@ StoreError ObjectStore::open(const QString &path)
 StoreError ObjectStore::openFile()
 {
     const QString shown = QDir::toNativeSeparators(m_path);
-    const bool existed = QFileInfo::exists(m_path);
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const QString why = sqliteError();
@@ -227,7 +236,6 @@ StoreError ObjectStore::openFile()
         if (answer != QLatin1String("ok"))
             return corrupt(answer);
     }
-    Q_UNUSED(existed);
 
     QString why;
     if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
@@ -374,6 +382,19 @@ StoreError ObjectStore::load()
             }
         }
         sql += " FROM " + quoted(ent.name) + " ORDER BY pk";
+        {
+            // Room for every row at once: no re-growth of the arrays.
+            const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
+            if (sqlite3_prepare_v2(m_db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW) {
+                const auto rows = size_t(sqlite3_column_int64(st, 0));
+                m_columns[size_t(e)]->reserve(rows);
+                m_live[size_t(e)].reserve(rows);
+                m_byPk[size_t(e)].reserve(qsizetype(rows));
+                m_owned.reserve(m_owned.size() + rows);
+            }
+            sqlite3_finalize(st);
+        }
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
             return fail(sqliteError());
         const int nAttr = int(ent.attributes.size());
@@ -383,29 +404,35 @@ StoreError ObjectStore::load()
             if (!rec)
                 continue;
             const qint64 pk = sqlite3_column_int64(st, 0);
-            rec->init(this, &ent, pk);
+            AttributeColumns &cols = *m_columns[size_t(e)];
+            const quint32 slotIndex = cols.append();
+            rec->init(this, &ent, pk, &cols, slotIndex);
             rec->m_flags = Record::Persisted;
             maxPk = std::max(maxPk, pk);
             for (int a = 0; a < nAttr; ++a) {
                 const int col = a + 1;
-                const int type = sqlite3_column_type(st, col);
-                if (type == SQLITE_NULL)
+                if (sqlite3_column_type(st, col) == SQLITE_NULL)
                     continue;
-                auto &slot = rec->m_values[size_t(a)];
-                switch (ent.attributes[size_t(a)].type) {
+                const auto &attr = ent.attributes[size_t(a)];
+                switch (attr.type) {
                 case AttributeType::Text: {
                     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
                     const int n = sqlite3_column_bytes(st, col);
+                    QString &slot = cols.text[size_t(attr.column)][slotIndex];
                     slot = QString::fromUtf8(p, n);
-                    if (ent.attributes[size_t(a)].indexed)
-                        m_textIndex[size_t(e)][size_t(a)][std::get<QString>(slot)].push_back(rec.get());
+                    if (slot.isNull()) // an empty text stays present
+                        slot = QString(QLatin1String(""));
+                    if (attr.indexed)
+                        m_textIndex[size_t(e)][size_t(a)][slot].push_back(rec.get());
                     break;
                 }
-                case AttributeType::Decimal:
-                    slot = sqlite3_column_double(st, col);
+                case AttributeType::Decimal: {
+                    const double d = sqlite3_column_double(st, col);
+                    cols.numeric[size_t(attr.column)][slotIndex] = std::bit_cast<qint64>(d == 0.0 ? 0.0 : d);
                     break;
+                }
                 default:
-                    slot = qint64(sqlite3_column_int64(st, col));
+                    cols.numeric[size_t(attr.column)][slotIndex] = sqlite3_column_int64(st, col);
                     break;
                 }
             }
@@ -468,6 +495,9 @@ StoreError ObjectStore::load()
 void ObjectStore::retireGraph()
 {
     bumpChangeCount();
+    for (auto &c : m_columns)
+        m_retiredColumns.push_back(std::move(c));
+    makeColumns();
     for (auto &r : m_owned) {
         r->m_flags = Record::Deleted;
         r->m_changed = 0;
@@ -502,17 +532,25 @@ void ObjectStore::close()
 StoreError ObjectStore::replaceStoreFile(const QString &source)
 {
     const QString target = m_path;
-    close();
     const QString shown = QDir::toNativeSeparators(target);
+    // The copy is made beside the store first: if it fails, the store stays
+    // open and untouched.
+    const QString incoming = target + QStringLiteral(".incoming");
+    QFile::remove(incoming);
+    if (target.isEmpty() || !QFile::copy(source, incoming)) {
+        QFile::remove(incoming);
+        return {StoreError::CopyFailed, QStringLiteral("The store “%1” could not be replaced by “%2”.")
+                                            .arg(shown, QDir::toNativeSeparators(source))};
+    }
+    QFile::setPermissions(incoming,
+                          QFile::permissions(incoming) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    close();
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(target + suffix);
-    if (!QFile::copy(source, target)) {
-        StoreError err{StoreError::CopyFailed, QStringLiteral("The store “%1” could not be replaced by “%2”.")
-                                                   .arg(shown, QDir::toNativeSeparators(source))};
-        return err;
+    if (!QFile::rename(incoming, target)) {
+        return {StoreError::CopyFailed,
+                QStringLiteral("The store “%1” could not be put in place.").arg(shown)};
     }
-    QFile::setPermissions(target,
-                          QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     return open(target);
 }
 
@@ -522,7 +560,8 @@ Record *ObjectStore::insert(int entity)
         return nullptr;
     const auto &ent = m_schema->entity(entity);
     std::unique_ptr<Record> rec = ent.factory();
-    rec->init(this, &ent, m_nextPk++);
+    AttributeColumns &cols = *m_columns[size_t(entity)];
+    rec->init(this, &ent, m_nextPk++, &cols, cols.append());
     rec->m_flags = Record::Inserted;
     Record *r = rec.get();
     m_owned.push_back(std::move(rec));
@@ -551,7 +590,7 @@ void ObjectStore::deleteRecord(Record *r)
     const int e = ent.index;
     for (int a = 0; a < int(ent.attributes.size()); ++a)
         if (ent.attributes[size_t(a)].indexed)
-            indexUpdate(r, a, r->m_values[size_t(a)], Record::Value());
+            indexUpdate(r, a, r->rawValue(a), Record::Value());
     ++m_liveDeleted[size_t(e)];
     m_byPk[size_t(e)].remove(r->m_pk);
     if (r->m_flags & Record::Inserted) {
@@ -713,8 +752,8 @@ bool ObjectStore::writeChanges(QString *error)
     // Binds every attribute and stored link of r from column `first` on.
     const auto bindRow = [&](sqlite3_stmt *st, Record *r, int first) {
         int col = first;
-        for (const auto &v : r->m_values)
-            if (!bindValue(st, col++, v))
+        for (int a = 0; a < int(r->entity().attributes.size()); ++a)
+            if (!bindValue(st, col++, r->rawValue(a)))
                 return -1;
         const auto &ent = r->entity();
         for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {

@@ -53,7 +53,8 @@ public:
     const Schema &schema() const { return *m_schema; }
 
     // Closes the store, replaces its file (and -wal, -shm) by a copy of
-    // source, makes the copy writable, reopens and reloads.
+    // source, makes the copy writable, reopens and reloads. The copy is made
+    // beside the file first: when that fails the store stays open, unchanged.
     StoreError replaceStoreFile(const QString &source);
 
     // --- records
@@ -131,6 +132,7 @@ private:
     StoreError createOrUpgradeSchema(int fileVersion);
     StoreError load();
     void retireGraph();
+    void makeColumns();
     void noteChanged(Record *r, int property);
     void indexUpdate(Record *r, int attr, const Record::Value &oldValue, const Record::Value &newValue);
     bool exec(const char *sql, QString *error = nullptr);
@@ -147,8 +149,10 @@ private:
     qint64 m_nextPk = 1;
     qint64 m_savedNextPk = 1;
 
-    std::vector<std::unique_ptr<Record>> m_owned;   // every record ever made, deleted ones too
-    std::vector<std::unique_ptr<Record>> m_retired; // records of earlier loads (marked deleted)
+    std::vector<std::unique_ptr<Record>> m_owned;             // every record ever made, deleted ones too
+    std::vector<std::unique_ptr<Record>> m_retired;           // records of earlier loads (marked deleted)
+    std::vector<std::unique_ptr<AttributeColumns>> m_columns; // per entity
+    std::vector<std::unique_ptr<AttributeColumns>> m_retiredColumns; // values of retired records
     // per entity; deleted records leave lazily (compacted on the next read)
     mutable std::vector<std::vector<Record *>> m_live;
     mutable std::vector<int> m_liveDeleted;

@@ -4,29 +4,16 @@
 
 #include <algorithm>
 
-namespace
-{
-bool sameValue(const Record::Value &a, const Record::Value &b)
-{
-    if (a.index() != b.index())
-        return false;
-    if (const auto *s = std::get_if<QString>(&a)) {
-        const auto &t = std::get<QString>(b);
-        // A present empty text differs from an absent one.
-        return s->isNull() == t.isNull() && *s == t;
-    }
-    return a == b;
-}
-} // namespace
-
 Record::~Record() = default;
 
-void Record::init(ObjectStore *store, const EntityDescription *entity, qint64 pk)
+void Record::init(ObjectStore *store, const EntityDescription *entity, qint64 pk, AttributeColumns *columns,
+                  quint32 slot)
 {
     m_store = store;
     m_entity = entity;
     m_pk = pk;
-    m_values.resize(entity->attributes.size());
+    m_columns = columns;
+    m_slot = slot;
     m_toOne.assign(size_t(entity->toOneCount), nullptr);
     m_toMany.resize(size_t(entity->toManyCount));
 }
@@ -52,19 +39,32 @@ std::optional<bool> Record::optionalBoolean(int attr) const
 
 double Record::decimal(int attr) const
 {
-    const auto &v = m_values[size_t(attr)];
-    if (const auto *d = std::get_if<double>(&v))
-        return *d;
-    if (const auto *i = std::get_if<qint64>(&v))
-        return double(*i);
-    return 0.0;
+    const auto &d = m_entity->attributes[size_t(attr)];
+    if (d.type == AttributeType::Text)
+        return 0.0;
+    const qint64 v = m_columns->numeric[size_t(d.column)][m_slot];
+    if (v == AttributeColumns::Absent)
+        return 0.0;
+    return d.type == AttributeType::Decimal ? std::bit_cast<double>(v) : double(v);
 }
 
 QDateTime Record::date(int attr) const
 {
-    if (const auto *i = std::get_if<qint64>(&m_values[size_t(attr)]))
-        return QDateTime::fromMSecsSinceEpoch(*i);
-    return {};
+    const auto ms = dateMSecs(attr);
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms) : QDateTime();
+}
+
+Record::Value Record::rawValue(int attr) const
+{
+    const auto &d = m_entity->attributes[size_t(attr)];
+    if (d.type == AttributeType::Text) {
+        const QString &t = m_columns->text[size_t(d.column)][m_slot];
+        return t.isNull() ? Value() : Value(t);
+    }
+    const qint64 v = m_columns->numeric[size_t(d.column)][m_slot];
+    if (v == AttributeColumns::Absent)
+        return Value();
+    return d.type == AttributeType::Decimal ? Value(std::bit_cast<double>(v)) : Value(v);
 }
 
 QVariant Record::value(int attr) const
@@ -90,13 +90,31 @@ void Record::assign(int attr, Value v)
 {
     if (!m_store || isDeleted())
         return;
-    auto &slot = m_values[size_t(attr)];
-    if (sameValue(slot, v))
-        return;
-    Value old = std::move(slot);
-    slot = std::move(v);
-    if (m_entity->attributes[size_t(attr)].indexed)
-        m_store->indexUpdate(this, attr, old, slot);
+    const auto &d = m_entity->attributes[size_t(attr)];
+    if (d.type == AttributeType::Text) {
+        QString &slot = m_columns->text[size_t(d.column)][m_slot];
+        const QString *n = std::get_if<QString>(&v);
+        const QString next = n ? *n : QString();
+        // A present empty text differs from an absent one.
+        if (slot.isNull() == next.isNull() && slot == next)
+            return;
+        Value old = slot.isNull() ? Value() : Value(slot);
+        slot = next;
+        if (d.indexed)
+            m_store->indexUpdate(this, attr, old, v);
+    } else {
+        qint64 bits = AttributeColumns::Absent;
+        if (const auto *i = std::get_if<qint64>(&v))
+            bits = d.type == AttributeType::Decimal ? std::bit_cast<qint64>(double(*i)) : *i;
+        else if (const auto *x = std::get_if<double>(&v))
+            // -0.0 would share its bits with the absent mark.
+            bits =
+                d.type == AttributeType::Decimal ? std::bit_cast<qint64>(*x == 0.0 ? 0.0 : *x) : qint64(*x);
+        qint64 &slot = m_columns->numeric[size_t(d.column)][m_slot];
+        if (slot == bits)
+            return;
+        slot = bits;
+    }
     markChanged(attr);
 }
 

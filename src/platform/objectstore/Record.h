@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/objectstore/AttributeColumns.h"
 #include "platform/objectstore/Schema.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <bit>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -42,24 +44,31 @@ public:
     QString identifier() const;
 
     // Attributes. Absent values read as null QString / null QDateTime / 0.
-    bool isNull(int attr) const { return std::holds_alternative<std::monostate>(m_values[size_t(attr)]); }
+    bool isNull(int attr) const
+    {
+        const auto &d = m_entity->attributes[size_t(attr)];
+        if (d.type == AttributeType::Text)
+            return m_columns->text[size_t(d.column)][m_slot].isNull();
+        return m_columns->numeric[size_t(d.column)][m_slot] == AttributeColumns::Absent;
+    }
     QString text(int attr) const { return textRef(attr); }
     // The stored text without a copy (a null QString when absent); valid
-    // until the attribute changes.
+    // until the next change of the store.
     const QString &textRef(int attr) const
     {
         static const QString none;
-        const auto *s = std::get_if<QString>(&m_values[size_t(attr)]);
-        return s ? *s : none;
+        const auto &d = m_entity->attributes[size_t(attr)];
+        return d.type == AttributeType::Text ? m_columns->text[size_t(d.column)][m_slot] : none;
     }
     qint64 integer(int attr) const
     {
-        const auto &v = m_values[size_t(attr)];
-        if (const auto *i = std::get_if<qint64>(&v))
-            return *i;
-        if (const auto *d = std::get_if<double>(&v))
-            return qint64(*d);
-        return 0;
+        const auto &d = m_entity->attributes[size_t(attr)];
+        if (d.type == AttributeType::Text)
+            return 0;
+        const qint64 v = m_columns->numeric[size_t(d.column)][m_slot];
+        if (v == AttributeColumns::Absent)
+            return 0;
+        return d.type == AttributeType::Decimal ? qint64(std::bit_cast<double>(v)) : v;
     }
     std::optional<qint64> optionalInteger(int attr) const;
     bool boolean(int attr) const { return integer(attr) != 0; }
@@ -70,9 +79,11 @@ public:
     // The raw instant in UTC milliseconds, for fast comparisons and sorts.
     std::optional<qint64> dateMSecs(int attr) const
     {
-        if (const auto *i = std::get_if<qint64>(&m_values[size_t(attr)]))
-            return *i;
-        return std::nullopt;
+        const auto &d = m_entity->attributes[size_t(attr)];
+        if (d.type != AttributeType::Date)
+            return std::nullopt;
+        const qint64 v = m_columns->numeric[size_t(d.column)][m_slot];
+        return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
     }
     QVariant value(int attr) const;
 
@@ -108,8 +119,10 @@ private:
     friend class ObjectStore;
     enum Flag : quint8 { Inserted = 1, Updated = 2, Deleted = 4, DeletePending = 8, Persisted = 16 };
 
-    void init(ObjectStore *store, const EntityDescription *entity, qint64 pk);
+    void init(ObjectStore *store, const EntityDescription *entity, qint64 pk, AttributeColumns *columns,
+              quint32 slot);
     void assign(int attr, Value v);
+    Value rawValue(int attr) const;
     void markChanged(int property);
     // One side only, no tracking.
     void rawLink(int rel, Record *target);
@@ -121,7 +134,8 @@ private:
     qint64 m_pk = 0;
     quint64 m_changed = 0;
     quint8 m_flags = 0;
-    std::vector<Value> m_values;
+    AttributeColumns *m_columns = nullptr;
+    quint32 m_slot = 0;
     std::vector<Record *> m_toOne;
     std::vector<std::vector<Record *>> m_toMany;
 };

@@ -41,7 +41,8 @@ int Schema::addEntity(const QString &name, RecordFactory factory)
 int Schema::addAttribute(int entity, const QString &name, AttributeType type, bool indexed)
 {
     auto &e = m_entities[size_t(entity)];
-    e.attributes.push_back({name, type, indexed && type == AttributeType::Text});
+    const int column = type == AttributeType::Text ? e.textCount++ : e.numericCount++;
+    e.attributes.push_back({name, type, indexed && type == AttributeType::Text, column});
     return int(e.attributes.size()) - 1;
 }
 

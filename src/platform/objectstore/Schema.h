@@ -17,6 +17,9 @@ struct AttributeDescription {
     // Text attributes only: the store keeps a hash index value -> records,
     // so ObjectStore::find() answers without a scan.
     bool indexed = false;
+    // Index of the attribute's array in AttributeColumns (text arrays for
+    // Text, numeric arrays for the other kinds).
+    int column = -1;
 };
 
 struct RelationshipDescription {
@@ -43,6 +46,8 @@ struct EntityDescription {
     RecordFactory factory;
     int toOneCount = 0;
     int toManyCount = 0;
+    int textCount = 0;
+    int numericCount = 0;
 
     int attributeIndex(const QString &name) const;    // -1 when unknown
     int relationshipIndex(const QString &name) const; // -1 when unknown

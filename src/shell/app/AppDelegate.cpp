@@ -12,7 +12,9 @@
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
+#include "shell/help/AboutWindowController.h"
 #include "shell/main_window/MainWindowController.h"
+#include "shell/menus/MainMenu.h"
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
 #include "store/DuplicateRemoval.h"
@@ -47,6 +49,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
         if (m_mainWindow)
             m_mainWindow->countTasksBadge();
     };
+    m_mainMenu = new MainMenu(this);
     m_badgeTimer.setInterval(60 * 1000);
     connect(&m_badgeTimer, &QTimer::timeout, this, &AppDelegate::badgeUpdata);
 }
@@ -282,7 +285,7 @@ bool AppDelegate::requestQuit()
 bool AppDelegate::hasVisibleWindows() const
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() && w->isWindow() && !(w->windowFlags() & Qt::Popup))
+        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
             return true;
     return false;
 }
@@ -298,8 +301,10 @@ bool AppDelegate::applicationShouldHandleReopen(bool visibleWindows)
 
 void AppDelegate::startMainWindow()
 {
-    if (!m_mainWindow)
+    if (!m_mainWindow) {
         m_mainWindow = new MainWindowController;
+        m_mainMenu->attach(m_mainWindow);
+    }
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     m_mainWindow->show();
@@ -309,8 +314,10 @@ void AppDelegate::startMainWindow()
 
 bool AppDelegate::startStartWindow()
 {
-    if (!m_window && startWindowFactory)
+    if (!m_window && startWindowFactory) {
         m_window = startWindowFactory();
+        m_mainMenu->attach(m_window);
+    }
     if (!m_window)
         return false;
     m_window->show();
@@ -319,6 +326,11 @@ bool AppDelegate::startStartWindow()
     if (m_mainWindow)
         m_mainWindow->raise();
     return true;
+}
+
+void AppDelegate::about()
+{
+    AboutWindowController::defaultController()->showWindow();
 }
 
 bool AppDelegate::listenForReopen()

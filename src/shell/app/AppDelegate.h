@@ -8,6 +8,7 @@
 
 class DataConteiner;
 class EntityCategory;
+class MainMenu;
 class MainWindowController;
 class ObjectStore;
 class QWidget;
@@ -61,6 +62,11 @@ public:
     void reloadCalendarSetting();
 
     MainWindowController *mainWindow() const;
+    // The menu bar's menus, made with the delegate; every window that shows
+    // them attaches them.
+    MainMenu *mainMenu() const { return m_mainMenu; }
+    // The About window to the front.
+    void about();
     QWidget *window() const;
     DataConteiner &dataConteiner();
     ObjectStore *managedObjectContext() const;
@@ -86,4 +92,5 @@ private:
     bool m_quitting = false;
     QTimer m_badgeTimer;
     SingleInstance *m_singleInstance = nullptr;
+    MainMenu *m_mainMenu = nullptr;
 };

@@ -1,4 +1,6 @@
 #include "shell/main_window/MainWindowController.h"
+#include "shell/menus/MainMenu.h"
+#include "shell/search/RightToolbar.h"
 
 #include "model/QMContactGroup.h"
 #include "platform/Alert.h"
@@ -160,10 +162,11 @@ void MainWindowController::buildWindow()
     // Right: the search bar with the toolbar slot, then the list area.
     auto *right = new RightSplitView;
     right->setObjectName(QStringLiteral("rightSplitView"));
-    auto *searchBar = new SearchBackgraundView(right);
+    auto *searchBar = new RightToolbar(right);
     searchBar->setObjectName(QStringLiteral("rightToolBarMain"));
     m_toolbarSlot = new ChengedToolBar(searchBar);
     m_toolbarSlot->setObjectName(QStringLiteral("chengedToolBar"));
+    searchBar->setChengedToolBar(m_toolbarSlot);
     m_listArea = new RightContentView(right);
     m_listArea->setObjectName(QStringLiteral("rightContentView"));
     m_listArea->installEventFilter(this);
@@ -186,7 +189,6 @@ void MainWindowController::buildWindow()
         leftBar->setGeometry(0, 0, left->width(), TopBarHeight);
         leftContent->setGeometry(0, TopBarHeight, left->width(), left->height() - TopBarHeight);
         searchBar->setGeometry(0, 0, right->width(), TopBarHeight);
-        m_toolbarSlot->setGeometry(0, 0, right->width(), TopBarHeight - 1);
         m_listArea->setGeometry(0, TopBarHeight, right->width(), right->height() - TopBarHeight);
     };
     setStandartWindowButtonsView(buttons);
@@ -198,7 +200,7 @@ void MainWindowController::resizeEvent(QResizeEvent *event)
 {
     MainWindow::resizeEvent(event);
     if (m_split)
-        m_split->setGeometry(rect());
+        m_split->setGeometry(rect().adjusted(0, MainMenu::topInset(this), 0, 0));
 }
 
 // ---------------------------------------------------------------- sidebar

@@ -11,6 +11,10 @@
 //   type:TEXT              type text into the focused widget
 //   answer:BUTTON          answer the next alert with this button (by title)
 //   menu:NAME              trigger the action with this object name or shortcut text
+//                          (the menu bar's items included: itemSave, itemSearchQuillmate, ...)
+//   search:TEXT            Find (Ctrl+F), then type TEXT into the search field
+//   grab:@NAME=FILE.png    grab a window (aboutWindow, keyboardShortcutsWindow) or a menu
+//                          (menuQuillmate, menuFile, menuEdit, menuView, subMenuCalendar, menuHelp)
 //   grab:WHAT=FILE.png     grab "window" (the main window) or "sidebar" to a PNG
 //   wait:MS                let the app run for MS milliseconds
 //   activate | resign      the app becomes active / stops being active
@@ -46,6 +50,8 @@
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/OutlineViewExtended.h"
 #include "shell/main_window/SidebarDelegate.h"
+#include "shell/menus/MainMenu.h"
+#include "shell/menus/ValidatedMenu.h"
 #include "store/DBWorker.h"
 #include "store/EntityContactGroup.h"
 #include "store/EntityTask.h"
@@ -60,6 +66,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -198,13 +206,40 @@ bool Probe::step(const QString &s)
     } else if (verb == QLatin1String("menu")) {
         if (!w)
             return false;
-        for (QAction *a : w->findChildren<QAction *>())
+        QList<QAction *> actions = w->findChildren<QAction *>();
+        if (delegate && delegate->mainMenu())
+            actions += delegate->mainMenu()->allItems();
+        for (QAction *a : actions)
             if (a->objectName() == arg || a->shortcut().toString() == arg) {
                 a->trigger();
                 settle(50);
                 return true;
             }
         return false;
+    } else if (verb == QLatin1String("search")) {
+        QAction *find = delegate && delegate->mainMenu() ? delegate->mainMenu()->item(QStringLiteral("itemSearchQuillmate")) : nullptr;
+        QLineEdit *field = w ? w->findChild<QLineEdit *>(QStringLiteral("mainSearchField")) : nullptr;
+        if (!find || !field)
+            return false;
+        find->trigger();
+        settle(20);
+        QTest::keyClicks(field, arg);
+        settle(50);
+    } else if (verb == QLatin1String("grab") && arg.startsWith(QLatin1Char('@'))) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        const QString name = arg.mid(1, eq - 1);
+        QWidget *target = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            if (!target && tl->objectName() == name && (tl->isVisible() || qobject_cast<QMenu *>(tl)))
+                target = tl;
+        if (auto *menu = qobject_cast<ValidatedMenu *>(target)) {
+            menu->validateItems();
+            emit menu->aboutToShow();
+            menu->adjustSize();
+        }
+        settle(50);
+        if (eq < 0 || !target || !target->grab().save(arg.mid(eq + 1)))
+            return false;
     } else if (verb == QLatin1String("grab")) {
         const int eq = arg.indexOf(QLatin1Char('='));
         const QString what = arg.left(eq);
@@ -378,6 +413,30 @@ QJsonObject Probe::state() const
                         defaultValue(UserDefaults::standard().value(QString::fromLatin1(key))));
     out.insert(QStringLiteral("defaults"), defaults);
     out.insert(QStringLiteral("badgeLabel"), DockBadge::badgeLabel());
+
+    if (w) {
+        const QLineEdit *field = w->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
+        out.insert(QStringLiteral("search"),
+                   QJsonObject{{QStringLiteral("text"), field ? field->text() : QString()},
+                               {QStringLiteral("focused"), field && field->hasFocus()}});
+    }
+    if (delegate && delegate->mainMenu()) {
+        // Each item as its menu would show it now.
+        QJsonObject items;
+        for (QAction *a : delegate->mainMenu()->allItems()) {
+            bool enabled = true;
+            for (QObject *o = a->parent(); o; o = o->parent())
+                if (auto *menu = qobject_cast<ValidatedMenu *>(o)) {
+                    enabled = menu->validateMenuItem(a);
+                    break;
+                }
+            items.insert(a->objectName().isEmpty() ? a->text() : a->objectName(),
+                         QJsonObject{{QStringLiteral("title"), a->text()},
+                                     {QStringLiteral("shortcut"), a->shortcut().toString()},
+                                     {QStringLiteral("enabled"), enabled}});
+        }
+        out.insert(QStringLiteral("menus"), items);
+    }
 
     QJsonArray notes;
     for (const UserNotification &n :

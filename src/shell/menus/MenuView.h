@@ -1,0 +1,21 @@
+#pragma once
+
+#include "shell/menus/ValidatedMenu.h"
+
+class SubMenuCalendar;
+
+// The View menu: Enter Full Screen and the Calendar submenu.
+class MenuView : public ValidatedMenu
+{
+    Q_OBJECT
+public:
+    explicit MenuView(QWidget *parent = nullptr);
+
+    void localization();
+    // Full screen on and off for the active window.
+    static void toggleFullScreen();
+
+    SubMenuCalendar *subMenuCalendar = nullptr;
+    QAction *itemEnterFullScreen = nullptr;
+    QAction *itemCalendar = nullptr;
+};

@@ -1,0 +1,181 @@
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/help/AboutWindowController.h"
+#include "shell/help/MakerInfo.h"
+#include "shell/help/MenuHelp.h"
+#include "shell/help/WebViewController.h"
+#include "shell/help/WebWindowController.h"
+#include "support/UrlRecorder.h"
+#include "uikit/fields/HyperlinkTextField.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QString queryValue(const QUrl &url, const QString &key)
+{
+    return QUrlQuery(url).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+} // namespace
+
+TEST(HelpTest, UserGuideFollowsTheFirstLanguageTheAppHas)
+{
+    struct Case {
+        QStringList languages;
+        const char *page;
+    } cases[] = {
+        {{"fr"}, MakerInfo::guidePageFrench},
+        {{"fr-CA"}, MakerInfo::guidePageFrench},
+        {{"fr-FR", "en"}, MakerInfo::guidePageFrench},
+        {{"zh-Hant"}, MakerInfo::guidePageTraditionalChinese},
+        {{"zh-Hant-TW"}, MakerInfo::guidePageTraditionalChinese},
+        {{"zh-Hans-CN"}, MakerInfo::guidePageSimplifiedChinese},
+        {{"zh-HK"}, MakerInfo::guidePageEnglish},
+        {{"de", "fr"}, MakerInfo::guidePageEnglish},
+        {{"xx", "fr"}, MakerInfo::guidePageFrench},
+        {{}, MakerInfo::guidePageEnglish},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MenuHelp::userGuideUrl(MenuHelp::preferredLocalization(c.languages)).toString(),
+                  QString::fromLatin1(c.page))
+            << c.languages.join(',').toStdString();
+
+    UrlRecorder urls;
+    Localization::setPreferredLanguages({"fr-CA"});
+    MenuHelp::menuClickHelp();
+    MenuHelp::menuClickHowTo();
+    Localization::setPreferredLanguages({});
+    ASSERT_EQ(urls.opened().size(), 2);
+    EXPECT_EQ(urls.opened()[0].toString(), QString::fromLatin1(MakerInfo::guidePageFrench));
+    EXPECT_EQ(queryValue(urls.opened()[1], "a"), "qm-howto");
+}
+
+TEST(HelpTest, DeviceModelNames)
+{
+    EXPECT_EQ(MenuHelp::deviceModelString("MacBookPro14,1"), "MacBook Pro Retina Mid 2017 (MacBookPro14,1)");
+    EXPECT_EQ(MenuHelp::deviceModelString("MacBookPro11,4"), "MacBook Pro Retina Mid 2015 (MacBookPro11,4)");
+    EXPECT_EQ(MenuHelp::deviceModelString("MacBookPro11,1"), "MacBook Pro Retina Mid 2014 (MacBookPro11,1)");
+    EXPECT_EQ(MenuHelp::deviceModelString("MacPro7,1"), "Mac Pro Early 2017 (MacPro7,1)");
+    EXPECT_EQ(MenuHelp::deviceModelString("iMac18,1"), "iMac 2017 (iMac18,1)");
+    EXPECT_EQ(MenuHelp::deviceModelString("Mac14,2"), "unknown (Mac14,2)");
+    EXPECT_EQ(MenuHelp::deviceModelString("ThinkPad X1 Carbon %@ 100%"),
+              "unknown (ThinkPad X1 Carbon %@ 100%)");
+    EXPECT_EQ(MenuHelp::deviceModelString(""), "unknown ()");
+}
+
+TEST(HelpTest, SystemVersionIsThreeNumbers)
+{
+    EXPECT_EQ(MenuHelp::systemVersionFrom("12"), "12.0.0");
+    EXPECT_EQ(MenuHelp::systemVersionFrom("22.04"), "22.4.0");
+    EXPECT_EQ(MenuHelp::systemVersionFrom("6.1.0-18-amd64"), "6.1.0");
+    EXPECT_EQ(MenuHelp::systemVersionFrom("unknown"), "");
+    const QString here = MenuHelp::systemVersion();
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(here).hasMatch()) << here.toStdString();
+    EXPECT_EQ(MenuHelp::systemVersion(), here);
+}
+
+TEST(HelpTest, FeedbackMailParsesBackUnchanged)
+{
+    // Values with every character that could break a query apart.
+    const QString model = "unknown (Box & Co = A+B #1?)";
+    const QString version = "12.5.0";
+    const QString app = "1.0 beta+2";
+    const QUrl url = MenuHelp::feedbackUrl(model, version, app);
+    EXPECT_EQ(url.scheme(), "mailto");
+    EXPECT_EQ(url.path(), QString::fromLatin1(MakerInfo::supportEmail));
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItems().size(), 2) << "no value starts a field of its own";
+    EXPECT_EQ(queryValue(url, "subject"),
+              QString("Feedback on Quillmate (%1)").arg(QString::fromLatin1(MakerInfo::buildTag)));
+    const QString body = queryValue(url, "body");
+    EXPECT_EQ(body, "\n\nPlease, do not delete the text below:\n\n1. Device model: " + model +
+                        "\n2. System version: 12.5.0\n3. App version: " + app);
+
+    const QString encoded = QString::fromLatin1(url.toEncoded());
+    EXPECT_TRUE(encoded.contains("%20")) << "spaces are encoded";
+    EXPECT_TRUE(encoded.contains("%0A")) << "line breaks are encoded";
+    EXPECT_TRUE(encoded.contains("%26") && encoded.contains("%3D") && encoded.contains("%2B"));
+    EXPECT_TRUE(encoded.contains("Feedback%20on%20Quillmate%20(")) << "parentheses stay";
+    EXPECT_FALSE(encoded.endsWith("%0A")) << "no line break after the version";
+
+    UrlRecorder urls;
+    MenuHelp::menuClickFeedback();
+    ASSERT_EQ(urls.opened().size(), 1);
+    EXPECT_TRUE(queryValue(urls.opened()[0], "body").contains("3. App version: " + MenuHelp::appVersion()));
+}
+
+TEST(HelpTest, ShortcutsWindowIsOneAndKeepsItsPage)
+{
+    MenuHelp menu;
+    menu.menuClickKeyboardShortcuts();
+    QPointer<WebWindowController> first = menu.keyboardShortcutsWindowController();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), "Keyboard Shortcuts");
+    WebViewController *view = first->webViewController();
+    EXPECT_TRUE(view->toPlainText().contains("Search Quillmate")) << "the bundled page is shown";
+
+    menu.menuClickKeyboardShortcuts();
+    EXPECT_EQ(menu.keyboardShortcutsWindowController(), first.data()) << "the same window, to the front";
+
+    UrlRecorder urls;
+    const QString page = view->toHtml();
+    view->openLink(QUrl(QString::fromLatin1(MakerInfo::guidePageEnglish)));
+    ASSERT_EQ(urls.opened().size(), 1);
+    EXPECT_EQ(urls.opened()[0].host(), QString::fromLatin1(MakerInfo::webHost));
+    EXPECT_EQ(view->toHtml(), page) << "the shortcuts page stays shown";
+
+    first->close();
+    QApplication::processEvents();
+    menu.menuClickKeyboardShortcuts();
+    EXPECT_NE(menu.keyboardShortcutsWindowController(), nullptr);
+    EXPECT_TRUE(menu.keyboardShortcutsWindowController()->isVisible()) << "a closed window is made again";
+    delete menu.keyboardShortcutsWindowController();
+}
+
+TEST(HelpTest, MissingPageLeavesTheViewEmpty)
+{
+    const QString saved = WebViewController::pagePath;
+    WebViewController::pagePath = ":/help/missing.html";
+    WebViewController view;
+    view.viewWillAppear();
+    EXPECT_TRUE(view.toPlainText().isEmpty());
+    WebViewController::pagePath = saved;
+}
+
+TEST(HelpTest, AboutWindowIsSharedAndFilled)
+{
+    Clock::setFixed(QDateTime(QDate(2031, 5, 2), QTime(9, 0)));
+    AboutWindowController *about = AboutWindowController::defaultController();
+    EXPECT_EQ(AboutWindowController::defaultController(), about);
+    EXPECT_EQ(about->appNameLabel->text(), "Quillmate");
+    EXPECT_EQ(about->appVersionLabel->text(),
+              MenuHelp::appVersion() + " (" + QString::fromLatin1(MakerInfo::buildTag) + ")");
+    EXPECT_TRUE(about->appCopyrightLabel->text().contains("-2031 ")) << "closes with the current year";
+    EXPECT_FALSE(about->appIconImageView->pixmap().isNull()) << "the app icon loads";
+
+    const QList<HyperlinkInfo> site = about->siteLabel->hyperlinkInfos();
+    ASSERT_FALSE(site.isEmpty());
+    EXPECT_EQ(about->siteLabel->text(), "Web site: " + QString::fromLatin1(MakerInfo::domainName));
+    EXPECT_EQ(site.first().url.toString(), QString::fromLatin1(MakerInfo::productPage));
+    const QList<HyperlinkInfo> mail = about->emailLabel->hyperlinkInfos();
+    ASSERT_FALSE(mail.isEmpty());
+    EXPECT_EQ(about->emailLabel->text(), "Support:" + QString::fromLatin1(MakerInfo::supportEmail));
+    EXPECT_EQ(mail.first().url.toString(), "mailto:" + QString::fromLatin1(MakerInfo::supportEmail));
+
+    about->showWindow();
+    about->showWindow();
+    int shown = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        shown += w->isVisible() && w->objectName() == "aboutWindow";
+    EXPECT_EQ(shown, 1);
+    about->close();
+    Clock::reset();
+}
