@@ -423,7 +423,6 @@ void HomeTabViewController::addNotification()
         center.observe(QString::fromLatin1(name), this, [this](const Notification &) { reload(); });
     for (const QString &name : {WindowNotifications::didResize, WindowNotifications::splitChangeSize})
         center.observe(name, this, [this](const Notification &) { screenResize(); });
-    m_observing = true;
 }
 
 void HomeTabViewController::removeNotification()
@@ -433,7 +432,6 @@ void HomeTabViewController::removeNotification()
         center.removeObserver(this, QString::fromLatin1(name));
     center.removeObserver(this, WindowNotifications::didResize);
     center.removeObserver(this, WindowNotifications::splitChangeSize);
-    m_observing = false;
 }
 
 void HomeTabViewController::reload()
