@@ -202,7 +202,8 @@ TEST_F(HomeDashboardTest, ALongWeekMakesThePageScrollAsOne)
     EXPECT_EQ(home->vericalSeperator2()->height(), weekBottom);
     // The day calendar stays as high as the visible area.
     EXPECT_EQ(home->columnDayCalendarView()->height(), 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home->mainScrollView()->verticalScrollBar()->isVisible(); }, 1000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return home->mainScrollView()->verticalScrollBar()->isVisible(); }, 1000));
     // The page leaves room for the scroller.
     EXPECT_EQ(home->documentViewScroll()->width(), home->mainScrollView()->viewport()->width());
     EXPECT_LT(home->documentViewScroll()->width(), 900);
@@ -211,7 +212,8 @@ TEST_F(HomeDashboardTest, ALongWeekMakesThePageScrollAsOne)
 TEST_F(HomeDashboardTest, EmptyTablesShowOneGreyNoEventsRow)
 {
     show({900, 600});
-    for (HomeTableView *table : {static_cast<HomeTableView *>(overdue()), static_cast<HomeTableView *>(week())}) {
+    for (HomeTableView *table :
+         {static_cast<HomeTableView *>(overdue()), static_cast<HomeTableView *>(week())}) {
         ASSERT_EQ(table->numberOfRows(), 1);
         EXPECT_EQ(table->tableHeight(), 53);
         auto *cell = qobject_cast<HeaderCell *>(table->cellView(0));
@@ -330,7 +332,8 @@ TEST_F(HomeDashboardTest, RightClickOpensTheTaskMenuAndAnEditReselectsTheRow)
     show();
     EntityTask *menuTask = nullptr;
     HomeTableHooks::DidEditTask didEdit;
-    HomeTableHooks::taskMenu = [&](EntityTask *t, QWidget *cell, const QPoint &, HomeTableHooks::DidEditTask done) {
+    HomeTableHooks::taskMenu = [&](EntityTask *t, QWidget *cell, const QPoint &,
+                                   HomeTableHooks::DidEditTask done) {
         menuTask = t;
         EXPECT_TRUE(qobject_cast<OverdueCell *>(cell));
         didEdit = std::move(done);
@@ -549,8 +552,8 @@ TEST_F(HomeDashboardTest, NarrowColumnsPutTheTimeUnderTheDateAndShortenLongTitle
     cell = qobject_cast<OverdueCell *>(overdue()->cellView(0));
     EXPECT_EQ(cell->labelDate()->text(), QStringLiteral("Mar 5, 2026\n10:00:00 AM"));
     // Which leaves the title more room than one line would.
-    const QRect oneLine = HomeCellLayout::dateLabelFrame(QStringLiteral("Mar 5, 2026, 10:00:00 AM"),
-                                                         cell->labelDate()->font(), cell->width(), cell->height());
+    const QRect oneLine = HomeCellLayout::dateLabelFrame(
+        QStringLiteral("Mar 5, 2026, 10:00:00 AM"), cell->labelDate()->font(), cell->width(), cell->height());
     EXPECT_LT(oneLine.x() - 45, OverdueCell::MinTitleWidth);
     EXPECT_GT(cell->labelTitleTask()->width(), oneLine.x() - 45);
     // The title keeps to its 50 points, ending in an ellipsis.

@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <vector>
 
-
 #include "shell/main_window/DetailPanel.h"
 class DetailPanelStack;
 class EntityProject;
@@ -131,8 +130,8 @@ private:
     QPointer<TabsViewController> m_owner;
     QPointer<ActivityMouseView> m_mainView;
     std::vector<QPointer<OverdueRow>> m_rows; // by row; null while out of sight
-    QList<int> m_selected; // in the order they were selected
-    QList<EntityTask *> m_selectedTasks; // in the shared task selection
+    QList<int> m_selected;                    // in the order they were selected
+    QList<EntityTask *> m_selectedTasks;      // in the shared task selection
     int m_lastSelected = -1;
     QPointer<QWidget> m_watchedScrollArea;
 };

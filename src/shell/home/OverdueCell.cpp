@@ -24,11 +24,12 @@ Label *cellLabel(QWidget *parent, const char *name, const QFont &font, const QCo
 
 OverdueCell::OverdueCell(QWidget *parent)
     : HomeCell(parent), m_checkBoxStatus(new OverdueCheckBox(this)),
-      m_labelTitleTask(cellLabel(this, "labelTitleTask", QMFont::SFUIDisplayRegular14(),
-                                 QMColor::standartTextColor())),
+      m_labelTitleTask(
+          cellLabel(this, "labelTitleTask", QMFont::SFUIDisplayRegular14(), QMColor::standartTextColor())),
       m_labelTitleProject(cellLabel(this, "labelTitleProject", QMFont::SFUIDisplayMedium12(),
                                     QMColor::standartTextGrayColor())),
-      m_labelDate(cellLabel(this, "labelDate", QMFont::SFUIDisplayMedium12(), QMColor::standartTextGrayColor()))
+      m_labelDate(
+          cellLabel(this, "labelDate", QMFont::SFUIDisplayMedium12(), QMColor::standartTextGrayColor()))
 {
     m_checkBoxStatus->setObjectName(QStringLiteral("checkBoxStatus"));
     m_labelTitleTask->setWordWrap(true);
@@ -44,7 +45,8 @@ void OverdueCell::setSelected(bool selected)
         return;
     // The table keeps the shared task selection: a cell comes and goes with
     // scrolling while its row stays selected.
-    m_labelTitleTask->setTextColor(selected ? QMColor::controlButtonSelectText() : QMColor::standartTextColor());
+    m_labelTitleTask->setTextColor(selected ? QMColor::controlButtonSelectText()
+                                            : QMColor::standartTextColor());
 }
 
 void OverdueCell::setTitle(const QString &title)

@@ -82,7 +82,8 @@ void WeekEventsCell::applyTitleStyle()
     font.setStrikeOut(m_done);
     m_labelTitle->setFont(font);
     // The strike-through takes the text's colour.
-    m_labelTitle->setTextColor(m_selected ? QMColor::controlButtonSelectText() : QMColor::standartTextColor());
+    m_labelTitle->setTextColor(m_selected ? QMColor::controlButtonSelectText()
+                                          : QMColor::standartTextColor());
 }
 
 void WeekEventsCell::setSelected(bool selected)
@@ -107,7 +108,8 @@ void WeekEventsCell::layoutCell()
     m_eventsImageView->setGeometry(image);
 
     const int w = std::max(0, image.x() - 5);
-    m_labelTitle->setText(HomeCellLayout::elidedTitle(m_title, m_labelTitle->font(), std::max(0, image.x() - 4)));
+    m_labelTitle->setText(
+        HomeCellLayout::elidedTitle(m_title, m_labelTitle->font(), std::max(0, image.x() - 4)));
     const int titleH =
         HomeCellLayout::titleHeight(m_labelTitle->text(), m_labelTitle->font(), std::max(0, image.x() - 4));
     const QString detail = m_labelDetail->text();

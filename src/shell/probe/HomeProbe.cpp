@@ -34,8 +34,8 @@ QJsonArray rows(HomeTableView *table)
             r.insert(QStringLiteral("kind"), QStringLiteral("project"));
             r.insert(QStringLiteral("text"), p->title());
         } else {
-            r.insert(QStringLiteral("kind"), std::holds_alternative<QDateTime>(row) ? QStringLiteral("day")
-                                                                                     : QStringLiteral("text"));
+            r.insert(QStringLiteral("kind"),
+                     std::holds_alternative<QDateTime>(row) ? QStringLiteral("day") : QStringLiteral("text"));
         }
         // What the row shows, while it has a view (near the visible part).
         QWidget *cell = table->cellView(i);
