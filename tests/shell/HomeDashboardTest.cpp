@@ -592,3 +592,28 @@ TEST_F(HomeDashboardTest, OnlyRowsNearTheVisiblePartHaveViewsAndScrollingMakesTh
     home->reload();
     EXPECT_TRUE(shared.empty());
 }
+
+TEST_F(HomeDashboardTest, WeekProjectRowsTakeNoMenuAndAskForOneProject)
+{
+    project(QStringLiteral("Shed"), at(11), at(11));
+    project(QStringLiteral("Fence"), at(11), at(11));
+    show();
+    ASSERT_EQ(titles(home->weekEvetsData()),
+              (QStringList{"day 2026-03-11", "project Fence", "project Shed"}));
+    bool menuShown = false;
+    HomeTableHooks::taskMenu = [&](EntityTask *, QWidget *, const QPoint &, HomeTableHooks::DidEditTask) {
+        menuShown = true;
+    };
+    HomeTableHooks::projectPanel = [](EntityProject *p) { return new RecordPanel(nullptr, p); };
+    for (int row : {0, 1})
+        QTest::mouseClick(week(), Qt::RightButton, {}, centerOf(week(), row));
+    EXPECT_FALSE(menuShown);
+    EXPECT_TRUE(week()->selectedRowIndexes().isEmpty());
+
+    week()->selectRowIndexes({1, 2}, false);
+    alerts.answer(QStringLiteral("OK"));
+    week()->tableViewDoubleAction();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Select one project"));
+    EXPECT_TRUE(stack->detailViewControllersArray().empty());
+}
