@@ -202,7 +202,8 @@ TEST_F(HomeDashboardTest, ALongWeekMakesThePageScrollAsOne)
     EXPECT_EQ(home->vericalSeperator2()->height(), weekBottom);
     // The day calendar stays as high as the visible area.
     EXPECT_EQ(home->columnDayCalendarView()->height(), 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home->mainScrollView()->verticalScrollBar()->isVisible(); }, 1000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return home->mainScrollView()->verticalScrollBar()->isVisible(); }, 1000));
     // The page leaves room for the scroller.
     EXPECT_EQ(home->documentViewScroll()->width(), home->mainScrollView()->viewport()->width());
     EXPECT_LT(home->documentViewScroll()->width(), 900);
@@ -211,7 +212,8 @@ TEST_F(HomeDashboardTest, ALongWeekMakesThePageScrollAsOne)
 TEST_F(HomeDashboardTest, EmptyTablesShowOneGreyNoEventsRow)
 {
     show({900, 600});
-    for (HomeTableView *table : {static_cast<HomeTableView *>(overdue()), static_cast<HomeTableView *>(week())}) {
+    for (HomeTableView *table :
+         {static_cast<HomeTableView *>(overdue()), static_cast<HomeTableView *>(week())}) {
         ASSERT_EQ(table->numberOfRows(), 1);
         EXPECT_EQ(table->tableHeight(), 53);
         auto *cell = qobject_cast<HeaderCell *>(table->cellView(0));
@@ -330,7 +332,8 @@ TEST_F(HomeDashboardTest, RightClickOpensTheTaskMenuAndAnEditReselectsTheRow)
     show();
     EntityTask *menuTask = nullptr;
     HomeTableHooks::DidEditTask didEdit;
-    HomeTableHooks::taskMenu = [&](EntityTask *t, QWidget *cell, const QPoint &, HomeTableHooks::DidEditTask done) {
+    HomeTableHooks::taskMenu = [&](EntityTask *t, QWidget *cell, const QPoint &,
+                                   HomeTableHooks::DidEditTask done) {
         menuTask = t;
         EXPECT_TRUE(qobject_cast<OverdueCell *>(cell));
         didEdit = std::move(done);
@@ -549,8 +552,8 @@ TEST_F(HomeDashboardTest, NarrowColumnsPutTheTimeUnderTheDateAndShortenLongTitle
     cell = qobject_cast<OverdueCell *>(overdue()->cellView(0));
     EXPECT_EQ(cell->labelDate()->text(), QStringLiteral("Mar 5, 2026\n10:00:00 AM"));
     // Which leaves the title more room than one line would.
-    const QRect oneLine = HomeCellLayout::dateLabelFrame(QStringLiteral("Mar 5, 2026, 10:00:00 AM"),
-                                                         cell->labelDate()->font(), cell->width(), cell->height());
+    const QRect oneLine = HomeCellLayout::dateLabelFrame(
+        QStringLiteral("Mar 5, 2026, 10:00:00 AM"), cell->labelDate()->font(), cell->width(), cell->height());
     EXPECT_LT(oneLine.x() - 45, OverdueCell::MinTitleWidth);
     EXPECT_GT(cell->labelTitleTask()->width(), oneLine.x() - 45);
     // The title keeps to its 50 points, ending in an ellipsis.
@@ -558,4 +561,59 @@ TEST_F(HomeDashboardTest, NarrowColumnsPutTheTimeUnderTheDateAndShortenLongTitle
     EXPECT_TRUE(cell->labelTitleTask()->text().endsWith(QChar(0x2026)));
     EXPECT_LE(cell->labelTitleTask()->height(), 50);
     EXPECT_LE(cell->labelTitleTask()->sizeHint().height(), 50 + 2 * cell->labelTitleTask()->margin());
+}
+
+TEST_F(HomeDashboardTest, OnlyRowsNearTheVisiblePartHaveViewsAndScrollingMakesTheRest)
+{
+    std::vector<EntityTask *> late;
+    for (int i = 0; i < 120; ++i)
+        late.push_back(task(QStringLiteral("Late %1").arg(i, 3, 10, QLatin1Char('0')), ToDo, at(1), at(9)));
+    show({900, 500});
+    ASSERT_EQ(overdue()->numberOfRows(), 120);
+    EXPECT_EQ(overdue()->tableHeight(), 120 * 60);
+    EXPECT_TRUE(overdue()->rowView(0));
+    EXPECT_FALSE(overdue()->rowView(119)) << "far below the visible part";
+
+    // A row out of sight can still be selected: it joins the shared
+    // selection, and its view shows it selected once scrolled to.
+    overdue()->selectRowIndexes({119}, false);
+    EXPECT_EQ(shared, std::vector<EntityTask *>{HomeRows::task(overdue()->data()[119])});
+    QScrollBar *bar = home->mainScrollView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(overdue()->rowView(119));
+    EXPECT_TRUE(overdue()->rowView(119)->isSelected());
+    EXPECT_EQ(qobject_cast<OverdueCell *>(overdue()->cellView(119))->title(), QStringLiteral("Late 119"));
+    EXPECT_FALSE(overdue()->rowView(0)) << "far above now";
+    EXPECT_EQ(overdue()->rowAtPoint(QPoint(10, 119 * 60 + 1)), 119);
+    EXPECT_EQ(overdue()->rowAtPoint(QPoint(10, 120 * 60)), -1);
+
+    // A reload clears the selection and leaves the shared one.
+    home->reload();
+    EXPECT_TRUE(shared.empty());
+}
+
+TEST_F(HomeDashboardTest, WeekProjectRowsTakeNoMenuAndAskForOneProject)
+{
+    project(QStringLiteral("Shed"), at(11), at(11));
+    project(QStringLiteral("Fence"), at(11), at(11));
+    show();
+    ASSERT_EQ(titles(home->weekEvetsData()),
+              (QStringList{"day 2026-03-11", "project Fence", "project Shed"}));
+    bool menuShown = false;
+    HomeTableHooks::taskMenu = [&](EntityTask *, QWidget *, const QPoint &, HomeTableHooks::DidEditTask) {
+        menuShown = true;
+    };
+    HomeTableHooks::projectPanel = [](EntityProject *p) { return new RecordPanel(nullptr, p); };
+    for (int row : {0, 1})
+        QTest::mouseClick(week(), Qt::RightButton, {}, centerOf(week(), row));
+    EXPECT_FALSE(menuShown);
+    EXPECT_TRUE(week()->selectedRowIndexes().isEmpty());
+
+    week()->selectRowIndexes({1, 2}, false);
+    alerts.answer(QStringLiteral("OK"));
+    week()->tableViewDoubleAction();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Select one project"));
+    EXPECT_TRUE(stack->detailViewControllersArray().empty());
 }

@@ -17,7 +17,8 @@ QJsonObject probeHome(const QString &root, const QStringList &steps, int *exitCo
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("--root"), root, QStringLiteral("--now"), QStringLiteral("2026-03-11T10:00:00")};
+    QStringList args{QStringLiteral("--root"), root, QStringLiteral("--now"),
+                     QStringLiteral("2026-03-11T10:00:00")};
     if (!steps.isEmpty() && steps.first() == QLatin1String("--fixture"))
         args << QStringLiteral("--fixture") << QStringLiteral(QM_SHELL_FIXTURES "/home.json");
     args << steps.mid(steps.value(0) == QLatin1String("--fixture") ? 1 : 0);
@@ -70,13 +71,14 @@ TEST(HomeProbe, TablesListTheStoreAndATickedTaskIsSavedDoneAndLeaves)
 
     // Ticking saves the task Done: it leaves the list now and after a
     // relaunch from the file.
-    const QJsonObject ticked =
-        probeHome(root.path(), {QStringLiteral("tick:Send the quarterly report"), QStringLiteral("wait:1200")},
-                  &code);
+    const QJsonObject ticked = probeHome(
+        root.path(), {QStringLiteral("tick:Send the quarterly report"), QStringLiteral("wait:1200")}, &code);
     ASSERT_EQ(code, 0) << QJsonDocument(ticked).toJson().toStdString();
-    EXPECT_EQ(texts(ticked.value(QStringLiteral("home")).toObject().value(QStringLiteral("overdue")).toArray()),
-              QStringList{"task Book the venue 60"});
-    EXPECT_FALSE(ticked.value(QStringLiteral("store")).toObject().value(QStringLiteral("hasChanges")).toBool());
+    EXPECT_EQ(
+        texts(ticked.value(QStringLiteral("home")).toObject().value(QStringLiteral("overdue")).toArray()),
+        QStringList{"task Book the venue 60"});
+    EXPECT_FALSE(
+        ticked.value(QStringLiteral("store")).toObject().value(QStringLiteral("hasChanges")).toBool());
     const QJsonObject relaunched = probeHome(root.path(), {}, &code);
     EXPECT_EQ(
         texts(relaunched.value(QStringLiteral("home")).toObject().value(QStringLiteral("overdue")).toArray()),

@@ -84,7 +84,8 @@ TEST_F(HomeRowsTest, RowHeightsFollowTheRecordAndItsProject)
 
 TEST_F(HomeRowsTest, OverdueDateReadsYesterdayOrTheDateWithTimeForTimedTasks)
 {
-    EXPECT_EQ(HomeRows::overdueDateText(task(ToDo, at(8), at(10, 23, 30)), now()), QStringLiteral("Yesterday"));
+    EXPECT_EQ(HomeRows::overdueDateText(task(ToDo, at(8), at(10, 23, 30)), now()),
+              QStringLiteral("Yesterday"));
     EXPECT_EQ(HomeRows::overdueDateText(task(Appointment, at(10, 9), at(10, 10)), now()),
               QStringLiteral("Yesterday"));
     EXPECT_EQ(HomeRows::overdueDateText(task(ToDo, at(1), at(9, 18)), now()), QStringLiteral("Mar 9, 2026"));
@@ -121,16 +122,17 @@ TEST_F(HomeRowsTest, WeekCellShowsAllDayTimesAndStates)
     const Case cases[] = {
         {"ToDo", ToDo, at(11), at(11), 0, "All day", S::Blue, I::TodoAllDay, false},
         {"done ToDo", ToDo, at(11), at(11), 3, "All day", S::Blue, I::TodoAllDay, true},
-        {"Appointment shows its start", Appointment, at(11, 14), at(11, 15), 0, shortTime(14, 0), S::Gray, I::None,
-         false},
+        {"Appointment shows its start", Appointment, at(11, 14), at(11, 15), 0, shortTime(14, 0), S::Gray,
+         I::None, false},
         // Without a start date the due time is all there is to show.
-        {"Appointment without start", Appointment, QDateTime(), at(11, 15), 0, shortTime(15, 0), S::Gray, I::None,
+        {"Appointment without start", Appointment, QDateTime(), at(11, 15), 0, shortTime(15, 0), S::Gray,
+         I::None, false},
+        {"Email/Call shows its due time", EmailCall, at(11, 8), at(11, 17), 0, shortTime(17, 0), S::Gray,
+         I::None, false},
+        {"timed task past due", Appointment, at(11, 8), at(11, 9, 30), 1, shortTime(8, 0), S::Red, I::None,
          false},
-        {"Email/Call shows its due time", EmailCall, at(11, 8), at(11, 17), 0, shortTime(17, 0), S::Gray, I::None,
-         false},
-        {"timed task past due", Appointment, at(11, 8), at(11, 9, 30), 1, shortTime(8, 0), S::Red, I::None, false},
-        {"done timed task past due", EmailCall, at(11, 8), at(11, 9, 30), 3, shortTime(9, 30), S::Gray, I::None,
-         true},
+        {"done timed task past due", EmailCall, at(11, 8), at(11, 9, 30), 3, shortTime(9, 30), S::Gray,
+         I::None, true},
         {"no due date", Appointment, at(11, 8), QDateTime(), 0, QString(), S::Gray, I::None, false},
     };
     for (const Case &c : cases) {

@@ -122,24 +122,26 @@ void HomeTabViewController::buildViews()
     m_labelDayNumber = headerLabel(m_calendarHeaderView, "labelDayNumber", QMFont::SFUIDisplayLight36(),
                                    QMColor::standartTextColor());
     m_labelDayNumber->setText(locale.toString(now.date(), QStringLiteral("d")));
-    m_labelMonthAndYour = headerLabel(m_calendarHeaderView, "labelMonthAndYour", QMFont::SFUIDisplayMedium12(),
-                                      QMColor::standartTextGrayColor());
+    m_labelMonthAndYour = headerLabel(m_calendarHeaderView, "labelMonthAndYour",
+                                      QMFont::SFUIDisplayMedium12(), QMColor::standartTextGrayColor());
     m_labelMonthAndYour->setText(locale.standaloneMonthName(now.date().month(), QLocale::LongFormat) +
                                  QLatin1Char(' ') + locale.toString(now.date(), QStringLiteral("yyyy")));
-    m_labelDay = headerLabel(m_calendarHeaderView, "labelDay", QMFont::SFUIDisplayMedium14(), QColor(84, 90, 100));
+    m_labelDay =
+        headerLabel(m_calendarHeaderView, "labelDay", QMFont::SFUIDisplayMedium14(), QColor(84, 90, 100));
     m_labelDay->setText(locale.toString(now.date(), QStringLiteral("dddd")));
     for (Label *l : {m_labelDayNumber.data(), m_labelMonthAndYour.data(), m_labelDay.data()})
         sizeToFit(l);
 
-    m_overdueHeaderTitle = headerLabel(m_overdueHeaderView, "overdueHeaderTitle", QMFont::SFUIDisplayMedium14(),
-                                       QMColor::standartTextColor());
+    m_overdueHeaderTitle = headerLabel(m_overdueHeaderView, "overdueHeaderTitle",
+                                       QMFont::SFUIDisplayMedium14(), QMColor::standartTextColor());
     m_overdueHeaderTitle->setText(QMLocalized("OVERDUE").toUpper());
     m_weekEventsHeaderTitle = headerLabel(m_weekEventsHeaderView, "weekEventsHeaderTitle",
                                           QMFont::SFUIDisplayMedium14(), QMColor::standartTextColor());
     m_weekEventsHeaderTitle->setText(QMLocalized("Week").toUpper());
 
-    m_overdueTableView = new OverdueTableView;
-    m_weekEventsTableView = new WeekEventsTableView;
+    // Owned by their containers from the start; addSubview shows them there.
+    m_overdueTableView = new OverdueTableView(m_overdueTableClipView);
+    m_weekEventsTableView = new WeekEventsTableView(m_weekEventsTableClipView);
 }
 
 void HomeTabViewController::buildToolBar()
@@ -277,8 +279,8 @@ void HomeTabViewController::addSubview()
         effect->setBlurRadius(shadow.blurRadius);
         effect->setColor(shadow.color);
         m_horizontalSeparator->setGraphicsEffect(effect);
-        for (FlippedView *v : {m_vericalSeperator1.data(), m_vericalSeperator2.data(),
-                               m_horizontalSeparator.data()})
+        for (FlippedView *v :
+             {m_vericalSeperator1.data(), m_vericalSeperator2.data(), m_horizontalSeparator.data()})
             v->show();
     }
 }
@@ -402,7 +404,8 @@ void HomeTabViewController::layoutColumnInsides()
     m_weekEventsTableClipView->setGeometry(0, HeaderHeight, m_columnOtherTaskView->width(),
                                            std::max(0, m_columnOtherTaskView->height() - HeaderHeight));
     if (m_overdueTableView)
-        m_overdueTableView->setGeometry(0, 0, m_overdueTableClipView->width(), m_overdueTableView->tableHeight());
+        m_overdueTableView->setGeometry(0, 0, m_overdueTableClipView->width(),
+                                        m_overdueTableView->tableHeight());
     if (m_weekEventsTableView)
         m_weekEventsTableView->setGeometry(0, 0, m_weekEventsTableClipView->width(),
                                            m_weekEventsTableView->tableHeight());
@@ -422,7 +425,6 @@ void HomeTabViewController::addNotification()
         center.observe(QString::fromLatin1(name), this, [this](const Notification &) { reload(); });
     for (const QString &name : {WindowNotifications::didResize, WindowNotifications::splitChangeSize})
         center.observe(name, this, [this](const Notification &) { screenResize(); });
-    m_observing = true;
 }
 
 void HomeTabViewController::removeNotification()
@@ -432,7 +434,6 @@ void HomeTabViewController::removeNotification()
         center.removeObserver(this, QString::fromLatin1(name));
     center.removeObserver(this, WindowNotifications::didResize);
     center.removeObserver(this, WindowNotifications::splitChangeSize);
-    m_observing = false;
 }
 
 void HomeTabViewController::reload()

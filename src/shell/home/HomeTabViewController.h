@@ -121,5 +121,4 @@ private:
     std::unique_ptr<FlippedView> m_toolBarView;
     QPointer<ToolBarButton> m_buttonAdd, m_buttonCalendars;
     QPointer<FlippedView> m_vericalSeperator1, m_vericalSeperator2, m_horizontalSeparator;
-    bool m_observing = false;
 };

@@ -15,9 +15,11 @@
 #include "store/EntityTask.h"
 #include "uikit/style/QMAlert.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace
@@ -43,45 +45,103 @@ double HomeTableView::delay(double seconds)
     return seconds * g_delayScale;
 }
 
+void HomeTableView::setData(std::vector<Row> data)
+{
+    m_data = std::move(data);
+    m_offsets.assign(m_data.size() + 1, 0);
+    for (int i = 0; i < numberOfRows(); ++i)
+        m_offsets[size_t(i) + 1] = m_offsets[size_t(i)] + heightOfRow(i);
+}
+
 void HomeTableView::reloadData()
 {
+    if (m_offsets.size() != m_data.size() + 1)
+        setData(std::move(m_data));
     // The old rows may be in the middle of handling a click of theirs (a
     // check box): they go once control is back in the event loop.
-    for (const QPointer<OverdueRow> &r : m_rows)
-        if (r) {
-            r->hide();
-            r->deleteLater();
-        }
-    m_rows.clear();
-    m_selected.clear();
-    m_lastSelected = -1;
-    for (int i = 0; i < numberOfRows(); ++i) {
-        auto *row = new OverdueRow(this);
-        row->setObjectName(QStringLiteral("row%1").arg(i));
-        row->setEnabledSelect(HomeRows::isRecord(m_data[size_t(i)]));
-        row->setCell(makeCell(i), cellInset(i));
-        m_rows.emplace_back(row);
-    }
-    layoutRows();
-    for (const QPointer<OverdueRow> &r : m_rows)
-        r->show();
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        dropRow(i);
+    m_rows.assign(m_data.size(), nullptr);
+    deselectAll();
+    updateVisibleRows();
     updateGeometry();
+}
+
+OverdueRow *HomeTableView::makeRowView(int i)
+{
+    auto *row = new OverdueRow(this);
+    row->setObjectName(QStringLiteral("row%1").arg(i));
+    row->setEnabledSelect(HomeRows::isRecord(m_data[size_t(i)]));
+    row->setGeometry(0, m_offsets[size_t(i)], width(), heightOfRow(i));
+    row->setCell(makeCell(i), cellInset(i));
+    row->setSelected(m_selected.contains(i));
+    row->show();
+    return row;
+}
+
+void HomeTableView::dropRow(int i)
+{
+    if (i < 0 || i >= int(m_rows.size()) || !m_rows[size_t(i)])
+        return;
+    m_rows[size_t(i)]->hide();
+    m_rows[size_t(i)]->deleteLater();
+    m_rows[size_t(i)] = nullptr;
+}
+
+QRect HomeTableView::wantedRect()
+{
+    // The enclosing scroll area's visible part, a screen's height either side.
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(w);
+    if (!area)
+        return rect();
+    if (m_watchedScrollArea != area) {
+        m_watchedScrollArea = area;
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &HomeTableView::updateVisibleRows,
+                Qt::UniqueConnection);
+    }
+    QWidget *viewport = area->viewport();
+    const QRect visible(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    const int margin = std::max(300, viewport->height());
+    return visible.adjusted(0, -margin, 0, margin);
+}
+
+void HomeTableView::updateVisibleRows()
+{
+    if (m_rows.size() != m_data.size())
+        return;
+    const QRect wanted = wantedRect();
+    for (int i = 0; i < numberOfRows(); ++i) {
+        const bool near = m_offsets[size_t(i) + 1] > wanted.top() && m_offsets[size_t(i)] < wanted.bottom();
+        if (near && !m_rows[size_t(i)])
+            m_rows[size_t(i)] = makeRowView(i);
+        else if (!near && m_rows[size_t(i)])
+            dropRow(i);
+    }
 }
 
 void HomeTableView::layoutRows()
 {
-    int y = 0;
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        const int h = heightOfRow(i);
+    for (int i = 0; i < int(m_rows.size()); ++i)
         if (m_rows[size_t(i)])
-            m_rows[size_t(i)]->setGeometry(0, y, width(), h);
-        y += h;
-    }
+            m_rows[size_t(i)]->setGeometry(0, m_offsets[size_t(i)], width(), heightOfRow(i));
 }
 
 void HomeTableView::resizeEvent(QResizeEvent *)
 {
     layoutRows();
+    updateVisibleRows();
+}
+
+void HomeTableView::moveEvent(QMoveEvent *)
+{
+    updateVisibleRows();
+}
+
+void HomeTableView::showEvent(QShowEvent *)
+{
+    updateVisibleRows();
 }
 
 QSize HomeTableView::sizeHint() const
@@ -91,6 +151,8 @@ QSize HomeTableView::sizeHint() const
 
 int HomeTableView::tableHeight() const
 {
+    if (m_offsets.size() == m_data.size() + 1)
+        return m_offsets.back();
     int h = 0;
     for (int i = 0; i < numberOfRows(); ++i)
         h += heightOfRow(i);
@@ -99,25 +161,18 @@ int HomeTableView::tableHeight() const
 
 QRect HomeTableView::rectOfRow(int row) const
 {
-    if (row < 0 || row >= numberOfRows())
+    if (row < 0 || row >= numberOfRows() || m_offsets.size() != m_data.size() + 1)
         return QRect();
-    int y = 0;
-    for (int i = 0; i < row; ++i)
-        y += heightOfRow(i);
-    return QRect(0, y, width(), heightOfRow(row));
+    return QRect(0, m_offsets[size_t(row)], width(), heightOfRow(row));
 }
 
 int HomeTableView::rowAtPoint(const QPoint &point) const
 {
-    if (point.x() < 0 || point.x() >= width() || point.y() < 0)
+    if (point.x() < 0 || point.x() >= width() || point.y() < 0 || m_offsets.size() != m_data.size() + 1)
         return -1;
-    int y = 0;
-    for (int i = 0; i < numberOfRows(); ++i) {
-        y += heightOfRow(i);
-        if (point.y() < y)
-            return i;
-    }
-    return -1;
+    // The first row whose bottom lies below the point.
+    const auto it = std::upper_bound(m_offsets.begin() + 1, m_offsets.end(), point.y());
+    return it == m_offsets.end() ? -1 : int(it - m_offsets.begin()) - 1;
 }
 
 OverdueRow *HomeTableView::rowView(int row) const
@@ -129,6 +184,14 @@ QWidget *HomeTableView::cellView(int row) const
 {
     OverdueRow *r = rowView(row);
     return r ? r->cell() : nullptr;
+}
+
+int HomeTableView::rowOfView(const OverdueRow *view) const
+{
+    for (int i = 0; view && i < int(m_rows.size()); ++i)
+        if (m_rows[size_t(i)] == view)
+            return i;
+    return -1;
 }
 
 int HomeTableView::rowOfRecord(const Record *record) const
@@ -177,6 +240,19 @@ void HomeTableView::applySelection()
     for (int i = 0; i < int(m_rows.size()); ++i)
         if (m_rows[size_t(i)])
             m_rows[size_t(i)]->setSelected(m_selected.contains(i));
+    // The shared task selection follows the selected task rows, shown or not.
+    QList<EntityTask *> tasks;
+    for (int r : m_selected)
+        if (r < numberOfRows())
+            if (EntityTask *t = HomeRows::task(m_data[size_t(r)]))
+                tasks.append(t);
+    for (EntityTask *t : std::as_const(m_selectedTasks))
+        if (!tasks.contains(t) && HomeTableHooks::removeSelectedTask)
+            HomeTableHooks::removeSelectedTask(t);
+    for (EntityTask *t : std::as_const(tasks))
+        if (!m_selectedTasks.contains(t) && HomeTableHooks::addSelectedTask)
+            HomeTableHooks::addSelectedTask(t);
+    m_selectedTasks = tasks;
 }
 
 // ---------------------------------------------------------------- mouse and keys

@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <vector>
 
-
 #include "shell/main_window/DetailPanel.h"
 class DetailPanelStack;
 class EntityProject;
@@ -35,10 +34,14 @@ public:
     void setMainView(ActivityMouseView *view) { m_mainView = view; }
     ActivityMouseView *mainView() const { return m_mainView; }
 
-    void setData(std::vector<Row> data) { m_data = std::move(data); }
+    void setData(std::vector<Row> data);
     const std::vector<Row> &data() const { return m_data; }
-    // Rebuilds the rows from `data`; the selection is cleared.
+    // Rebuilds the rows from `data`; the selection is cleared. Only the rows
+    // in or near the visible part of the enclosing scroll area have views.
     void reloadData();
+    // Makes the views of the rows near the visible part and drops the others
+    // (on scrolling, resizing and moving).
+    void updateVisibleRows();
 
     int numberOfRows() const { return int(m_data.size()); }
     virtual int heightOfRow(int row) const = 0;
@@ -47,8 +50,10 @@ public:
     // The row under a point of the table; -1 for none.
     int rowAtPoint(const QPoint &point) const;
     QRect rectOfRow(int row) const;
+    // The row's view and cell; none while the row is far out of sight.
     OverdueRow *rowView(int row) const;
     QWidget *cellView(int row) const;
+    int rowOfView(const OverdueRow *view) const;
 
     // --- selection
     QList<int> selectedRowIndexes() const;
@@ -106,6 +111,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     QPointer<DetailPanel> m_taskDetailViewController;
     QPointer<DetailPanel> m_projectDetailViewController;
@@ -113,11 +120,18 @@ protected:
 private:
     void layoutRows();
     void applySelection();
+    void dropRow(int row);
+    OverdueRow *makeRowView(int row);
+    // The part of the table to have row views for, in its coordinates.
+    QRect wantedRect();
 
     std::vector<Row> m_data;
+    std::vector<int> m_offsets; // top of each row, then the table's height
     QPointer<TabsViewController> m_owner;
     QPointer<ActivityMouseView> m_mainView;
-    std::vector<QPointer<OverdueRow>> m_rows;
-    QList<int> m_selected; // in the order they were selected
+    std::vector<QPointer<OverdueRow>> m_rows; // by row; null while out of sight
+    QList<int> m_selected;                    // in the order they were selected
+    QList<EntityTask *> m_selectedTasks;      // in the shared task selection
     int m_lastSelected = -1;
+    QPointer<QWidget> m_watchedScrollArea;
 };

@@ -1,7 +1,6 @@
 #include "shell/home/OverdueCell.h"
 
 #include "shell/home/HomeCellLayout.h"
-#include "shell/home/HomeTableHooks.h"
 #include "shell/home/OverdueCheckBox.h"
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
@@ -25,11 +24,12 @@ Label *cellLabel(QWidget *parent, const char *name, const QFont &font, const QCo
 
 OverdueCell::OverdueCell(QWidget *parent)
     : HomeCell(parent), m_checkBoxStatus(new OverdueCheckBox(this)),
-      m_labelTitleTask(cellLabel(this, "labelTitleTask", QMFont::SFUIDisplayRegular14(),
-                                 QMColor::standartTextColor())),
+      m_labelTitleTask(
+          cellLabel(this, "labelTitleTask", QMFont::SFUIDisplayRegular14(), QMColor::standartTextColor())),
       m_labelTitleProject(cellLabel(this, "labelTitleProject", QMFont::SFUIDisplayMedium12(),
                                     QMColor::standartTextGrayColor())),
-      m_labelDate(cellLabel(this, "labelDate", QMFont::SFUIDisplayMedium12(), QMColor::standartTextGrayColor()))
+      m_labelDate(
+          cellLabel(this, "labelDate", QMFont::SFUIDisplayMedium12(), QMColor::standartTextGrayColor()))
 {
     m_checkBoxStatus->setObjectName(QStringLiteral("checkBoxStatus"));
     m_labelTitleTask->setWordWrap(true);
@@ -43,15 +43,10 @@ void OverdueCell::setSelected(bool selected)
     HomeCell::setSelected(selected);
     if (!m_event)
         return;
-    if (selected) {
-        if (HomeTableHooks::addSelectedTask)
-            HomeTableHooks::addSelectedTask(m_event);
-        m_labelTitleTask->setTextColor(QMColor::controlButtonSelectText());
-    } else {
-        if (HomeTableHooks::removeSelectedTask)
-            HomeTableHooks::removeSelectedTask(m_event);
-        m_labelTitleTask->setTextColor(QMColor::standartTextColor());
-    }
+    // The table keeps the shared task selection: a cell comes and goes with
+    // scrolling while its row stays selected.
+    m_labelTitleTask->setTextColor(selected ? QMColor::controlButtonSelectText()
+                                            : QMColor::standartTextColor());
 }
 
 void OverdueCell::setTitle(const QString &title)

@@ -31,8 +31,7 @@ public:
     // Below this width of the title, the date takes two lines.
     static constexpr int MinTitleWidth = 110;
 
-    // Adds the task to the shared selection (or removes it) and colours the
-    // title.
+    // Colours the title in the accent colour while selected.
     void setSelected(bool selected) override;
     // Places the labels for the cell's size; runs whenever it is resized.
     void layoutCell();

@@ -70,10 +70,7 @@ void OverdueTableView::clickCheckBox(OverdueCheckBox *checkBox)
                         : nullptr;
     if (!rowView)
         return;
-    int row = -1;
-    for (int i = 0; i < numberOfRows(); ++i)
-        if (this->rowView(i) == rowView)
-            row = i;
+    const int row = rowOfView(rowView);
     EntityTask *task = row >= 0 ? HomeRows::task(data()[size_t(row)]) : nullptr;
     if (!task)
         return;

@@ -2,7 +2,6 @@
 
 #include "shell/DataConteiner.h"
 #include "shell/home/HomeCellLayout.h"
-#include "shell/home/HomeTableHooks.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "uikit/fields/Label.h"
@@ -83,18 +82,13 @@ void WeekEventsCell::applyTitleStyle()
     font.setStrikeOut(m_done);
     m_labelTitle->setFont(font);
     // The strike-through takes the text's colour.
-    m_labelTitle->setTextColor(m_selected ? QMColor::controlButtonSelectText() : QMColor::standartTextColor());
+    m_labelTitle->setTextColor(m_selected ? QMColor::controlButtonSelectText()
+                                          : QMColor::standartTextColor());
 }
 
 void WeekEventsCell::setSelected(bool selected)
 {
     HomeCell::setSelected(selected);
-    if (auto *task = dynamic_cast<EntityTask *>(m_event)) {
-        if (selected && HomeTableHooks::addSelectedTask)
-            HomeTableHooks::addSelectedTask(task);
-        else if (!selected && HomeTableHooks::removeSelectedTask)
-            HomeTableHooks::removeSelectedTask(task);
-    }
     applyTitleStyle();
 }
 
@@ -114,7 +108,8 @@ void WeekEventsCell::layoutCell()
     m_eventsImageView->setGeometry(image);
 
     const int w = std::max(0, image.x() - 5);
-    m_labelTitle->setText(HomeCellLayout::elidedTitle(m_title, m_labelTitle->font(), std::max(0, image.x() - 4)));
+    m_labelTitle->setText(
+        HomeCellLayout::elidedTitle(m_title, m_labelTitle->font(), std::max(0, image.x() - 4)));
     const int titleH =
         HomeCellLayout::titleHeight(m_labelTitle->text(), m_labelTitle->font(), std::max(0, image.x() - 4));
     const QString detail = m_labelDetail->text();

@@ -32,8 +32,7 @@ public:
     void setFonts();
     void setBlueDate();
     void setRedDate();
-    // Adds the task to the shared selection (or removes it) and recolours
-    // the title and its strike-through.
+    // Recolours the title and its strike-through (accent while selected).
     void setSelected(bool selected) override;
     void layoutCell();
 
