@@ -1,9 +1,12 @@
 #include "ShellFixture.h"
 
+#include "shell/menus/MainMenu.h"
 #include "shell/welcome/StartWindowController.h"
 #include "shell/welcome/StartWindowItem.h"
 
 #include <QLabel>
+#include <QMenuBar>
+#include <QTest>
 #include <QMouseEvent>
 
 namespace
@@ -97,7 +100,7 @@ TEST_F(StartWindowTest, ShowsItsTextsInTheirColoursAndItsThreeTiles)
     };
     const QColor left(177, 193, 206), right(75, 82, 96);
     const Text texts[] = {
-        {window.leftTitle(), "Quillmate for Mac", left},
+        {window.leftTitle(), "Quillmate for Linux", left},
         {window.rightTitle(), "Welcome to Quillmate", right},
         {window.rightDetail(),
          "Keep your affairs in one place: tasks, projects, contacts, appointmens - all you need at your "
@@ -128,4 +131,21 @@ TEST_F(StartWindowTest, UserGuideRunsTheHelpCommandAndLeavesTheStoreAlone)
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("valueSwitchDatabase")));
+}
+
+TEST_F(StartWindowTest, ContentStartsBelowTheWindowsOwnMenuBar)
+{
+    MainMenu menu;
+    StartWindowController window;
+    QMenuBar *bar = menu.attach(&window);
+    ASSERT_TRUE(bar);
+    bar->setNativeMenuBar(false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *left = window.findChild<QWidget *>(QStringLiteral("leftView"));
+    ASSERT_TRUE(left);
+    const int top = MainMenu::topInset(&window);
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(left->y(), top) << "the close button and the icon are not hidden under the menus";
+    EXPECT_EQ(window.height() - top, left->height());
 }

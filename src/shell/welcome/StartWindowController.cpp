@@ -8,6 +8,7 @@
 #include "shell/welcome/StartWindowImages.h"
 #include "shell/welcome/StartWindowItem.h"
 #include "uikit/chrome/BackgroundViews.h"
+#include "shell/menus/MainMenu.h"
 #include "uikit/chrome/WindowButton.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
@@ -90,7 +91,7 @@ StartWindowController::StartWindowController(QWidget *parent) : FramelessWindow(
     m_iconImageView =
         imageView(m_leftView, QStringLiteral("iconImageView"), QStringLiteral("start-app-icon"));
     m_iconImageView->setGeometry((LeftWidth - 72) / 2, 44, 72, 72);
-    m_leftTitle = label(m_leftView, QStringLiteral("leftTitle"), QMLocalized("Quillmate for Mac"),
+    m_leftTitle = label(m_leftView, QStringLiteral("leftTitle"), QMLocalized("Quillmate for Linux"),
                         QMFont::SFUIDisplayRegular22(), leftInk);
     m_leftTitle->setAlignment(Qt::AlignHCenter);
     m_leftTitle->setGeometry(0, 126, LeftWidth, 30);
@@ -187,6 +188,17 @@ void StartWindowController::openStarted()
     app->startMainWindow();
     if (previous == 1 && app->mainWindow())
         app->mainWindow()->changeDataBase();
+}
+
+void StartWindowController::showEvent(QShowEvent *event)
+{
+    const int top = MainMenu::topInset(this);
+    if (m_leftView->y() != top) {
+        setFixedSize(WindowWidth, WindowHeight + top);
+        m_leftView->move(0, top);
+        m_rightView->move(LeftWidth, top);
+    }
+    FramelessWindow::showEvent(event);
 }
 
 void StartWindowController::openBrowseSample()

@@ -80,6 +80,11 @@ public:
     static QVariantMap defaultContactsFilters();
     static QVariantMap defaultTaskGrouped();
 
+protected:
+    // Leaves room at the top for the window's own menu bar, which the app
+    // attaches after the window is built.
+    void showEvent(QShowEvent *event) override;
+
 private:
     StartWindowItem *makeItem(QWidget *parent, const QString &objectName, const QString &icon,
                               const QString &title, const QString &detail, std::function<void()> action,
