@@ -27,21 +27,57 @@ void outline(QPainter &p, const QColor &c, qreal w = 1.5)
     p.setBrush(Qt::NoBrush);
 }
 
+// A subpath from the first point straight through the rest.
+void addLines(QPainterPath &path, std::initializer_list<QPointF> points)
+{
+    auto it = points.begin();
+    path.moveTo(*it);
+    while (++it != points.end())
+        path.lineTo(*it);
+}
+
+// The same, closed back to the first point.
+void addPolygon(QPainterPath &path, std::initializer_list<QPointF> points)
+{
+    addLines(path, points);
+    path.closeSubpath();
+}
+
+// One stroke through the points: drawn as a path so that its corners join.
+void drawLines(QPainter &p, std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    addLines(path, points);
+    p.drawPath(path);
+}
+
+void drawPolygon(QPainter &p, std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    addPolygon(path, points);
+    p.drawPath(path);
+}
+
+// Separate strokes, each with its own caps.
+void drawSegments(QPainter &p, std::initializer_list<QLineF> segments)
+{
+    for (const QLineF &segment : segments)
+        p.drawLine(segment);
+}
+
+void filled(QPainter &p, const QColor &c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+}
+
 void house(QPainter &p, const QColor &c)
 {
     outline(p, c);
     QPainterPath path;
-    path.moveTo(3, 9.5);
-    path.lineTo(10, 3.5);
-    path.lineTo(17, 9.5);
-    path.moveTo(5, 8);
-    path.lineTo(5, 16.5);
-    path.lineTo(15, 16.5);
-    path.lineTo(15, 8);
-    path.moveTo(8.5, 16.5);
-    path.lineTo(8.5, 12);
-    path.lineTo(11.5, 12);
-    path.lineTo(11.5, 16.5);
+    addLines(path, {{3, 9.5}, {10, 3.5}, {17, 9.5}});
+    addLines(path, {{5, 8}, {5, 16.5}, {15, 16.5}, {15, 8}});
+    addLines(path, {{8.5, 16.5}, {8.5, 12}, {11.5, 12}, {11.5, 16.5}});
     p.drawPath(path);
 }
 
@@ -49,19 +85,8 @@ void inbox(QPainter &p, const QColor &c)
 {
     outline(p, c);
     QPainterPath path;
-    path.moveTo(3, 11);
-    path.lineTo(5.5, 4);
-    path.lineTo(14.5, 4);
-    path.lineTo(17, 11);
-    path.lineTo(17, 16);
-    path.lineTo(3, 16);
-    path.closeSubpath();
-    path.moveTo(3, 11);
-    path.lineTo(7, 11);
-    path.lineTo(8, 13);
-    path.lineTo(12, 13);
-    path.lineTo(13, 11);
-    path.lineTo(17, 11);
+    addPolygon(path, {{3, 11}, {5.5, 4}, {14.5, 4}, {17, 11}, {17, 16}, {3, 16}});
+    addLines(path, {{3, 11}, {7, 11}, {8, 13}, {12, 13}, {13, 11}, {17, 11}});
     p.drawPath(path);
 }
 
@@ -69,24 +94,20 @@ void calendarBox(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawRoundedRect(QRectF(3, 4.5, 14, 12), 2, 2);
-    p.drawLine(QPointF(3, 8), QPointF(17, 8));
-    p.drawLine(QPointF(7, 3), QPointF(7, 5.5));
-    p.drawLine(QPointF(13, 3), QPointF(13, 5.5));
+    drawSegments(p, {{3, 8, 17, 8}, {7, 3, 7, 5.5}, {13, 3, 13, 5.5}});
 }
 
 void today(QPainter &p, const QColor &c)
 {
     calendarBox(p, c);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
+    filled(p, c);
     p.drawRoundedRect(QRectF(8, 10, 4, 4), 1, 1);
 }
 
 void calendarGrid(QPainter &p, const QColor &c)
 {
     calendarBox(p, c);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
+    filled(p, c);
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 3; ++col)
             p.drawEllipse(QPointF(6.5 + col * 3.5, 11 + row * 3), 0.9, 0.9);
@@ -96,38 +117,32 @@ void clockFace(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawEllipse(QPointF(10, 10), 7, 7);
-    p.drawLine(QPointF(10, 10), QPointF(10, 6));
-    p.drawLine(QPointF(10, 10), QPointF(13, 12));
+    drawSegments(p, {{10, 10, 10, 6}, {10, 10, 13, 12}});
 }
 
 void scheduled(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawRoundedRect(QRectF(3, 4.5, 11, 10), 2, 2);
-    p.drawLine(QPointF(3, 8), QPointF(14, 8));
-    p.drawLine(QPointF(6, 3), QPointF(6, 5.5));
-    p.drawLine(QPointF(11, 3), QPointF(11, 5.5));
+    drawSegments(p, {{3, 8, 14, 8}, {6, 3, 6, 5.5}, {11, 3, 11, 5.5}});
+    // Cut a round gap into the box for the clock.
     p.setBrush(Qt::NoBrush);
     QPainter::CompositionMode mode = p.compositionMode();
     p.setCompositionMode(QPainter::CompositionMode_Clear);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
+    filled(p, Qt::black);
     p.drawEllipse(QPointF(14, 14), 5, 5);
     p.setCompositionMode(mode);
     outline(p, c, 1.3);
     p.drawEllipse(QPointF(14, 14), 3.6, 3.6);
-    p.drawLine(QPointF(14, 14), QPointF(14, 12));
-    p.drawLine(QPointF(14, 14), QPointF(15.5, 14.8));
+    drawSegments(p, {{14, 14, 14, 12}, {14, 14, 15.5, 14.8}});
 }
 
 void hourglass(QPainter &p, const QColor &c)
 {
     outline(p, c);
     QPainterPath path;
-    path.moveTo(5, 3.5);
-    path.lineTo(15, 3.5);
-    path.moveTo(5, 16.5);
-    path.lineTo(15, 16.5);
+    addLines(path, {{5, 3.5}, {15, 3.5}});
+    addLines(path, {{5, 16.5}, {15, 16.5}});
     path.moveTo(6, 3.5);
     path.cubicTo(6, 8, 10, 8, 10, 10);
     path.cubicTo(10, 12, 6, 12, 6, 16.5);
@@ -137,39 +152,31 @@ void hourglass(QPainter &p, const QColor &c)
     p.drawPath(path);
 }
 
+void smallTick(QPainter &p)
+{
+    drawLines(p, {{6.8, 10.2}, {9, 12.4}, {13.4, 7.6}});
+}
+
 void checklist(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawRoundedRect(QRectF(3.5, 3.5, 13, 13), 3, 3);
-    QPainterPath tick;
-    tick.moveTo(6.8, 10.2);
-    tick.lineTo(9, 12.4);
-    tick.lineTo(13.4, 7.6);
-    p.drawPath(tick);
+    smallTick(p);
 }
 
 void tag(QPainter &p, const QColor &c)
 {
     outline(p, c);
-    QPainterPath path;
-    path.moveTo(3.5, 4.5);
-    path.lineTo(3.5, 10);
-    path.lineTo(10.5, 17);
-    path.lineTo(17, 10.5);
-    path.lineTo(10, 3.5);
-    path.lineTo(4.5, 3.5);
-    path.closeSubpath();
-    p.drawPath(path);
+    drawPolygon(p, {{3.5, 4.5}, {3.5, 10}, {10.5, 17}, {17, 10.5}, {10, 3.5}, {4.5, 3.5}});
     p.drawEllipse(QPointF(7.3, 7.3), 1.2, 1.2);
 }
 
 void categories(QPainter &p, const QColor &c)
 {
     outline(p, c);
-    p.drawEllipse(QPointF(6.5, 6.5), 3, 3);
-    p.drawEllipse(QPointF(13.5, 6.5), 3, 3);
-    p.drawEllipse(QPointF(6.5, 13.5), 3, 3);
-    p.drawEllipse(QPointF(13.5, 13.5), 3, 3);
+    for (const QPointF centre :
+         {QPointF(6.5, 6.5), QPointF(13.5, 6.5), QPointF(6.5, 13.5), QPointF(13.5, 13.5)})
+        p.drawEllipse(centre, 3, 3);
 }
 
 void person(QPainter &p, const QColor &c, QPointF at = {10, 10}, qreal s = 1.0)
@@ -187,28 +194,21 @@ void delegated(QPainter &p, const QColor &c)
 {
     person(p, c, {8.5, 10});
     outline(p, c);
-    p.drawLine(QPointF(13, 7), QPointF(18, 7));
-    p.drawLine(QPointF(16, 5), QPointF(18, 7));
-    p.drawLine(QPointF(16, 9), QPointF(18, 7));
+    drawSegments(p, {{13, 7, 18, 7}, {16, 5, 18, 7}, {16, 9, 18, 7}});
 }
 
 void doneCircle(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawEllipse(QPointF(10, 10), 7, 7);
-    QPainterPath tick;
-    tick.moveTo(6.8, 10.2);
-    tick.lineTo(9, 12.4);
-    tick.lineTo(13.4, 7.6);
-    p.drawPath(tick);
+    smallTick(p);
 }
 
 void notDone(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawEllipse(QPointF(10, 10), 7, 7);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
+    filled(p, c);
     for (int i = -1; i <= 1; ++i)
         p.drawEllipse(QPointF(10 + i * 3, 10), 1, 1);
 }
@@ -216,24 +216,14 @@ void notDone(QPainter &p, const QColor &c)
 void folder(QPainter &p, const QColor &c)
 {
     outline(p, c);
-    QPainterPath path;
-    path.moveTo(3, 15.5);
-    path.lineTo(3, 5);
-    path.lineTo(8, 5);
-    path.lineTo(9.5, 6.8);
-    path.lineTo(17, 6.8);
-    path.lineTo(17, 15.5);
-    path.closeSubpath();
-    p.drawPath(path);
+    drawPolygon(p, {{3, 15.5}, {3, 5}, {8, 5}, {9.5, 6.8}, {17, 6.8}, {17, 15.5}});
 }
 
 void addressBook(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawRoundedRect(QRectF(4, 3, 12.5, 14), 2, 2);
-    p.drawLine(QPointF(2.5, 6.5), QPointF(5, 6.5));
-    p.drawLine(QPointF(2.5, 10), QPointF(5, 10));
-    p.drawLine(QPointF(2.5, 13.5), QPointF(5, 13.5));
+    drawSegments(p, {{2.5, 6.5, 5, 6.5}, {2.5, 10, 5, 10}, {2.5, 13.5, 5, 13.5}});
     p.drawEllipse(QPointF(10.5, 8.3), 2.1, 2.1);
     QPainterPath body;
     body.moveTo(6.8, 14.2);
@@ -245,11 +235,8 @@ void company(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawRect(QRectF(4, 3.5, 8, 13));
-    p.drawLine(QPointF(12, 8), QPointF(16.5, 8));
-    p.drawLine(QPointF(16.5, 8), QPointF(16.5, 16.5));
-    p.drawLine(QPointF(2.5, 16.5), QPointF(17.5, 16.5));
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
+    drawSegments(p, {{12, 8, 16.5, 8}, {16.5, 8, 16.5, 16.5}, {2.5, 16.5, 17.5, 16.5}});
+    filled(p, c);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 2; ++col)
             p.drawRect(QRectF(6 + col * 2.8, 6 + row * 3, 1.3, 1.4));
@@ -264,15 +251,7 @@ void group(QPainter &p, const QColor &c)
 void funnel(QPainter &p, const QColor &c)
 {
     outline(p, c);
-    QPainterPath path;
-    path.moveTo(3.5, 4);
-    path.lineTo(16.5, 4);
-    path.lineTo(11.5, 10.5);
-    path.lineTo(11.5, 16);
-    path.lineTo(8.5, 14.5);
-    path.lineTo(8.5, 10.5);
-    path.closeSubpath();
-    p.drawPath(path);
+    drawPolygon(p, {{3.5, 4}, {16.5, 4}, {11.5, 10.5}, {11.5, 16}, {8.5, 14.5}, {8.5, 10.5}});
 }
 
 void chevron(QPainter &p, const QColor &c, qreal angle)
@@ -281,11 +260,7 @@ void chevron(QPainter &p, const QColor &c, qreal angle)
     p.translate(10, 10);
     p.rotate(angle);
     outline(p, c, 1.6);
-    QPainterPath path;
-    path.moveTo(-4, -2);
-    path.lineTo(0, 2);
-    path.lineTo(4, -2);
-    p.drawPath(path);
+    drawLines(p, {{-4, -2}, {0, 2}, {4, -2}});
     p.restore();
 }
 
@@ -293,7 +268,6 @@ void gear(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawEllipse(QPointF(10, 10), 2.5, 2.5);
-    QPainterPath path;
     for (int i = 0; i < 8; ++i) {
         p.save();
         p.translate(10, 10);
@@ -308,11 +282,7 @@ void envelope(QPainter &p, const QColor &c)
 {
     outline(p, c);
     p.drawRoundedRect(QRectF(3, 5, 14, 10), 1.5, 1.5);
-    QPainterPath flap;
-    flap.moveTo(3.5, 5.8);
-    flap.lineTo(10, 11);
-    flap.lineTo(16.5, 5.8);
-    p.drawPath(flap);
+    drawLines(p, {{3.5, 5.8}, {10, 11}, {16.5, 5.8}});
 }
 
 void pin(QPainter &p, const QColor &c)
@@ -330,66 +300,37 @@ void pin(QPainter &p, const QColor &c)
 void plus(QPainter &p, const QColor &c)
 {
     outline(p, c, 1.8);
-    p.drawLine(QPointF(10, 4), QPointF(10, 16));
-    p.drawLine(QPointF(4, 10), QPointF(16, 10));
-}
-
-void cross(QPainter &p, const QColor &c)
-{
-    outline(p, c, 1.6);
-    p.drawLine(QPointF(6, 6), QPointF(14, 14));
-    p.drawLine(QPointF(14, 6), QPointF(6, 14));
+    drawSegments(p, {{10, 4, 10, 16}, {4, 10, 16, 10}});
 }
 
 void clearCircle(QPainter &p, const QColor &c)
 {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
+    filled(p, c);
     p.drawEllipse(QPointF(10, 10), 7, 7);
     outline(p, Qt::white, 1.5);
-    p.drawLine(QPointF(7.5, 7.5), QPointF(12.5, 12.5));
-    p.drawLine(QPointF(12.5, 7.5), QPointF(7.5, 12.5));
+    drawSegments(p, {{7.5, 7.5, 12.5, 12.5}, {12.5, 7.5, 7.5, 12.5}});
 }
 
 void trash(QPainter &p, const QColor &c)
 {
     outline(p, c);
-    p.drawLine(QPointF(3.5, 5.5), QPointF(16.5, 5.5));
-    p.drawLine(QPointF(8, 5.5), QPointF(8.5, 3.5));
-    p.drawLine(QPointF(8.5, 3.5), QPointF(11.5, 3.5));
-    p.drawLine(QPointF(11.5, 3.5), QPointF(12, 5.5));
-    QPainterPath can;
-    can.moveTo(5, 5.5);
-    can.lineTo(6, 16.5);
-    can.lineTo(14, 16.5);
-    can.lineTo(15, 5.5);
-    p.drawPath(can);
-    p.drawLine(QPointF(8.5, 8.5), QPointF(8.7, 13.5));
-    p.drawLine(QPointF(11.5, 8.5), QPointF(11.3, 13.5));
+    drawSegments(p, {{3.5, 5.5, 16.5, 5.5}, {8, 5.5, 8.5, 3.5}, {8.5, 3.5, 11.5, 3.5}, {11.5, 3.5, 12, 5.5}});
+    drawLines(p, {{5, 5.5}, {6, 16.5}, {14, 16.5}, {15, 5.5}});
+    drawSegments(p, {{8.5, 8.5, 8.7, 13.5}, {11.5, 8.5, 11.3, 13.5}});
 }
 
 void tick(QPainter &p, const QColor &c)
 {
     outline(p, c, 1.8);
-    QPainterPath path;
-    path.moveTo(4.5, 10.5);
-    path.lineTo(8.2, 14);
-    path.lineTo(15.5, 6);
-    p.drawPath(path);
+    drawLines(p, {{4.5, 10.5}, {8.2, 14}, {15.5, 6}});
 }
 
 void pencil(QPainter &p, const QColor &c)
 {
     outline(p, c);
     QPainterPath path;
-    path.moveTo(4, 16);
-    path.lineTo(4.8, 12.6);
-    path.lineTo(13, 4.4);
-    path.lineTo(15.6, 7);
-    path.lineTo(7.4, 15.2);
-    path.closeSubpath();
-    path.moveTo(11.4, 6);
-    path.lineTo(14, 8.6);
+    addPolygon(path, {{4, 16}, {4.8, 12.6}, {13, 4.4}, {15.6, 7}, {7.4, 15.2}});
+    addLines(path, {{11.4, 6}, {14, 8.6}});
     p.drawPath(path);
 }
 
@@ -406,9 +347,7 @@ void camera(QPainter &p, const QColor &c)
     QPainterPath path;
     path.addRoundedRect(QRectF(2.5, 6, 15, 10.5), 2, 2);
     p.drawPath(path);
-    p.drawLine(QPointF(7, 6), QPointF(8, 4));
-    p.drawLine(QPointF(8, 4), QPointF(12, 4));
-    p.drawLine(QPointF(12, 4), QPointF(13, 6));
+    drawSegments(p, {{7, 6, 8, 4}, {8, 4, 12, 4}, {12, 4, 13, 6}});
     p.drawEllipse(QPointF(10, 11), 3, 3);
 }
 
@@ -430,22 +369,17 @@ void repeatArrows(QPainter &p, const QColor &c)
     path.moveTo(4, 9);
     path.cubicTo(4, 6.5, 5.5, 5, 8, 5);
     path.lineTo(15, 5);
-    path.moveTo(13, 3);
-    path.lineTo(15, 5);
-    path.lineTo(13, 7);
+    addLines(path, {{13, 3}, {15, 5}, {13, 7}});
     path.moveTo(16, 11);
     path.cubicTo(16, 13.5, 14.5, 15, 12, 15);
     path.lineTo(5, 15);
-    path.moveTo(7, 13);
-    path.lineTo(5, 15);
-    path.lineTo(7, 17);
+    addLines(path, {{7, 13}, {5, 15}, {7, 17}});
     p.drawPath(path);
 }
 
 void overdue(QPainter &p, const QColor &c)
 {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
+    filled(p, c);
     p.drawEllipse(QPointF(10, 10), 7.5, 7.5);
     outline(p, Qt::white, 2);
     p.drawLine(QPointF(10, 6), QPointF(10, 10.8));
@@ -464,9 +398,7 @@ void arrow(QPainter &p, const QColor &c, qreal angle)
     p.translate(10, 10);
     p.rotate(angle);
     outline(p, c, 1.6);
-    p.drawLine(QPointF(0, -6), QPointF(0, 6));
-    p.drawLine(QPointF(-4, 2), QPointF(0, 6));
-    p.drawLine(QPointF(4, 2), QPointF(0, 6));
+    drawSegments(p, {{0, -6, 0, 6}, {-4, 2, 0, 6}, {4, 2, 0, 6}});
     p.restore();
 }
 
@@ -474,19 +406,14 @@ void selectArrows(QPainter &p, const QColor &c)
 {
     outline(p, c, 1.4);
     QPainterPath path;
-    path.moveTo(6.5, 8);
-    path.lineTo(10, 4.5);
-    path.lineTo(13.5, 8);
-    path.moveTo(6.5, 12);
-    path.lineTo(10, 15.5);
-    path.lineTo(13.5, 12);
+    addLines(path, {{6.5, 8}, {10, 4.5}, {13.5, 8}});
+    addLines(path, {{6.5, 12}, {10, 15.5}, {13.5, 12}});
     p.drawPath(path);
 }
 
 void noPhoto(QPainter &p, const QColor &c, bool companyShape)
 {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(228, 232, 238));
+    filled(p, QColor(228, 232, 238));
     p.drawEllipse(QRectF(0.5, 0.5, 19, 19));
     p.save();
     p.translate(10, 10);
@@ -510,29 +437,17 @@ void appMark(QPainter &p, const QSizeF &s)
     p.setBrush(g);
     p.drawRoundedRect(QRectF(1, 1, 18, 18), 4.2, 4.2);
     outline(p, Qt::white, 1.7);
-    QPainterPath tickPath;
-    tickPath.moveTo(5.5, 10.5);
-    tickPath.lineTo(8.8, 13.6);
-    tickPath.lineTo(14.8, 6.4);
-    p.drawPath(tickPath);
+    drawLines(p, {{5.5, 10.5}, {8.8, 13.6}, {14.8, 6.4}});
 }
 
 void noteSheet(QPainter &p, const QColor &c)
 {
     outline(p, c);
     QPainterPath path;
-    path.moveTo(4.5, 3.5);
-    path.lineTo(12, 3.5);
-    path.lineTo(15.5, 7);
-    path.lineTo(15.5, 16.5);
-    path.lineTo(4.5, 16.5);
-    path.closeSubpath();
-    path.moveTo(12, 3.5);
-    path.lineTo(12, 7);
-    path.lineTo(15.5, 7);
+    addPolygon(path, {{4.5, 3.5}, {12, 3.5}, {15.5, 7}, {15.5, 16.5}, {4.5, 16.5}});
+    addLines(path, {{12, 3.5}, {12, 7}, {15.5, 7}});
     p.drawPath(path);
-    p.drawLine(QPointF(7, 10), QPointF(13, 10));
-    p.drawLine(QPointF(7, 13), QPointF(11.5, 13));
+    drawSegments(p, {{7, 10, 13, 10}, {7, 13, 11.5, 13}});
 }
 
 void registerShape(const QString &name, qreal size, const QColor &color, Shape shape)
@@ -541,6 +456,26 @@ void registerShape(const QString &name, qreal size, const QColor &color, Shape s
         p.scale(s.width() / 20.0, s.height() / 20.0);
         shape(p, color);
     });
+}
+
+Shape chevronAt(qreal angle)
+{
+    return [angle](QPainter &p, const QColor &c) { chevron(p, c, angle); };
+}
+
+Shape arrowAt(qreal angle)
+{
+    return [angle](QPainter &p, const QColor &c) { arrow(p, c, angle); };
+}
+
+void personAlone(QPainter &p, const QColor &c)
+{
+    person(p, c);
+}
+
+Shape noPhotoOf(bool companyShape)
+{
+    return [companyShape](QPainter &p, const QColor &c) { noPhoto(p, c, companyShape); };
 }
 
 } // namespace
@@ -567,6 +502,9 @@ void ShellIcons::registerAll()
     const QColor accent(52, 130, 228); // active states
     const QColor red(232, 76, 61);
 
+    const QColor grey(170, 178, 189);
+    const QColor photoInk(160, 170, 184);
+
     // Sidebar rows: a normal and a "-selected" form of each.
     const std::pair<const char *, Shape> sidebar[] = {
         {"home", house},
@@ -583,107 +521,108 @@ void ShellIcons::registerAll()
         {"calendar", calendarGrid},
         {"project", folder},
         {"contacts", addressBook},
-        {"people", [](QPainter &p, const QColor &c) { person(p, c); }},
+        {"people", personAlone},
         {"company", company},
         {"group", group},
         {"filter", funnel},
         {"notes", noteSheet},
-        {"up", [](QPainter &p, const QColor &c) { chevron(p, c, 180); }},
-        {"down", [](QPainter &p, const QColor &c) { chevron(p, c, 0); }},
+        {"up", chevronAt(180)},
+        {"down", chevronAt(0)},
     };
     for (const auto &[word, shape] : sidebar) {
         const QString name = QStringLiteral("sidebar-") + QLatin1String(word);
         registerShape(name, 20, normal, shape);
         registerShape(name + QStringLiteral("-selected"), 20, selected, shape);
     }
-    registerShape(QStringLiteral("sidebar-back"), 20, normal,
-                  [](QPainter &p, const QColor &c) { chevron(p, c, 90); });
-    registerShape(QStringLiteral("sidebar-settings"), 20, normal, gear);
 
-    // Task kinds and states.
-    registerShape(QStringLiteral("icon-todo"), 16, ink, todoCircle);
-    registerShape(QStringLiteral("icon-todo-allday"), 16, accent, todoCircle);
-    registerShape(QStringLiteral("icon-appointment"), 16, ink, clockFace);
-    registerShape(QStringLiteral("icon-email"), 16, ink, envelope);
-    registerShape(QStringLiteral("icon-project"), 16, ink, folder);
-    registerShape(QStringLiteral("icon-project-allday"), 16, accent, folder);
-    registerShape(QStringLiteral("icon-repeat"), 14, ink, repeatArrows);
-    registerShape(QStringLiteral("icon-overdue"), 16, red, overdue);
-    registerShape(QStringLiteral("icon-overdue-done"), 16, QColor(170, 178, 189), overdue);
-    registerShape(QStringLiteral("tasks-open"), 20, ink, todoCircle);
-    registerShape(QStringLiteral("tasks-done"), 20, accent, doneCircle);
-    registerShape(QStringLiteral("icon-start"), 20, normal, house);
+    struct Icon {
+        const char *name;
+        qreal size;
+        QColor color;
+        Shape shape;
+    };
+    const Icon icons[] = {
+        {"sidebar-back", 20, normal, chevronAt(90)},
+        {"sidebar-settings", 20, normal, gear},
 
-    // Filters.
-    registerShape(QStringLiteral("filter"), 16, ink, funnel);
-    registerShape(QStringLiteral("filtered"), 16, accent, funnel);
-    registerShape(QStringLiteral("filter_add"), 16, ink, plus);
-    registerShape(QStringLiteral("filter_remove"), 16, ink, [](QPainter &p, const QColor &c) {
-        outline(p, c, 1.8);
-        p.drawLine(QPointF(4, 10), QPointF(16, 10));
-    });
-    registerShape(QStringLiteral("filter_clear"), 16, QColor(170, 178, 189), clearCircle);
+        // Task kinds and states.
+        {"icon-todo", 16, ink, todoCircle},
+        {"icon-todo-allday", 16, accent, todoCircle},
+        {"icon-appointment", 16, ink, clockFace},
+        {"icon-email", 16, ink, envelope},
+        {"icon-project", 16, ink, folder},
+        {"icon-project-allday", 16, accent, folder},
+        {"icon-repeat", 14, ink, repeatArrows},
+        {"icon-overdue", 16, red, overdue},
+        {"icon-overdue-done", 16, grey, overdue},
+        {"tasks-open", 20, ink, todoCircle},
+        {"tasks-done", 20, accent, doneCircle},
+        {"icon-start", 20, normal, house},
 
-    // Controls and panels.
-    registerShape(QStringLiteral("arrow-up"), 12, ink,
-                  [](QPainter &p, const QColor &c) { chevron(p, c, 180); });
-    registerShape(QStringLiteral("arrow-left"), 12, ink,
-                  [](QPainter &p, const QColor &c) { chevron(p, c, 90); });
-    registerShape(QStringLiteral("arrow-right"), 12, ink,
-                  [](QPainter &p, const QColor &c) { chevron(p, c, -90); });
-    registerShape(QStringLiteral("back"), 20, ink, [](QPainter &p, const QColor &c) { arrow(p, c, 90); });
-    registerShape(QStringLiteral("next"), 20, ink, [](QPainter &p, const QColor &c) { arrow(p, c, -90); });
-    registerShape(QStringLiteral("clear"), 14, QColor(170, 178, 189), clearCircle);
-    registerShape(QStringLiteral("delete"), 16, ink, trash);
-    registerShape(QStringLiteral("done"), 16, accent, tick);
-    registerShape(QStringLiteral("edit"), 16, ink, pencil);
-    registerShape(QStringLiteral("select"), 12, ink, selectArrows);
-    registerShape(QStringLiteral("navbar_edit"), 16, ink, pencil);
-    registerShape(QStringLiteral("navbar_search"), 14, QColor(150, 158, 170), magnifier);
-    registerShape(QStringLiteral("mail"), 16, ink, envelope);
-    registerShape(QStringLiteral("location"), 16, ink, pin);
-    registerShape(QStringLiteral("location_select"), 16, accent, pin);
-    registerShape(QStringLiteral("link_contact"), 16, ink, chain);
+        // Filters.
+        {"filter", 16, ink, funnel},
+        {"filtered", 16, accent, funnel},
+        {"filter_add", 16, ink, plus},
+        {"filter_remove", 16, ink,
+         [](QPainter &p, const QColor &c) {
+             outline(p, c, 1.8);
+             p.drawLine(QPointF(4, 10), QPointF(16, 10));
+         }},
+        {"filter_clear", 16, grey, clearCircle},
 
-    // People and photos.
-    registerShape(QStringLiteral("contact-add"), 16, ink, [](QPainter &p, const QColor &c) {
-        person(p, c, {8, 10}, 0.85);
-        outline(p, c, 1.5);
-        p.drawLine(QPointF(15, 5), QPointF(15, 10));
-        p.drawLine(QPointF(12.5, 7.5), QPointF(17.5, 7.5));
-    });
-    registerShape(QStringLiteral("add_photo"), 20, ink, camera);
-    registerShape(QStringLiteral("add_project"), 16, ink, [](QPainter &p, const QColor &c) {
-        folder(p, c);
-        outline(p, c, 1.3);
-        p.drawLine(QPointF(10, 9), QPointF(10, 14));
-        p.drawLine(QPointF(7.5, 11.5), QPointF(12.5, 11.5));
-    });
-    registerShape(QStringLiteral("delegate_notselected"), 16, ink,
-                  [](QPainter &p, const QColor &c) { person(p, c); });
-    registerShape(QStringLiteral("delegate_selected"), 16, accent,
-                  [](QPainter &p, const QColor &c) { person(p, c); });
-    registerShape(QStringLiteral("nophoto"), 40, QColor(160, 170, 184),
-                  [](QPainter &p, const QColor &c) { noPhoto(p, c, false); });
-    registerShape(QStringLiteral("nophoto-contact_info"), 80, QColor(160, 170, 184),
-                  [](QPainter &p, const QColor &c) { noPhoto(p, c, false); });
-    registerShape(QStringLiteral("nophoto-company"), 40, QColor(160, 170, 184),
-                  [](QPainter &p, const QColor &c) { noPhoto(p, c, true); });
-    registerShape(QStringLiteral("nophoto-company_info"), 80, QColor(160, 170, 184),
-                  [](QPainter &p, const QColor &c) { noPhoto(p, c, true); });
-    registerShape(QStringLiteral("group"), 16, ink, group);
-    registerShape(QStringLiteral("group_active"), 16, accent, group);
+        // Controls and panels.
+        {"arrow-up", 12, ink, chevronAt(180)},
+        {"arrow-left", 12, ink, chevronAt(90)},
+        {"arrow-right", 12, ink, chevronAt(-90)},
+        {"back", 20, ink, arrowAt(90)},
+        {"next", 20, ink, arrowAt(-90)},
+        {"clear", 14, grey, clearCircle},
+        {"delete", 16, ink, trash},
+        {"done", 16, accent, tick},
+        {"edit", 16, ink, pencil},
+        {"select", 12, ink, selectArrows},
+        {"navbar_edit", 16, ink, pencil},
+        {"navbar_search", 14, QColor(150, 158, 170), magnifier},
+        {"mail", 16, ink, envelope},
+        {"location", 16, ink, pin},
+        {"location_select", 16, accent, pin},
+        {"link_contact", 16, ink, chain},
 
-    // Welcome window.
-    registerShape(QStringLiteral("start_start"), 48, accent, checklist);
-    registerShape(QStringLiteral("start_guide"), 48, accent, [](QPainter &p, const QColor &c) {
-        outline(p, c);
-        p.drawRoundedRect(QRectF(4, 3, 12, 14), 1.5, 1.5);
-        p.drawLine(QPointF(7, 7), QPointF(13, 7));
-        p.drawLine(QPointF(7, 10), QPointF(13, 10));
-        p.drawLine(QPointF(7, 13), QPointF(11, 13));
-    });
-    registerShape(QStringLiteral("start_sample"), 48, accent, folder);
+        // People and photos.
+        {"contact-add", 16, ink,
+         [](QPainter &p, const QColor &c) {
+             person(p, c, {8, 10}, 0.85);
+             outline(p, c, 1.5);
+             drawSegments(p, {{15, 5, 15, 10}, {12.5, 7.5, 17.5, 7.5}});
+         }},
+        {"add_photo", 20, ink, camera},
+        {"add_project", 16, ink,
+         [](QPainter &p, const QColor &c) {
+             folder(p, c);
+             outline(p, c, 1.3);
+             drawSegments(p, {{10, 9, 10, 14}, {7.5, 11.5, 12.5, 11.5}});
+         }},
+        {"delegate_notselected", 16, ink, personAlone},
+        {"delegate_selected", 16, accent, personAlone},
+        {"nophoto", 40, photoInk, noPhotoOf(false)},
+        {"nophoto-contact_info", 80, photoInk, noPhotoOf(false)},
+        {"nophoto-company", 40, photoInk, noPhotoOf(true)},
+        {"nophoto-company_info", 80, photoInk, noPhotoOf(true)},
+        {"group", 16, ink, group},
+        {"group_active", 16, accent, group},
+
+        // Welcome window.
+        {"start_start", 48, accent, checklist},
+        {"start_guide", 48, accent,
+         [](QPainter &p, const QColor &c) {
+             outline(p, c);
+             p.drawRoundedRect(QRectF(4, 3, 12, 14), 1.5, 1.5);
+             drawSegments(p, {{7, 7, 13, 7}, {7, 10, 13, 10}, {7, 13, 11, 13}});
+         }},
+        {"start_sample", 48, accent, folder},
+    };
+    for (const Icon &icon : icons)
+        registerShape(QLatin1String(icon.name), icon.size, icon.color, icon.shape);
     ImageRegistry::registerImage(QStringLiteral("start_screenshot"), {320, 200},
                                  [](QPainter &p, const QSizeF &s) {
                                      p.setPen(Qt::NoPen);
