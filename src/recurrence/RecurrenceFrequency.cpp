@@ -18,3 +18,9 @@ std::optional<RecurrenceFrequency> RecurrenceFrequencyName::parse(QStringView te
             return static_cast<RecurrenceFrequency>(tag);
     return std::nullopt;
 }
+
+int recurrenceUnitIndex(RecurrenceFrequency frequency)
+{
+    const int tag = static_cast<int>(frequency); // Yearly 0 ... Daily 3
+    return tag >= 0 && tag <= 3 ? 3 - tag : -1;
+}

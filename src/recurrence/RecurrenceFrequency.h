@@ -14,6 +14,10 @@ enum class RecurrenceFrequency {
     Secondly = 6
 };
 
+// The frequency's place in the day / week / month / year lists (0 ... 3);
+// -1 for the finer frequencies, which have no place there.
+int recurrenceUnitIndex(RecurrenceFrequency frequency);
+
 // The RRULE names of the frequencies ("YEARLY" ... "SECONDLY").
 class RecurrenceFrequencyName
 {

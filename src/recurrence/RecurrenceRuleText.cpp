@@ -16,20 +16,13 @@ QLocale localeOf(Language language)
     return QLocale(RecurrencePickerLanguages::identifier(language));
 }
 
-int unitPosition(RecurrenceFrequency frequency)
+QStringList monthNamesIn(Language language, QLocale::FormatType format)
 {
-    switch (frequency) {
-    case RecurrenceFrequency::Daily:
-        return 0;
-    case RecurrenceFrequency::Weekly:
-        return 1;
-    case RecurrenceFrequency::Monthly:
-        return 2;
-    case RecurrenceFrequency::Yearly:
-        return 3;
-    default:
-        return -1;
-    }
+    const QLocale locale = localeOf(language);
+    QStringList names;
+    for (int month = 1; month <= 12; ++month)
+        names << locale.monthName(month, format);
+    return names;
 }
 
 QString text(Language language, const char *key)
@@ -112,20 +105,12 @@ QStringList RecurrenceRuleText::weekdayNames(Language language)
 
 QStringList RecurrenceRuleText::monthNames(Language language)
 {
-    const QLocale locale = localeOf(language);
-    QStringList names;
-    for (int month = 1; month <= 12; ++month)
-        names << locale.monthName(month, QLocale::LongFormat);
-    return names;
+    return monthNamesIn(language, QLocale::LongFormat);
 }
 
 QStringList RecurrenceRuleText::shortMonthNames(Language language)
 {
-    const QLocale locale = localeOf(language);
-    QStringList names;
-    for (int month = 1; month <= 12; ++month)
-        names << locale.monthName(month, QLocale::ShortFormat);
-    return names;
+    return monthNamesIn(language, QLocale::ShortFormat);
 }
 
 QString RecurrenceRuleText::intervalUnitText(const RecurrenceRule &rule, Language language,
@@ -147,7 +132,7 @@ QString RecurrenceRuleText::intervalUnitText(const RecurrenceRule &rule, Languag
 std::optional<QString> RecurrenceRuleText::readableText(const RecurrenceRule &rule, Language language,
                                                         const QDateTime &occurrenceDate)
 {
-    const int position = unitPosition(rule.frequency);
+    const int position = recurrenceUnitIndex(rule.frequency);
     if (position < 0)
         return std::nullopt;
     const QString phrase = intervalUnitText(rule, language, pluralUnitTexts(language).at(position),

@@ -6,6 +6,7 @@
 #include "recurrence/RRuleSyntax.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace
 {
@@ -247,16 +248,7 @@ void RepeatPickerModel::cancel()
 
 int RepeatPickerModel::popupPosition() const
 {
-    switch (m_typeFrequency) {
-    case RecurrenceFrequency::Weekly:
-        return 1;
-    case RecurrenceFrequency::Monthly:
-        return 2;
-    case RecurrenceFrequency::Yearly:
-        return 3;
-    default:
-        return 0;
-    }
+    return std::max(0, recurrenceUnitIndex(m_typeFrequency)); // the finer frequencies show as daily
 }
 
 QString RepeatPickerModel::unitLabelKey() const

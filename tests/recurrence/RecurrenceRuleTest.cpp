@@ -1,6 +1,6 @@
-#include <climits>
 #include "recurrence/RecurrenceRule.h"
 #include "platform/Clock.h"
+#include <climits>
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -42,6 +42,22 @@ TEST(RecurrenceFrequencyName, OnlyTheExactNameIsAFrequency)
         EXPECT_FALSE(RecurrenceFrequencyName::parse(text).has_value())
             << QString::fromUtf16(text).toStdString();
     EXPECT_EQ(RecurrenceFrequencyName::of(RecurrenceFrequency::Yearly), QStringLiteral("YEARLY"));
+}
+
+TEST(RecurrenceFrequency, UnitIndexFollowsDayWeekMonthYear)
+{
+    const std::pair<RecurrenceFrequency, int> cases[] = {
+        {RecurrenceFrequency::Daily, 0},     {RecurrenceFrequency::Weekly, 1},
+        {RecurrenceFrequency::Monthly, 2},   {RecurrenceFrequency::Yearly, 3},
+        {RecurrenceFrequency::Hourly, -1},   {RecurrenceFrequency::Minutely, -1},
+        {RecurrenceFrequency::Secondly, -1},
+    };
+    for (const auto &[frequency, index] : cases)
+        EXPECT_EQ(recurrenceUnitIndex(frequency), index)
+            << RecurrenceFrequencyName::of(frequency).toStdString();
+    // A tag read from outside that names no frequency has no place either.
+    EXPECT_EQ(recurrenceUnitIndex(static_cast<RecurrenceFrequency>(9)), -1);
+    EXPECT_EQ(recurrenceUnitIndex(static_cast<RecurrenceFrequency>(-1)), -1);
 }
 
 TEST(Weekday, SortsMondayFirst)
