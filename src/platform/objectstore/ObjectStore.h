@@ -70,6 +70,10 @@ public:
     // inserts, deletes or queries again.
     const std::vector<Record *> &records(int entity) const;
     template <class T> RecordSet<T> all() const { return RecordSet<T>(records(T::EntityIndex)); }
+    // Every record of one kind slot by slot (see ColumnScan): slots are in
+    // the order of records(entity), that is by primary key; a deleted
+    // record's slot names no record. Valid until the next insert of that kind.
+    const AttributeColumns &columns(int entity) const;
     // Live records whose indexed text attribute equals value exactly, by
     // primary key.
     std::vector<Record *> find(int entity, int attr, const QString &value) const;

@@ -14,7 +14,6 @@ void Record::init(ObjectStore *store, const EntityDescription *entity, qint64 pk
     m_pk = pk;
     m_columns = columns;
     m_slot = slot;
-    m_toOne.assign(size_t(entity->toOneCount), nullptr);
     m_toMany.resize(size_t(entity->toManyCount));
 }
 
@@ -196,7 +195,7 @@ void Record::rawLink(int rel, Record *target)
 {
     const auto &d = m_entity->relationships[size_t(rel)];
     if (!d.toMany) {
-        m_toOne[size_t(d.slot)] = target;
+        toOneSlot(d.slot) = target;
         return;
     }
     auto &v = m_toMany[size_t(d.slot)];
@@ -208,8 +207,8 @@ void Record::rawUnlink(int rel, Record *target)
 {
     const auto &d = m_entity->relationships[size_t(rel)];
     if (!d.toMany) {
-        if (m_toOne[size_t(d.slot)] == target)
-            m_toOne[size_t(d.slot)] = nullptr;
+        if (toOneSlot(d.slot) == target)
+            toOneSlot(d.slot) = nullptr;
         return;
     }
     auto &v = m_toMany[size_t(d.slot)];
@@ -227,7 +226,7 @@ void Record::setToOne(int rel, Record *target)
         return;
     if (target && (target->isDeleted() || target->m_store != m_store || target->entityIndex() != d.target))
         target = nullptr;
-    Record *old = m_toOne[size_t(d.slot)];
+    Record *old = toOneSlot(d.slot);
     if (old == target)
         return;
     if (old) {
@@ -247,7 +246,7 @@ void Record::setToOne(int rel, Record *target)
         target->rawLink(d.inverse, this);
         target->markChanged(target->propertyOfRelationship(d.inverse));
     }
-    m_toOne[size_t(d.slot)] = target;
+    toOneSlot(d.slot) = target;
     markChanged(propertyOfRelationship(rel));
 }
 
