@@ -190,42 +190,8 @@ template <class Source, class Key> std::vector<size_t> orderRows(const Source &s
     return rows;
 }
 
-// The order of the fetch "dueDate descending (none last), title ascending"
-// followed by the due-date re-sort, in one sort on precomputed keys: dated
-// tasks by effective due date, ties by due date descending and title; then
-// the undated Someday tasks, then the other undated ones, each by title.
-template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
-{
-    struct Key {
-        qint64 effective;
-        qint64 due;
-        quint32 row;
-        int group;
-        TitleHead title; // undated rows: their titles decide
-        bool less(const Key &b) const
-        {
-            if (group != b.group)
-                return group < b.group;
-            if (effective != b.effective)
-                return effective < b.effective;
-            return due > b.due;
-        }
-    };
-    std::vector<Key> keys;
-    keys.reserve(src.size());
-    DayBounds::EndOfDayCache days;
-    for (size_t i = 0; i < src.size(); ++i) {
-        const auto due = src.due(i);
-        const std::optional<qint64> effective =
-            due && src.type(i) == 0 ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due;
-        keys.push_back({effective.value_or(0), due.value_or(0), quint32(i), effective ? 0 : (src.someday(i) ? 1 : 2),
-                        effective ? TitleHead() : TitleHead::of(src.title(i))});
-    }
-    return orderRows(src, keys);
-}
-
-// By title, ties in the given order.
-template <class Source> std::vector<size_t> titleOrderRows(const Source &src)
+// Rows whose titles alone decide (see orderRows), appended to out.
+template <class Source> void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<size_t> &out)
 {
     struct Key {
         quint32 row;
@@ -233,30 +199,78 @@ template <class Source> std::vector<size_t> titleOrderRows(const Source &src)
         bool less(const Key &) const { return false; }
     };
     std::vector<Key> keys;
-    keys.reserve(src.size());
-    for (size_t i = 0; i < src.size(); ++i)
-        keys.push_back({quint32(i), TitleHead::of(src.title(i))});
-    return orderRows(src, keys);
+    keys.reserve(rows.size());
+    for (quint32 r : rows)
+        keys.push_back({r, TitleHead::of(src.title(r))});
+    const auto sorted = orderRows(src, keys);
+    out.insert(out.end(), sorted.begin(), sorted.end());
 }
 
-// Title order, then the scheduled-date re-sort: one sort on the keys
-// (scheduled date, title); tasks without a scheduled date last.
+// Dated rows by a date key (and a second one, descending), then title and
+// store order; a title is read only when both dates tie.
+struct DatedKey {
+    qint64 first;
+    qint64 second;
+    quint32 row;
+};
+template <class Source> void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<size_t> &out)
+{
+    std::sort(keys.begin(), keys.end(), [&](const DatedKey &a, const DatedKey &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second > b.second;
+        if (const int c = compareTitles(src.title(a.row), src.title(b.row)))
+            return c < 0;
+        return src.order(a.row) < src.order(b.row); // a total order
+    });
+    for (const DatedKey &k : keys)
+        out.push_back(k.row);
+}
+
+// The order of the fetch "dueDate descending (none last), title ascending"
+// followed by the due-date re-sort, on precomputed keys: dated tasks by
+// effective due date, ties by due date descending and title; then the
+// undated Someday tasks, then the other undated ones, each by title.
+template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
+{
+    std::vector<DatedKey> dated;
+    std::vector<quint32> someday, other;
+    dated.reserve(src.size());
+    DayBounds::EndOfDayCache days;
+    for (size_t i = 0; i < src.size(); ++i) {
+        if (const auto due = src.due(i))
+            dated.push_back({src.type(i) == 0 ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
+        else
+            (src.someday(i) ? someday : other).push_back(quint32(i));
+    }
+    std::vector<size_t> rows;
+    rows.reserve(src.size());
+    appendByDate(src, dated, rows);
+    appendByTitle(src, someday, rows);
+    appendByTitle(src, other, rows);
+    return rows;
+}
+
+// By title, ties in the given order.
+template <class Source> std::vector<size_t> titleOrderRows(const Source &src)
+{
+    std::vector<quint32> all(src.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = quint32(i);
+    std::vector<size_t> rows;
+    rows.reserve(all.size());
+    appendByTitle(src, all, rows);
+    return rows;
+}
+
+// Title order, then the scheduled-date re-sort: by (scheduled date, title);
+// tasks without a scheduled date last, by title.
 template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src)
 {
-    struct Key {
-        qint64 scheduled;
-        quint32 row;
-        bool dated;
-        TitleHead title; // undated rows: their titles decide
-        bool less(const Key &b) const
-        {
-            if (dated != b.dated)
-                return dated;
-            return scheduled < b.scheduled;
-        }
-    };
-    std::vector<Key> keys;
-    keys.reserve(src.size());
+    std::vector<DatedKey> dated;
+    std::vector<quint32> undated;
+    dated.reserve(src.size());
     DayBounds::EndOfDayCache days;
     for (size_t i = 0; i < src.size(); ++i) {
         std::optional<qint64> scheduled;
@@ -271,10 +285,16 @@ template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src
             if (const auto start = src.start(i))
                 scheduled = days.endOfDayMSecs(*start);
         }
-        keys.push_back({scheduled.value_or(0), quint32(i), bool(scheduled),
-                        scheduled ? TitleHead() : TitleHead::of(src.title(i))});
+        if (scheduled)
+            dated.push_back({*scheduled, 0, quint32(i)});
+        else
+            undated.push_back(quint32(i));
     }
-    return orderRows(src, keys);
+    std::vector<size_t> rows;
+    rows.reserve(src.size());
+    appendByDate(src, dated, rows);
+    appendByTitle(src, undated, rows);
+    return rows;
 }
 
 template <class Source> std::vector<EntityTask *> tasksOf(const Source &src, const std::vector<size_t> &rows)
@@ -354,12 +374,24 @@ public:
     bool visible(const EntityTask *t) const { return visible(t->textRef(EntityTask::Attr::typeCalendarID)); }
     bool visible(const QString &calendar) const
     {
-        return m_all || calendar.isEmpty() || m_chosen.contains(calendar);
+        if (m_all || calendar.isEmpty())
+            return true;
+        // The store shares the text of equal calendar identifiers: the
+        // answer for the last one seen holds while the data is the same.
+        if (calendar.constData() != m_lastData || calendar.size() != m_lastSize) {
+            m_lastData = calendar.constData();
+            m_lastSize = calendar.size();
+            m_lastVisible = m_chosen.contains(calendar);
+        }
+        return m_lastVisible;
     }
 
 private:
     bool m_all;
     QSet<QString> m_chosen;
+    mutable const QChar *m_lastData = nullptr;
+    mutable qsizetype m_lastSize = 0;
+    mutable bool m_lastVisible = false;
 };
 
 bool meetsAll(const std::vector<TaskPredicate> &conditions, const EntityTask *t)

@@ -422,8 +422,17 @@ StoreError ObjectStore::load()
                     slot = QString::fromUtf8(p, n);
                     if (slot.isNull()) // an empty text stays present
                         slot = QString(QLatin1String(""));
-                    if (attr.indexed)
-                        m_textIndex[size_t(e)][size_t(a)][slot].push_back(rec.get());
+                    if (attr.indexed) {
+                        // Equal values share one text: less memory, and a scan
+                        // can tell them apart by their data.
+                        auto &index = m_textIndex[size_t(e)][size_t(a)];
+                        auto it = index.find(slot);
+                        if (it == index.end())
+                            it = index.insert(slot, {});
+                        else
+                            slot = it.key();
+                        it.value().push_back(rec.get());
+                    }
                     break;
                 }
                 case AttributeType::Decimal: {
@@ -643,8 +652,8 @@ Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
     return m_byPk[size_t(entity)].value(pk);
 }
 
-void ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
-                              const Record::Value &newValue)
+const QString *ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
+                                       const Record::Value &newValue)
 {
     auto &h = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
     if (const auto *o = std::get_if<QString>(&oldValue)) {
@@ -658,8 +667,14 @@ void ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue
                 h.erase(it);
         }
     }
-    if (const auto *n = std::get_if<QString>(&newValue))
-        h[*n].push_back(r);
+    if (const auto *n = std::get_if<QString>(&newValue)) {
+        auto it = h.find(*n);
+        if (it == h.end())
+            it = h.insert(*n, {});
+        it.value().push_back(r);
+        return &it.key();
+    }
+    return nullptr;
 }
 
 QString ObjectStore::identifier(const Record *r) const

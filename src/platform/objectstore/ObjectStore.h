@@ -138,7 +138,9 @@ private:
     void retireGraph();
     void makeColumns();
     void noteChanged(Record *r, int property);
-    void indexUpdate(Record *r, int attr, const Record::Value &oldValue, const Record::Value &newValue);
+    // Returns the index's copy of the new value (nullptr for none).
+    const QString *indexUpdate(Record *r, int attr, const Record::Value &oldValue,
+                               const Record::Value &newValue);
     bool exec(const char *sql, QString *error = nullptr);
     bool writeChanges(QString *error);
     QString sqliteError() const;

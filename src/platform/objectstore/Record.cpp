@@ -99,8 +99,11 @@ void Record::assign(int attr, Value v)
             return;
         Value old = slot.isNull() ? Value() : Value(slot);
         slot = next;
-        if (d.indexed)
-            m_store->indexUpdate(this, attr, old, v);
+        if (d.indexed) {
+            // The slot shares the text of its equals (see ObjectStore::load).
+            if (const QString *shared = m_store->indexUpdate(this, attr, old, v))
+                slot = *shared;
+        }
     } else {
         qint64 bits = AttributeColumns::Absent;
         if (const auto *i = std::get_if<qint64>(&v))
