@@ -213,17 +213,58 @@ struct DatedKey {
     qint64 second;
     quint32 row;
 };
+// Stable LSD radix sort by (first ascending, second descending), 11 bits a
+// pass; a pass in which every key has the same digit is skipped (dates of
+// a store share their high bits).
+void radixSort(std::vector<DatedKey> &keys)
+{
+    constexpr int Bits = 11;
+    constexpr size_t Buckets = size_t(1) << Bits;
+    const size_t n = keys.size();
+    std::vector<DatedKey> buffer(n);
+    std::vector<size_t> count(Buckets);
+    constexpr quint64 Sign = quint64(1) << 63;
+    const auto pass = [&](auto digitOf) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const DatedKey &k : keys)
+            ++count[digitOf(k)];
+        if (count[digitOf(keys.front())] == n)
+            return;
+        size_t sum = 0;
+        for (size_t &c : count) {
+            const size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const DatedKey &k : keys)
+            buffer[count[digitOf(k)]++] = k;
+        keys.swap(buffer);
+    };
+    for (int shift = 0; shift < 64; shift += Bits)
+        pass([shift](const DatedKey &k) { return size_t((~(quint64(k.second) ^ Sign) >> shift) & (Buckets - 1)); });
+    for (int shift = 0; shift < 64; shift += Bits)
+        pass([shift](const DatedKey &k) { return size_t(((quint64(k.first) ^ Sign) >> shift) & (Buckets - 1)); });
+}
+
 template <class Source> void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<size_t> &out)
 {
-    std::sort(keys.begin(), keys.end(), [&](const DatedKey &a, const DatedKey &b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        if (a.second != b.second)
-            return a.second > b.second;
+    if (keys.empty())
+        return;
+    radixSort(keys);
+    // Rows whose dates both tie: by title, then store order.
+    const auto byTitle = [&](const DatedKey &a, const DatedKey &b) {
         if (const int c = compareTitles(src.title(a.row), src.title(b.row)))
             return c < 0;
         return src.order(a.row) < src.order(b.row); // a total order
-    });
+    };
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i + 1;
+        while (j < keys.size() && keys[j].first == keys[i].first && keys[j].second == keys[i].second)
+            ++j;
+        if (j - i > 1)
+            std::sort(keys.begin() + long(i), keys.begin() + long(j), byTitle);
+        i = j;
+    }
     for (const DatedKey &k : keys)
         out.push_back(k.row);
 }
@@ -519,6 +560,7 @@ TaskList grouped(int mode, ListKind kind)
         return out;
     const TaskColumns c(*s);
     const std::vector<quint32> ordered = orderedSlots(c, kind);
+    out.reserve(ordered.size() + 64);
     if (mode == 0 || mode == 1) {
         std::vector<Record *> headers;
         if (mode == 0)
