@@ -227,7 +227,7 @@ public:
         std::stable_sort(records.begin(), records.end(), [attr](const T *a, const T *b) {
             if (a->isNull(attr) || b->isNull(attr))
                 return a->isNull(attr) && !b->isNull(attr);
-            return a->text(attr) < b->text(attr);
+            return a->textRef(attr) < b->textRef(attr);
         });
     }
 };

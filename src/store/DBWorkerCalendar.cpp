@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -112,17 +113,30 @@ EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
     const qint64 minute = 60 * 1000;
     const qint64 end = event.endDate.toMSecsSinceEpoch();
     const qint64 start = event.startDate.toMSecsSinceEpoch();
-    // Without an external identifier the link clause is left out: an empty
-    // identifier would otherwise read as "has no link" and bind any task.
-    const bool byLink = !event.externalIdentifier.isEmpty();
-    auto candidates = tasksWhere([&](const EntityTask *t) {
-        if (t->status() == 3)
-            return false;
-        if (!t->isNull(EntityTask::Attr::title) && t->textRef(EntityTask::Attr::title) == event.title)
-            return true;
-        return byLink && t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier;
-    });
-    byDate(candidates, EntityTask::Attr::dueDate);
+    ObjectStore *s = store();
+    if (!s)
+        return nullptr;
+    // The candidates come from the title and link indexes. Without an
+    // external identifier the link clause is left out: an empty identifier
+    // would otherwise read as "has no link" and bind any task.
+    std::vector<Record *> candidates = s->find(EntityTask::EntityIndex, EntityTask::Attr::title, event.title);
+    if (!event.externalIdentifier.isEmpty()) {
+        const auto linked =
+            s->find(EntityTask::EntityIndex, EntityTask::Attr::calendarID, event.externalIdentifier);
+        // Both are by primary key, the store's order: merge without doubles.
+        std::vector<Record *> both;
+        both.reserve(candidates.size() + linked.size());
+        std::set_union(candidates.begin(), candidates.end(), linked.begin(), linked.end(),
+                       std::back_inserter(both),
+                       [](const Record *a, const Record *b) { return a->primaryKey() < b->primaryKey(); });
+        candidates = std::move(both);
+    }
+    std::vector<EntityTask *> open;
+    open.reserve(candidates.size());
+    for (Record *r : candidates)
+        if (static_cast<EntityTask *>(r)->status() != 3)
+            open.push_back(static_cast<EntityTask *>(r));
+    byDate(open, EntityTask::Attr::dueDate);
     const auto matches = [&](const EntityTask *t) {
         const auto due = effectiveDueDate(t);
         if (!due || *due < end - minute || *due > end + minute)
@@ -131,14 +145,14 @@ EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
         return !taskStart || (*taskStart >= start - minute && *taskStart <= start + minute);
     };
     if (event.hasRecurrenceRule) {
-        for (EntityTask *t : candidates)
+        for (EntityTask *t : open)
             if (matches(t))
                 return t;
         return nullptr;
     }
     EntityTask *best = nullptr;
     qint64 latest = 0; // 1 January 1970
-    for (EntityTask *t : candidates) {
+    for (EntityTask *t : open) {
         const auto modified = t->dateMSecs(EntityTask::Attr::lastModificationDate);
         if (modified && *modified > latest && matches(t)) {
             best = t;

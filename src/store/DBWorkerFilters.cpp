@@ -271,7 +271,6 @@ std::vector<TaskPredicate> DBWorker::predicateTasks(const QVariantMap &filter)
     const QVariantList entries = activeEntries(filter);
     if (entries.isEmpty())
         return out;
-    add(out, titleCondition<T>(entries));
     add(out, codeCondition<T>(entries, "Type", T::Attr::type));
     add(out, oneCondition<T>(entries, "Category", T::Rel::category, EntityCategory::EntityIndex));
     add(out, codeCondition<T>(entries, "Status", T::Attr::status));
@@ -294,6 +293,8 @@ std::vector<TaskPredicate> DBWorker::predicateTasks(const QVariantMap &filter)
     add(out, oneOfCondition<T>(entries, "Delegate", T::Rel::delegateToUser, EntityContacts::EntityIndex));
     add(out, oneOfCondition<T>(entries, "Company", T::Rel::company, EntityCompany::EntityIndex));
     add(out, oneCondition<T>(entries, "Project", T::Rel::project, EntityProject::EntityIndex));
+    // Last: folding a title is the dearest test, and every condition must hold.
+    add(out, titleCondition<T>(entries));
     return out;
 }
 

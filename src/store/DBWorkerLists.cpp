@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/objectstore/ColumnScan.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
 #include "store/EntityCategory.h"
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -46,42 +48,356 @@ void sortByKey(std::vector<T *> &items, const std::function<Key(const T *)> &key
         items[i] = keyed[i].second;
 }
 
-// Records are separate objects: walking a long list, fetch a few ahead.
-template <class T> inline void prefetchAhead(const std::vector<T *> &v, size_t i)
+// The task fields the lists read, straight from the store's columns: a list
+// tests every task, but touches a task's record only when it keeps it.
+struct TaskColumns {
+    using A = EntityTask::Attr;
+    using R = EntityTask::Rel;
+    ColumnScan scan;
+    const qint64 *status, *type, *someday, *start, *due, *expiration, *position, *priority;
+    const QString *title, *calendar;
+    Record *const *category;
+    Record *const *project;
+    Record *const *delegate;
+
+    explicit TaskColumns(const ObjectStore &s)
+        : scan(s, EntityTask::EntityIndex), status(scan.numbers(A::status)), type(scan.numbers(A::type)),
+          someday(scan.numbers(A::dueSomeDay)), start(scan.numbers(A::startDate)), due(scan.numbers(A::dueDate)),
+          expiration(scan.numbers(A::expirationDate)), position(scan.numbers(A::position)),
+          priority(scan.numbers(A::priority)), title(scan.texts(A::title)), calendar(scan.texts(A::typeCalendarID)),
+          category(scan.links(R::category)), project(scan.links(R::project)), delegate(scan.links(R::delegateToUser))
+    {
+    }
+    EntityTask *task(quint32 slot) const { return static_cast<EntityTask *>(scan.record(slot)); }
+    static std::optional<qint64> date(const qint64 *column, quint32 slot)
+    {
+        const qint64 v = column[slot];
+        return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
+    }
+    bool done(quint32 i) const { return ColumnScan::whole(status[i]) == Done; }
+    bool isSomeday(quint32 i) const { return ColumnScan::whole(someday[i]) != 0; }
+    int typeOf(quint32 i) const { return int(ColumnScan::whole(type[i])); }
+};
+
+// The keys of the sorts, read either from the columns (rows are picked, in
+// store order) or from a given list of records (rows are its indexes).
+struct SlotSource {
+    const TaskColumns &c;
+    const std::vector<quint32> &picked;
+    size_t size() const { return picked.size(); }
+    std::optional<qint64> due(size_t r) const { return TaskColumns::date(c.due, picked[r]); }
+    std::optional<qint64> start(size_t r) const { return TaskColumns::date(c.start, picked[r]); }
+    int type(size_t r) const { return c.typeOf(picked[r]); }
+    bool someday(size_t r) const { return c.isSomeday(picked[r]); }
+    const QString &title(size_t r) const { return c.title[picked[r]]; }
+    // Primary-key order: picked are in it.
+    qint64 order(size_t r) const { return picked[r]; }
+    EntityTask *task(size_t r) const { return c.task(picked[r]); }
+};
+
+struct RecordSource {
+    const std::vector<EntityTask *> &tasks;
+    size_t size() const { return tasks.size(); }
+    std::optional<qint64> due(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::dueDate); }
+    std::optional<qint64> start(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::startDate); }
+    int type(size_t r) const { return tasks[r]->type(); }
+    bool someday(size_t r) const { return tasks[r]->dueSomeDay(); }
+    const QString &title(size_t r) const { return tasks[r]->textRef(EntityTask::Attr::title); }
+    qint64 order(size_t r) const { return tasks[r]->primaryKey(); }
+    EntityTask *task(size_t r) const { return tasks[r]; }
+};
+
+// A title order: absent first, then the plain comparison; 0 for equal.
+int compareTitles(const QString &a, const QString &b)
 {
-    constexpr size_t Ahead = 8;
-    if (i + Ahead < v.size())
-        __builtin_prefetch(v[i + Ahead]);
+    if (a.isNull() || b.isNull())
+        return int(b.isNull()) - int(a.isNull());
+    return QString::compare(a, b);
 }
 
-// A title for sorting: absent first, then the plain comparison, decided by
-// the first eight UTF-16 units packed into two numbers where they differ (the
-// full texts are read only on a tie).
-struct TitleKey {
-    const QString *title;
+// The first eight UTF-16 units of a title packed into two numbers: where
+// they differ they decide the title order, so a sort whose keys tie often
+// reads the full texts only for titles that share their start.
+struct TitleHead {
     quint64 head = 0, tail = 0;
-    bool absent;
+    quint8 state = 0; // 0: not taken, 1: absent, 2: present
 
-    explicit TitleKey(const QString &t) : title(&t), absent(t.isNull())
+    static TitleHead of(const QString &t)
     {
+        TitleHead h;
+        h.state = t.isNull() ? 1 : 2;
         const qsizetype n = t.size();
         const QChar *c = t.constData();
         for (int i = 0; i < 4; ++i)
-            head = (head << 16) | (i < n ? c[i].unicode() : 0u);
+            h.head = (h.head << 16) | (i < n ? c[i].unicode() : 0u);
         for (int i = 4; i < 8; ++i)
-            tail = (tail << 16) | (i < n ? c[i].unicode() : 0u);
+            h.tail = (h.tail << 16) | (i < n ? c[i].unicode() : 0u);
+        return h;
+    }
+    // Negative, 0 or positive like compareTitles; 0 also when undecided.
+    static int compare(const TitleHead &a, const TitleHead &b)
+    {
+        if (!a.state || !b.state)
+            return 0;
+        if (a.state != b.state)
+            return a.state < b.state ? -1 : 1;
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.tail != b.tail)
+            return a.tail < b.tail ? -1 : 1;
+        return 0;
     }
 };
 
-bool titleLess(const TitleKey &a, const TitleKey &b)
+// Rows ordered by a key and then, on ties, by title and store order. A row's
+// title is read when its key ties, unless its head was taken beforehand:
+// rows whose keys and heads tie are sorted by store order first, and each
+// such run then by full title, its texts read while they are in cache.
+template <class Source, class Key> std::vector<size_t> orderRows(const Source &src, std::vector<Key> &keys)
 {
-    if (a.absent || b.absent)
-        return a.absent && !b.absent;
-    if (a.head != b.head)
-        return a.head < b.head;
-    if (a.tail != b.tail)
-        return a.tail < b.tail;
-    return *a.title < *b.title;
+    const auto byTitle = [&](const Key &a, const Key &b) {
+        if (const int c = compareTitles(src.title(a.row), src.title(b.row)))
+            return c < 0;
+        return src.order(a.row) < src.order(b.row); // a total order
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        if (a.less(b))
+            return true;
+        if (b.less(a))
+            return false;
+        if (const int h = TitleHead::compare(a.title, b.title))
+            return h < 0;
+        if (a.title.state && b.title.state)
+            return src.order(a.row) < src.order(b.row);
+        return byTitle(a, b);
+    });
+    const auto sameRun = [](const Key &a, const Key &b) {
+        return a.title.state && b.title.state && !a.less(b) && !b.less(a) &&
+               TitleHead::compare(a.title, b.title) == 0;
+    };
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i + 1;
+        while (j < keys.size() && sameRun(keys[i], keys[j]))
+            ++j;
+        if (j - i > 1)
+            std::sort(keys.begin() + long(i), keys.begin() + long(j), byTitle);
+        i = j;
+    }
+    std::vector<size_t> rows;
+    rows.reserve(keys.size());
+    for (const Key &k : keys)
+        rows.push_back(k.row);
+    return rows;
+}
+
+// Rows whose titles alone decide (see orderRows), appended to out.
+template <class Source> void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<size_t> &out)
+{
+    struct Key {
+        quint32 row;
+        TitleHead title;
+        bool less(const Key &) const { return false; }
+    };
+    std::vector<Key> keys;
+    keys.reserve(rows.size());
+    for (quint32 r : rows)
+        keys.push_back({r, TitleHead::of(src.title(r))});
+    const auto sorted = orderRows(src, keys);
+    out.insert(out.end(), sorted.begin(), sorted.end());
+}
+
+// Dated rows by a date key (and a second one, descending), then title and
+// store order; a title is read only when both dates tie.
+struct DatedKey {
+    qint64 first;
+    qint64 second;
+    quint32 row;
+};
+// Stable LSD radix sort by (first ascending, second descending), 11 bits a
+// pass; a pass in which every key has the same digit is skipped (dates of
+// a store share their high bits).
+void radixSort(std::vector<DatedKey> &keys)
+{
+    constexpr int Bits = 11;
+    constexpr size_t Buckets = size_t(1) << Bits;
+    const size_t n = keys.size();
+    std::vector<DatedKey> buffer(n);
+    std::vector<size_t> count(Buckets);
+    constexpr quint64 Sign = quint64(1) << 63;
+    const auto pass = [&](auto digitOf) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const DatedKey &k : keys)
+            ++count[digitOf(k)];
+        if (count[digitOf(keys.front())] == n)
+            return;
+        size_t sum = 0;
+        for (size_t &c : count) {
+            const size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const DatedKey &k : keys)
+            buffer[count[digitOf(k)]++] = k;
+        keys.swap(buffer);
+    };
+    for (int shift = 0; shift < 64; shift += Bits)
+        pass([shift](const DatedKey &k) { return size_t((~(quint64(k.second) ^ Sign) >> shift) & (Buckets - 1)); });
+    for (int shift = 0; shift < 64; shift += Bits)
+        pass([shift](const DatedKey &k) { return size_t(((quint64(k.first) ^ Sign) >> shift) & (Buckets - 1)); });
+}
+
+template <class Source> void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<size_t> &out)
+{
+    if (keys.empty())
+        return;
+    radixSort(keys);
+    // Rows whose dates both tie: by title, then store order.
+    const auto byTitle = [&](const DatedKey &a, const DatedKey &b) {
+        if (const int c = compareTitles(src.title(a.row), src.title(b.row)))
+            return c < 0;
+        return src.order(a.row) < src.order(b.row); // a total order
+    };
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i + 1;
+        while (j < keys.size() && keys[j].first == keys[i].first && keys[j].second == keys[i].second)
+            ++j;
+        if (j - i > 1)
+            std::sort(keys.begin() + long(i), keys.begin() + long(j), byTitle);
+        i = j;
+    }
+    for (const DatedKey &k : keys)
+        out.push_back(k.row);
+}
+
+// The order of the fetch "dueDate descending (none last), title ascending"
+// followed by the due-date re-sort, on precomputed keys: dated tasks by
+// effective due date, ties by due date descending and title; then the
+// undated Someday tasks, then the other undated ones, each by title.
+template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
+{
+    std::vector<DatedKey> dated;
+    std::vector<quint32> someday, other;
+    dated.reserve(src.size());
+    DayBounds::EndOfDayCache days;
+    for (size_t i = 0; i < src.size(); ++i) {
+        if (const auto due = src.due(i))
+            dated.push_back({src.type(i) == 0 ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
+        else
+            (src.someday(i) ? someday : other).push_back(quint32(i));
+    }
+    std::vector<size_t> rows;
+    rows.reserve(src.size());
+    appendByDate(src, dated, rows);
+    appendByTitle(src, someday, rows);
+    appendByTitle(src, other, rows);
+    return rows;
+}
+
+// By title, ties in the given order.
+template <class Source> std::vector<size_t> titleOrderRows(const Source &src)
+{
+    std::vector<quint32> all(src.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = quint32(i);
+    std::vector<size_t> rows;
+    rows.reserve(all.size());
+    appendByTitle(src, all, rows);
+    return rows;
+}
+
+// Title order, then the scheduled-date re-sort: by (scheduled date, title);
+// tasks without a scheduled date last, by title.
+template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src)
+{
+    std::vector<DatedKey> dated;
+    std::vector<quint32> undated;
+    dated.reserve(src.size());
+    DayBounds::EndOfDayCache days;
+    for (size_t i = 0; i < src.size(); ++i) {
+        std::optional<qint64> scheduled;
+        switch (src.type(i)) {
+        case 2:
+            scheduled = src.due(i);
+            break;
+        case 1:
+            scheduled = src.start(i);
+            break;
+        default:
+            if (const auto start = src.start(i))
+                scheduled = days.endOfDayMSecs(*start);
+        }
+        if (scheduled)
+            dated.push_back({*scheduled, 0, quint32(i)});
+        else
+            undated.push_back(quint32(i));
+    }
+    std::vector<size_t> rows;
+    rows.reserve(src.size());
+    appendByDate(src, dated, rows);
+    appendByTitle(src, undated, rows);
+    return rows;
+}
+
+template <class Source> std::vector<EntityTask *> tasksOf(const Source &src, const std::vector<size_t> &rows)
+{
+    std::vector<EntityTask *> out;
+    out.reserve(rows.size());
+    for (size_t r : rows)
+        out.push_back(src.task(r));
+    return out;
+}
+
+std::vector<quint32> slotsOf(const std::vector<quint32> &picked, const std::vector<size_t> &rows)
+{
+    std::vector<quint32> out;
+    out.reserve(rows.size());
+    for (size_t r : rows)
+        out.push_back(picked[r]);
+    return out;
+}
+
+std::vector<EntityTask *> tasksAt(const TaskColumns &c, const std::vector<quint32> &picked)
+{
+    std::vector<EntityTask *> out;
+    out.reserve(picked.size());
+    for (quint32 s : picked)
+        out.push_back(c.task(s));
+    return out;
+}
+
+void sortByDate(std::vector<EntityTask *> &tasks, int attr)
+{
+    // Ascending, absent first (as the store orders an absent value).
+    sortByKey<EntityTask, std::optional<qint64>>(
+        tasks, [attr](const EntityTask *t) { return t->dateMSecs(attr); },
+        [](const std::optional<qint64> &a, const std::optional<qint64> &b) {
+            if (!a || !b)
+                return !a && b;
+            return *a < *b;
+        });
+}
+
+// Slots ascending by a column's value (absent first), ties in slot order.
+void sortSlotsBy(std::vector<quint32> &picked, const qint64 *column)
+{
+    // Absent is the least value, so the raw values order as wanted.
+    std::vector<std::pair<qint64, quint32>> keyed;
+    keyed.reserve(picked.size());
+    for (quint32 s : picked)
+        keyed.emplace_back(column[s], s);
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < picked.size(); ++i)
+        picked[i] = keyed[i].second;
+}
+
+qint64 endOfToday()
+{
+    return DayBounds::endOfDay(Clock::now()).toMSecsSinceEpoch();
+}
+
+bool isDone(const EntityTask *t)
+{
+    return t->status() == Done;
 }
 
 // The calendar choice, asked once per list.
@@ -96,153 +412,28 @@ public:
             StoreHooks::chosenCalendarIdentifiers ? StoreHooks::chosenCalendarIdentifiers() : QStringList();
         m_chosen = QSet<QString>(chosen.begin(), chosen.end());
     }
-    bool visible(const EntityTask *t) const
+    bool visible(const EntityTask *t) const { return visible(t->textRef(EntityTask::Attr::typeCalendarID)); }
+    bool visible(const QString &calendar) const
     {
-        if (m_all)
+        if (m_all || calendar.isEmpty())
             return true;
-        const QString &calendar = t->textRef(EntityTask::Attr::typeCalendarID);
-        return calendar.isEmpty() || m_chosen.contains(calendar);
+        // The store shares the text of equal calendar identifiers: the
+        // answer for the last one seen holds while the data is the same.
+        if (calendar.constData() != m_lastData || calendar.size() != m_lastSize) {
+            m_lastData = calendar.constData();
+            m_lastSize = calendar.size();
+            m_lastVisible = m_chosen.contains(calendar);
+        }
+        return m_lastVisible;
     }
 
 private:
     bool m_all;
     QSet<QString> m_chosen;
+    mutable const QChar *m_lastData = nullptr;
+    mutable qsizetype m_lastSize = 0;
+    mutable bool m_lastVisible = false;
 };
-
-// The visible tasks that meet `keep`, in one pass (hiding keeps the order,
-// so it may come before the sort).
-template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &keep)
-{
-    std::vector<EntityTask *> out;
-    ObjectStore *s = DBWorker::store();
-    if (!s)
-        return out;
-    const Visibility visibility;
-    const auto &all = s->records(EntityTask::EntityIndex);
-    const size_t n = all.size();
-    for (size_t i = 0; i < n; ++i) {
-        prefetchAhead(all, i);
-        auto *t = static_cast<EntityTask *>(all[i]);
-        if (keep(t) && visibility.visible(t))
-            out.push_back(t);
-    }
-    return out;
-}
-
-// The order of the fetch "dueDate descending (none last), title ascending"
-// followed by the due-date re-sort, in one sort on precomputed keys: dated
-// tasks by effective due date, ties by due date descending and title; then
-// the undated Someday tasks, then the other undated ones, each by title.
-std::vector<EntityTask *> dueOrder(std::vector<EntityTask *> tasks)
-{
-    struct Key {
-        int group;
-        qint64 effective;
-        qint64 due;
-        TitleKey title;
-        EntityTask *task;
-    };
-    std::vector<Key> keys;
-    keys.reserve(tasks.size());
-    DayBounds::EndOfDayCache days;
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        prefetchAhead(tasks, i);
-        EntityTask *t = tasks[i];
-        const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
-        const std::optional<qint64> effective =
-            due && t->type() == 0 ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due;
-        keys.push_back({effective ? 0 : (t->dueSomeDay() ? 1 : 2), effective.value_or(0), due.value_or(0),
-                        TitleKey(t->textRef(EntityTask::Attr::title)), t});
-    }
-    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        if (a.group != b.group)
-            return a.group < b.group;
-        if (a.effective != b.effective)
-            return a.effective < b.effective;
-        if (a.due != b.due)
-            return a.due > b.due;
-        if (titleLess(a.title, b.title))
-            return true;
-        if (titleLess(b.title, a.title))
-            return false;
-        return a.task->primaryKey() < b.task->primaryKey(); // a total order
-    });
-    for (size_t i = 0; i < keys.size(); ++i)
-        tasks[i] = keys[i].task;
-    return tasks;
-}
-
-void sortByTitle(std::vector<EntityTask *> &tasks)
-{
-    std::vector<std::pair<TitleKey, EntityTask *>> keyed;
-    keyed.reserve(tasks.size());
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        prefetchAhead(tasks, i);
-        keyed.emplace_back(TitleKey(tasks[i]->textRef(EntityTask::Attr::title)), tasks[i]);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return titleLess(a.first, b.first); });
-    for (size_t i = 0; i < tasks.size(); ++i)
-        tasks[i] = keyed[i].second;
-}
-void sortByDate(std::vector<EntityTask *> &tasks, int attr)
-{
-    // Ascending, absent first (as the store orders an absent value).
-    sortByKey<EntityTask, std::optional<qint64>>(
-        tasks, [attr](const EntityTask *t) { return t->dateMSecs(attr); },
-        [](const std::optional<qint64> &a, const std::optional<qint64> &b) {
-            if (!a || !b)
-                return !a && b;
-            return *a < *b;
-        });
-}
-
-qint64 endOfToday()
-{
-    return DayBounds::endOfDay(Clock::now()).toMSecsSinceEpoch();
-}
-
-bool isDone(const EntityTask *t)
-{
-    return t->status() == Done;
-}
-
-bool inToday(const EntityTask *t, qint64 e)
-{
-    if (isDone(t) || t->dueSomeDay())
-        return false;
-    const int type = t->type();
-    if (type == 2) {
-        const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
-        return due && *due <= e;
-    }
-    if (type == 0 || type == 1) {
-        const auto start = t->dateMSecs(EntityTask::Attr::startDate);
-        return start && *start <= e;
-    }
-    return false;
-}
-
-bool inScheduled(const EntityTask *t, qint64 e)
-{
-    if (isDone(t) || t->dueSomeDay())
-        return false;
-    const int type = t->type();
-    const auto start = t->dateMSecs(EntityTask::Attr::startDate);
-    const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
-    if (type == 0 || type == 1)
-        return start && due && *start > e;
-    if (type == 2)
-        return due && *due > e;
-    return false;
-}
-
-bool inSomeday(const EntityTask *t)
-{
-    return (t->type() == 0 || t->type() == 2) && !isDone(t) && t->dueSomeDay();
-}
-
-enum class ListKind { Today, Scheduled, Someday, NotDone };
 
 bool meetsAll(const std::vector<TaskPredicate> &conditions, const EntityTask *t)
 {
@@ -252,31 +443,98 @@ bool meetsAll(const std::vector<TaskPredicate> &conditions, const EntityTask *t)
     return true;
 }
 
-std::vector<EntityTask *> orderedList(ListKind kind, const QVariantMap &filter = {})
+// The picked of the visible tasks that meet `keep` (on the columns) and every
+// condition (on the record), in store order.
+template <class Keep>
+std::vector<quint32> visibleSlots(const TaskColumns &c, const Keep &keep,
+                                  const std::vector<TaskPredicate> &conditions = {})
+{
+    const Visibility visibility;
+    std::vector<quint32> out;
+    const quint32 n = c.scan.size();
+    for (quint32 i = 0; i < n; ++i) {
+        if (!c.scan.record(i) || !keep(i) || !visibility.visible(c.calendar[i]))
+            continue;
+        if (!conditions.empty() && !meetsAll(conditions, c.task(i)))
+            continue;
+        out.push_back(i);
+    }
+    return out;
+}
+
+// The visible tasks that meet keep(columns, slot), in store order.
+template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &keep)
+{
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return {};
+    const TaskColumns c(*s);
+    return tasksAt(c, visibleSlots(c, [&](quint32 i) { return keep(c, i); }));
+}
+
+enum class ListKind { Today, Scheduled, Someday, NotDone };
+
+// A list's tasks in its order, as picked.
+std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVariantMap &filter = {})
 {
     const qint64 e = endOfToday();
     const auto conditions = DBWorker::predicateTasks(filter);
-    std::vector<EntityTask *> tasks;
+    std::vector<quint32> picked;
     switch (kind) {
     case ListKind::Today:
-        tasks = DBWorker::sortToday(
-            visibleTasksWhere([&](const EntityTask *t) { return inToday(t, e) && meetsAll(conditions, t); }));
-        break;
+        picked = visibleSlots(
+            c,
+            [&](quint32 i) {
+                if (c.done(i) || c.isSomeday(i))
+                    return false;
+                const int type = c.typeOf(i);
+                if (type == 2)
+                    return c.due[i] != AttributeColumns::Absent && c.due[i] <= e;
+                if (type == 0 || type == 1)
+                    return c.start[i] != AttributeColumns::Absent && c.start[i] <= e;
+                return false;
+            },
+            conditions);
+        return slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
     case ListKind::Scheduled:
-        tasks = DBWorker::sortScheduled(visibleTasksWhere(
-            [&](const EntityTask *t) { return inScheduled(t, e) && meetsAll(conditions, t); }));
-        break;
+        picked = visibleSlots(
+            c,
+            [&](quint32 i) {
+                if (c.done(i) || c.isSomeday(i))
+                    return false;
+                const int type = c.typeOf(i);
+                const bool hasDue = c.due[i] != AttributeColumns::Absent;
+                if (type == 0 || type == 1)
+                    return c.start[i] != AttributeColumns::Absent && hasDue && c.start[i] > e;
+                if (type == 2)
+                    return hasDue && c.due[i] > e;
+                return false;
+            },
+            conditions);
+        return slotsOf(picked, scheduledOrderRows(SlotSource{c, picked}));
     case ListKind::Someday:
-        tasks =
-            visibleTasksWhere([&](const EntityTask *t) { return inSomeday(t) && meetsAll(conditions, t); });
-        sortByTitle(tasks);
-        break;
+        picked = visibleSlots(
+            c,
+            [&](quint32 i) {
+                const int type = c.typeOf(i);
+                return (type == 0 || type == 2) && !c.done(i) && c.isSomeday(i);
+            },
+            conditions);
+        return slotsOf(picked, titleOrderRows(SlotSource{c, picked}));
     case ListKind::NotDone:
-        tasks = dueOrder(
-            visibleTasksWhere([&](const EntityTask *t) { return !isDone(t) && meetsAll(conditions, t); }));
-        break;
+        picked = visibleSlots(c, [&](quint32 i) { return !c.done(i); }, conditions);
+        return slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
     }
-    return tasks;
+    return picked;
+}
+
+std::vector<EntityTask *> orderedList(ListKind kind, const QVariantMap &filter = {})
+{
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return {};
+    const TaskColumns c(*s);
+    return tasksAt(c, orderedSlots(c, kind, filter));
 }
 
 // Appends one group: a separator before it unless it is the first.
@@ -294,27 +552,31 @@ void appendGroup(TaskList &out, const Header &header, const std::vector<EntityTa
 
 // One pass over the ordered tasks: bucket by group, then emit the groups in
 // header order (a group's tasks keep the list's order).
-TaskList grouped(int mode, const std::vector<EntityTask *> &ordered)
+TaskList grouped(int mode, ListKind kind)
 {
     TaskList out;
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return out;
+    const TaskColumns c(*s);
+    const std::vector<quint32> ordered = orderedSlots(c, kind);
+    out.reserve(ordered.size() + 64);
     if (mode == 0 || mode == 1) {
         std::vector<Record *> headers;
         if (mode == 0)
-            for (EntityCategory *c : DBWorker::allCategories(-1))
-                headers.push_back(c);
+            for (EntityCategory *cat : DBWorker::allCategories(-1))
+                headers.push_back(cat);
         else
             for (EntityProject *p : DBWorker::allProjects())
                 headers.push_back(p);
         QHash<const Record *, size_t> slot;
         for (size_t i = 0; i < headers.size(); ++i)
             slot.insert(headers[i], i);
+        Record *const *links = mode == 0 ? c.category : c.project;
         std::vector<std::vector<EntityTask *>> buckets(headers.size() + 1);
-        for (size_t i = 0; i < ordered.size(); ++i) {
-            prefetchAhead(ordered, i);
-            EntityTask *t = ordered[i];
-            const Record *key = mode == 0 ? static_cast<const Record *>(t->category())
-                                          : static_cast<const Record *>(t->project());
-            buckets[key ? slot.value(key, headers.size()) : headers.size()].push_back(t);
+        for (quint32 i : ordered) {
+            const Record *key = links[i];
+            buckets[key ? slot.value(key, headers.size()) : headers.size()].push_back(c.task(i));
         }
         for (size_t i = 0; i < headers.size(); ++i) {
             if (mode == 0)
@@ -325,9 +587,11 @@ TaskList grouped(int mode, const std::vector<EntityTask *> &ordered)
         appendGroup(out, EntityNotValue(mode), buckets.back());
     } else if (mode == 2) {
         std::vector<std::vector<EntityTask *>> buckets(4);
-        for (EntityTask *t : ordered)
-            if (t->priority() >= 0 && t->priority() <= 3)
-                buckets[size_t(t->priority())].push_back(t);
+        for (quint32 i : ordered) {
+            const qint64 p = ColumnScan::whole(c.priority[i]);
+            if (p >= 0 && p <= 3)
+                buckets[size_t(p)].push_back(c.task(i));
+        }
         for (int p = 0; p < 4; ++p)
             appendGroup(out, p, buckets[size_t(p)]);
     }
@@ -354,14 +618,27 @@ std::vector<EntityTask *> DBWorker::hideNotAccessTasksFromArray(const std::vecto
 }
 std::vector<EntityTask *> DBWorker::allInboxTasks(const QVariantMap &filter)
 {
-    const auto conditions = predicateTasks(filter);
-    auto tasks = visibleTasksWhere([&](const EntityTask *t) {
-        return !isDone(t) && !t->dueSomeDay() && t->isNull(EntityTask::Attr::startDate) && t->type() == 0 &&
-               meetsAll(conditions, t);
-    });
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [](const EntityTask *a, const EntityTask *b) { return a->position() < b->position(); });
-    return tasks;
+    ObjectStore *s = store();
+    if (!s)
+        return {};
+    const TaskColumns c(*s);
+    const auto picked = visibleSlots(
+        c,
+        [&](quint32 i) {
+            return !c.done(i) && !c.isSomeday(i) && c.start[i] == AttributeColumns::Absent && c.typeOf(i) == 0;
+        },
+        predicateTasks(filter));
+    // By position (absent reads as 0), ties in store order.
+    std::vector<std::pair<qint64, quint32>> keyed;
+    keyed.reserve(picked.size());
+    for (quint32 i : picked)
+        keyed.emplace_back(ColumnScan::whole(c.position[i]), i);
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<EntityTask *> out;
+    out.reserve(keyed.size());
+    for (const auto &k : keyed)
+        out.push_back(c.task(k.second));
+    return out;
 }
 
 std::vector<EntityTask *> DBWorker::allTodayTasks(const QVariantMap &filter)
@@ -386,43 +663,52 @@ std::vector<EntityTask *> DBWorker::allNotDoneTasks(const QVariantMap &filter)
 
 TaskList DBWorker::allTodayTasksGrouped(int mode)
 {
-    return mode >= 0 && mode <= 2 ? grouped(mode, orderedList(ListKind::Today)) : TaskList();
+    return mode >= 0 && mode <= 2 ? grouped(mode, ListKind::Today) : TaskList();
 }
 
 TaskList DBWorker::allScheduledTasksGrouped(int mode)
 {
-    return mode >= 0 && mode <= 2 ? grouped(mode, orderedList(ListKind::Scheduled)) : TaskList();
+    return mode >= 0 && mode <= 2 ? grouped(mode, ListKind::Scheduled) : TaskList();
 }
 
 TaskList DBWorker::allSomedayTasksGrouped(int mode)
 {
-    return mode >= 0 && mode <= 2 ? grouped(mode, orderedList(ListKind::Someday)) : TaskList();
+    return mode >= 0 && mode <= 2 ? grouped(mode, ListKind::Someday) : TaskList();
 }
 
 TaskList DBWorker::allNotDoneTasksGrouped(int mode)
 {
-    return mode >= 0 && mode <= 2 ? grouped(mode, orderedList(ListKind::NotDone)) : TaskList();
+    return mode >= 0 && mode <= 2 ? grouped(mode, ListKind::NotDone) : TaskList();
 }
 
 TaskList DBWorker::allDoneTasks()
 {
-    auto tasks = visibleTasksWhere(
-        [](const EntityTask *t) { return isDone(t) && !t->isNull(EntityTask::Attr::expirationDate); });
-    sortByDate(tasks, EntityTask::Attr::expirationDate);
+    ObjectStore *s = store();
+    if (!s)
+        return {};
+    const TaskColumns c(*s);
+    auto picked =
+        visibleSlots(c, [&](quint32 i) { return c.done(i) && c.expiration[i] != AttributeColumns::Absent; });
+    sortSlotsBy(picked, c.expiration);
     TaskList out;
     // Ordered by expirationDate, so the days come oldest first.
     qint64 currentDay = 0;
+    // Instants of one aligned 15-minute span of UTC share their local day.
+    qint64 lastSpan = std::numeric_limits<qint64>::min();
     std::vector<EntityTask *> bucket;
     const auto flush = [&] {
         appendGroup(out, QDateTime::fromMSecsSinceEpoch(currentDay), bucket);
         bucket.clear();
     };
-    for (EntityTask *t : tasks) {
-        const qint64 day = DayBounds::startOfDayMSecs(*t->dateMSecs(EntityTask::Attr::expirationDate));
+    for (quint32 i : picked) {
+        const qint64 expiration = c.expiration[i];
+        const qint64 span = expiration >= 0 ? expiration / 900000 : -((-expiration + 899999) / 900000);
+        const qint64 day = span == lastSpan ? currentDay : DayBounds::startOfDayMSecs(expiration);
+        lastSpan = span;
         if (!bucket.empty() && day != currentDay)
             flush();
         currentDay = day;
-        bucket.push_back(t);
+        bucket.push_back(c.task(i));
     }
     flush();
     if (!out.empty())
@@ -435,15 +721,18 @@ TaskList DBWorker::allTasksWithDelegates()
     ObjectStore *s = store();
     if (!s)
         return {};
-    const auto open = dueOrder(visibleTasksWhere([](const EntityTask *t) { return !isDone(t); }));
+    const TaskColumns c(*s);
+    const auto picked = visibleSlots(c, [&](quint32 i) { return !c.done(i); });
+    const auto open = slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
     const auto contacts = allDelegateds();
     QHash<const EntityContacts *, size_t> slot;
     for (size_t i = 0; i < contacts.size(); ++i)
         slot.insert(contacts[i], i);
     std::vector<std::vector<EntityTask *>> buckets(contacts.size() + 1);
-    for (EntityTask *t : open)
-        buckets[t->delegateToUser() ? slot.value(t->delegateToUser(), contacts.size()) : contacts.size()]
-            .push_back(t);
+    for (quint32 i : open) {
+        const auto *delegate = static_cast<const EntityContacts *>(c.delegate[i]);
+        buckets[delegate ? slot.value(delegate, contacts.size()) : contacts.size()].push_back(c.task(i));
+    }
     TaskList out;
     for (size_t i = 0; i < contacts.size(); ++i)
         appendGroup(out, contacts[i], buckets[i]);
@@ -455,32 +744,37 @@ TaskList DBWorker::allTasksWithDelegates()
 
 std::vector<EntityTask *> DBWorker::allDoneTasksNoGroup()
 {
-    return (visibleTasksWhere(
-        [](const EntityTask *t) { return isDone(t) && !t->isNull(EntityTask::Attr::expirationDate); }));
+    return visibleTasksWhere([](const TaskColumns &c, quint32 i) {
+        return c.done(i) && c.expiration[i] != AttributeColumns::Absent;
+    });
 }
 
 std::vector<EntityTask *> DBWorker::allTasksWithDelegatesNoGroup()
 {
-    return (visibleTasksWhere([](const EntityTask *t) { return t->delegateToUser() && !isDone(t); }));
+    return visibleTasksWhere([](const TaskColumns &c, quint32 i) { return c.delegate[i] && !c.done(i); });
 }
 
 std::vector<EntityTask *> DBWorker::allTasksWithCategoryNoGroup()
 {
-    return (visibleTasksWhere([](const EntityTask *t) { return t->category() && !isDone(t); }));
+    return visibleTasksWhere([](const TaskColumns &c, quint32 i) { return c.category[i] && !c.done(i); });
 }
 
 std::vector<EntityTask *> DBWorker::getTasksWithoutCategories()
 {
-    auto tasks = visibleTasksWhere([](const EntityTask *t) { return !t->category(); });
+    auto tasks = visibleTasksWhere([](const TaskColumns &c, quint32 i) { return !c.category[i]; });
     sortByDate(tasks, EntityTask::Attr::startDate);
     return tasks;
 }
 
 std::vector<EntityTask *> DBWorker::allTasks()
 {
-    auto tasks = visibleTasksWhere([](const EntityTask *) { return true; });
-    sortByTitle(tasks);
-    return tasks;
+    ObjectStore *s = store();
+    if (!s)
+        return {};
+    const TaskColumns c(*s);
+    const auto picked = visibleSlots(c, [](quint32) { return true; });
+    const SlotSource source{c, picked};
+    return tasksOf(source, titleOrderRows(source));
 }
 
 std::vector<EntityTask *> DBWorker::getSampleNotDoneTask()
@@ -602,54 +896,14 @@ std::vector<EntityTask *> DBWorker::dueDateWithSomedayArrayComparator(std::vecto
 
 std::vector<EntityTask *> DBWorker::sortToday(std::vector<EntityTask *> tasks)
 {
-    return dueOrder(std::move(tasks));
+    const RecordSource source{tasks};
+    return tasksOf(source, dueOrderRows(source));
 }
 
 std::vector<EntityTask *> DBWorker::sortScheduled(std::vector<EntityTask *> tasks)
 {
-    // Title order, then the scheduled-date re-sort: one sort on the keys
-    // (scheduled date, title); tasks without a scheduled date last.
-    struct Key {
-        bool dated;
-        qint64 scheduled;
-        TitleKey title;
-        EntityTask *task;
-    };
-    std::vector<Key> keys;
-    keys.reserve(tasks.size());
-    DayBounds::EndOfDayCache days;
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        prefetchAhead(tasks, i);
-        EntityTask *t = tasks[i];
-        std::optional<qint64> scheduled;
-        switch (t->type()) {
-        case 2:
-            scheduled = t->dateMSecs(EntityTask::Attr::dueDate);
-            break;
-        case 1:
-            scheduled = t->dateMSecs(EntityTask::Attr::startDate);
-            break;
-        default:
-            if (const auto start = t->dateMSecs(EntityTask::Attr::startDate))
-                scheduled = days.endOfDayMSecs(*start);
-        }
-        keys.push_back(
-            {bool(scheduled), scheduled.value_or(0), TitleKey(t->textRef(EntityTask::Attr::title)), t});
-    }
-    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        if (a.dated != b.dated)
-            return a.dated;
-        if (a.scheduled != b.scheduled)
-            return a.scheduled < b.scheduled;
-        if (titleLess(a.title, b.title))
-            return true;
-        if (titleLess(b.title, a.title))
-            return false;
-        return a.task->primaryKey() < b.task->primaryKey();
-    });
-    for (size_t i = 0; i < keys.size(); ++i)
-        tasks[i] = keys[i].task;
-    return tasks;
+    const RecordSource source{tasks};
+    return tasksOf(source, scheduledOrderRows(source));
 }
 
 std::vector<EntityContacts *> DBWorker::sortContacta(std::vector<EntityContacts *> contacts)

@@ -72,7 +72,7 @@ std::shared_ptr<const Schema> build()
     attr(s, StoreEntity::Task, "rowIndex", AttributeType::Integer, EntityTask::Attr::rowIndex);
     attr(s, StoreEntity::Task, "remindID", AttributeType::Text, EntityTask::Attr::remindID);
     attr(s, StoreEntity::Task, "calendarID", AttributeType::Text, EntityTask::Attr::calendarID, true);
-    attr(s, StoreEntity::Task, "typeCalendarID", AttributeType::Text, EntityTask::Attr::typeCalendarID);
+    attr(s, StoreEntity::Task, "typeCalendarID", AttributeType::Text, EntityTask::Attr::typeCalendarID, true);
     attr(s, StoreEntity::Task, "calendarTitle", AttributeType::Text, EntityTask::Attr::calendarTitle);
     attr(s, StoreEntity::Task, "colorCalendarR", AttributeType::Decimal, EntityTask::Attr::colorCalendarR);
     attr(s, StoreEntity::Task, "colorCalendarG", AttributeType::Decimal, EntityTask::Attr::colorCalendarG);

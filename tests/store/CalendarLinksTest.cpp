@@ -6,6 +6,8 @@
 #include "store/EntityTask.h"
 
 #include <QCoreApplication>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -70,6 +72,72 @@ TEST_F(CalendarLinksTest, EventWithoutIdentifierNeverBindsByLink)
     EXPECT_EQ(DBWorker::getTaskByEvent(event("Meeting", at(9, 0), at(10, 0))), nullptr);
     unlinked->setCalendarID(QStringLiteral("ev-1"));
     EXPECT_EQ(DBWorker::getTaskByEvent(event("Renamed", at(9, 0), at(10, 0), false, "ev-1")), unlinked);
+}
+
+// The candidates of an event are the open tasks with its title or its link,
+// whichever way each is found, also after edits, deletes and a reload.
+TEST_F(CalendarLinksTest, TaskOfAnEventFromTitleAndLinkCandidates)
+{
+    const auto linked = [&](const char *title, const QDateTime &due, const QDateTime &modified,
+                            const char *link) {
+        auto *t = task(title, 1, at(9, 0), due, modified);
+        if (link)
+            t->setCalendarID(QString::fromUtf8(link));
+        return t;
+    };
+    std::map<std::string, EntityTask *> named{
+        {"A", linked("Review", at(10, 0), at(8, 0), "ev-A")},
+        {"B", linked("Review", at(10, 0), at(8, 0), nullptr)}, // as A but later in the store
+        {"C", linked("Renamed", at(10, 0, 30), at(9, 0), "ev-C")},
+        {"D", linked("Review", at(10, 0), at(12, 0), "ev-D")},
+        {"E", linked("", at(10, 0), at(8, 0), nullptr)},
+        {"F", linked("Untitled", at(10, 0), at(9, 0), "")},
+        {"G", linked("Series", at(10, 0, 20), at(7, 0), nullptr)},
+        {"H", linked("Series", at(9, 59, 50), at(6, 0), nullptr)},
+        {"I", linked("Review", at(10, 0), at(11, 0), nullptr)},
+    };
+    named["D"]->setStatus(3);
+    named["F"]->setTitle(QString()); // no title at all, and an empty link
+    named["I"]->setTitle(QStringLiteral("Moved"));
+    store()->deleteRecord(linked("Review", at(10, 0), at(13, 0), "ev-A"));
+
+    struct Case {
+        const char *title;
+        const char *link;
+        bool repeating;
+        const char *expected; // nullptr: none
+    };
+    const Case cases[] = {
+        {"Review", "", false, "A"},       // equal modification dates: the first in the store
+        {"Review", "ev-A", true, "A"},    // found by title and by link: once
+        {"Review", "ev-C", false, "C"},   // by link, modified last
+        {"Review", "ev-D", false, "A"},   // a done task never stands for an event
+        {"Other", "ev-C", false, "C"},    // by link alone
+        {"Other", "", false, nullptr},    // no identifier: no link clause, not even the empty link
+        {"Untitled", "", false, nullptr}, // F lost its title
+        {"", "", false, "E"},             // an empty title matches only an empty title
+        {"Series", "", true, "H"},        // repeating: the earliest due
+        {"Series", "", false, "G"},       // single: the latest modified
+        {"Moved", "ev-X", false, "I"},    // the new title counts, an unknown link adds none
+    };
+    const auto check = [&] {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.title) + " / " + c.link);
+            EntityTask *got = DBWorker::getTaskByEvent(event(c.title, at(9, 0), at(10, 0), c.repeating, c.link));
+            EXPECT_EQ(got, c.expected ? named[c.expected] : nullptr);
+        }
+    };
+    check();
+
+    // The same answers from a reloaded store.
+    ASSERT_FALSE(DBWorker::saveContext());
+    std::map<std::string, QString> ids;
+    for (const auto &[name, t] : named)
+        ids[name] = t->identifier();
+    restart();
+    for (const auto &[name, id] : ids)
+        named[name] = DBWorker::getObjectFromId<EntityTask>(id);
+    check();
 }
 
 TEST_F(CalendarLinksTest, SeriesGrouping)

@@ -379,6 +379,77 @@ TEST_F(StoreFixture, DueDateResortIsAPermutationInTheDocumentedOrderForAnyInput)
     Clock::reset();
 }
 
+// Many ties: few dates (some before 1970), titles that share their first
+// eight characters or are absent. The lists and the public sorts must agree
+// with the documented orders whatever the input order.
+TEST_F(StoreFixture, ListOrdersHoldOnTiesForAnyInput)
+{
+    Clock::setFixed(at(3, 12));
+    std::mt19937 rng(99);
+    const QString titles[] = {QString(), QStringLiteral(""), QStringLiteral("report call"),
+                              QStringLiteral("report calls"), QStringLiteral("report cab"), QStringLiteral("b")};
+    const QDateTime dates[] = {at(1, 9), at(1, 17), at(3, 9), at(5, 9), QDateTime(QDate(1969, 12, 31), QTime(22, 0))};
+    for (int i = 0; i < 400; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setType(int(rng() % 3));
+        t->setTitle(titles[rng() % std::size(titles)]);
+        if (rng() % 4) {
+            t->setStartDate(dates[rng() % std::size(dates)]);
+            t->setDueDate(dates[rng() % std::size(dates)]);
+        } else {
+            t->setDueSomeDay(rng() % 2);
+        }
+    }
+    const auto titleCmp = [](const EntityTask *a, const EntityTask *b) {
+        const QString &x = a->textRef(EntityTask::Attr::title), &y = b->textRef(EntityTask::Attr::title);
+        if (x.isNull() || y.isNull())
+            return int(y.isNull()) - int(x.isNull());
+        return QString::compare(x, y);
+    };
+    // The documented due order: dated by effective due date, then due date
+    // descending, then title; then undated Someday, then other undated, by
+    // title; equal ones by primary key.
+    const auto dueBefore = [&](const EntityTask *a, const EntityTask *b) {
+        const auto ea = DBWorker::effectiveDueDate(a), eb = DBWorker::effectiveDueDate(b);
+        const int ga = ea ? 0 : (a->dueSomeDay() ? 1 : 2), gb = eb ? 0 : (b->dueSomeDay() ? 1 : 2);
+        if (ga != gb)
+            return ga < gb;
+        if (ea && *ea != *eb)
+            return *ea < *eb;
+        const auto da = a->dateMSecs(EntityTask::Attr::dueDate), db = b->dateMSecs(EntityTask::Attr::dueDate);
+        if (da && *da != *db)
+            return *da > *db;
+        if (const int c = titleCmp(a, b))
+            return c < 0;
+        return a->primaryKey() < b->primaryKey();
+    };
+    const auto scheduledBefore = [&](const EntityTask *a, const EntityTask *b) {
+        const auto sa = DBWorker::scheduledDate(a), sb = DBWorker::scheduledDate(b);
+        if (bool(sa) != bool(sb))
+            return bool(sa);
+        if (sa && *sa != *sb)
+            return *sa < *sb;
+        if (const int c = titleCmp(a, b))
+            return c < 0;
+        return a->primaryKey() < b->primaryKey();
+    };
+    const auto notDone = DBWorker::allNotDoneTasks();
+    const auto scheduled = DBWorker::allScheduledTasks();
+    ASSERT_GT(notDone.size(), 200u);
+    ASSERT_FALSE(scheduled.empty());
+    EXPECT_TRUE(std::is_sorted(notDone.begin(), notDone.end(), dueBefore));
+    EXPECT_TRUE(std::is_sorted(scheduled.begin(), scheduled.end(), scheduledBefore));
+    for (int round = 0; round < 5; ++round) {
+        auto shuffled = notDone;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        EXPECT_EQ(DBWorker::sortToday(shuffled), notDone);
+        shuffled = scheduled;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        EXPECT_EQ(DBWorker::sortScheduled(shuffled), scheduled);
+    }
+    Clock::reset();
+}
+
 TEST_F(StoreFixture, SortContactaPutsEmptyNamesFirstAndComparesPlainly)
 {
     std::vector<EntityContacts *> contacts;

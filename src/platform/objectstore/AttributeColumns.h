@@ -4,29 +4,39 @@
 #include <limits>
 #include <vector>
 
+class Record;
+
 // The attribute values of every record of one kind, one array per attribute
 // (a record is a slot across them): a list that reads a few fields of many
 // records touches little memory. Numbers, Booleans and dates (UTC
 // milliseconds) are 64-bit integers, decimals their double's bits; Absent
 // marks a missing value. Texts are QStrings, a null QString when absent.
+// To-one links are kept the same way, and so is each slot's record (nullptr
+// once it is deleted), so a scan reads no record it does not keep.
 struct AttributeColumns {
     static constexpr qint64 Absent = std::numeric_limits<qint64>::min();
 
     std::vector<std::vector<qint64>> numeric;
     std::vector<std::vector<QString>> text;
+    std::vector<std::vector<Record *>> toOne; // by the relationship's slot
+    std::vector<Record *> records;
     quint32 size = 0;
 
-    AttributeColumns(int numericCount, int textCount) : numeric(size_t(numericCount)), text(size_t(textCount))
+    AttributeColumns(int numericCount, int textCount, int toOneCount)
+        : numeric(size_t(numericCount)), text(size_t(textCount)), toOne(size_t(toOneCount))
     {
     }
 
-    // A new slot with every value absent.
-    quint32 append()
+    // A new slot for record with every value absent and no links.
+    quint32 append(Record *record)
     {
         for (auto &c : numeric)
             c.push_back(Absent);
         for (auto &c : text)
             c.emplace_back();
+        for (auto &c : toOne)
+            c.push_back(nullptr);
+        records.push_back(record);
         return size++;
     }
     void reserve(size_t n)
@@ -35,5 +45,8 @@ struct AttributeColumns {
             c.reserve(n);
         for (auto &c : text)
             c.reserve(n);
+        for (auto &c : toOne)
+            c.reserve(n);
+        records.reserve(n);
     }
 };

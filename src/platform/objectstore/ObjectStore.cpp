@@ -125,8 +125,8 @@ void ObjectStore::makeColumns()
 {
     m_columns.clear();
     for (int e = 0; e < m_schema->entityCount(); ++e)
-        m_columns.push_back(std::make_unique<AttributeColumns>(m_schema->entity(e).numericCount,
-                                                               m_schema->entity(e).textCount));
+        m_columns.push_back(std::make_unique<AttributeColumns>(
+            m_schema->entity(e).numericCount, m_schema->entity(e).textCount, m_schema->entity(e).toOneCount));
 }
 
 ObjectStore::~ObjectStore()
@@ -405,7 +405,7 @@ StoreError ObjectStore::load()
                 continue;
             const qint64 pk = sqlite3_column_int64(st, 0);
             AttributeColumns &cols = *m_columns[size_t(e)];
-            const quint32 slotIndex = cols.append();
+            const quint32 slotIndex = cols.append(rec.get());
             rec->init(this, &ent, pk, &cols, slotIndex);
             rec->m_flags = Record::Persisted;
             maxPk = std::max(maxPk, pk);
@@ -422,8 +422,17 @@ StoreError ObjectStore::load()
                     slot = QString::fromUtf8(p, n);
                     if (slot.isNull()) // an empty text stays present
                         slot = QString(QLatin1String(""));
-                    if (attr.indexed)
-                        m_textIndex[size_t(e)][size_t(a)][slot].push_back(rec.get());
+                    if (attr.indexed) {
+                        // Equal values share one text: less memory, and a scan
+                        // can tell them apart by their data.
+                        auto &index = m_textIndex[size_t(e)][size_t(a)];
+                        auto it = index.find(slot);
+                        if (it == index.end())
+                            it = index.insert(slot, {});
+                        else
+                            slot = it.key();
+                        it.value().push_back(rec.get());
+                    }
                     break;
                 }
                 case AttributeType::Decimal: {
@@ -455,12 +464,12 @@ StoreError ObjectStore::load()
         if (!target)
             continue; // a dangling link reads as none
         // Each row links once: no duplicate check (it would make loading quadratic).
-        l.from->m_toOne[size_t(rel.slot)] = target;
+        l.from->toOneSlot(rel.slot) = target;
         const auto &inv = target->entity().relationships[size_t(rel.inverse)];
         if (inv.toMany)
             target->m_toMany[size_t(inv.slot)].push_back(l.from);
         else
-            target->m_toOne[size_t(inv.slot)] = l.from;
+            target->toOneSlot(inv.slot) = l.from;
     }
     for (int e = 0; e < s.entityCount(); ++e) {
         const auto &ent = s.entity(e);
@@ -561,7 +570,7 @@ Record *ObjectStore::insert(int entity)
     const auto &ent = m_schema->entity(entity);
     std::unique_ptr<Record> rec = ent.factory();
     AttributeColumns &cols = *m_columns[size_t(entity)];
-    rec->init(this, &ent, m_nextPk++, &cols, cols.append());
+    rec->init(this, &ent, m_nextPk++, &cols, cols.append(rec.get()));
     rec->m_flags = Record::Inserted;
     Record *r = rec.get();
     m_owned.push_back(std::move(rec));
@@ -592,6 +601,7 @@ void ObjectStore::deleteRecord(Record *r)
         if (ent.attributes[size_t(a)].indexed)
             indexUpdate(r, a, r->rawValue(a), Record::Value());
     ++m_liveDeleted[size_t(e)];
+    r->m_columns->records[r->m_slot] = nullptr;
     m_byPk[size_t(e)].remove(r->m_pk);
     if (r->m_flags & Record::Inserted) {
         m_inserted.erase(std::find(m_inserted.begin(), m_inserted.end(), r));
@@ -600,6 +610,11 @@ void ObjectStore::deleteRecord(Record *r)
         r->m_flags |= Record::Deleted | Record::DeletePending;
         m_deleted.push_back(r);
     }
+}
+
+const AttributeColumns &ObjectStore::columns(int entity) const
+{
+    return *m_columns[size_t(entity)];
 }
 
 const std::vector<Record *> &ObjectStore::records(int entity) const
@@ -637,8 +652,8 @@ Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
     return m_byPk[size_t(entity)].value(pk);
 }
 
-void ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
-                              const Record::Value &newValue)
+const QString *ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
+                                       const Record::Value &newValue)
 {
     auto &h = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
     if (const auto *o = std::get_if<QString>(&oldValue)) {
@@ -652,8 +667,14 @@ void ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue
                 h.erase(it);
         }
     }
-    if (const auto *n = std::get_if<QString>(&newValue))
-        h[*n].push_back(r);
+    if (const auto *n = std::get_if<QString>(&newValue)) {
+        auto it = h.find(*n);
+        if (it == h.end())
+            it = h.insert(*n, {});
+        it.value().push_back(r);
+        return &it.key();
+    }
+    return nullptr;
 }
 
 QString ObjectStore::identifier(const Record *r) const

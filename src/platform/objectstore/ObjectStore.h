@@ -70,6 +70,10 @@ public:
     // inserts, deletes or queries again.
     const std::vector<Record *> &records(int entity) const;
     template <class T> RecordSet<T> all() const { return RecordSet<T>(records(T::EntityIndex)); }
+    // Every record of one kind slot by slot (see ColumnScan): slots are in
+    // the order of records(entity), that is by primary key; a deleted
+    // record's slot names no record. Valid until the next insert of that kind.
+    const AttributeColumns &columns(int entity) const;
     // Live records whose indexed text attribute equals value exactly, by
     // primary key.
     std::vector<Record *> find(int entity, int attr, const QString &value) const;
@@ -134,7 +138,9 @@ private:
     void retireGraph();
     void makeColumns();
     void noteChanged(Record *r, int property);
-    void indexUpdate(Record *r, int attr, const Record::Value &oldValue, const Record::Value &newValue);
+    // Returns the index's copy of the new value (nullptr for none).
+    const QString *indexUpdate(Record *r, int attr, const Record::Value &oldValue,
+                               const Record::Value &newValue);
     bool exec(const char *sql, QString *error = nullptr);
     bool writeChanges(QString *error);
     QString sqliteError() const;

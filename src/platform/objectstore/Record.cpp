@@ -14,7 +14,6 @@ void Record::init(ObjectStore *store, const EntityDescription *entity, qint64 pk
     m_pk = pk;
     m_columns = columns;
     m_slot = slot;
-    m_toOne.assign(size_t(entity->toOneCount), nullptr);
     m_toMany.resize(size_t(entity->toManyCount));
 }
 
@@ -100,8 +99,11 @@ void Record::assign(int attr, Value v)
             return;
         Value old = slot.isNull() ? Value() : Value(slot);
         slot = next;
-        if (d.indexed)
-            m_store->indexUpdate(this, attr, old, v);
+        if (d.indexed) {
+            // The slot shares the text of its equals (see ObjectStore::load).
+            if (const QString *shared = m_store->indexUpdate(this, attr, old, v))
+                slot = *shared;
+        }
     } else {
         qint64 bits = AttributeColumns::Absent;
         if (const auto *i = std::get_if<qint64>(&v))
@@ -196,7 +198,7 @@ void Record::rawLink(int rel, Record *target)
 {
     const auto &d = m_entity->relationships[size_t(rel)];
     if (!d.toMany) {
-        m_toOne[size_t(d.slot)] = target;
+        toOneSlot(d.slot) = target;
         return;
     }
     auto &v = m_toMany[size_t(d.slot)];
@@ -208,8 +210,8 @@ void Record::rawUnlink(int rel, Record *target)
 {
     const auto &d = m_entity->relationships[size_t(rel)];
     if (!d.toMany) {
-        if (m_toOne[size_t(d.slot)] == target)
-            m_toOne[size_t(d.slot)] = nullptr;
+        if (toOneSlot(d.slot) == target)
+            toOneSlot(d.slot) = nullptr;
         return;
     }
     auto &v = m_toMany[size_t(d.slot)];
@@ -227,7 +229,7 @@ void Record::setToOne(int rel, Record *target)
         return;
     if (target && (target->isDeleted() || target->m_store != m_store || target->entityIndex() != d.target))
         target = nullptr;
-    Record *old = m_toOne[size_t(d.slot)];
+    Record *old = toOneSlot(d.slot);
     if (old == target)
         return;
     if (old) {
@@ -247,7 +249,7 @@ void Record::setToOne(int rel, Record *target)
         target->rawLink(d.inverse, this);
         target->markChanged(target->propertyOfRelationship(d.inverse));
     }
-    m_toOne[size_t(d.slot)] = target;
+    toOneSlot(d.slot) = target;
     markChanged(propertyOfRelationship(rel));
 }
 

@@ -35,6 +35,8 @@ public:
     int entityIndex() const { return m_entity->index; }
     // Given at insert, never reused within a store file.
     qint64 primaryKey() const { return m_pk; }
+    // The record's slot in its kind's AttributeColumns (see ColumnScan).
+    quint32 slot() const { return m_slot; }
 
     bool isDeleted() const { return m_flags & Deleted; }
     // Inserted since the last save (no row in the file yet).
@@ -99,7 +101,10 @@ public:
     void setValue(int attr, const QVariant &v); // converted by the attribute's type
 
     // Relationships (index among the kind's relationships).
-    Record *toOne(int rel) const { return m_toOne[size_t(m_entity->relationships[size_t(rel)].slot)]; }
+    Record *toOne(int rel) const
+    {
+        return m_columns->toOne[size_t(m_entity->relationships[size_t(rel)].slot)][m_slot];
+    }
     void setToOne(int rel, Record *target); // nullptr clears
     // The to-many set (no duplicates; order of linking). The reference is
     // invalidated by any change of that set.
@@ -128,6 +133,7 @@ private:
     void rawLink(int rel, Record *target);
     void rawUnlink(int rel, Record *target);
     int propertyOfRelationship(int rel) const { return int(m_entity->attributes.size()) + rel; }
+    Record *&toOneSlot(int slot) { return m_columns->toOne[size_t(slot)][m_slot]; }
 
     ObjectStore *m_store = nullptr;
     const EntityDescription *m_entity = nullptr;
@@ -136,6 +142,5 @@ private:
     quint8 m_flags = 0;
     AttributeColumns *m_columns = nullptr;
     quint32 m_slot = 0;
-    std::vector<Record *> m_toOne;
     std::vector<std::vector<Record *>> m_toMany;
 };

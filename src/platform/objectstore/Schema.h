@@ -15,7 +15,8 @@ struct AttributeDescription {
     QString name;
     AttributeType type = AttributeType::Text;
     // Text attributes only: the store keeps a hash index value -> records,
-    // so ObjectStore::find() answers without a scan.
+    // so ObjectStore::find() answers without a scan, and equal values share
+    // one text.
     bool indexed = false;
     // Index of the attribute's array in AttributeColumns (text arrays for
     // Text, numeric arrays for the other kinds).
