@@ -550,6 +550,35 @@ void appendGroup(TaskList &out, const Header &header, const std::vector<EntityTa
         out.emplace_back(t);
 }
 
+// Tasks in groups: group[k] is the group of ordered[k] (-1: none). Emits the
+// non-empty groups in group order, each with its tasks in the list's order,
+// through a counting pass (no list per group); emitHeader(g) adds a header.
+template <class EmitHeader>
+void appendGroups(TaskList &out, const TaskColumns &c, const std::vector<quint32> &ordered,
+                  const std::vector<int> &group, size_t groups, const EmitHeader &emitHeader)
+{
+    std::vector<size_t> first(groups + 1, 0);
+    for (int g : group)
+        if (g >= 0)
+            ++first[size_t(g) + 1];
+    for (size_t g = 0; g < groups; ++g)
+        first[g + 1] += first[g];
+    std::vector<EntityTask *> flat(first[groups]);
+    std::vector<size_t> next(first.begin(), first.end() - 1);
+    for (size_t k = 0; k < ordered.size(); ++k)
+        if (group[k] >= 0)
+            flat[next[size_t(group[k])]++] = c.task(ordered[k]);
+    for (size_t g = 0; g < groups; ++g) {
+        if (first[g] == first[g + 1])
+            continue;
+        if (!out.empty())
+            out.emplace_back(EntitySeperator());
+        emitHeader(g);
+        for (size_t k = first[g]; k < first[g + 1]; ++k)
+            out.emplace_back(flat[k]);
+    }
+}
+
 // One pass over the ordered tasks: bucket by group, then emit the groups in
 // header order (a group's tasks keep the list's order).
 TaskList grouped(int mode, ListKind kind)
@@ -573,27 +602,27 @@ TaskList grouped(int mode, ListKind kind)
         for (size_t i = 0; i < headers.size(); ++i)
             slot.insert(headers[i], i);
         Record *const *links = mode == 0 ? c.category : c.project;
-        std::vector<std::vector<EntityTask *>> buckets(headers.size() + 1);
-        for (quint32 i : ordered) {
-            const Record *key = links[i];
-            buckets[key ? slot.value(key, headers.size()) : headers.size()].push_back(c.task(i));
+        // The last group holds the tasks without one.
+        std::vector<int> group(ordered.size());
+        for (size_t k = 0; k < ordered.size(); ++k) {
+            const Record *key = links[ordered[k]];
+            group[k] = int(key ? slot.value(key, headers.size()) : headers.size());
         }
-        for (size_t i = 0; i < headers.size(); ++i) {
-            if (mode == 0)
-                appendGroup(out, static_cast<EntityCategory *>(headers[i]), buckets[i]);
+        appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) {
+            if (g == headers.size())
+                out.emplace_back(EntityNotValue(mode));
+            else if (mode == 0)
+                out.emplace_back(static_cast<EntityCategory *>(headers[g]));
             else
-                appendGroup(out, static_cast<EntityProject *>(headers[i]), buckets[i]);
-        }
-        appendGroup(out, EntityNotValue(mode), buckets.back());
+                out.emplace_back(static_cast<EntityProject *>(headers[g]));
+        });
     } else if (mode == 2) {
-        std::vector<std::vector<EntityTask *>> buckets(4);
-        for (quint32 i : ordered) {
-            const qint64 p = ColumnScan::whole(c.priority[i]);
-            if (p >= 0 && p <= 3)
-                buckets[size_t(p)].push_back(c.task(i));
+        std::vector<int> group(ordered.size());
+        for (size_t k = 0; k < ordered.size(); ++k) {
+            const qint64 p = ColumnScan::whole(c.priority[ordered[k]]);
+            group[k] = p >= 0 && p <= 3 ? int(p) : -1;
         }
-        for (int p = 0; p < 4; ++p)
-            appendGroup(out, p, buckets[size_t(p)]);
+        appendGroups(out, c, ordered, group, 4, [&](size_t g) { out.emplace_back(int(g)); });
     }
     if (!out.empty())
         out.emplace_back(EntitySeperator());
@@ -728,15 +757,20 @@ TaskList DBWorker::allTasksWithDelegates()
     QHash<const EntityContacts *, size_t> slot;
     for (size_t i = 0; i < contacts.size(); ++i)
         slot.insert(contacts[i], i);
-    std::vector<std::vector<EntityTask *>> buckets(contacts.size() + 1);
-    for (quint32 i : open) {
-        const auto *delegate = static_cast<const EntityContacts *>(c.delegate[i]);
-        buckets[delegate ? slot.value(delegate, contacts.size()) : contacts.size()].push_back(c.task(i));
+    // The last group holds the tasks without a delegate.
+    std::vector<int> group(open.size());
+    for (size_t k = 0; k < open.size(); ++k) {
+        const auto *delegate = static_cast<const EntityContacts *>(c.delegate[open[k]]);
+        group[k] = int(delegate ? slot.value(delegate, contacts.size()) : contacts.size());
     }
     TaskList out;
-    for (size_t i = 0; i < contacts.size(); ++i)
-        appendGroup(out, contacts[i], buckets[i]);
-    appendGroup(out, EntityNotValue(2), buckets.back());
+    out.reserve(open.size() + 64);
+    appendGroups(out, c, open, group, contacts.size() + 1, [&](size_t g) {
+        if (g == contacts.size())
+            out.emplace_back(EntityNotValue(2));
+        else
+            out.emplace_back(contacts[g]);
+    });
     if (!out.empty())
         out.emplace_back(EntitySeperator());
     return out;
