@@ -4,6 +4,7 @@
 // the calendar sync's look-up of the task of each of 1,000 events, at 10k and
 // 100k tasks.   bench_calendar_queries [tasks...]
 
+#include "BenchSupport.h"
 #include "SeedStore.h"
 
 #include "platform/Clock.h"
@@ -22,22 +23,6 @@
 #include <functional>
 #include <random>
 
-namespace
-{
-double medianMs(int runs, const std::function<void()> &fn)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
@@ -46,11 +31,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {10000, 100000};
+    const std::vector<int> sizes = bench::sizes(argc, argv, {10000, 100000});
     // The seeded dates spread a year either side of this moment.
     const QDateTime now(QDate(2026, 1, 1), QTime(10, 0));
     Clock::setFixed(now);
@@ -95,7 +76,7 @@ int main(int argc, char **argv)
             qFatal("cannot open the seeded store");
         std::printf("\n%d tasks\n", n);
         for (const auto &[name, fn] : queries)
-            std::printf("  %-28s %9.3f ms\n", name, medianMs(15, fn));
+            std::printf("  %-28s %9.3f ms\n", name, bench::medianMs(15, fn));
         std::printf("  (week block %zu rows, overdue block %zu rows)\n", weekRows, overdueRows);
 
         // The sync's loop: the task of each of 1,000 events of linked tasks.
@@ -110,7 +91,7 @@ int main(int argc, char **argv)
             events.push_back({t->title(), t->calendarID(), t->startDate(), t->dueDate(), true});
         }
         int found = 0;
-        const double lookUpMs = medianMs(3, [&] {
+        const double lookUpMs = bench::medianMs(3, [&] {
             found = 0;
             for (const CalendarEventInfo &e : events)
                 found += DBWorker::getTaskByEvent(e) != nullptr;

@@ -2,6 +2,7 @@
 // (both queries, both tables built and laid out) and of a reload after a
 // task change, at 1k, 10k and 100k tasks.   bench_home [tasks...]
 
+#include "BenchSupport.h"
 #include "SeedStore.h"
 
 #include "platform/Clock.h"
@@ -18,22 +19,6 @@
 #include <cstdio>
 #include <functional>
 
-namespace
-{
-double medianMs(int runs, const std::function<void()> &fn)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
@@ -43,11 +28,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {1000, 10000, 100000};
+    const std::vector<int> sizes = bench::sizes(argc, argv, {1000, 10000, 100000});
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
     StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Work")}; };
 
@@ -60,13 +41,13 @@ int main(int argc, char **argv)
         HomeTabViewController home;
         home.resize(1060, 748);
         size_t overdue = 0, week = 0;
-        const double appear = medianMs(5, [&] {
+        const double appear = bench::medianMs(5, [&] {
             home.hide();
             home.show();
             overdue = home.overdueTaskData().size();
             week = home.weekEvetsData().size();
         });
-        const double reload = medianMs(5, [&] {
+        const double reload = bench::medianMs(5, [&] {
             home.reload();
             QApplication::processEvents(); // the replaced rows go
         });

@@ -2,6 +2,7 @@
 // grouped lists in modes 0, 1 and 2 and the sidebar badge tick, at 10k and
 // 100k tasks.   bench_lists [tasks...]   (default: 10000 100000)
 
+#include "BenchSupport.h"
 #include "SeedStore.h"
 
 #include "platform/Clock.h"
@@ -18,22 +19,6 @@
 #include <ctime>
 #include <functional>
 
-namespace
-{
-double medianMs(int runs, const std::function<void()> &fn)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
@@ -42,11 +27,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {10000, 100000};
+    const std::vector<int> sizes = bench::sizes(argc, argv, {10000, 100000});
     const int runs =
         qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QM_BENCH_RUNS") : 7;
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
@@ -91,7 +72,7 @@ int main(int argc, char **argv)
             qFatal("cannot open the seeded store");
         std::printf("\n%d tasks                      median ms\n", n);
         for (const auto &[name, fn] : lists)
-            std::printf("  %-28s %9.2f\n", name, medianMs(runs, fn));
+            std::printf("  %-28s %9.2f\n", name, bench::medianMs(runs, fn));
 
         // Six criteria, every one of them switched on.
         const auto on = [](const char *key, const QVariant &value) {
@@ -115,7 +96,7 @@ int main(int argc, char **argv)
             {"Not Done, filtered", [&] { DBWorker::allNotDoneTasks(filter); }},
         };
         for (const auto &[name, fn] : filtered)
-            std::printf("  %-28s %9.2f\n", name, medianMs(runs, fn));
+            std::printf("  %-28s %9.2f\n", name, bench::medianMs(runs, fn));
         std::fflush(stdout);
     }
     StoreStacks::closeAll();

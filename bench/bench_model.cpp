@@ -4,6 +4,7 @@
 // of the largest project, at 1k, 10k and 100k tasks.
 //   bench_model [tasks...]     (default: 1000 10000 100000)
 
+#include "BenchSupport.h"
 #include "SeedStore.h"
 
 #include "model/QMProject.h"
@@ -21,22 +22,6 @@
 #include <cstdio>
 #include <functional>
 
-namespace
-{
-double medianMs(int runs, const std::function<void()> &fn)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times.empty() ? 0 : times[times.size() / 2];
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     // The user's store lives in the data folder: keep it in a temporary one.
@@ -44,11 +29,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {1000, 10000, 100000};
+    const std::vector<int> sizes = bench::sizes(argc, argv, {1000, 10000, 100000});
 
     SearchIndex::install();
     // Seeded tasks that a rule refuses answer their alert at once.
@@ -63,7 +44,7 @@ int main(int argc, char **argv)
             qFatal("open failed");
 
         int made = 0;
-        const double newMs = medianMs(30, [&] {
+        const double newMs = bench::medianMs(30, [&] {
             QMTask task;
             task.setTitle(QStringLiteral("New %1").arg(++made));
             if (!TaskManager::saveTaskTemp(task, true))
@@ -76,7 +57,7 @@ int main(int argc, char **argv)
                 largest = p;
         std::vector<EntityTask *> tasks = store->all<EntityTask>().toVector();
         std::mt19937 rng(7);
-        const double editMs = medianMs(30, [&] {
+        const double editMs = bench::medianMs(30, [&] {
             EntityTask *t = tasks[rng() % tasks.size()];
             QMTask copy(t);
             copy.setDetails(QStringLiteral("edited"));
@@ -84,7 +65,7 @@ int main(int argc, char **argv)
             TaskManager::saveTaskTemp(copy, true);
         });
         const QMProject project(largest);
-        const double orderMs = medianMs(30, [&] { (void)project.sortedTasks(); });
+        const double orderMs = bench::medianMs(30, [&] { (void)project.sortedTasks(); });
         std::printf("%-8d %16.3f %20.3f %18.3f\n", n, newMs, editMs, orderMs);
         std::fflush(stdout);
     }

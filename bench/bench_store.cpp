@@ -2,6 +2,7 @@
 // (with the did-save upkeep) and identifier look-up at 1k, 10k and 100k tasks.
 //   bench_store [tasks...]     (default: 1000 10000 100000)
 
+#include "BenchSupport.h"
 #include "SeedStore.h"
 
 #include "store/DidSaveHandling.h"
@@ -13,36 +14,10 @@
 #include <cstdio>
 #include <functional>
 
-namespace
-{
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Runs fn `runs` times and returns the median duration in milliseconds.
-double medianMs(int runs, const std::function<void()> &fn)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return median(times);
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {1000, 10000, 100000};
+    const std::vector<int> sizes = bench::sizes(argc, argv, {1000, 10000, 100000});
     QTemporaryDir dir;
     SearchIndex::install();
     std::printf("%-8s %14s %18s %18s\n", "tasks", "open+load ms", "save 1 task ms", "id look-up us");
@@ -53,12 +28,12 @@ int main(int argc, char **argv)
         std::vector<double> openTimes;
         for (int i = 0; i < 5; ++i) {
             auto s = std::make_unique<ObjectStore>(StoreSchema::schema());
-            openTimes.push_back(medianMs(1, [&] {
+            openTimes.push_back(bench::medianMs(1, [&] {
                 if (s->open(path))
                     qFatal("open failed");
             }));
         }
-        const double openMs = median(openTimes);
+        const double openMs = bench::median(openTimes);
 
         ObjectStore store(StoreSchema::schema());
         if (store.open(path))
@@ -67,7 +42,7 @@ int main(int argc, char **argv)
         std::vector<EntityTask *> tasks = store.all<EntityTask>().toVector();
         std::mt19937 rng(7);
         int edit = 0;
-        const double saveMs = medianMs(30, [&] {
+        const double saveMs = bench::medianMs(30, [&] {
             EntityTask *t = tasks[rng() % tasks.size()];
             t->setTitle(QStringLiteral("edited %1").arg(++edit));
             if (store.save())
@@ -77,7 +52,7 @@ int main(int argc, char **argv)
         QStringList ids;
         for (int i = 0; i < 1000; ++i)
             ids << tasks[rng() % tasks.size()]->identifier();
-        const double lookUpUs = medianMs(20,
+        const double lookUpUs = bench::medianMs(20,
                                          [&] {
                                              for (const QString &id : ids)
                                                  if (!store.recordForIdentifier(id))
