@@ -753,7 +753,17 @@ TaskList DBWorker::allTasksWithDelegates()
     const TaskColumns c(*s);
     const auto picked = visibleSlots(c, [&](quint32 i) { return !c.done(i); });
     const auto open = slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
-    const auto contacts = allDelegateds();
+    // Only contacts with an open task get a group: order just those (both
+    // sorts are stable, so a subset keeps its order within the full list).
+    std::vector<const Record *> delegates;
+    for (const quint32 row : open)
+        if (c.delegate[row])
+            delegates.push_back(c.delegate[row]);
+    std::sort(delegates.begin(), delegates.end());
+    delegates.erase(std::unique(delegates.begin(), delegates.end()), delegates.end());
+    const auto contacts = sortContacta(selectContactsWithPredicates({[&](const EntityContacts *contact) {
+        return std::binary_search(delegates.begin(), delegates.end(), static_cast<const Record *>(contact));
+    }}));
     QHash<const EntityContacts *, size_t> slot;
     for (size_t i = 0; i < contacts.size(); ++i)
         slot.insert(contacts[i], i);

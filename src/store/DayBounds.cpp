@@ -67,11 +67,25 @@ qint64 DayBounds::startOfDayMSecs(qint64 msecs)
 
 qint64 DayBounds::EndOfDayCache::endOfDayMSecs(qint64 msecs)
 {
-    const qint64 bucket = floorDiv(msecs, 15 * 60 * 1000);
-    const size_t slot = size_t(bucket) & (Size - 1);
-    if (m_bucket[slot] != bucket) {
-        m_bucket[slot] = bucket;
-        m_end[slot] = DayBounds::endOfDayMSecs(msecs);
+    constexpr qint64 DayMSecs = 86400 * 1000;
+    const qint64 utcDay = floorDiv(msecs, DayMSecs);
+    Day &day = m_days[size_t(utcDay) & (Size - 1)];
+    if (day.utcDay != utcDay) {
+        day.utcDay = utcDay;
+        const qint64 first = utcDay * 86400;
+        const long offset = offsetAt(first);
+        // The split is where the local date turns; with one offset all day
+        // every instant's date, and so its end of day, follows from it.
+        const qint64 split = floorDiv(first + offset, 86400) * 86400 + 86400 - offset;
+        day.uniform = offsetAt(first + 86399) == offset && offsetAt(split - 1) == offset
+                      && offsetAt(split) == offset;
+        if (day.uniform) {
+            day.split = split * 1000;
+            day.endBefore = DayBounds::endOfDayMSecs(first * 1000);
+            day.endAfter = split < first + 86400 ? DayBounds::endOfDayMSecs(split * 1000) : day.endBefore;
+        }
     }
-    return m_end[slot];
+    if (!day.uniform)
+        return DayBounds::endOfDayMSecs(msecs);
+    return msecs < day.split ? day.endBefore : day.endAfter;
 }

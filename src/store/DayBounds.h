@@ -15,17 +15,26 @@ public:
     static qint64 endOfDayMSecs(qint64 msecs);
     static qint64 startOfDayMSecs(qint64 msecs);
 
-    // End of day for many instants (a list's sort): instants of one aligned
-    // 15-minute span of UTC share their local date in every zone, so each
-    // span is computed once.
+    // End of day for many instants (a list's sort). Each UTC day is looked
+    // up once: where the zone's offset is the same all through it, its
+    // instants fall on at most two local dates split at local midnight, so
+    // two end-of-day values answer every instant of it. UTC days that hold
+    // an offset change are answered instant by instant.
     class EndOfDayCache
     {
     public:
         qint64 endOfDayMSecs(qint64 msecs);
 
     private:
+        struct Day
+        {
+            qint64 utcDay = std::numeric_limits<qint64>::min();
+            qint64 split = 0; // first instant (ms) of the later local date
+            qint64 endBefore = 0;
+            qint64 endAfter = 0;
+            bool uniform = false; // false: the offset changes in this UTC day
+        };
         static constexpr size_t Size = 4096;
-        std::vector<qint64> m_bucket = std::vector<qint64>(Size, std::numeric_limits<qint64>::min());
-        std::vector<qint64> m_end = std::vector<qint64>(Size, 0);
+        std::vector<Day> m_days = std::vector<Day>(Size);
     };
 };

@@ -10,6 +10,7 @@
 #include "store/EntityTask.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <random>
 
 namespace
@@ -520,4 +521,28 @@ TEST(DayBoundsTest, DayBoundsAreTheLocalDatesFirstAndLastSecondAcrossDaylightSav
                       QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch());
         }
     }
+}
+
+// The sort's cache answers each instant exactly as the direct computation:
+// around local midnight, on daylight-saving days, before 1970 and where many
+// days share a slot of the cache.
+TEST(DayBoundsTest, EndOfDayCacheAgreesWithTheDirectComputation)
+{
+    std::vector<qint64> moments;
+    for (const QDate &day : {QDate(2026, 3, 29), QDate(2026, 10, 25), QDate(2026, 3, 28), QDate(1969, 12, 31),
+                             QDate(1999, 12, 31), QDate(2037, 6, 30)}) {
+        const qint64 start = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch() - 2 * 3600 * 1000;
+        for (qint64 ms = start; ms < start + 28 * 3600 * 1000; ms += 60 * 1000)
+            moments.insert(moments.end(), {ms - 1, ms, ms + 999});
+    }
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<qint64> anyMoment(-40LL * 365 * 86400 * 1000, 70LL * 365 * 86400 * 1000);
+    for (int i = 0; i < 20000; ++i)
+        moments.push_back(anyMoment(random));
+    std::shuffle(moments.begin(), moments.end(), random);
+
+    DayBounds::EndOfDayCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const qint64 ms : moments)
+            ASSERT_EQ(cache.endOfDayMSecs(ms), DayBounds::endOfDayMSecs(ms)) << ms;
 }
