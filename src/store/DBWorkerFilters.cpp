@@ -207,10 +207,9 @@ std::optional<std::function<bool(const T *)>> oneCondition(const QVariantList &e
     return [rel, pk = *key_](const T *r) { return pkOf(r->toOne(rel)) == pk; };
 }
 
-// A to-one criterion by a list of identifiers: the empty list means none.
-template <class T>
-std::optional<std::function<bool(const T *)>> oneOfCondition(const QVariantList &entries, const char *key,
-                                                             int rel, int kind)
+// The "Value" of an enabled entry when it is a list of identifiers; nothing
+// for an absent entry or a value of another type.
+std::optional<QVariant> listValue(const QVariantList &entries, const char *key)
 {
     const auto e = entry(entries, key);
     if (!e)
@@ -218,9 +217,20 @@ std::optional<std::function<bool(const T *)>> oneOfCondition(const QVariantList 
     const QVariant v = e->value(QStringLiteral("Value"));
     if (!isList(v))
         return std::nullopt;
-    if (v.toList().isEmpty())
+    return v;
+}
+
+// A to-one criterion by a list of identifiers: the empty list means none.
+template <class T>
+std::optional<std::function<bool(const T *)>> oneOfCondition(const QVariantList &entries, const char *key,
+                                                             int rel, int kind)
+{
+    const auto v = listValue(entries, key);
+    if (!v)
+        return std::nullopt;
+    if (v->toList().isEmpty())
         return [rel](const T *r) { return r->toOne(rel) == nullptr; };
-    return [rel, keys = keysOf(v, kind)](const T *r) {
+    return [rel, keys = keysOf(*v, kind)](const T *r) {
         const Record *o = r->toOne(rel);
         return o && keys.contains(o->primaryKey());
     };
@@ -232,15 +242,12 @@ template <class T>
 std::optional<std::function<bool(const T *)>> anyOfCondition(const QVariantList &entries, const char *key,
                                                              int rel, int kind)
 {
-    const auto e = entry(entries, key);
-    if (!e)
+    const auto v = listValue(entries, key);
+    if (!v)
         return std::nullopt;
-    const QVariant v = e->value(QStringLiteral("Value"));
-    if (!isList(v))
-        return std::nullopt;
-    if (v.toList().isEmpty())
+    if (v->toList().isEmpty())
         return [rel](const T *r) { return r->toMany(rel).empty(); };
-    return [rel, keys = keysOf(v, kind)](const T *r) {
+    return [rel, keys = keysOf(*v, kind)](const T *r) {
         for (const Record *o : r->toMany(rel))
             if (keys.contains(o->primaryKey()))
                 return true;
