@@ -2,6 +2,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QM_BUILD_DIR:-$ROOT/build}"
+# Paths relative to the checkout, so ccache hits across checkouts.
+export CCACHE_BASEDIR="$ROOT"
 
 install_missing() {
   local missing=()
@@ -23,5 +25,5 @@ build() {
   # Ninja's automoc step only re-scans when its stamp is stale, so a header
   # newly added to a library would miss its moc file; the scan is cheap.
   find "$BUILD" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-  cmake --build "$BUILD" --parallel "$(nproc)"
+  cmake --build "$BUILD" --parallel "${QM_JOBS:-$(nproc)}"
 }
