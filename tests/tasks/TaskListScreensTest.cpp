@@ -55,6 +55,7 @@ protected:
         UserDefaults::standard().setValue("TaskGrouped", StartWindowController::defaultTaskGrouped());
         TabTaskViewController::setDelayScale(0.01);
         listArea.resize(1000, 700);
+        listArea.show();
         stack = std::make_unique<DetailPanelStack>(&listArea);
         TabTaskViewController::detailStack = [this] { return stack.get(); };
         TaskDeleteFlow::closePanels = [this](const std::vector<EntityTask *> &tasks) {
