@@ -71,10 +71,11 @@ int main(int argc, char **argv)
         seed::generate(StoreStacks::userStorePath(), n);
         if (!StoreStacks::managedObjectContext())
             qFatal("cannot open the seeded store");
-        UserDefaults::standard().setValue(QStringLiteral("TaskGrouped"), QVariantMap{{QStringLiteral("0"), -1},
-                                                                                     {QStringLiteral("1"), -1},
-                                                                                     {QStringLiteral("2"), -1},
-                                                                                     {QStringLiteral("3"), -1}});
+        UserDefaults::standard().setValue(QStringLiteral("TaskGrouped"),
+                                          QVariantMap{{QStringLiteral("0"), -1},
+                                                      {QStringLiteral("1"), -1},
+                                                      {QStringLiteral("2"), -1},
+                                                      {QStringLiteral("3"), -1}});
         std::printf("\n%d tasks\n", n);
         listReload<NotDoneViewController>("Not Done: reload + first paint", 5);
         listReload<InboxViewController>("Inbox: reload + first paint", 5);
@@ -96,7 +97,8 @@ int main(int argc, char **argv)
                     paint(today.tableViewTasks()->viewport());
                 });
                 std::printf("  %-34s %9.3f ms  (%d rows)\n",
-                            mode == 0 ? "Today by category: reload + paint" : "Today by project: reload + paint",
+                            mode == 0 ? "Today by category: reload + paint"
+                                      : "Today by project: reload + paint",
                             ms, today.dataSourceTasks()->rowCount());
             }
             today.chooseGrouping(1); // clear again

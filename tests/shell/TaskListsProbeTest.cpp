@@ -47,8 +47,8 @@ TEST(TaskListsProbe, TodayGroupsInboxReordersAndKeepsItsOrder)
 {
     QTemporaryDir root;
     int code = -1;
-    const QJsonObject today = probe(
-        root.path(), {"--fixture", "lists.json", "select:Today", "segment:Category"}, &code);
+    const QJsonObject today =
+        probe(root.path(), {"--fixture", "lists.json", "select:Today", "segment:Category"}, &code);
     ASSERT_EQ(code, 0) << QJsonDocument(today).toJson().toStdString();
     EXPECT_EQ(today.value("list").toString(), "Today");
     const QStringList grouped = rows(today);
@@ -57,12 +57,14 @@ TEST(TaskListsProbe, TodayGroupsInboxReordersAndKeepsItsOrder)
     EXPECT_TRUE(grouped.contains("header Work")) << grouped.join('\n').toStdString();
     EXPECT_TRUE(grouped.contains("task Pick up the parcel"));
 
-    const QJsonObject dropped = probe(root.path(), {"select:Inbox", "drop:1,3>3", "relaunch", "select:Inbox"}, &code);
+    const QJsonObject dropped =
+        probe(root.path(), {"select:Inbox", "drop:1,3>3", "relaunch", "select:Inbox"}, &code);
     ASSERT_EQ(code, 0) << QJsonDocument(dropped).toJson().toStdString();
     EXPECT_EQ(rows(dropped), (QStringList{"task a0", "task a2", "task a1", "task a3", "separator"}));
 
     // A cancelled Delete changes nothing.
-    const QJsonObject kept = probe(root.path(), {"select:Inbox", "row:a2", "answer:Cancel", "key:Delete"}, &code);
+    const QJsonObject kept =
+        probe(root.path(), {"select:Inbox", "row:a2", "answer:Cancel", "key:Delete"}, &code);
     ASSERT_EQ(code, 0) << QJsonDocument(kept).toJson().toStdString();
     EXPECT_EQ(rows(kept), (QStringList{"task a0", "task a2", "task a1", "task a3", "separator"}));
     const QJsonArray keptRows = kept.value("rows").toArray();
@@ -79,8 +81,8 @@ TEST(TaskListsProbe, MenuStatusDoneLeavesTheListAfterTheDelay)
     QTemporaryDir root;
     int code = -1;
     const QJsonObject after = probe(root.path(),
-                                    {"--fixture", "lists.json", "select:Today", "rightclick:Send the quarterly report",
-                                     "pick:Status/Done", "wait:1200"},
+                                    {"--fixture", "lists.json", "select:Today",
+                                     "rightclick:Send the quarterly report", "pick:Status/Done", "wait:1200"},
                                     &code);
     ASSERT_EQ(code, 0) << QJsonDocument(after).toJson().toStdString();
     EXPECT_FALSE(rows(after).contains("task Send the quarterly report"));
@@ -91,10 +93,10 @@ TEST(TaskListsProbe, HomeOverdueMenu)
 {
     QTemporaryDir root;
     int code = -1;
-    const QJsonObject after =
-        probe(root.path(),
-              {"--fixture", "office.json", "rightclick:Send the quarterly report", "pick:Status/Done", "wait:1200"},
-              &code);
+    const QJsonObject after = probe(
+        root.path(),
+        {"--fixture", "office.json", "rightclick:Send the quarterly report", "pick:Status/Done", "wait:1200"},
+        &code);
     ASSERT_EQ(code, 0) << QJsonDocument(after).toJson().toStdString();
     for (const QJsonValue &r : after.value("home").toObject().value("overdue").toArray())
         EXPECT_NE(r.toObject().value("text").toString(), "Send the quarterly report");

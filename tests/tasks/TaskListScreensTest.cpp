@@ -339,8 +339,10 @@ TEST_F(TaskListScreensTest, FilteredInboxKeepsHiddenTasksPlaces)
     }
     auto *inbox = show<InboxViewController>();
     // Shown: a0, a2, a3 (a1 hidden); drag a3 onto a0.
-    inbox->dataSourceTasks()->setRows(
-        {{a[0], std::nullopt}, {a[2], std::nullopt}, {a[3], std::nullopt}, {EntitySeperator(), std::nullopt}});
+    inbox->dataSourceTasks()->setRows({{a[0], std::nullopt},
+                                       {a[2], std::nullopt},
+                                       {a[3], std::nullopt},
+                                       {EntitySeperator(), std::nullopt}});
     inbox->dropRows({2}, 0);
     std::vector<EntityTask *> order = DBWorker::allInboxTasks();
     ASSERT_EQ(order.size(), 4u);
@@ -371,7 +373,8 @@ TEST_F(TaskListScreensTest, CheckBoxReloadsAfterADelayAndObserversAreAddedOnce)
     today->show();
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("CoreDataAddNewTask"), 1);
     const QRect r = today->tableViewTasks()->visualRect(today->dataSourceTasks()->index(0, 0));
-    QTest::mouseClick(today->tableViewTasks()->viewport(), Qt::LeftButton, {}, QPoint(r.x() + 30, r.center().y()));
+    QTest::mouseClick(today->tableViewTasks()->viewport(), Qt::LeftButton, {},
+                      QPoint(r.x() + 30, r.center().y()));
     EXPECT_EQ(t->status(), 3);
     EXPECT_EQ(rowTexts().size(), 2) << "still listed until the delayed reload";
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowTexts().isEmpty(); }, 2000));

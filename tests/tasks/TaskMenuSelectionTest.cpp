@@ -98,10 +98,11 @@ protected:
     {
         TaskTableFixture::SetUp();
         SelectedTaskController::sharedCenter().removeAllTasks();
-        NotificationCenter::defaultCenter().observe("ChangeSelectedTask", &owner, [this](const Notification &) {
-            ++posts;
-            seenContains = SelectedTaskController::sharedCenter().containsTask(watched);
-        });
+        NotificationCenter::defaultCenter().observe(
+            "ChangeSelectedTask", &owner, [this](const Notification &) {
+                ++posts;
+                seenContains = SelectedTaskController::sharedCenter().containsTask(watched);
+            });
     }
     QObject owner;
     int posts = 0;
@@ -231,5 +232,6 @@ TEST(DeleteFlowSelection, RowAfterDeletion)
         QList<int> rows;
     } cases[] = {{4, 3, {1}}, {2, 3, {1}}, {5, 1, {}}, {5, 0, {}}, {1, 5, {1}}, {0, 2, {0}}};
     for (const Case &c : cases)
-        EXPECT_EQ(TaskDeleteFlow::rowsToSelectAfterDeletion(c.last, c.count), c.rows) << c.last << " " << c.count;
+        EXPECT_EQ(TaskDeleteFlow::rowsToSelectAfterDeletion(c.last, c.count), c.rows)
+            << c.last << " " << c.count;
 }

@@ -29,10 +29,10 @@ TEST_F(TaskRowPresenterTest, SingleTaskOfAnUngroupedListIsOneCardWithoutBar)
 TEST_F(TaskRowPresenterTest, GroupColourComesDownFromTheHeaderAndEndsAtTheSeparator)
 {
     EntityCategory *work = category("Work", 6, 1.0, 0.0, 0.0);
-    const TaskTableRows rows{{work, std::nullopt},         {todo("a"), std::nullopt},
-                             {todo("b"), std::nullopt},    {todo("c"), std::nullopt},
-                             {EntitySeperator(), std::nullopt}, {EntityNotValue(0), std::nullopt},
-                             {todo("d"), std::nullopt}};
+    const TaskTableRows rows{
+        {work, std::nullopt},      {todo("a"), std::nullopt},         {todo("b"), std::nullopt},
+        {todo("c"), std::nullopt}, {EntitySeperator(), std::nullopt}, {EntityNotValue(0), std::nullopt},
+        {todo("d"), std::nullopt}};
     const QColor red = TaskRowPresenter::categoryColor(work);
     EXPECT_EQ(red, QColor(255, 0, 0));
     struct Case {
@@ -109,25 +109,50 @@ TEST_F(TaskRowPresenterTest, OverdueAndDateLabels)
         bool overdue;
         QString date;
     } cases[] = {
-        {"ToDo due today", 0, {}, at(2024, 5, 2), false, P::Today, false,
+        {"ToDo due today",
+         0,
+         {},
+         at(2024, 5, 2),
+         false,
+         P::Today,
+         false,
          QMDate::getLabelText(at(2024, 5, 2), false, false, false)},
-        {"ToDo due yesterday", 0, {}, at(2024, 5, 1, 23, 59), false, P::NotDone, true,
+        {"ToDo due yesterday",
+         0,
+         {},
+         at(2024, 5, 1, 23, 59),
+         false,
+         P::NotDone,
+         true,
          QMDate::getLabelText(at(2024, 5, 1, 23, 59), false, false, false)},
-        {"Appointment due a minute ago", 1, at(2024, 5, 2, 9, 0), at(2024, 5, 2, 9, 59), false, P::Today, true,
-         QMDate::getLabelText(at(2024, 5, 2, 9, 59), true, false, false)},
-        {"Email/Call due in a minute", 2, {}, at(2024, 5, 2, 10, 1), false, P::Today, false,
+        {"Appointment due a minute ago", 1, at(2024, 5, 2, 9, 0), at(2024, 5, 2, 9, 59), false, P::Today,
+         true, QMDate::getLabelText(at(2024, 5, 2, 9, 59), true, false, false)},
+        {"Email/Call due in a minute",
+         2,
+         {},
+         at(2024, 5, 2, 10, 1),
+         false,
+         P::Today,
+         false,
          QMDate::getLabelText(at(2024, 5, 2, 10, 1), true, false, true)},
         {"Done list never overdue", 1, at(2024, 4, 1, 9, 0), at(2024, 4, 1, 10, 0), false, P::Done, false,
          QMDate::getLabelText(at(2024, 4, 1, 10, 0), true, false, false)},
-        {"Someday wins over dates", 0, at(2024, 5, 3), at(2024, 5, 4), true, P::Someday, false, "Due Someday"},
+        {"Someday wins over dates", 0, at(2024, 5, 3), at(2024, 5, 4), true, P::Someday, false,
+         "Due Someday"},
         {"Scheduled Appointment: start with time", 1, at(2024, 5, 3, 9, 0), at(2024, 5, 3, 10, 0), false,
          P::Scheduled, false, QMDate::getLabelText(at(2024, 5, 3, 9, 0), true, true, false)},
         {"Scheduled ToDo: start without time", 0, at(2024, 5, 3), at(2024, 5, 4), false, P::Scheduled, false,
          QMDate::getLabelText(at(2024, 5, 3), false, true, false)},
-        {"Scheduled Email/Call: due with time", 2, {}, at(2024, 5, 3, 15, 0), false, P::Scheduled, false,
+        {"Scheduled Email/Call: due with time",
+         2,
+         {},
+         at(2024, 5, 3, 15, 0),
+         false,
+         P::Scheduled,
+         false,
          QMDate::getLabelText(at(2024, 5, 3, 15, 0), true, false, true)},
-        {"Scheduled keeps the plain overdue rule", 0, at(2024, 4, 20), at(2024, 4, 30), false, P::Scheduled, true,
-         QMDate::getLabelText(at(2024, 4, 20), false, true, false)},
+        {"Scheduled keeps the plain overdue rule", 0, at(2024, 4, 20), at(2024, 4, 30), false, P::Scheduled,
+         true, QMDate::getLabelText(at(2024, 4, 20), false, true, false)},
         {"No dates", 0, {}, {}, false, P::Inbox, false, ""},
     };
     for (const Case &c : cases) {
@@ -162,7 +187,8 @@ TEST_F(TaskRowPresenterTest, ReadOnlyOnlyWhenTheFlagIsExplicitlyNo)
 
 TEST_F(TaskRowPresenterTest, CategoriesAndEmbeddedStyles)
 {
-    const TaskTableRows rows{TaskTableRow::textRow("Work"), {todo("a"), std::nullopt}, {todo("b"), std::nullopt}};
+    const TaskTableRows rows{
+        TaskTableRow::textRow("Work"), {todo("a"), std::nullopt}, {todo("b"), std::nullopt}};
     const TaskRowLook title = TaskRowPresenter::rowLook(rows, 0, TaskRowStyle::Categories);
     EXPECT_TRUE(title.header);
     EXPECT_FALSE(title.drawBackground);

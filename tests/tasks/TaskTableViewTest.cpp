@@ -51,10 +51,9 @@ TEST_F(TaskTableViewTest, CellLayoutAtFixedSizes)
         int titleW;
     } cases[] = {
         {400, 500, 60, true, 260}, // title cut at 0.65 W; 381-11-333 = 37 left: no date
-        {400, 100, 60, true, 100},
-        {400, 100, 300, true, 100}, // the date narrowed to the gap
-        {200, 60, 40, false, 60},   // no dot: the date ends 11 before the edge
-        {400, 100, 0, true, 100},   // no date text
+        {400, 100, 60, true, 100}, {400, 100, 300, true, 100}, // the date narrowed to the gap
+        {200, 60, 40, false, 60},                              // no dot: the date ends 11 before the edge
+        {400, 100, 0, true, 100},                              // no date text
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.W);
@@ -203,7 +202,8 @@ TEST_F(TaskTableViewTest, InboxDropThroughTheModel)
     });
     // Only the separator: no drag data at all.
     EXPECT_EQ(model->mimeData({model->index(4, 0)}), nullptr);
-    std::unique_ptr<QMimeData> data(model->mimeData({model->index(3, 0), model->index(1, 0), model->index(4, 0)}));
+    std::unique_ptr<QMimeData> data(
+        model->mimeData({model->index(3, 0), model->index(1, 0), model->index(4, 0)}));
     ASSERT_TRUE(data);
     EXPECT_TRUE(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(3, 0)));
     EXPECT_EQ(gotDragged, (QList<int>{1, 3}));

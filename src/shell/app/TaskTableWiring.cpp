@@ -20,7 +20,9 @@ void TaskTableWiring::install()
     TaskDeleteFlow::calendarTitle = [](const QString &calendarID) {
         return HomeTableHooks::calendarTitle ? HomeTableHooks::calendarTitle(calendarID) : QString();
     };
-    HomeTableHooks::addSelectedTask = [](EntityTask *task) { SelectedTaskController::sharedCenter().addTask(task); };
+    HomeTableHooks::addSelectedTask = [](EntityTask *task) {
+        SelectedTaskController::sharedCenter().addTask(task);
+    };
     HomeTableHooks::removeSelectedTask = [](EntityTask *task) {
         SelectedTaskController::sharedCenter().removeTask(task);
     };

@@ -1,6 +1,7 @@
 #include "TaskTableProbe.h"
 
 #include "model/QMDate.h"
+#include "platform/Localization.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/main_window/MainWindowController.h"
 #include "store/EntityTask.h"
@@ -10,7 +11,6 @@
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskRowPresenter.h"
 #include "tasks/table/TaskTableModel.h"
-#include "platform/Localization.h"
 #include "uikit/controls/QMSegmentView.h"
 
 #include <QApplication>
@@ -28,10 +28,14 @@ TabTaskViewController *list(MainWindowController *main)
 QString kindName(TaskRowKind kind)
 {
     switch (kind) {
-    case TaskRowKind::Task: return QStringLiteral("task");
-    case TaskRowKind::Header: return QStringLiteral("header");
-    case TaskRowKind::Separator: return QStringLiteral("separator");
-    case TaskRowKind::Text: return QStringLiteral("text");
+    case TaskRowKind::Task:
+        return QStringLiteral("task");
+    case TaskRowKind::Header:
+        return QStringLiteral("header");
+    case TaskRowKind::Separator:
+        return QStringLiteral("separator");
+    case TaskRowKind::Text:
+        return QStringLiteral("text");
     }
     return QString();
 }
@@ -77,12 +81,13 @@ QJsonArray rows(MainWindowController *main)
     for (int i = 0; i < model->rowCount(); ++i) {
         const TaskTableRow &row = model->rows()[size_t(i)];
         const TaskRowLook look = model->lookAt(i);
-        QJsonObject r{{QStringLiteral("kind"), kindName(look.kind)},
-                      {QStringLiteral("first"), look.first},
-                      {QStringLiteral("last"), look.last},
-                      {QStringLiteral("bar"), look.bar ? QJsonValue(look.bar->name()) : QJsonValue()},
-                      {QStringLiteral("selected"), selected.contains(i)},
-                      {QStringLiteral("height"), l->tableViewTasks()->visualRect(model->index(i, 0)).height()}};
+        QJsonObject r{
+            {QStringLiteral("kind"), kindName(look.kind)},
+            {QStringLiteral("first"), look.first},
+            {QStringLiteral("last"), look.last},
+            {QStringLiteral("bar"), look.bar ? QJsonValue(look.bar->name()) : QJsonValue()},
+            {QStringLiteral("selected"), selected.contains(i)},
+            {QStringLiteral("height"), l->tableViewTasks()->visualRect(model->index(i, 0)).height()}};
         if (EntityTask *t = row.task()) {
             const TaskCellLook cell = TaskRowPresenter::cellLook(t, model->listType(), now);
             r.insert(QStringLiteral("text"), cell.title);
@@ -114,7 +119,8 @@ bool click(MainWindowController *main, const QString &title, const QString &how)
     const QRect r = table->visualRect(index);
     if (how == QLatin1String("tick")) {
         const TaskRowLook look = l->dataSourceTasks()->lookAt(row);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(r.x() + look.indentLeft + 25, r.center().y()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(r.x() + look.indentLeft + 25, r.center().y()));
         return true;
     }
     const QPoint at(r.x() + r.width() / 2, r.center().y());
@@ -148,7 +154,8 @@ bool segment(MainWindowController *main, const QString &title)
     TabTaskViewController *l = list(main);
     if (!l || l->groupedType() < 0)
         return false;
-    const QStringList items{QStringLiteral("Category"), QStringLiteral("Project"), QStringLiteral("Priority")};
+    const QStringList items{QStringLiteral("Category"), QStringLiteral("Project"),
+                            QStringLiteral("Priority")};
     int index = -1;
     for (int i = 0; i < items.size(); ++i)
         if (title == items[i] || title == QMLocalized(items[i].toUtf8().constData()))

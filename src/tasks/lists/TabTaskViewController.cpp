@@ -92,10 +92,14 @@ TabTaskViewController::~TabTaskViewController()
 ShellController::Kind TabTaskViewController::kind() const
 {
     switch (type()) {
-    case 5: return Kind::DelegatedList;
-    case 7: return Kind::DoneList;
-    case 4: return Kind::CategoriesList;
-    default: return Kind::TaskList;
+    case 5:
+        return Kind::DelegatedList;
+    case 7:
+        return Kind::DoneList;
+    case 4:
+        return Kind::CategoriesList;
+    default:
+        return Kind::TaskList;
     }
 }
 
@@ -112,8 +116,8 @@ void TabTaskViewController::buildViews()
     m_cancelFilter->setFlat(true);
     m_cancelFilter->setCursor(Qt::PointingHandCursor);
     m_cancelFilter->setFont(QMFont::SFUIDisplayRegular14());
-    m_cancelFilter->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }")
-                                      .arg(QMColor::controlButtonText().name()));
+    m_cancelFilter->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; color: %1; }").arg(QMColor::controlButtonText().name()));
     connect(m_cancelFilter, &QPushButton::clicked, this, &TabTaskViewController::filterCleared);
     m_segment = new QMSegmentView(m_topView);
     m_segment->setObjectName(QStringLiteral("tasksGroupedView"));
@@ -139,7 +143,8 @@ void TabTaskViewController::buildViews()
         if (self)
             self->reloadAndSelect(task, 1.0);
     });
-    connect(m_table, &TableViewExtended::rowDoubleClicked, this, &TabTaskViewController::tableViewDoubleAction);
+    connect(m_table, &TableViewExtended::rowDoubleClicked, this,
+            &TabTaskViewController::tableViewDoubleAction);
     connect(m_table, &TableViewExtended::rowRightClicked, this, &TabTaskViewController::didRightClickRow);
     connect(m_table, &TableViewExtended::removeRows, this, &TabTaskViewController::removeRows);
 
@@ -186,8 +191,8 @@ void TabTaskViewController::layoutViews()
         m_segment->sizeToFit();
         const int segX = std::max(0, int(w * m_multiplier) - m_segment->width() - 20);
         m_segment->move(segX, (kTopBarHeight - m_segment->height()) / 2);
-        m_cancelFilter->setGeometry(m_labelFilter->geometry().right() + 20, (kTopBarHeight - cancel.height()) / 2,
-                                    cancel.width(), cancel.height());
+        m_cancelFilter->setGeometry(m_labelFilter->geometry().right() + 20,
+                                    (kTopBarHeight - cancel.height()) / 2, cancel.width(), cancel.height());
     } else {
         top = 10;
     }
@@ -292,8 +297,10 @@ void TabTaskViewController::filterStartSettings()
 {
     if (!hasTopBar())
         return;
-    const QVariantMap entry =
-        UserDefaults::standard().dictionaryForKey(QStringLiteral("TaskFilters")).value(QString::number(type())).toMap();
+    const QVariantMap entry = UserDefaults::standard()
+                                  .dictionaryForKey(QStringLiteral("TaskFilters"))
+                                  .value(QString::number(type()))
+                                  .toMap();
     m_filterOn = entry.value(QStringLiteral("Enabled")).toBool();
     m_filter = m_filterOn ? entry : QVariantMap();
     m_cancelFilter->setVisible(m_filterOn);
@@ -310,7 +317,8 @@ void TabTaskViewController::updateFilterBar(bool grouped)
         m_labelFilter->setStyleSheet(QStringLiteral("color: rgb(199, 200, 203);"));
     } else if (m_cancelFilter->isVisibleTo(m_topView)) {
         m_labelFilter->setText(QMLocalized("Filtered"));
-        m_labelFilter->setStyleSheet(QStringLiteral("color: %1;").arg(QMColor::controlButtonSelectText().name()));
+        m_labelFilter->setStyleSheet(
+            QStringLiteral("color: %1;").arg(QMColor::controlButtonSelectText().name()));
     } else {
         m_labelFilter->setText(QMLocalized("Filter"));
         m_labelFilter->setStyleSheet(QStringLiteral("color: rgb(130, 133, 140);"));
@@ -345,9 +353,8 @@ void TabTaskViewController::filterCleared()
     UserDefaults &defaults = UserDefaults::standard();
     QVariantMap all = defaults.dictionaryForKey(QStringLiteral("TaskFilters"));
     const QString key = QString::number(type());
-    all.insert(key, StartWindowController::defaultTaskFilters().value(key,
-                                                                     StartWindowController::defaultTaskFilters().value(
-                                                                         QStringLiteral("0"))));
+    all.insert(key, StartWindowController::defaultTaskFilters().value(
+                        key, StartWindowController::defaultTaskFilters().value(QStringLiteral("0"))));
     defaults.setValue(QStringLiteral("TaskFilters"), all);
     defaults.synchronize();
     reloadData();
@@ -430,7 +437,8 @@ void TabTaskViewController::reloadGroupable(
     updateFilterBar(index >= 0);
 }
 
-void TabTaskViewController::reloadWithFilter(const std::function<std::vector<EntityTask *>(const QVariantMap &)> &query)
+void TabTaskViewController::reloadWithFilter(
+    const std::function<std::vector<EntityTask *>(const QVariantMap &)> &query)
 {
     TaskTableRows rows = TaskTableRow::fromTasks(query(activeFilter()));
     rows.push_back(TaskTableRow{EntitySeperator(), std::nullopt});
@@ -531,8 +539,9 @@ void TabTaskViewController::setRightLayoutMultiplier(double multiplier)
 void TabTaskViewController::dismissDeteilViewController()
 {
     const QList<int> selected = m_table->selectedRows();
-    Record *kept = selected.size() == 1 && m_model->rowAt(selected.first()) ? m_model->rowAt(selected.first())->record()
-                                                                             : nullptr;
+    Record *kept = selected.size() == 1 && m_model->rowAt(selected.first())
+                       ? m_model->rowAt(selected.first())->record()
+                       : nullptr;
     reloadData();
     if (kept) {
         const int row = m_model->rowOfRecord(kept);

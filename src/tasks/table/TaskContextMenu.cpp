@@ -34,7 +34,8 @@ TaskContextMenu::TaskContextMenu(EntityTask *task, QWidget *parent) : QMenu(pare
     m_status->setObjectName(QStringLiteral("menuStatus"));
     for (const char *key : {"Open", "In Progress", "Pending", "Done"}) {
         const QString title = QMLocalized(key);
-        connect(m_status->addAction(title), &QAction::triggered, this, [this, title] { chooseStatus(title); });
+        connect(m_status->addAction(title), &QAction::triggered, this,
+                [this, title] { chooseStatus(title); });
     }
 
     m_priority = addMenu(QMLocalized("Priority"));

@@ -129,7 +129,8 @@ void TaskRowDelegate::paintCard(QPainter &p, const QRectF &r, const TaskRowLook 
     if (look.drawBackground || look.kind == TaskRowKind::Task)
         p.fillPath(card, Qt::white);
     if (selected && !look.header)
-        p.fillPath(look.checkColumn ? selectedPath(selectionRect(r, look), look) : card, QMColor::selectedRow());
+        p.fillPath(look.checkColumn ? selectedPath(selectionRect(r, look), look) : card,
+                   QMColor::selectedRow());
     {
         p.save();
         p.setClipPath(card);
@@ -164,9 +165,9 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
     const QFont dateFont = QMFont::SFUIDisplayMedium12();
     const QFontMetrics tm(titleFont), dm(dateFont);
     const bool hasDot = cell.priority >= 0 && cell.priority <= 2;
-    const TaskCellGeometry g = TaskCellGeometry::layout(
-        W, r.height(), tm.horizontalAdvance(cell.title), cell.date.isEmpty() ? 0 : dm.horizontalAdvance(cell.date),
-        hasDot);
+    const TaskCellGeometry g =
+        TaskCellGeometry::layout(W, r.height(), tm.horizontalAdvance(cell.title),
+                                 cell.date.isEmpty() ? 0 : dm.horizontalAdvance(cell.date), hasDot);
     const QPoint o(cellX, r.y());
 
     if (cell.checkBox) {
@@ -185,7 +186,7 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
         p.setPen(Qt::NoPen);
         p.setBrush(Functional::priorityTypeFromNumber(cell.priority) == 0   ? QColor(255, 93, 85)
                    : Functional::priorityTypeFromNumber(cell.priority) == 1 ? QColor(255, 191, 41)
-                                                                              : QColor(38, 206, 63));
+                                                                            : QColor(38, 206, 63));
         p.drawEllipse(g.dot.translated(o));
         p.restore();
     }
@@ -201,7 +202,8 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
     }
 }
 
-void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const
 {
     const TaskTableModel *m = tableModel(index);
     if (!m || !m->rowAt(index.row()))
@@ -231,8 +233,8 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     p.restore();
 }
 
-bool TaskRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                  const QModelIndex &index)
+bool TaskRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                  const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress &&
         event->type() != QEvent::MouseButtonDblClick)

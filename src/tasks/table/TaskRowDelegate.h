@@ -12,9 +12,9 @@ class TaskTableModel;
 // The pictures a task row draws, handed in by the table's owner from the
 // shared icon set.
 struct TaskRowIcons {
-    QPixmap open;      // check box, not done
-    QPixmap done;      // check box, done
-    QPixmap overdue;   // check box of an overdue task
+    QPixmap open;        // check box, not done
+    QPixmap done;        // check box, done
+    QPixmap overdue;     // check box of an overdue task
     QPixmap priority[3]; // High, Medium, Low dots
 };
 
@@ -22,9 +22,9 @@ struct TaskRowIcons {
 // less its left and right insets), W x H.
 struct TaskCellGeometry {
     QRect checkBox;
-    QRect dot;   // empty without a dot
+    QRect dot; // empty without a dot
     QRect title;
-    QRect date;  // empty when the date is not shown
+    QRect date; // empty when the date is not shown
     static TaskCellGeometry layout(int W, int H, int titleWidth, int dateWidth, bool hasDot);
 };
 
@@ -59,7 +59,8 @@ public:
     // (refused for a repeating task while those may not change).
     static void toggleDone(EntityTask *task);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;

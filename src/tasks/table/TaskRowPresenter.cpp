@@ -94,11 +94,16 @@ QString TaskRowPresenter::headerTitle(const TaskTableRow &row, const QDateTime &
                 return v ? v->fullName() : QString();
             } else if constexpr (std::is_same_v<T, EntityNotValue>) {
                 switch (v.type()) {
-                case 0: return QMLocalized("No Category");
-                case 1: return QMLocalized("No Project");
-                case 2: return QMLocalized("No Contact");
-                case 3: return QMLocalized("No Tasks");
-                default: return QString();
+                case 0:
+                    return QMLocalized("No Category");
+                case 1:
+                    return QMLocalized("No Project");
+                case 2:
+                    return QMLocalized("No Contact");
+                case 3:
+                    return QMLocalized("No Tasks");
+                default:
+                    return QString();
                 }
             } else {
                 return QString();

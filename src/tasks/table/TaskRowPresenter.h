@@ -22,13 +22,13 @@ struct TaskRowLook {
     TaskRowKind kind = TaskRowKind::Task;
     bool first = false;
     bool last = false;
-    bool header = false;         // no selection fill, no divider
-    bool drawBackground = true;  // a white card (task rows always)
-    bool checkColumn = false;    // the 50-pt check-box column and its divider
-    bool plain = false;          // drawn as nothing but its cell (no card)
-    int indentLeft = 5;          // card inset from the left edge; the bar's width
-    int indentRight = 10;        // card inset from the right edge
-    std::optional<QColor> bar;   // the group colour at the left edge
+    bool header = false;        // no selection fill, no divider
+    bool drawBackground = true; // a white card (task rows always)
+    bool checkColumn = false;   // the 50-pt check-box column and its divider
+    bool plain = false;         // drawn as nothing but its cell (no card)
+    int indentLeft = 5;         // card inset from the left edge; the bar's width
+    int indentRight = 10;       // card inset from the right edge
+    std::optional<QColor> bar;  // the group colour at the left edge
     int height = 51;
 };
 
@@ -48,8 +48,17 @@ class TaskRowPresenter
 {
 public:
     // List types of the tables (the `taskTabType` of a cell).
-    enum ListType { Inbox = 0, Today = 1, Scheduled = 2, Someday = 3, Categories = 4, Delegated = 5,
-                    NotDone = 6, Done = 7, Embedded = 9 };
+    enum ListType {
+        Inbox = 0,
+        Today = 1,
+        Scheduled = 2,
+        Someday = 3,
+        Categories = 4,
+        Delegated = 5,
+        NotDone = 6,
+        Done = 7,
+        Embedded = 9
+    };
 
     static TaskRowKind kindOf(const TaskTableRow &row);
     // 10 for a separator, 51 for every other row.

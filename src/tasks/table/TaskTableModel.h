@@ -30,8 +30,8 @@ public:
     // How a row's card is drawn (the group colour looked up, not walked).
     TaskRowLook lookAt(int row) const
     {
-        return TaskRowPresenter::rowLook(m_rows, row, m_style,
-                                         row >= 0 && row < int(m_headers.size()) ? m_headers[size_t(row)] : -1);
+        return TaskRowPresenter::rowLook(
+            m_rows, row, m_style, row >= 0 && row < int(m_headers.size()) ? m_headers[size_t(row)] : -1);
     }
     // The first row showing the record; -1 when none does.
     int rowOfRecord(const Record *record) const;
