@@ -11,6 +11,7 @@
 #include "uikit/style/QMShadow.h"
 
 #include <QFontMetrics>
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -164,10 +165,13 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
     const QFont titleFont = QMFont::SFUIDisplayRegular14();
     const QFont dateFont = QMFont::SFUIDisplayMedium12();
     const QFontMetrics tm(titleFont), dm(dateFont);
+    // Fractional advances rounded up: a text measured to fit is never elided.
+    const auto advance = [](const QFont &font, const QString &text) {
+        return text.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+    };
     const bool hasDot = cell.priority >= 0 && cell.priority <= 2;
-    const TaskCellGeometry g =
-        TaskCellGeometry::layout(W, r.height(), tm.horizontalAdvance(cell.title),
-                                 cell.date.isEmpty() ? 0 : dm.horizontalAdvance(cell.date), hasDot);
+    const TaskCellGeometry g = TaskCellGeometry::layout(W, r.height(), advance(titleFont, cell.title),
+                                                        advance(dateFont, cell.date), hasDot);
     const QPoint o(cellX, r.y());
 
     if (cell.checkBox) {
