@@ -12,6 +12,7 @@
 #include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "store/TaskValues.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,7 @@ QDateTime busiestWeek(ObjectStore *store)
 {
     std::map<QDate, int> perWeek;
     for (const EntityTask *t : store->all<EntityTask>()) {
-        if (t->type() != 0 || !t->startDate().isValid() || !t->dueDate().isValid())
+        if (t->type() != TaskTypeToDo || !t->startDate().isValid() || !t->dueDate().isValid())
             continue;
         for (QDate d = t->startDate().date(); d <= t->dueDate().date(); d = d.addDays(1))
             ++perWeek[QMDate::startOfWeek(d.startOfDay()).date()];
@@ -97,8 +98,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < 2000; ++i) {
         auto *t = store->create<EntityTask>();
         t->setTitle(seed::words(rng, 3));
-        t->setType(0);
-        t->setStatus(0);
+        t->setType(TaskTypeToDo);
+        t->setStatus(TaskStatusOpen);
         const QDateTime start = startWeek.addDays(int(rng() % 9) - 1).addSecs(int(rng() % 48) * 1800);
         t->setStartDate(start);
         t->setDueDate(start.addSecs(1800 * (1 + int(rng() % 200))));

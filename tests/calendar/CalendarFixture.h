@@ -7,6 +7,7 @@
 #include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "store/TaskValues.h"
 
 #include <QDir>
 #include <QLocale>
@@ -17,7 +18,7 @@
 class CalendarFixture : public ::testing::Test
 {
 protected:
-    enum Type { ToDo = 0, Appointment = 1, EmailCall = 2 };
+    enum Type { ToDo = TaskTypeToDo, Appointment = TaskTypeAppointment, EmailCall = TaskTypeEmailCall };
 
     void SetUp() override
     {
@@ -42,7 +43,7 @@ protected:
         return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
     }
     EntityTask *task(const QString &title, int type, const QDateTime &start, const QDateTime &due,
-                     int status = 0)
+                     int status = TaskStatusOpen)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);

@@ -169,19 +169,19 @@ TEST(CalendarManagerColumns, DateColumnsAreCalendarDaysAcrossClockChanges)
 TEST(CalendarForDaysItemTest, SettingTheTaskFillsLengths)
 {
     QMTask call;
-    call.setType(2);
+    call.setType(TaskTypeEmailCall);
     call.setTitle("Call");
     call.setDueDate(at(2026, 3, 11, 10));
     QMTask shortDay;
-    shortDay.setType(0);
+    shortDay.setType(TaskTypeToDo);
     shortDay.setTitle("Across the change");
     shortDay.setStartDate(at(2026, 3, 28, 22));
     shortDay.setDueDate(at(2026, 3, 29, 4));
     QMTask undated;
-    undated.setType(0);
+    undated.setType(TaskTypeToDo);
     undated.setStartDate(at(2026, 3, 28, 22));
     QMTask negative;
-    negative.setType(1);
+    negative.setType(TaskTypeAppointment);
     negative.setStartDate(at(2026, 3, 11, 10, 0, 0));
     negative.setDueDate(QDateTime(QDate(2026, 3, 11), QTime(9, 59, 59, 500)));
 
@@ -326,7 +326,7 @@ TEST_P(WeekLanesTest, PlacesAndStacksTheWeeksToDos)
     task("Next week", ToDo, day(7, 0), day(9, 0));
     task("Same A", ToDo, day(5, 9), day(5, 10));
     task("Same B", ToDo, day(5, 9), day(5, 10));
-    task("Done counts", ToDo, day(6, 9), day(6, 9, 30), 3);
+    task("Done counts", ToDo, day(6, 9), day(6, 9, 30), TaskStatusDone);
 
     const std::vector<CalendarForDaysItem> items =
         CalendarManager::dataBaseGetItemsWithStartWeek(startWeek, endWeek);
@@ -368,7 +368,7 @@ TEST_F(MonthRowTest, CallsSitOnTheirDueDayOneColumnWide)
     task("Call Anna", EmailCall, at(2026, 3, 20, 9), at(2026, 3, 25, 9, 30));
     task("Trip", ToDo, at(2026, 3, 20, 9), at(2026, 3, 23, 18));
     task("Conference", Appointment, at(2026, 3, 26, 9), at(2026, 3, 27, 17));
-    task("Finished", ToDo, at(2026, 3, 24, 9), at(2026, 3, 24, 10), 3);
+    task("Finished", ToDo, at(2026, 3, 24, 9), at(2026, 3, 24, 10), TaskStatusDone);
     task("Outside", Appointment, at(2026, 3, 29, 9), at(2026, 3, 29, 10));
 
     const std::vector<CalendarForDaysItem> items =
