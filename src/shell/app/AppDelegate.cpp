@@ -24,6 +24,7 @@
 #include "store/IcloudManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "tasks/TaskFilterItems.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -42,6 +43,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
     g_shared = this;
     StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
+    TaskFilterItems::registerPickListLoaders();
     // Every save that touches tasks updates the launcher badge and the
     // sidebar's counts.
     StoreHooks::badgeUpdate = [this] {
@@ -285,7 +287,8 @@ bool AppDelegate::requestQuit()
 bool AppDelegate::hasVisibleWindows() const
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup &&
+            w->windowType() != Qt::ToolTip)
             return true;
     return false;
 }
