@@ -24,7 +24,6 @@
 #include "store/IcloudManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
-#include "tasks/TaskFilterItems.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -43,7 +42,6 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
     g_shared = this;
     StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
-    TaskFilterItems::registerPickListLoaders();
     // Every save that touches tasks updates the launcher badge and the
     // sidebar's counts.
     StoreHooks::badgeUpdate = [this] {
@@ -287,8 +285,7 @@ bool AppDelegate::requestQuit()
 bool AppDelegate::hasVisibleWindows() const
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup &&
-            w->windowType() != Qt::ToolTip)
+        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
             return true;
     return false;
 }
