@@ -8,6 +8,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
+#include "store/TaskValues.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/controls/QMPopUp.h"
 #include "uikit/popover/Popover.h"
@@ -51,7 +52,7 @@ std::optional<float> component(const EntityCategory *c, int attr, double value)
 QList<TaskFilterItem> TaskFilterItems::typeItems()
 {
     QList<TaskFilterItem> items{all()};
-    for (int type = 0; type <= 2; ++type)
+    for (int type : {TaskTypeToDo, TaskTypeAppointment, TaskTypeEmailCall})
         items.append(
             {Functional::typeStringFromType(type), FilterValue::number(type), nullptr, std::nullopt});
     return items;
@@ -60,7 +61,7 @@ QList<TaskFilterItem> TaskFilterItems::typeItems()
 QList<TaskFilterItem> TaskFilterItems::statusItems()
 {
     QList<TaskFilterItem> items{all()};
-    for (int status = 0; status <= 2; ++status)
+    for (int status : {TaskStatusOpen, TaskStatusInProgress, TaskStatusPending})
         items.append(
             {Functional::statusStringFromType(status), FilterValue::number(status), nullptr, std::nullopt});
     return items;
@@ -69,7 +70,7 @@ QList<TaskFilterItem> TaskFilterItems::statusItems()
 QList<TaskFilterItem> TaskFilterItems::priorityItems()
 {
     QList<TaskFilterItem> items{all()};
-    for (int priority : {3, 0, 1, 2})
+    for (int priority : {TaskPriorityNone, TaskPriorityHigh, TaskPriorityMedium, TaskPriorityLow})
         items.append({Functional::priorityStringFromType(priority), FilterValue::number(priority), nullptr,
                       std::nullopt});
     return items;
