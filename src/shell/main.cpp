@@ -8,6 +8,7 @@
 #include "platform/MakerInfo.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/welcome/StartWindowController.h"
+#include "tasks/TaskFilterItems.h"
 
 #include <QApplication>
 
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     HomeTabViewController::install();
     TaskTableWiring::install();
     TabTaskViewController::install();
+    TaskFilterItems::registerPickListLoaders();
 
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;

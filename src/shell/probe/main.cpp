@@ -38,10 +38,13 @@
 //   edit-task:TITLE=NEW    rename a task of the active store and save
 //   new-task:TITLE         a new ToDo in the active store, saved
 //   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
+//   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
+//                          state "filter": label, button state and enabled flag, the stored record)
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
 
+#include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 #include "TaskTableProbe.h"
@@ -73,6 +76,7 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
+#include "tasks/TaskFilterItems.h"
 
 #include <QAction>
 #include <QApplication>
@@ -387,6 +391,10 @@ bool Probe::step(const QString &s)
             else if (r)
                 searchResults << r->text(0);
         }
+    } else if (verb == QLatin1String("filter")) {
+        if (!FilterProbe::step(w, arg))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("state")) {
         QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
     } else {
@@ -463,6 +471,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("sidebar"), rows);
     out.insert(QStringLiteral("home"), HomeProbe::state(w));
     out.insert(QStringLiteral("rows"), TaskTableProbe::rows(w));
+    out.insert(QStringLiteral("filter"), FilterProbe::state(w));
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),
@@ -634,6 +643,7 @@ int main(int argc, char *argv[])
     HomeTabViewController::install();
     TaskTableWiring::install();
     TabTaskViewController::install();
+    TaskFilterItems::registerPickListLoaders();
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
     MainWindowController::setSelectDelay(300);
