@@ -42,7 +42,7 @@
 namespace
 {
 double g_delayScale = 1.0;
-constexpr int kTopBarHeight = 50;
+constexpr int kTopBarHeight = TasksTabTopView::kHeight + 8;
 constexpr int kTableLeft = 15;
 
 double scaled(double seconds)
@@ -105,21 +105,8 @@ ShellController::Kind TabTaskViewController::kind() const
 
 void TabTaskViewController::buildViews()
 {
-    m_topView = new FlippedView(this);
-    m_topView->setObjectName(QStringLiteral("topView"));
-    m_labelFilter = new QLabel(m_topView);
-    m_labelFilter->setObjectName(QStringLiteral("labelFilterDescription"));
-    m_labelFilter->setFont(QMFont::SFUIDisplayRegular14());
-    m_labelFilter->setTextFormat(Qt::PlainText);
-    m_cancelFilter = new QPushButton(QMLocalized("Clear filter"), m_topView);
-    m_cancelFilter->setObjectName(QStringLiteral("cancelFilterView"));
-    m_cancelFilter->setFlat(true);
-    m_cancelFilter->setCursor(Qt::PointingHandCursor);
-    m_cancelFilter->setFont(QMFont::SFUIDisplayRegular14());
-    m_cancelFilter->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; color: %1; }").arg(QMColor::controlButtonText().name()));
-    connect(m_cancelFilter, &QPushButton::clicked, this, &TabTaskViewController::filterCleared);
-    m_segment = new QMSegmentView(m_topView);
+    m_topView = new TasksTabTopView(this);
+    m_segment = new QMSegmentView(this);
     m_segment->setObjectName(QStringLiteral("tasksGroupedView"));
 
     m_table = new TableViewExtended(this);
@@ -183,16 +170,15 @@ void TabTaskViewController::layoutViews()
     const bool bar = hasTopBar();
     m_topView->setVisible(bar);
     if (bar) {
-        m_topView->setGeometry(0, 0, w, kTopBarHeight);
-        top = kTopBarHeight;
-        const QSize label = m_labelFilter->sizeHint();
-        m_labelFilter->setGeometry(25, (kTopBarHeight - label.height()) / 2, label.width(), label.height());
-        const QSize cancel = m_cancelFilter->sizeHint();
+        // The segment sits right of the bar, whose clear-filter control keeps
+        // to the bar's own right edge.
         m_segment->sizeToFit();
-        const int segX = std::max(0, int(w * m_multiplier) - m_segment->width() - 20);
+        const int right = int(w * m_multiplier);
+        const int segX = std::max(0, right - m_segment->width() - 20);
         m_segment->move(segX, (kTopBarHeight - m_segment->height()) / 2);
-        m_cancelFilter->setGeometry(m_labelFilter->geometry().right() + 20,
-                                    (kTopBarHeight - cancel.height()) / 2, cancel.width(), cancel.height());
+        const int barRight = m_segment->isVisibleTo(this) ? segX - 10 : right;
+        m_topView->setGeometry(0, 4, std::max(0, barRight), TasksTabTopView::kHeight);
+        top = kTopBarHeight;
     } else {
         top = 10;
     }
@@ -260,6 +246,7 @@ void TabTaskViewController::viewWillAppear()
 void TabTaskViewController::viewWillDisappear()
 {
     removeNotification();
+    buttonFilter()->closePopover();
 }
 
 void TabTaskViewController::addNotification()
@@ -287,6 +274,7 @@ void TabTaskViewController::clearController()
     removeNotification();
     if (m_menu)
         m_menu->close();
+    buttonFilter()->closePopover();
     m_filter.clear();
     m_filterOn = false;
 }
@@ -297,33 +285,37 @@ void TabTaskViewController::filterStartSettings()
 {
     if (!hasTopBar())
         return;
+    buttonFilter()->setTasksType(type());
     const QVariantMap entry = UserDefaults::standard()
                                   .dictionaryForKey(QStringLiteral("TaskFilters"))
                                   .value(QString::number(type()))
                                   .toMap();
     m_filterOn = entry.value(QStringLiteral("Enabled")).toBool();
     m_filter = m_filterOn ? entry : QVariantMap();
-    m_cancelFilter->setVisible(m_filterOn);
+    cancelFilterView()->setVisible(m_filterOn);
+    QPointer<TabTaskViewController> self(this);
+    buttonFilter()->reloadBlock = [self](const QVariantMap &stored) {
+        if (self)
+            self->filterApplied(stored);
+    };
+    cancelFilterView()->setAction([self] {
+        if (self)
+            self->filterCleared();
+    });
     updateFilterBar(false);
 }
 
 void TabTaskViewController::updateFilterBar(bool grouped)
 {
     m_filterEnabled = !grouped;
-    if (!m_labelFilter)
+    if (!hasTopBar())
         return;
-    if (grouped) {
-        m_labelFilter->setText(QMLocalized("Filter inactive, grouping is activated"));
-        m_labelFilter->setStyleSheet(QStringLiteral("color: rgb(199, 200, 203);"));
-    } else if (m_cancelFilter->isVisibleTo(m_topView)) {
-        m_labelFilter->setText(QMLocalized("Filtered"));
-        m_labelFilter->setStyleSheet(
-            QStringLiteral("color: %1;").arg(QMColor::controlButtonSelectText().name()));
-    } else {
-        m_labelFilter->setText(QMLocalized("Filter"));
-        m_labelFilter->setStyleSheet(QStringLiteral("color: rgb(130, 133, 140);"));
-    }
-    m_labelFilter->adjustSize();
+    // The label follows the button: "Filtered", "Filter", or, disabled,
+    // "Filter inactive, grouping is activated".
+    TasksFilter *button = buttonFilter();
+    button->setEnabled(!grouped);
+    button->setShowing(!grouped);
+    button->setState(cancelFilterView()->isVisibleTo(m_topView) ? 1 : 0);
     layoutViews();
 }
 
@@ -331,7 +323,7 @@ void TabTaskViewController::filterApplied(const QVariantMap &entry)
 {
     m_filter = entry;
     m_filterOn = true;
-    m_cancelFilter->setVisible(true);
+    cancelFilterView()->setVisible(true);
     reloadData();
     // Panels of tasks the filter hides now close.
     DetailPanelStack *stack = panelStack();
@@ -349,7 +341,7 @@ void TabTaskViewController::filterCleared()
 {
     m_filter.clear();
     m_filterOn = false;
-    m_cancelFilter->setVisible(false);
+    cancelFilterView()->setVisible(false);
     UserDefaults &defaults = UserDefaults::standard();
     QVariantMap all = defaults.dictionaryForKey(QStringLiteral("TaskFilters"));
     const QString key = QString::number(type());
@@ -425,13 +417,13 @@ void TabTaskViewController::reloadGroupable(
 {
     const int index = groupedIndex();
     if (index < 0) {
-        m_cancelFilter->setVisible(m_filterOn);
+        cancelFilterView()->setVisible(m_filterOn);
         TaskTableRows rows = TaskTableRow::fromTasks(plain(activeFilter()));
         if (!rows.empty())
             rows.push_back(TaskTableRow{EntitySeperator(), std::nullopt});
         setRows(std::move(rows));
     } else {
-        m_cancelFilter->setVisible(false);
+        cancelFilterView()->setVisible(false);
         setRows(TaskTableRow::fromList(grouped(index)));
     }
     updateFilterBar(index >= 0);

@@ -2,6 +2,7 @@
 
 #include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
+#include "tasks/TasksTabTopView.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskTableRow.h"
 #include "uikit/controls/QMSegmentView.h"
@@ -61,9 +62,10 @@ public:
     TaskTableModel *dataSourceTasks() const { return m_model; }
     TaskRowDelegate *rowDelegate() const { return m_delegate; }
     QMSegmentView *tasksGroupedView() const { return m_segment; }
-    FlippedView *topView() const { return m_topView; }
-    QLabel *labelFilterDescription() const { return m_labelFilter; }
-    QPushButton *cancelFilterView() const { return m_cancelFilter; }
+    TasksTabTopView *topView() const { return m_topView; }
+    TasksFilter *buttonFilter() const { return m_topView->buttonFilter(); }
+    QLabel *labelFilterDescription() const { return m_topView->labelFilterDescription(); }
+    FilterButtonCancelView *cancelFilterView() const { return m_topView->cancelFilterView(); }
     ToolBarButton *buttonAddView() const { return m_buttonAdd; }
     ToolBarButton *buttonCalendars() const { return m_buttonCalendars; }
     TaskContextMenu *taskPopupMenu() const { return m_menu; }
@@ -134,9 +136,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     TaskRowDelegate *m_delegate = nullptr;
-    QPointer<FlippedView> m_topView;
-    QPointer<QLabel> m_labelFilter;
-    QPointer<QPushButton> m_cancelFilter;
+    QPointer<TasksTabTopView> m_topView;
     QPointer<QMSegmentView> m_segment;
     std::unique_ptr<FlippedView> m_toolBarView;
     QPointer<ToolBarButton> m_buttonAdd;
