@@ -7,6 +7,7 @@
 #include "platform/MakerInfo.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/welcome/StartWindowController.h"
+#include "tasks/TaskFilterItems.h"
 
 #include <QApplication>
 
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     SearchIndex::install();
     HomeTabViewController::install();
     CalendarViews::install();
+    TaskFilterItems::registerPickListLoaders();
 
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;

@@ -41,11 +41,14 @@
 //   grid-dblclick:[COL@]HH:MM | grid-rightclick:[COL@]HH:MM
 //   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
 //                          (state "calendar": the shown day or week screen and its items)
+//   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
+//                          state "filter": label, button state and enabled flag, the stored record)
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
 
 #include "CalendarProbe.h"
+#include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 
@@ -75,6 +78,7 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
+#include "tasks/TaskFilterItems.h"
 
 #include <QAction>
 #include <QApplication>
@@ -374,6 +378,10 @@ bool Probe::step(const QString &s)
             else if (r)
                 searchResults << r->text(0);
         }
+    } else if (verb == QLatin1String("filter")) {
+        if (!FilterProbe::step(w, arg))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("state")) {
         QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
     } else {
@@ -453,6 +461,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("sidebar"), rows);
     out.insert(QStringLiteral("home"), HomeProbe::state(w));
     out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
+    out.insert(QStringLiteral("filter"), FilterProbe::state(w));
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),
@@ -623,6 +632,7 @@ int main(int argc, char *argv[])
     SearchIndex::install();
     HomeTabViewController::install();
     CalendarViews::install();
+    TaskFilterItems::registerPickListLoaders();
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
     MainWindowController::setSelectDelay(300);
