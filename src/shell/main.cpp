@@ -1,3 +1,4 @@
+#include "calendar/CalendarViews.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     HomeTabViewController::install();
     TaskTableWiring::install();
     TabTaskViewController::install();
+    CalendarViews::install();
     TaskFilterItems::registerPickListLoaders();
 
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
