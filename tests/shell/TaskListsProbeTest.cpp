@@ -101,3 +101,49 @@ TEST(TaskListsProbe, HomeOverdueMenu)
     for (const QJsonValue &r : after.value("home").toObject().value("overdue").toArray())
         EXPECT_NE(r.toObject().value("text").toString(), "Send the quarterly report");
 }
+
+TEST(TaskListsProbe, CategoriesAddSetDefaultAndDelete)
+{
+    QTemporaryDir root;
+    int code = -1;
+    const QJsonObject listed = probe(root.path(), {"--fixture", "office.json", "select:Categories"}, &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(listed).toJson().toStdString();
+    EXPECT_EQ(listed.value("list").toString(), "Categories");
+    const QJsonArray entries = listed.value("categories").toArray();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.last().toObject().value("title").toString(), "None");
+    bool workBadge = false;
+    for (const QJsonValue &v : entries)
+        if (v.toObject().value("title").toString() == "Work")
+            workBadge = v.toObject().value("badge").toInt() > 0;
+    EXPECT_TRUE(workBadge) << QJsonDocument(entries).toJson().toStdString();
+
+    const QJsonObject added =
+        probe(root.path(),
+              {"select:Categories", "click:@buttonAddCategory", "wait:400", "type:Errands", "key:Return",
+               "wait:100", "rightclick:Errands", "pick:Set Default"},
+              &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(added).toJson().toStdString();
+    QJsonObject errands;
+    for (const QJsonValue &v : added.value("categories").toArray())
+        if (v.toObject().value("title").toString() == "Errands")
+            errands = v.toObject();
+    ASSERT_FALSE(errands.isEmpty()) << QJsonDocument(added).toJson().toStdString();
+    EXPECT_EQ(errands.value("index").toInt(), 6);
+    EXPECT_TRUE(errands.value("largeDot").toBool());
+
+    const QJsonObject deleted =
+        probe(root.path(), {"select:Categories", "row:Errands", "answer:Delete", "key:Delete"}, &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(deleted).toJson().toStdString();
+    bool anyDefault = false;
+    for (const QJsonValue &v : deleted.value("store").toObject().value("categories").toArray()) {
+        EXPECT_NE(v.toObject().value("title").toString(), "Errands");
+        anyDefault = anyDefault || v.toObject().value("default").toBool();
+    }
+    EXPECT_FALSE(anyDefault);
+
+    const QJsonObject relaunched = probe(root.path(), {"select:Categories", "relaunch"}, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(relaunched.value("defaults").toObject().value("SelectSortCategoryIndex").toInt(), -1)
+        << QJsonDocument(relaunched.value("defaults").toObject()).toJson().toStdString();
+}

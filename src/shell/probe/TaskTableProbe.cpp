@@ -4,7 +4,11 @@
 #include "platform/Localization.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/main_window/MainWindowController.h"
+#include "store/EntityCategory.h"
 #include "store/EntityTask.h"
+#include "tasks/categories/CategoriesViewController.h"
+#include "tasks/categories/CategoryListModel.h"
+#include "tasks/categories/CategoryRowDelegate.h"
 #include "tasks/lists/InboxViewController.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/TableViewExtended.h"
@@ -15,6 +19,7 @@
 
 #include <QApplication>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -46,6 +51,31 @@ int rowOfTitle(const TaskTableModel *model, const QString &title)
         if (EntityTask *t = model->taskAt(i); t && t->title() == title)
             return i;
     return -1;
+}
+
+// A category row of the shown categories screen: click or right click.
+bool categoryClick(MainWindowController *main, const QString &title, const QString &how)
+{
+    auto *screen = main ? qobject_cast<CategoriesViewController *>(main->listOnShow()) : nullptr;
+    if (!screen)
+        return false;
+    CategoryListModel *model = screen->categoryModel();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        if (model->titleAt(i) != title)
+            continue;
+        TableViewExtended *table = screen->tableViewCategory();
+        const QRect r = table->visualRect(model->index(i, 0));
+        const QPoint at(r.x() + 30, r.center().y());
+        table->setFocus();
+        if (how == QLatin1String("rightclick"))
+            QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
+        else if (how == QLatin1String("row"))
+            screen->selectEntryRow(i); // a click on a custom title would start renaming it
+        else
+            return false;
+        return true;
+    }
+    return false;
 }
 
 bool homeRightClick(MainWindowController *main, const QString &title)
@@ -112,7 +142,7 @@ bool click(MainWindowController *main, const QString &title, const QString &how)
     TableViewExtended *table = l->tableViewTasks();
     const int row = rowOfTitle(l->dataSourceTasks(), title);
     if (row < 0)
-        return false;
+        return categoryClick(main, title, how);
     const QModelIndex index = l->dataSourceTasks()->index(row, 0);
     table->scrollTo(index);
     QApplication::processEvents();
@@ -141,6 +171,21 @@ bool click(MainWindowController *main, const QString &title, const QString &how)
 
 bool pick(const QString &path)
 {
+    if (!path.contains(QLatin1Char('/'))) {
+        // An item of any other context menu on show ("Set Default").
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *menu = qobject_cast<QMenu *>(w);
+            if (!menu || !menu->isVisible())
+                continue;
+            for (QAction *a : menu->actions())
+                if (a->text() == path && a->isEnabled()) {
+                    menu->close();
+                    a->trigger();
+                    return true;
+                }
+        }
+        return false;
+    }
     TaskContextMenu *menu = TaskContextMenu::current();
     if (!menu)
         return false;
@@ -182,5 +227,26 @@ bool drop(MainWindowController *main, const QString &spec)
     if (!ok || !data)
         return false;
     return model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(target, 0));
+}
+QJsonArray categories(MainWindowController *main)
+{
+    QJsonArray out;
+    auto *screen = main ? qobject_cast<CategoriesViewController *>(main->listOnShow()) : nullptr;
+    if (!screen)
+        return out;
+    CategoryListModel *model = screen->categoryModel();
+    const QList<int> selected = screen->tableViewCategory()->selectedRows();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const CategoryEntry *e = model->entryAt(i);
+        QJsonObject r{{QStringLiteral("title"),
+                       e->kind == CategoryEntry::New ? QStringLiteral("<new>") : model->titleAt(i)},
+                      {QStringLiteral("badge"), model->badgeAt(i)},
+                      {QStringLiteral("largeDot"), CategoryRowDelegate::largeDot(model->index(i, 0))},
+                      {QStringLiteral("selected"), selected.contains(i)}};
+        if (e->category)
+            r.insert(QStringLiteral("index"), e->category->index());
+        out.append(r);
+    }
+    return out;
 }
 } // namespace TaskTableProbe

@@ -30,7 +30,8 @@
 //   tick:TASK              click the check box of this task (home overdue table or the shown list)
 //   row:TASK               click the shown list's row of this task (dblclick:TASK, rightclick:TASK
 //                          likewise; rightclick also on the home tables)
-//   pick:MENU/ITEM         choose an item of the task context menu on show ("Status/Done")
+//   pick:MENU/ITEM         choose an item of the task context menu on show ("Status/Done"),
+//                          pick:ITEM one of another context menu ("Set Default")
 //   segment:TITLE          click a grouping item of the shown list ("Category"; again clears it)
 //   drop:ROWS>ROW          drop the shown Inbox's rows ("1,3") onto a row
 //   welcome                the main window's "Start page": the welcome window opens
@@ -495,6 +496,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("sidebar"), rows);
     out.insert(QStringLiteral("home"), HomeProbe::state(w));
     out.insert(QStringLiteral("rows"), TaskTableProbe::rows(w));
+    out.insert(QStringLiteral("categories"), TaskTableProbe::categories(w));
     out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
     out.insert(QStringLiteral("attach"), AttachProbe::state());

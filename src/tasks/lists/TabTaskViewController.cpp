@@ -15,6 +15,7 @@
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
+#include "tasks/categories/CategoriesViewController.h"
 #include "tasks/lists/DoneViewController.h"
 #include "tasks/lists/InboxViewController.h"
 #include "tasks/lists/NotDoneViewController.h"
@@ -157,7 +158,9 @@ void TabTaskViewController::layoutToolBar()
     const int h = m_toolBarView->height();
     int x = 14;
     // A hidden "Calendars" keeps its place.
-    for (ToolBarButton *b : {m_buttonAdd.data(), m_buttonCalendars.data()}) {
+    for (ToolBarButton *b : toolButtons()) {
+        if (!b)
+            continue;
         b->move(x, (h - b->height()) / 2);
         x += b->width() + 10;
     }
@@ -199,6 +202,11 @@ bool TabTaskViewController::eventFilter(QObject *watched, QEvent *event)
     return TabsViewController::eventFilter(watched, event);
 }
 
+QList<ToolBarButton *> TabTaskViewController::toolButtons() const
+{
+    return {m_buttonAdd.data(), m_buttonCalendars.data()};
+}
+
 QWidget *TabTaskViewController::toolBarView()
 {
     return m_toolBarView.get();
@@ -235,8 +243,9 @@ void TabTaskViewController::viewWillAppear()
     setIsActive(true);
     if (MainWindowController *main = mainWindow())
         main->addToolBar(m_toolBarView.get());
-    m_buttonAdd->sizeToFit();
-    m_buttonCalendars->sizeToFit();
+    for (ToolBarButton *b : toolButtons())
+        if (b)
+            b->sizeToFit();
     layoutToolBar();
     settingsTaskGroupedView();
     reloadData();
@@ -247,6 +256,7 @@ void TabTaskViewController::viewWillDisappear()
 {
     removeNotification();
     buttonFilter()->closePopover();
+    viewWillDisappearSteps();
 }
 
 void TabTaskViewController::addNotification()
@@ -575,4 +585,5 @@ void TabTaskViewController::install()
     add("Delegated", [](QWidget *p) { return new UserDelegateViewController(p); });
     add("Not Done", [](QWidget *p) { return new NotDoneViewController(p); });
     add("Done", [](QWidget *p) { return new DoneViewController(p); });
+    add("Categories", [](QWidget *p) { return new CategoriesViewController(p); });
 }

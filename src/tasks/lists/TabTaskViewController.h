@@ -121,18 +121,24 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Places the bars and the table (the table narrowed while panels are open).
+    virtual void layoutViews();
+    // The toolbar's buttons, left to right.
+    virtual QList<ToolBarButton *> toolButtons() const;
+    // Store observers while shown (added once).
+    virtual void addNotification();
+    virtual void removeNotification();
+    // What a list keeps when it goes out of sight.
+    virtual void viewWillDisappearSteps() {}
+    void layoutToolBar();
 
     TableViewExtended *m_table = nullptr;
     TaskTableModel *m_model = nullptr;
 
 private:
     void buildViews();
-    void layoutViews();
-    void layoutToolBar();
     void filterStartSettings();
     void settingsTaskGroupedView();
-    void addNotification();
-    void removeNotification();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     TaskRowDelegate *m_delegate = nullptr;
