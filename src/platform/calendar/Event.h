@@ -17,6 +17,9 @@ struct Event {
     QString calendarIdentifier;
     // The file's name inside its calendar folder; empty for an unsaved event.
     QString fileName;
+    // The calendar whose folder holds the file (set by the store). A save
+    // with another calendarIdentifier moves the event there.
+    QString storedCalendarIdentifier;
     // The event's UID, which is also its external identifier.
     QString uid;
     // Set for an occurrence of a series (a computed one or an override).

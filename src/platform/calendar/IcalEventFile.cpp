@@ -86,7 +86,93 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::parse(const QByteArray &byte
     }
     if (!file->load(error))
         return nullptr;
+    file->keepUnknownComponents(bytes);
     return file;
+}
+
+void IcalEventFile::keepUnknownComponents(const QByteArray &bytes)
+{
+    // libical drops components whose names it does not know; keep the ones
+    // directly in the calendar as text, refuse to rewrite deeper ones.
+    QList<QByteArray> stack;
+    qsizetype blockStart = -1;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype next = bytes.indexOf('\n', pos);
+        next = next < 0 ? bytes.size() : next + 1;
+        const QByteArray line = bytes.mid(pos, next - pos).trimmed();
+        const QByteArray upper = line.toUpper();
+        if (upper.startsWith("BEGIN:")) {
+            const QByteArray name = upper.mid(6);
+            const icalcomponent_kind kind = icalcomponent_string_to_kind(name.constData());
+            const bool known = kind != ICAL_NO_COMPONENT && kind != ICAL_X_COMPONENT;
+            if (!known && blockStart < 0) {
+                if (stack.size() == 1)
+                    blockStart = pos;
+                else
+                    m_parseErrors = true;
+            }
+            stack << name;
+        } else if (upper.startsWith("END:") && !stack.isEmpty()) {
+            stack.removeLast();
+            if (blockStart >= 0 && stack.size() == 1) {
+                QByteArray block = bytes.mid(blockStart, next - blockStart);
+                if (!block.endsWith('\n'))
+                    block += "\r\n";
+                m_keptBlocks << block;
+                blockStart = -1;
+            }
+        }
+        pos = next;
+    }
+}
+
+std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent *root, QString *error,
+                                                                  const IcalEventFile *keptFrom)
+{
+    std::shared_ptr<IcalEventFile> file(new IcalEventFile);
+    file->m_root = root;
+    if (keptFrom)
+        file->m_keptBlocks = keptFrom->m_keptBlocks;
+    if (!file->load(error))
+        return nullptr;
+    return file;
+}
+
+QByteArray IcalEventFile::serialize() const
+{
+    char *text = icalcomponent_as_ical_string_r(m_root);
+    QByteArray bytes(text);
+    icalmemory_free_buffer(text);
+    if (!m_keptBlocks.isEmpty()) {
+        const qsizetype end = bytes.lastIndexOf("END:VCALENDAR");
+        if (end >= 0)
+            bytes.insert(end, m_keptBlocks.join());
+    }
+    return bytes;
+}
+
+bool IcalEventFile::hasInstances(const QString &uid) const
+{
+    for (const Series &series : m_series) {
+        if (series.uid != uid)
+            continue;
+        if (!series.overrides.isEmpty())
+            return true;
+        if (!series.master)
+            return false;
+        if (icalproperty *p =
+                icalcomponent_get_first_property(series.master->component, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (rule.count == 0 && icaltime_is_null_time(rule.until))
+                return true; // open-ended
+        }
+        QList<Event> out;
+        expand(series, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QDateTime(QDate(2400, 1, 1), QTime(0, 0)),
+               &out);
+        return !out.isEmpty();
+    }
+    return false;
 }
 
 bool IcalEventFile::load(QString *error)

@@ -24,6 +24,11 @@ public:
     // calendar (a file cut short), or a UID, DTSTART, DTEND, DURATION,
     // RECURRENCE-ID or RRULE did not parse or names an impossible date.
     static std::shared_ptr<const IcalEventFile> parse(const QByteArray &bytes, QString *error);
+    // The same over a tree we built or edited (no text is parsed); owns root.
+    // keptFrom hands over the components libical could not hold.
+    static std::shared_ptr<const IcalEventFile> fromComponent(icalcomponent *root, QString *error,
+                                                              const IcalEventFile *keptFrom = nullptr);
+    QByteArray serialize() const;
 
     // Singles overlapping [start, end] and every occurrence of each series
     // overlapping it. Calendar and file fields are left empty.
@@ -31,9 +36,13 @@ public:
     // Each stored component at its own dates (a master once, by its DTSTART).
     QList<Event> storedEvents() const;
     QStringList uids() const;
-    // libical replaced something it could not parse by an X-LIC-ERROR: writing
-    // the tree back would lose what the other program wrote.
+    // Whether the series of this UID has any instance left.
+    bool hasInstances(const QString &uid) const;
+    // libical replaced something it could not parse by an X-LIC-ERROR or
+    // dropped an unknown component inside another one: writing the tree back
+    // would lose what the other program wrote.
     bool hasParseErrors() const { return m_parseErrors; }
+    bool hasKeptBlocks() const { return !m_keptBlocks.isEmpty(); }
     icalcomponent *root() const { return m_root; }
 
     // Steps of one series' expansion are capped; the cap is logged.
@@ -61,6 +70,7 @@ private:
 
     IcalEventFile() = default;
     bool load(QString *error);
+    void keepUnknownComponents(const QByteArray &bytes);
     bool readComponent(icalcomponent *component, Component *out, QString *error) const;
     static QDateTime endOf(const IcalTime &start, const icaltimetype &wall, const QDateTime &startInstant,
                            const Duration &duration);
@@ -71,4 +81,7 @@ private:
     icalcomponent *m_root = nullptr;
     QList<Series> m_series;
     bool m_parseErrors = false;
+    // Components directly in the VCALENDAR that libical drops (unknown
+    // names), kept as their text and written back before END:VCALENDAR.
+    QList<QByteArray> m_keptBlocks;
 };

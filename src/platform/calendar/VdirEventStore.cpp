@@ -1,6 +1,7 @@
 #include "platform/calendar/VdirEventStore.h"
 
 #include "platform/Log.h"
+#include "platform/calendar/IcalEventEditor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -389,6 +390,7 @@ bool VdirEventStore::isOwnAddress(const QString &address) const
 Event VdirEventStore::withContext(Event event, const CalendarFolder &f, const QString &fileName) const
 {
     event.calendarIdentifier = f.calendar.identifier;
+    event.storedCalendarIdentifier = f.calendar.identifier;
     event.fileName = fileName;
     if (!m_settings.ownAddresses.isEmpty()) {
         for (EventParticipant &p : event.attendees)
@@ -449,4 +451,443 @@ QList<Event> VdirEventStore::eventsWithExternalIdentifier(const QString &uid)
         }
     }
     return out;
+}
+
+// Writing
+
+Event VdirEventStore::newEvent(const QString &calendarIdentifier)
+{
+    Event event;
+    event.calendarIdentifier = calendarIdentifier;
+    return event;
+}
+
+bool VdirEventStore::writableFolder(const QString &identifier, QString *error)
+{
+    const CalendarFolder *f = folder(identifier);
+    if (!f) {
+        *error = QStringLiteral("The calendar \"%1\" does not exist.").arg(identifier);
+        return false;
+    }
+    if (!f->calendar.allowsContentModifications) {
+        *error = QStringLiteral("The calendar \"%1\" is read-only.").arg(f->calendar.title);
+        return false;
+    }
+    return true;
+}
+
+VdirEventStore::PendingFile *VdirEventStore::pendingFor(const QString &calendar, const QString &fileName)
+{
+    for (PendingFile &p : m_pending) {
+        if (p.calendar == calendar && p.targetName == fileName)
+            return &p;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QString &calendar,
+                                                                     const QString &fileName,
+                                                                     VdirFileSystem::FileStat *baseStat,
+                                                                     QString *error)
+{
+    if (PendingFile *p = pendingFor(calendar, fileName)) {
+        if (!p->content)
+            *error = QStringLiteral("The event was removed.");
+        *baseStat = p->baseStat;
+        return p->content;
+    }
+    CalendarFolder *f = folder(calendar);
+    const auto it = f ? f->files.find(fileName) : decltype(f->files.end())();
+    if (!f || it == f->files.end()) {
+        *error = QStringLiteral("The event's file is gone.");
+        return nullptr;
+    }
+    FileEntry &entry = it->second;
+    const QString path = f->path + QLatin1Char('/') + fileName;
+    bool missing = false;
+    const auto st = m_files->stat(path, &missing);
+    if (!st) {
+        *error = missing ? QStringLiteral("The event's file is gone.")
+                         : QStringLiteral("Cannot read %1.").arg(path);
+        return nullptr;
+    }
+    if (entry.unreadable || !entry.parsed || *st != entry.stat) {
+        // Never write from a stale or failed parse: read the file again.
+        if (!parseInto(path, &entry)) {
+            f->calendar.readErrors = true;
+            *error = QStringLiteral("Cannot read %1; it was left as it is.").arg(path);
+            return nullptr;
+        }
+        m_indexDirty = true;
+    }
+    if (entry.parsed->hasParseErrors()) {
+        *error = QStringLiteral("%1 holds parts this program cannot read; it was left as it is.").arg(path);
+        return nullptr;
+    }
+    *baseStat = entry.stat;
+    return entry.parsed;
+}
+
+void VdirEventStore::stage(const PendingFile &change)
+{
+    const QString where = change.fromCalendar.isEmpty() ? change.calendar : change.fromCalendar;
+    for (PendingFile &p : m_pending) {
+        if (p.calendar == where && p.targetName == change.fileName) {
+            // A further change of a file already waiting: keep where it
+            // started from.
+            const QString from = p.fromCalendar;
+            const QString name = p.fileName;
+            const bool changed = p.contentChanged || change.contentChanged;
+            p = change;
+            p.fromCalendar = from.isEmpty() && where != change.calendar ? where : from;
+            p.fileName = name;
+            p.contentChanged = changed;
+            if (p.fromCalendar == p.calendar && p.targetName == p.fileName)
+                p.fromCalendar.clear();
+            return;
+        }
+    }
+    m_pending << change;
+}
+
+QString VdirEventStore::freeFileName(const QString &calendar, const QString &preferred)
+{
+    const CalendarFolder *f = folder(calendar);
+    auto taken = [&](const QString &name) {
+        return (f && f->files.count(name)) || pendingFor(calendar, name);
+    };
+    QString name = preferred;
+    while (name.isEmpty() || taken(name))
+        name = IcalEventEditor::newUid() + QStringLiteral(".ics");
+    return name;
+}
+
+bool VdirEventStore::finish(bool commitNow, QString *error)
+{
+    return !commitNow || commit(error);
+}
+
+bool VdirEventStore::save(Event &event, int span, bool commitNow, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    if (event.calendarIdentifier.isEmpty()) {
+        message = QStringLiteral("The event has no calendar.");
+        return false;
+    }
+    if (!writableFolder(event.calendarIdentifier, &message))
+        return false;
+    if (event.isNew()) {
+        icalcomponent *root = IcalEventEditor::newFile(event);
+        auto content = IcalEventFile::fromComponent(root, &message);
+        if (!content)
+            return false;
+        PendingFile change;
+        change.calendar = event.calendarIdentifier;
+        change.targetName = freeFileName(event.calendarIdentifier, event.uid + QStringLiteral(".ics"));
+        change.fileName = change.targetName;
+        change.content = content;
+        stage(change);
+        event.fileName = change.targetName;
+        event.storedCalendarIdentifier = event.calendarIdentifier;
+        return finish(commitNow, error);
+    }
+
+    const QString stored =
+        event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
+    const bool moving = stored != event.calendarIdentifier;
+    if (!writableFolder(stored, &message))
+        return false;
+    if (moving && event.recurrenceId && span == ThisEvent) {
+        message = QStringLiteral("One occurrence cannot move to another calendar alone.");
+        return false;
+    }
+    VdirFileSystem::FileStat baseStat;
+    const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
+    if (!current)
+        return false;
+    const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
+    icalcomponent *root = icalcomponent_new_clone(current->root());
+    IcalEventEditor editor(root);
+    if (!editor.holdsUid(event.uid) && !event.recurrenceId) {
+        icalcomponent_free(root);
+        message = QStringLiteral("The event is no longer in its file.");
+        return false;
+    }
+    icalcomponent *splitRoot = nullptr;
+    bool ok = true;
+    if (!event.recurrenceId || (span == FutureEvents && editor.isFirstOccurrence(event)))
+        ok = editor.saveSeries(event, &message);
+    else if (span == ThisEvent)
+        ok = editor.saveOccurrence(event, &message);
+    else
+        ok = (splitRoot = editor.splitSeries(event, &message)) != nullptr;
+    if (!ok) {
+        icalcomponent_free(root);
+        return false;
+    }
+    auto edited = IcalEventFile::fromComponent(root, &message, current.get());
+    std::shared_ptr<const IcalEventFile> split;
+    if (splitRoot)
+        split = IcalEventFile::fromComponent(splitRoot, &message);
+    if (!edited || (splitRoot && !split))
+        return false;
+
+    PendingFile change;
+    change.fileName = event.fileName;
+    change.content = edited;
+    change.existed = existed;
+    change.baseStat = baseStat;
+    if (moving && !split) {
+        change.calendar = event.calendarIdentifier;
+        change.fromCalendar = stored;
+        change.targetName = freeFileName(event.calendarIdentifier, event.fileName);
+    } else {
+        change.calendar = stored;
+        change.targetName = event.fileName;
+    }
+    stage(change);
+    if (split) {
+        PendingFile added;
+        added.calendar = event.calendarIdentifier;
+        added.targetName = freeFileName(event.calendarIdentifier, event.uid + QStringLiteral(".ics"));
+        added.fileName = added.targetName;
+        added.content = split;
+        stage(added);
+        event.fileName = added.targetName;
+    } else {
+        event.fileName = change.targetName;
+    }
+    event.storedCalendarIdentifier = event.calendarIdentifier;
+    return finish(commitNow, error);
+}
+
+bool VdirEventStore::remove(const Event &event, int span, bool commitNow, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    if (event.isNew()) {
+        message = QStringLiteral("The event was never saved.");
+        return false;
+    }
+    const QString stored =
+        event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
+    if (!writableFolder(stored, &message))
+        return false;
+    VdirFileSystem::FileStat baseStat;
+    const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
+    if (!current)
+        return false;
+    const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
+    icalcomponent *root = icalcomponent_new_clone(current->root());
+    IcalEventEditor editor(root);
+    bool deleteFile = false;
+    bool ok = true;
+    if (!event.recurrenceId || (span == FutureEvents && editor.isFirstOccurrence(event)))
+        deleteFile = editor.removeUid(event.uid) && !current->hasKeptBlocks();
+    else if (span == ThisEvent)
+        ok = editor.removeOccurrence(event, &message);
+    else
+        ok = editor.truncateSeries(event, &message);
+    if (!ok) {
+        icalcomponent_free(root);
+        return false;
+    }
+    auto edited = IcalEventFile::fromComponent(root, &message, current.get());
+    if (!edited)
+        return false;
+    if (!deleteFile && !edited->hasInstances(event.uid)) {
+        // No instance left: the series goes.
+        icalcomponent *rest = icalcomponent_new_clone(edited->root());
+        deleteFile = IcalEventEditor(rest).removeUid(event.uid) && !current->hasKeptBlocks();
+        edited = IcalEventFile::fromComponent(rest, &message, current.get());
+        if (!edited)
+            return false;
+    }
+    PendingFile change;
+    change.calendar = stored;
+    change.fileName = event.fileName;
+    change.targetName = event.fileName;
+    change.content = deleteFile ? nullptr : edited;
+    change.existed = existed;
+    change.baseStat = baseStat;
+    stage(change);
+    return finish(commitNow, error);
+}
+
+bool VdirEventStore::moveEvent(Event &event, const QString &calendarIdentifier, bool commitNow,
+                               QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    const QString stored =
+        event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
+    if (stored == calendarIdentifier)
+        return finish(commitNow, error);
+    if (!writableFolder(calendarIdentifier, &message) || !writableFolder(stored, &message))
+        return false;
+    VdirFileSystem::FileStat baseStat;
+    const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
+    if (!current)
+        return false;
+    PendingFile change;
+    change.calendar = calendarIdentifier;
+    change.fromCalendar = stored;
+    change.fileName = event.fileName;
+    change.targetName = freeFileName(calendarIdentifier, event.fileName);
+    change.content = current;
+    change.contentChanged = pendingFor(stored, event.fileName) != nullptr;
+    change.existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
+    change.baseStat = baseStat;
+    stage(change);
+    event.calendarIdentifier = calendarIdentifier;
+    event.storedCalendarIdentifier = calendarIdentifier;
+    event.fileName = change.targetName;
+    return finish(commitNow, error);
+}
+
+bool VdirEventStore::commit(QString *error)
+{
+    QStringList errors;
+    const QList<PendingFile> pending = std::move(m_pending);
+    m_pending.clear();
+    for (const PendingFile &p : pending) {
+        const QString from = p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar;
+        CalendarFolder *fromFolder = folder(from);
+        CalendarFolder *toFolder = folder(p.calendar);
+        if (!fromFolder || !toFolder) {
+            errors << QStringLiteral("The calendar of %1 is gone.").arg(p.fileName);
+            continue;
+        }
+        const QString oldPath = fromFolder->path + QLatin1Char('/') + p.fileName;
+        const QString newPath = toFolder->path + QLatin1Char('/') + p.targetName;
+        if (p.existed) {
+            bool missing = false;
+            const auto st = m_files->stat(oldPath, &missing);
+            if (!st || *st != p.baseStat) {
+                errors << QStringLiteral("%1 changed on disk since it was read; it was left as it is.")
+                              .arg(oldPath);
+                continue;
+            }
+        }
+        QString message;
+        VdirFileSystem::FileStat written;
+        if (!p.content) {
+            if (!m_files->removeFile(oldPath, &message)) {
+                errors << message;
+                continue;
+            }
+            fromFolder->files.erase(p.fileName);
+            m_indexDirty = true;
+            continue;
+        }
+        if (p.existed && from != p.calendar) {
+            if (!m_files->moveFile(oldPath, newPath, &written, &message)) {
+                errors << message;
+                continue;
+            }
+            fromFolder->files.erase(p.fileName);
+            toFolder = folder(p.calendar);
+        }
+        if ((!p.existed || p.contentChanged) &&
+            !m_files->writeAtomically(newPath, p.content->serialize(), &written, &message)) {
+            errors << message;
+            continue;
+        }
+        // Our own write: the cache takes its stat and tree, nothing is re-read.
+        FileEntry &entry = toFolder->files[p.targetName];
+        entry.stat = written;
+        entry.parsed = p.content;
+        entry.unreadable = false;
+        entry.windows.clear();
+        entry.seen = m_scanGeneration;
+        m_indexDirty = true;
+    }
+    for (CalendarFolder &f : m_calendars) {
+        f.calendar.readErrors = f.listingFailed;
+        for (const auto &[name, entry] : f.files)
+            f.calendar.readErrors = f.calendar.readErrors || entry.unreadable;
+    }
+    if (m_indexDirty)
+        rebuildUidIndex();
+    if (!errors.isEmpty()) {
+        if (error)
+            *error = errors.join(QLatin1Char('\n'));
+        return false;
+    }
+    return true;
+}
+
+std::optional<SystemCalendar> VdirEventStore::createCalendar(const QString &sourceIdentifier,
+                                                             const QString &title, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    const auto source = sourceWithIdentifier(sourceIdentifier);
+    if (!source) {
+        message = QStringLiteral("The calendar source is gone.");
+        return std::nullopt;
+    }
+    const QString name = IcalEventEditor::newUid();
+    const QString identifier = sourceIdentifier.isEmpty() ? name : sourceIdentifier + QLatin1Char('/') + name;
+    const QString path = m_root + QLatin1Char('/') + identifier;
+    const QColor color = colorForIdentifier(identifier);
+    VdirFileSystem::FileStat written;
+    if (!m_files->makeDirectory(path, &message) ||
+        !m_files->writeAtomically(path + QStringLiteral("/displayname"), title.toUtf8() + '\n', &written,
+                                  &message) ||
+        !m_files->writeAtomically(path + QStringLiteral("/color"), color.name(QColor::HexRgb).toUtf8() + '\n',
+                                  &written, &message))
+        return std::nullopt;
+    refresh();
+    return calendarWithIdentifier(identifier);
+}
+
+bool VdirEventStore::renameCalendar(const QString &identifier, const QString &title, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    if (!writableFolder(identifier, &message))
+        return false;
+    CalendarFolder *f = folder(identifier);
+    VdirFileSystem::FileStat written;
+    if (!m_files->writeAtomically(f->path + QStringLiteral("/displayname"), title.toUtf8() + '\n', &written,
+                                  &message))
+        return false;
+    f->calendar.title = title.isEmpty() ? identifier.section(QLatin1Char('/'), -1) : title;
+    return true;
+}
+
+bool VdirEventStore::removeCalendar(const QString &identifier, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    if (!writableFolder(identifier, &message))
+        return false;
+    const QString path = folder(identifier)->path;
+    const auto names = m_files->list(path, &message);
+    if (!names)
+        return false;
+    for (const QString &name : *names) {
+        if (name.endsWith(QLatin1String(".ics")) && !name.startsWith(QLatin1Char('.'))) {
+            message = QStringLiteral("The calendar still holds events.");
+            return false;
+        }
+    }
+    for (const QString &name : {QStringLiteral("displayname"), QStringLiteral("color")}) {
+        if (names->contains(name) && !m_files->removeFile(path + QLatin1Char('/') + name, &message))
+            return false;
+    }
+    if (!m_files->removeDirectory(path, &message))
+        return false;
+    m_calendars.removeIf([&](const CalendarFolder &f) { return f.calendar.identifier == identifier; });
+    m_indexDirty = true;
+    rebuildUidIndex();
+    return true;
 }

@@ -39,6 +39,16 @@ public:
                         const QStringList &calendarIdentifiers) override;
     QList<Event> eventsWithExternalIdentifier(const QString &uid) override;
 
+    Event newEvent(const QString &calendarIdentifier) override;
+    bool save(Event &event, int span, bool commit, QString *error) override;
+    bool remove(const Event &event, int span, bool commit, QString *error) override;
+    bool commit(QString *error) override;
+    bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
+    std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier, const QString &title,
+                                                 QString *error) override;
+    bool renameCalendar(const QString &identifier, const QString &title, QString *error) override;
+    bool removeCalendar(const QString &identifier, QString *error) override;
+
     // Files parsed since the store was made (the cache's misses).
     int parseCount() const { return m_parseCount; }
     // The colour of a calendar without a "color" file.
@@ -64,6 +74,27 @@ protected:
         bool listingFailed = false;
     };
 
+    // A file change waiting for the commit.
+    struct PendingFile {
+        QString calendar; // where the file goes
+        QString fileName; // its name where it is now
+        QString targetName;
+        QString fromCalendar;                         // set when it moves
+        std::shared_ptr<const IcalEventFile> content; // null: delete the file
+        bool contentChanged = true;
+        bool existed = false;
+        VdirFileSystem::FileStat baseStat;
+    };
+
+    // The file's contents to edit: a change waiting for the commit, else the
+    // file itself, read again when it changed on disk or was unreadable.
+    std::shared_ptr<const IcalEventFile> contentsForEdit(const QString &calendar, const QString &fileName,
+                                                         VdirFileSystem::FileStat *baseStat, QString *error);
+    PendingFile *pendingFor(const QString &calendar, const QString &fileName);
+    void stage(const PendingFile &change);
+    bool writableFolder(const QString &identifier, QString *error);
+    QString freeFileName(const QString &calendar, const QString &preferred);
+    bool finish(bool commitNow, QString *error);
     CalendarFolder *folder(const QString &identifier);
     const CalendarFolder *folder(const QString &identifier) const;
     // Reads a file into its entry; false leaves the last good parse.
@@ -85,4 +116,5 @@ protected:
     quint64 m_scanGeneration = 0;
     int m_parseCount = 0;
     qsizetype m_lastEventCount = 0;
+    QList<PendingFile> m_pending;
 };

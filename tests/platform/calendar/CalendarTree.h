@@ -27,6 +27,16 @@ public:
     static QByteArray eventFile(const QString &uid, const QString &dtstart, const QStringList &extra = {});
     // Local time from "yyyy-MM-ddTHH:mm".
     static QDateTime local(const QString &text);
+    // The distinct "UID start" pairs khal lists for these calendar folders,
+    // starts in [from, to); nothing when khal is not installed.
+    std::optional<QSet<QString>> khalPairs(const QStringList &calendars, const QDateTime &from,
+                                           const QDateTime &to);
+    // One khal run over folders from several trees: "name|UID start" for
+    // each (name, folder) given.
+    static std::optional<QSet<QString>> khalListing(const QList<std::pair<QString, QString>> &calendars,
+                                                    const QDateTime &from, const QDateTime &to);
+    // "UID start" as khalPairs gives it.
+    static QString pair(const QString &uid, const QDateTime &start);
 
 private:
     QTemporaryDir m_dir;

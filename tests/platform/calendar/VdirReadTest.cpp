@@ -5,9 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -175,61 +173,22 @@ TEST(VdirRead, CorpusGivesTheHandWrittenInstances)
 
 TEST(VdirRead, CorpusAgreesWithKhal)
 {
-    const QString khal = QStandardPaths::findExecutable(QStringLiteral("khal"));
-    if (khal.isEmpty())
-        GTEST_SKIP() << "khal is not installed";
     CalendarTree tree;
     tree.copyCorpus(QStringLiteral("corpus"));
-    const QString home = tree.path(QStringLiteral(".khal"));
-    QDir().mkpath(home);
-    QFile config(home + QStringLiteral("/config"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(
-        QStringLiteral("[calendars]\n[[corpus]]\npath = %1\ntype = calendar\n"
-                       "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
-                       "datetimeformat = %Y-%m-%dT%H:%M\nlongdatetimeformat = %Y-%m-%dT%H:%M\n"
-                       "local_timezone = Europe/Berlin\ndefault_timezone = Europe/Berlin\n"
-                       "[sqlite]\npath = %2/khal.db\n")
-            .arg(tree.path(QStringLiteral("corpus")), home)
-            .toUtf8());
-    config.close();
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
-    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
-    process.start(khal,
-                  {QStringLiteral("-c"), config.fileName(), QStringLiteral("list"), QStringLiteral("-df"),
-                   QString(), QStringLiteral("-f"), QStringLiteral("{uid}|{start}"),
-                   QStringLiteral("2026-02-28"), QStringLiteral("2026-11-06")});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-
     const QDateTime from = local("2026-03-01T00:00");
     const QDateTime to = local("2026-11-05T00:00");
-    QSet<QString> theirs;
-    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const QStringList parts = line.trimmed().split(QLatin1Char('|'));
-        if (parts.size() != 2)
-            continue;
-        QDateTime start = QDateTime::fromString(parts[1], QStringLiteral("yyyy-MM-ddTHH:mm"));
-        if (!start.isValid())
-            start = QDateTime(QDate::fromString(parts[1], QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-        if (start >= from && start < to)
-            theirs.insert(parts[0] + QLatin1Char(' ') + start.toString(Qt::ISODate));
-    }
+    const auto theirs = tree.khalPairs({QStringLiteral("corpus")}, from, to);
+    if (!theirs)
+        GTEST_SKIP() << "khal is not installed";
     VdirEventStore store(tree.root());
     QSet<QString> ours;
     for (const Event &e : store.events(from, to, {QStringLiteral("corpus")})) {
         if (e.start >= from && e.start < to)
-            ours.insert(e.uid + QLatin1Char(' ') + e.start.toString(Qt::ISODate));
+            ours.insert(CalendarTree::pair(e.uid, e.start));
     }
     QStringList onlyOurs = QStringList(ours.begin(), ours.end());
-    onlyOurs.removeIf([&](const QString &s) { return theirs.contains(s); });
-    QStringList onlyTheirs = QStringList(theirs.begin(), theirs.end());
+    onlyOurs.removeIf([&](const QString &s) { return theirs->contains(s); });
+    QStringList onlyTheirs = QStringList(theirs->begin(), theirs->end());
     onlyTheirs.removeIf([&](const QString &s) { return ours.contains(s); });
     onlyOurs.sort();
     onlyTheirs.sort();
