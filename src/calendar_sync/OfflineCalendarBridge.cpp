@@ -2,6 +2,7 @@
 
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 
 void OfflineCalendarBridge::initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &, bool)
 {
@@ -20,7 +21,7 @@ void OfflineCalendarBridge::removeEventCalendarFromTask(EntityTask *task, int sp
         return;
     ObjectStore *store = task->store();
     const QString eventId = task->calendarID();
-    const QDateTime from = task->type() == 2 ? task->dueDate() : task->startDate();
+    const QDateTime from = task->type() == TaskTypeEmailCall ? task->dueDate() : task->startDate();
     if (!isDeleteTasks) {
         task->setCalendarID(QString());
         return;

@@ -6,6 +6,7 @@
 #include "platform/Workspace.h"
 #include "store/DBWorker.h"
 #include "store/EntityLocation.h"
+#include "store/TaskValues.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -58,39 +59,47 @@ void Functional::performDelayed(double delay, std::function<void()> block, QObje
 
 QString Functional::statusStringFromType(int status)
 {
-    return status >= 0 && status <= 3 ? QMLocalized(kStatusKeys[status]) : QString();
+    return isValidTaskStatus(status) ? QMLocalized(kStatusKeys[status]) : QString();
 }
 
 int Functional::statusTypeFromString(const QString &text)
 {
-    return firstMatch(text, {{"Open", 0}, {"In Progress", 1}, {"Pending", 2}, {"Done", 3}});
+    return firstMatch(text, {{"Open", TaskStatusOpen},
+                             {"In Progress", TaskStatusInProgress},
+                             {"Pending", TaskStatusPending},
+                             {"Done", TaskStatusDone}});
 }
 
 QString Functional::priorityStringFromType(int priority)
 {
-    return priority >= 0 && priority <= 3 ? QMLocalized(kPriorityKeys[priority]) : QString();
+    return isValidTaskPriority(priority) ? QMLocalized(kPriorityKeys[priority]) : QString();
 }
 
 int Functional::priorityTypeFromNumber(int priority)
 {
-    return priority >= 0 && priority <= 2 ? priority : 3;
+    return priority >= TaskPriorityHigh && priority <= TaskPriorityLow ? priority : TaskPriorityNone;
 }
 
 int Functional::priorityTypeFromString(const QString &text)
 {
-    return firstMatch(text, {{"High", 0}, {"Low", 2}, {"Medium", 1}, {"No Priority", 3}});
+    return firstMatch(text, {{"High", TaskPriorityHigh},
+                             {"Low", TaskPriorityLow},
+                             {"Medium", TaskPriorityMedium},
+                             {"No Priority", TaskPriorityNone}});
 }
 
 QString Functional::typeStringFromType(std::optional<int> type)
 {
-    if (!type || *type < 0 || *type > 2)
+    if (!type || !isValidTaskType(*type))
         return QString();
     return QMLocalized(kTypeKeys[*type]);
 }
 
 int Functional::taskTypeFromString(const QString &text)
 {
-    return firstMatch(text, {{"ToDo", 0}, {"Appointment", 1}, {"Email/Call", 2}});
+    return firstMatch(
+        text,
+        {{"ToDo", TaskTypeToDo}, {"Appointment", TaskTypeAppointment}, {"Email/Call", TaskTypeEmailCall}});
 }
 
 std::optional<CategoryColor> Functional::getCategoryColorByIndex(int index)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TaskValues.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
@@ -12,11 +14,6 @@
 class EntityLocation;
 class QObject;
 class QWidget;
-
-// Task status numbers as stored on task and project records.
-enum TaskStatus { TaskStatusOpen = 0, TaskStatusInProgress = 1, TaskStatusPending = 2, TaskStatusDone = 3 };
-enum TaskPriority { TaskPriorityHigh = 0, TaskPriorityMedium = 1, TaskPriorityLow = 2, TaskPriorityNone = 3 };
-enum TaskType { TaskTypeToDo = 0, TaskTypeAppointment = 1, TaskTypeEmailCall = 2 };
 
 // One row of the colour table that new categories take their colour from.
 struct CategoryColor {

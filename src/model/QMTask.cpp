@@ -17,6 +17,7 @@
 #include "store/EntityTags.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
+#include "store/TaskValues.h"
 
 #include <QTextDocument>
 
@@ -327,12 +328,12 @@ bool QMTask::isChangedTask() const
 
 QString QMTask::priorityString() const
 {
-    return Functional::priorityStringFromType(m_priority.value_or(0));
+    return Functional::priorityStringFromType(m_priority.value_or(TaskPriorityHigh));
 }
 
 QString QMTask::statusString() const
 {
-    return Functional::statusStringFromType(m_status.value_or(0));
+    return Functional::statusStringFromType(m_status.value_or(TaskStatusOpen));
 }
 
 bool QMTask::isProgramRuleString() const
@@ -428,7 +429,7 @@ void QMTask::changeStatus(const QString &statusText, bool autoSaved)
 {
     if (!m_repeat.isEmpty() && !CalendarEvent::isAccessChangeRepeatTaskWithMessage(false))
         return;
-    for (int status = 0; status <= 3; ++status)
+    for (int status = TaskStatusOpen; status <= TaskStatusDone; ++status)
         if (statusText == Functional::statusStringFromType(status)) {
             m_status = status;
             break;
@@ -453,7 +454,7 @@ void QMTask::applyStatus(bool autoSaved)
 
 void QMTask::changeType(const QString &typeText)
 {
-    for (int type = 0; type <= 2; ++type)
+    for (int type = TaskTypeToDo; type <= TaskTypeEmailCall; ++type)
         if (typeText == Functional::typeStringFromType(type)) {
             m_type = type;
             return;
@@ -462,7 +463,7 @@ void QMTask::changeType(const QString &typeText)
 
 void QMTask::changePriority(const QString &priorityText)
 {
-    for (int priority : {3, 0, 1, 2})
+    for (int priority : {TaskPriorityNone, TaskPriorityHigh, TaskPriorityMedium, TaskPriorityLow})
         if (priorityText == Functional::priorityStringFromType(priority)) {
             m_priority = priority;
             return;

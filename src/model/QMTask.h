@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TaskValues.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -40,9 +42,9 @@ public:
 
     bool isNewTask() const { return m_isNew; }
     bool isChangedTask() const;
-    bool isToDo() const { return m_type.value_or(0) == 0; }
-    bool isAppointment() const { return m_type.value_or(0) == 1; }
-    bool isEmailCall() const { return m_type.value_or(0) == 2; }
+    bool isToDo() const { return m_type.value_or(TaskTypeToDo) == TaskTypeToDo; }
+    bool isAppointment() const { return m_type.value_or(TaskTypeToDo) == TaskTypeAppointment; }
+    bool isEmailCall() const { return m_type.value_or(TaskTypeToDo) == TaskTypeEmailCall; }
     QString priorityString() const;
     QString statusString() const;
     // The "mailto:" link that sends the task to its delegate.

@@ -7,6 +7,7 @@
 #include "store/EntityLocation.h"
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
+#include "store/TaskValues.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -61,7 +62,7 @@ EntityTask *DBWorker::getFirstTaskByTitle(const QString &title)
     std::vector<EntityTask *> found;
     for (Record *r : s->find(EntityTask::EntityIndex, EntityTask::Attr::title, title)) {
         auto *t = static_cast<EntityTask *>(r);
-        if (t->status() != 3)
+        if (t->status() != TaskStatusDone)
             found.push_back(t);
     }
     byDate(found, EntityTask::Attr::startDate);
@@ -134,7 +135,7 @@ EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
     std::vector<EntityTask *> open;
     open.reserve(candidates.size());
     for (Record *r : candidates)
-        if (static_cast<EntityTask *>(r)->status() != 3)
+        if (static_cast<EntityTask *>(r)->status() != TaskStatusDone)
             open.push_back(static_cast<EntityTask *>(r));
     byDate(open, EntityTask::Attr::dueDate);
     const auto matches = [&](const EntityTask *t) {

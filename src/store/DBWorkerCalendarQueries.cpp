@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -23,11 +24,6 @@ namespace
 {
 using TA = EntityTask::Attr;
 using PA = EntityProject::Attr;
-
-constexpr int kToDo = 0;
-constexpr int kAppointment = 1;
-constexpr int kEmailCall = 2;
-constexpr int kDone = 3;
 
 // One calendar day as instants (UTC milliseconds).
 struct Day {
@@ -141,7 +137,7 @@ const std::vector<TaskRow> &taskRows()
     for (Record *r : records) {
         auto *t = static_cast<EntityTask *>(r);
         rows.push_back({t, ms(t, TA::startDate), ms(t, TA::dueDate), int(t->integer(TA::type)),
-                        t->integer(TA::status) == kDone, t->boolean(TA::dueSomeDay),
+                        t->integer(TA::status) == TaskStatusDone, t->boolean(TA::dueSomeDay),
                         !t->textRef(TA::typeCalendarID).isEmpty()});
     }
     cachedStore = s;
@@ -231,7 +227,7 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
     // The ToDos' key days come from one table.
     std::optional<qint64> lo, hi;
     for (const TaskRow *r : rows) {
-        if (r->type != kToDo)
+        if (r->type != TaskTypeToDo)
             continue;
         if (const auto d = dueKeys ? r->due : r->start) {
             lo = lo ? std::min(*lo, *d) : *d;
@@ -244,18 +240,18 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
     keyed.reserve(rows.size());
     for (const TaskRow *r : rows) {
         std::optional<qint64> key;
-        if (r->type == kToDo) {
+        if (r->type == TaskTypeToDo) {
             if (const auto d = dueKeys ? r->due : r->start)
                 key = days.of(*d);
-        } else if (r->type == kAppointment) {
+        } else if (r->type == TaskTypeAppointment) {
             key = dueKeys ? r->due : r->start;
             if (r->due && *r->due < now)
                 key = r->due;
         } else {
             key = r->due;
         }
-        keyed.push_back(
-            {key, r->type == kToDo, r, r->type == kToDo ? &r->task->textRef(TA::title) : nullptr});
+        keyed.push_back({key, r->type == TaskTypeToDo, r,
+                         r->type == TaskTypeToDo ? &r->task->textRef(TA::title) : nullptr});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.key != b.key) {
@@ -298,7 +294,7 @@ std::vector<EntityTask *> DBWorker::calendarDayAllDayTasks(const QDateTime &date
         return {};
     const Day day = Day::containing(date);
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
-        return r.type == kToDo && r.start && r.due && *r.start < day.next && *r.due >= day.start;
+        return r.type == TaskTypeToDo && r.start && r.due && *r.start < day.next && *r.due >= day.start;
     }));
     sortByTitleCollated(rows, rowTitle, true);
     return tasksOf(rows);
@@ -310,7 +306,7 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
         return {};
     const Day day = Day::containing(date);
     return tasksOf(visibleRows(selectRows([&](const TaskRow &r) {
-        return (r.type == kAppointment || r.type == kEmailCall) && r.due && day.holds(*r.due);
+        return (r.type == TaskTypeAppointment || r.type == TaskTypeEmailCall) && r.due && day.holds(*r.due);
     })));
 }
 
@@ -329,11 +325,11 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
         if (r.done || r.someday)
             return false;
         switch (r.type) {
-        case kToDo:
+        case TaskTypeToDo:
             return r.start && r.due && *r.start <= to && *r.due >= from;
-        case kAppointment:
+        case TaskTypeAppointment:
             return r.start && r.due && *r.start >= from && *r.due <= to;
-        case kEmailCall:
+        case TaskTypeEmailCall:
             return r.due && from <= *r.due && *r.due <= to;
         default:
             return false;
@@ -388,7 +384,7 @@ unsigned DBWorker::countStaleTasks()
                         if (!r.due || !(now > *r.due) || r.done)
                             return false;
                         // A ToDo is due all day: it counts from the next day on.
-                        return r.type != kToDo || *r.due < today;
+                        return r.type != TaskTypeToDo || *r.due < today;
                     })).size());
 }
 
@@ -457,11 +453,11 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
         for (int i = 0; i < kDays; ++i) {
             const Day &d = days[i];
             bool item = false;
-            if (r->type == kToDo)
+            if (r->type == TaskTypeToDo)
                 item = start && *start < d.next && due >= d.start;
-            else if (r->type == kAppointment && start)
+            else if (r->type == TaskTypeAppointment && start)
                 item = i == 0 ? (*start < d.next && due >= d.start) : (*start >= d.start && due <= d.end);
-            else if (r->type == kEmailCall)
+            else if (r->type == TaskTypeEmailCall)
                 item = i == 0 ? (first < d.next && due >= d.start) : d.holds(due);
             if (item)
                 dayRows[i].push_back(r);
@@ -490,7 +486,7 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
                 item =
                     (startsToday && (!due || *due >= d.start)) || (dueToday && (!start || *start < d.next));
             else
-                item = (startsToday || dueToday) && p->integer(PA::status) != kDone;
+                item = (startsToday || dueToday) && p->integer(PA::status) != TaskStatusDone;
             if (item)
                 dayProjects.push_back(p);
         }
@@ -516,10 +512,10 @@ std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
         if (!r.due || *r.due >= today.start || r.done)
             return false;
         switch (r.type) {
-        case kToDo:
+        case TaskTypeToDo:
             return r.start && *r.start < today.next;
-        case kAppointment:
-        case kEmailCall:
+        case TaskTypeAppointment:
+        case TaskTypeEmailCall:
             return (r.start ? *r.start : *r.due) < today.next;
         default:
             return false;

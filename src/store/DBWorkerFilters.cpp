@@ -13,6 +13,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityTags.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -293,7 +294,8 @@ std::vector<TaskPredicate> DBWorker::predicateTasks(const QVariantMap &filter)
             if (inside(t->dateMSecs(T::Attr::creationDate), p.from, p.to) || inside(due, p.from, p.to) ||
                 inside(start, p.from, p.to))
                 return true;
-            return t->type() == 0 && (inside(due, p.dayFrom, p.dayTo) || inside(start, p.dayFrom, p.dayTo));
+            return t->type() == TaskTypeToDo &&
+                   (inside(due, p.dayFrom, p.dayTo) || inside(start, p.dayFrom, p.dayTo));
         });
     }
     add(out, oneCondition<T>(entries, "Location", T::Rel::location, EntityLocation::EntityIndex));

@@ -12,6 +12,7 @@
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "store/TaskValues.h"
 
 #include <QHash>
 #include <QSet>
@@ -20,8 +21,6 @@
 
 namespace
 {
-constexpr int Done = 3;
-
 std::vector<EntityTask *> tasksWhere(const std::function<bool(const EntityTask *)> &keep)
 {
     std::vector<EntityTask *> out;
@@ -74,7 +73,7 @@ struct TaskColumns {
         const qint64 v = column[slot];
         return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
     }
-    bool done(quint32 i) const { return ColumnScan::whole(status[i]) == Done; }
+    bool done(quint32 i) const { return ColumnScan::whole(status[i]) == TaskStatusDone; }
     bool isSomeday(quint32 i) const { return ColumnScan::whole(someday[i]) != 0; }
     int typeOf(quint32 i) const { return int(ColumnScan::whole(type[i])); }
 };
@@ -281,7 +280,8 @@ template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
     DayBounds::EndOfDayCache days;
     for (size_t i = 0; i < src.size(); ++i) {
         if (const auto due = src.due(i))
-            dated.push_back({src.type(i) == 0 ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
+            dated.push_back(
+                {src.type(i) == TaskTypeToDo ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
         else
             (src.someday(i) ? someday : other).push_back(quint32(i));
     }
@@ -397,7 +397,7 @@ qint64 endOfToday()
 
 bool isDone(const EntityTask *t)
 {
-    return t->status() == Done;
+    return t->status() == TaskStatusDone;
 }
 
 // The calendar choice, asked once per list.
@@ -488,9 +488,9 @@ std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVa
                 if (c.done(i) || c.isSomeday(i))
                     return false;
                 const int type = c.typeOf(i);
-                if (type == 2)
+                if (type == TaskTypeEmailCall)
                     return c.due[i] != AttributeColumns::Absent && c.due[i] <= e;
-                if (type == 0 || type == 1)
+                if (type == TaskTypeToDo || type == TaskTypeAppointment)
                     return c.start[i] != AttributeColumns::Absent && c.start[i] <= e;
                 return false;
             },
@@ -504,9 +504,9 @@ std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVa
                     return false;
                 const int type = c.typeOf(i);
                 const bool hasDue = c.due[i] != AttributeColumns::Absent;
-                if (type == 0 || type == 1)
+                if (type == TaskTypeToDo || type == TaskTypeAppointment)
                     return c.start[i] != AttributeColumns::Absent && hasDue && c.start[i] > e;
-                if (type == 2)
+                if (type == TaskTypeEmailCall)
                     return hasDue && c.due[i] > e;
                 return false;
             },
@@ -517,7 +517,7 @@ std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVa
             c,
             [&](quint32 i) {
                 const int type = c.typeOf(i);
-                return (type == 0 || type == 2) && !c.done(i) && c.isSomeday(i);
+                return (type == TaskTypeToDo || type == TaskTypeEmailCall) && !c.done(i) && c.isSomeday(i);
             },
             conditions);
         return slotsOf(picked, titleOrderRows(SlotSource{c, picked}));
@@ -654,7 +654,8 @@ std::vector<EntityTask *> DBWorker::allInboxTasks(const QVariantMap &filter)
     const auto picked = visibleSlots(
         c,
         [&](quint32 i) {
-            return !c.done(i) && !c.isSomeday(i) && c.start[i] == AttributeColumns::Absent && c.typeOf(i) == 0;
+            return !c.done(i) && !c.isSomeday(i) && c.start[i] == AttributeColumns::Absent &&
+                   c.typeOf(i) == TaskTypeToDo;
         },
         predicateTasks(filter));
     // By position (absent reads as 0), ties in store order.
@@ -831,8 +832,9 @@ std::vector<EntityTask *> DBWorker::getSampleNotDoneTask()
 int DBWorker::maxPositionTaskInbox()
 {
     int highest = 0;
-    for (EntityTask *t : tasksWhere(
-             [](const EntityTask *t) { return t->type() == 0 && t->isNull(EntityTask::Attr::startDate); }))
+    for (EntityTask *t : tasksWhere([](const EntityTask *t) {
+             return t->type() == TaskTypeToDo && t->isNull(EntityTask::Attr::startDate);
+         }))
         highest = std::max(highest, t->position());
     return highest;
 }
@@ -884,7 +886,7 @@ std::optional<qint64> DBWorker::effectiveDueDate(const EntityTask *task)
     const auto due = task->dateMSecs(EntityTask::Attr::dueDate);
     if (!due)
         return std::nullopt;
-    return task->type() == 0 ? DayBounds::endOfDayMSecs(*due) : *due;
+    return task->type() == TaskTypeToDo ? DayBounds::endOfDayMSecs(*due) : *due;
 }
 
 std::optional<qint64> DBWorker::scheduledDate(const EntityTask *task)
@@ -910,7 +912,8 @@ std::vector<EntityTask *> DBWorker::dueDateArrayComparator(std::vector<EntityTas
     DayBounds::EndOfDayCache days;
     for (EntityTask *t : tasks) {
         const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
-        if (const auto key = due && t->type() == 0 ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due)
+        if (const auto key =
+                due && t->type() == TaskTypeToDo ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due)
             dated.emplace_back(*key, t);
         else if (t->dueSomeDay())
             someday.push_back(t);

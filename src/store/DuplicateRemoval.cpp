@@ -10,6 +10,7 @@
 #include "store/EntityPhoneType.h"
 #include "store/EntityTask.h"
 #include "store/EntityURLType.h"
+#include "store/TaskValues.h"
 
 #include <QTimeZone>
 #include <algorithm>
@@ -181,7 +182,7 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
         return;
     Log::line(QStringLiteral("didImportStore: %@"), task->title());
     const int type = task->type();
-    if (type < 0 || type > 2)
+    if (!isValidTaskType(type))
         return;
 
     using A = EntityTask::Attr;
@@ -234,8 +235,8 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
 
     // A repeating survivor keeps its rule: span 1 pushes the whole series,
     // where span 0 would take the task out of it.
-    if (survivor->isNull(A::calendarID) && survivor->dueDate().isValid() && survivor->status() != 3 &&
-        initEventCalendarFromTask) {
+    if (survivor->isNull(A::calendarID) && survivor->dueDate().isValid() &&
+        survivor->status() != TaskStatusDone && initEventCalendarFromTask) {
         const int span = survivor->repeat().isEmpty() ? 0 : 1;
         initEventCalendarFromTask(survivor, span, QDateTime(), false);
     }

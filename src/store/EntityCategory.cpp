@@ -3,6 +3,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 
 void EntityCategory::addTaskObject(EntityTask *v)
 {
@@ -59,7 +60,7 @@ std::vector<EntityTask *> EntityCategory::tasksSorts() const
 {
     std::vector<EntityTask *> open;
     for (EntityTask *t : task())
-        if (t->status() != 3)
+        if (t->status() != TaskStatusDone)
             open.push_back(t);
     return DBWorker::sortToday(std::move(open));
 }

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 
 std::vector<EntityTask *> ShellQueries::list(const QString &title)
 {
@@ -24,11 +25,12 @@ std::vector<EntityTask *> ShellQueries::list(const QString &title)
 
 bool ShellQueries::isOverdue(const EntityTask *task)
 {
-    if (!task || task->isDeleted() || task->status() == 3 || task->isNull(EntityTask::Attr::dueDate))
+    if (!task || task->isDeleted() || task->status() == TaskStatusDone ||
+        task->isNull(EntityTask::Attr::dueDate))
         return false;
     const QDateTime now = Clock::now();
     const QDateTime due = task->dueDate();
-    if (task->type() == 0)
+    if (task->type() == TaskTypeToDo)
         return now.date() > due.date();
     return due < now;
 }

@@ -5,6 +5,7 @@
 #include "shell/home/HomeTableHooks.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 #include "uikit/style/QMColor.h"
 
 #include <QLocale>
@@ -105,7 +106,7 @@ HomeRows::DateParts HomeRows::overdueDateParts(const EntityTask *task, const QDa
     const QDateTime due = task->dueDate();
     if (due.toLocalTime().date() == now.toLocalTime().date().addDays(-1))
         return {QMLocalized("Yesterday"), QString()};
-    if (task->type() == 0)
+    if (task->type() == TaskTypeToDo)
         return {QMDate::mediumDateText(due), QString()};
     return {QMDate::mediumDateText(due), mediumTimeText(due)};
 }
@@ -136,7 +137,7 @@ HomeRows::WeekEvent HomeRows::weekEvent(const Row &row, const QDateTime &now)
         e.title = t->title();
         const QDateTime due = t->dueDate();
         if (due.isValid()) {
-            if (t->type() == 0) {
+            if (t->type() == TaskTypeToDo) {
                 e.dateText = QMLocalized("All day");
                 e.icon = Icon::TodoAllDay;
                 e.dateStyle = DateStyle::Blue;
@@ -144,20 +145,21 @@ HomeRows::WeekEvent HomeRows::weekEvent(const Row &row, const QDateTime &now)
                 // An Email/Call is a moment: its due time. Any other timed
                 // task starts at its start time; without one it still has
                 // its due time to show.
-                const QDateTime shown = t->type() == 2 || !t->startDate().isValid() ? due : t->startDate();
+                const QDateTime shown =
+                    t->type() == TaskTypeEmailCall || !t->startDate().isValid() ? due : t->startDate();
                 e.dateText = QMDate::shortTimeText(shown);
-                if (due < now && t->status() != 3)
+                if (due < now && t->status() != TaskStatusDone)
                     e.dateStyle = DateStyle::Red;
             }
         }
         e.detail = t->project() ? t->project()->title() : QString();
-        e.done = t->status() == 3;
+        e.done = t->status() == TaskStatusDone;
     } else if (const EntityProject *p = project(row)) {
         e.title = p->title();
         e.icon = Icon::ProjectAllDay;
         e.dateText = QMLocalized("All day");
         e.dateStyle = DateStyle::Blue;
-        e.done = p->status() == 3;
+        e.done = p->status() == TaskStatusDone;
     }
     return e;
 }

@@ -9,6 +9,7 @@
 #include "shell/home/OverdueRow.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -40,7 +41,7 @@ QWidget *OverdueTableView::makeCell(int row)
         box->setImage(DataConteiner::shared().iconOverdue());
         box->setAlternateImage(DataConteiner::shared().iconOverdueDone());
         if (HomeRows::allowsContentModifications(task)) {
-            box->setChecked(task->status() == 3);
+            box->setChecked(task->status() == TaskStatusDone);
             box->setVisible(true);
             connect(box, &QAbstractButton::clicked, this, [this, box] { clickCheckBox(box); });
         } else {
@@ -77,7 +78,7 @@ void OverdueTableView::clickCheckBox(OverdueCheckBox *checkBox)
     const bool on = checkBox->isChecked();
     selectRowIndexes({row}, false);
     QMTask copy(task);
-    copy.changeStatusType(on ? 3 : 0, true);
+    copy.changeStatusType(on ? TaskStatusDone : TaskStatusOpen, true);
     reloadAndReselect(task, 1.0);
 }
 
@@ -85,7 +86,7 @@ void OverdueTableView::didEditTask(EntityTask *task, double delaySeconds)
 {
     const int row = rowOfRecord(task);
     if (auto *cell = qobject_cast<OverdueCell *>(cellView(row)))
-        cell->checkBoxStatus()->setChecked(task->status() == 3);
+        cell->checkBoxStatus()->setChecked(task->status() == TaskStatusDone);
     HomeTableView::didEditTask(task, delaySeconds);
 }
 

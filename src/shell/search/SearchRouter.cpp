@@ -7,14 +7,12 @@
 #include "shell/main_window/OutlineViewExtended.h"
 #include "store/EntityTask.h"
 #include "store/StoreEntity.h"
+#include "store/TaskValues.h"
 
 #include <QTreeWidgetItem>
 
 namespace
 {
-
-enum TaskType { ToDo = 0, Appointment = 1, EmailCall = 2 };
-constexpr int StatusDone = 3;
 
 // A missing date counts as not later than the end of today.
 bool notLaterThan(const QDateTime &date, const QDateTime &end)
@@ -33,16 +31,16 @@ SearchRoute taskRoute(const EntityTask &task, const QDateTime &e)
     const int type = task.type();
     const QDateTime start = task.startDate();
     const QDateTime due = task.dueDate();
-    if (task.status() == StatusDone)
+    if (task.status() == TaskStatusDone)
         return {tasks, QStringLiteral("Done")};
     if (task.dueSomeDay())
         return {tasks, QStringLiteral("Someday")};
-    if (!start.isValid() && type == ToDo)
+    if (!start.isValid() && type == TaskTypeToDo)
         return {tasks, QStringLiteral("Inbox")};
-    const bool timed = type == ToDo || type == Appointment;
-    if ((timed && notLaterThan(start, e)) || (type == EmailCall && notLaterThan(due, e)))
+    const bool timed = type == TaskTypeToDo || type == TaskTypeAppointment;
+    if ((timed && notLaterThan(start, e)) || (type == TaskTypeEmailCall && notLaterThan(due, e)))
         return {tasks, QStringLiteral("Today")};
-    if ((timed && due.isValid() && laterThan(start, e)) || (type == EmailCall && laterThan(due, e)))
+    if ((timed && due.isValid() && laterThan(start, e)) || (type == TaskTypeEmailCall && laterThan(due, e)))
         return {tasks, QStringLiteral("Scheduled")};
     return {tasks, QStringLiteral("Not Done")};
 }

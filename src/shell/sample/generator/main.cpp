@@ -34,6 +34,7 @@
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
 #include "store/StoreSchema.h"
+#include "store/TaskValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,7 +290,7 @@ private:
         p->setTitle(o.value(QLatin1String("title")).toString());
         p->setDetails(o.value(QLatin1String("details")).toString());
         p->setStatus(o.value(QLatin1String("status")).toInt());
-        p->setPriority(o.value(QLatin1String("priority")).toInt(3));
+        p->setPriority(o.value(QLatin1String("priority")).toInt(TaskPriorityNone));
         p->setCategory(category(o));
         p->setCreationDate(QDateTime(m_today.addDays(-90), QTime(9, 0)));
         if (const QDateTime d = when(o.value(QLatin1String("start"))); d.isValid())
@@ -311,7 +312,7 @@ private:
         t->setDetails(o.value(QLatin1String("details")).toString());
         t->setType(o.value(QLatin1String("type")).toInt());
         t->setStatus(o.value(QLatin1String("status")).toInt());
-        t->setPriority(o.value(QLatin1String("priority")).toInt(3));
+        t->setPriority(o.value(QLatin1String("priority")).toInt(TaskPriorityNone));
         t->setCategory(category(o));
         const QDateTime created(m_today.addDays(-40), QTime(9, 0));
         t->setCreationDate(created);

@@ -1,0 +1,28 @@
+#include "calendar/CalendarForDaysItem.h"
+
+#include "model/QMDate.h"
+
+void CalendarForDaysItem::setObj(const QMTask &task)
+{
+    m_obj = task;
+    title = task.title();
+    row = -1;
+    if (task.isEmailCall()) {
+        workSeconds = 900;
+        startDueDate = true;
+        duration = 1;
+        durationEvent = 1;
+        return;
+    }
+    startDueDate = false;
+    const QDateTime start = task.startDate();
+    const QDateTime due = task.dueDate();
+    if (start.isValid() && due.isValid()) {
+        // Integer division truncates toward zero, as the lengths are read.
+        workSeconds = start.msecsTo(due) / 1000;
+        durationEvent = QMDate::durationEvent(QMDate::getStartOfDay(start), QMDate::getEndOfDay(due));
+    } else {
+        workSeconds = 1;
+        durationEvent = 1;
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/QMTask.h"
+
+#include <QDateTime>
+#include <QString>
+
+// One task in a lane layout (a week's all-day strip or a month row): an
+// editable copy of the task and where it sits among the layout's columns.
+class CalendarForDaysItem
+{
+public:
+    const QMTask &obj() const { return m_obj; }
+    QMTask &obj() { return m_obj; }
+    // Copies the task and fills title, kind, lengths; the item is unplaced.
+    void setObj(const QMTask &task);
+
+    QString title;
+    // An Email/Call: a point in time at its due date.
+    bool startDueDate = false;
+    // Lane, 1 for the top one; -1 while unplaced.
+    int row = -1;
+    // First day column inside the range, and how many columns it covers.
+    int column = 0;
+    int duration = 0;
+    // Calendar days the task itself touches.
+    int durationEvent = 0;
+    // Due minus start in whole seconds: longer tasks take the upper lanes.
+    qint64 workSeconds = 0;
+    // Where the item begins inside the range.
+    QDateTime startDate;
+
+private:
+    QMTask m_obj;
+};

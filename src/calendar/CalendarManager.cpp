@@ -1,0 +1,239 @@
+#include "calendar/CalendarManager.h"
+
+#include "model/QMDate.h"
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+
+namespace
+{
+
+QDate localDate(const QDateTime &date)
+{
+    return date.toLocalTime().date();
+}
+
+int dayCount(const QDateTime &firstDay, const QDateTime &lastDay)
+{
+    return QMDate::durationEvent(QMDate::getStartOfDay(firstDay), QMDate::getEndOfDay(lastDay));
+}
+
+// Longer first, then title, then column; titles as plain text.
+bool placeBefore(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
+{
+    if (a.workSeconds != b.workSeconds)
+        return a.workSeconds > b.workSeconds;
+    const int byTitle = QString::compare(a.title, b.title, Qt::CaseSensitive);
+    if (byTitle != 0)
+        return byTitle < 0;
+    return a.column < b.column;
+}
+
+bool listBefore(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
+{
+    if (a.row != b.row)
+        return a.row < b.row;
+    return placeBefore(a, b);
+}
+
+// The columns an item covers as a bit mask; false when its range reaches
+// past what a mask holds (the lane scan then decides).
+bool columnMask(const CalendarForDaysItem &item, std::uint64_t &mask)
+{
+    mask = 0;
+    if (item.duration <= 0)
+        return true;
+    if (item.column < 0 || item.column + item.duration > 64)
+        return false;
+    mask = item.duration == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << item.duration) - 1) << item.column;
+    return true;
+}
+
+bool sharesColumn(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
+{
+    const int aLast = a.column + a.duration - 1;
+    const int bLast = b.column + b.duration - 1;
+    return a.column <= bLast && b.column <= aLast;
+}
+
+std::vector<CalendarForDaysItem> itemsOf(const std::vector<EntityTask *> &tasks)
+{
+    std::vector<CalendarForDaysItem> items(tasks.size());
+    for (size_t i = 0; i < tasks.size(); ++i)
+        items[i].setObj(QMTask(tasks[i]));
+    return items;
+}
+
+} // namespace
+
+int CalendarManager::convertTimeToPixel(const QDateTime &date, double rowHeight)
+{
+    const QTime time = date.toLocalTime().time();
+    const double hourHeight = 2 * rowHeight;
+    return int(time.hour() * hourHeight + time.minute() / 60.0 * hourHeight);
+}
+
+QDateTime CalendarManager::convertPixelToTime(const QDateTime &date, double position, double rowHeight)
+{
+    const double hourHeight = 2 * rowHeight;
+    const int hours = int(position / hourHeight);
+    const int points = int(position - hours * hourHeight);
+    const int minutes = int(points * 60 / hourHeight);
+    return QMDate::setTimeWithCurrentDate(date, hours, minutes, 1);
+}
+
+bool CalendarManager::isCrossRect(const QRectF &a, const QRectF &b)
+{
+    const float ax = float(a.x()), ay = float(a.y()), aw = float(a.width()), ah = float(a.height());
+    const float bx = float(b.x()), by = float(b.y()), bw = float(b.width()), bh = float(b.height());
+    if (ax > bx + bw)
+        return false;
+    return bx <= ax + aw && ay <= by + bh - 1 && by <= ay + ah - 1;
+}
+
+double CalendarManager::columnWidth(const QRectF &rect)
+{
+    return rect.width() / 7;
+}
+
+int CalendarManager::columnWithPosition(int x, const QRectF &rect)
+{
+    return int(x / columnWidth(rect));
+}
+
+double CalendarManager::positionXWithColumn(int column, const QRectF &rect)
+{
+    return column * columnWidth(rect);
+}
+
+int CalendarManager::columnWithDate(const QDateTime &date, const QDateTime &startWeek)
+{
+    if (!date.isValid() || !startWeek.isValid())
+        return -1;
+    const qint64 days = localDate(startWeek).daysTo(localDate(date));
+    return days >= 0 && days <= 6 ? int(days) : -1;
+}
+
+QDateTime CalendarManager::dateWithColumn(int column, const QDateTime &startWeek)
+{
+    return startWeek.toLocalTime().addDays(column);
+}
+
+std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartWeek(const QDateTime &startWeek,
+                                                                                const QDateTime &endWeek)
+{
+    std::vector<EntityTask *> tasks;
+    std::unordered_set<EntityTask *> seen;
+    for (int column = 0; column < 7; ++column) {
+        for (EntityTask *task : DBWorker::calendarDayAllDayTasks(dateWithColumn(column, startWeek)))
+            if (seen.insert(task).second)
+                tasks.push_back(task);
+    }
+    std::vector<CalendarForDaysItem> items = itemsOf(tasks);
+    for (CalendarForDaysItem &item : items) {
+        const int startColumn = columnWithDate(item.obj().startDate(), startWeek);
+        const int endColumn = columnWithDate(item.obj().dueDate(), startWeek);
+        settingEventItem(item, startWeek, endWeek, startColumn, endColumn);
+    }
+    sortedEvents(items);
+    return items;
+}
+
+std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartMonth(const QDateTime &rowStart,
+                                                                                 const QDateTime &rowEnd)
+{
+    // The row's seven days step by calendar days from its first one.
+    const auto rowColumn = [first = localDate(rowStart)](const QDateTime &date) {
+        if (!date.isValid())
+            return -1;
+        const qint64 days = first.daysTo(localDate(date));
+        return days >= 0 && days <= 6 ? int(days) : -1;
+    };
+    std::vector<CalendarForDaysItem> items = itemsOf(DBWorker::calendarMonthTasks(rowStart, rowEnd));
+    for (CalendarForDaysItem &item : items) {
+        if (item.obj().isEmailCall()) {
+            item.column = rowColumn(item.obj().dueDate());
+            item.startDate = item.obj().dueDate();
+            continue;
+        }
+        settingEventItem(item, rowStart, rowEnd, rowColumn(item.obj().startDate()),
+                         rowColumn(item.obj().dueDate()));
+    }
+    sortedEvents(items);
+    return items;
+}
+
+void CalendarManager::settingEventItem(CalendarForDaysItem &item, const QDateTime &rangeStart,
+                                       const QDateTime &rangeEnd, int startColumn, int endColumn)
+{
+    const QDateTime start = item.obj().startDate();
+    const QDateTime due = item.obj().dueDate();
+    const bool startInside = startColumn != -1;
+    const bool endInside = endColumn != -1;
+    if (startInside) {
+        item.startDate = start;
+        item.column = startColumn;
+        item.duration = dayCount(start, endInside ? due : rangeEnd);
+    } else {
+        item.startDate = rangeStart;
+        item.column = 0;
+        item.duration = dayCount(rangeStart, endInside ? due : rangeEnd);
+    }
+}
+
+void CalendarManager::sortedEvents(std::vector<CalendarForDaysItem> &events)
+{
+    std::stable_sort(events.begin(), events.end(), placeBefore);
+    for (CalendarForDaysItem &event : events)
+        event.row = -1;
+
+    std::vector<std::uint64_t> masks(events.size());
+    bool masksHold = true;
+    for (size_t i = 0; i < events.size() && masksHold; ++i)
+        masksHold = columnMask(events[i], masks[i]);
+
+    if (masksHold) {
+        // One mask per lane: the same lanes as the scan of every placed item,
+        // found in O(items x lanes).
+        std::vector<std::uint64_t> lanes;
+        for (size_t i = 0; i < events.size(); ++i) {
+            size_t lane = 0;
+            while (lane < lanes.size() && (lanes[lane] & masks[i]) != 0)
+                ++lane;
+            if (lane == lanes.size())
+                lanes.push_back(0);
+            lanes[lane] |= masks[i];
+            events[i].row = int(lane) + 1;
+        }
+    } else {
+        for (CalendarForDaysItem &event : events)
+            event.row = notBusyRow(event, events);
+    }
+
+    std::stable_sort(events.begin(), events.end(), listBefore);
+}
+
+int CalendarManager::notBusyRow(const CalendarForDaysItem &item,
+                                const std::vector<CalendarForDaysItem> &events)
+{
+    int highest = 0;
+    for (const CalendarForDaysItem &event : events)
+        highest = std::max(highest, event.row);
+    if (highest < 1)
+        return 1;
+    for (int lane = 1; lane <= highest; ++lane) {
+        bool conflict = false;
+        for (const CalendarForDaysItem &event : events) {
+            if (&event != &item && event.row == lane && sharesColumn(item, event)) {
+                conflict = true;
+                break;
+            }
+        }
+        if (!conflict)
+            return lane;
+    }
+    return highest + 1;
+}
