@@ -6,6 +6,7 @@
 #include "platform/MakerInfo.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/welcome/StartWindowController.h"
+#include "tasks/TaskFilterItems.h"
 
 #include <QApplication>
 
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     // The subsystems' hooks into the store, set before the first store access.
     SearchIndex::install();
     HomeTabViewController::install();
+    TaskFilterItems::registerPickListLoaders();
 
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;

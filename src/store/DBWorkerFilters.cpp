@@ -13,6 +13,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityTags.h"
 #include "store/EntityTask.h"
+#include "store/FilterRecord.h"
 #include "store/TaskValues.h"
 
 #include <QDateTime>
@@ -21,66 +22,30 @@
 
 namespace
 {
-const QString kAny = QStringLiteral("±#");
-const QString kNone = QStringLiteral("#±");
-
-bool isAny(const QVariant &v)
-{
-    return v.toString() == kAny;
-}
-
-bool isNone(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QString && v.toString() == kNone;
-}
-
-// One entry of the filter, when it exists and is switched on.
-std::optional<QVariantMap> entry(const QVariantList &entries, const char *key)
-{
-    const int i = DBWorker::indexObject(QString::fromLatin1(key), entries);
-    if (i < 0)
-        return std::nullopt;
-    const QVariantMap e = entries[i].toMap();
-    if (!e.value(QStringLiteral("Enabled")).toBool())
-        return std::nullopt;
-    return e;
-}
-
-// The entries of a filter that is switched on; empty otherwise.
-QVariantList activeEntries(const QVariantMap &filter)
-{
-    if (filter.isEmpty() || !filter.value(QStringLiteral("Enabled")).toBool())
-        return {};
-    return filter.value(QStringLiteral("Array")).toList();
-}
-
-bool isList(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
-}
+using Form = FilterValue::Form;
 
 // The primary keys of kind `entity` named by a list of identifiers; those of
 // another store are left out.
-QSet<qint64> keysOf(const QVariant &list, int entity)
+QSet<qint64> keysOf(const QStringList &identifiers, int entity)
 {
     QSet<qint64> keys;
     ObjectStore *s = DBWorker::store();
     if (!s)
         return keys;
-    for (const QVariant &v : list.toList()) {
-        const auto parsed = s->parseIdentifier(v.toString());
+    for (const QString &id : identifiers) {
+        const auto parsed = s->parseIdentifier(id);
         if (parsed && parsed->first == entity)
             keys.insert(parsed->second);
     }
     return keys;
 }
 
-std::optional<qint64> keyOf(const QVariant &v, int entity)
+std::optional<qint64> keyOf(const QString &identifier, int entity)
 {
     ObjectStore *s = DBWorker::store();
-    if (!s || v.typeId() != QMetaType::QString)
+    if (!s)
         return std::nullopt;
-    const auto parsed = s->parseIdentifier(v.toString());
+    const auto parsed = s->parseIdentifier(identifier);
     if (!parsed || parsed->first != entity)
         return std::nullopt;
     return parsed->second;
@@ -91,40 +56,10 @@ qint64 pkOf(const Record *r)
     return r ? r->primaryKey() : -1;
 }
 
-// A whole number where a code belongs; nullopt for any other value.
-std::optional<qint64> codeOf(const QVariant &v)
+// A date value to the whole second; invalid stays invalid.
+QDateTime wholeSeconds(const QDateTime &d)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Bool:
-        return v.toLongLong();
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 n = v.toString().toLongLong(&ok);
-        return ok ? std::optional<qint64>(n) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-// A date value to the whole second; invalid when it is not a date.
-QDateTime dateOf(const QVariant &v)
-{
-    QDateTime d;
-    if (v.typeId() == QMetaType::QDateTime)
-        d = v.toDateTime();
-    else if (v.typeId() == QMetaType::QDate)
-        d = v.toDate().startOfDay();
-    else if (v.typeId() == QMetaType::QString)
-        d = QDateTime::fromString(v.toString(), Qt::ISODate);
-    if (!d.isValid())
-        return {};
-    return QDateTime::fromSecsSinceEpoch(d.toSecsSinceEpoch());
+    return d.isValid() ? QDateTime::fromSecsSinceEpoch(d.toSecsSinceEpoch()) : QDateTime();
 }
 
 struct Period {
@@ -133,18 +68,15 @@ struct Period {
     bool valid = false;            // false: no record is inside
 };
 
-Period periodOf(const QVariantMap &e)
+Period periodOf(const FilterEntry &e)
 {
     Period p;
-    const QVariant fromValue = e.value(QStringLiteral("From"));
-    const QVariant toValue = e.value(QStringLiteral("To"));
-    QDateTime from = isAny(fromValue) ? UserDefaults::standard().dateForKey(QStringLiteral("FirstRun"))
-                                      : dateOf(fromValue);
-    if (from.isValid())
-        from = QDateTime::fromSecsSinceEpoch(from.toSecsSinceEpoch());
-    else
-        from = Clock::now().addDays(-7);
-    const QDateTime to = isAny(toValue) ? Clock::now() : dateOf(toValue);
+    const FilterValue fromValue = e.from();
+    const FilterValue toValue = e.to();
+    QDateTime from = fromValue.isAny() ? UserDefaults::standard().dateForKey(QStringLiteral("FirstRun"))
+                                       : fromValue.date();
+    from = from.isValid() ? wholeSeconds(from) : Clock::now().addDays(-7);
+    const QDateTime to = toValue.isAny() ? Clock::now() : wholeSeconds(toValue.date());
     if (!to.isValid())
         return p;
     p.valid = true;
@@ -161,77 +93,74 @@ bool inside(std::optional<qint64> v, qint64 lo, qint64 hi)
 }
 
 // "Title" begins with the text, ignoring case and diacritics.
-template <class T> std::optional<std::function<bool(const T *)>> titleCondition(const QVariantList &entries)
+template <class T> std::optional<std::function<bool(const T *)>> titleCondition(const FilterRecord &filter)
 {
-    const auto e = entry(entries, "Title");
+    const FilterEntry *e = filter.activeEntry(QStringLiteral("Title"));
     if (!e)
         return std::nullopt;
-    const QVariant v = e->value(QStringLiteral("Value"));
-    if (v.typeId() != QMetaType::QString || v.toString().isEmpty())
+    const FilterValue v = e->value();
+    if (v.kind() != FilterValue::Kind::Text || v.text().isEmpty())
         return std::nullopt;
-    const QString prefix = TextFold::fold(v.toString());
+    const QString prefix = TextFold::fold(v.text());
     return [prefix](const T *r) { return TextFold::fold(r->textRef(T::Attr::title)).startsWith(prefix); };
 }
 
 template <class T>
-std::optional<std::function<bool(const T *)>> codeCondition(const QVariantList &entries, const char *key,
+std::optional<std::function<bool(const T *)>> codeCondition(const FilterRecord &filter, const char *key,
                                                             int attr)
 {
-    const auto e = entry(entries, key);
+    const FilterEntry *e = filter.activeEntry(QString::fromLatin1(key));
     if (!e)
         return std::nullopt;
-    const QVariant v = e->value(QStringLiteral("Value"));
-    if (isAny(v))
+    const FilterValue v = e->value();
+    if (v.kind() != FilterValue::Kind::Number)
         return std::nullopt;
-    const auto code = codeOf(v);
-    if (!code)
-        return std::nullopt;
-    return [attr, c = *code](const T *r) { return !r->isNull(attr) && r->integer(attr) == c; };
+    return [attr, c = v.number()](const T *r) { return !r->isNull(attr) && r->integer(attr) == c; };
 }
 
 // A to-one criterion: "±#" any, "#±" none, or one record's identifier.
 template <class T>
-std::optional<std::function<bool(const T *)>> oneCondition(const QVariantList &entries, const char *key,
+std::optional<std::function<bool(const T *)>> oneCondition(const FilterRecord &filter, const char *key,
                                                            int rel, int kind)
 {
-    const auto e = entry(entries, key);
+    const FilterEntry *e = filter.activeEntry(QString::fromLatin1(key));
     if (!e)
         return std::nullopt;
-    const QVariant v = e->value(QStringLiteral("Value"));
-    if (isAny(v))
-        return std::nullopt;
-    if (isNone(v))
+    const FilterValue v = e->value();
+    if (v.isNone())
         return [rel](const T *r) { return r->toOne(rel) == nullptr; };
-    const auto key_ = keyOf(v, kind);
+    if (v.kind() != FilterValue::Kind::Reference)
+        return std::nullopt;
+    const auto key_ = keyOf(v.text(), kind);
     if (!key_)
         return std::nullopt;
     return [rel, pk = *key_](const T *r) { return pkOf(r->toOne(rel)) == pk; };
 }
 
-// The "Value" of an enabled entry when it is a list of identifiers; nothing
-// for an absent entry or a value of another type.
-std::optional<QVariant> listValue(const QVariantList &entries, const char *key)
+// The identifiers of an enabled entry whose value is a list; nothing for an
+// absent entry or a value of another form.
+std::optional<QStringList> listValue(const FilterRecord &filter, const char *key)
 {
-    const auto e = entry(entries, key);
+    const FilterEntry *e = filter.activeEntry(QString::fromLatin1(key));
     if (!e)
         return std::nullopt;
-    const QVariant v = e->value(QStringLiteral("Value"));
-    if (!isList(v))
+    const FilterValue v = e->value();
+    if (v.kind() != FilterValue::Kind::ReferenceList)
         return std::nullopt;
-    return v;
+    return v.references();
 }
 
 // A to-one criterion by a list of identifiers: the empty list means none.
 template <class T>
-std::optional<std::function<bool(const T *)>> oneOfCondition(const QVariantList &entries, const char *key,
+std::optional<std::function<bool(const T *)>> oneOfCondition(const FilterRecord &filter, const char *key,
                                                              int rel, int kind)
 {
-    const auto v = listValue(entries, key);
-    if (!v)
+    const auto ids = listValue(filter, key);
+    if (!ids)
         return std::nullopt;
-    if (v->toList().isEmpty())
+    if (ids->isEmpty())
         return [rel](const T *r) { return r->toOne(rel) == nullptr; };
-    return [rel, keys = keysOf(*v, kind)](const T *r) {
+    return [rel, keys = keysOf(*ids, kind)](const T *r) {
         const Record *o = r->toOne(rel);
         return o && keys.contains(o->primaryKey());
     };
@@ -240,15 +169,15 @@ std::optional<std::function<bool(const T *)>> oneOfCondition(const QVariantList 
 // A to-many criterion by a list of identifiers: any member listed; the empty
 // list means an empty set.
 template <class T>
-std::optional<std::function<bool(const T *)>> anyOfCondition(const QVariantList &entries, const char *key,
+std::optional<std::function<bool(const T *)>> anyOfCondition(const FilterRecord &filter, const char *key,
                                                              int rel, int kind)
 {
-    const auto v = listValue(entries, key);
-    if (!v)
+    const auto ids = listValue(filter, key);
+    if (!ids)
         return std::nullopt;
-    if (v->toList().isEmpty())
+    if (ids->isEmpty())
         return [rel](const T *r) { return r->toMany(rel).empty(); };
-    return [rel, keys = keysOf(*v, kind)](const T *r) {
+    return [rel, keys = keysOf(*ids, kind)](const T *r) {
         for (const Record *o : r->toMany(rel))
             if (keys.contains(o->primaryKey()))
                 return true;
@@ -276,15 +205,15 @@ std::vector<TaskPredicate> DBWorker::predicateTasks(const QVariantMap &filter)
 {
     using T = EntityTask;
     std::vector<TaskPredicate> out;
-    const QVariantList entries = activeEntries(filter);
-    if (entries.isEmpty())
+    const FilterRecord entries = FilterRecord::read(filter, FilterRecord::Kind::Tasks);
+    if (!entries.enabled())
         return out;
     add(out, codeCondition<T>(entries, "Type", T::Attr::type));
     add(out, oneCondition<T>(entries, "Category", T::Rel::category, EntityCategory::EntityIndex));
     add(out, codeCondition<T>(entries, "Status", T::Attr::status));
     add(out, codeCondition<T>(entries, "Priority", T::Attr::priority));
     add(out, anyOfCondition<T>(entries, "Tags", T::Rel::tags, EntityTags::EntityIndex));
-    if (const auto e = entry(entries, "Period")) {
+    if (const FilterEntry *e = entries.activeEntry(QStringLiteral("Period"))) {
         const Period p = periodOf(*e);
         out.push_back([p](const T *t) {
             if (!p.valid)
@@ -311,14 +240,14 @@ std::vector<ProjectPredicate> DBWorker::predicateProjects(const QVariantMap &fil
 {
     using P = EntityProject;
     std::vector<ProjectPredicate> out;
-    const QVariantList entries = activeEntries(filter);
-    if (entries.isEmpty())
+    const FilterRecord entries = FilterRecord::read(filter, FilterRecord::Kind::Projects);
+    if (!entries.enabled())
         return out;
     add(out, titleCondition<P>(entries));
     add(out, oneCondition<P>(entries, "Category", P::Rel::category, EntityCategory::EntityIndex));
     add(out, codeCondition<P>(entries, "Status", P::Attr::status));
     add(out, codeCondition<P>(entries, "Priority", P::Attr::priority));
-    if (const auto e = entry(entries, "Period")) {
+    if (const FilterEntry *e = entries.activeEntry(QStringLiteral("Period"))) {
         const Period p = periodOf(*e);
         out.push_back([p](const P *r) {
             return p.valid && (inside(r->dateMSecs(P::Attr::creationDate), p.from, p.to) ||
@@ -334,13 +263,13 @@ std::vector<ContactPredicate> DBWorker::predicateContacts(const QVariantMap &fil
 {
     using C = EntityContacts;
     std::vector<ContactPredicate> out;
-    const QVariantList entries = activeEntries(filter);
-    if (entries.isEmpty())
+    const FilterRecord entries = FilterRecord::read(filter, FilterRecord::Kind::Contacts);
+    if (!entries.enabled())
         return out;
-    if (const auto e = entry(entries, "Active")) {
-        const QVariant v = e->value(QStringLiteral("Value"));
-        if (!isAny(v) && codeOf(v)) {
-            const bool active = *codeOf(v) != 0;
+    if (const FilterEntry *e = entries.activeEntry(QStringLiteral("Active"))) {
+        const FilterValue v = e->value();
+        if (v.kind() == FilterValue::Kind::Number) {
+            const bool active = v.number() != 0;
             out.push_back([active](const C *c) { return c->task().empty() != active; });
         }
     }

@@ -33,10 +33,13 @@
 //   edit-task:TITLE=NEW    rename a task of the active store and save
 //   new-task:TITLE         a new ToDo in the active store, saved
 //   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
+//   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
+//                          state "filter": label, button state and enabled flag, the stored record)
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
 
+#include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 
@@ -65,6 +68,7 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
+#include "tasks/TaskFilterItems.h"
 
 #include <QAction>
 #include <QApplication>
@@ -364,6 +368,10 @@ bool Probe::step(const QString &s)
             else if (r)
                 searchResults << r->text(0);
         }
+    } else if (verb == QLatin1String("filter")) {
+        if (!FilterProbe::step(w, arg))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("state")) {
         QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
     } else {
@@ -439,6 +447,7 @@ QJsonObject Probe::state() const
     }
     out.insert(QStringLiteral("sidebar"), rows);
     out.insert(QStringLiteral("home"), HomeProbe::state(w));
+    out.insert(QStringLiteral("filter"), FilterProbe::state(w));
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),
@@ -608,6 +617,7 @@ int main(int argc, char *argv[])
 
     SearchIndex::install();
     HomeTabViewController::install();
+    TaskFilterItems::registerPickListLoaders();
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
     MainWindowController::setSelectDelay(300);

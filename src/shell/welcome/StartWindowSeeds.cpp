@@ -9,14 +9,13 @@
 #include "store/EntityEmailType.h"
 #include "store/EntityPhoneType.h"
 #include "store/EntityURLType.h"
+#include "store/FilterRecord.h"
 #include "store/StoreStacks.h"
 
 #include <QVariantList>
 
 namespace
 {
-
-const QString AnyValue = QStringLiteral("±#");
 
 ObjectStore *storeOr(ObjectStore *store)
 {
@@ -56,26 +55,6 @@ template <class T> void setColor(T *r, int red, int green, int blue)
     r->setColorG(green / 255.0);
     r->setColorB(blue / 255.0);
     r->setColorA(1.0);
-}
-
-QVariantMap entry(const char *key, const QVariant &value, int enabled)
-{
-    return QVariantMap{{QStringLiteral("Key"), QString::fromUtf8(key)},
-                       {QStringLiteral("Value"), value},
-                       {QStringLiteral("Enabled"), enabled}};
-}
-
-QVariantMap periodEntry()
-{
-    return QVariantMap{{QStringLiteral("Key"), QStringLiteral("Period")},
-                       {QStringLiteral("From"), AnyValue},
-                       {QStringLiteral("To"), AnyValue},
-                       {QStringLiteral("Enabled"), 0}};
-}
-
-QVariantMap filter(const QVariantList &entries)
-{
-    return QVariantMap{{QStringLiteral("Enabled"), 0}, {QStringLiteral("Array"), entries}};
 }
 
 void writeWhenMissing(const QString &key, const QVariant &value)
@@ -196,44 +175,17 @@ void StartWindowController::writeFilterDefaults()
 
 QVariantMap StartWindowController::defaultTaskFilters()
 {
-    const QVariantMap one = filter({
-        entry("Title", QString(""), 0),
-        entry("Type", AnyValue, 0),
-        entry("Category", AnyValue, 0),
-        entry("Status", AnyValue, 1),
-        entry("Priority", AnyValue, 0),
-        entry("Tags", AnyValue, 0),
-        periodEntry(),
-        entry("Location", AnyValue, 0),
-        entry("Delegate", AnyValue, 0),
-        entry("Company", AnyValue, 0),
-        entry("Project", AnyValue, 0),
-    });
-    QVariantMap all;
-    for (const char *list : {"0", "1", "2", "3", "6"})
-        all.insert(QString::fromLatin1(list), one);
-    return all;
+    return FilterRecord::firstRunTaskFilters();
 }
 
 QVariantMap StartWindowController::defaultProjectsFilters()
 {
-    return filter({
-        entry("Title", QString(""), 0),
-        entry("Priority", AnyValue, 0),
-        entry("Category", AnyValue, 0),
-        entry("Status", AnyValue, 0),
-        periodEntry(),
-        entry("Delegate", AnyValue, 0),
-    });
+    return FilterRecord::firstRun(FilterRecord::Kind::Projects).toMap();
 }
 
 QVariantMap StartWindowController::defaultContactsFilters()
 {
-    return filter({
-        entry("Active", AnyValue, 1),
-        entry("Companies", AnyValue, 1),
-        entry("Categories", AnyValue, 1),
-    });
+    return FilterRecord::firstRun(FilterRecord::Kind::Contacts).toMap();
 }
 
 QVariantMap StartWindowController::defaultTaskGrouped()

@@ -1,0 +1,187 @@
+#include "FilterProbe.h"
+
+#include "platform/UserDefaults.h"
+#include "tasks/TaskFilterController.h"
+#include "tasks/TasksFilter.h"
+#include "tasks/TasksTabTopView.h"
+#include "uikit/controls/DatePicker.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/PopUpCompany.h"
+#include "uikit/controls/PopUpContact.h"
+#include "uikit/controls/QMPopUpButton.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+namespace
+{
+TasksFilter *shownButton(QWidget *root)
+{
+    if (!root)
+        return nullptr;
+    for (TasksFilter *b : root->findChildren<TasksFilter *>(QStringLiteral("buttonFilter")))
+        if (b->isVisible())
+            return b;
+    return nullptr;
+}
+
+QJsonValue jsonOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODate);
+    if (v.typeId() == QMetaType::QVariantMap) {
+        QJsonObject o;
+        const QVariantMap m = v.toMap();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            o.insert(it.key(), jsonOf(it.value()));
+        return o;
+    }
+    if (v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList) {
+        QJsonArray a;
+        for (const QVariant &e : v.toList())
+            a.append(jsonOf(e));
+        return a;
+    }
+    return QJsonValue::fromVariant(v);
+}
+
+bool choose(QMPopUpButton *box, const QString &title)
+{
+    int index = int(box->items().indexOf(title));
+    if (index < 0) {
+        // A title shown apart by appended blanks.
+        for (int i = 0; i < box->items().size() && index < 0; ++i)
+            if (box->items()[i].trimmed() == title)
+                index = i;
+    }
+    if (index < 0)
+        return false;
+    box->selectMenuItem(box->buttonMenu()->actions().value(index));
+    return true;
+}
+
+bool pick(TasksFilter *button, QMPopUp *list, const QString &value)
+{
+    button->toPopUpMouseDown(list);
+    list->showPopover();
+    // Start from nothing marked.
+    if (list->list().selectedAll() || list->list().checkedCount() > 0) {
+        if (!list->list().selectedAll())
+            list->clickButtonMarkAll();
+        list->clickButtonMarkAll();
+    }
+    if (value == QLatin1String("All")) {
+        list->clickButtonMarkAll();
+    } else if (value != QLatin1String("None")) {
+        for (const QString &name : value.split(QLatin1Char(','))) {
+            int row = -1;
+            for (int i = 0; i < list->list().rowCount() && row < 0; ++i)
+                if (list->list().row(i).title == name)
+                    row = i;
+            if (row < 0) {
+                list->closePopover();
+                return false;
+            }
+            list->clickRow(row);
+        }
+    }
+    list->clickDone();
+    return true;
+}
+} // namespace
+
+QJsonValue FilterProbe::state(QWidget *root)
+{
+    TasksFilter *button = shownButton(root);
+    if (!button)
+        return QJsonValue::Null;
+    QJsonObject out;
+    auto *bar = qobject_cast<TasksTabTopView *>(button->parentWidget());
+    if (bar && bar->labelFilterDescription())
+        out.insert(QStringLiteral("label"), bar->labelFilterDescription()->text());
+    if (bar && bar->cancelFilterView())
+        out.insert(QStringLiteral("clearShown"), bar->cancelFilterView()->isVisible());
+    out.insert(QStringLiteral("state"), button->state());
+    out.insert(QStringLiteral("enabled"), button->isEnabled());
+    out.insert(QStringLiteral("popover"), button->isShowingPopover());
+    const QVariant record = UserDefaults::standard()
+                                .dictionaryForKey(QStringLiteral("TaskFilters"))
+                                .value(QString::number(button->tasksType()));
+    out.insert(QStringLiteral("record"), record.isValid() ? jsonOf(record) : QJsonValue(QJsonValue::Null));
+    // The markers by code point, so a reader can tell them from look-alikes.
+    QJsonArray markers;
+    for (const QVariant &e : record.toMap().value(QStringLiteral("Array")).toList()) {
+        const QVariantMap entry = e.toMap();
+        for (const char *field : {"Value", "From", "To"}) {
+            const QVariant v = entry.value(QString::fromLatin1(field));
+            if (v.typeId() != QMetaType::QString || v.toString().size() != 2)
+                continue;
+            QJsonArray points;
+            for (uint c : v.toString().toUcs4())
+                points.append(int(c));
+            markers.append(QJsonObject{{QStringLiteral("key"), entry.value(QStringLiteral("Key")).toString()},
+                                       {QStringLiteral("field"), QString::fromLatin1(field)},
+                                       {QStringLiteral("codePoints"), points}});
+        }
+    }
+    out.insert(QStringLiteral("markers"), markers);
+    return out;
+}
+
+bool FilterProbe::step(QWidget *root, const QString &arg)
+{
+    TasksFilter *button = shownButton(root);
+    const int eq = arg.indexOf(QLatin1Char('='));
+    if (!button || eq < 0)
+        return false;
+    const QString key = arg.left(eq);
+    const QString value = arg.mid(eq + 1);
+    if (key == QLatin1String("close")) {
+        button->closePopover();
+        return true;
+    }
+    if (!button->isShowingPopover())
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    TaskFilterController *c = button->controller();
+    if (!c)
+        return false;
+    if (key == QLatin1String("Title")) {
+        c->textFieldTitle->setFocus();
+        c->textFieldTitle->selectAll();
+        if (value.isEmpty())
+            QTest::keyClick(c->textFieldTitle, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(c->textFieldTitle, value);
+        return true;
+    }
+    const std::pair<const char *, QMPopUpButton *> popUps[] = {
+        {"Type", c->popUpButtonType},         {"Category", c->popUpButtonCategory},
+        {"Status", c->popUpButtonStatus},     {"Priority", c->popUpButtonPriority},
+        {"Location", c->popUpButtonLocation}, {"Project", c->popUpButtonProject}};
+    for (const auto &[name, box] : popUps)
+        if (key == QLatin1String(name))
+            return choose(box, value);
+    if (key == QLatin1String("Delegate"))
+        return pick(button, c->popUpContacts, value);
+    if (key == QLatin1String("Company"))
+        return pick(button, c->popUpCompany, value);
+    if (key == QLatin1String("From") || key == QLatin1String("To")) {
+        const QDateTime date = QDateTime::fromString(value, Qt::ISODate);
+        if (!date.isValid())
+            return false;
+        DatePicker *field = key == QLatin1String("From") ? c->datePickerFrom : c->datePickerTo;
+        button->datePickerClickButtonDone(field, field->dateValue(), date, 0);
+        return true;
+    }
+    if (key == QLatin1String("Period") && value == QLatin1String("clear")) {
+        c->buttonClearPeriod->click();
+        return true;
+    }
+    return false;
+}

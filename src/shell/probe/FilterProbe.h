@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+class QWidget;
+
+// The probe's view of a task list's filter: the top bar's label, the
+// button's state and enabled flag and the list's stored record; and a step
+// that sets one control of the filter popover as the user would.
+namespace FilterProbe
+{
+// {"label", "state", "enabled", "record"} while a filter button is on show
+// in root, else null.
+QJsonValue state(QWidget *root);
+// "KEY=VALUE": opens the popover when closed, then Title=TEXT types the
+// text; Type, Category, Status, Priority, Location, Project=ITEM chooses the
+// item of that title; Delegate, Company=All|None|NAME,NAME... marks those
+// records and presses Done; From, To=ISO date sets the date; Period=clear
+// clears it; close=1 closes the popover.
+bool step(QWidget *root, const QString &arg);
+} // namespace FilterProbe

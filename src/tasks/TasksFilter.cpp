@@ -1,0 +1,340 @@
+#include "tasks/TasksFilter.h"
+
+#include "tasks/TaskFilterController.h"
+#include "uikit/controls/DatePicker.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/PopUpCompany.h"
+#include "uikit/controls/PopUpContact.h"
+#include "uikit/controls/QMPopUpButton.h"
+#include "uikit/popover/Popover.h"
+#include "uikit/rows/RowItemView.h"
+#include "uikit/style/ImageAdditions.h"
+#include "uikit/style/ImageRegistry.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+
+namespace
+{
+QStringList identifiersOf(const QList<QVariant> &records)
+{
+    QStringList ids;
+    for (const QVariant &r : records)
+        ids << r.toString();
+    return ids;
+}
+
+QList<QVariant> recordsOf(const QStringList &identifiers)
+{
+    QList<QVariant> records;
+    for (const QString &id : identifiers)
+        records << QVariant(id);
+    return records;
+}
+} // namespace
+
+TasksFilter::TasksFilter(QWidget *parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("buttonFilter"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TasksFilter::~TasksFilter()
+{
+    if (m_popover) {
+        m_popover->disconnect(this);
+        delete m_popover;
+    }
+}
+
+void TasksFilter::setState(int state)
+{
+    m_state = state;
+    update();
+    emit stateChanged(state);
+}
+
+QString TasksFilter::imageName() const
+{
+    return m_state == 1 ? QStringLiteral("filtered") : QStringLiteral("filter");
+}
+
+QSize TasksFilter::sizeHint() const
+{
+    const QSizeF image = ImageRegistry::size(imageName());
+    return image.isEmpty() ? QSize(24, 24) : (image.toSize() + QSize(8, 8));
+}
+
+void TasksFilter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QPixmap image = ImageRegistry::pixmap(imageName());
+    if (image.isNull())
+        return;
+    const QSizeF size = image.deviceIndependentSize();
+    const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    painter.drawPixmap(at, image);
+}
+
+void TasksFilter::mousePressEvent(QMouseEvent *event)
+{
+    // The button's own click tracking does not run.
+    if (event->button() != Qt::LeftButton)
+        return;
+    click();
+}
+
+void TasksFilter::mouseReleaseEvent(QMouseEvent *) {}
+
+void TasksFilter::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        emit enabledChanged(isEnabled());
+        update();
+    }
+}
+
+void TasksFilter::click()
+{
+    // A press that just closed the popover (on the bar's label) does not
+    // open it again.
+    if (!m_showing || !isEnabled() || m_justClosed)
+        return;
+    if (m_showingPopover) {
+        closePopover();
+        return;
+    }
+    showPopover();
+}
+
+void TasksFilter::closePopover()
+{
+    if (m_popover)
+        m_popover->closePopover();
+}
+
+void TasksFilter::showPopover()
+{
+    if (m_popover) {
+        m_popover->disconnect(this);
+        m_popover->deleteLater();
+    }
+    m_editor = std::make_unique<TaskFilterEditor>(m_tasksType);
+    m_editor->reloadBlock = [this](const QVariantMap &record) {
+        if (reloadBlock)
+            reloadBlock(record);
+    };
+    m_popover = new Popover(this);
+    m_popover->setObjectName(QStringLiteral("taskFilterPopover"));
+    m_popover->setBackgroundColor(QColor::fromRgbF(1, 1, 1, 0.96));
+    m_controller = new TaskFilterController;
+    m_popover->setContentWidget(m_controller);
+    m_popover->setContentSize(QSize(TaskFilterController::kWidth, m_controller->height()));
+    connect(m_popover, &Popover::willShow, this, [this] { m_showingPopover = true; });
+    connect(m_popover, &Popover::didClose, this, &TasksFilter::popoverWillClose);
+    actions();
+    setInitialDataPopUpButtons();
+    rowsReload();
+    m_popover->showRelativeToRect(rect(), this, PopoverEdge::Below);
+}
+
+void TasksFilter::popoverWillClose()
+{
+    m_showingPopover = false;
+    if (m_controller) {
+        m_controller->popUpContacts->closePopover();
+        m_controller->popUpCompany->closePopover();
+    }
+    m_controller = nullptr;
+    m_justClosed = true;
+    QTimer::singleShot(0, this, [this] { m_justClosed = false; });
+}
+
+void TasksFilter::actions()
+{
+    TaskFilterController *c = m_controller;
+    connect(c->textFieldTitle, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_editor)
+            m_editor->changeTitle(text);
+    });
+    const std::pair<QMPopUpButton *, TaskFilterEditor::PopUp> popUps[] = {
+        {c->popUpButtonType, TaskFilterEditor::Type},
+        {c->popUpButtonCategory, TaskFilterEditor::Category},
+        {c->popUpButtonStatus, TaskFilterEditor::Status},
+        {c->popUpButtonPriority, TaskFilterEditor::Priority},
+        {c->popUpButtonLocation, TaskFilterEditor::Location},
+        {c->popUpButtonProject, TaskFilterEditor::Project},
+    };
+    for (const auto &[box, which] : popUps) {
+        box->setActionSelectedIndex([this, box = box, which = which](int index) {
+            box->updateGeometry();
+            if (m_editor)
+                m_editor->changePopUp(which, index);
+        });
+    }
+    c->datePickerFrom->setDelegatePicker(this);
+    c->datePickerTo->setDelegatePicker(this);
+    connect(c->datePickerFrom, &DatePicker::dateValueEdited, this, &TasksFilter::setDateFrom);
+    connect(c->datePickerTo, &DatePicker::dateValueEdited, this, &TasksFilter::setDateTo);
+    connect(c->buttonClearPeriod, &QToolButton::clicked, this, [this] {
+        if (!m_editor)
+            return;
+        m_editor->clearPeriod();
+        setDataPeriod();
+    });
+    c->popUpContacts->setDelegatePopUp(this);
+    c->popUpCompany->setDelegatePopUp(this);
+}
+
+void TasksFilter::setInitialDataPopUpButtons()
+{
+    m_editor->fillItems();
+    TaskFilterController *c = m_controller;
+    QMPopUpButton *boxes[] = {c->popUpButtonType,     c->popUpButtonCategory, c->popUpButtonStatus,
+                              c->popUpButtonPriority, c->popUpButtonLocation, c->popUpButtonProject};
+    for (int p = TaskFilterEditor::Type; p <= TaskFilterEditor::Project; ++p) {
+        QMPopUpButton *box = boxes[p];
+        const QList<TaskFilterItem> &items = m_editor->items(TaskFilterEditor::PopUp(p));
+        QStringList titles;
+        for (const TaskFilterItem &item : items)
+            titles << item.title;
+        box->setItems(titles);
+        const QList<QAction *> actions = box->buttonMenu()->actions();
+        for (int i = 0; i < items.size() && i < actions.size(); ++i)
+            if (items[i].dot)
+                actions[i]->setIcon(QIcon(ImageAdditions::drawImageCircle(QSizeF(10, 10), *items[i].dot)));
+        box->updateGeometry();
+    }
+}
+
+void TasksFilter::rowsReload()
+{
+    setStartData();
+    m_controller->enabledRows.clear();
+    const QStringList present = m_editor->enabledRowKeys();
+    for (const QString &key : TaskFilterEditor::rowKeys()) {
+        RowItemView *row = m_controller->rowFromTag(key);
+        if (row && present.contains(key)) {
+            m_controller->enabledRows.append(row);
+            if (row->heightConstraint())
+                row->heightConstraint()->setConstant(TaskFilterController::kRowHeight);
+        }
+    }
+}
+
+void TasksFilter::setStartData()
+{
+    const TaskFilterEditor::Shown shown = m_editor->load();
+    TaskFilterController *c = m_controller;
+    c->textFieldTitle->setText(shown.title);
+    QMPopUpButton *boxes[] = {c->popUpButtonType,     c->popUpButtonCategory, c->popUpButtonStatus,
+                              c->popUpButtonPriority, c->popUpButtonLocation, c->popUpButtonProject};
+    for (int p = TaskFilterEditor::Type; p <= TaskFilterEditor::Project; ++p) {
+        boxes[p]->setSelectIndex(shown.popUps[p]);
+        boxes[p]->updateGeometry();
+    }
+    c->popUpContacts->setSelectedAll(shown.selectedAll[TaskFilterEditor::Delegate]);
+    c->popUpCompany->setSelectedAll(shown.selectedAll[TaskFilterEditor::Company]);
+    retitle(c->popUpContacts, TaskFilterEditor::Delegate);
+    retitle(c->popUpCompany, TaskFilterEditor::Company);
+    setDataPeriod();
+}
+
+void TasksFilter::setDataPeriod()
+{
+    if (!m_controller || !m_editor)
+        return;
+    const TaskFilterEditor::Shown &shown = m_editor->shown();
+    DatePicker *from = m_controller->datePickerFrom;
+    DatePicker *to = m_controller->datePickerTo;
+    m_allowSetDate = false;
+    from->setMinDate({});
+    from->setMaxDate({});
+    to->setMinDate({});
+    to->setMaxDate({});
+    from->setDateValue(shown.from);
+    to->setDateValue(shown.to);
+    to->setMinDate(from->dateValue());
+    from->setMaxDate(to->dateValue());
+    m_allowSetDate = true;
+}
+
+void TasksFilter::setDateFrom(const QDateTime &date)
+{
+    if (!m_allowSetDate || !m_editor || !m_controller)
+        return;
+    m_controller->datePickerTo->setMinDate(date);
+    m_editor->changeFrom(date);
+}
+
+void TasksFilter::setDateTo(const QDateTime &date)
+{
+    if (!m_allowSetDate || !m_editor || !m_controller)
+        return;
+    m_controller->datePickerFrom->setMaxDate(date);
+    m_editor->changeTo(date);
+}
+
+void TasksFilter::datePickerClickButtonDone(DatePicker *field, const QDateTime &, const QDateTime &newDate,
+                                            int)
+{
+    QDateTime date = newDate;
+    if (field->minDate().isValid() && date < field->minDate())
+        date = field->minDate();
+    if (field->maxDate().isValid() && date > field->maxDate())
+        date = field->maxDate();
+    field->setDateValue(date);
+    field->hiddenDatePickerPopover();
+    if (m_controller && field == m_controller->datePickerFrom)
+        setDateFrom(date);
+    else
+        setDateTo(date);
+}
+
+void TasksFilter::datePickerClickButtonClose(DatePicker *field)
+{
+    field->hiddenDatePickerPopover();
+}
+
+void TasksFilter::toPopUpMouseDown(QMPopUp *popUp)
+{
+    if (!m_controller || !m_editor)
+        return;
+    const auto list =
+        popUp == m_controller->popUpContacts ? TaskFilterEditor::Delegate : TaskFilterEditor::Company;
+    popUp->setSelectedItems(recordsOf(m_editor->shown().chosen[list]));
+}
+
+void TasksFilter::toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selected)
+{
+    if (!m_controller || !m_editor)
+        return;
+    popUp->closePopover();
+    const auto list =
+        popUp == m_controller->popUpContacts ? TaskFilterEditor::Delegate : TaskFilterEditor::Company;
+    m_editor->pickListDone(list, identifiersOf(selected), popUp->selectedAll());
+    retitle(popUp, list);
+}
+
+void TasksFilter::retitle(QMPopUp *popUp, TaskFilterEditor::PickList list)
+{
+    const TaskFilterEditor::Shown &shown = m_editor->shown();
+    popUp->setTitle(TaskFilterEditor::pickListTitle(shown.selectedAll[list], int(shown.chosen[list].size())));
+    // The pick list takes the width of its title, at most 231.
+    popUp->setMinimumWidth(0);
+    popUp->setMaximumWidth(QWIDGETSIZE_MAX);
+    popUp->sizeToFitMax(TaskFilterController::kPopUpMaxWidth);
+    popUp->setFixedWidth(popUp->width());
+    popUp->update();
+}
