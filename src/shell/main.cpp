@@ -1,3 +1,4 @@
+#include "calendar/CalendarViews.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     // The subsystems' hooks into the store, set before the first store access.
     SearchIndex::install();
     HomeTabViewController::install();
+    CalendarViews::install();
     TaskFilterItems::registerPickListLoaders();
 
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };

@@ -33,16 +33,26 @@
 //   edit-task:TITLE=NEW    rename a task of the active store and save
 //   new-task:TITLE         a new ToDo in the active store, saved
 //   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
+//   calendar-screen:day|week[=YYYY-MM-DD]  a day or week screen in the list area
+//   item:TITLE | item-dblclick:TITLE       press / double-click a calendar item
+//   item-drag:TITLE>HH:MM | >+Nd | >+Nw    move an item's top there, N day columns (weeks)
+//   item-resize:TITLE>top|bottom@HH:MM     drag an item's edge there
+//   grid-drag:[COL@]HH:MM-HH:MM            drag out a range on the shown time grid
+//   grid-dblclick:[COL@]HH:MM | grid-rightclick:[COL@]HH:MM
+//   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
+//                          (state "calendar": the shown day or week screen and its items)
 //   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
 //                          state "filter": label, button state and enabled flag, the stored record)
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
 
+#include "CalendarProbe.h"
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 
+#include "calendar/CalendarViews.h"
 #include "model/QMContactGroup.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
@@ -375,7 +385,10 @@ bool Probe::step(const QString &s)
     } else if (verb == QLatin1String("state")) {
         QTextStream(stdout) << QJsonDocument(state()).toJson(QJsonDocument::Indented);
     } else {
-        return false;
+        bool handled = false;
+        const bool ok = CalendarProbe::step(w, verb, arg, handled);
+        if (!handled || !ok)
+            return false;
     }
     QApplication::processEvents();
     return true;
@@ -447,6 +460,7 @@ QJsonObject Probe::state() const
     }
     out.insert(QStringLiteral("sidebar"), rows);
     out.insert(QStringLiteral("home"), HomeProbe::state(w));
+    out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
 
     QJsonObject store;
@@ -617,6 +631,7 @@ int main(int argc, char *argv[])
 
     SearchIndex::install();
     HomeTabViewController::install();
+    CalendarViews::install();
     TaskFilterItems::registerPickListLoaders();
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;

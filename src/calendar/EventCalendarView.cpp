@@ -1,0 +1,296 @@
+#include "calendar/EventCalendarView.h"
+
+#include "calendar/CalendarItemsView.h"
+#include "calendar/CalendarLookups.h"
+#include "calendar/CalendarSelection.h"
+#include "calendar_sync/CalendarEvent.h"
+#include "model/TaskManager.h"
+#include "platform/NotificationCenter.h"
+#include "shell/DataConteiner.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/home/HomeRows.h"
+#include "shell/home/HomeTableHooks.h"
+#include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/TabsViewController.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "store/EntityTask.h"
+#include "store/TaskValues.h"
+#include "uikit/style/QMAlert.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace
+{
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// The screen the item is in, or else the list on show in the panels' area.
+ShellController *askingController(QWidget *widget, DetailPanelStack *stack)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *controller = qobject_cast<ShellController *>(w))
+            return controller;
+    if (QWidget *area = stack->listArea())
+        for (QObject *child : area->children())
+            if (auto *list = qobject_cast<TabsViewController *>(child); list && list->isVisible())
+                return list;
+    return nullptr;
+}
+
+DetailPanelStack *panelStack()
+{
+    if (HomeTableHooks::detailStack)
+        return HomeTableHooks::detailStack();
+    AppDelegate *app = AppDelegate::shared();
+    MainWindowController *main = app ? app->mainWindow() : nullptr;
+    return main ? &main->detailStack() : nullptr;
+}
+
+} // namespace
+
+EventCalendarView::EventCalendarView() = default;
+
+QColor EventCalendarView::colorOfCategory(const EntityCategory *category)
+{
+    if (!category)
+        return QMColor::colorWithCategory(std::nullopt);
+    const auto part = [category](int attr, double value) -> std::optional<float> {
+        if (category->isNull(attr))
+            return std::nullopt;
+        return float(value);
+    };
+    return QMColor::colorWithCategory(RecordColor{part(EntityCategory::Attr::colorR, category->colorR()),
+                                                  part(EntityCategory::Attr::colorG, category->colorG()),
+                                                  part(EntityCategory::Attr::colorB, category->colorB()),
+                                                  part(EntityCategory::Attr::colorA, category->colorA())});
+}
+
+void EventCalendarView::setEvent(const QMTask &event)
+{
+    m_event = event;
+    title = event.title();
+    DataConteiner &icons = DataConteiner::shared();
+    repeatImage = event.repeat().isEmpty() ? QPixmap() : icons.iconRepeat();
+    if (event.isAppointment())
+        typeImage = icons.iconAppointment();
+    else if (event.isEmailCall())
+        typeImage = icons.iconEmail();
+    else
+        typeImage = icons.iconTodo();
+
+    QColor base;
+    if (DBWorker::isSample()) {
+        base = colorOfCategory(event.category());
+    } else {
+        std::optional<QColor> calendar;
+        const QString calendarID = event.typeCalendarID();
+        if (!calendarID.isEmpty() && CalendarLookups::colorOfCalendar)
+            calendar = CalendarLookups::colorOfCalendar(calendarID);
+        base = QMColor::colorWithCalendar(calendar);
+    }
+    backgraundColor = withAlpha(base, 0.75);
+    selectedBacgraundColor = withAlpha(base, 1.0);
+}
+
+bool EventCalendarView::isDone() const
+{
+    return m_event.status().value_or(TaskStatusOpen) == TaskStatusDone;
+}
+
+bool EventCalendarView::isReadOnly() const
+{
+    const std::optional<bool> allows = m_event.allowsContentModifications();
+    return allows.has_value() && !*allows;
+}
+
+bool EventCalendarView::isRefusedRepeating() const
+{
+    return !m_event.repeat().isEmpty() && !CalendarEvent::isAccessChangeRepeatTaskWithMessage(false);
+}
+
+bool EventCalendarView::canChange() const
+{
+    return !isRefusedRepeating() && !isDone() && !isReadOnly();
+}
+
+bool EventCalendarView::allowResizeView() const
+{
+    return canChange() && m_allowResizeView;
+}
+
+bool EventCalendarView::enableDrag() const
+{
+    return canChange() && m_enableDrag;
+}
+
+bool EventCalendarView::eventMoved() const
+{
+    return canChange() && m_eventMoved;
+}
+
+void EventCalendarView::setFrame(const QRectF &frame)
+{
+    if (frame == m_frame)
+        return;
+    const QRectF old = m_frame;
+    m_frame = frame;
+    if (m_host)
+        m_host->itemFrameChanged(old, frame);
+}
+
+QRectF EventCalendarView::imageRect() const
+{
+    const QSizeF size = typeImage.isNull() ? QSizeF() : typeImage.deviceIndependentSize();
+    const qreal w = m_frame.width();
+    const qreal h = m_frame.height();
+    // 9 points below the top of a tall box, centred in a low one.
+    return {w - size.width() - 9, std::min<qreal>(9, (h - size.height()) / 2), size.width(), size.height()};
+}
+
+QRectF EventCalendarView::imageRepeatRect() const
+{
+    const QRectF type = imageRect();
+    if (repeatImage.isNull())
+        return {type.x(), type.y(), 0, 0};
+    const QSizeF size = repeatImage.deviceIndependentSize();
+    const qreal h = m_frame.height();
+    return {type.x() - size.width() - 5, std::min<qreal>(9, (h - size.height()) / 2), size.width(),
+            size.height()};
+}
+
+QRectF EventCalendarView::textRect() const
+{
+    const qreal h = m_frame.height();
+    const qreal textHeight = std::max<qreal>(18, h - 12);
+    return {7.5, (h - textHeight) / 2 - 3, std::max<qreal>(0, imageRepeatRect().x() - 12.5), textHeight};
+}
+
+QFont EventCalendarView::textFont() const
+{
+    QFont font = QMFont::SFUIDisplayMedium12();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    font.setStrikeOut(isDone());
+    return font;
+}
+
+QString EventCalendarView::drawnTitle() const
+{
+    QString oneLine = title;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QFontMetricsF(textFont()).elidedText(oneLine, Qt::ElideRight, textRect().width());
+}
+
+bool EventCalendarView::isHighlighted() const
+{
+    EntityTask *record = taskRecord();
+    return record && CalendarSelection::containsTask(record);
+}
+
+void EventCalendarView::paint(QPainter &p) const
+{
+    if (m_frame.isEmpty())
+        return;
+    p.save();
+    p.translate(m_frame.topLeft());
+    const QRectF bounds(0, 0, m_frame.width(), m_frame.height());
+    p.setClipRect(bounds);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
+    p.fillPath(box, fillColor());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!typeImage.isNull())
+        p.drawPixmap(imageRect(), typeImage, QRectF(typeImage.rect()));
+    if (!repeatImage.isNull())
+        p.drawPixmap(imageRepeatRect(), repeatImage, QRectF(repeatImage.rect()));
+    p.setFont(textFont());
+    p.setPen(Qt::white);
+    p.drawText(textRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, drawnTitle());
+    p.restore();
+}
+
+void EventCalendarView::redraw()
+{
+    if (m_host)
+        m_host->update(m_frame.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void EventCalendarView::bringToFront()
+{
+    if (m_host)
+        m_host->bringToFront(this);
+}
+
+void EventCalendarView::alertReadOnlyOnce()
+{
+    if (m_alerted)
+        return;
+    m_alerted = true;
+    QMAlert::alertEditingEventWithCalendarTitle(HomeRows::readOnlyCalendarTitle(taskRecord()),
+                                                m_host ? m_host->window() : nullptr);
+}
+
+void EventCalendarView::mouseDown(const QPointF &, int clickCount)
+{
+    m_alerted = false;
+    CalendarSelection::selectOnly(taskRecord());
+    selectedByMouse();
+    if (clickCount == 2)
+        doubleClick();
+    bringToFront();
+    selected = true;
+    redraw();
+}
+
+void EventCalendarView::doubleClick()
+{
+    EntityTask *task = taskRecord();
+    DetailPanelStack *stack = panelStack();
+    if (!task || !stack)
+        return;
+    ShellController *asking = askingController(m_host, stack);
+    if (!asking)
+        return;
+    const std::vector<DetailPanel *> panels = stack->detailViewControllersArray();
+    for (size_t i = 0; i < panels.size(); ++i) {
+        if (panels[i]->shownTask() != task)
+            continue;
+        if (i + 1 < panels.size())
+            stack->showDetail(panels[i], asking);
+        return;
+    }
+    if (!HomeTableHooks::taskPanel)
+        return;
+    if (DetailPanel *panel = HomeTableHooks::taskPanel(task))
+        stack->showDetail(panel, asking);
+}
+
+void EventCalendarView::deleteKey()
+{
+    EntityTask *task = taskRecord();
+    if (!task || task->isDeleted())
+        return;
+    if (isReadOnly()) {
+        QMAlert::alertEditingEventWithCalendarTitle(HomeRows::readOnlyCalendarTitle(task),
+                                                    m_host ? m_host->window() : nullptr);
+        return;
+    }
+    TaskManager::deleteTasks({task}, [task] {
+        if (task->isDeleted()) {
+            if (DetailPanelStack *stack = panelStack())
+                stack->removeAllDetailFromTasks({task});
+        }
+        NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"), QVariant::fromValue(task));
+    });
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "model/QMTask.h"
+
+#include <QColor>
+#include <QMetaType>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class CalendarItemsView;
+class EntityCategory;
+class QPainter;
+
+// One task in a calendar grid: a rounded box with title, type icon and
+// repeat icon, coloured by the task's calendar (or, in the sample store, its
+// category). Items are light objects that their grid paints and hit-tests;
+// the grid feeds them its mouse events in its own coordinates. An item
+// never saves: it tells its grid what changed.
+class EventCalendarView
+{
+public:
+    static constexpr qreal kCornerRadius = 3;
+    static constexpr qreal kEdgeZone = 4;
+
+    EventCalendarView();
+    virtual ~EventCalendarView() = default;
+    EventCalendarView(const EventCalendarView &) = delete;
+    EventCalendarView &operator=(const EventCalendarView &) = delete;
+
+    const QMTask &event() const { return m_event; }
+    // Takes the task copy; fills title, icons and colours.
+    void setEvent(const QMTask &event);
+    EntityTask *taskRecord() const { return m_event.task(); }
+    // A category's colour as the palette gives it (unset parts count 0).
+    static QColor colorOfCategory(const EntityCategory *category);
+
+    QString title;
+    QPixmap typeImage;
+    QPixmap repeatImage;
+    QColor backgraundColor;
+    QColor selectedBacgraundColor;
+    int row = 0;
+    int column = 0;
+    int duration = 0;
+    int durationEvent = 0;
+    bool startDueDate = false;
+    qreal minRowHeight = 0;
+    QPointF lastPosition;
+    QPointF lastPositionMax;
+    bool selected = false;
+
+    qreal indentX() const { return 1; }
+
+    // The stored flags; the getters read false for a task that cannot
+    // change (a refused repeating task, a Done one, a read-only calendar).
+    bool allowResizeView() const;
+    bool enableDrag() const;
+    bool eventMoved() const;
+    void setAllowResizeView(bool v) { m_allowResizeView = v; }
+    void setEnableDrag(bool v) { m_enableDrag = v; }
+    void setEventMoved(bool v) { m_eventMoved = v; }
+    // Whether the task may change at all (the getters' rule alone).
+    bool canChange() const;
+    bool isDone() const;
+    // The task's calendar refuses changes (explicitly; no flag is writable).
+    bool isReadOnly() const;
+    bool isRefusedRepeating() const;
+
+    // The box in its grid's coordinates.
+    QRectF frame() const { return m_frame; }
+    void setFrame(const QRectF &frame);
+    // The grid the item was placed in.
+    CalendarItemsView *homeSuperview() const { return m_host; }
+    void setHomeSuperview(CalendarItemsView *host) { m_host = host; }
+
+    // In the item's own coordinates (origin at its top left).
+    QRectF imageRect() const;
+    QRectF imageRepeatRect() const;
+    QRectF textRect() const;
+    QFont textFont() const;
+    // The title as drawn: one line, ending in an ellipsis when too long.
+    QString drawnTitle() const;
+    // Whether the shared selection holds the task.
+    bool isHighlighted() const;
+    QColor fillColor() const { return isHighlighted() ? selectedBacgraundColor : backgraundColor; }
+    void paint(QPainter &painter) const;
+
+    // The grid's mouse events, in grid coordinates.
+    virtual void mouseDown(const QPointF &point, int clickCount);
+    virtual void mouseDragged(const QPointF &point) { (void)point; }
+    virtual void mouseUp(const QPointF &point) { (void)point; }
+    virtual Qt::CursorShape cursorAt(const QPointF &point) const
+    {
+        (void)point;
+        return Qt::ArrowCursor;
+    }
+    // Delete or Backspace while this is the grid's last pressed item.
+    void deleteKey();
+    // Opens (or brings back) the task's detail panel.
+    void doubleClick();
+
+protected:
+    // Told to the delegate at mouse-down.
+    virtual void selectedByMouse() {}
+    void redraw();
+    // The read-only alert, once per gesture.
+    void alertReadOnlyOnce();
+    void bringToFront();
+
+    QMTask m_event;
+    QRectF m_frame;
+    CalendarItemsView *m_host = nullptr;
+    bool m_allowResizeView = false;
+    bool m_enableDrag = false;
+    bool m_eventMoved = false;
+    bool m_alerted = false;
+};
+
+Q_DECLARE_METATYPE(EventCalendarView *)

@@ -1,0 +1,203 @@
+#include "calendar/EventGridWeek.h"
+
+#include "calendar/CalendarManager.h"
+#include "calendar/EventCalendarDayView.h"
+#include "platform/NotificationCenter.h"
+#include "store/DBWorker.h"
+
+#include <QAbstractScrollArea>
+#include <QResizeEvent>
+
+namespace
+{
+constexpr double kInset = 1;
+constexpr double kGridIndent = 50;
+} // namespace
+
+EventGridWeek::EventGridWeek(const QDateTime &startWeek, QWidget *parent)
+    : TimeGrid(parent), m_startWeek(startWeek)
+{
+    setObjectName(QStringLiteral("eventGridWeek"));
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (const char *name : {"iCloudChange", "TaskChange"})
+        center.observe(QString::fromLatin1(name), this, [this](const Notification &) { reload(); });
+    center.observe(QStringLiteral("ChangeSelectedTask"), this, [this](const Notification &) { update(); });
+    for (const char *name : {"WentLeftBorder", "WentRightBorder"})
+        center.observe(QString::fromLatin1(name), this,
+                       [this](const Notification &n) { changeEventDay(n.object); });
+    reload();
+}
+
+QDateTime EventGridWeek::dayOfColumn(int column) const
+{
+    return CalendarManager::dateWithColumn(column, m_startWeek);
+}
+
+double EventGridWeek::columnX(int column) const
+{
+    return CalendarManager::positionXWithColumn(column, rect());
+}
+
+double EventGridWeek::columnWidth() const
+{
+    return CalendarManager::columnWidth(rect());
+}
+
+int EventGridWeek::columnAtX(double x) const
+{
+    return CalendarManager::columnWithPosition(int(x), rect());
+}
+
+QRectF EventGridWeek::boxFrame(int column, double y, double height) const
+{
+    return {columnX(column) + kInset, y, columnWidth() - 2 * kInset - 1, height};
+}
+
+void EventGridWeek::getItemsFromDataBase()
+{
+    for (int column = 0; column < 7; ++column)
+        m_tasks[size_t(column)] = m_startWeek.isValid() ? DBWorker::calendarDayOtherTasks(dayOfColumn(column))
+                                                        : std::vector<EntityTask *>();
+}
+
+void EventGridWeek::reload()
+{
+    ++m_reloads;
+    getItemsFromDataBase();
+    createItems();
+}
+
+void EventGridWeek::createItems()
+{
+    removeAllItems();
+    forgetPlacements();
+    for (auto &list : m_views)
+        list.clear();
+    for (const auto &tasks : m_tasks) {
+        for (EntityTask *record : tasks) {
+            auto view =
+                std::make_unique<EventCalendarDayView>(EventCalendarDayView::WeekGrid, QMTask(record));
+            view->minRowHeight = eventHeight();
+            const QMTask &task = view->event();
+            const QDateTime start = task.startDate().isValid() ? task.startDate() : task.dueDate();
+            // Drawn, and kept, in the column of its start.
+            const int column = CalendarManager::columnWithDate(start, m_startWeek);
+            if (column == -1)
+                continue;
+            const double top = CalendarManager::convertTimeToPixel(start, m_rowHeight);
+            const double bottom = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
+            double y = top;
+            double h = std::max(bottom - top, eventHeight());
+            if (task.isEmailCall()) {
+                view->setAllowResizeView(false);
+                y = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
+                h = eventHeight();
+            } else {
+                view->setAllowResizeView(true);
+            }
+            view->setEnableDrag(true);
+            view->setDelegate(this);
+            EventCalendarView *placed = addItem(std::move(view));
+            placed->setFrame(boxFrame(column, y, h));
+            m_views[size_t(column)].push_back(placed);
+        }
+    }
+    for (int column = 0; column < 7; ++column) {
+        crossViews(column);
+        for (EventCalendarView *view : m_views[size_t(column)])
+            rememberPlacement(view, column);
+    }
+    refreshViewNotVisible();
+    update();
+}
+
+void EventGridWeek::crossViews(int column)
+{
+    const double cw = columnWidth();
+    const std::vector<EventCalendarView *> &list = m_views[size_t(column)];
+    for (EventCalendarView *a : list) {
+        if (!a->event().isAppointment())
+            continue;
+        const QDateTime aStart =
+            a->event().startDate().isValid() ? a->event().startDate() : a->event().dueDate();
+        if (CalendarManager::columnWithDate(aStart, m_startWeek) == -1)
+            continue;
+        for (EventCalendarView *b : list) {
+            if (!b->event().isEmailCall() || !CalendarManager::isCrossRect(a->frame(), b->frame()))
+                continue;
+            QRectF fa = a->frame();
+            fa.setWidth(cw / 2 - 2 * kInset);
+            a->setFrame(fa);
+            QRectF fb = b->frame();
+            fb.moveLeft(fa.x() + fa.width() + 3);
+            fb.setWidth(cw / 2 - 4 * kInset);
+            b->setFrame(fb);
+        }
+    }
+}
+
+void EventGridWeek::resizeItems()
+{
+    for (int column = 0; column < 7; ++column) {
+        for (EventCalendarView *view : m_views[size_t(column)]) {
+            const QRectF f = view->frame();
+            view->setFrame(boxFrame(column, f.y(), f.height()));
+        }
+        crossViews(column);
+    }
+}
+
+void EventGridWeek::resizeEvent(QResizeEvent *event)
+{
+    TimeGrid::resizeEvent(event);
+    resizeItems();
+    refreshViewNotVisible();
+}
+
+void EventGridWeek::changeEventDay(const QVariant &object)
+{
+    const QVariantList list = object.toList();
+    if (list.size() < 3)
+        return;
+    auto *view = list[2].value<EventCalendarView *>();
+    const std::vector<EventCalendarView *> all = items();
+    if (!view || std::find(all.begin(), all.end(), view) == all.end())
+        return;
+    const QPointF pointer(list[0].toDouble(), list[1].toDouble());
+    if (QWidget *scroll = scrollView()) {
+        const QPoint inScroll = mapTo(scroll, pointer.toPoint());
+        if (inScroll.y() < 0 || inScroll.y() > scroll->height())
+            return;
+    }
+    const QMTask &task = view->event();
+    const QDateTime date =
+        task.isEmailCall() || !task.startDate().isValid() ? task.dueDate() : task.startDate();
+    const int k = columnAtX(pointer.x());
+    const int current = CalendarManager::columnWithDate(date, m_startWeek);
+    if (k == -1 && current != 0)
+        return;
+    const QRectF f = view->frame();
+    view->setFrame(boxFrame(k, f.y(), f.height()));
+    // The box now belongs to the column it is drawn in.
+    for (auto &column : m_views)
+        column.erase(std::remove(column.begin(), column.end(), view), column.end());
+    if (k >= 0 && k < 7)
+        m_views[size_t(k)].push_back(view);
+}
+
+QRectF EventGridWeek::bandFrame(int column, double y) const
+{
+    return {columnX(column) + 1, y, columnWidth() - 3, 0};
+}
+
+std::vector<EventCalendarView *> EventGridWeek::itemsOfColumn(int column) const
+{
+    return m_views[size_t(column)];
+}
+
+std::pair<QRectF, QRectF> EventGridWeek::barFrames(int column, const QSize &viewport) const
+{
+    const double x = kGridIndent + columnX(column) + 1;
+    const double w = columnWidth() - 3;
+    return {QRectF(x, 0, w, 5), QRectF(x, viewport.height() - 5, w, 5)};
+}

@@ -1,0 +1,124 @@
+#include "calendar/EventsGridDay.h"
+
+#include "calendar/CalendarManager.h"
+#include "calendar/EventCalendarDayView.h"
+#include "platform/NotificationCenter.h"
+#include "store/DBWorker.h"
+
+#include <QResizeEvent>
+
+namespace
+{
+constexpr double kInset = 1;
+constexpr double kGridIndent = 50;
+} // namespace
+
+EventsGridDay::EventsGridDay(const QDateTime &currentTime, QWidget *parent)
+    : TimeGrid(parent), m_currentTime(currentTime)
+{
+    setObjectName(QStringLiteral("eventsGridDay"));
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (const char *name : {"iCloudChange", "TaskChange"})
+        center.observe(QString::fromLatin1(name), this, [this](const Notification &) { reload(); });
+    center.observe(QStringLiteral("ChangeSelectedTask"), this, [this](const Notification &) { update(); });
+    reload();
+}
+
+void EventsGridDay::getItemsFromDataBase()
+{
+    m_tasks = m_currentTime.isValid() ? DBWorker::calendarDayOtherTasks(m_currentTime)
+                                      : std::vector<EntityTask *>();
+}
+
+void EventsGridDay::reload()
+{
+    ++m_reloads;
+    getItemsFromDataBase();
+    createItems();
+}
+
+void EventsGridDay::createItems()
+{
+    removeAllItems();
+    forgetPlacements();
+    const double W = width();
+    for (EntityTask *record : m_tasks) {
+        auto view = std::make_unique<EventCalendarDayView>(EventCalendarDayView::DayGrid, QMTask(record));
+        view->minRowHeight = eventHeight();
+        const QMTask &task = view->event();
+        const QDateTime start = task.startDate().isValid() ? task.startDate() : task.dueDate();
+        const double top = CalendarManager::convertTimeToPixel(start, m_rowHeight);
+        const double bottom = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
+        double y = top;
+        double h = std::max(bottom - top, eventHeight());
+        if (task.isEmailCall()) {
+            view->setAllowResizeView(false);
+            y = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);
+            h = eventHeight();
+        } else {
+            view->setAllowResizeView(true);
+        }
+        view->setEnableDrag(true);
+        view->setDelegate(this);
+        EventCalendarView *placed = addItem(std::move(view));
+        placed->setFrame({kInset, y, W - 2 * kInset - 1, h});
+    }
+    crossViews();
+    for (EventCalendarView *view : items())
+        rememberPlacement(view, 0);
+    refreshViewNotVisible();
+    update();
+}
+
+void EventsGridDay::crossViews()
+{
+    const double W = width();
+    const std::vector<EventCalendarView *> all = items();
+    for (EventCalendarView *a : all) {
+        if (!a->event().isAppointment())
+            continue;
+        for (EventCalendarView *b : all) {
+            if (!b->event().isEmailCall() || !CalendarManager::isCrossRect(a->frame(), b->frame()))
+                continue;
+            QRectF fa = a->frame();
+            fa.setWidth(W / 2 - 2 * kInset);
+            a->setFrame(fa);
+            QRectF fb = b->frame();
+            fb.moveLeft(fa.x() + fa.width() + 2 * kInset + 1);
+            fb.setWidth(W / 2 - 4 * kInset);
+            b->setFrame(fb);
+        }
+    }
+}
+
+void EventsGridDay::eventViewSelectedItem(EventCalendarView *view)
+{
+    if (itemSelected)
+        itemSelected(view);
+}
+
+QRectF EventsGridDay::bandFrame(int, double y) const
+{
+    return {1, y, width() - 2.0, 0};
+}
+
+std::vector<EventCalendarView *> EventsGridDay::itemsOfColumn(int) const
+{
+    return items();
+}
+
+std::pair<QRectF, QRectF> EventsGridDay::barFrames(int, const QSize &viewport) const
+{
+    const double w = viewport.width();
+    const double h = viewport.height();
+    return {QRectF(kGridIndent + 1, 0, w - kGridIndent - 2, 5),
+            QRectF(kGridIndent + 1, h - 5, w - kGridIndent - 3, 5)};
+}
+
+void EventsGridDay::resizeEvent(QResizeEvent *event)
+{
+    TimeGrid::resizeEvent(event);
+    // The boxes follow the width; a drag in progress keeps its box.
+    if (event->oldSize().width() != event->size().width() && !grabbedItem())
+        createItems();
+}

@@ -1,0 +1,571 @@
+#include "CalendarFixture.h"
+
+#include "calendar/CalendarItemsView.h"
+#include "calendar/CalendarLookups.h"
+#include "calendar/CalendarSelection.h"
+#include "calendar/CurrentTimeLine.h"
+#include "calendar/EventCalendarDayView.h"
+#include "calendar/EventCalendarMonthView.h"
+#include "calendar/EventMonthViewDelegate.h"
+#include "calendar/EventViewDelegate.h"
+#include "calendar/NewEventView.h"
+#include "calendar_sync/CalendarBridge.h"
+#include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/OfflineCalendarBridge.h"
+#include "platform/NotificationCenter.h"
+#include "shell/home/HomeTableHooks.h"
+#include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/TabsViewController.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "support/ScriptedAlerts.h"
+#include "uikit/style/QMFont.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace
+{
+
+// Repeating tasks may be refused, as without calendar access.
+class RefusingBridge : public CalendarBridge
+{
+public:
+    bool hasAccesToAppleCalendar() override { return false; }
+    QString repeatTaskRefusalMessage() override { return refusal; }
+    void initEventCalendarFromTask(EntityTask *t, int s, const QDateTime &d, bool w) override
+    {
+        offline.initEventCalendarFromTask(t, s, d, w);
+    }
+    void removeEventCalendarFromTask(EntityTask *t, int s, bool d) override
+    {
+        offline.removeEventCalendarFromTask(t, s, d);
+    }
+    QString refusal;
+    OfflineCalendarBridge offline;
+};
+
+// Records what the items tell their grid.
+class RecordingDelegate : public EventViewDelegate
+{
+public:
+    void eventViewSelectedItem(EventCalendarView *) override { log << "selected"; }
+    void eventViewMouseUp(EventCalendarView *) override { log << "mouseUp"; }
+    void eventViewChangePosition(EventCalendarView *, const QPointF &p) override
+    {
+        log << QStringLiteral("position %1,%2").arg(p.x()).arg(p.y());
+    }
+    QStringList log;
+};
+
+class FakePanel : public DetailPanel
+{
+public:
+    explicit FakePanel(EntityTask *task) : m_task(task) {}
+    EntityTask *shownTask() const override { return m_task; }
+
+private:
+    EntityTask *m_task;
+};
+
+void mouse(QWidget *w, QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class ItemViews : public CalendarFixture
+{
+protected:
+    void SetUp() override
+    {
+        CalendarFixture::SetUp();
+        QMFont::registerFonts();
+        CalendarEvent::setBridge(&bridge);
+        host.resize(700, 1680);
+        host.show();
+        owner = std::make_unique<QObject>();
+        for (const char *name : {"EventDragged", "EventResize", "EventCalendarChanged",
+                                 "EventCalendarHideLabel", "WentLeftBorder", "WentRightBorder", "TaskChange"})
+            NotificationCenter::defaultCenter().observe(
+                QString::fromLatin1(name), owner.get(), [this](const Notification &n) {
+                    QString text = n.name;
+                    if (n.object.typeId() == QMetaType::Double)
+                        text += QStringLiteral(" %1").arg(n.object.toDouble());
+                    posted << text;
+                });
+    }
+    void TearDown() override
+    {
+        owner.reset();
+        CalendarSelection::removeAllTasks();
+        HomeTableHooks::reset();
+        CalendarLookups::reset();
+        CalendarEvent::setBridge(nullptr);
+        CalendarFixture::TearDown();
+    }
+
+    // A box of the day grid at the frame.
+    EventCalendarDayView *box(EntityTask *task, const QRectF &frame, int type = EventCalendarDayView::DayGrid)
+    {
+        auto view = std::make_unique<EventCalendarDayView>(type, QMTask(task));
+        view->minRowHeight = 17;
+        view->setAllowResizeView(type != EventCalendarDayView::WeekAllDay);
+        view->setEnableDrag(type != EventCalendarDayView::WeekAllDay);
+        view->setDelegate(&delegate);
+        auto *raw = static_cast<EventCalendarDayView *>(host.addItem(std::move(view)));
+        raw->setFrame(frame);
+        raw->lastPosition = frame.topLeft();
+        raw->lastPositionMax = frame.bottomRight();
+        return raw;
+    }
+    EntityTask *appointment(const QString &title)
+    {
+        return task(title, Appointment, at(2026, 3, 11, 9), at(2026, 3, 11, 10));
+    }
+
+    RefusingBridge bridge;
+    CalendarItemsView host;
+    RecordingDelegate delegate;
+    std::unique_ptr<QObject> owner;
+    QStringList posted;
+};
+
+TEST_F(ItemViews, EditingRule)
+{
+    const struct {
+        bool repeatRefused;
+        bool done;
+        std::optional<bool> allows;
+        bool canChange;
+    } cases[] = {
+        {false, false, std::nullopt, true}, {false, false, true, true},         {false, false, false, false},
+        {false, true, std::nullopt, false}, {true, false, std::nullopt, false}, {true, true, false, false},
+        {true, false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.repeatRefused << c.done << c.allows.value_or(2));
+        bridge.refusal = c.repeatRefused ? QStringLiteral("no access") : QString();
+        QMTask copy;
+        copy.setRepeat(QStringLiteral("FREQ=DAILY"));
+        copy.setStatus(c.done ? TaskStatusDone : TaskStatusOpen);
+        copy.setAllowsContentModifications(c.allows);
+        EventCalendarDayView view(EventCalendarDayView::DayGrid, copy);
+        view.setAllowResizeView(true);
+        view.setEnableDrag(true);
+        view.setEventMoved(true);
+        EXPECT_EQ(view.allowResizeView(), c.canChange);
+        EXPECT_EQ(view.enableDrag(), c.canChange);
+        EXPECT_EQ(view.eventMoved(), c.canChange);
+        view.setEnableDrag(false);
+        EXPECT_FALSE(view.enableDrag()) << "the stored flag still counts";
+    }
+    // Without a repeat rule the refusal does not matter.
+    bridge.refusal = QStringLiteral("no access");
+    EventCalendarDayView plain(EventCalendarDayView::DayGrid, QMTask());
+    plain.setEnableDrag(true);
+    EXPECT_TRUE(plain.enableDrag());
+}
+
+TEST_F(ItemViews, PressGrabsAnEdgeOrTheBox)
+{
+    EntityTask *t = appointment("Box");
+    const struct {
+        const char *name;
+        int type;
+        QPointF press;
+        bool top, bottom, left, right, moved;
+    } cases[] = {
+        {"3 below the top", EventCalendarDayView::DayGrid, {50, 103}, true, false, false, false, false},
+        {"3 above the bottom", EventCalendarDayView::DayGrid, {50, 117}, false, true, false, false, false},
+        {"middle", EventCalendarDayView::WeekGrid, {50, 110}, false, false, false, false, true},
+        {"bar, left end", EventCalendarDayView::WeekAllDay, {12, 110}, false, false, true, false, false},
+        {"bar, right end", EventCalendarDayView::WeekAllDay, {108, 110}, false, false, false, true, false},
+        {"bar, middle", EventCalendarDayView::WeekAllDay, {60, 103}, false, false, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.removeAllItems();
+        EventCalendarDayView *view = box(t, {10, 100, 100, 20}, c.type);
+        view->setEventMoved(false);
+        mouse(&host, QEvent::MouseButtonPress, c.press);
+        EXPECT_EQ(view->topResize(), c.top);
+        EXPECT_EQ(view->bottomResize(), c.bottom);
+        EXPECT_EQ(view->leftResize(), c.left);
+        EXPECT_EQ(view->rightResize(), c.right);
+        view->setEnableDrag(true);
+        EXPECT_EQ(view->eventMoved(), c.moved);
+        EXPECT_TRUE(CalendarSelection::containsTask(t));
+        mouse(&host, QEvent::MouseButtonRelease, c.press);
+    }
+}
+
+TEST_F(ItemViews, ResizeAndMoveStayInBounds)
+{
+    EntityTask *t = appointment("Box");
+    const struct {
+        const char *name;
+        QRectF frame;
+        QPointF press;
+        std::vector<QPointF> steps;
+        QRectF expected;
+        QStringList notes;
+    } cases[] = {
+        {"bottom down",
+         {1, 100, 100, 40},
+         {50, 138},
+         {{50, 200}},
+         {1, 100, 100, 100},
+         {"EventCalendarChanged 200"}},
+        {"bottom above the top: minRowHeight",
+         {1, 100, 100, 40},
+         {50, 138},
+         {{50, 90}},
+         {1, 100, 100, 17},
+         {"EventCalendarChanged 117"}},
+        {"bottom past the grid",
+         {1, 1600, 100, 40},
+         {50, 1638},
+         {{50, 1700}},
+         {1, 1600, 100, 79},
+         {"EventCalendarChanged 1679"}},
+        {"top up", {1, 100, 100, 40}, {50, 102}, {{50, 52}}, {1, 50, 100, 90}, {"EventCalendarChanged 50"}},
+        {"top past the bottom keeps one point",
+         {1, 100, 100, 40},
+         {50, 102},
+         {{50, 400}},
+         {1, 139, 100, 17},
+         {"EventCalendarChanged 139"}},
+        {"top above the grid stops at 1",
+         {1, 10, 100, 40},
+         {50, 12},
+         {{50, -30}},
+         {1, 1, 100, 49},
+         {"EventCalendarChanged 1"}},
+        {"move keeps x",
+         {1, 100, 100, 40},
+         {50, 120},
+         {{80, 320}},
+         {1, 300, 100, 40},
+         {"EventCalendarChanged 300"}},
+        {"move stays inside",
+         {1, 100, 100, 40},
+         {50, 120},
+         {{50, 1800}},
+         {1, 1639, 100, 40},
+         {"EventCalendarChanged 1639"}},
+        {"move past the left side",
+         {101, 100, 100, 40},
+         {150, 120},
+         {{40, 120}},
+         {101, 100, 100, 40},
+         {"EventCalendarChanged 100", "WentLeftBorder"}},
+        {"move past the right side",
+         {101, 100, 100, 40},
+         {150, 120},
+         {{250, 140}},
+         {101, 120, 100, 40},
+         {"EventCalendarChanged 120", "WentRightBorder"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.removeAllItems();
+        posted.clear();
+        delegate.log.clear();
+        EventCalendarDayView *view = box(t, c.frame);
+        mouse(&host, QEvent::MouseButtonPress, c.press);
+        for (const QPointF &p : c.steps)
+            mouse(&host, QEvent::MouseMove, p);
+        EXPECT_EQ(view->frame(), c.expected);
+        EXPECT_EQ(posted, c.notes);
+        mouse(&host, QEvent::MouseButtonRelease, c.steps.back());
+        const QStringList expectedLog = {
+            "selected", "mouseUp", QStringLiteral("position %1,%2").arg(c.expected.x()).arg(c.expected.y())};
+        EXPECT_EQ(delegate.log,
+                  c.expected.topLeft() == c.frame.topLeft() && c.expected.size() == c.frame.size()
+                      ? QStringList({"selected", "mouseUp"})
+                      : expectedLog);
+        EXPECT_EQ(posted.last(), QStringLiteral("EventCalendarHideLabel"));
+        EXPECT_FALSE(view->changes());
+    }
+}
+
+TEST_F(ItemViews, ItemsThatCannotChangeDoNotFollow)
+{
+    EntityTask *done = task("Done", Appointment, at(2026, 3, 11, 9), at(2026, 3, 11, 10), TaskStatusDone);
+    EntityTask *repeating = appointment("Repeating");
+    repeating->setRepeat(QStringLiteral("FREQ=WEEKLY"));
+    EntityTask *readOnly = appointment("Read-only");
+    readOnly->setAllowsContentModifications(false);
+    readOnly->setCalendarTitle(QStringLiteral("Work"));
+    bridge.refusal = QStringLiteral("no access");
+    ScriptedAlerts alerts;
+    alerts.answer(QStringLiteral("OK"));
+
+    const struct {
+        EntityTask *task;
+        int type;
+        QStringList log;
+        QStringList notes;
+        int alerts;
+    } cases[] = {
+        {done, EventCalendarDayView::DayGrid, {"selected"}, {"EventCalendarHideLabel"}, 0},
+        {done, EventCalendarDayView::WeekAllDay, {"selected"}, {"EventCalendarHideLabel"}, 0},
+        // refused repeating: the release reports nothing and hides no label
+        {repeating, EventCalendarDayView::DayGrid, {"selected"}, {}, 0},
+        {readOnly, EventCalendarDayView::DayGrid, {"selected"}, {"EventCalendarHideLabel"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.task->title().toStdString());
+        host.removeAllItems();
+        posted.clear();
+        delegate.log.clear();
+        const int alertsBefore = int(alerts.shown().size());
+        EventCalendarDayView *view = box(c.task, {10, 100, 100, 40}, c.type);
+        mouse(&host, QEvent::MouseButtonPress, {50, 120});
+        for (int y : {150, 200, 250})
+            mouse(&host, QEvent::MouseMove, QPointF(50, y));
+        mouse(&host, QEvent::MouseButtonRelease, {50, 250});
+        EXPECT_EQ(view->frame(), QRectF(10, 100, 100, 40));
+        EXPECT_EQ(delegate.log, c.log);
+        EXPECT_EQ(posted, c.notes);
+        EXPECT_EQ(int(alerts.shown().size()) - alertsBefore, c.alerts) << "one alert per gesture";
+    }
+    ASSERT_FALSE(alerts.shown().isEmpty());
+    EXPECT_EQ(alerts.shown().last().title, QStringLiteral("You can't change events in the Work calendar"));
+}
+
+TEST_F(ItemViews, BarDragsPostForTheStrip)
+{
+    EntityTask *t = task("Bar", ToDo, at(2026, 3, 10), at(2026, 3, 12, 17));
+    EventCalendarDayView *bar = box(t, {101, 2, 297, 17}, EventCalendarDayView::WeekAllDay);
+    QVariantList dragged;
+    NotificationCenter::defaultCenter().observe(QStringLiteral("EventDragged"), owner.get(),
+                                                [&](const Notification &n) { dragged = n.object.toList(); });
+    mouse(&host, QEvent::MouseButtonPress, {150, 10});
+    mouse(&host, QEvent::MouseMove, {250, 12});
+    ASSERT_EQ(dragged.size(), 3);
+    EXPECT_DOUBLE_EQ(dragged[0].toDouble(), 149) << "x in the bar";
+    EXPECT_DOUBLE_EQ(dragged[1].toDouble(), 7) << "y up from the bar's bottom";
+    EXPECT_EQ(dragged[2].value<EventCalendarView *>(), bar);
+    EXPECT_EQ(bar->frame(), QRectF(101, 2, 297, 17)) << "the strip moves bars, not the drag";
+    mouse(&host, QEvent::MouseButtonRelease, {250, 12});
+    host.removeAllItems();
+    posted.clear();
+    box(t, {101, 2, 297, 17}, EventCalendarDayView::WeekAllDay);
+    mouse(&host, QEvent::MouseButtonPress, {102, 10});
+    mouse(&host, QEvent::MouseMove, {50, 10});
+    EXPECT_EQ(posted, QStringList({"EventResize"}));
+}
+
+TEST_F(ItemViews, Drawing)
+{
+    EntityTask *t = appointment("A rather long title that cannot fit in a narrow box");
+    QMTask copy(t);
+    EventCalendarDayView plain(EventCalendarDayView::DayGrid, copy);
+    plain.setFrame({0, 0, 120, 40});
+    EXPECT_TRUE(plain.drawnTitle().endsWith(QChar(0x2026)));
+    EXPECT_FALSE(plain.textFont().strikeOut());
+    EXPECT_DOUBLE_EQ(plain.textRect().right(), plain.imageRect().x() - 5) << "no repeat icon";
+    EXPECT_DOUBLE_EQ(plain.imageRect().y(), 9) << "9 below the top of a tall box";
+    EXPECT_EQ(plain.backgraundColor.rgb(), QColor(78, 107, 145).rgb()) << "no calendar";
+    EXPECT_NEAR(plain.backgraundColor.alphaF(), 0.75, 0.01);
+    EXPECT_EQ(plain.selectedBacgraundColor.alphaF(), 1.0f);
+
+    copy.setRepeat(QStringLiteral("FREQ=DAILY"));
+    copy.setStatus(TaskStatusDone);
+    EventCalendarDayView repeating(EventCalendarDayView::DayGrid, copy);
+    repeating.setFrame({0, 0, 220, 17});
+    EXPECT_TRUE(repeating.textFont().strikeOut()) << "Done is struck through";
+    ASSERT_FALSE(repeating.repeatImage.isNull());
+    EXPECT_DOUBLE_EQ(repeating.textRect().right(), repeating.imageRepeatRect().x() - 5);
+    EXPECT_LT(repeating.imageRect().y(), 9) << "centred in a low box";
+
+    // A calendar's colour, when the bridge knows the calendar.
+    CalendarLookups::colorOfCalendar = [](const QString &id) -> std::optional<QColor> {
+        if (id == QLatin1String("cal-1"))
+            return QColor(10, 200, 30);
+        return std::nullopt;
+    };
+    copy.setTypeCalendarID(QStringLiteral("cal-1"));
+    EventCalendarDayView coloured(EventCalendarDayView::DayGrid, copy);
+    EXPECT_EQ(coloured.selectedBacgraundColor.rgb(), QColor(10, 200, 30).rgb());
+    copy.setTypeCalendarID(QStringLiteral("gone"));
+    EventCalendarDayView gone(EventCalendarDayView::DayGrid, copy);
+    EXPECT_EQ(gone.selectedBacgraundColor.rgb(), QColor(78, 107, 145).rgb());
+
+    // Selected: the full colour; snapshot for looking at.
+    QImage image(260, 140, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        plain.setFrame({10, 10, 120, 40});
+        plain.paint(p);
+        repeating.setFrame({10, 60, 240, 17});
+        repeating.paint(p);
+        CalendarSelection::selectOnly(t);
+        coloured.setFrame({10, 90, 240, 40});
+        coloured.paint(p);
+    }
+    if (!qgetenv("QM_SNAPSHOT_DIR").isEmpty())
+        image.save(QString::fromLocal8Bit(qgetenv("QM_SNAPSHOT_DIR")) +
+                   QStringLiteral("/calendar-items.png"));
+    EXPECT_EQ(image.pixelColor(20, 125).rgb(), QColor(10, 200, 30).rgb()) << "selected: opaque";
+}
+
+TEST_F(ItemViews, SampleStoreColoursByCategory)
+{
+    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), QStringLiteral("1"));
+    ASSERT_TRUE(DBWorker::isSample());
+    auto *category = store()->create<EntityCategory>();
+    category->setTitle(QStringLiteral("Work"));
+    category->setColorR(1);
+    category->setColorG(0.5);
+    category->setColorB(0);
+    category->setColorA(1);
+    category->setDefaultCategory(true);
+    QMTask copy;
+    copy.setCategory(category);
+    EventCalendarDayView view(EventCalendarDayView::DayGrid, copy);
+    EXPECT_EQ(view.selectedBacgraundColor.rgb(), QColor::fromRgbF(1, 0.5, 0).rgb());
+    EXPECT_EQ(NewEventView::bandColor().rgb(), QColor::fromRgbF(1, 0.5, 0).rgb());
+    EXPECT_NEAR(NewEventView::bandColor().alphaF(), 0.85, 0.01);
+    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), QStringLiteral("0"));
+    EXPECT_EQ(NewEventView::bandColor().rgb(), QColor(78, 107, 145).rgb());
+}
+
+TEST_F(ItemViews, CurrentTimeLineDrawsDotAndLine)
+{
+    QImage image(100, 10, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    CurrentTimeLine line;
+    line.frame = QRectF(0, 2, 100, 5);
+    line.paint(p);
+    p.end();
+    EXPECT_EQ(image.pixelColor(50, 4), QColor(238, 80, 31));
+    EXPECT_EQ(image.pixelColor(50, 7), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(2, 4), QColor(238, 80, 31)) << "the dot";
+}
+
+TEST_F(ItemViews, DoubleClickOpensOnePanel)
+{
+    QWidget area;
+    area.resize(1000, 700);
+    // The grid sits in a list screen, which asks for the panels.
+    class List : public TabsViewController
+    {
+    };
+    List list;
+    host.setParent(&list);
+    DetailPanelStack::setSlideDuration(0);
+    DetailPanelStack stack(&area);
+    HomeTableHooks::detailStack = [&stack] { return &stack; };
+    int made = 0;
+    HomeTableHooks::taskPanel = [&made](EntityTask *task) -> DetailPanel * {
+        ++made;
+        return new FakePanel(task);
+    };
+    EntityTask *first = appointment("First");
+    EntityTask *second = appointment("Second");
+    box(first, {1, 100, 100, 40});
+    box(second, {1, 300, 100, 40});
+    const auto doubleClick = [this](QPointF p) {
+        mouse(&host, QEvent::MouseButtonPress, p);
+        mouse(&host, QEvent::MouseButtonRelease, p);
+        mouse(&host, QEvent::MouseButtonDblClick, p);
+        mouse(&host, QEvent::MouseButtonRelease, p);
+    };
+    doubleClick({50, 120});
+    doubleClick({50, 120});
+    ASSERT_EQ(made, 1);
+    doubleClick({50, 320});
+    ASSERT_EQ(made, 2);
+    doubleClick({50, 120});
+    EXPECT_EQ(made, 2) << "the lower panel comes back";
+    const std::vector<DetailPanel *> panels = stack.detailViewControllersArray();
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(panels.back()->shownTask(), first);
+    stack.removeAllDetail();
+    host.setParent(nullptr);
+}
+
+TEST_F(ItemViews, DeleteKey)
+{
+    EntityTask *readOnly = appointment("Read-only");
+    readOnly->setAllowsContentModifications(false);
+    readOnly->setCalendarTitle(QStringLiteral("Work"));
+    EntityTask *plain = appointment("Plain");
+    ASSERT_FALSE(store()->save());
+    box(readOnly, {1, 100, 100, 40});
+    box(plain, {1, 300, 100, 40});
+    ScriptedAlerts alerts;
+    const auto pressAndDelete = [this](QPointF p) {
+        mouse(&host, QEvent::MouseButtonPress, p);
+        mouse(&host, QEvent::MouseButtonRelease, p);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(&host, &key);
+    };
+
+    alerts.answer(QStringLiteral("OK"));
+    pressAndDelete({50, 120});
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("You can't change events in the Work calendar"));
+    EXPECT_FALSE(readOnly->isDeleted());
+
+    posted.clear();
+    alerts.answer(QStringLiteral("Cancel"));
+    pressAndDelete({50, 320});
+    EXPECT_FALSE(plain->isDeleted());
+    EXPECT_FALSE(posted.contains(QStringLiteral("TaskChange")));
+
+    alerts.answer(QStringLiteral("Delete"));
+    pressAndDelete({50, 320});
+    EXPECT_TRUE(plain->isDeleted());
+    EXPECT_TRUE(posted.contains(QStringLiteral("TaskChange")));
+}
+
+TEST_F(ItemViews, MonthBarPostsAndReportsItsDrop)
+{
+    EntityTask *t = task("Bar", ToDo, at(2026, 3, 10), at(2026, 3, 12, 17));
+    EntityTask *done = task("Done bar", ToDo, at(2026, 3, 10), at(2026, 3, 12, 17), TaskStatusDone);
+    class MonthDelegate : public EventMonthViewDelegate
+    {
+    public:
+        void eventViewSelectedItem(EventCalendarView *) override { log << "selected"; }
+        void eventViewMouseUp(EventCalendarView *) override { log << "mouseUp"; }
+        void eventViewChangePosition(EventCalendarView *, const QPointF &) override { log << "position"; }
+        QStringList log;
+    };
+    for (EntityTask *task : {t, done}) {
+        SCOPED_TRACE(task->title().toStdString());
+        host.removeAllItems();
+        posted.clear();
+        MonthDelegate d;
+        auto bar = std::make_unique<EventCalendarMonthView>();
+        bar->setEvent(QMTask(task));
+        bar->setDelegate(&d);
+        EventCalendarView *raw = host.addItem(std::move(bar));
+        raw->setFrame({0, 20, 100, 17});
+        mouse(&host, QEvent::MouseButtonPress, {50, 25});
+        mouse(&host, QEvent::MouseMove, {150, 25});
+        raw->setFrame({100, 20, 100, 17}); // the row moved it
+        mouse(&host, QEvent::MouseButtonRelease, {150, 25});
+        if (task == t) {
+            EXPECT_EQ(posted, QStringList({"EventDragged"}));
+            EXPECT_EQ(d.log, QStringList({"selected", "mouseUp", "position"}));
+        } else {
+            EXPECT_TRUE(posted.isEmpty());
+            EXPECT_EQ(d.log, QStringList({"selected"}));
+        }
+    }
+}
