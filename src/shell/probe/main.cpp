@@ -33,6 +33,8 @@
 //   edit-task:TITLE=NEW    rename a task of the active store and save
 //   new-task:TITLE         a new ToDo in the active store, saved
 //   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
+//   attach:TITLE           open the attach-existing-tasks window for the project or contact of this title
+//   attach-row:TITLE       click the attach window's first task row whose title begins with TITLE
 //   calendar-screen:day|week[=YYYY-MM-DD]  a day or week screen in the list area
 //   item:TITLE | item-dblclick:TITLE       press / double-click a calendar item
 //   item-drag:TITLE>HH:MM | >+Nd | >+Nw    move an item's top there, N day columns (weeks)
@@ -47,6 +49,7 @@
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise.
 
+#include "AttachProbe.h"
 #include "CalendarProbe.h"
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
@@ -378,6 +381,14 @@ bool Probe::step(const QString &s)
             else if (r)
                 searchResults << r->text(0);
         }
+    } else if (verb == QLatin1String("attach")) {
+        if (!AttachProbe::open(arg))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("attach-row")) {
+        if (!AttachProbe::clickRow(arg))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("filter")) {
         if (!FilterProbe::step(w, arg))
             return false;
@@ -462,6 +473,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("home"), HomeProbe::state(w));
     out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
+    out.insert(QStringLiteral("attach"), AttachProbe::state());
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),

@@ -1,0 +1,194 @@
+#include "tasks/AddCurrentTasksList.h"
+
+#include "store/DBWorker.h"
+#include "store/DayBounds.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+#include "store/StoreHooks.h"
+#include "store/TaskValues.h"
+
+#include <QCollator>
+#include <algorithm>
+
+namespace
+{
+bool startsWithLetter(const QString &title)
+{
+    return !title.isEmpty() && title.at(0).isLetter();
+}
+
+QString groupKey(const QString &title)
+{
+    return startsWithLetter(title) ? QString(title.at(0)).toUpper() : QStringLiteral("#");
+}
+
+bool within(const QDateTime &d, const QDateTime &from, const QDateTime &to)
+{
+    return !d.isValid() || ((!from.isValid() || d >= from) && (!to.isValid() || d <= to));
+}
+
+// The project's date window: start(S) .. end(D), whole local days.
+bool insideProjectWindow(const EntityTask *t, const EntityProject *p)
+{
+    const QDateTime s = p->startDate(), d = p->dueDate();
+    const QDateTime start = t->startDate(), due = t->dueDate();
+    if (s.isValid() && d.isValid()) {
+        const QDateTime from = DayBounds::startOfDay(s), to = DayBounds::endOfDay(d);
+        return within(start, from, to) && within(due, from, to);
+    }
+    if (d.isValid()) {
+        const QDateTime to = DayBounds::endOfDay(d);
+        return within(due, {}, to) && within(start, {}, to);
+    }
+    if (s.isValid())
+        return within(start, DayBounds::startOfDay(s), {}) && within(due, DayBounds::endOfDay(s), {});
+    return true;
+}
+
+// Read-only means an explicit "no": a task without the flag stays writable.
+bool readOnly(const EntityTask *t)
+{
+    return !t->isNull(EntityTask::Attr::allowsContentModifications) && !t->allowsContentModifications();
+}
+} // namespace
+
+void AddCurrentTasksList::setObject(Record *object)
+{
+    m_object = object;
+    m_tasks.clear();
+    if (auto *p = dynamic_cast<EntityProject *>(object)) {
+        for (EntityTask *t : p->task())
+            m_tasks.insert(t);
+    } else if (auto *c = dynamic_cast<EntityContacts *>(object)) {
+        for (EntityTask *t : c->task())
+            m_tasks.insert(t);
+    }
+}
+
+std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
+{
+    std::vector<EntityTask *> tasks;
+    if (auto *project = dynamic_cast<EntityProject *>(object)) {
+        const auto offered = [project](const Record *r) {
+            const auto *t = static_cast<const EntityTask *>(r);
+            if (t->status() == TaskStatusDone || t->title().isEmpty())
+                return false;
+            const Record *own = t->toOne(EntityTask::Rel::project);
+            return (!own || own == project) && insideProjectWindow(t, project);
+        };
+        for (Record *r : DBWorker::getAllObjectsOFEntity(QStringLiteral("EntityTask"), {}, {offered}))
+            tasks.push_back(static_cast<EntityTask *>(r));
+    } else {
+        tasks = DBWorker::allTasks();
+    }
+    if (StoreHooks::hasCalendarAccess && StoreHooks::hasCalendarAccess())
+        tasks.erase(std::remove_if(tasks.begin(), tasks.end(), readOnly), tasks.end());
+    return tasks;
+}
+
+QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupTasks(const std::vector<EntityTask *> &tasks)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    struct Keyed {
+        bool letter;
+        QCollatorSortKey key;
+        EntityTask *task;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(tasks.size());
+    for (EntityTask *t : tasks) {
+        const QString title = t->title().isEmpty() ? QStringLiteral(" ") : t->title();
+        keyed.push_back({startsWithLetter(title), collator.sortKey(title), t});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.letter != b.letter)
+            return a.letter;
+        return a.key.compare(b.key) < 0;
+    });
+    QList<Entry> out;
+    QString last;
+    for (const Keyed &k : keyed) {
+        const QString key = groupKey(k.task->title());
+        if (out.isEmpty() || key != last)
+            out.append({key, nullptr});
+        last = key;
+        out.append({QString(), k.task});
+    }
+    return out;
+}
+
+void AddCurrentTasksList::getAllData()
+{
+    m_tasksArray = groupTasks(offeredTasks(m_object));
+    m_data = m_tasksArray;
+}
+
+void AddCurrentTasksList::toggle(int row)
+{
+    if (row < 0 || row >= m_data.size() || !m_data[row].task)
+        return;
+    EntityTask *task = m_data[row].task;
+    const bool choose = !m_tasks.contains(task);
+    const QString calendarID = task->calendarID();
+    const bool linked = !task->isNull(EntityTask::Attr::calendarID);
+    for (const Entry &e : m_data) {
+        if (!e.task || e.task == task || !linked || e.task->isNull(EntityTask::Attr::calendarID) ||
+            e.task->calendarID() != calendarID)
+            continue;
+        if (choose)
+            m_tasks.insert(e.task);
+        else
+            m_tasks.remove(e.task);
+    }
+    if (choose)
+        m_tasks.insert(task);
+    else
+        m_tasks.remove(task);
+}
+
+void AddCurrentTasksList::search(const QString &text)
+{
+    if (text.isEmpty()) {
+        m_data = m_tasksArray;
+        return;
+    }
+    std::vector<EntityTask *> found;
+    const QString needle = text.toLower();
+    for (const Entry &e : m_tasksArray)
+        if (e.task && e.task->title().toLower().contains(needle))
+            found.push_back(e.task);
+    m_data = groupTasks(found);
+}
+
+bool AddCurrentTasksList::done()
+{
+    auto *project = dynamic_cast<EntityProject *>(m_object);
+    auto *contact = project ? nullptr : dynamic_cast<EntityContacts *>(m_object);
+    if (!project && !contact)
+        return false;
+    std::vector<EntityTask *> current;
+    if (project)
+        for (EntityTask *t : project->task())
+            current.push_back(t);
+    else
+        for (EntityTask *t : contact->task())
+            current.push_back(t);
+    for (EntityTask *t : current)
+        if (!m_tasks.contains(t)) {
+            if (project)
+                t->setProject(nullptr);
+            else
+                t->setDelegateToUser(nullptr);
+        }
+    for (EntityTask *t : m_tasks) {
+        if (t->isDeleted())
+            continue;
+        if (project)
+            t->setProject(project);
+        else
+            t->setDelegateToUser(contact);
+    }
+    return !DBWorker::saveContext();
+}

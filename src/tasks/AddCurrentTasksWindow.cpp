@@ -1,0 +1,218 @@
+#include "tasks/AddCurrentTasksWindow.h"
+
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "store/EntityTask.h"
+#include "uikit/fields/QMButton.h"
+#include "uikit/fields/QMSearchField.h"
+#include "uikit/style/ImageRegistry.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+
+#include <QAbstractListModel>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+// The rows of the list's data: a header or a task with its mark.
+class AddCurrentTasksWindow::Model : public QAbstractListModel
+{
+public:
+    enum Role { HeaderRole = Qt::UserRole + 1, ChosenRole };
+
+    explicit Model(const AddCurrentTasksList &list, QObject *parent)
+        : QAbstractListModel(parent), m_list(list)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_list.data().size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_list.data().size())
+            return {};
+        const AddCurrentTasksList::Entry &e = m_list.data()[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+            return e.task ? e.task->title() : e.header;
+        case HeaderRole:
+            return !e.task;
+        case ChosenRole:
+            return e.task && m_list.isChosen(e.task);
+        case Qt::SizeHintRole:
+            return QSize(0, e.task ? kTaskRowHeight : kHeaderRowHeight);
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        // Headers cannot be selected.
+        if (index.data(HeaderRole).toBool())
+            return Qt::ItemIsEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void marksChanged()
+    {
+        if (rowCount({}) > 0)
+            emit dataChanged(index(0), index(rowCount({}) - 1), {ChosenRole});
+    }
+
+private:
+    const AddCurrentTasksList &m_list;
+};
+
+namespace
+{
+// Task rows: the title and the mark, a divider along the bottom, selection
+// as a plain fill; headers: Medium 16 on the selected-row fill.
+class RowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        p->save();
+        const QRect r = option.rect;
+        const bool header = index.data(AddCurrentTasksWindow::Model::HeaderRole).toBool();
+        if (header || option.state.testFlag(QStyle::State_Selected))
+            p->fillRect(r, QMColor::selectedRow());
+        p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QMColor::divider());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (header) {
+            p->setFont(QMFont::SFUIDisplayMedium16());
+            p->setPen(QMColor::standartTextColor());
+            p->drawText(r.adjusted(20, 0, -20, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        } else {
+            const bool chosen = index.data(AddCurrentTasksWindow::Model::ChosenRole).toBool();
+            const QPixmap mark = ImageRegistry::pixmap(chosen ? QStringLiteral("current_selected")
+                                                              : QStringLiteral("current_notselected"));
+            const QSizeF markSize = mark.isNull() ? QSizeF(18, 18) : mark.deviceIndependentSize();
+            const QRectF markRect(r.right() - 20 - markSize.width(), r.center().y() - markSize.height() / 2,
+                                  markSize.width(), markSize.height());
+            if (!mark.isNull())
+                p->drawPixmap(markRect.topLeft(), mark);
+            p->setFont(QMFont::SFUIDisplayRegular14());
+            p->setPen(QMColor::standartTextColor());
+            const QRect textRect(r.left() + 20, r.top(), int(markRect.left()) - r.left() - 30, r.height());
+            p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(p->font()).elidedText(text, Qt::ElideRight, textRect.width()));
+        }
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return index.data(Qt::SizeHintRole).toSize();
+    }
+};
+} // namespace
+
+AddCurrentTasksWindow::AddCurrentTasksWindow(QWidget *parent) : GeneralWindow(parent)
+{
+    setObjectName(QStringLiteral("addCurrentTasksWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    QWidget *content = setUpTitleBar();
+    setTitleToolBar(QMLocalized("Add current Task"));
+    setWindowTitle(QMLocalized("Add tasks"));
+
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 12, 20, 16);
+    column->setSpacing(12);
+    m_search = new QMSearchField(content);
+    m_search->setObjectName(QStringLiteral("searchFieldTitle"));
+    column->addWidget(m_search);
+
+    m_table = new QListView(content);
+    m_table->setObjectName(QStringLiteral("tableViewAddCurrentTasks"));
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setLayoutMode(QListView::Batched);
+    m_table->setBatchSize(200);
+    m_model = new Model(m_list, this);
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new RowDelegate(m_table));
+    column->addWidget(m_table, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *done = new QMButton(QMLocalized("Done"), content);
+    done->setObjectName(QStringLiteral("buttonDone"));
+    done->setTitleColor(QMColor::standartTextColor());
+    m_buttonDone = done;
+    buttons->addWidget(done);
+    column->addLayout(buttons);
+
+    connect(m_table, &QListView::clicked, this, [this](const QModelIndex &index) { clickRow(index.row()); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_list.search(text);
+        reloadTable();
+    });
+    connect(m_buttonDone, &QPushButton::clicked, this, &AddCurrentTasksWindow::clickButtonDone);
+    setFixedSize(420, 560);
+}
+
+AddCurrentTasksWindow::~AddCurrentTasksWindow() = default;
+
+QLineEdit *AddCurrentTasksWindow::searchFieldTitle() const
+{
+    return m_search;
+}
+
+void AddCurrentTasksWindow::setObject(Record *object)
+{
+    m_list.setObject(object);
+    m_list.getAllData();
+    reloadTable();
+}
+
+void AddCurrentTasksWindow::reloadTable()
+{
+    m_model->reset();
+}
+
+void AddCurrentTasksWindow::clickRow(int row)
+{
+    m_list.toggle(row);
+    m_model->marksChanged();
+}
+
+void AddCurrentTasksWindow::clickButtonDone()
+{
+    m_list.done();
+    NotificationCenter::defaultCenter().post(QStringLiteral("AddCurrentTasksWindowDone"));
+    close();
+}
+
+AddCurrentTasksWindow *AddCurrentTasksWindow::open(QPointer<AddCurrentTasksWindow> &kept, Record *object,
+                                                   const std::function<void(QWidget *)> &registered)
+{
+    if (kept && kept->isVisible()) {
+        kept->raise();
+        kept->activateWindow();
+        return kept;
+    }
+    if (kept)
+        kept->deleteLater();
+    kept = new AddCurrentTasksWindow;
+    kept->setObject(object);
+    if (registered)
+        registered(kept);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        kept->move(screen->availableGeometry().center() - kept->rect().center());
+    kept->show();
+    kept->raise();
+    kept->activateWindow();
+    return kept;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "tasks/AddCurrentTasksList.h"
+#include "uikit/chrome/GeneralWindow.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+
+class QMSearchField;
+class Record;
+
+// The window that attaches existing tasks to a project or a contact: the
+// offered tasks under letter headers with a mark on each chosen one, a
+// search field and "Done", which writes the choice, saves, posts
+// "AddCurrentTasksWindowDone" and closes. Closing it otherwise changes
+// nothing. Openers keep their window (see open).
+class AddCurrentTasksWindow : public GeneralWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int kTaskRowHeight = 50;
+    static constexpr int kHeaderRowHeight = 21;
+
+    explicit AddCurrentTasksWindow(QWidget *parent = nullptr);
+    ~AddCurrentTasksWindow() override;
+
+    // The record whose tasks are chosen; builds the list.
+    void setObject(Record *object);
+    const AddCurrentTasksList &list() const { return m_list; }
+
+    QListView *tableViewAddCurrentTasks() const { return m_table; }
+    QLineEdit *searchFieldTitle() const;
+    QPushButton *buttonDone() const { return m_buttonDone; }
+
+    // A click on a row of the table (toggles a task).
+    void clickRow(int row);
+    void clickButtonDone();
+
+    // The opener's window for the record: a visible kept one is raised as
+    // it is; otherwise a new one replaces it, is registered by `registered`
+    // (the main window's record windows) and shown.
+    static AddCurrentTasksWindow *open(QPointer<AddCurrentTasksWindow> &kept, Record *object,
+                                       const std::function<void(QWidget *)> &registered = {});
+
+    class Model;
+
+private:
+    void reloadTable();
+
+    AddCurrentTasksList m_list;
+    QListView *m_table = nullptr;
+    QMSearchField *m_search = nullptr;
+    QPushButton *m_buttonDone = nullptr;
+    Model *m_model = nullptr;
+};

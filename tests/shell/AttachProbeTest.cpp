@@ -1,0 +1,73 @@
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+// Runs qm_probe with the office fixture at a fixed time; the last state.
+QJsonObject probeOffice(const QString &root, const QStringList &steps, int *exitCode)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"),
+            QStringList{QStringLiteral("--root"), root, QStringLiteral("--now"),
+                        QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("--fixture"),
+                        QStringLiteral(QM_SHELL_FIXTURES "/office.json")} +
+                steps);
+    if (!p.waitForFinished(60000))
+        return {};
+    *exitCode = p.exitCode();
+    const QByteArray out = p.readAllStandardOutput();
+    // The state printed last.
+    return QJsonDocument::fromJson(out.mid(out.lastIndexOf("\n{") + 1)).object();
+}
+
+QStringList rowsOf(const QJsonObject &attach)
+{
+    QStringList out;
+    for (const QJsonValue &v : attach.value(QStringLiteral("rows")).toArray()) {
+        const QJsonObject r = v.toObject();
+        out << (r.contains(QStringLiteral("header"))
+                    ? QStringLiteral("[") + r.value(QStringLiteral("header")).toString() + QStringLiteral("]")
+                    : r.value(QStringLiteral("task")).toString() +
+                          (r.value(QStringLiteral("chosen")).toBool() ? QStringLiteral(" *") : QString()));
+    }
+    return out;
+}
+} // namespace
+
+TEST(AttachProbe, ProjectWindowListsLetterGroupsAndDoneAttaches)
+{
+    QTemporaryDir root;
+    int code = -1;
+    const QJsonObject open =
+        probeOffice(root.path(), {QStringLiteral("attach:Website relaunch"), QStringLiteral("state")}, &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject attach = open.value(QStringLiteral("attach")).toObject();
+    EXPECT_EQ(attach.value(QStringLiteral("title")).toString(), QStringLiteral("Add current Task"));
+    const QStringList rows = rowsOf(attach);
+    // Its own task is marked; another project's task is not offered.
+    EXPECT_TRUE(rows.contains(QStringLiteral("Send the quarterly report *")));
+    EXPECT_FALSE(rows.filter(QStringLiteral("Buy paint")).size());
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows.first().startsWith(QLatin1Char('[')));
+
+    QTemporaryDir other;
+    const QJsonObject done =
+        probeOffice(other.path(),
+                    {QStringLiteral("attach:Website relaunch"), QStringLiteral("attach-row:Team stand-up"),
+                     QStringLiteral("click:@buttonDone"), QStringLiteral("relaunch"),
+                     QStringLiteral("attach:Website relaunch")},
+                    &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject again = done.value(QStringLiteral("attach")).toObject();
+    // Saved: still attached after a relaunch; "Done" posted once.
+    EXPECT_TRUE(rowsOf(again).contains(QStringLiteral("Team stand-up *")));
+    EXPECT_EQ(again.value(QStringLiteral("donePosts")).toInt(), 1);
+}

@@ -1,0 +1,234 @@
+#include "store/StoreFixture.h"
+
+#include "platform/Clock.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+#include "store/TaskValues.h"
+#include "tasks/AddCurrentTasksList.h"
+
+namespace
+{
+QStringList shown(const QList<AddCurrentTasksList::Entry> &entries)
+{
+    QStringList out;
+    for (const auto &e : entries)
+        out << (e.task ? e.task->title() : QStringLiteral("[") + e.header + QStringLiteral("]"));
+    return out;
+}
+} // namespace
+
+class AddCurrentTasksListTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 5, 4), QTime(12, 0)));
+        project = store()->create<EntityProject>();
+        project->setTitle("Launch");
+        other = store()->create<EntityProject>();
+        other->setTitle("Other");
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        StoreHooks::reset();
+        StoreFixture::TearDown();
+    }
+    EntityTask *task(const char *title, int status = TaskStatusOpen)
+    {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(QString::fromUtf8(title));
+        t->setStatus(status);
+        return t;
+    }
+    QStringList offered(Record *record)
+    {
+        AddCurrentTasksList list;
+        list.setObject(record);
+        list.getAllData();
+        QStringList out;
+        for (const auto &e : list.data())
+            if (e.task)
+                out << e.task->title();
+        out.sort();
+        return out;
+    }
+    EntityProject *project = nullptr, *other = nullptr;
+};
+
+TEST_F(AddCurrentTasksListTest, ProjectOffersOpenTitledTasksOfNoOtherProject)
+{
+    auto *done = task("Finished", TaskStatusDone);
+    done->setProject(project);
+    task("Loose");
+    task("");
+    task("Elsewhere")->setProject(other);
+    task("Ours")->setProject(project);
+    ASSERT_FALSE(store()->save());
+    EXPECT_EQ(offered(project), (QStringList{"Loose", "Ours"}));
+
+    // The done task is not listed, yet stays attached after Done.
+    AddCurrentTasksList list;
+    list.setObject(project);
+    list.getAllData();
+    EXPECT_TRUE(list.isChosen(done));
+    ASSERT_TRUE(list.done());
+    EXPECT_EQ(done->project(), project);
+}
+
+TEST_F(AddCurrentTasksListTest, ProjectDateWindowByWholeDays)
+{
+    const QDate day(2026, 6, 10);
+    struct Case {
+        const char *name;
+        QDateTime projectStart, projectDue, taskStart, taskDue;
+        bool offered;
+    } cases[] = {
+        {"no dates anywhere", {}, {}, {}, {}, true},
+        {"task without dates", day.startOfDay(), {}, {}, {}, true},
+        {"only S: due that day before its end",
+         QDateTime(day, QTime(9, 0)),
+         {},
+         {},
+         QDateTime(day, QTime(23, 59)),
+         false},
+        {"only S: due at its end",
+         QDateTime(day, QTime(9, 0)),
+         {},
+         {},
+         QDateTime(day, QTime(23, 59, 59)),
+         true},
+        {"only S: starts earlier that day",
+         QDateTime(day, QTime(9, 0)),
+         {},
+         QDateTime(day, QTime(0, 0)),
+         {},
+         true},
+        {"only S: starts the day before",
+         QDateTime(day, QTime(9, 0)),
+         {},
+         QDateTime(day.addDays(-1), QTime(23, 0)),
+         {},
+         false},
+        {"only D: due late that day",
+         {},
+         QDateTime(day, QTime(8, 0)),
+         {},
+         QDateTime(day, QTime(23, 59, 59)),
+         true},
+        {"only D: due the next day", {}, QDateTime(day, QTime(8, 0)), {}, day.addDays(1).startOfDay(), false},
+        {"S and D: inside", QDateTime(day, QTime(9, 0)), QDateTime(day.addDays(2), QTime(9, 0)),
+         day.startOfDay(), QDateTime(day.addDays(2), QTime(22, 0)), true},
+        {"S and D: due after",
+         QDateTime(day, QTime(9, 0)),
+         QDateTime(day.addDays(2), QTime(9, 0)),
+         {},
+         day.addDays(3).startOfDay(),
+         false},
+    };
+    for (const Case &c : cases) {
+        project->setStartDate(c.projectStart);
+        project->setDueDate(c.projectDue);
+        for (EntityTask *t : store()->all<EntityTask>())
+            store()->deleteRecord(t);
+        EntityTask *t = task("Candidate");
+        if (c.taskStart.isValid())
+            t->setStartDate(c.taskStart);
+        if (c.taskDue.isValid())
+            t->setDueDate(c.taskDue);
+        ASSERT_FALSE(store()->save());
+        EXPECT_EQ(offered(project).contains("Candidate"), c.offered) << c.name;
+    }
+}
+
+TEST_F(AddCurrentTasksListTest, ContactTakesEveryTaskAndDoneMovesTheDelegate)
+{
+    auto *anna = store()->create<EntityContacts>();
+    auto *bert = store()->create<EntityContacts>();
+    auto *theirs = task("Theirs");
+    theirs->setDelegateToUser(bert);
+    task("Done one", TaskStatusDone)->setProject(other);
+    ASSERT_FALSE(store()->save());
+    EXPECT_EQ(offered(anna), (QStringList{"Done one", "Theirs"}));
+    AddCurrentTasksList list;
+    list.setObject(anna);
+    list.getAllData();
+    list.toggle(int(list.data().indexOf(AddCurrentTasksList::Entry{QString(), theirs})));
+    ASSERT_TRUE(list.done());
+    EXPECT_EQ(theirs->delegateToUser(), anna);
+    EXPECT_FALSE(store()->hasChanges());
+}
+
+TEST_F(AddCurrentTasksListTest, ReadOnlyTasksLeaveOnlyWithCalendarAccess)
+{
+    auto *locked = task("Locked");
+    locked->setAllowsContentModifications(false);
+    task("Unflagged");
+    ASSERT_FALSE(store()->save());
+    EXPECT_EQ(offered(project), (QStringList{"Locked", "Unflagged"}));
+    StoreHooks::hasCalendarAccess = [] { return true; };
+    EXPECT_EQ(offered(project), QStringList{"Unflagged"});
+}
+
+TEST_F(AddCurrentTasksListTest, GroupsLettersFirstThenHash)
+{
+    const std::vector<EntityTask *> tasks{task("7 days"), task("Banana"), task("avocado"),
+                                          task(""),       task("ábaco"),  task("banner")};
+    EXPECT_EQ(
+        shown(AddCurrentTasksList::groupTasks(tasks)),
+        (QStringList{"[Á]", "ábaco", "[A]", "avocado", "[B]", "Banana", "banner", "[#]", "", "7 days"}));
+    EXPECT_TRUE(AddCurrentTasksList::groupTasks({}).isEmpty());
+    EXPECT_EQ(shown(AddCurrentTasksList::groupTasks({tasks[0]})), (QStringList{"[#]", "7 days"}));
+}
+
+TEST_F(AddCurrentTasksListTest, TasksOfOneEventToggleTogetherAndSearchKeepsTheChoice)
+{
+    auto *a = task("Alpha");
+    auto *b = task("Beta");
+    auto *c = task("Gamma");
+    a->setCalendarID("event-1");
+    b->setCalendarID("event-1");
+    ASSERT_FALSE(store()->save());
+    AddCurrentTasksList list;
+    list.setObject(project);
+    list.getAllData();
+    const auto rowOf = [&](EntityTask *t) {
+        return int(list.data().indexOf(AddCurrentTasksList::Entry{QString(), t}));
+    };
+    list.toggle(rowOf(a));
+    EXPECT_TRUE(list.isChosen(a));
+    EXPECT_TRUE(list.isChosen(b));
+    EXPECT_FALSE(list.isChosen(c));
+    list.toggle(rowOf(b));
+    EXPECT_FALSE(list.isChosen(a));
+    EXPECT_FALSE(list.isChosen(b));
+    list.toggle(0); // a header
+    list.toggle(rowOf(c));
+    list.search("AMM");
+    EXPECT_EQ(shown(list.data()), (QStringList{"[G]", "Gamma"}));
+    list.toggle(1);
+    EXPECT_FALSE(list.isChosen(c));
+    list.toggle(1);
+    list.search("");
+    EXPECT_EQ(list.data(), list.tasksArray());
+    EXPECT_TRUE(list.isChosen(c));
+}
+
+TEST_F(AddCurrentTasksListTest, WithoutDoneNothingChanges)
+{
+    auto *ours = task("Ours");
+    ours->setProject(project);
+    task("Loose");
+    ASSERT_FALSE(store()->save());
+    {
+        AddCurrentTasksList list;
+        list.setObject(project);
+        list.getAllData();
+        list.toggle(1);
+        list.toggle(3);
+    }
+    EXPECT_EQ(ours->project(), project);
+    EXPECT_FALSE(store()->hasChanges());
+}
