@@ -13,6 +13,7 @@
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -270,9 +271,9 @@ void EventCalendarView::doubleClick()
             stack->showDetail(panels[i], asking);
         return;
     }
-    if (!HomeTableHooks::taskPanel)
+    if (!PanelFactories::taskPanel)
         return;
-    if (DetailPanel *panel = HomeTableHooks::taskPanel(task))
+    if (DetailPanel *panel = PanelFactories::taskPanel(task))
         stack->showDetail(panel, asking);
 }
 

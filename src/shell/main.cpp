@@ -3,6 +3,8 @@
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/home/HomeTabViewController.h"
+#include "shell/app/TaskTableWiring.h"
+#include "tasks/lists/TabTaskViewController.h"
 #include "shell/app/SingleInstance.h"
 #include "platform/MakerInfo.h"
 #include "shell/help/MenuHelp.h"
@@ -28,6 +30,8 @@ int main(int argc, char *argv[])
     // The subsystems' hooks into the store, set before the first store access.
     SearchIndex::install();
     HomeTabViewController::install();
+    TaskTableWiring::install();
+    TabTaskViewController::install();
     CalendarViews::install();
     TaskFilterItems::registerPickListLoaders();
 

@@ -16,6 +16,7 @@
 #include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -109,6 +110,7 @@ protected:
         owner.reset();
         CalendarSelection::removeAllTasks();
         HomeTableHooks::reset();
+        PanelFactories::reset();
         CalendarLookups::reset();
         CalendarEvent::setBridge(nullptr);
         CalendarFixture::TearDown();
@@ -471,7 +473,7 @@ TEST_F(ItemViews, DoubleClickOpensOnePanel)
     DetailPanelStack stack(&area);
     HomeTableHooks::detailStack = [&stack] { return &stack; };
     int made = 0;
-    HomeTableHooks::taskPanel = [&made](EntityTask *task) -> DetailPanel * {
+    PanelFactories::taskPanel = [&made](EntityTask *task) -> DetailPanel * {
         ++made;
         return new FakePanel(task);
     };

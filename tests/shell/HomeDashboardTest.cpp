@@ -10,6 +10,7 @@
 #include "shell/home/OverdueRow.h"
 #include "shell/home/WeekEventsCell.h"
 #include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/PanelFactories.h"
 #include "store/DBWorker.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
@@ -79,6 +80,7 @@ protected:
         home.reset();
         stack.reset();
         HomeTableHooks::reset();
+        PanelFactories::reset();
         HomeTableView::setDelayScale(1.0);
         ShellFixture::TearDown();
     }
@@ -414,11 +416,11 @@ TEST_F(HomeDashboardTest, DoubleClickOpensOnePanelPerRecord)
     EntityProject *shed = project(QStringLiteral("Shed"), at(11), at(11));
     show();
     int made = 0;
-    HomeTableHooks::taskPanel = [&](EntityTask *t) {
+    PanelFactories::taskPanel = [&](EntityTask *t) {
         ++made;
         return new RecordPanel(t, nullptr);
     };
-    HomeTableHooks::projectPanel = [&](EntityProject *p) {
+    PanelFactories::projectPanel = [&](EntityProject *p) {
         ++made;
         return new RecordPanel(nullptr, p);
     };
@@ -604,7 +606,7 @@ TEST_F(HomeDashboardTest, WeekProjectRowsTakeNoMenuAndAskForOneProject)
     HomeTableHooks::taskMenu = [&](EntityTask *, QWidget *, const QPoint &, HomeTableHooks::DidEditTask) {
         menuShown = true;
     };
-    HomeTableHooks::projectPanel = [](EntityProject *p) { return new RecordPanel(nullptr, p); };
+    PanelFactories::projectPanel = [](EntityProject *p) { return new RecordPanel(nullptr, p); };
     for (int row : {0, 1})
         QTest::mouseClick(week(), Qt::RightButton, {}, centerOf(week(), row));
     EXPECT_FALSE(menuShown);

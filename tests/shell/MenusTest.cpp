@@ -211,10 +211,10 @@ TEST_F(MenusTest, NewTaskIsAnAllDayTaskOverToday)
 {
     bool allDay = false;
     QDateTime start, due;
-    MainWindowController::newTaskWindowFactory = [&](bool a, const QDateTime &s, const QDateTime &d) {
-        allDay = a;
-        start = s;
-        due = d;
+    PanelFactories::newTaskWindow = [&](const NewTaskPresets &p) {
+        allDay = p.type == 0;
+        start = p.start;
+        due = p.due;
         return new QWidget;
     };
     launch();

@@ -9,6 +9,7 @@
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/PanelFactories.h"
 #include "store/FileManager.h"
 #include "store/StoreEntity.h"
 #include "store/StoreHooks.h"
@@ -37,7 +38,7 @@ protected:
         CalendarBridge::reset();
         ListRegistry::clear();
         UserNotificationCenter::defaultUserNotificationCenter().reset();
-        MainWindowController::newTaskWindowFactory = nullptr;
+        PanelFactories::reset();
         qunsetenv("QUILLMATE_CLOUD_DIR");
         Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
         DetailPanelStack::setSlideDuration(0);

@@ -317,8 +317,8 @@ TEST_F(SidebarTest, NewTaskWindowComesFromTheFactoryAndIsReused)
     };
     std::vector<Made> made;
     QPointer<QWidget> last;
-    MainWindowController::newTaskWindowFactory = [&](bool allDay, const QDateTime &s, const QDateTime &d) {
-        made.push_back({allDay, s, d});
+    PanelFactories::newTaskWindow = [&](const NewTaskPresets &p) {
+        made.push_back({p.type == 0, p.start, p.due});
         return last = new QWidget;
     };
     const QDateTime start = Clock::now(), due = start.addSecs(3600);

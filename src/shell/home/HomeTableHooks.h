@@ -12,21 +12,16 @@ class EntityTask;
 class QWidget;
 
 // What the dashboard takes from the screens built above the shell: the task
-// and project panels, the task context menu, the shared task selection, the
-// day calendar and the system calendars' titles. Each subsystem sets its
-// hook when it starts; an unset hook leaves that part out (no panel opens,
-// no menu pops up, the day calendar's place stays empty).
+// context menu, the shared task selection, the day calendar and the system
+// calendars' titles (its panels come from PanelFactories). Each subsystem
+// sets its hook when it starts; an unset hook leaves that part out (no menu
+// pops up, the day calendar's place stays empty).
 class HomeTableHooks
 {
 public:
     // The current display title of the system calendar with this identifier
     // text; empty when no such calendar exists.
     static inline std::function<QString(const QString &calendarID)> calendarTitle;
-
-    // A new task panel for the task (the task editor's detail panel).
-    static inline std::function<DetailPanel *(EntityTask *task)> taskPanel;
-    // A new project panel with a back button for the project.
-    static inline std::function<DetailPanel *(EntityProject *project)> projectPanel;
 
     // Pops up the task context menu (category, status, priority) for the
     // task at a global position over `cell`. The menu saves the change itself
@@ -55,8 +50,6 @@ public:
     static void reset()
     {
         calendarTitle = nullptr;
-        taskPanel = nullptr;
-        projectPanel = nullptr;
         taskMenu = nullptr;
         addSelectedTask = nullptr;
         removeSelectedTask = nullptr;

@@ -10,6 +10,7 @@
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
@@ -354,35 +355,13 @@ DetailPanelStack *HomeTableView::panelStack() const
 
 void HomeTableView::showPanelFor(EntityTask *task, EntityProject *project)
 {
-    DetailPanelStack *stack = panelStack();
-    if (!stack || (!task && !project))
-        return;
-    const std::vector<DetailPanel *> panels = stack->detailViewControllersArray();
-    for (size_t i = 0; i < panels.size(); ++i) {
-        DetailPanel *p = panels[i];
-        const bool match = task ? p->shownTask() == task : p->shownProject() == project;
-        if (!match)
-            continue;
-        if (i + 1 == panels.size())
-            return; // already on top
-        stack->showDetail(p, m_owner);
-        return;
-    }
-    DetailPanel *panel = nullptr;
-    if (task && HomeTableHooks::taskPanel)
-        panel = HomeTableHooks::taskPanel(task);
-    else if (project && HomeTableHooks::projectPanel)
-        panel = HomeTableHooks::projectPanel(project);
+    DetailPanel *panel = PanelFactories::showPanel(panelStack(), task, project, m_owner);
     if (!panel)
         return;
-    if (task) {
+    if (task)
         m_taskDetailViewController = panel;
-        // The screen hears when the panel goes (it becomes active again).
-        panel->delegate = m_owner;
-    } else {
+    else
         m_projectDetailViewController = panel;
-    }
-    stack->showDetail(panel, m_owner);
 }
 
 void HomeTableView::tableViewDoubleAction()

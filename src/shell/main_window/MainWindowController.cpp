@@ -1,4 +1,6 @@
 #include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/PanelFactories.h"
+#include "tasks/table/SelectedTaskController.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/search/RightToolbar.h"
 
@@ -247,6 +249,8 @@ void MainWindowController::changeDataBase()
     // of the store just replaced): they all go before anything reloads.
     m_stack->removeAllDetail();
     releaseList();
+    // The shared task selection held the other store's records.
+    SelectedTaskController::sharedCenter().removeAllTasks();
     m_newGroupEntity = nullptr;
     m_selectItem = {};
     loadContactsGroup();
@@ -447,24 +451,11 @@ void MainWindowController::addToolBar(QWidget *toolbar)
 
 void MainWindowController::newTask(bool allDay, const QVariantList &period)
 {
-    if (m_windowNewTask && m_windowNewTask->isVisible()) {
-        m_windowNewTask->raise();
-        m_windowNewTask->activateWindow();
-        return;
-    }
-    if (!newTaskWindowFactory)
-        return;
-    const QDateTime start = period.value(0).toDateTime();
-    const QDateTime due = period.value(1).toDateTime();
-    QWidget *window = newTaskWindowFactory(allDay, start, due);
-    if (!window)
-        return;
-    // The window it replaces (hidden) is released.
-    if (m_windowNewTask)
-        m_windowNewTask->deleteLater();
-    m_windowNewTask = window;
-    registerRecordWindow(window);
-    window->show();
+    NewTaskPresets presets;
+    presets.start = period.value(0).toDateTime();
+    presets.due = period.value(1).toDateTime();
+    presets.type = allDay ? 0 : 1;
+    PanelFactories::openNewTaskWindow(m_windowNewTask, presets);
 }
 
 void MainWindowController::openWelcomeWindow()

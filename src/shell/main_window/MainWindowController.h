@@ -83,11 +83,8 @@ public:
     void detailRemoveAllSubView(TabsViewController *keep);
 
     // --- windows opened from here
-    // Makes the new-task window: all-day (a ToDo) or timed (an Appointment,
-    // without the ToDo choice), with its start and due dates. Set by the
-    // task editor; without it no window opens.
-    static inline std::function<QWidget *(bool allDay, const QDateTime &start, const QDateTime &due)>
-        newTaskWindowFactory;
+    // Opens the new-task window (PanelFactories::newTaskWindow): all-day (a
+    // ToDo) or timed (an Appointment), with its start and due dates.
     void newTask(bool allDay, const QVariantList &period);
     QWidget *windowNewTask() const { return m_windowNewTask; }
     // New-record windows (new task, project, contact, company, contacts

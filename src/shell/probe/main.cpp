@@ -27,7 +27,12 @@
 //   notify-click:TASK      click a local notification of the task with this title
 //   post:NAME              post a named notification
 //   state                  print the state now (it is also printed at the end)
-//   tick:TASK              click the home dashboard's check box of this overdue task
+//   tick:TASK              click the check box of this task (home overdue table or the shown list)
+//   row:TASK               click the shown list's row of this task (dblclick:TASK, rightclick:TASK
+//                          likewise; rightclick also on the home tables)
+//   pick:MENU/ITEM         choose an item of the task context menu on show ("Status/Done")
+//   segment:TITLE          click a grouping item of the shown list ("Category"; again clears it)
+//   drop:ROWS>ROW          drop the shown Inbox's rows ("1,3") onto a row
 //   welcome                the main window's "Start page": the welcome window opens
 //   tile:NAME              click a welcome tile (GetStarted, Sample, UserGuide)
 //   edit-task:TITLE=NEW    rename a task of the active store and save
@@ -54,6 +59,7 @@
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
+#include "TaskTableProbe.h"
 
 #include "calendar/CalendarViews.h"
 #include "model/QMContactGroup.h"
@@ -67,6 +73,8 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
+#include "shell/app/TaskTableWiring.h"
+#include "tasks/lists/TabTaskViewController.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
@@ -337,9 +345,24 @@ bool Probe::step(const QString &s)
     } else if (verb == QLatin1String("post")) {
         NotificationCenter::defaultCenter().post(arg);
     } else if (verb == QLatin1String("tick")) {
-        if (!HomeProbe::tick(w, arg))
+        if (!HomeProbe::tick(w, arg) && !TaskTableProbe::click(w, arg, verb))
             return false;
         settle(50);
+    } else if (verb == QLatin1String("row") || verb == QLatin1String("dblclick") ||
+               verb == QLatin1String("rightclick")) {
+        if (!TaskTableProbe::click(w, arg, verb))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("pick")) {
+        if (!TaskTableProbe::pick(arg))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("segment")) {
+        if (!TaskTableProbe::segment(w, arg))
+            return false;
+    } else if (verb == QLatin1String("drop")) {
+        if (!TaskTableProbe::drop(w, arg))
+            return false;
     } else if (verb == QLatin1String("welcome")) {
         if (!w)
             return false;
@@ -471,6 +494,7 @@ QJsonObject Probe::state() const
     }
     out.insert(QStringLiteral("sidebar"), rows);
     out.insert(QStringLiteral("home"), HomeProbe::state(w));
+    out.insert(QStringLiteral("rows"), TaskTableProbe::rows(w));
     out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
     out.insert(QStringLiteral("attach"), AttachProbe::state());
@@ -643,6 +667,8 @@ int main(int argc, char *argv[])
 
     SearchIndex::install();
     HomeTabViewController::install();
+    TaskTableWiring::install();
+    TabTaskViewController::install();
     CalendarViews::install();
     TaskFilterItems::registerPickListLoaders();
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };

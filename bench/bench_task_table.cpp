@@ -1,0 +1,136 @@
+// Task table benchmark: at 10k and 100k tasks, in an offscreen 1280 x 800
+// window, the median time of each list's reload (query, model reset and the
+// first paint of the visible rows), of Today grouped by category and by
+// project, of one page scrolled, and of an Inbox drop.
+//   bench_task_table [tasks...]
+
+#include "BenchSupport.h"
+#include "SeedStore.h"
+
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "store/DBWorker.h"
+#include "store/FileManager.h"
+#include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+#include "tasks/lists/DoneViewController.h"
+#include "tasks/lists/InboxViewController.h"
+#include "tasks/lists/NotDoneViewController.h"
+#include "tasks/lists/ScheduledViewController.h"
+#include "tasks/lists/SomedayViewController.h"
+#include "tasks/lists/TodayViewController.h"
+#include "tasks/lists/UserDelegateViewController.h"
+#include "tasks/table/TableViewExtended.h"
+#include "tasks/table/TaskTableModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+// Paints the screen now, as the first frame after a change would.
+void paint(QWidget *w)
+{
+    w->repaint();
+}
+
+template <class S> void listReload(const char *name, int runs)
+{
+    S screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QApplication::processEvents();
+    const double ms = bench::medianMs(runs, [&] {
+        screen.reloadData();
+        paint(screen.tableViewTasks()->viewport());
+    });
+    std::printf("  %-34s %9.3f ms  (%d rows)\n", name, ms, screen.dataSourceTasks()->rowCount());
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmate"));
+    const std::vector<int> sizes = bench::sizes(argc, argv, {10000, 100000});
+    Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
+    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Work")}; };
+
+    for (int n : sizes) {
+        StoreStacks::closeAll();
+        QDir().mkpath(FileManager::appFolderURL());
+        seed::generate(StoreStacks::userStorePath(), n);
+        if (!StoreStacks::managedObjectContext())
+            qFatal("cannot open the seeded store");
+        UserDefaults::standard().setValue(QStringLiteral("TaskGrouped"),
+                                          QVariantMap{{QStringLiteral("0"), -1},
+                                                      {QStringLiteral("1"), -1},
+                                                      {QStringLiteral("2"), -1},
+                                                      {QStringLiteral("3"), -1}});
+        std::printf("\n%d tasks\n", n);
+        listReload<NotDoneViewController>("Not Done: reload + first paint", 5);
+        listReload<InboxViewController>("Inbox: reload + first paint", 5);
+        listReload<TodayViewController>("Today: reload + first paint", 5);
+        listReload<ScheduledViewController>("Scheduled: reload + first paint", 5);
+        listReload<SomedayViewController>("Someday: reload + first paint", 5);
+        listReload<UserDelegateViewController>("Delegated: reload + first paint", 5);
+        listReload<DoneViewController>("Done: reload + first paint", 5);
+
+        {
+            TodayViewController today;
+            today.resize(1280, 800);
+            today.show();
+            QApplication::processEvents();
+            for (int mode : {0, 1}) {
+                today.chooseGrouping(mode);
+                const double ms = bench::medianMs(5, [&] {
+                    today.reloadData();
+                    paint(today.tableViewTasks()->viewport());
+                });
+                std::printf("  %-34s %9.3f ms  (%d rows)\n",
+                            mode == 0 ? "Today by category: reload + paint"
+                                      : "Today by project: reload + paint",
+                            ms, today.dataSourceTasks()->rowCount());
+            }
+            today.chooseGrouping(1); // clear again
+        }
+        {
+            NotDoneViewController notDone;
+            notDone.resize(1280, 800);
+            notDone.show();
+            QApplication::processEvents();
+            QScrollBar *bar = notDone.tableViewTasks()->verticalScrollBar();
+            const double ms = bench::medianMs(20, [&] {
+                bar->setValue(bar->value() + notDone.tableViewTasks()->viewport()->height());
+                paint(notDone.tableViewTasks()->viewport());
+            });
+            std::printf("  %-34s %9.3f ms\n", "Not Done: one page scrolled", ms);
+        }
+        {
+            InboxViewController inbox;
+            inbox.resize(1280, 800);
+            inbox.show();
+            QApplication::processEvents();
+            const int rows = inbox.dataSourceTasks()->rowCount() - 1;
+            if (rows >= 3) {
+                const double ms = bench::medianMs(3, [&] {
+                    inbox.dropRows({0}, rows - 1);
+                    paint(inbox.tableViewTasks()->viewport());
+                });
+                std::printf("  %-34s %9.3f ms  (%d tasks)\n", "Inbox: drop (save, reload, paint)", ms, rows);
+            }
+        }
+        std::fflush(stdout);
+    }
+    StoreStacks::closeAll();
+    return 0;
+}

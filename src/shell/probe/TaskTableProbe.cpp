@@ -1,0 +1,186 @@
+#include "TaskTableProbe.h"
+
+#include "model/QMDate.h"
+#include "platform/Localization.h"
+#include "shell/home/HomeTabViewController.h"
+#include "shell/main_window/MainWindowController.h"
+#include "store/EntityTask.h"
+#include "tasks/lists/InboxViewController.h"
+#include "tasks/lists/TabTaskViewController.h"
+#include "tasks/table/TableViewExtended.h"
+#include "tasks/table/TaskContextMenu.h"
+#include "tasks/table/TaskRowPresenter.h"
+#include "tasks/table/TaskTableModel.h"
+#include "uikit/controls/QMSegmentView.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QTest>
+
+namespace
+{
+TabTaskViewController *list(MainWindowController *main)
+{
+    return main ? qobject_cast<TabTaskViewController *>(main->listOnShow()) : nullptr;
+}
+
+QString kindName(TaskRowKind kind)
+{
+    switch (kind) {
+    case TaskRowKind::Task:
+        return QStringLiteral("task");
+    case TaskRowKind::Header:
+        return QStringLiteral("header");
+    case TaskRowKind::Separator:
+        return QStringLiteral("separator");
+    case TaskRowKind::Text:
+        return QStringLiteral("text");
+    }
+    return QString();
+}
+
+int rowOfTitle(const TaskTableModel *model, const QString &title)
+{
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (EntityTask *t = model->taskAt(i); t && t->title() == title)
+            return i;
+    return -1;
+}
+
+bool homeRightClick(MainWindowController *main, const QString &title)
+{
+    auto *home = main ? qobject_cast<HomeTabViewController *>(main->listOnShow()) : nullptr;
+    if (!home)
+        return false;
+    for (HomeTableView *table : {static_cast<HomeTableView *>(home->overdueTableView()),
+                                 static_cast<HomeTableView *>(home->weekEventsTableView())}) {
+        for (int i = 0; table && i < table->numberOfRows(); ++i) {
+            EntityTask *task = HomeRows::task(table->data()[size_t(i)]);
+            if (task && task->title() == title) {
+                table->didRightMouseClickRow(i, table->mapToGlobal(table->rectOfRow(i).center()));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+} // namespace
+
+namespace TaskTableProbe
+{
+QJsonArray rows(MainWindowController *main)
+{
+    QJsonArray out;
+    TabTaskViewController *l = list(main);
+    if (!l)
+        return out;
+    const TaskTableModel *model = l->dataSourceTasks();
+    const QList<int> selected = l->tableViewTasks()->selectedRows();
+    const QDateTime now = QMDate::date();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const TaskTableRow &row = model->rows()[size_t(i)];
+        const TaskRowLook look = model->lookAt(i);
+        QJsonObject r{
+            {QStringLiteral("kind"), kindName(look.kind)},
+            {QStringLiteral("first"), look.first},
+            {QStringLiteral("last"), look.last},
+            {QStringLiteral("bar"), look.bar ? QJsonValue(look.bar->name()) : QJsonValue()},
+            {QStringLiteral("selected"), selected.contains(i)},
+            {QStringLiteral("height"), l->tableViewTasks()->visualRect(model->index(i, 0)).height()}};
+        if (EntityTask *t = row.task()) {
+            const TaskCellLook cell = TaskRowPresenter::cellLook(t, model->listType(), now);
+            r.insert(QStringLiteral("text"), cell.title);
+            r.insert(QStringLiteral("date"), cell.date);
+            r.insert(QStringLiteral("overdue"), cell.overdue);
+            r.insert(QStringLiteral("checkBox"), cell.checkBox);
+            r.insert(QStringLiteral("checked"), cell.checked);
+            r.insert(QStringLiteral("dot"), cell.priority <= 2 ? QJsonValue(cell.priority) : QJsonValue());
+        } else if (look.kind != TaskRowKind::Separator) {
+            r.insert(QStringLiteral("text"), TaskRowPresenter::headerTitle(row, now));
+        }
+        out.append(r);
+    }
+    return out;
+}
+
+bool click(MainWindowController *main, const QString &title, const QString &how)
+{
+    TabTaskViewController *l = list(main);
+    if (!l)
+        return how == QLatin1String("rightclick") && homeRightClick(main, title);
+    TableViewExtended *table = l->tableViewTasks();
+    const int row = rowOfTitle(l->dataSourceTasks(), title);
+    if (row < 0)
+        return false;
+    const QModelIndex index = l->dataSourceTasks()->index(row, 0);
+    table->scrollTo(index);
+    QApplication::processEvents();
+    const QRect r = table->visualRect(index);
+    if (how == QLatin1String("tick")) {
+        const TaskRowLook look = l->dataSourceTasks()->lookAt(row);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(r.x() + look.indentLeft + 25, r.center().y()));
+        return true;
+    }
+    const QPoint at(r.x() + r.width() / 2, r.center().y());
+    if (how == QLatin1String("row")) {
+        table->setFocus();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    } else if (how == QLatin1String("dblclick")) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    } else if (how == QLatin1String("rightclick")) {
+        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
+    } else {
+        return false;
+    }
+    table->setFocus();
+    return true;
+}
+
+bool pick(const QString &path)
+{
+    TaskContextMenu *menu = TaskContextMenu::current();
+    if (!menu)
+        return false;
+    const bool done = menu->pick(path);
+    menu->close();
+    return done;
+}
+
+bool segment(MainWindowController *main, const QString &title)
+{
+    TabTaskViewController *l = list(main);
+    if (!l || l->groupedType() < 0)
+        return false;
+    const QStringList items{QStringLiteral("Category"), QStringLiteral("Project"),
+                            QStringLiteral("Priority")};
+    int index = -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (title == items[i] || title == QMLocalized(items[i].toUtf8().constData()))
+            index = i;
+    if (index < 0)
+        return false;
+    l->chooseGrouping(index);
+    return true;
+}
+
+bool drop(MainWindowController *main, const QString &spec)
+{
+    auto *inbox = main ? qobject_cast<InboxViewController *>(main->listOnShow()) : nullptr;
+    const int gt = spec.indexOf(QLatin1Char('>'));
+    if (!inbox || gt < 0)
+        return false;
+    TaskTableModel *model = inbox->dataSourceTasks();
+    QModelIndexList dragged;
+    for (const QString &part : spec.left(gt).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        dragged.append(model->index(part.toInt(), 0));
+    bool ok = false;
+    const int target = spec.mid(gt + 1).toInt(&ok);
+    std::unique_ptr<QMimeData> data(model->mimeData(dragged));
+    if (!ok || !data)
+        return false;
+    return model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(target, 0));
+}
+} // namespace TaskTableProbe

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+
+class MainWindowController;
+
+// The probe's view of the task tables on show (a task list screen) and its
+// steps on them: rows, clicks, the context menu, grouping and Inbox drops.
+namespace TaskTableProbe
+{
+// Every row of the shown list's table: kind, text, date, overdue, checkBox,
+// dot, first, last, bar, selected, height.
+QJsonArray rows(MainWindowController *main);
+// "row:TITLE", "dblclick:TITLE", "rightclick:TITLE", "tick:TITLE" on the
+// shown list (the home dashboard's tables too, where it applies).
+bool click(MainWindowController *main, const QString &title, const QString &how);
+// "pick:Status/Done": an item of the context menu on show.
+bool pick(const QString &path);
+// "segment:Category": a grouping item of the shown list.
+bool segment(MainWindowController *main, const QString &title);
+// "drop:1,3>3": the shown Inbox's rows dropped onto a row.
+bool drop(MainWindowController *main, const QString &spec);
+} // namespace TaskTableProbe

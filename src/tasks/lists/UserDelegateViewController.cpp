@@ -1,0 +1,8 @@
+#include "tasks/lists/UserDelegateViewController.h"
+
+#include "store/DBWorker.h"
+
+void UserDelegateViewController::reloadData()
+{
+    setRows(TaskTableRow::fromList(DBWorker::allTasksWithDelegates()));
+}

@@ -1,0 +1,133 @@
+#include "tasks/table/TableViewExtended.h"
+
+#include "tasks/table/TaskTableModel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+
+TableViewExtended::TableViewExtended(QWidget *parent) : QListView(parent)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setUniformItemSizes(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(false);
+    // The rows draw their own cards; the table shows the page behind.
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
+
+void TableViewExtended::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QListView::setModel(model);
+    if (qobject_cast<TaskTableModel *>(model)) {
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TableViewExtended::rememberSelection);
+        connect(model, &QAbstractItemModel::modelReset, this, &TableViewExtended::restoreSelection);
+    }
+}
+
+void TableViewExtended::rememberSelection()
+{
+    m_keptRecords.clear();
+    const auto *m = qobject_cast<TaskTableModel *>(model());
+    for (int row : selectedRows())
+        if (const TaskTableRow *r = m->rowAt(row); r && r->record())
+            m_keptRecords.append(r->record());
+}
+
+void TableViewExtended::restoreSelection()
+{
+    const auto *m = qobject_cast<TaskTableModel *>(model());
+    QList<int> rows;
+    for (const Record *rec : std::as_const(m_keptRecords))
+        if (const int row = m->rowOfRecord(rec); row >= 0)
+            rows.append(row);
+    m_keptRecords.clear();
+    if (!rows.isEmpty())
+        selectRows(rows);
+}
+
+QList<int> TableViewExtended::selectedRows() const
+{
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex &i : selectionModel()->selectedIndexes())
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void TableViewExtended::selectRows(const QList<int> &rows)
+{
+    if (!model() || !selectionModel())
+        return;
+    QItemSelection selection;
+    for (int row : rows) {
+        const QModelIndex i = model()->index(row, 0);
+        if (i.isValid())
+            selection.select(i, i);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty()) {
+        const QModelIndex first = model()->index(rows.first(), 0);
+        if (first.isValid()) {
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+            scrollTo(first);
+        }
+    }
+}
+
+void TableViewExtended::addRowToSelection(int row)
+{
+    if (!model() || !selectionModel())
+        return;
+    const QModelIndex i = model()->index(row, 0);
+    if (i.isValid())
+        selectionModel()->select(i, QItemSelectionModel::Select);
+}
+
+void TableViewExtended::mousePressEvent(QMouseEvent *event)
+{
+    QListView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    if (event->button() == Qt::RightButton)
+        emit rowRightClicked(index.row(), event->globalPosition().toPoint());
+    else if (event->button() == Qt::LeftButton)
+        emit rowClicked(index.row());
+}
+
+void TableViewExtended::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || event->button() != Qt::LeftButton)
+        return;
+    emit rowClicked(index.row());
+    emit rowDoubleClicked(index.row());
+}
+
+void TableViewExtended::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        event->accept();
+        const QList<int> rows = selectedRows();
+        if (rows.isEmpty())
+            QApplication::beep();
+        else
+            emit removeRows(rows);
+        return;
+    }
+    QListView::keyPressEvent(event);
+}

@@ -1,0 +1,262 @@
+#include "tasks/table/TaskRowDelegate.h"
+
+#include "model/Functional.h"
+#include "model/QMDate.h"
+#include "model/QMTask.h"
+#include "store/EntityTask.h"
+#include "tasks/table/TaskTableModel.h"
+#include "uikit/style/MYBezierPath.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+#include "uikit/style/QMShadow.h"
+
+#include <QFontMetrics>
+#include <cmath>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace
+{
+constexpr int kCheckColumn = 50;
+constexpr qreal kRadius = 8;
+
+QPainterPath cardPath(const QRectF &r, const TaskRowLook &look)
+{
+    const QSizeF indent(look.indentLeft, look.indentRight);
+    const QSizeF radii(kRadius, kRadius);
+    if (look.first && look.last) {
+        const QRectF card(r.x() + look.indentLeft, r.y(), r.width() - look.indentLeft - look.indentRight,
+                          r.height());
+        return MYBezierPath::bezierPathWithRoundedRect(card, MYBezierPath::AllCorners, radii);
+    }
+    if (look.first)
+        return MYBezierPath::bezierPathWithRoundedRect(r, true, indent, radii);
+    if (look.last)
+        return MYBezierPath::bezierPathWithRoundedRect(r, false, indent, radii);
+    return MYBezierPath::bezierPathWithRoundedRect(r, indent);
+}
+
+QPainterPath selectedPath(const QRectF &r, const TaskRowLook &look)
+{
+    int corners = 0;
+    if (look.first)
+        corners |= MYBezierPath::MaxXMinY;
+    if (look.last)
+        corners |= MYBezierPath::MaxXMaxY;
+    if (!corners) {
+        QPainterPath p;
+        p.addRect(r);
+        return p;
+    }
+    return MYBezierPath::bezierPathWithRoundedRect(r, corners, QSizeF(kRadius, kRadius));
+}
+
+const TaskTableModel *tableModel(const QModelIndex &index)
+{
+    return qobject_cast<const TaskTableModel *>(index.model());
+}
+} // namespace
+
+TaskCellGeometry TaskCellGeometry::layout(int W, int H, int titleWidth, int dateWidth, bool hasDot)
+{
+    TaskCellGeometry g;
+    g.checkBox = QRect(0, 0, kCheckColumn, H);
+    g.dot = hasDot ? QRect(W - 19, 21, 8, 8) : QRect(W, 21, 0, 0);
+    g.title = QRect(73, 17, std::min(titleWidth, int(0.65 * W)), 21);
+    const int gap = g.dot.x() - 11 - (g.title.x() + g.title.width());
+    if (dateWidth > 0 && gap > 40) {
+        const int w = std::min(dateWidth, gap);
+        g.date = QRect(g.dot.x() - 11 - w, 17, w, 18);
+    } else {
+        g.date = QRect(g.dot.x() - 9, 17, 0, 0);
+    }
+    return g;
+}
+
+TaskRowDelegate::TaskRowDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QRect TaskRowDelegate::checkBoxArea(const QRect &rowRect, const TaskRowLook &look)
+{
+    if (!look.checkColumn || look.kind != TaskRowKind::Task)
+        return QRect();
+    return QRect(rowRect.x() + look.indentLeft, rowRect.y(), kCheckColumn, rowRect.height());
+}
+
+QRectF TaskRowDelegate::selectionRect(const QRectF &r, const TaskRowLook &look)
+{
+    if (look.checkColumn)
+        return QRectF(r.x() + look.indentLeft + kCheckColumn, r.y(),
+                      r.width() - look.indentLeft - kCheckColumn - look.indentRight, r.height());
+    return QRectF(r.x() + look.indentLeft, r.y(), r.width() - look.indentLeft - look.indentRight, r.height());
+}
+
+QRectF TaskRowDelegate::dividerRect(const QRectF &r, const TaskRowLook &look)
+{
+    if (!look.checkColumn)
+        return QRectF();
+    return QRectF(r.x() + look.indentLeft + kCheckColumn, r.y(), 1, r.height());
+}
+
+QRectF TaskRowDelegate::barRect(const QRectF &r, const TaskRowLook &look)
+{
+    const qreal h = r.height();
+    if (look.first && !look.last)
+        return QRectF(r.x(), r.y() + 0.2 * h, look.indentLeft, 0.8 * h);
+    if (look.last && !look.first)
+        return QRectF(r.x(), r.y(), look.indentLeft, 0.8 * h);
+    return QRectF(r.x(), r.y(), look.indentLeft, h);
+}
+
+void TaskRowDelegate::toggleDone(EntityTask *task)
+{
+    if (!task || task->isDeleted())
+        return;
+    QMTask copy(task);
+    copy.changeStatusType(task->status() == TaskStatusDone ? TaskStatusOpen : TaskStatusDone, true);
+}
+
+QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const TaskTableModel *m = tableModel(index);
+    const TaskTableRow *row = m ? m->rowAt(index.row()) : nullptr;
+    const int h = row ? TaskRowPresenter::heightOf(TaskRowPresenter::kindOf(*row)) : 51;
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 100, h);
+}
+
+void TaskRowDelegate::paintCard(QPainter &p, const QRectF &r, const TaskRowLook &look, bool selected) const
+{
+    const QPainterPath card = cardPath(r, look);
+    if (look.drawBackground || look.kind == TaskRowKind::Task)
+        p.fillPath(card, Qt::white);
+    if (selected && !look.header)
+        p.fillPath(look.checkColumn ? selectedPath(selectionRect(r, look), look) : card,
+                   QMColor::selectedRow());
+    {
+        p.save();
+        p.setClipPath(card);
+        QMShadow::scrollViewInner().paintUnder(p, card, true);
+        p.setPen(QPen(QMColor::scrollBorderColor(), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(card);
+        p.restore();
+    }
+    if (look.bar) {
+        if (look.first && look.last)
+            p.fillPath(card.intersected([&] {
+                QPainterPath bar;
+                bar.addRect(barRect(r, look));
+                return bar;
+            }()),
+                       *look.bar);
+        else
+            p.fillRect(barRect(r, look), *look.bar);
+    }
+    if (look.checkColumn && !look.header)
+        p.fillRect(dividerRect(r, look), QMColor::divider());
+}
+
+void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &look, const EntityTask *task,
+                                int listType, bool selected) const
+{
+    const TaskCellLook cell = TaskRowPresenter::cellLook(task, listType, QMDate::date());
+    const int cellX = r.x() + look.indentLeft;
+    const int W = r.width() - look.indentLeft - look.indentRight;
+    const QFont titleFont = QMFont::SFUIDisplayRegular14();
+    const QFont dateFont = QMFont::SFUIDisplayMedium12();
+    const QFontMetrics tm(titleFont), dm(dateFont);
+    // Fractional advances rounded up: a text measured to fit is never elided.
+    const auto advance = [](const QFont &font, const QString &text) {
+        return text.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+    };
+    const bool hasDot = cell.priority >= 0 && cell.priority <= 2;
+    const TaskCellGeometry g = TaskCellGeometry::layout(W, r.height(), advance(titleFont, cell.title),
+                                                        advance(dateFont, cell.date), hasDot);
+    const QPoint o(cellX, r.y());
+
+    if (cell.checkBox) {
+        const QPixmap &box = cell.checked ? m_icons.done : (cell.overdue ? m_icons.overdue : m_icons.open);
+        if (!box.isNull()) {
+            const QSizeF s = box.deviceIndependentSize();
+            const QRectF at = QRectF(g.checkBox.translated(o));
+            p.drawPixmap(QPointF(at.center().x() - s.width() / 2, at.center().y() - s.height() / 2), box);
+        }
+    }
+    if (hasDot && !m_icons.priority[cell.priority].isNull())
+        p.drawPixmap(g.dot.translated(o), m_icons.priority[cell.priority]);
+    else if (hasDot) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Functional::priorityTypeFromNumber(cell.priority) == 0   ? QColor(255, 93, 85)
+                   : Functional::priorityTypeFromNumber(cell.priority) == 1 ? QColor(255, 191, 41)
+                                                                            : QColor(38, 206, 63));
+        p.drawEllipse(g.dot.translated(o));
+        p.restore();
+    }
+    p.setFont(titleFont);
+    p.setPen(selected ? QMColor::controlButtonSelectText() : QMColor::standartTextColor());
+    p.drawText(g.title.translated(o), Qt::AlignLeft | Qt::AlignVCenter,
+               tm.elidedText(cell.title, Qt::ElideRight, g.title.width()));
+    if (g.date.width() > 0) {
+        p.setFont(dateFont);
+        p.setPen(QMColor::standartTextGrayColor());
+        p.drawText(g.date.translated(o), Qt::AlignRight | Qt::AlignVCenter,
+                   dm.elidedText(cell.date, Qt::ElideRight, g.date.width()));
+    }
+}
+
+void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const
+{
+    const TaskTableModel *m = tableModel(index);
+    if (!m || !m->rowAt(index.row()))
+        return;
+    const TaskRowLook look = m->lookAt(index.row());
+    if (look.kind == TaskRowKind::Separator || look.plain)
+        return; // a transparent gap
+    QPainter &p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    paintCard(p, QRectF(r), look, selected);
+    const TaskTableRow &row = m->rows()[size_t(index.row())];
+    if (EntityTask *task = row.task()) {
+        paintTask(p, r, look, task, m->listType(), selected);
+    } else {
+        const int x = r.x() + look.indentLeft;
+        const int W = r.width() - look.indentLeft - look.indentRight;
+        p.setFont(QMFont::SFUIDisplaySemibold14());
+        p.setPen(QMColor::standartTextColor());
+        const QRect title(x + 19, r.y() + r.height() - 15 - 19, W - 38, 19);
+        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(p.font()).elidedText(TaskRowPresenter::headerTitle(row, QMDate::date()),
+                                                     Qt::ElideRight, title.width()));
+    }
+    p.restore();
+}
+
+bool TaskRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                  const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress &&
+        event->type() != QEvent::MouseButtonDblClick)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const TaskTableModel *m = qobject_cast<const TaskTableModel *>(model);
+    EntityTask *task = m ? m->taskAt(index.row()) : nullptr;
+    if (!task || mouse->button() != Qt::LeftButton || !TaskRowPresenter::allowsContentModifications(task))
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const TaskRowLook look = m->lookAt(index.row());
+    if (!checkBoxArea(option.rect, look).contains(mouse->position().toPoint()))
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    // The press and the double click belong to the check box too: they
+    // neither select the row nor open it.
+    if (event->type() != QEvent::MouseButtonRelease)
+        return true;
+    toggleDone(task);
+    if (m_checkReload)
+        m_checkReload(task);
+    return true;
+}

@@ -1,0 +1,120 @@
+#include "tasks/table/TaskTableModel.h"
+
+#include "model/QMDate.h"
+#include "store/EntityTask.h"
+#include "tasks/table/InboxDrag.h"
+
+#include <QMimeData>
+
+TaskTableModel::TaskTableModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void TaskTableModel::setRows(TaskTableRows rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_headers = TaskRowPresenter::groupHeaders(m_rows);
+    endResetModel();
+}
+
+int TaskTableModel::rowOfRecord(const Record *record) const
+{
+    if (!record)
+        return -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].record() == record)
+            return int(i);
+    return -1;
+}
+
+int TaskTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TaskTableModel::data(const QModelIndex &index, int role) const
+{
+    const TaskTableRow *r = rowAt(index.row());
+    if (!r || index.parent().isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        if (EntityTask *t = r->task())
+            return t->title();
+        return TaskRowPresenter::headerTitle(*r, QMDate::date());
+    case KindRole:
+        return int(TaskRowPresenter::kindOf(*r));
+    case HeightRole:
+        return TaskRowPresenter::heightOf(TaskRowPresenter::kindOf(*r));
+    case RecordRole:
+        return QVariant::fromValue(static_cast<void *>(r->record()));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TaskTableModel::flags(const QModelIndex &index) const
+{
+    const TaskTableRow *r = rowAt(index.row());
+    if (!r)
+        return m_drop ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    if (r->isSeparator())
+        return f;
+    f |= Qt::ItemIsSelectable;
+    if (m_drop && r->task())
+        f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    return f;
+}
+
+QStringList TaskTableModel::mimeTypes() const
+{
+    return {InboxDrag::mimeType()};
+}
+
+QMimeData *TaskTableModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (!m_drop)
+        return nullptr;
+    QList<int> picked;
+    for (const QModelIndex &i : indexes)
+        picked.append(i.row());
+    const QList<int> rows = InboxDrag::draggableRows(m_rows, picked);
+    if (rows.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(InboxDrag::mimeType(), InboxDrag::encode(rows));
+    return data;
+}
+
+bool TaskTableModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                     const QModelIndex &parent) const
+{
+    if (!m_drop || !data || !data->hasFormat(InboxDrag::mimeType()))
+        return false;
+    return InboxDrag::acceptsDrop(m_rows, InboxDrag::targetRow(row, parent.isValid() ? parent.row() : -1));
+}
+
+bool TaskTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                  const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const std::optional<QList<int>> dragged = InboxDrag::decode(data->data(InboxDrag::mimeType()));
+    if (!dragged || dragged->isEmpty())
+        return false;
+    const int target = InboxDrag::targetRow(row, parent.isValid() ? parent.row() : -1);
+    // The handler reloads the rows: a copy keeps the handler alive meanwhile.
+    DropHandler handler = m_drop;
+    handler(*dragged, target);
+    return true;
+}
+
+Qt::DropActions TaskTableModel::supportedDropActions() const
+{
+    return m_drop ? Qt::MoveAction : Qt::IgnoreAction;
+}
+
+Qt::DropActions TaskTableModel::supportedDragActions() const
+{
+    return m_drop ? Qt::MoveAction : Qt::IgnoreAction;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "store/DBWorker.h"
+#include "store/TaskListItem.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+class Record;
+
+// One row of a task table: an element of a store list (task, group header or
+// separator) or a text row (a section title, the dashboard's "No events").
+struct TaskTableRow {
+    TaskListItem item;
+    std::optional<QString> text;
+
+    static TaskTableRow textRow(const QString &text) { return TaskTableRow{EntitySeperator(), text}; }
+
+    EntityTask *task() const
+    {
+        const auto *t = std::get_if<EntityTask *>(&item);
+        return t && !text ? *t : nullptr;
+    }
+    EntityProject *project() const
+    {
+        const auto *p = std::get_if<EntityProject *>(&item);
+        return p && !text ? *p : nullptr;
+    }
+    bool isSeparator() const { return !text && std::holds_alternative<EntitySeperator>(item); }
+    // The store record the row shows (task, category, project, contact);
+    // none for numbers, days, placeholders, separators and texts.
+    Record *record() const;
+
+    static std::vector<TaskTableRow> fromList(const TaskList &list);
+    static std::vector<TaskTableRow> fromTasks(const std::vector<EntityTask *> &tasks);
+    // The dashboard's blocks: days, tasks, projects and "No events".
+    static std::vector<TaskTableRow> fromBlock(const std::vector<DBWorker::BlockRow> &rows);
+};
+using TaskTableRows = std::vector<TaskTableRow>;

@@ -1,0 +1,383 @@
+#include "../shell/ShellFixture.h"
+
+#include "model/Functional.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "shell/main_window/DetailPanel.h"
+#include "shell/welcome/StartWindowController.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "store/EntityTask.h"
+#include "tasks/lists/DoneViewController.h"
+#include "tasks/lists/InboxViewController.h"
+#include "tasks/lists/ScheduledViewController.h"
+#include "tasks/lists/TodayViewController.h"
+#include "tasks/table/InboxDrag.h"
+#include "tasks/table/TableViewExtended.h"
+#include "tasks/table/TaskDeleteFlow.h"
+#include "tasks/table/TaskTableModel.h"
+#include "uikit/controls/QMSegmentView.h"
+#include "uikit/controls/ToolBarButton.h"
+
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace
+{
+// A task panel standing in for the task editor's.
+class FakeTaskPanel : public DetailPanel
+{
+public:
+    explicit FakeTaskPanel(EntityTask *t) : m_task(t) {}
+    Kind kind() const override { return Kind::TaskPanel; }
+    EntityTask *shownTask() const override { return m_task; }
+
+private:
+    EntityTask *m_task;
+};
+
+QDateTime at(int day, int h = 0, int m = 0)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(h, m));
+}
+} // namespace
+
+// Today is Wednesday 2026-03-11, 10:00.
+class TaskListScreensTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_NE(store(), nullptr);
+        UserDefaults::standard().setValue("TaskFilters", StartWindowController::defaultTaskFilters());
+        UserDefaults::standard().setValue("TaskGrouped", StartWindowController::defaultTaskGrouped());
+        TabTaskViewController::setDelayScale(0.01);
+        listArea.resize(1000, 700);
+        listArea.show();
+        stack = std::make_unique<DetailPanelStack>(&listArea);
+        TabTaskViewController::detailStack = [this] { return stack.get(); };
+        TaskDeleteFlow::closePanels = [this](const std::vector<EntityTask *> &tasks) {
+            stack->removeAllDetailFromTasks(tasks);
+        };
+        PanelFactories::taskPanel = [this](EntityTask *t) {
+            ++panelsMade;
+            return new FakeTaskPanel(t);
+        };
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        stack.reset();
+        TabTaskViewController::detailStack = nullptr;
+        TaskDeleteFlow::closePanels = nullptr;
+        TabTaskViewController::setDelayScale(1.0);
+        ShellFixture::TearDown();
+    }
+    EntityTask *task(const QString &title, int type, const QDateTime &start = {}, const QDateTime &due = {})
+    {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(title);
+        t->setType(type);
+        t->setStatus(0);
+        t->setPriority(3);
+        t->setStartDate(start);
+        t->setDueDate(due);
+        return t;
+    }
+    template <class S> S *show()
+    {
+        EXPECT_FALSE(DBWorker::saveContext());
+        screen.reset();
+        auto *s = new S(&listArea);
+        screen.reset(s);
+        s->resize(900, 600);
+        s->show();
+        QApplication::processEvents();
+        return s;
+    }
+    QStringList rowTexts() const
+    {
+        QStringList out;
+        for (const TaskTableRow &r : screen->dataSourceTasks()->rows()) {
+            if (EntityTask *t = r.task())
+                out << t->title();
+            else if (r.isSeparator())
+                out << "-";
+            else
+                out << "[" + TaskRowPresenter::headerTitle(r, at(11, 10)) + "]";
+        }
+        return out;
+    }
+    std::vector<DetailPanel *> panels() const { return stack->detailViewControllersArray(); }
+
+    QWidget listArea;
+    std::unique_ptr<DetailPanelStack> stack;
+    std::unique_ptr<TabTaskViewController> screen;
+    int panelsMade = 0;
+};
+
+TEST_F(TaskListScreensTest, EmptyListsAndSeparators)
+{
+    show<TodayViewController>();
+    EXPECT_TRUE(rowTexts().isEmpty());
+    show<InboxViewController>();
+    EXPECT_EQ(rowTexts(), QStringList{"-"});
+    EXPECT_EQ(screen->tableViewTasks()->visualRect(screen->dataSourceTasks()->index(0, 0)).height(), 10);
+    task("due today", 0, at(11), at(11, 23, 59));
+    show<TodayViewController>();
+    EXPECT_EQ(rowTexts(), (QStringList{"due today", "-"}));
+    EXPECT_EQ(screen->kind(), ShellController::Kind::TaskList);
+    show<DoneViewController>();
+    EXPECT_TRUE(rowTexts().isEmpty());
+    EXPECT_EQ(screen->kind(), ShellController::Kind::DoneList);
+    EXPECT_FALSE(screen->topView()->isVisible());
+}
+
+TEST_F(TaskListScreensTest, GroupingDisablesTheFilterAndUngroupingRestoresIt)
+{
+    auto *work = store()->create<EntityCategory>();
+    work->setTitle("Work");
+    work->setIndex(6);
+    EntityTask *a = task("alpha", 0, at(11), at(11, 23, 59));
+    a->setCategory(work);
+    task("beta", 0, at(10), at(11, 23, 59));
+    // A stored, enabled filter on the title "alpha".
+    QVariantMap filters = UserDefaults::standard().dictionaryForKey("TaskFilters");
+    QVariantMap entry = filters.value("1").toMap();
+    entry.insert("Enabled", 1);
+    QVariantList array = entry.value("Array").toList();
+    for (QVariant &v : array) {
+        QVariantMap e = v.toMap();
+        if (e.value("Key") == "Title") {
+            e.insert("Enabled", 1);
+            e.insert("Value", "alpha");
+        }
+        v = e;
+    }
+    entry.insert("Array", array);
+    filters.insert("1", entry);
+    UserDefaults::standard().setValue("TaskFilters", filters);
+
+    auto *today = show<TodayViewController>();
+    EXPECT_EQ(today->groupedIndex(), -1);
+    EXPECT_EQ(rowTexts(), (QStringList{"alpha", "-"}));
+    EXPECT_TRUE(today->cancelFilterView()->isVisibleTo(today));
+    EXPECT_EQ(today->labelFilterDescription()->text(), "Filtered");
+
+    today->tableViewTasks()->selectRowAlone(0);
+    today->chooseGrouping(0);
+    EXPECT_EQ(today->groupedIndex(), 0);
+    EXPECT_EQ(UserDefaults::standard().dictionaryForKey("TaskGrouped").value("0").toInt(), 0);
+    EXPECT_FALSE(today->filterButtonEnabled());
+    EXPECT_FALSE(today->cancelFilterView()->isVisibleTo(today));
+    EXPECT_EQ(today->labelFilterDescription()->text(), "Filter inactive, grouping is activated");
+    EXPECT_TRUE(rowTexts().contains("beta")) << "the filter is not applied while grouped";
+    EXPECT_TRUE(rowTexts().contains("[Work]"));
+    // The selection stays with its task across the regrouping.
+    ASSERT_EQ(today->tableViewTasks()->selectedRows().size(), 1);
+    EXPECT_EQ(today->dataSourceTasks()->taskAt(today->tableViewTasks()->selectedRows().first()), a);
+
+    today->chooseGrouping(0); // the chosen item again clears it
+    EXPECT_EQ(today->groupedIndex(), -1);
+    EXPECT_EQ(UserDefaults::standard().dictionaryForKey("TaskGrouped").value("0").toInt(), -1);
+    EXPECT_EQ(rowTexts(), (QStringList{"alpha", "-"}));
+    EXPECT_TRUE(today->filterButtonEnabled());
+    EXPECT_TRUE(today->cancelFilterView()->isVisibleTo(today));
+
+    // Clearing the filter resets this list's entry only.
+    today->filterCleared();
+    const QVariantMap stored = UserDefaults::standard().dictionaryForKey("TaskFilters");
+    EXPECT_EQ(stored.value("1"), StartWindowController::defaultTaskFilters().value("1"));
+    EXPECT_EQ(stored.value("0"), StartWindowController::defaultTaskFilters().value("0"));
+    EXPECT_EQ(rowTexts(), (QStringList{"alpha", "beta", "-"}));
+    EXPECT_EQ(today->labelFilterDescription()->text(), "Filter");
+}
+
+TEST_F(TaskListScreensTest, MissingGroupingChoicesReadAsCategoryAndAreStored)
+{
+    UserDefaults::standard().remove("TaskGrouped");
+    auto *today = show<TodayViewController>();
+    EXPECT_EQ(today->groupedIndex(), 0);
+    today->chooseGrouping(2);
+    EXPECT_EQ(UserDefaults::standard().dictionaryForKey("TaskGrouped"), (QVariantMap{{"0", 2}}));
+}
+
+TEST_F(TaskListScreensTest, PanelsAreReusedAndTheTableNarrows)
+{
+    EntityTask *a = task("a", 0, at(11), at(11, 23, 59));
+    EntityTask *b = task("b", 0, at(11), at(11, 23, 59));
+    auto *today = show<TodayViewController>();
+    today->showDetailWithTask(a);
+    ASSERT_EQ(panels().size(), 1u);
+    EXPECT_DOUBLE_EQ(today->rightLayoutMultiplier(), 0.405);
+    EXPECT_LE(today->tableViewTasks()->width(), int(0.405 * today->width()));
+    today->showDetailWithTask(a); // on top: nothing
+    EXPECT_EQ(panelsMade, 1);
+    today->showDetailWithTask(b);
+    today->showDetailWithTask(a); // lower: shown again
+    EXPECT_EQ(panelsMade, 2);
+    ASSERT_EQ(panels().size(), 2u);
+    EXPECT_EQ(panels().back()->shownTask(), a);
+
+    // Several rows selected: a double click asks for one task.
+    today->tableViewTasks()->selectRows({0, 1});
+    alerts.answer("OK");
+    today->tableViewDoubleAction(0);
+    EXPECT_EQ(alerts.titles(), QStringList{"Select one task"});
+
+    stack->removeAllDetailFromTasks({a, b});
+    EXPECT_DOUBLE_EQ(today->rightLayoutMultiplier(), 1.0);
+    EXPECT_GT(today->tableViewTasks()->width(), int(0.9 * today->width()));
+}
+
+TEST_F(TaskListScreensTest, DeleteSelectsTheRowBeforeTheLastAndCancelKeepsEverything)
+{
+    EntityTask *t[4];
+    for (int i = 0; i < 4; ++i)
+        t[i] = task(QString("t%1").arg(i), 0, {}, {});
+    auto *inbox = show<InboxViewController>();
+    ASSERT_EQ(rowTexts(), (QStringList{"t0", "t1", "t2", "t3", "-"}));
+    inbox->showDetailWithTask(t[3]);
+
+    alerts.answer("Cancel");
+    inbox->tableViewTasks()->selectRows({3});
+    QTest::keyClick(inbox->tableViewTasks(), Qt::Key_Delete);
+    EXPECT_EQ(rowTexts().size(), 5);
+    EXPECT_EQ(panels().size(), 1u) << "a cancelled deletion leaves the panel open";
+    EXPECT_EQ(inbox->tableViewTasks()->selectedRows(), QList<int>{3});
+
+    alerts.answer("Delete");
+    QTest::keyClick(inbox->tableViewTasks(), Qt::Key_Backspace);
+    EXPECT_TRUE(t[3]->isDeleted());
+    EXPECT_TRUE(panels().empty());
+    ASSERT_EQ(rowTexts(), (QStringList{"t0", "t1", "t2", "-"}));
+    // L = 3 >= N - 1 = 3: row N - 2 = 2 is selected.
+    EXPECT_EQ(inbox->tableViewTasks()->selectedRows(), QList<int>{2});
+}
+
+TEST_F(TaskListScreensTest, NewTaskPresetsByList)
+{
+    std::vector<NewTaskPresets> made;
+    PanelFactories::newTaskWindow = [&](const NewTaskPresets &p) {
+        made.push_back(p);
+        return new QWidget;
+    };
+    auto *today = show<TodayViewController>();
+    today->buttonAdd(today->buttonAddView(), 1);
+    today->buttonAdd(today->buttonAddView(), 1); // visible: raised, not made again
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].typeTask, 1);
+    EXPECT_EQ(made[0].start, at(11));
+    EXPECT_EQ(made[0].due, at(11, 23, 59).addSecs(59));
+    delete today->windowNewTask();
+
+    auto *scheduled = show<ScheduledViewController>();
+    scheduled->buttonAdd(scheduled->buttonAddView(), 1);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1].typeTask, 2);
+    EXPECT_EQ(made[1].start, at(12));
+    delete scheduled->windowNewTask();
+
+    auto *inbox = show<InboxViewController>();
+    inbox->buttonAdd(inbox->buttonAddView(), 1);
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[2].typeTask, 0);
+    EXPECT_FALSE(made[2].start.isValid());
+    EXPECT_FALSE(made[2].due.isValid());
+    delete inbox->windowNewTask();
+}
+
+TEST_F(TaskListScreensTest, InboxDropsThroughTheModel)
+{
+    EntityTask *a[4];
+    for (int i = 0; i < 4; ++i) {
+        a[i] = task(QString("a%1").arg(i), 0);
+        a[i]->setPosition(i + 1);
+    }
+    struct Case {
+        QList<int> dragged;
+        int onto;
+        QStringList order;
+        QList<int> selected;
+    } cases[] = {
+        {{1, 3}, 3, {"a0", "a2", "a1", "a3", "-"}, {2, 3}},
+        {{0}, 3, {"a1", "a2", "a0", "a3", "-"}, {2}},
+        {{1}, 1, {"a0", "a1", "a2", "a3", "-"}, {1}},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < 4; ++i)
+            a[i]->setPosition(i + 1);
+        auto *inbox = show<InboxViewController>();
+        TaskTableModel *model = inbox->dataSourceTasks();
+        QModelIndexList indexes;
+        for (int r : c.dragged)
+            indexes << model->index(r, 0);
+        std::unique_ptr<QMimeData> data(model->mimeData(indexes));
+        ASSERT_TRUE(data);
+        EXPECT_TRUE(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(c.onto, 0)));
+        EXPECT_EQ(rowTexts(), c.order);
+        EXPECT_EQ(inbox->tableViewTasks()->selectedRows(), c.selected);
+        EXPECT_FALSE(store()->hasChanges()) << "the order is saved";
+    }
+    auto *inbox = show<InboxViewController>();
+    TaskTableModel *model = inbox->dataSourceTasks();
+    std::unique_ptr<QMimeData> data(model->mimeData({model->index(0, 0)}));
+    const QStringList before = rowTexts();
+    EXPECT_FALSE(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(4, 0)));
+    EXPECT_FALSE(model->dropMimeData(data.get(), Qt::MoveAction, 5, 0, QModelIndex()));
+    EXPECT_EQ(rowTexts(), before);
+}
+
+TEST_F(TaskListScreensTest, FilteredInboxKeepsHiddenTasksPlaces)
+{
+    EntityTask *a[4];
+    for (int i = 0; i < 4; ++i) {
+        a[i] = task(QString("a%1").arg(i), 0);
+        a[i]->setPosition(i + 1);
+    }
+    auto *inbox = show<InboxViewController>();
+    // Shown: a0, a2, a3 (a1 hidden); drag a3 onto a0.
+    inbox->dataSourceTasks()->setRows({{a[0], std::nullopt},
+                                       {a[2], std::nullopt},
+                                       {a[3], std::nullopt},
+                                       {EntitySeperator(), std::nullopt}});
+    inbox->dropRows({2}, 0);
+    std::vector<EntityTask *> order = DBWorker::allInboxTasks();
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order, (std::vector<EntityTask *>{a[3], a[0], a[1], a[2]}));
+}
+
+TEST_F(TaskListScreensTest, SampleStoreHidesCalendarsButKeepsItsPlace)
+{
+    auto *today = show<TodayViewController>();
+    EXPECT_TRUE(today->buttonCalendars()->isVisibleTo(today->toolBarView()));
+    EXPECT_TRUE(today->buttonCalendars()->isEnabled());
+    const int x = today->buttonCalendars()->x();
+    screen.reset();
+    UserDefaults::standard().setValue("valueSwitchDatabase", 1);
+    ASSERT_TRUE(DBWorker::isSample());
+    auto *sample = show<TodayViewController>();
+    EXPECT_FALSE(sample->buttonCalendars()->isVisibleTo(sample->toolBarView()));
+    EXPECT_FALSE(sample->buttonCalendars()->isEnabled());
+    EXPECT_EQ(sample->buttonCalendars()->x(), x);
+}
+
+TEST_F(TaskListScreensTest, CheckBoxReloadsAfterADelayAndObserversAreAddedOnce)
+{
+    EntityTask *t = task("tick", 0, at(11), at(11, 23, 59));
+    auto *today = show<TodayViewController>();
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("CoreDataAddNewTask"), 1);
+    today->hide();
+    today->show();
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("CoreDataAddNewTask"), 1);
+    const QRect r = today->tableViewTasks()->visualRect(today->dataSourceTasks()->index(0, 0));
+    QTest::mouseClick(today->tableViewTasks()->viewport(), Qt::LeftButton, {},
+                      QPoint(r.x() + 30, r.center().y()));
+    EXPECT_EQ(t->status(), 3);
+    EXPECT_EQ(rowTexts().size(), 2) << "still listed until the delayed reload";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowTexts().isEmpty(); }, 2000));
+    today->hide();
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("CoreDataAddNewTask"), 0);
+}
