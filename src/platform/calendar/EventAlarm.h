@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+#include <optional>
+
+// An alarm of an event: either an offset in seconds from the event's start
+// (negative before it) or an absolute moment.
+struct EventAlarm {
+    std::optional<qint64> offsetSeconds;
+    QDateTime absoluteDate;
+
+    static EventAlarm relative(qint64 seconds) { return EventAlarm{seconds, QDateTime()}; }
+    static EventAlarm absolute(const QDateTime &moment) { return EventAlarm{std::nullopt, moment}; }
+    bool isAbsolute() const { return !offsetSeconds.has_value(); }
+    bool operator==(const EventAlarm &) const = default;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/calendar/CalendarAuthorization.h"
+#include "platform/calendar/CalendarSource.h"
+#include "platform/calendar/Event.h"
+#include "platform/calendar/SystemCalendar.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The system calendar as the program sees it: its sources, calendars and
+// events. Calendars and events are values taken at the last refresh().
+//
+// Writes wait for commit() unless asked to commit at once. A commit over
+// several files is not atomic: each file is replaced atomically, one after
+// the other, so a failure part way leaves the files before it written and
+// the ones after it as they were. Queries see committed files only.
+class EventStore
+{
+public:
+    // Spans of a save or removal of an occurrence of a repeating event.
+    static constexpr int ThisEvent = 0;
+    static constexpr int FutureEvents = 1;
+
+    virtual ~EventStore() = default;
+
+    virtual CalendarAuthorization authorizationStatus() const = 0;
+    // Asks for access to the events. The answer always comes later, by a
+    // queued call on the main thread, never inside this call.
+    virtual void requestAccess(std::function<void(bool granted)> answer) = 0;
+
+    // Reads the system calendar afresh (sources, calendars, changed files).
+    virtual void refresh() = 0;
+
+    virtual QList<CalendarSource> sources() const = 0;
+    // Every calendar of every source, in store order.
+    virtual QList<SystemCalendar> calendars() const = 0;
+    virtual std::optional<SystemCalendar> calendarWithIdentifier(const QString &identifier) const = 0;
+    virtual std::optional<CalendarSource> sourceWithIdentifier(const QString &identifier) const = 0;
+    // The system's default calendar for new events, if any.
+    virtual std::optional<SystemCalendar> defaultCalendarForNewEvents() const = 0;
+
+    // The single events overlapping [start, end] and every occurrence of each
+    // series overlapping it, in the given calendars.
+    virtual QList<Event> events(const QDateTime &start, const QDateTime &end,
+                                const QStringList &calendarIdentifiers) = 0;
+    // Every stored event with this UID in any calendar, chosen or not, at its
+    // own dates (a series once, by its first instance; overrides apart).
+    // One UID in two files or calendars gives both; they are never merged.
+    virtual QList<Event> eventsWithExternalIdentifier(const QString &uid) = 0;
+
+    // An unsaved event of the calendar; saving one without a calendar fails.
+    virtual Event newEvent(const QString &calendarIdentifier) = 0;
+    // Writes the event: a single event or a whole series as it is; for an
+    // occurrence, this one (ThisEvent) or this and all future (FutureEvents,
+    // which splits the series unless it is the first). The event learns its
+    // file and, after a split, the new series' UID. A changed calendar moves
+    // the file there (an occurrence alone cannot move).
+    virtual bool save(Event &event, int span, bool commit, QString *error) = 0;
+    virtual bool remove(const Event &event, int span, bool commit, QString *error) = 0;
+    virtual bool commit(QString *error) = 0;
+    // Moves the event's file, with every occurrence, to another calendar.
+    virtual bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) = 0;
+
+    // Calendar changes are written at once.
+    virtual std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier,
+                                                         const QString &title, QString *error) = 0;
+    virtual bool renameCalendar(const QString &identifier, const QString &title, QString *error) = 0;
+    // Only a calendar that holds no events can be removed.
+    virtual bool removeCalendar(const QString &identifier, QString *error) = 0;
+};

@@ -1,0 +1,693 @@
+#include "platform/calendar/IcalEventEditor.h"
+
+#include "platform/Clock.h"
+#include "platform/calendar/IcalRule.h"
+
+#include <QDate>
+#include <QTimeZone>
+#include <QUuid>
+
+namespace
+{
+QString text(const char *value)
+{
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+QString uidOf(icalcomponent *c)
+{
+    return text(icalcomponent_get_uid(c));
+}
+
+icalproperty *first(icalcomponent *c, icalproperty_kind kind)
+{
+    return icalcomponent_get_first_property(c, kind);
+}
+
+void removeAll(icalcomponent *c, icalproperty_kind kind)
+{
+    while (icalproperty *p = first(c, kind)) {
+        icalcomponent_remove_property(c, p);
+        icalproperty_free(p);
+    }
+}
+
+std::optional<IcalTime> startOf(icalcomponent *c, icalcomponent *root)
+{
+    QString error;
+    return IcalTime::fromProperty(first(c, ICAL_DTSTART_PROPERTY), root, &error);
+}
+
+std::optional<IcalTime> timeOf(icalproperty *p, icalcomponent *root)
+{
+    QString error;
+    return IcalTime::fromProperty(p, root, &error);
+}
+
+// The component's end, as the reader computes it.
+QDateTime endOf(icalcomponent *c, const IcalTime &start, icalcomponent *root)
+{
+    const QDateTime s = start.toInstant();
+    if (icalproperty *dtend = first(c, ICAL_DTEND_PROPERTY)) {
+        if (const auto end = timeOf(dtend, root))
+            return end->toInstant();
+        return s;
+    }
+    if (icalproperty *duration = first(c, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype d = icalproperty_get_duration(duration);
+        icaltimetype wall = start.wall;
+        const QDate date = QDate(wall.year, wall.month, wall.day).addDays(d.weeks * 7 + d.days);
+        wall.year = date.year();
+        wall.month = date.month();
+        wall.day = date.day();
+        return start.instantOfWall(wall).addSecs(qint64(d.hours) * 3600 + d.minutes * 60 + d.seconds);
+    }
+    if (start.isDate())
+        return s.addDays(1);
+    return s;
+}
+
+// The end of the instance at instanceStart: the series' exact length, or its
+// length in days for a date series.
+QDateTime instanceEnd(icalcomponent *master, icalcomponent *root, const IcalTime &start,
+                      const QDateTime &instanceStart)
+{
+    const QDateTime end = endOf(master, start, root);
+    if (start.isDate())
+        return instanceStart.addDays(start.toInstant().date().daysTo(end.date()));
+    return instanceStart.addSecs(start.toInstant().secsTo(end));
+}
+
+bool setText(icalcomponent *c, icalproperty_kind kind, const QString &value)
+{
+    icalproperty *p = first(c, kind);
+    const QString current = p ? text(icalvalue_get_text(icalproperty_get_value(p))) : QString();
+    if (current == value)
+        return false;
+    if (value.isEmpty()) {
+        removeAll(c, kind);
+        return true;
+    }
+    if (!p) {
+        p = icalproperty_new(kind);
+        icalcomponent_add_property(c, p);
+    }
+    icalproperty_set_value(p, icalvalue_new_text(value.toUtf8().constData()));
+    return true;
+}
+
+struct AlarmOf {
+    EventAlarm alarm;
+    icalcomponent *component;
+};
+
+QList<AlarmOf> alarmsOf(icalcomponent *c, qint64 durationSeconds, icalcomponent *root)
+{
+    QList<AlarmOf> out;
+    for (icalcomponent *alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); alarm;
+         alarm = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
+        icalproperty *trigger = first(alarm, ICAL_TRIGGER_PROPERTY);
+        if (!trigger)
+            continue;
+        const icaltriggertype t = icalproperty_get_trigger(trigger);
+        if (!icaltime_is_null_time(t.time)) {
+            QString ignored;
+            if (const auto when = IcalTime::fromValue(t.time, nullptr, root, &ignored))
+                out << AlarmOf{EventAlarm::absolute(when->toInstant()), alarm};
+            continue;
+        }
+        qint64 offset = icaldurationtype_as_int(t.duration);
+        icalparameter *related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+        if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
+            offset += durationSeconds;
+        out << AlarmOf{EventAlarm::relative(offset), alarm};
+    }
+    return out;
+}
+
+icalcomponent *newAlarm(const EventAlarm &alarm, const QString &title)
+{
+    icalcomponent *valarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+    icalcomponent_add_property(valarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    const QString description = title.isEmpty() ? QStringLiteral("Reminder") : title;
+    icalcomponent_add_property(valarm, icalproperty_new_description(description.toUtf8().constData()));
+    icaltriggertype trigger;
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_null_duration();
+    icalproperty *p = nullptr;
+    if (alarm.isAbsolute()) {
+        trigger.time = icaltime_from_timet_with_zone(time_t(alarm.absoluteDate.toSecsSinceEpoch()), 0,
+                                                     icaltimezone_get_utc_timezone());
+        p = icalproperty_new_trigger(trigger);
+        icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
+    } else {
+        trigger.duration = icaldurationtype_from_int(int(*alarm.offsetSeconds));
+        p = icalproperty_new_trigger(trigger);
+    }
+    icalcomponent_add_property(valarm, p);
+    return valarm;
+}
+
+icaltimetype utcNow()
+{
+    return icaltime_from_timet_with_zone(time_t(Clock::now().toSecsSinceEpoch()), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
+QString systemZoneId()
+{
+    return QString::fromUtf8(QTimeZone::systemTimeZoneId());
+}
+
+icaltimezone *builtinZone(const QString &tzid)
+{
+    if (tzid.isEmpty())
+        return nullptr;
+    return icaltimezone_get_builtin_timezone(tzid.toUtf8().constData());
+}
+
+// The value type a changed time is written in: dates for all-day, floating
+// stays floating (so its overrides keep matching), else the system's zone.
+EventRecurrenceId::ValueType formFor(bool allDay, const std::optional<IcalTime> &existing)
+{
+    if (allDay)
+        return EventRecurrenceId::ValueType::Date;
+    if (existing && existing->valueType == EventRecurrenceId::ValueType::Floating)
+        return EventRecurrenceId::ValueType::Floating;
+    return builtinZone(systemZoneId()) ? EventRecurrenceId::ValueType::Zoned
+                                       : EventRecurrenceId::ValueType::Utc;
+}
+
+// DTSTART counts as the first instance even when the rule does not give it.
+int ruleInstancesBefore(icalrecurrencetype rule, const IcalTime &start, const QDateTime &k)
+{
+    rule.until = icaltime_null_time();
+    icalrecur_iterator *it = icalrecur_iterator_new(rule, start.wall);
+    if (!it)
+        return 1;
+    const QDateTime first = start.toInstant();
+    int count = 0;
+    bool sawFirst = false;
+    for (int step = 0; step < 100000; ++step) {
+        icaltimetype wall = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(wall))
+            break;
+        wall.zone = nullptr;
+        const QDateTime instant = start.instantOfWall(wall);
+        if (step == 0 && instant != first) {
+            ++count;
+            if (rule.count > 0 && count >= rule.count)
+                break;
+        }
+        sawFirst = sawFirst || instant == first;
+        if (instant >= k)
+            break;
+        ++count;
+        if (rule.count > 0 && count >= rule.count)
+            break;
+    }
+    icalrecur_iterator_free(it);
+    return std::max(count, 1);
+}
+} // namespace
+
+QString IcalEventEditor::newUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+icalcomponent *IcalEventEditor::master(const QString &uid) const
+{
+    for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
+        if (uidOf(c) == uid && !first(c, ICAL_RECURRENCEID_PROPERTY))
+            return c;
+    }
+    return nullptr;
+}
+
+QList<icalcomponent *> IcalEventEditor::overrides(const QString &uid) const
+{
+    QList<icalcomponent *> out;
+    for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
+        if (uidOf(c) == uid && first(c, ICAL_RECURRENCEID_PROPERTY))
+            out << c;
+    }
+    return out;
+}
+
+icalcomponent *IcalEventEditor::override(const QString &uid, const QDateTime &originalStart) const
+{
+    for (icalcomponent *c : overrides(uid)) {
+        const auto id = timeOf(first(c, ICAL_RECURRENCEID_PROPERTY), m_root);
+        if (id && id->toInstant() == originalStart)
+            return c;
+    }
+    return nullptr;
+}
+
+bool IcalEventEditor::isFirstOccurrence(const Event &event) const
+{
+    if (!event.recurrenceId)
+        return true;
+    icalcomponent *m = master(event.uid);
+    if (!m)
+        return false;
+    const auto start = startOf(m, m_root);
+    return start && start->toInstant() == event.recurrenceId->originalStart;
+}
+
+void IcalEventEditor::ensureTimeZone(const QString &tzid)
+{
+    for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(m_root, ICAL_VTIMEZONE_COMPONENT)) {
+        if (icalproperty *p = first(c, ICAL_TZID_PROPERTY); p && text(icalproperty_get_tzid(p)) == tzid)
+            return;
+    }
+    icaltimezone *zone = builtinZone(tzid);
+    if (!zone)
+        return;
+    icalcomponent *vtimezone = icalcomponent_new_clone(icaltimezone_get_component(zone));
+    if (icalproperty *p = first(vtimezone, ICAL_TZID_PROPERTY))
+        icalproperty_set_tzid(p, tzid.toUtf8().constData());
+    icalcomponent_add_component(m_root, vtimezone);
+}
+
+icalproperty *IcalEventEditor::timeProperty(icalproperty_kind kind, const QDateTime &instant,
+                                            EventRecurrenceId::ValueType form, const QString &tzid)
+{
+    IcalTime value;
+    value.valueType = form;
+    value.tzid = tzid;
+    if (form == EventRecurrenceId::ValueType::Zoned) {
+        ensureTimeZone(tzid);
+        value.zone = icalcomponent_get_timezone(m_root, tzid.toUtf8().constData());
+        if (!value.zone)
+            value.zone = builtinZone(tzid);
+    } else if (form == EventRecurrenceId::ValueType::Utc) {
+        value.zone = icaltimezone_get_utc_timezone();
+    }
+    icaltimetype t = value.wallOfInstant(instant);
+    icalproperty *p = icalproperty_new(kind);
+    if (form == EventRecurrenceId::ValueType::Date) {
+        t.is_date = 1;
+        icalproperty_set_value(p, icalvalue_new_date(t));
+        icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+        return p;
+    }
+    if (form == EventRecurrenceId::ValueType::Utc)
+        t.zone = icaltimezone_get_utc_timezone();
+    icalproperty_set_value(p, icalvalue_new_datetime(t));
+    if (form == EventRecurrenceId::ValueType::Zoned)
+        icalproperty_add_parameter(p, icalparameter_new_tzid(tzid.toUtf8().constData()));
+    return p;
+}
+
+void IcalEventEditor::setTimes(icalcomponent *vevent, const QDateTime &start, const QDateTime &end,
+                               bool allDay, EventRecurrenceId::ValueType form)
+{
+    removeAll(vevent, ICAL_DTSTART_PROPERTY);
+    removeAll(vevent, ICAL_DTEND_PROPERTY);
+    removeAll(vevent, ICAL_DURATION_PROPERTY);
+    const QString tzid = systemZoneId();
+    icalcomponent_add_property(vevent, timeProperty(ICAL_DTSTART_PROPERTY, start, form, tzid));
+    if (allDay) {
+        // A day that ends at 23:59:59 ends at the next midnight.
+        QDate endDate = end.time() == QTime(0, 0) ? end.date() : end.date().addDays(1);
+        if (endDate <= start.date())
+            endDate = start.date().addDays(1);
+        icalcomponent_add_property(
+            vevent, timeProperty(ICAL_DTEND_PROPERTY, QDateTime(endDate, QTime(0, 0)), form, tzid));
+    } else {
+        icalcomponent_add_property(vevent,
+                                   timeProperty(ICAL_DTEND_PROPERTY, std::max(start, end), form, tzid));
+    }
+}
+
+bool IcalEventEditor::applyFields(icalcomponent *vevent, const Event &event, bool *timeChanged)
+{
+    bool changed = false;
+    changed |= setText(vevent, ICAL_SUMMARY_PROPERTY, event.title);
+    changed |= setText(vevent, ICAL_DESCRIPTION_PROPERTY, event.notes);
+    changed |= setText(vevent, ICAL_LOCATION_PROPERTY, event.location);
+
+    icalproperty *geo = first(vevent, ICAL_GEO_PROPERTY);
+    const icalgeotype current = geo ? icalproperty_get_geo(geo) : icalgeotype{0, 0};
+    if (current.lat != event.latitude || current.lon != event.longitude) {
+        removeAll(vevent, ICAL_GEO_PROPERTY);
+        if (event.latitude != 0 || event.longitude != 0)
+            icalcomponent_add_property(vevent,
+                                       icalproperty_new_geo(icalgeotype{event.latitude, event.longitude}));
+        changed = true;
+    }
+
+    const auto start = startOf(vevent, m_root);
+    const QDateTime end = start ? endOf(vevent, *start, m_root) : QDateTime();
+
+    // Alarms: the wanted list in order, reusing the components that match so
+    // that other programs' alarms keep what they hold.
+    const QList<AlarmOf> alarms =
+        start ? alarmsOf(vevent, start->toInstant().secsTo(end), m_root) : QList<AlarmOf>();
+    QList<EventAlarm> currentAlarms;
+    for (const AlarmOf &a : alarms)
+        currentAlarms << a.alarm;
+    if (currentAlarms != event.alarms) {
+        QList<AlarmOf> unused = alarms;
+        QList<icalcomponent *> ordered;
+        for (const EventAlarm &wanted : event.alarms) {
+            const auto match = std::find_if(unused.begin(), unused.end(),
+                                            [&](const AlarmOf &a) { return a.alarm == wanted; });
+            if (match != unused.end()) {
+                ordered << match->component;
+                unused.erase(match);
+            } else {
+                ordered << newAlarm(wanted, event.title);
+            }
+        }
+        for (const AlarmOf &a : alarms)
+            icalcomponent_remove_component(vevent, a.component);
+        for (const AlarmOf &a : unused)
+            icalcomponent_free(a.component);
+        for (icalcomponent *c : ordered)
+            icalcomponent_add_component(vevent, c);
+        changed = true;
+    }
+
+    if (!start || start->toInstant() != event.start || start->isDate() != event.allDay || end != event.end) {
+        setTimes(vevent, event.start, event.end, event.allDay, formFor(event.allDay, start));
+        *timeChanged = true;
+        changed = true;
+    }
+    return changed;
+}
+
+bool IcalEventEditor::applyRule(icalcomponent *vevent,
+                                const std::shared_ptr<const SystemRecurrenceRule> &rule)
+{
+    const auto start = startOf(vevent, m_root);
+    if (!start)
+        return false;
+    icalproperty *rrule = first(vevent, ICAL_RRULE_PROPERTY);
+    const auto current = rrule ? IcalRule::toSystemRule(icalproperty_get_rrule(rrule), *start) : std::nullopt;
+    if ((!rule && !rrule) || (rule && current && *rule == *current))
+        return false;
+    removeAll(vevent, ICAL_RRULE_PROPERTY);
+    if (rule) {
+        icalrecurrencetype r = icalrecurrencetype_from_string(rule->rfc5545Text().toUtf8().constData());
+        if (rule->recurrenceEnd() && rule->recurrenceEnd()->hasEndDate() &&
+            start->valueType != EventRecurrenceId::ValueType::Zoned &&
+            start->valueType != EventRecurrenceId::ValueType::Utc) {
+            // A date or floating series ends by a date or a floating time.
+            icaltimetype until = start->wallOfInstant(rule->recurrenceEnd()->endDate());
+            until.is_date = start->isDate() ? 1 : 0;
+            r.until = until;
+        }
+        icalcomponent_add_property(vevent, icalproperty_new_rrule(r));
+    }
+    return true;
+}
+
+void IcalEventEditor::touch(icalcomponent *vevent, bool bumpSequence)
+{
+    const icaltimetype now = utcNow();
+    if (icalproperty *p = first(vevent, ICAL_LASTMODIFIED_PROPERTY))
+        icalproperty_set_lastmodified(p, now);
+    else
+        icalcomponent_add_property(vevent, icalproperty_new_lastmodified(now));
+    if (icalproperty *p = first(vevent, ICAL_DTSTAMP_PROPERTY))
+        icalproperty_set_dtstamp(p, now);
+    else
+        icalcomponent_add_property(vevent, icalproperty_new_dtstamp(now));
+    if (bumpSequence) {
+        if (icalproperty *p = first(vevent, ICAL_SEQUENCE_PROPERTY))
+            icalproperty_set_sequence(p, icalproperty_get_sequence(p) + 1);
+        else
+            icalcomponent_add_property(vevent, icalproperty_new_sequence(1));
+    }
+}
+
+icalcomponent *IcalEventEditor::newFile(Event &event)
+{
+    icalcomponent *root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    icalcomponent_add_property(root, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(root, icalproperty_new_prodid(productId().toUtf8().constData()));
+    IcalEventEditor editor(root);
+    event.uid = newUid();
+    icalcomponent *vevent = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(vevent, icalproperty_new_uid(event.uid.toUtf8().constData()));
+    icalcomponent_add_property(vevent, icalproperty_new_created(utcNow()));
+    icalcomponent_add_property(vevent, icalproperty_new_sequence(0));
+    icalcomponent_add_component(root, vevent);
+    bool timeChanged = false;
+    editor.applyFields(vevent, event, &timeChanged);
+    editor.applyRule(vevent, event.recurrenceRule);
+    editor.touch(vevent, false);
+    return root;
+}
+
+bool IcalEventEditor::saveSeries(const Event &event, QString *error)
+{
+    icalcomponent *m = master(event.uid);
+    if (!m) {
+        *error = QStringLiteral("The event is no longer in its file.");
+        return false;
+    }
+    const auto oldStart = startOf(m, m_root);
+    const bool hadRule = first(m, ICAL_RRULE_PROPERTY) != nullptr;
+    if (event.recurrenceId) {
+        // The series is written from this occurrence: its override goes.
+        if (icalcomponent *o = override(event.uid, event.recurrenceId->originalStart)) {
+            icalcomponent_remove_component(m_root, o);
+            icalcomponent_free(o);
+        }
+    }
+    bool timeChanged = false;
+    const bool changed = applyFields(m, event, &timeChanged);
+    const bool ruleChanged = applyRule(m, event.recurrenceRule);
+    const bool timeOfDayChanged =
+        !oldStart || oldStart->isDate() != event.allDay || oldStart->toInstant().time() != event.start.time();
+    if (hadRule && (ruleChanged || timeOfDayChanged)) {
+        // Overrides and exceptions name instances the new rule may not have.
+        for (icalcomponent *o : overrides(event.uid)) {
+            icalcomponent_remove_component(m_root, o);
+            icalcomponent_free(o);
+        }
+        removeAll(m, ICAL_EXDATE_PROPERTY);
+    }
+    if (changed || ruleChanged)
+        touch(m, timeChanged || ruleChanged);
+    return true;
+}
+
+bool IcalEventEditor::saveOccurrence(const Event &event, QString *error)
+{
+    const QDateTime original = event.recurrenceId->originalStart;
+    icalcomponent *o = override(event.uid, original);
+    bool created = false;
+    if (!o) {
+        icalcomponent *m = master(event.uid);
+        const auto start = m ? startOf(m, m_root) : std::nullopt;
+        if (!m || !start) {
+            *error = QStringLiteral("The event is no longer in its file.");
+            return false;
+        }
+        o = icalcomponent_new_clone(m);
+        removeAll(o, ICAL_RRULE_PROPERTY);
+        removeAll(o, ICAL_RDATE_PROPERTY);
+        removeAll(o, ICAL_EXDATE_PROPERTY);
+        removeAll(o, ICAL_RECURRENCEID_PROPERTY);
+        icalcomponent_add_property(
+            o, timeProperty(ICAL_RECURRENCEID_PROPERTY, original, start->valueType, start->tzid));
+        // The instance as the series has it, so that only real changes count.
+        const QDateTime end = instanceEnd(m, m_root, *start, original);
+        removeAll(o, ICAL_DTSTART_PROPERTY);
+        removeAll(o, ICAL_DTEND_PROPERTY);
+        removeAll(o, ICAL_DURATION_PROPERTY);
+        icalcomponent_add_property(
+            o, timeProperty(ICAL_DTSTART_PROPERTY, original, start->valueType, start->tzid));
+        icalcomponent_add_property(o, timeProperty(ICAL_DTEND_PROPERTY, end, start->valueType, start->tzid));
+        icalcomponent_add_component(m_root, o);
+        created = true;
+    }
+    bool timeChanged = false;
+    const bool changed = applyFields(o, event, &timeChanged);
+    if (changed || created)
+        touch(o, timeChanged);
+    return true;
+}
+
+int IcalEventEditor::endSeriesBefore(icalcomponent *m, const QDateTime &k)
+{
+    const auto start = startOf(m, m_root);
+    int used = 0;
+    if (icalproperty *rrule = first(m, ICAL_RRULE_PROPERTY); rrule && start) {
+        icalrecurrencetype r = icalproperty_get_rrule(rrule);
+        if (r.count > 0) {
+            used = ruleInstancesBefore(r, *start, k);
+            r.count = used;
+        } else {
+            const QDateTime last = k.addSecs(-1);
+            icaltimetype until;
+            switch (start->valueType) {
+            case EventRecurrenceId::ValueType::Date:
+                // The date before the instance's.
+                until = icaltime_null_time();
+                {
+                    const icaltimetype day = start->wallOfInstant(k);
+                    const QDate previous = QDate(day.year, day.month, day.day).addDays(-1);
+                    until.year = previous.year();
+                    until.month = previous.month();
+                    until.day = previous.day();
+                }
+                until.is_date = 1;
+                break;
+            case EventRecurrenceId::ValueType::Floating:
+                until = start->wallOfInstant(last);
+                until.zone = nullptr;
+                break;
+            default:
+                until = icaltime_from_timet_with_zone(time_t(last.toSecsSinceEpoch()), 0,
+                                                      icaltimezone_get_utc_timezone());
+            }
+            r.until = until;
+        }
+        icalproperty_set_rrule(rrule, r);
+    }
+    for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY}) {
+        QList<icalproperty *> gone;
+        for (icalproperty *p = first(m, kind); p; p = icalcomponent_get_next_property(m, kind)) {
+            const auto t = timeOf(p, m_root);
+            if (t && t->toInstant() >= k)
+                gone << p;
+        }
+        for (icalproperty *p : gone) {
+            icalcomponent_remove_property(m, p);
+            icalproperty_free(p);
+        }
+    }
+    for (icalcomponent *o : overrides(uidOf(m))) {
+        const auto id = timeOf(first(o, ICAL_RECURRENCEID_PROPERTY), m_root);
+        if (id && id->toInstant() >= k) {
+            icalcomponent_remove_component(m_root, o);
+            icalcomponent_free(o);
+        }
+    }
+    return used;
+}
+
+icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
+{
+    icalcomponent *m = master(event.uid);
+    const auto start = m ? startOf(m, m_root) : std::nullopt;
+    if (!m || !start) {
+        *error = QStringLiteral("The event is no longer in its file.");
+        return nullptr;
+    }
+    const QDateTime k = event.recurrenceId->originalStart;
+    icalproperty *oldRuleProperty = first(m, ICAL_RRULE_PROPERTY);
+    const std::optional<icalrecurrencetype> oldRule =
+        oldRuleProperty ? std::optional(icalproperty_get_rrule(oldRuleProperty)) : std::nullopt;
+    const auto oldSystemRule = oldRule ? IcalRule::toSystemRule(*oldRule, *start) : std::nullopt;
+
+    icalcomponent *root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    icalcomponent_add_property(root, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(root, icalproperty_new_prodid(productId().toUtf8().constData()));
+    for (icalcomponent *z = icalcomponent_get_first_component(m_root, ICAL_VTIMEZONE_COMPONENT); z;
+         z = icalcomponent_get_next_component(m_root, ICAL_VTIMEZONE_COMPONENT))
+        icalcomponent_add_component(root, icalcomponent_new_clone(z));
+    IcalEventEditor editor(root);
+
+    icalcomponent *next = icalcomponent_new_clone(m);
+    removeAll(next, ICAL_EXDATE_PROPERTY);
+    removeAll(next, ICAL_RDATE_PROPERTY);
+    removeAll(next, ICAL_RECURRENCEID_PROPERTY);
+    removeAll(next, ICAL_UID_PROPERTY);
+    removeAll(next, ICAL_SEQUENCE_PROPERTY);
+    const QString uid = newUid();
+    icalcomponent_add_property(next, icalproperty_new_uid(uid.toUtf8().constData()));
+    icalcomponent_add_property(next, icalproperty_new_sequence(0));
+    // The instance as it was, so that only the event's changes are applied.
+    removeAll(next, ICAL_DTSTART_PROPERTY);
+    removeAll(next, ICAL_DTEND_PROPERTY);
+    removeAll(next, ICAL_DURATION_PROPERTY);
+    icalcomponent_add_component(root, next);
+    icalcomponent_add_property(next,
+                               editor.timeProperty(ICAL_DTSTART_PROPERTY, k, start->valueType, start->tzid));
+    icalcomponent_add_property(next,
+                               editor.timeProperty(ICAL_DTEND_PROPERTY, instanceEnd(m, m_root, *start, k),
+                                                   start->valueType, start->tzid));
+
+    const int used = endSeriesBefore(m, k);
+    touch(m, true);
+
+    bool timeChanged = false;
+    editor.applyFields(next, event, &timeChanged);
+    if (event.recurrenceRule && oldSystemRule && *event.recurrenceRule == *oldSystemRule &&
+        oldRule->count > 0) {
+        // The same counted rule: the new series has the instances left.
+        icalrecurrencetype r = *oldRule;
+        r.count = std::max(1, oldRule->count - used);
+        removeAll(next, ICAL_RRULE_PROPERTY);
+        icalcomponent_add_property(next, icalproperty_new_rrule(r));
+    } else {
+        editor.applyRule(next, event.recurrenceRule);
+    }
+    editor.touch(next, false);
+    event.uid = uid;
+    event.recurrenceId.reset();
+    event.isDetached = false;
+    return root;
+}
+
+bool IcalEventEditor::removeOccurrence(const Event &event, QString *error)
+{
+    const QDateTime original = event.recurrenceId->originalStart;
+    icalcomponent *m = master(event.uid);
+    if (icalcomponent *o = override(event.uid, original)) {
+        icalcomponent_remove_component(m_root, o);
+        icalcomponent_free(o);
+    } else if (!m) {
+        *error = QStringLiteral("The event is no longer in its file.");
+        return false;
+    }
+    if (m) {
+        if (const auto start = startOf(m, m_root)) {
+            icalcomponent_add_property(
+                m, timeProperty(ICAL_EXDATE_PROPERTY, original, start->valueType, start->tzid));
+            touch(m, false);
+        }
+    }
+    return true;
+}
+
+bool IcalEventEditor::truncateSeries(const Event &event, QString *error)
+{
+    icalcomponent *m = master(event.uid);
+    if (!m) {
+        *error = QStringLiteral("The event is no longer in its file.");
+        return false;
+    }
+    endSeriesBefore(m, event.recurrenceId->originalStart);
+    touch(m, true);
+    return true;
+}
+
+bool IcalEventEditor::removeUid(const QString &uid)
+{
+    QList<icalcomponent *> gone;
+    bool othersLeft = false;
+    for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(m_root, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        if (kind == ICAL_VEVENT_COMPONENT && uidOf(c) == uid)
+            gone << c;
+        else if (kind != ICAL_VTIMEZONE_COMPONENT)
+            othersLeft = true;
+    }
+    for (icalcomponent *c : gone) {
+        icalcomponent_remove_component(m_root, c);
+        icalcomponent_free(c);
+    }
+    return !othersLeft;
+}

@@ -1,0 +1,586 @@
+#include "platform/calendar/IcalEventFile.h"
+
+#include "platform/Log.h"
+#include "platform/calendar/IcalRule.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+QString text(const char *value)
+{
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+// The properties whose loss makes an event unusable.
+bool namesKeyProperty(const QString &error)
+{
+    static const char *const keys[] = {" UID property",      " DTSTART property", " DTEND property",
+                                       " DURATION property", " RRULE property",   " RECURRENCE-ID property"};
+    for (const char *key : keys) {
+        if (error.contains(QLatin1String(key)))
+            return true;
+    }
+    return false;
+}
+
+bool overlaps(const QDateTime &start, const QDateTime &end, const QDateTime &windowStart,
+              const QDateTime &windowEnd)
+{
+    if (start > windowEnd)
+        return false;
+    if (start == end)
+        return start >= windowStart;
+    return end > windowStart;
+}
+
+EventParticipant participant(icalproperty *property, const char *address)
+{
+    EventParticipant p;
+    QString value = text(address);
+    if (value.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        value = value.mid(7);
+    p.address = value;
+    if (icalparameter *cn = icalproperty_get_first_parameter(property, ICAL_CN_PARAMETER))
+        p.name = text(icalparameter_get_cn(cn));
+    return p;
+}
+
+icaltimetype addDays(icaltimetype wall, int days)
+{
+    const QDate date = QDate(wall.year, wall.month, wall.day).addDays(days);
+    wall.year = date.year();
+    wall.month = date.month();
+    wall.day = date.day();
+    return wall;
+}
+
+struct Candidate {
+    icaltimetype wall;
+    QDateTime instant;
+    QDateTime rdateEnd; // an RDATE given as a period
+};
+
+// An RELATED=END alarm is kept with its raw offset; the marker lives in a
+// side list of the component's base event (see readComponent).
+constexpr qint64 RelatedEndMarker = std::numeric_limits<qint64>::min();
+} // namespace
+
+IcalEventFile::~IcalEventFile()
+{
+    if (m_root)
+        icalcomponent_free(m_root);
+}
+
+std::shared_ptr<const IcalEventFile> IcalEventFile::parse(const QByteArray &bytes, QString *error)
+{
+    std::shared_ptr<IcalEventFile> file(new IcalEventFile);
+    file->m_root = icalparser_parse_string(bytes.constData());
+    if (!file->m_root) {
+        *error = QStringLiteral("no calendar in the file (empty or cut short)");
+        return nullptr;
+    }
+    if (!file->load(error))
+        return nullptr;
+    file->keepUnknownComponents(bytes);
+    return file;
+}
+
+void IcalEventFile::keepUnknownComponents(const QByteArray &bytes)
+{
+    // libical drops components whose names it does not know; keep the ones
+    // directly in the calendar as text, refuse to rewrite deeper ones.
+    QList<QByteArray> stack;
+    qsizetype blockStart = -1;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype next = bytes.indexOf('\n', pos);
+        next = next < 0 ? bytes.size() : next + 1;
+        const QByteArray line = bytes.mid(pos, next - pos).trimmed();
+        const QByteArray upper = line.toUpper();
+        if (upper.startsWith("BEGIN:")) {
+            const QByteArray name = upper.mid(6);
+            const icalcomponent_kind kind = icalcomponent_string_to_kind(name.constData());
+            const bool known = kind != ICAL_NO_COMPONENT && kind != ICAL_X_COMPONENT;
+            if (!known && blockStart < 0) {
+                if (stack.size() == 1)
+                    blockStart = pos;
+                else
+                    m_parseErrors = true;
+            }
+            stack << name;
+        } else if (upper.startsWith("END:") && !stack.isEmpty()) {
+            stack.removeLast();
+            if (blockStart >= 0 && stack.size() == 1) {
+                QByteArray block = bytes.mid(blockStart, next - blockStart);
+                if (!block.endsWith('\n'))
+                    block += "\r\n";
+                m_keptBlocks << block;
+                blockStart = -1;
+            }
+        }
+        pos = next;
+    }
+}
+
+std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent *root, QString *error,
+                                                                  const IcalEventFile *keptFrom)
+{
+    std::shared_ptr<IcalEventFile> file(new IcalEventFile);
+    file->m_root = root;
+    if (keptFrom)
+        file->m_keptBlocks = keptFrom->m_keptBlocks;
+    if (!file->load(error))
+        return nullptr;
+    return file;
+}
+
+QByteArray IcalEventFile::serialize() const
+{
+    char *text = icalcomponent_as_ical_string_r(m_root);
+    QByteArray bytes(text);
+    icalmemory_free_buffer(text);
+    if (!m_keptBlocks.isEmpty()) {
+        const qsizetype end = bytes.lastIndexOf("END:VCALENDAR");
+        if (end >= 0)
+            bytes.insert(end, m_keptBlocks.join());
+    }
+    return bytes;
+}
+
+bool IcalEventFile::hasInstances(const QString &uid) const
+{
+    for (const Series &series : m_series) {
+        if (series.uid != uid)
+            continue;
+        if (!series.overrides.isEmpty())
+            return true;
+        if (!series.master)
+            return false;
+        if (icalproperty *p =
+                icalcomponent_get_first_property(series.master->component, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (rule.count == 0 && icaltime_is_null_time(rule.until))
+                return true; // open-ended
+        }
+        QList<Event> out;
+        expand(series, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QDateTime(QDate(2400, 1, 1), QTime(0, 0)),
+               &out);
+        return !out.isEmpty();
+    }
+    return false;
+}
+
+bool IcalEventFile::load(QString *error)
+{
+    if (icalcomponent_isa(m_root) != ICAL_VCALENDAR_COMPONENT) {
+        *error = QStringLiteral("the file holds no VCALENDAR");
+        return false;
+    }
+    // Errors libical recorded anywhere in the tree.
+    QList<icalcomponent *> pending{m_root};
+    while (!pending.isEmpty()) {
+        icalcomponent *c = pending.takeLast();
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
+            m_parseErrors = true;
+            const QString message = text(icalproperty_get_xlicerror(p));
+            if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT && namesKeyProperty(message)) {
+                *error = message;
+                return false;
+            }
+        }
+        for (icalcomponent *child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
+             child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+            pending << child;
+    }
+
+    QHash<QString, int> seriesOfUid;
+    for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
+        const QString uid = text(icalcomponent_get_uid(c));
+        if (uid.isEmpty()) {
+            *error = QStringLiteral("an event without UID");
+            return false;
+        }
+        Component component;
+        if (!readComponent(c, &component, error)) {
+            *error = QStringLiteral("%1: %2").arg(uid, *error);
+            return false;
+        }
+        auto found = seriesOfUid.find(uid);
+        if (found == seriesOfUid.end()) {
+            found = seriesOfUid.insert(uid, int(m_series.size()));
+            Series series;
+            series.uid = uid;
+            m_series << series;
+        }
+        Series &series = m_series[*found];
+        if (component.recurrenceId) {
+            series.overrides << component;
+        } else if (series.master) {
+            Log::line("calendar: a second event %@ in one file is ignored", uid);
+        } else {
+            series.master = component;
+        }
+    }
+    for (Series &series : m_series) {
+        if (!series.master)
+            continue;
+        icalcomponent *c = series.master->component;
+        if (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
+            series.repeats = true;
+            if (auto rule = IcalRule::toSystemRule(icalproperty_get_rrule(rrule), series.master->start))
+                series.rule = std::make_shared<const SystemRecurrenceRule>(*rule);
+        }
+        if (icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY))
+            series.repeats = true;
+    }
+    return true;
+}
+
+bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *error) const
+{
+    out->component = c;
+    const auto start =
+        IcalTime::fromProperty(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), m_root, error);
+    if (!start) {
+        *error = QStringLiteral("DTSTART: %1").arg(*error);
+        return false;
+    }
+    out->start = *start;
+    if (icalproperty *dtend = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY)) {
+        const auto end = IcalTime::fromProperty(dtend, m_root, error);
+        if (!end) {
+            *error = QStringLiteral("DTEND: %1").arg(*error);
+            return false;
+        }
+        if (start->isDate() && end->isDate()) {
+            out->duration.nominalDays =
+                int(QDate(start->wall.year, start->wall.month, start->wall.day)
+                        .daysTo(QDate(end->wall.year, end->wall.month, end->wall.day)));
+        } else {
+            out->duration.exactSeconds = start->toInstant().secsTo(end->toInstant());
+        }
+    } else if (icalproperty *duration = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype d = icalproperty_get_duration(duration);
+        const int sign = d.is_neg ? -1 : 1;
+        out->duration.nominalDays = sign * int(d.weeks * 7 + d.days);
+        out->duration.exactSeconds = sign * (qint64(d.hours) * 3600 + d.minutes * 60 + d.seconds);
+    } else if (start->isDate()) {
+        out->duration.nominalDays = 1;
+    }
+    if (out->duration.nominalDays < 0 || out->duration.exactSeconds < 0 ||
+        (out->duration.nominalDays == 0 && out->duration.exactSeconds < 0)) {
+        Log::line("calendar: an event ending before its start lasts no time");
+        out->duration = Duration{};
+    }
+    if (icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
+        const auto value = IcalTime::fromProperty(rid, m_root, error);
+        if (!value) {
+            *error = QStringLiteral("RECURRENCE-ID: %1").arg(*error);
+            return false;
+        }
+        out->recurrenceId = *value;
+    }
+    if (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+        if (rule.freq == ICAL_NO_RECURRENCE ||
+            (!icaltime_is_null_time(rule.until) && !IcalTime::isValidValue(rule.until))) {
+            *error = QStringLiteral("RRULE does not parse");
+            return false;
+        }
+    }
+
+    Event &e = out->base;
+    e.uid = text(icalcomponent_get_uid(c));
+    e.allDay = start->isDate();
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_SUMMARY_PROPERTY))
+        e.title = text(icalproperty_get_summary(p));
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY))
+        e.notes = text(icalproperty_get_description(p));
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_LOCATION_PROPERTY))
+        e.location = text(icalproperty_get_location(p));
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_GEO_PROPERTY)) {
+        const icalgeotype geo = icalproperty_get_geo(p);
+        e.latitude = geo.lat;
+        e.longitude = geo.lon;
+    }
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ATTENDEE_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_ATTENDEE_PROPERTY))
+        e.attendees << participant(p, icalproperty_get_attendee(p));
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ORGANIZER_PROPERTY))
+        e.organizer = participant(p, icalproperty_get_organizer(p));
+    for (icalcomponent *alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); alarm;
+         alarm = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
+        icalproperty *trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+        if (!trigger)
+            continue;
+        const icaltriggertype t = icalproperty_get_trigger(trigger);
+        if (!icaltime_is_null_time(t.time)) {
+            QString ignored;
+            if (const auto when = IcalTime::fromValue(t.time, nullptr, m_root, &ignored))
+                e.alarms << EventAlarm::absolute(when->toInstant());
+            continue;
+        }
+        qint64 offset = icaldurationtype_as_int(t.duration);
+        icalparameter *related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+        if (related && icalparameter_get_related(related) == ICAL_RELATED_END) {
+            // Kept as a pair: the marker alarm, then the raw offset.
+            e.alarms << EventAlarm::relative(RelatedEndMarker);
+        }
+        e.alarms << EventAlarm::relative(offset);
+    }
+    return true;
+}
+
+QDateTime IcalEventFile::endOf(const IcalTime &start, const icaltimetype &wall, const QDateTime &startInstant,
+                               const Duration &duration)
+{
+    QDateTime end = startInstant;
+    if (duration.nominalDays)
+        end = start.instantOfWall(addDays(wall, duration.nominalDays));
+    return end.addSecs(duration.exactSeconds);
+}
+
+Event IcalEventFile::eventAt(const Series &series, const Component &component, const QDateTime &start,
+                             const QDateTime &end) const
+{
+    Event e = component.base;
+    e.start = start;
+    e.end = end;
+    e.repeats = series.repeats;
+    e.recurrenceRule = series.rule;
+    QList<EventAlarm> alarms;
+    bool relatedEnd = false;
+    for (const EventAlarm &alarm : std::as_const(e.alarms)) {
+        if (alarm.offsetSeconds && *alarm.offsetSeconds == RelatedEndMarker) {
+            relatedEnd = true;
+            continue;
+        }
+        if (relatedEnd && alarm.offsetSeconds)
+            alarms << EventAlarm::relative(*alarm.offsetSeconds + start.secsTo(end));
+        else
+            alarms << alarm;
+        relatedEnd = false;
+    }
+    e.alarms = alarms;
+    return e;
+}
+
+QList<Event> IcalEventFile::storedEvents() const
+{
+    QList<Event> out;
+    for (const Series &series : m_series) {
+        QList<const Component *> components;
+        if (series.master)
+            components << &*series.master;
+        for (const Component &c : series.overrides)
+            components << &c;
+        for (const Component *c : components) {
+            const QDateTime start = c->start.toInstant();
+            Event e = eventAt(series, *c, start, endOf(c->start, c->start.wall, start, c->duration));
+            if (c->recurrenceId) {
+                e.recurrenceId = c->recurrenceId->recurrenceId();
+                e.isDetached = true;
+            }
+            out << e;
+        }
+    }
+    return out;
+}
+
+QStringList IcalEventFile::uids() const
+{
+    QStringList out;
+    for (const Series &series : m_series)
+        out << series.uid;
+    return out;
+}
+
+QList<Event> IcalEventFile::occurrences(const QDateTime &start, const QDateTime &end) const
+{
+    QList<Event> out;
+    for (const Series &series : m_series)
+        expand(series, start, end, &out);
+    return out;
+}
+
+void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, const QDateTime &windowEnd,
+                           QList<Event> *out) const
+{
+    // Overrides stand for the instance they name, wherever they moved to.
+    QHash<qint64, const Component *> overrideOf;
+    for (const Component &o : series.overrides) {
+        overrideOf.insert(o.recurrenceId->toInstant().toSecsSinceEpoch(), &o);
+        const QDateTime s = o.start.toInstant();
+        const QDateTime e = endOf(o.start, o.start.wall, s, o.duration);
+        if (overlaps(s, e, windowStart, windowEnd)) {
+            Event event = eventAt(series, o, s, e);
+            event.recurrenceId = o.recurrenceId->recurrenceId();
+            event.isDetached = true;
+            *out << event;
+        }
+    }
+    if (!series.master)
+        return;
+    const Component &master = *series.master;
+    icalcomponent *c = master.component;
+    const IcalTime &dtstart = master.start;
+    const QDateTime firstStart = dtstart.toInstant();
+
+    QList<Candidate> candidates;
+    icalproperty *rruleProperty = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+    if (!rruleProperty) {
+        candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
+    } else {
+        icalrecurrencetype rule = icalproperty_get_rrule(rruleProperty);
+        // UNTIL is compared on instants here: the iterator runs on the floating
+        // wall clock and would compare a UTC UNTIL as if it were local.
+        QDateTime untilInstant;
+        if (!icaltime_is_null_time(rule.until)) {
+            icaltimetype until = rule.until;
+            if (until.is_date) {
+                // Through the last second of that date in the series' zone.
+                icaltimetype next = addDays(until, 1);
+                next.is_date = 0;
+                next.zone = nullptr;
+                untilInstant = dtstart.instantOfWall(next).addSecs(-1);
+            } else if (icaltime_is_utc(until)) {
+                untilInstant = QDateTime::fromSecsSinceEpoch(icaltime_as_timet(until));
+            } else {
+                IcalTime value = dtstart;
+                if (value.isDate())
+                    value.valueType = EventRecurrenceId::ValueType::Floating;
+                until.zone = nullptr;
+                untilInstant = value.instantOfWall(until);
+            }
+            rule.until = icaltime_null_time();
+        }
+        const int count = rule.count;
+        icaltimetype first = dtstart.wall;
+        icalrecur_iterator *it = icalrecur_iterator_new(rule, first);
+        if (!it) {
+            candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
+        } else {
+            const qint64 longest =
+                master.duration.exactSeconds + qint64(master.duration.nominalDays) * 86400 + 2 * 86400;
+            bool fromStart = true;
+            const QDateTime skipTo = windowStart.addSecs(-longest);
+            if (count == 0 && skipTo > firstStart) {
+                icaltimetype from = dtstart.wallOfInstant(skipTo);
+                from.is_date = dtstart.isDate() ? 1 : 0;
+                if (icalrecur_iterator_set_start(it, from)) {
+                    fromStart = false;
+                } else {
+                    icalrecur_iterator_free(it);
+                    it = icalrecur_iterator_new(rule, first);
+                }
+            }
+            int produced = 0;
+            int steps = 0;
+            bool sawFirst = false;
+            for (;;) {
+                if (++steps > MaxRecurrenceSteps) {
+                    Log::line("calendar: series %@ stopped after %@ steps", series.uid, MaxRecurrenceSteps);
+                    break;
+                }
+                icaltimetype wall = icalrecur_iterator_next(it);
+                if (icaltime_is_null_time(wall))
+                    break;
+                wall.zone = nullptr;
+                const QDateTime instant = dtstart.instantOfWall(wall);
+                if (fromStart && steps == 1) {
+                    // DTSTART is always the first instance, matching the rule or not.
+                    sawFirst = instant == firstStart;
+                    if (!sawFirst) {
+                        candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
+                        ++produced;
+                    }
+                }
+                if (count > 0 && produced >= count)
+                    break;
+                if (untilInstant.isValid() && instant > untilInstant)
+                    break;
+                if (instant > windowEnd)
+                    break;
+                ++produced;
+                candidates << Candidate{wall, instant, QDateTime()};
+            }
+            icalrecur_iterator_free(it);
+            if (fromStart && steps == 1 && !sawFirst)
+                candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
+        }
+    }
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+        icalparameter *tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+        const char *zone = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+        QString error;
+        if (!icaltime_is_null_time(rdate.time)) {
+            if (const auto value = IcalTime::fromValue(rdate.time, zone, m_root, &error))
+                candidates << Candidate{value->wall, value->toInstant(), QDateTime()};
+            else
+                Log::line("calendar: RDATE of %@ ignored: %@", series.uid, error);
+        } else if (!icaltime_is_null_time(rdate.period.start)) {
+            const auto s = IcalTime::fromValue(rdate.period.start, zone, m_root, &error);
+            if (!s) {
+                Log::line("calendar: RDATE of %@ ignored: %@", series.uid, error);
+                continue;
+            }
+            QDateTime e;
+            if (!icaltime_is_null_time(rdate.period.end)) {
+                if (const auto value = IcalTime::fromValue(rdate.period.end, zone, m_root, &error))
+                    e = value->toInstant();
+            } else {
+                e = s->toInstant().addSecs(icaldurationtype_as_int(rdate.period.duration));
+            }
+            candidates << Candidate{s->wall, s->toInstant(), e};
+        }
+    }
+    QSet<qint64> excludedInstants;
+    QSet<qint64> excludedDates;
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+        icalparameter *tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+        QString error;
+        const auto value = IcalTime::fromValue(icalproperty_get_exdate(p),
+                                               tzid ? icalparameter_get_tzid(tzid) : nullptr, m_root, &error);
+        if (!value) {
+            Log::line("calendar: EXDATE of %@ ignored: %@", series.uid, error);
+            continue;
+        }
+        if (value->isDate() && !dtstart.isDate())
+            excludedDates.insert(QDate(value->wall.year, value->wall.month, value->wall.day).toJulianDay());
+        else
+            excludedInstants.insert(value->toInstant().toSecsSinceEpoch());
+    }
+
+    QSet<qint64> seen;
+    for (const Candidate &candidate : std::as_const(candidates)) {
+        const qint64 key = candidate.instant.toSecsSinceEpoch();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (excludedInstants.contains(key) ||
+            excludedDates.contains(
+                QDate(candidate.wall.year, candidate.wall.month, candidate.wall.day).toJulianDay()))
+            continue;
+        if (overrideOf.contains(key))
+            continue;
+        const QDateTime end = candidate.rdateEnd.isValid()
+                                  ? candidate.rdateEnd
+                                  : endOf(dtstart, candidate.wall, candidate.instant, master.duration);
+        if (!overlaps(candidate.instant, end, windowStart, windowEnd))
+            continue;
+        Event event = eventAt(series, master, candidate.instant, end);
+        if (series.repeats)
+            event.recurrenceId = dtstart.withWall(candidate.wall).recurrenceId();
+        *out << event;
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/calendar/Event.h"
+#include "platform/calendar/IcalTime.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <libical/ical.h>
+#include <memory>
+
+// One parsed .ics file of a calendar folder: its events grouped by UID (a
+// master with its RECURRENCE-ID overrides) and their expansion into the
+// occurrences of a window. Immutable once parsed; owns the libical tree.
+class IcalEventFile
+{
+public:
+    ~IcalEventFile();
+    IcalEventFile(const IcalEventFile &) = delete;
+    IcalEventFile &operator=(const IcalEventFile &) = delete;
+
+    // Nothing, with the reason, when the file is unreadable: libical gives no
+    // calendar (a file cut short), or a UID, DTSTART, DTEND, DURATION,
+    // RECURRENCE-ID or RRULE did not parse or names an impossible date.
+    static std::shared_ptr<const IcalEventFile> parse(const QByteArray &bytes, QString *error);
+    // The same over a tree we built or edited (no text is parsed); owns root.
+    // keptFrom hands over the components libical could not hold.
+    static std::shared_ptr<const IcalEventFile> fromComponent(icalcomponent *root, QString *error,
+                                                              const IcalEventFile *keptFrom = nullptr);
+    QByteArray serialize() const;
+
+    // Singles overlapping [start, end] and every occurrence of each series
+    // overlapping it. Calendar and file fields are left empty.
+    QList<Event> occurrences(const QDateTime &start, const QDateTime &end) const;
+    // Each stored component at its own dates (a master once, by its DTSTART).
+    QList<Event> storedEvents() const;
+    QStringList uids() const;
+    // Whether the series of this UID has any instance left.
+    bool hasInstances(const QString &uid) const;
+    // libical replaced something it could not parse by an X-LIC-ERROR or
+    // dropped an unknown component inside another one: writing the tree back
+    // would lose what the other program wrote.
+    bool hasParseErrors() const { return m_parseErrors; }
+    bool hasKeptBlocks() const { return !m_keptBlocks.isEmpty(); }
+    icalcomponent *root() const { return m_root; }
+
+    // Steps of one series' expansion are capped; the cap is logged.
+    static constexpr int MaxRecurrenceSteps = 100000;
+
+private:
+    struct Duration {
+        qint64 exactSeconds = 0;
+        int nominalDays = 0;
+    };
+    struct Component {
+        icalcomponent *component = nullptr;
+        IcalTime start;
+        Duration duration;
+        std::optional<IcalTime> recurrenceId;
+        Event base; // every field but the dates
+    };
+    struct Series {
+        QString uid;
+        std::optional<Component> master;
+        QList<Component> overrides;
+        bool repeats = false;
+        std::shared_ptr<const SystemRecurrenceRule> rule;
+    };
+
+    IcalEventFile() = default;
+    bool load(QString *error);
+    void keepUnknownComponents(const QByteArray &bytes);
+    bool readComponent(icalcomponent *component, Component *out, QString *error) const;
+    static QDateTime endOf(const IcalTime &start, const icaltimetype &wall, const QDateTime &startInstant,
+                           const Duration &duration);
+    Event eventAt(const Series &series, const Component &component, const QDateTime &start,
+                  const QDateTime &end) const;
+    void expand(const Series &series, const QDateTime &start, const QDateTime &end, QList<Event> *out) const;
+
+    icalcomponent *m_root = nullptr;
+    QList<Series> m_series;
+    bool m_parseErrors = false;
+    // Components directly in the VCALENDAR that libical drops (unknown
+    // names), kept as their text and written back before END:VCALENDAR.
+    QList<QByteArray> m_keptBlocks;
+};

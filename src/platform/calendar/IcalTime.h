@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/calendar/EventRecurrenceId.h"
+
+#include <QDateTime>
+#include <QString>
+#include <libical/ical.h>
+#include <optional>
+
+// A DATE or DATE-TIME value of a file, as written (wall clock) with what it
+// is relative to. Conversions follow RFC 5545 §3.3.5: a local time inside a
+// spring-forward gap takes the offset before the change, a repeated local
+// time means its first occurrence. libical's own conversions are not used
+// for this: its iterator mishandles the gap.
+struct IcalTime {
+    // Year..second as written; the zone is never set.
+    icaltimetype wall = icaltime_null_time();
+    EventRecurrenceId::ValueType valueType = EventRecurrenceId::ValueType::Utc;
+    // For a zoned value; null when the TZID is unknown (then local time).
+    icaltimezone *zone = nullptr;
+    QString tzid;
+
+    // Reads the value of a DTSTART-like property, resolving its TZID through
+    // the file's VTIMEZONEs, then libical's built-in zones. Nothing, with an
+    // error, when the value is missing or an impossible date (libical accepts
+    // 31 April without complaint).
+    static std::optional<IcalTime> fromProperty(icalproperty *property, icalcomponent *root, QString *error);
+    static std::optional<IcalTime> fromValue(icaltimetype value, const char *tzid, icalcomponent *root,
+                                             QString *error);
+    static bool isValidValue(const icaltimetype &value);
+
+    bool isDate() const { return valueType == EventRecurrenceId::ValueType::Date; }
+    // The instant this value names.
+    QDateTime toInstant() const { return instantOfWall(wall); }
+    // The instant of another wall-clock time in this value's zone.
+    QDateTime instantOfWall(const icaltimetype &wallTime) const;
+    // The wall-clock time in this value's zone of an instant (a DATE for a
+    // date value).
+    icaltimetype wallOfInstant(const QDateTime &instant) const;
+    EventRecurrenceId recurrenceId() const;
+    // The same wall time and zone, other fields of another value.
+    IcalTime withWall(const icaltimetype &wallTime) const;
+
+    // Seconds east of UTC at an instant, for a libical zone or (null) local time.
+    static int offsetAt(icaltimezone *zone, qint64 utcSeconds);
+};

@@ -1,0 +1,893 @@
+#include "platform/calendar/VdirEventStore.h"
+
+#include "platform/Log.h"
+#include "platform/calendar/IcalEventEditor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+#include <algorithm>
+
+namespace
+{
+constexpr int WindowsKept = 4;
+constexpr qint64 SmallFileSize = 64 * 1024;
+
+// A source path from the settings: relative, inside the root.
+std::optional<QString> cleanSourcePath(const QString &path)
+{
+    if (QDir::isAbsolutePath(path))
+        return std::nullopt;
+    const QString clean = QDir::cleanPath(path);
+    if (clean == QLatin1String("."))
+        return QString();
+    if (clean.isEmpty())
+        return QString();
+    if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
+        return std::nullopt;
+    return clean;
+}
+
+std::optional<QColor> parseColor(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (!t.startsWith(QLatin1Char('#')) || (t.size() != 7 && t.size() != 9))
+        return std::nullopt;
+    bool ok = true;
+    const uint value = t.mid(1).toUInt(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    if (t.size() == 7)
+        return QColor((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
+    return QColor((value >> 24) & 0xff, (value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
+}
+
+CalendarAuthorization derivedAuthorization(const QString &root, VdirFileSystem *files)
+{
+    bool missing = false;
+    if (!files->stat(root, &missing))
+        return missing ? CalendarAuthorization::NotDetermined : CalendarAuthorization::Denied;
+    QString error;
+    if (!files->list(root, &error))
+        return CalendarAuthorization::Denied;
+    return CalendarAuthorization::Authorized;
+}
+} // namespace
+
+VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files) : m_root(root), m_files(files) {}
+
+QString VdirEventStore::defaultRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/calendars");
+}
+
+QColor VdirEventStore::colorForIdentifier(const QString &identifier)
+{
+    // FNV-1a: the same colour on every run (qHash is seeded per process).
+    quint32 hash = 2166136261u;
+    for (char c : identifier.toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return QColor::fromHsv(int(hash % 360), 150, 210);
+}
+
+CalendarAuthorization VdirEventStore::authorizationStatus() const
+{
+    const SystemCalendarSettings settings = SystemCalendarSettings::read(m_root);
+    if (settings.authorization)
+        return *settings.authorization;
+    return derivedAuthorization(m_root, m_files);
+}
+
+void VdirEventStore::requestAccess(std::function<void(bool granted)> answer)
+{
+    const QString root = m_root;
+    VdirFileSystem *files = m_files;
+    QObject *context = QCoreApplication::instance();
+    QMetaObject::invokeMethod(
+        context,
+        [root, files, answer]() {
+            const SystemCalendarSettings settings = SystemCalendarSettings::read(root);
+            const CalendarAuthorization status =
+                settings.authorization ? *settings.authorization : derivedAuthorization(root, files);
+            bool granted = status == CalendarAuthorization::Authorized;
+            if (status == CalendarAuthorization::NotDetermined) {
+                granted = settings.requestGrants;
+                QString error;
+                if (granted) {
+                    if (!files->makeDirectory(root, &error))
+                        Log::line("calendar access: %@", error);
+                    if (settings.authorization &&
+                        !SystemCalendarSettings::writeKey(root, QStringLiteral("authorization"),
+                                                          QStringLiteral("authorized"), &error))
+                        Log::line("calendar access: %@", error);
+                } else if (!SystemCalendarSettings::writeKey(root, QStringLiteral("authorization"),
+                                                             QStringLiteral("denied"), &error)) {
+                    Log::line("calendar access: %@", error);
+                }
+            }
+            if (answer)
+                answer(granted);
+        },
+        Qt::QueuedConnection);
+}
+
+void VdirEventStore::ensureScanned()
+{
+    if (!m_scanned)
+        refresh();
+}
+
+void VdirEventStore::refresh()
+{
+    m_scanned = true;
+    const QStringList ownAddresses = m_settings.ownAddresses;
+    m_settings = SystemCalendarSettings::read(m_root);
+    if (m_settings.ownAddresses != ownAddresses) {
+        for (CalendarFolder &f : m_calendars) {
+            for (auto &[name, entry] : f.files)
+                entry.windows.clear();
+        }
+    }
+    const CalendarAuthorization status =
+        m_settings.authorization ? *m_settings.authorization : derivedAuthorization(m_root, m_files);
+    if (status != CalendarAuthorization::Authorized) {
+        m_sources.clear();
+        m_calendars.clear();
+        m_uidIndex.clear();
+        return;
+    }
+
+    QList<SystemCalendarSettings::Source> sourceList;
+    if (m_settings.sources) {
+        sourceList = *m_settings.sources;
+    } else {
+        sourceList << SystemCalendarSettings::Source{QString(), QStringLiteral("On This Computer"),
+                                                     CalendarSource::Kind::Local};
+    }
+    m_sources.clear();
+    QStringList sourcePaths;
+    for (const SystemCalendarSettings::Source &s : std::as_const(sourceList)) {
+        const auto path = cleanSourcePath(s.path);
+        if (!path) {
+            Log::line("calendar: source path %@ outside the calendar folder is ignored", s.path);
+            continue;
+        }
+        if (sourcePaths.contains(*path))
+            continue;
+        sourcePaths << *path;
+        m_sources << CalendarSource{*path, s.title, s.kind};
+    }
+
+    const qsizetype calendarsBefore = m_calendars.size();
+    QList<CalendarFolder> previous = std::move(m_calendars);
+    m_calendars.clear();
+    auto takePrevious = [&previous](const QString &identifier) -> std::optional<CalendarFolder> {
+        for (qsizetype i = 0; i < previous.size(); ++i) {
+            if (previous.at(i).calendar.identifier == identifier)
+                return previous.takeAt(i);
+        }
+        return std::nullopt;
+    };
+
+    for (const CalendarSource &source : std::as_const(m_sources)) {
+        const QString sourceDir =
+            source.identifier.isEmpty() ? m_root : m_root + QLatin1Char('/') + source.identifier;
+        QString error;
+        const auto names = m_files->list(sourceDir, &error);
+        QStringList identifiers;
+        if (!names) {
+            // An unlistable source keeps its last listing.
+            Log::line("calendar: %@", error);
+            for (const CalendarFolder &f : std::as_const(previous)) {
+                if (f.calendar.sourceIdentifier == source.identifier)
+                    identifiers << f.calendar.identifier;
+            }
+        } else {
+            QStringList sorted = *names;
+            std::sort(sorted.begin(), sorted.end());
+            for (const QString &name : std::as_const(sorted)) {
+                if (name.startsWith(QLatin1Char('.')))
+                    continue;
+                const QString identifier =
+                    source.identifier.isEmpty() ? name : source.identifier + QLatin1Char('/') + name;
+                if (sourcePaths.contains(identifier))
+                    continue; // another source's folder
+                bool missing = false;
+                const auto st = m_files->stat(sourceDir + QLatin1Char('/') + name, &missing);
+                if (!st || !st->isDirectory)
+                    continue;
+                identifiers << identifier;
+            }
+        }
+        for (const QString &identifier : std::as_const(identifiers)) {
+            CalendarFolder f = takePrevious(identifier).value_or(CalendarFolder{});
+            f.calendar.identifier = identifier;
+            f.calendar.sourceIdentifier = source.identifier;
+            f.path = m_root + QLatin1Char('/') + identifier;
+            const QString name = identifier.section(QLatin1Char('/'), -1);
+            VdirFileSystem::FileStat ignored;
+            QString readError;
+            const auto title =
+                m_files->read(f.path + QStringLiteral("/displayname"), SmallFileSize, &ignored, &readError);
+            const QString titleText =
+                title ? QString::fromUtf8(*title).section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
+            f.calendar.title = titleText.isEmpty() ? name : titleText;
+            const auto colorBytes =
+                m_files->read(f.path + QStringLiteral("/color"), SmallFileSize, &ignored, &readError);
+            const auto color = colorBytes ? parseColor(QString::fromUtf8(*colorBytes)) : std::nullopt;
+            f.calendar.color = color.value_or(colorForIdentifier(identifier));
+            f.calendar.allowsContentModifications =
+                !m_settings.readOnly.contains(identifier) && m_files->isWritableDirectory(f.path);
+            scanFolder(&f);
+            m_calendars << std::move(f);
+        }
+    }
+    if (m_indexDirty || previous.size() > 0 || calendarsBefore != m_calendars.size())
+        rebuildUidIndex();
+}
+
+bool VdirEventStore::parseInto(const QString &path, FileEntry *entry)
+{
+    QString error;
+    VdirFileSystem::FileStat stat;
+    const auto bytes = m_files->read(path, MaxFileSize, &stat, &error);
+    if (!bytes) {
+        Log::line("calendar: cannot read %@", error);
+        entry->unreadable = true;
+        return false;
+    }
+    ++m_parseCount;
+    auto parsed = IcalEventFile::parse(*bytes, &error);
+    entry->stat = stat;
+    if (!parsed) {
+        Log::line("calendar: cannot read %@: %@", path, error);
+        entry->unreadable = true;
+        return false;
+    }
+    entry->parsed = std::move(parsed);
+    entry->unreadable = false;
+    entry->windows.clear();
+    return true;
+}
+
+void VdirEventStore::scanFolder(CalendarFolder *f)
+{
+    QString error;
+    const auto entries = m_files->listWithStats(f->path, &error);
+    if (!entries) {
+        Log::line("calendar: %@", error);
+        f->listingFailed = true;
+        f->calendar.readErrors = true;
+        return;
+    }
+    f->listingFailed = false;
+    const quint64 generation = ++m_scanGeneration;
+    for (const VdirFileSystem::Entry &listed : *entries) {
+        const QString &name = listed.name;
+        if (name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".ics")))
+            continue;
+        auto it = f->files.find(name);
+        if (it == f->files.end()) {
+            it = f->files.emplace(name, FileEntry{}).first;
+            m_indexDirty = true;
+        }
+        FileEntry &entry = it->second;
+        const auto &st = listed.stat;
+        if (!st) {
+            if (listed.missing)
+                continue; // vanished while we listed: a deleted event
+            entry.unreadable = true;
+        } else if (st->isDirectory) {
+            entry.unreadable = true;
+        } else if (*st != entry.stat) {
+            parseInto(f->path + QLatin1Char('/') + name, &entry);
+            m_indexDirty = true;
+        }
+        entry.seen = generation;
+    }
+    for (auto it = f->files.begin(); it != f->files.end();) {
+        if (it->second.seen != generation) {
+            it = f->files.erase(it);
+            m_indexDirty = true;
+        } else {
+            ++it;
+        }
+    }
+    f->calendar.readErrors = false;
+    for (const auto &[name, entry] : f->files) {
+        if (entry.unreadable)
+            f->calendar.readErrors = true;
+    }
+}
+
+void VdirEventStore::rebuildUidIndex()
+{
+    m_indexDirty = false;
+    m_uidIndex.clear();
+    for (const CalendarFolder &f : std::as_const(m_calendars)) {
+        for (const auto &[name, entry] : f.files) {
+            if (!entry.parsed)
+                continue;
+            for (const QString &uid : entry.parsed->uids())
+                m_uidIndex[uid].append({f.calendar.identifier, name});
+        }
+    }
+}
+
+QList<CalendarSource> VdirEventStore::sources() const
+{
+    return m_sources;
+}
+
+QList<SystemCalendar> VdirEventStore::calendars() const
+{
+    QList<SystemCalendar> out;
+    for (const CalendarFolder &f : m_calendars)
+        out << f.calendar;
+    return out;
+}
+
+VdirEventStore::CalendarFolder *VdirEventStore::folder(const QString &identifier)
+{
+    for (CalendarFolder &f : m_calendars) {
+        if (f.calendar.identifier == identifier)
+            return &f;
+    }
+    return nullptr;
+}
+
+const VdirEventStore::CalendarFolder *VdirEventStore::folder(const QString &identifier) const
+{
+    return const_cast<VdirEventStore *>(this)->folder(identifier);
+}
+
+std::optional<SystemCalendar> VdirEventStore::calendarWithIdentifier(const QString &identifier) const
+{
+    if (const CalendarFolder *f = folder(identifier))
+        return f->calendar;
+    return std::nullopt;
+}
+
+std::optional<CalendarSource> VdirEventStore::sourceWithIdentifier(const QString &identifier) const
+{
+    for (const CalendarSource &s : m_sources) {
+        if (s.identifier == identifier)
+            return s;
+    }
+    return std::nullopt;
+}
+
+std::optional<SystemCalendar> VdirEventStore::defaultCalendarForNewEvents() const
+{
+    if (m_settings.defaultCalendar) {
+        const CalendarFolder *f = folder(*m_settings.defaultCalendar);
+        if (f && f->calendar.allowsContentModifications)
+            return f->calendar;
+    }
+    for (const CalendarFolder &f : m_calendars) {
+        if (f.calendar.allowsContentModifications)
+            return f.calendar;
+    }
+    return std::nullopt;
+}
+
+bool VdirEventStore::isOwnAddress(const QString &address) const
+{
+    for (const QString &own : m_settings.ownAddresses) {
+        QString o = own;
+        if (o.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+            o = o.mid(7);
+        if (o.compare(address, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+Event VdirEventStore::withContext(Event event, const CalendarFolder &f, const QString &fileName) const
+{
+    event.calendarIdentifier = f.calendar.identifier;
+    event.storedCalendarIdentifier = f.calendar.identifier;
+    event.fileName = fileName;
+    if (!m_settings.ownAddresses.isEmpty()) {
+        for (EventParticipant &p : event.attendees)
+            p.isCurrentUser = isOwnAddress(p.address);
+        if (event.organizer)
+            event.organizer->isCurrentUser = isOwnAddress(event.organizer->address);
+    }
+    return event;
+}
+
+QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end,
+                                    const QStringList &calendarIdentifiers)
+{
+    ensureScanned();
+    QList<Event> out;
+    out.reserve(m_lastEventCount);
+    for (CalendarFolder &f : m_calendars) {
+        if (!calendarIdentifiers.contains(f.calendar.identifier))
+            continue;
+        for (auto &[name, entry] : f.files) {
+            if (!entry.parsed)
+                continue;
+            auto cached =
+                std::find_if(entry.windows.begin(), entry.windows.end(),
+                             [&](const WindowOccurrences &w) { return w.start == start && w.end == end; });
+            if (cached == entry.windows.end()) {
+                WindowOccurrences w{start, end, {}};
+                for (const Event &e : entry.parsed->occurrences(start, end))
+                    w.events << withContext(e, f, name);
+                std::sort(w.events.begin(), w.events.end(),
+                          [](const Event &a, const Event &b) { return a.start < b.start; });
+                entry.windows.prepend(std::move(w));
+                if (entry.windows.size() > WindowsKept)
+                    entry.windows.removeLast();
+                cached = entry.windows.begin();
+            }
+            out += cached->events;
+        }
+    }
+    m_lastEventCount = out.size();
+    return out;
+}
+
+QList<Event> VdirEventStore::eventsWithExternalIdentifier(const QString &uid)
+{
+    ensureScanned();
+    QList<Event> out;
+    for (const auto &[calendar, fileName] : m_uidIndex.value(uid)) {
+        const CalendarFolder *f = folder(calendar);
+        if (!f)
+            continue;
+        const auto entry = f->files.find(fileName);
+        if (entry == f->files.end() || !entry->second.parsed)
+            continue;
+        for (const Event &e : entry->second.parsed->storedEvents()) {
+            if (e.uid == uid)
+                out << withContext(e, *f, fileName);
+        }
+    }
+    return out;
+}
+
+// Writing
+
+Event VdirEventStore::newEvent(const QString &calendarIdentifier)
+{
+    Event event;
+    event.calendarIdentifier = calendarIdentifier;
+    return event;
+}
+
+bool VdirEventStore::writableFolder(const QString &identifier, QString *error)
+{
+    const CalendarFolder *f = folder(identifier);
+    if (!f) {
+        *error = QStringLiteral("The calendar \"%1\" does not exist.").arg(identifier);
+        return false;
+    }
+    if (!f->calendar.allowsContentModifications) {
+        *error = QStringLiteral("The calendar \"%1\" is read-only.").arg(f->calendar.title);
+        return false;
+    }
+    return true;
+}
+
+VdirEventStore::PendingFile *VdirEventStore::pendingFor(const QString &calendar, const QString &fileName)
+{
+    for (PendingFile &p : m_pending) {
+        if (p.calendar == calendar && p.targetName == fileName)
+            return &p;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QString &calendar,
+                                                                     const QString &fileName,
+                                                                     VdirFileSystem::FileStat *baseStat,
+                                                                     QString *error)
+{
+    if (PendingFile *p = pendingFor(calendar, fileName)) {
+        if (!p->content)
+            *error = QStringLiteral("The event was removed.");
+        *baseStat = p->baseStat;
+        return p->content;
+    }
+    CalendarFolder *f = folder(calendar);
+    const auto it = f ? f->files.find(fileName) : decltype(f->files.end())();
+    if (!f || it == f->files.end()) {
+        *error = QStringLiteral("The event's file is gone.");
+        return nullptr;
+    }
+    FileEntry &entry = it->second;
+    const QString path = f->path + QLatin1Char('/') + fileName;
+    bool missing = false;
+    const auto st = m_files->stat(path, &missing);
+    if (!st) {
+        *error = missing ? QStringLiteral("The event's file is gone.")
+                         : QStringLiteral("Cannot read %1.").arg(path);
+        return nullptr;
+    }
+    if (entry.unreadable || !entry.parsed || *st != entry.stat) {
+        // Never write from a stale or failed parse: read the file again.
+        if (!parseInto(path, &entry)) {
+            f->calendar.readErrors = true;
+            *error = QStringLiteral("Cannot read %1; it was left as it is.").arg(path);
+            return nullptr;
+        }
+        m_indexDirty = true;
+    }
+    if (entry.parsed->hasParseErrors()) {
+        *error = QStringLiteral("%1 holds parts this program cannot read; it was left as it is.").arg(path);
+        return nullptr;
+    }
+    *baseStat = entry.stat;
+    return entry.parsed;
+}
+
+void VdirEventStore::stage(const PendingFile &change)
+{
+    const QString where = change.fromCalendar.isEmpty() ? change.calendar : change.fromCalendar;
+    for (PendingFile &p : m_pending) {
+        if (p.calendar == where && p.targetName == change.fileName) {
+            // A further change of a file already waiting: keep where it
+            // started from.
+            const QString from = p.fromCalendar;
+            const QString name = p.fileName;
+            const bool changed = p.contentChanged || change.contentChanged;
+            p = change;
+            p.fromCalendar = from.isEmpty() && where != change.calendar ? where : from;
+            p.fileName = name;
+            p.contentChanged = changed;
+            if (p.fromCalendar == p.calendar && p.targetName == p.fileName)
+                p.fromCalendar.clear();
+            return;
+        }
+    }
+    m_pending << change;
+}
+
+QString VdirEventStore::freeFileName(const QString &calendar, const QString &preferred)
+{
+    const CalendarFolder *f = folder(calendar);
+    auto taken = [&](const QString &name) {
+        return (f && f->files.count(name)) || pendingFor(calendar, name);
+    };
+    QString name = preferred;
+    while (name.isEmpty() || taken(name))
+        name = IcalEventEditor::newUid() + QStringLiteral(".ics");
+    return name;
+}
+
+bool VdirEventStore::finish(bool commitNow, QString *error)
+{
+    return !commitNow || commit(error);
+}
+
+bool VdirEventStore::save(Event &event, int span, bool commitNow, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    if (event.calendarIdentifier.isEmpty()) {
+        message = QStringLiteral("The event has no calendar.");
+        return false;
+    }
+    if (!writableFolder(event.calendarIdentifier, &message))
+        return false;
+    if (event.isNew()) {
+        icalcomponent *root = IcalEventEditor::newFile(event);
+        auto content = IcalEventFile::fromComponent(root, &message);
+        if (!content)
+            return false;
+        PendingFile change;
+        change.calendar = event.calendarIdentifier;
+        change.targetName = freeFileName(event.calendarIdentifier, event.uid + QStringLiteral(".ics"));
+        change.fileName = change.targetName;
+        change.content = content;
+        stage(change);
+        event.fileName = change.targetName;
+        event.storedCalendarIdentifier = event.calendarIdentifier;
+        return finish(commitNow, error);
+    }
+
+    const QString stored =
+        event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
+    const bool moving = stored != event.calendarIdentifier;
+    if (!writableFolder(stored, &message))
+        return false;
+    if (moving && event.recurrenceId && span == ThisEvent) {
+        message = QStringLiteral("One occurrence cannot move to another calendar alone.");
+        return false;
+    }
+    VdirFileSystem::FileStat baseStat;
+    const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
+    if (!current)
+        return false;
+    const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
+    icalcomponent *root = icalcomponent_new_clone(current->root());
+    IcalEventEditor editor(root);
+    if (!editor.holdsUid(event.uid) && !event.recurrenceId) {
+        icalcomponent_free(root);
+        message = QStringLiteral("The event is no longer in its file.");
+        return false;
+    }
+    icalcomponent *splitRoot = nullptr;
+    bool ok = true;
+    if (!event.recurrenceId || (span == FutureEvents && editor.isFirstOccurrence(event)))
+        ok = editor.saveSeries(event, &message);
+    else if (span == ThisEvent)
+        ok = editor.saveOccurrence(event, &message);
+    else
+        ok = (splitRoot = editor.splitSeries(event, &message)) != nullptr;
+    if (!ok) {
+        icalcomponent_free(root);
+        return false;
+    }
+    auto edited = IcalEventFile::fromComponent(root, &message, current.get());
+    std::shared_ptr<const IcalEventFile> split;
+    if (splitRoot)
+        split = IcalEventFile::fromComponent(splitRoot, &message);
+    if (!edited || (splitRoot && !split))
+        return false;
+
+    PendingFile change;
+    change.fileName = event.fileName;
+    change.content = edited;
+    change.existed = existed;
+    change.baseStat = baseStat;
+    if (moving && !split) {
+        change.calendar = event.calendarIdentifier;
+        change.fromCalendar = stored;
+        change.targetName = freeFileName(event.calendarIdentifier, event.fileName);
+    } else {
+        change.calendar = stored;
+        change.targetName = event.fileName;
+    }
+    stage(change);
+    if (split) {
+        PendingFile added;
+        added.calendar = event.calendarIdentifier;
+        added.targetName = freeFileName(event.calendarIdentifier, event.uid + QStringLiteral(".ics"));
+        added.fileName = added.targetName;
+        added.content = split;
+        stage(added);
+        event.fileName = added.targetName;
+    } else {
+        event.fileName = change.targetName;
+    }
+    event.storedCalendarIdentifier = event.calendarIdentifier;
+    return finish(commitNow, error);
+}
+
+bool VdirEventStore::remove(const Event &event, int span, bool commitNow, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    if (event.isNew()) {
+        message = QStringLiteral("The event was never saved.");
+        return false;
+    }
+    const QString stored =
+        event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
+    if (!writableFolder(stored, &message))
+        return false;
+    VdirFileSystem::FileStat baseStat;
+    const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
+    if (!current)
+        return false;
+    const bool existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
+    icalcomponent *root = icalcomponent_new_clone(current->root());
+    IcalEventEditor editor(root);
+    bool deleteFile = false;
+    bool ok = true;
+    if (!event.recurrenceId || (span == FutureEvents && editor.isFirstOccurrence(event)))
+        deleteFile = editor.removeUid(event.uid) && !current->hasKeptBlocks();
+    else if (span == ThisEvent)
+        ok = editor.removeOccurrence(event, &message);
+    else
+        ok = editor.truncateSeries(event, &message);
+    if (!ok) {
+        icalcomponent_free(root);
+        return false;
+    }
+    auto edited = IcalEventFile::fromComponent(root, &message, current.get());
+    if (!edited)
+        return false;
+    if (!deleteFile && !edited->hasInstances(event.uid)) {
+        // No instance left: the series goes.
+        icalcomponent *rest = icalcomponent_new_clone(edited->root());
+        deleteFile = IcalEventEditor(rest).removeUid(event.uid) && !current->hasKeptBlocks();
+        edited = IcalEventFile::fromComponent(rest, &message, current.get());
+        if (!edited)
+            return false;
+    }
+    PendingFile change;
+    change.calendar = stored;
+    change.fileName = event.fileName;
+    change.targetName = event.fileName;
+    change.content = deleteFile ? nullptr : edited;
+    change.existed = existed;
+    change.baseStat = baseStat;
+    stage(change);
+    return finish(commitNow, error);
+}
+
+bool VdirEventStore::moveEvent(Event &event, const QString &calendarIdentifier, bool commitNow,
+                               QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    const QString stored =
+        event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier : event.storedCalendarIdentifier;
+    if (stored == calendarIdentifier)
+        return finish(commitNow, error);
+    if (!writableFolder(calendarIdentifier, &message) || !writableFolder(stored, &message))
+        return false;
+    VdirFileSystem::FileStat baseStat;
+    const auto current = contentsForEdit(stored, event.fileName, &baseStat, &message);
+    if (!current)
+        return false;
+    PendingFile change;
+    change.calendar = calendarIdentifier;
+    change.fromCalendar = stored;
+    change.fileName = event.fileName;
+    change.targetName = freeFileName(calendarIdentifier, event.fileName);
+    change.content = current;
+    change.contentChanged = pendingFor(stored, event.fileName) != nullptr;
+    change.existed = !pendingFor(stored, event.fileName) || pendingFor(stored, event.fileName)->existed;
+    change.baseStat = baseStat;
+    stage(change);
+    event.calendarIdentifier = calendarIdentifier;
+    event.storedCalendarIdentifier = calendarIdentifier;
+    event.fileName = change.targetName;
+    return finish(commitNow, error);
+}
+
+bool VdirEventStore::commit(QString *error)
+{
+    QStringList errors;
+    const QList<PendingFile> pending = std::move(m_pending);
+    m_pending.clear();
+    for (const PendingFile &p : pending) {
+        const QString from = p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar;
+        CalendarFolder *fromFolder = folder(from);
+        CalendarFolder *toFolder = folder(p.calendar);
+        if (!fromFolder || !toFolder) {
+            errors << QStringLiteral("The calendar of %1 is gone.").arg(p.fileName);
+            continue;
+        }
+        const QString oldPath = fromFolder->path + QLatin1Char('/') + p.fileName;
+        const QString newPath = toFolder->path + QLatin1Char('/') + p.targetName;
+        if (p.existed) {
+            bool missing = false;
+            const auto st = m_files->stat(oldPath, &missing);
+            if (!st || *st != p.baseStat) {
+                errors << QStringLiteral("%1 changed on disk since it was read; it was left as it is.")
+                              .arg(oldPath);
+                continue;
+            }
+        }
+        QString message;
+        VdirFileSystem::FileStat written;
+        if (!p.content) {
+            if (!m_files->removeFile(oldPath, &message)) {
+                errors << message;
+                continue;
+            }
+            fromFolder->files.erase(p.fileName);
+            m_indexDirty = true;
+            continue;
+        }
+        if (p.existed && from != p.calendar) {
+            if (!m_files->moveFile(oldPath, newPath, &written, &message)) {
+                errors << message;
+                continue;
+            }
+            fromFolder->files.erase(p.fileName);
+            toFolder = folder(p.calendar);
+        }
+        if ((!p.existed || p.contentChanged) &&
+            !m_files->writeAtomically(newPath, p.content->serialize(), &written, &message)) {
+            errors << message;
+            continue;
+        }
+        // Our own write: the cache takes its stat and tree, nothing is re-read.
+        FileEntry &entry = toFolder->files[p.targetName];
+        entry.stat = written;
+        entry.parsed = p.content;
+        entry.unreadable = false;
+        entry.windows.clear();
+        entry.seen = m_scanGeneration;
+        m_indexDirty = true;
+    }
+    for (CalendarFolder &f : m_calendars) {
+        f.calendar.readErrors = f.listingFailed;
+        for (const auto &[name, entry] : f.files)
+            f.calendar.readErrors = f.calendar.readErrors || entry.unreadable;
+    }
+    if (m_indexDirty)
+        rebuildUidIndex();
+    if (!errors.isEmpty()) {
+        if (error)
+            *error = errors.join(QLatin1Char('\n'));
+        return false;
+    }
+    return true;
+}
+
+std::optional<SystemCalendar> VdirEventStore::createCalendar(const QString &sourceIdentifier,
+                                                             const QString &title, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    const auto source = sourceWithIdentifier(sourceIdentifier);
+    if (!source) {
+        message = QStringLiteral("The calendar source is gone.");
+        return std::nullopt;
+    }
+    const QString name = IcalEventEditor::newUid();
+    const QString identifier = sourceIdentifier.isEmpty() ? name : sourceIdentifier + QLatin1Char('/') + name;
+    const QString path = m_root + QLatin1Char('/') + identifier;
+    const QColor color = colorForIdentifier(identifier);
+    VdirFileSystem::FileStat written;
+    if (!m_files->makeDirectory(path, &message) ||
+        !m_files->writeAtomically(path + QStringLiteral("/displayname"), title.toUtf8() + '\n', &written,
+                                  &message) ||
+        !m_files->writeAtomically(path + QStringLiteral("/color"), color.name(QColor::HexRgb).toUtf8() + '\n',
+                                  &written, &message))
+        return std::nullopt;
+    refresh();
+    return calendarWithIdentifier(identifier);
+}
+
+bool VdirEventStore::renameCalendar(const QString &identifier, const QString &title, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    if (!writableFolder(identifier, &message))
+        return false;
+    CalendarFolder *f = folder(identifier);
+    VdirFileSystem::FileStat written;
+    if (!m_files->writeAtomically(f->path + QStringLiteral("/displayname"), title.toUtf8() + '\n', &written,
+                                  &message))
+        return false;
+    f->calendar.title = title.isEmpty() ? identifier.section(QLatin1Char('/'), -1) : title;
+    return true;
+}
+
+bool VdirEventStore::removeCalendar(const QString &identifier, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    if (!writableFolder(identifier, &message))
+        return false;
+    const QString path = folder(identifier)->path;
+    const auto names = m_files->list(path, &message);
+    if (!names)
+        return false;
+    for (const QString &name : *names) {
+        if (name.endsWith(QLatin1String(".ics")) && !name.startsWith(QLatin1Char('.'))) {
+            message = QStringLiteral("The calendar still holds events.");
+            return false;
+        }
+    }
+    for (const QString &name : {QStringLiteral("displayname"), QStringLiteral("color")}) {
+        if (names->contains(name) && !m_files->removeFile(path + QLatin1Char('/') + name, &message))
+            return false;
+    }
+    if (!m_files->removeDirectory(path, &message))
+        return false;
+    m_calendars.removeIf([&](const CalendarFolder &f) { return f.calendar.identifier == identifier; });
+    m_indexDirty = true;
+    rebuildUidIndex();
+    return true;
+}

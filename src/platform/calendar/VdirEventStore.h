@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/calendar/EventStore.h"
+#include "platform/calendar/IcalEventFile.h"
+#include "platform/calendar/SystemCalendarSettings.h"
+#include "platform/calendar/VdirFileSystem.h"
+
+#include <QHash>
+#include <map>
+#include <memory>
+
+// The system calendar over a folder of calendars in the vdir layout: one
+// folder per calendar (with "displayname" and "color"), one .ics per event
+// with its overrides, the system's settings in ".system-calendar.json".
+// Parses are cached by path, inode, size and mtime; a file that cannot be
+// read keeps its last good parse and marks its calendar, so an unreadable
+// file is never taken for a deleted event. Only a vanished file is one.
+class VdirEventStore : public EventStore
+{
+public:
+    explicit VdirEventStore(const QString &root = defaultRoot(),
+                            VdirFileSystem *files = &VdirFileSystem::standard());
+
+    // $XDG_DATA_HOME/calendars
+    static QString defaultRoot();
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
+    QString root() const { return m_root; }
+
+    CalendarAuthorization authorizationStatus() const override;
+    void requestAccess(std::function<void(bool granted)> answer) override;
+    void refresh() override;
+    QList<CalendarSource> sources() const override;
+    QList<SystemCalendar> calendars() const override;
+    std::optional<SystemCalendar> calendarWithIdentifier(const QString &identifier) const override;
+    std::optional<CalendarSource> sourceWithIdentifier(const QString &identifier) const override;
+    std::optional<SystemCalendar> defaultCalendarForNewEvents() const override;
+    QList<Event> events(const QDateTime &start, const QDateTime &end,
+                        const QStringList &calendarIdentifiers) override;
+    QList<Event> eventsWithExternalIdentifier(const QString &uid) override;
+
+    Event newEvent(const QString &calendarIdentifier) override;
+    bool save(Event &event, int span, bool commit, QString *error) override;
+    bool remove(const Event &event, int span, bool commit, QString *error) override;
+    bool commit(QString *error) override;
+    bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
+    std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier, const QString &title,
+                                                 QString *error) override;
+    bool renameCalendar(const QString &identifier, const QString &title, QString *error) override;
+    bool removeCalendar(const QString &identifier, QString *error) override;
+
+    // Files parsed since the store was made (the cache's misses).
+    int parseCount() const { return m_parseCount; }
+    // The colour of a calendar without a "color" file.
+    static QColor colorForIdentifier(const QString &identifier);
+
+protected:
+    struct WindowOccurrences {
+        QDateTime start;
+        QDateTime end;
+        QList<Event> events;
+    };
+    struct FileEntry {
+        VdirFileSystem::FileStat stat;
+        std::shared_ptr<const IcalEventFile> parsed; // the last good parse
+        bool unreadable = false;
+        quint64 seen = 0;                 // the scan that last listed it
+        QList<WindowOccurrences> windows; // most recent first
+    };
+    struct CalendarFolder {
+        SystemCalendar calendar;
+        QString path;
+        std::map<QString, FileEntry> files;
+        bool listingFailed = false;
+    };
+
+    // A file change waiting for the commit.
+    struct PendingFile {
+        QString calendar; // where the file goes
+        QString fileName; // its name where it is now
+        QString targetName;
+        QString fromCalendar;                         // set when it moves
+        std::shared_ptr<const IcalEventFile> content; // null: delete the file
+        bool contentChanged = true;
+        bool existed = false;
+        VdirFileSystem::FileStat baseStat;
+    };
+
+    // The file's contents to edit: a change waiting for the commit, else the
+    // file itself, read again when it changed on disk or was unreadable.
+    std::shared_ptr<const IcalEventFile> contentsForEdit(const QString &calendar, const QString &fileName,
+                                                         VdirFileSystem::FileStat *baseStat, QString *error);
+    PendingFile *pendingFor(const QString &calendar, const QString &fileName);
+    void stage(const PendingFile &change);
+    bool writableFolder(const QString &identifier, QString *error);
+    QString freeFileName(const QString &calendar, const QString &preferred);
+    bool finish(bool commitNow, QString *error);
+    CalendarFolder *folder(const QString &identifier);
+    const CalendarFolder *folder(const QString &identifier) const;
+    // Reads a file into its entry; false leaves the last good parse.
+    bool parseInto(const QString &path, FileEntry *entry);
+    void scanFolder(CalendarFolder *folder);
+    void rebuildUidIndex();
+    void ensureScanned();
+    Event withContext(Event event, const CalendarFolder &folder, const QString &fileName) const;
+    bool isOwnAddress(const QString &address) const;
+
+    QString m_root;
+    VdirFileSystem *m_files;
+    SystemCalendarSettings m_settings;
+    QList<CalendarSource> m_sources;
+    QList<CalendarFolder> m_calendars;
+    QHash<QString, QList<std::pair<QString, QString>>> m_uidIndex; // UID -> (calendar, file)
+    bool m_scanned = false;
+    bool m_indexDirty = true;
+    quint64 m_scanGeneration = 0;
+    int m_parseCount = 0;
+    qsizetype m_lastEventCount = 0;
+    QList<PendingFile> m_pending;
+};

@@ -1,0 +1,270 @@
+#include "platform/calendar/VdirFileSystem.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+QString errnoText(const QString &path, int error)
+{
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+VdirFileSystem::FileStat fromStat(const struct stat &st)
+{
+    VdirFileSystem::FileStat out;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.size = st.st_size;
+    out.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    out.isDirectory = S_ISDIR(st.st_mode);
+    return out;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool syncDirectory(const QString &directory)
+{
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Writes bytes to a new dot-named file beside path and answers its name.
+QString writeTemporary(const QString &path, const QByteArray &bytes, mode_t mode, QString *error)
+{
+    const QFileInfo info(path);
+    QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                           QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        *error = errnoText(path, errno);
+        return QString();
+    }
+    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        *error = errnoText(path, savedErrno ? savedErrno : errno);
+        ::unlink(pattern.constData());
+        return QString();
+    }
+    return QFile::decodeName(pattern);
+}
+} // namespace
+
+VdirFileSystem &VdirFileSystem::standard()
+{
+    static VdirFileSystem files;
+    return files;
+}
+
+std::optional<QStringList> VdirFileSystem::list(const QString &directory, QString *error)
+{
+    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
+    if (!dir) {
+        *error = errnoText(directory, errno);
+        return std::nullopt;
+    }
+    QStringList names;
+    errno = 0;
+    while (struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        names << QFile::decodeName(name);
+    }
+    const int listErrno = errno;
+    ::closedir(dir);
+    if (listErrno) {
+        *error = errnoText(directory, listErrno);
+        return std::nullopt;
+    }
+    return names;
+}
+
+std::optional<QList<VdirFileSystem::Entry>> VdirFileSystem::listWithStats(const QString &directory,
+                                                                          QString *error)
+{
+    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
+    if (!dir) {
+        *error = errnoText(directory, errno);
+        return std::nullopt;
+    }
+    const int fd = ::dirfd(dir);
+    QList<Entry> entries;
+    errno = 0;
+    while (struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        Entry out;
+        out.name = QFile::decodeName(name);
+        struct stat st;
+        if (::fstatat(fd, name, &st, 0) == 0)
+            out.stat = fromStat(st);
+        else
+            out.missing = errno == ENOENT || errno == ENOTDIR;
+        entries << out;
+        errno = 0;
+    }
+    const int listErrno = errno;
+    ::closedir(dir);
+    if (listErrno) {
+        *error = errnoText(directory, listErrno);
+        return std::nullopt;
+    }
+    return entries;
+}
+
+std::optional<VdirFileSystem::FileStat> VdirFileSystem::stat(const QString &path, bool *missing)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        *missing = errno == ENOENT || errno == ENOTDIR;
+        return std::nullopt;
+    }
+    *missing = false;
+    return fromStat(st);
+}
+
+std::optional<QByteArray> VdirFileSystem::read(const QString &path, qint64 maxBytes, FileStat *stat,
+                                               QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errnoText(path, errno);
+        return std::nullopt;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? QStringLiteral("%1: not a file").arg(path) : errnoText(path, errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    *stat = fromStat(st);
+    if (st.st_size > maxBytes) {
+        *error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes);
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = errnoText(path, errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break; // cut short while we read: take what is there
+        done += n;
+    }
+    bytes.truncate(done);
+    ::close(fd);
+    return bytes;
+}
+
+bool VdirFileSystem::isWritableDirectory(const QString &directory)
+{
+    return ::access(QFile::encodeName(directory).constData(), W_OK | X_OK) == 0;
+}
+
+bool VdirFileSystem::writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
+                                     QString *error)
+{
+    mode_t mode = 0644;
+    struct stat old;
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0)
+        mode = old.st_mode & 07777;
+    const QString temporary = writeTemporary(path, bytes, mode, error);
+    if (temporary.isEmpty())
+        return false;
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = errnoText(path, errno);
+        ::unlink(QFile::encodeName(temporary).constData());
+        return false;
+    }
+    syncDirectory(QFileInfo(path).absolutePath());
+    bool missing = false;
+    if (const auto st = stat(path, &missing))
+        *newStat = *st;
+    return true;
+}
+
+bool VdirFileSystem::removeFile(const QString &path, QString *error)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        *error = errnoText(path, errno);
+        return false;
+    }
+    syncDirectory(QFileInfo(path).absolutePath());
+    return true;
+}
+
+bool VdirFileSystem::moveFile(const QString &from, const QString &to, FileStat *newStat, QString *error)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (errno != EXDEV) {
+            *error = errnoText(to, errno);
+            return false;
+        }
+        FileStat readStat;
+        const auto bytes = read(from, qint64(1) << 40, &readStat, error);
+        if (!bytes || !writeAtomically(to, *bytes, newStat, error))
+            return false;
+        if (::unlink(QFile::encodeName(from).constData()) != 0) {
+            *error = errnoText(from, errno);
+            return false;
+        }
+    }
+    syncDirectory(QFileInfo(to).absolutePath());
+    syncDirectory(QFileInfo(from).absolutePath());
+    bool missing = false;
+    if (const auto st = stat(to, &missing))
+        *newStat = *st;
+    return true;
+}
+
+bool VdirFileSystem::makeDirectory(const QString &path, QString *error)
+{
+    if (!QDir().mkpath(path)) {
+        *error = QStringLiteral("%1: cannot create the folder").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool VdirFileSystem::removeDirectory(const QString &path, QString *error)
+{
+    if (::rmdir(QFile::encodeName(path).constData()) != 0) {
+        *error = errnoText(path, errno);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The file operations of the calendar folders. Writes are atomic: a dot-named
+// temporary file in the same folder, fsync, rename over, fsync the folder.
+// Tests replace single operations to make them fail.
+class VdirFileSystem
+{
+public:
+    struct FileStat {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 mtimeNs = 0;
+        bool isDirectory = false;
+        bool operator==(const FileStat &) const = default;
+    };
+
+    virtual ~VdirFileSystem() = default;
+
+    // The names in a folder (no "." or ".."); nothing when it cannot be listed.
+    virtual std::optional<QStringList> list(const QString &directory, QString *error);
+    struct Entry {
+        QString name;
+        // Nothing when it vanished or could not be examined (see missing).
+        std::optional<FileStat> stat;
+        bool missing = false;
+    };
+    // The names in a folder with their stats (cheaper than a stat per path).
+    virtual std::optional<QList<Entry>> listWithStats(const QString &directory, QString *error);
+    // Nothing when the path is missing or cannot be examined; *missing tells
+    // a vanished path apart from an error.
+    virtual std::optional<FileStat> stat(const QString &path, bool *missing);
+    // The bytes of a file of at most maxBytes, with the stat of what was read.
+    virtual std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat,
+                                           QString *error);
+    virtual bool isWritableDirectory(const QString &directory);
+    // Replaces or creates the file atomically; on failure the old file is
+    // untouched and no temporary file is left.
+    virtual bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
+                                 QString *error);
+    virtual bool removeFile(const QString &path, QString *error);
+    // Renames a file into another folder; across file systems it copies,
+    // syncs and unlinks the original.
+    virtual bool moveFile(const QString &from, const QString &to, FileStat *newStat, QString *error);
+    virtual bool makeDirectory(const QString &path, QString *error);
+    virtual bool removeDirectory(const QString &path, QString *error);
+
+    static VdirFileSystem &standard();
+};

@@ -1,0 +1,735 @@
+#include "CalendarTree.h"
+
+#include "platform/Clock.h"
+#include "platform/calendar/IcalEventEditor.h"
+#include "platform/calendar/VdirEventStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace
+{
+QDateTime local(const char *text)
+{
+    return CalendarTree::local(QString::fromLatin1(text));
+}
+
+const QString Cal = QStringLiteral("cal");
+const QString Other = QStringLiteral("other");
+
+QByteArray calendarText(const QStringList &lines)
+{
+    QStringList all{QStringLiteral("BEGIN:VCALENDAR"), QStringLiteral("VERSION:2.0"),
+                    QStringLiteral("PRODID:-//Other Program//EN")};
+    all += lines;
+    all << QStringLiteral("END:VCALENDAR");
+    return (all.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+QStringList vevent(const QString &uid, const QStringList &lines)
+{
+    QStringList out{QStringLiteral("BEGIN:VEVENT"), QStringLiteral("UID:") + uid,
+                    QStringLiteral("DTSTAMP:20260101T000000Z")};
+    out += lines;
+    out << QStringLiteral("END:VEVENT");
+    return out;
+}
+
+// A weekly series on Mondays 09:00 with an override (9 March moved to 10
+// March 11:00) and an EXDATE (16 March); a weekly date series; a weekly
+// floating series; a daily series of five; a single event; a series of one.
+void writeFixtures(CalendarTree &tree)
+{
+    tree.addCalendar(Cal, QStringLiteral("Calendar"));
+    tree.addCalendar(Other, QStringLiteral("Other"));
+    tree.write(QStringLiteral("cal/weekly.ics"),
+               calendarText(vevent(QStringLiteral("weekly"),
+                                   {QStringLiteral("DTSTART;TZID=Europe/Berlin:20260302T090000"),
+                                    QStringLiteral("DTEND;TZID=Europe/Berlin:20260302T100000"),
+                                    QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO"),
+                                    QStringLiteral("EXDATE;TZID=Europe/Berlin:20260316T090000"),
+                                    QStringLiteral("SUMMARY:Weekly")}) +
+                            vevent(QStringLiteral("weekly"),
+                                   {QStringLiteral("RECURRENCE-ID;TZID=Europe/Berlin:20260309T090000"),
+                                    QStringLiteral("DTSTART;TZID=Europe/Berlin:20260310T110000"),
+                                    QStringLiteral("DTEND;TZID=Europe/Berlin:20260310T120000"),
+                                    QStringLiteral("SUMMARY:Moved")})));
+    tree.write(
+        QStringLiteral("cal/dates.ics"),
+        calendarText(vevent(QStringLiteral("dates"), {QStringLiteral("DTSTART;VALUE=DATE:20260302"),
+                                                      QStringLiteral("DTEND;VALUE=DATE:20260303"),
+                                                      QStringLiteral("RRULE:FREQ=WEEKLY;UNTIL=20260330"),
+                                                      QStringLiteral("SUMMARY:Dates")})));
+    tree.write(QStringLiteral("cal/floating.ics"),
+               calendarText(
+                   vevent(QStringLiteral("floating"),
+                          {QStringLiteral("DTSTART:20260303T080000"), QStringLiteral("DTEND:20260303T083000"),
+                           QStringLiteral("RRULE:FREQ=WEEKLY"), QStringLiteral("SUMMARY:Floating")})));
+    tree.write(
+        QStringLiteral("cal/count.ics"),
+        calendarText(vevent(QStringLiteral("count"),
+                            {QStringLiteral("DTSTART;TZID=Europe/Berlin:20260304T070000"),
+                             QStringLiteral("DTEND;TZID=Europe/Berlin:20260304T073000"),
+                             QStringLiteral("RRULE:FREQ=DAILY;COUNT=5"), QStringLiteral("SUMMARY:Count")})));
+    tree.write(QStringLiteral("cal/single.ics"),
+               calendarText(vevent(QStringLiteral("single"), {QStringLiteral("DTSTART:20260312T090000Z"),
+                                                              QStringLiteral("DTEND:20260312T100000Z"),
+                                                              QStringLiteral("SUMMARY:Single")})));
+    tree.write(QStringLiteral("cal/one.ics"),
+               calendarText(vevent(QStringLiteral("one"), {QStringLiteral("DTSTART:20260313T090000Z"),
+                                                           QStringLiteral("DTEND:20260313T100000Z"),
+                                                           QStringLiteral("RRULE:FREQ=DAILY;COUNT=1"),
+                                                           QStringLiteral("SUMMARY:One")})));
+}
+
+const QDateTime From = CalendarTree::local(QStringLiteral("2026-03-01T00:00"));
+const QDateTime To = CalendarTree::local(QStringLiteral("2026-04-05T00:00"));
+const QStringList FixtureUids{QStringLiteral("weekly"), QStringLiteral("dates"),  QStringLiteral("floating"),
+                              QStringLiteral("count"),  QStringLiteral("single"), QStringLiteral("one")};
+
+Event occurrence(VdirEventStore &store, const QString &uid, const char *start)
+{
+    for (const Event &e : store.events(From, To, {Cal, Other})) {
+        if (e.uid == uid && e.start == local(start))
+            return e;
+    }
+    ADD_FAILURE() << "no occurrence " << uid.toStdString() << " " << start;
+    return Event();
+}
+
+// "uid start" of every event in the window, a new series' UID as "new".
+QStringList listing(VdirEventStore &store, const QStringList &calendars = {Cal, Other})
+{
+    QList<Event> events = store.events(From, To, calendars);
+    std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
+        return a.uid == b.uid ? a.start < b.start : a.uid < b.uid;
+    });
+    QStringList out;
+    for (const Event &e : events) {
+        if (e.start < From || e.start >= To)
+            continue;
+        out << CalendarTree::pair(FixtureUids.contains(e.uid) ? e.uid : QStringLiteral("new"), e.start);
+    }
+    out.sort();
+    return out;
+}
+
+QStringList pairs(VdirEventStore &store, const QStringList &calendars)
+{
+    QStringList out;
+    for (const Event &e : store.events(From, To, calendars)) {
+        if (e.start >= From && e.start < To)
+            out << CalendarTree::pair(e.uid, e.start);
+    }
+    out.removeDuplicates();
+    out.sort();
+    return out;
+}
+
+struct RoundTripRow {
+    const char *name;
+    std::function<bool(VdirEventStore &, QString *)> operation;
+    // The entries of `listing` for the UIDs the row is about.
+    QStringList uids;
+    QStringList expected;
+};
+
+QStringList only(const QStringList &listed, const QStringList &uids)
+{
+    QStringList out;
+    for (const QString &line : listed) {
+        if (uids.contains(line.section(QLatin1Char(' '), 0, 0)))
+            out << line;
+    }
+    return out;
+}
+
+QString p(const char *uid, const char *start)
+{
+    return CalendarTree::pair(QString::fromLatin1(uid), local(start));
+}
+} // namespace
+
+class VdirWrite : public ::testing::Test
+{
+protected:
+    void SetUp() override { Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(12, 0))); }
+    void TearDown() override { Clock::reset(); }
+};
+
+TEST_F(VdirWrite, RoundTripsOfEveryOperation)
+{
+    const std::vector<RoundTripRow> rows = {
+        {"this occurrence moved",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-23T09:00");
+             e.start = local("2026-03-24T12:00");
+             e.end = local("2026-03-24T13:00");
+             e.title = QStringLiteral("Just this one");
+             return s.save(e, EventStore::ThisEvent, true, error);
+         },
+         {"weekly"},
+         {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-10T11:00"), p("weekly", "2026-03-24T12:00"),
+          p("weekly", "2026-03-30T09:00")}},
+        {"an override moved again",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-10T11:00");
+             e.start = local("2026-03-11T11:00");
+             e.end = local("2026-03-11T12:00");
+             return s.save(e, EventStore::ThisEvent, true, error);
+         },
+         {"weekly"},
+         {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-11T11:00"), p("weekly", "2026-03-23T09:00"),
+          p("weekly", "2026-03-30T09:00")}},
+        {"all future from the first, new time of day",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-02T09:00");
+             e.start = local("2026-03-02T10:00");
+             e.end = local("2026-03-02T11:00");
+             return s.save(e, EventStore::FutureEvents, true, error);
+         },
+         {"weekly"},
+         {p("weekly", "2026-03-02T10:00"), p("weekly", "2026-03-09T10:00"), p("weekly", "2026-03-16T10:00"),
+          p("weekly", "2026-03-23T10:00"), p("weekly", "2026-03-30T10:00")}},
+        {"all future from the first, new title",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-02T09:00");
+             e.title = QStringLiteral("Renamed");
+             return s.save(e, EventStore::FutureEvents, true, error);
+         },
+         {"weekly"},
+         {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-10T11:00"), p("weekly", "2026-03-23T09:00"),
+          p("weekly", "2026-03-30T09:00")}},
+        {"all future from a later occurrence",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-23T09:00");
+             e.start = local("2026-03-23T14:00");
+             e.end = local("2026-03-23T15:00");
+             const bool ok = s.save(e, EventStore::FutureEvents, true, error);
+             EXPECT_NE(e.uid, QStringLiteral("weekly"));
+             EXPECT_EQ(e.fileName, e.uid + QStringLiteral(".ics"));
+             return ok;
+         },
+         {"weekly", "new"},
+         {p("new", "2026-03-23T14:00"), p("new", "2026-03-30T14:00"), p("weekly", "2026-03-02T09:00"),
+          p("weekly", "2026-03-10T11:00")}},
+        {"all future of a date series",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("dates"), "2026-03-16T00:00");
+             e.title = QStringLiteral("Later dates");
+             return s.save(e, EventStore::FutureEvents, true, error);
+         },
+         {"dates", "new"},
+         {p("dates", "2026-03-02T00:00"), p("dates", "2026-03-09T00:00"), p("new", "2026-03-16T00:00"),
+          p("new", "2026-03-23T00:00"), p("new", "2026-03-30T00:00")}},
+        {"all future of a floating series",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("floating"), "2026-03-17T08:00");
+             e.start = local("2026-03-17T09:00");
+             e.end = local("2026-03-17T09:30");
+             return s.save(e, EventStore::FutureEvents, true, error);
+         },
+         {"floating", "new"},
+         {p("floating", "2026-03-03T08:00"), p("floating", "2026-03-10T08:00"), p("new", "2026-03-17T09:00"),
+          p("new", "2026-03-24T09:00"), p("new", "2026-03-31T09:00")}},
+        {"all future of a counted series",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("count"), "2026-03-06T07:00");
+             e.start = local("2026-03-06T08:00");
+             e.end = local("2026-03-06T08:30");
+             return s.save(e, EventStore::FutureEvents, true, error);
+         },
+         {"count", "new"},
+         {p("count", "2026-03-04T07:00"), p("count", "2026-03-05T07:00"), p("new", "2026-03-06T08:00"),
+          p("new", "2026-03-07T08:00"), p("new", "2026-03-08T08:00")}},
+        {"a rule set on a single event",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("single"), "2026-03-12T10:00");
+             e.recurrenceRule = std::make_shared<SystemRecurrenceRule>(
+                 SystemRecurrenceRule::Frequency::Weekly, 1, std::nullopt, std::nullopt, std::nullopt,
+                 std::nullopt, std::nullopt, std::nullopt, RecurrenceEnd::withOccurrenceCount(3));
+             return s.save(e, EventStore::FutureEvents, true, error);
+         },
+         {"single"},
+         {p("single", "2026-03-12T10:00"), p("single", "2026-03-19T10:00"), p("single", "2026-03-26T10:00")}},
+        {"remove this occurrence",
+         [](VdirEventStore &s, QString *error) {
+             return s.remove(occurrence(s, QStringLiteral("weekly"), "2026-03-23T09:00"),
+                             EventStore::ThisEvent, true, error);
+         },
+         {"weekly"},
+         {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-10T11:00"), p("weekly", "2026-03-30T09:00")}},
+        {"remove an override",
+         [](VdirEventStore &s, QString *error) {
+             return s.remove(occurrence(s, QStringLiteral("weekly"), "2026-03-10T11:00"),
+                             EventStore::ThisEvent, true, error);
+         },
+         {"weekly"},
+         {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-23T09:00"), p("weekly", "2026-03-30T09:00")}},
+        {"remove the last instance left",
+         [](VdirEventStore &s, QString *error) {
+             const bool ok = s.remove(occurrence(s, QStringLiteral("one"), "2026-03-13T10:00"),
+                                      EventStore::ThisEvent, true, error);
+             EXPECT_FALSE(QFile::exists(s.root() + QStringLiteral("/cal/one.ics")));
+             return ok;
+         },
+         {"one"},
+         {}},
+        {"remove all from the first",
+         [](VdirEventStore &s, QString *error) {
+             const bool ok = s.remove(occurrence(s, QStringLiteral("weekly"), "2026-03-02T09:00"),
+                                      EventStore::FutureEvents, true, error);
+             EXPECT_FALSE(QFile::exists(s.root() + QStringLiteral("/cal/weekly.ics")));
+             return ok;
+         },
+         {"weekly"},
+         {}},
+        {"remove all future from a later occurrence",
+         [](VdirEventStore &s, QString *error) {
+             return s.remove(occurrence(s, QStringLiteral("weekly"), "2026-03-23T09:00"),
+                             EventStore::FutureEvents, true, error);
+         },
+         {"weekly", "new"},
+         {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-10T11:00")}},
+        {"remove a single event",
+         [](VdirEventStore &s, QString *error) {
+             const bool ok = s.remove(occurrence(s, QStringLiteral("single"), "2026-03-12T10:00"),
+                                      EventStore::ThisEvent, true, error);
+             EXPECT_FALSE(QFile::exists(s.root() + QStringLiteral("/cal/single.ics")));
+             return ok;
+         },
+         {"single"},
+         {}},
+        {"move to another calendar",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-02T09:00");
+             const bool ok = s.moveEvent(e, Other, true, error);
+             EXPECT_TRUE(QFile::exists(s.root() + QStringLiteral("/other/weekly.ics")));
+             EXPECT_FALSE(QFile::exists(s.root() + QStringLiteral("/cal/weekly.ics")));
+             EXPECT_EQ(pairs(s, {Cal}).filter(QStringLiteral("weekly")), QStringList());
+             return ok;
+         },
+         {"weekly"},
+         {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-10T11:00"), p("weekly", "2026-03-23T09:00"),
+          p("weekly", "2026-03-30T09:00")}},
+        {"a split into another calendar",
+         [](VdirEventStore &s, QString *error) {
+             Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-23T09:00");
+             e.calendarIdentifier = Other;
+             const bool ok = s.save(e, EventStore::FutureEvents, true, error);
+             EXPECT_TRUE(QFile::exists(s.root() + QStringLiteral("/other/") + e.fileName));
+             EXPECT_EQ(pairs(s, {Other}).size(), 2);
+             return ok;
+         },
+         {"weekly", "new"},
+         {p("new", "2026-03-23T09:00"), p("new", "2026-03-30T09:00"), p("weekly", "2026-03-02T09:00"),
+          p("weekly", "2026-03-10T11:00")}},
+        {"a new event",
+         [](VdirEventStore &s, QString *error) {
+             Event e = s.newEvent(Cal);
+             e.title = QStringLiteral("Fresh");
+             e.start = local("2026-03-20T15:00");
+             e.end = local("2026-03-20T16:00");
+             const bool ok = s.save(e, EventStore::ThisEvent, true, error);
+             EXPECT_EQ(e.fileName, e.uid + QStringLiteral(".ics"));
+             return ok;
+         },
+         {"new"},
+         {p("new", "2026-03-20T15:00")}},
+    };
+    // khal reads every row's folders in one run at the end.
+    std::vector<std::unique_ptr<CalendarTree>> trees;
+    QList<std::pair<QString, QString>> khalCalendars;
+    QSet<QString> expectedByKhal;
+    for (const RoundTripRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        trees.push_back(std::make_unique<CalendarTree>());
+        CalendarTree &tree = *trees.back();
+        writeFixtures(tree);
+        VdirEventStore store(tree.root());
+        QString error;
+        ASSERT_TRUE(row.operation(store, &error)) << error.toStdString();
+        const QStringList ours = only(listing(store), row.uids);
+        EXPECT_EQ(ours, row.expected);
+        // A fresh reader of the folders agrees with what the store kept.
+        VdirEventStore fresh(tree.root());
+        EXPECT_EQ(only(listing(fresh), row.uids), row.expected);
+        EXPECT_EQ(pairs(fresh, {Cal, Other}), pairs(store, {Cal, Other}));
+        for (const QString &calendar : {Cal, Other}) {
+            const QString name = QStringLiteral("row%1%2").arg(trees.size()).arg(calendar);
+            khalCalendars.append({name, tree.path(calendar)});
+            for (const QString &pair : pairs(fresh, {calendar}))
+                expectedByKhal.insert(name + QLatin1Char('|') + pair);
+        }
+    }
+    if (const auto theirs = CalendarTree::khalListing(khalCalendars, From, To)) {
+        QStringList khal(theirs->begin(), theirs->end());
+        QStringList ours(expectedByKhal.begin(), expectedByKhal.end());
+        khal.sort();
+        ours.sort();
+        EXPECT_EQ(khal, ours);
+    }
+}
+
+TEST_F(VdirWrite, ASplitKeepsTheEarlierInstancesInTheOldFileOnly)
+{
+    CalendarTree tree;
+    writeFixtures(tree);
+    VdirEventStore store(tree.root());
+    Event e = occurrence(store, QStringLiteral("count"), "2026-03-06T07:00");
+    e.title = QStringLiteral("Later");
+    QString error;
+    ASSERT_TRUE(store.save(e, EventStore::FutureEvents, true, &error)) << error.toStdString();
+    const QByteArray old = tree.read(QStringLiteral("cal/count.ics"));
+    EXPECT_TRUE(old.contains("COUNT=2")) << old.toStdString();
+    const QByteArray added = tree.read(QStringLiteral("cal/") + e.fileName);
+    EXPECT_TRUE(added.contains("COUNT=3")) << added.toStdString();
+    EXPECT_TRUE(added.contains("UID:" + e.uid.toUtf8()));
+    EXPECT_FALSE(added.contains("RANGE=THISANDFUTURE"));
+
+    Event w = occurrence(store, QStringLiteral("weekly"), "2026-03-23T09:00");
+    w.title = QStringLiteral("Later");
+    ASSERT_TRUE(store.save(w, EventStore::FutureEvents, true, &error));
+    const QByteArray weekly = tree.read(QStringLiteral("cal/weekly.ics"));
+    // UNTIL one second before the instance, in UTC for a zoned series.
+    EXPECT_TRUE(weekly.contains("UNTIL=20260323T075959Z")) << weekly.toStdString();
+    // The override before the split stays; the EXDATE before it too.
+    EXPECT_TRUE(weekly.contains("RECURRENCE-ID;TZID=Europe/Berlin:20260309T090000"));
+    EXPECT_TRUE(weekly.contains("EXDATE;TZID=Europe/Berlin:20260316T090000"));
+
+    Event f = occurrence(store, QStringLiteral("floating"), "2026-03-17T08:00");
+    f.title = QStringLiteral("Later");
+    ASSERT_TRUE(store.save(f, EventStore::FutureEvents, true, &error));
+    EXPECT_TRUE(tree.read(QStringLiteral("cal/floating.ics")).contains("UNTIL=20260317T075959\r\n"));
+    Event d = occurrence(store, QStringLiteral("dates"), "2026-03-16T00:00");
+    d.title = QStringLiteral("Later");
+    ASSERT_TRUE(store.save(d, EventStore::FutureEvents, true, &error));
+    EXPECT_TRUE(tree.read(QStringLiteral("cal/dates.ics")).contains("UNTIL=20260315\r\n"))
+        << tree.read(QStringLiteral("cal/dates.ics")).toStdString();
+}
+
+TEST_F(VdirWrite, WrittenForms)
+{
+    CalendarTree tree;
+    writeFixtures(tree);
+    VdirEventStore store(tree.root());
+    QString error;
+    Event allDay = store.newEvent(Cal);
+    allDay.title = QStringLiteral("ToDo");
+    allDay.allDay = true;
+    allDay.start = local("2026-03-20T00:00");
+    allDay.end = QDateTime(QDate(2026, 3, 20), QTime(23, 59, 59));
+    ASSERT_TRUE(store.save(allDay, EventStore::ThisEvent, true, &error)) << error.toStdString();
+    const QByteArray allDayText = tree.read(QStringLiteral("cal/") + allDay.fileName);
+    EXPECT_TRUE(allDayText.contains("DTSTART;VALUE=DATE:20260320")) << allDayText.toStdString();
+    EXPECT_TRUE(allDayText.contains("DTEND;VALUE=DATE:20260321"));
+    EXPECT_TRUE(allDayText.contains("PRODID:" + IcalEventEditor::productId().toUtf8()));
+
+    Event call = store.newEvent(Cal);
+    call.title = QStringLiteral("Call");
+    call.start = call.end = local("2026-03-21T10:00");
+    call.location = QStringLiteral("Office");
+    call.latitude = 52.5;
+    call.longitude = 13.25;
+    call.alarms = {EventAlarm::relative(-600),
+                   EventAlarm::absolute(QDateTime(QDate(2026, 3, 21), QTime(8, 0), Qt::UTC))};
+    ASSERT_TRUE(store.save(call, EventStore::ThisEvent, true, &error));
+    const QByteArray callText = tree.read(QStringLiteral("cal/") + call.fileName);
+    EXPECT_TRUE(callText.contains("DTSTART;TZID=Europe/Berlin:20260321T100000")) << callText.toStdString();
+    EXPECT_TRUE(callText.contains("DTEND;TZID=Europe/Berlin:20260321T100000"));
+    EXPECT_TRUE(callText.contains("BEGIN:VTIMEZONE"));
+    EXPECT_TRUE(callText.contains("GEO:52.5"));
+    EXPECT_TRUE(callText.contains("TRIGGER:-PT10M"));
+    EXPECT_TRUE(callText.contains("TRIGGER;VALUE=DATE-TIME:20260321T080000Z"));
+    EXPECT_TRUE(callText.contains("ACTION:DISPLAY"));
+
+    VdirEventStore fresh(tree.root());
+    const QList<Event> back = fresh.eventsWithExternalIdentifier(call.uid);
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].start, call.start);
+    EXPECT_EQ(back[0].end, call.end);
+    EXPECT_EQ(back[0].alarms, call.alarms);
+    EXPECT_EQ(back[0].location, QStringLiteral("Office"));
+    EXPECT_DOUBLE_EQ(back[0].latitude, 52.5);
+    const QList<Event> day = fresh.eventsWithExternalIdentifier(allDay.uid);
+    ASSERT_EQ(day.size(), 1);
+    EXPECT_TRUE(day[0].allDay);
+    EXPECT_EQ(day[0].end, local("2026-03-21T00:00"));
+
+    // A time change bumps SEQUENCE; a title change does not.
+    Event single = occurrence(store, QStringLiteral("single"), "2026-03-12T10:00");
+    single.title = QStringLiteral("Retitled");
+    ASSERT_TRUE(store.save(single, EventStore::ThisEvent, true, &error));
+    EXPECT_FALSE(tree.read(QStringLiteral("cal/single.ics")).contains("SEQUENCE"));
+    single.start = single.start.addSecs(3600);
+    single.end = single.end.addSecs(3600);
+    ASSERT_TRUE(store.save(single, EventStore::ThisEvent, true, &error));
+    const QByteArray singleText = tree.read(QStringLiteral("cal/single.ics"));
+    EXPECT_TRUE(singleText.contains("SEQUENCE:1"));
+    EXPECT_TRUE(singleText.contains("LAST-MODIFIED:20260301T110000Z"));
+    EXPECT_TRUE(singleText.contains("DTSTAMP:20260301T110000Z"));
+}
+
+TEST_F(VdirWrite, SavingWithoutACalendarFails)
+{
+    CalendarTree tree;
+    writeFixtures(tree);
+    VdirEventStore store(tree.root());
+    Event e = store.newEvent(QString());
+    e.start = e.end = local("2026-03-21T10:00");
+    QString error;
+    EXPECT_FALSE(store.save(e, EventStore::ThisEvent, true, &error));
+    EXPECT_FALSE(error.isEmpty());
+    Event moved = occurrence(store, QStringLiteral("weekly"), "2026-03-23T09:00");
+    moved.calendarIdentifier = Other;
+    EXPECT_FALSE(store.save(moved, EventStore::ThisEvent, true, &error));
+}
+
+TEST_F(VdirWrite, ChangesWaitForTheCommit)
+{
+    CalendarTree tree;
+    writeFixtures(tree);
+    VdirEventStore store(tree.root());
+    const QByteArray before = tree.read(QStringLiteral("cal/single.ics"));
+    Event e = occurrence(store, QStringLiteral("single"), "2026-03-12T10:00");
+    e.title = QStringLiteral("Later");
+    QString error;
+    ASSERT_TRUE(store.save(e, EventStore::ThisEvent, false, &error));
+    Event w = occurrence(store, QStringLiteral("weekly"), "2026-03-02T09:00");
+    ASSERT_TRUE(store.moveEvent(w, Other, false, &error));
+    EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), before);
+    EXPECT_TRUE(QFile::exists(tree.path(QStringLiteral("cal/weekly.ics"))));
+    ASSERT_TRUE(store.commit(&error)) << error.toStdString();
+    EXPECT_TRUE(tree.read(QStringLiteral("cal/single.ics")).contains("SUMMARY:Later"));
+    EXPECT_TRUE(QFile::exists(tree.path(QStringLiteral("other/weekly.ics"))));
+    EXPECT_EQ(store.parseCount(), 6); // our writes are not read back
+}
+
+TEST_F(VdirWrite, CalendarOperations)
+{
+    CalendarTree tree;
+    writeFixtures(tree);
+    VdirEventStore store(tree.root());
+    QString error;
+    const auto created = store.createCalendar(QString(), QStringLiteral("Quillmate Pro"), &error);
+    ASSERT_TRUE(created) << error.toStdString();
+    EXPECT_EQ(created->title, QStringLiteral("Quillmate Pro"));
+    EXPECT_EQ(tree.read(created->identifier + QStringLiteral("/displayname")), QByteArray("Quillmate Pro\n"));
+    EXPECT_TRUE(QUuid::fromString(created->identifier).isNull() == false);
+    ASSERT_TRUE(store.renameCalendar(created->identifier, QStringLiteral("Renamed"), &error));
+    EXPECT_EQ(store.calendarWithIdentifier(created->identifier)->title, QStringLiteral("Renamed"));
+    VdirEventStore fresh(tree.root());
+    fresh.refresh();
+    EXPECT_EQ(fresh.calendarWithIdentifier(created->identifier)->title, QStringLiteral("Renamed"));
+    EXPECT_FALSE(store.removeCalendar(Cal, &error)); // it holds events
+    EXPECT_TRUE(QDir(tree.path(Cal)).exists());
+    ASSERT_TRUE(store.removeCalendar(created->identifier, &error)) << error.toStdString();
+    EXPECT_FALSE(QDir(tree.path(created->identifier)).exists());
+    EXPECT_FALSE(store.calendarWithIdentifier(created->identifier));
+}
+
+namespace
+{
+QStringList unfoldedLines(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QStringLiteral("\r\n "), QString());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+const QStringList ForeignFile{
+    QStringLiteral("BEGIN:VCALENDAR"),
+    QStringLiteral("VERSION:2.0"),
+    QStringLiteral("PRODID:-//Other Program//EN"),
+    QStringLiteral("X-WR-CALNAME:Team"),
+    QStringLiteral("BEGIN:VEVENT"),
+    QStringLiteral("UID:foreign"),
+    QStringLiteral("DTSTAMP:20260101T000000Z"),
+    QStringLiteral("DTSTART;TZID=Europe/Berlin:20260302T090000"),
+    QStringLiteral("DTEND;TZID=Europe/Berlin:20260302T100000"),
+    QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO"),
+    QStringLiteral("SUMMARY:Team meeting"),
+    QStringLiteral("ORGANIZER;CN=Boss:mailto:boss@example.org"),
+    QStringLiteral("ATTENDEE;CN=Ann;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED:mailto:ann@example.org"),
+    QStringLiteral("CATEGORIES:Work"),
+    QStringLiteral("X-OTHER-PROGRAM-FLAG:keep me"),
+    QStringLiteral("SEQUENCE:4"),
+    QStringLiteral("BEGIN:VALARM"),
+    QStringLiteral("ACTION:DISPLAY"),
+    QStringLiteral("DESCRIPTION:Soon"),
+    QStringLiteral("TRIGGER:-PT15M"),
+    QStringLiteral("END:VALARM"),
+    QStringLiteral("BEGIN:VALARM"),
+    QStringLiteral("ACTION:AUDIO"),
+    QStringLiteral("TRIGGER;RELATED=END:PT5M"),
+    QStringLiteral("X-ALARM-SOUND:bell"),
+    QStringLiteral("END:VALARM"),
+    QStringLiteral("BEGIN:VALARM"),
+    QStringLiteral("ACTION:EMAIL"),
+    QStringLiteral("DESCRIPTION:Mail"),
+    QStringLiteral("SUMMARY:Reminder mail"),
+    QStringLiteral("ATTENDEE:mailto:me@example.org"),
+    QStringLiteral("TRIGGER;VALUE=DATE-TIME:20260301T080000Z"),
+    QStringLiteral("END:VALARM"),
+    QStringLiteral("END:VEVENT"),
+    QStringLiteral("BEGIN:VEVENT"),
+    QStringLiteral("UID:foreign"),
+    QStringLiteral("DTSTAMP:20260101T000000Z"),
+    QStringLiteral("RECURRENCE-ID;TZID=Europe/Berlin:20260309T090000"),
+    QStringLiteral("DTSTART;TZID=Europe/Berlin:20260309T130000"),
+    QStringLiteral("DTEND;TZID=Europe/Berlin:20260309T140000"),
+    QStringLiteral("SUMMARY:Team meeting (moved)"),
+    QStringLiteral("SEQUENCE:5"),
+    QStringLiteral("END:VEVENT"),
+    QStringLiteral("BEGIN:X-OTHER-COMPONENT"),
+    QStringLiteral("X-DATA:something"),
+    QStringLiteral("END:X-OTHER-COMPONENT"),
+    QStringLiteral("END:VCALENDAR")};
+
+QByteArray foreignBytes()
+{
+    return (ForeignFile.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+} // namespace
+
+TEST_F(VdirWrite, ForeignContentSurvivesATitleChange)
+{
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(QStringLiteral("cal/foreign.ics"), foreignBytes());
+    VdirEventStore store(tree.root());
+    Event e = occurrence(store, QStringLiteral("foreign"), "2026-03-02T09:00");
+    ASSERT_EQ(e.alarms.size(), 3);
+    e.title = QStringLiteral("Team sync");
+    QString error;
+    ASSERT_TRUE(store.save(e, EventStore::FutureEvents, true, &error)) << error.toStdString();
+
+    const QStringList after = unfoldedLines(tree.read(QStringLiteral("cal/foreign.ics")));
+    auto changeable = [](const QString &line) {
+        return line.startsWith(QLatin1String("SUMMARY:Team meeting")) ||
+               line.startsWith(QLatin1String("SUMMARY:Team sync")) ||
+               line.startsWith(QLatin1String("SEQUENCE:")) ||
+               line.startsWith(QLatin1String("LAST-MODIFIED:")) || line.startsWith(QLatin1String("DTSTAMP:"));
+    };
+    QStringList before = ForeignFile;
+    QStringList kept = after;
+    before.removeIf(changeable);
+    kept.removeIf(changeable);
+    EXPECT_EQ(kept, before);
+    EXPECT_TRUE(after.contains(QStringLiteral("SUMMARY:Team sync")));
+    EXPECT_TRUE(after.contains(QStringLiteral("SUMMARY:Team meeting (moved)")));
+    EXPECT_TRUE(after.contains(QStringLiteral("DTSTAMP:20260101T000000Z"))); // the override is untouched
+    EXPECT_TRUE(after.contains(QStringLiteral("SUMMARY:Reminder mail")));
+}
+
+TEST_F(VdirWrite, FileNamesNeverComeFromUids)
+{
+    for (const char *uid : {"../../x", "a/b"}) {
+        SCOPED_TRACE(uid);
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(QStringLiteral("cal/plain.ics"),
+                   CalendarTree::eventFile(QString::fromLatin1(uid), QStringLiteral(":20260310T100000Z"),
+                                           {QStringLiteral("RRULE:FREQ=DAILY;COUNT=4")}));
+        VdirEventStore store(tree.root());
+        Event e = occurrence(store, QString::fromLatin1(uid), "2026-03-12T11:00");
+        e.title = QStringLiteral("Split");
+        QString error;
+        ASSERT_TRUE(store.save(e, EventStore::FutureEvents, true, &error)) << error.toStdString();
+        QStringList names = QDir(tree.path(Cal)).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QStringLiteral("plain.ics"));
+        ASSERT_EQ(names.size(), 1);
+        EXPECT_EQ(names[0], e.uid + QStringLiteral(".ics"));
+        EXPECT_FALSE(QUuid::fromString(e.uid).isNull());
+        EXPECT_EQ(QDir(tree.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{Cal});
+        EXPECT_EQ(QDir(tree.path(QStringLiteral(".."))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("calendars")});
+    }
+}
+
+namespace
+{
+struct RefusalRow {
+    const char *name;
+    std::function<void(CalendarTree &, FailingFileSystem &)> prepare;
+    bool readOnlyCalendar;
+};
+} // namespace
+
+TEST_F(VdirWrite, RefusedAndFailedWritesKeepTheOldBytes)
+{
+    const std::vector<RefusalRow> rows = {
+        {"read-only calendar",
+         [](CalendarTree &t, FailingFileSystem &) { t.writeSettings(R"({"readOnly": ["cal"]})"); }, true},
+        {"read-only folder",
+         [](CalendarTree &t, FailingFileSystem &fs) { fs.unwritable.insert(t.path(Cal)); }, false},
+        {"disk full", [](CalendarTree &, FailingFileSystem &fs) { fs.failWrites = true; }, false},
+        {"cut short after it was read", [](CalendarTree &t, FailingFileSystem &) {}, false},
+    };
+    for (const RefusalRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        CalendarTree tree;
+        writeFixtures(tree);
+        FailingFileSystem files;
+        row.prepare(tree, files);
+        VdirEventStore store(tree.root(), &files);
+        Event e = occurrence(store, QStringLiteral("single"), "2026-03-12T10:00");
+        EXPECT_EQ(store.calendarWithIdentifier(Cal)->allowsContentModifications, !row.readOnlyCalendar);
+        if (QString(row.name) == QLatin1String("cut short after it was read")) {
+            QTest::qWait(10);
+            tree.write(QStringLiteral("cal/single.ics"),
+                       tree.read(QStringLiteral("cal/single.ics")).left(60));
+        }
+        const QByteArray before = tree.read(QStringLiteral("cal/single.ics"));
+        e.title = QStringLiteral("Changed");
+        QString error;
+        EXPECT_FALSE(store.save(e, EventStore::ThisEvent, true, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), before);
+        // No temporary file is left behind.
+        EXPECT_EQ(QDir(tree.path(Cal)).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+        // The store still shows the event as it was.
+        EXPECT_EQ(occurrence(store, QStringLiteral("single"), "2026-03-12T10:00").title,
+                  QStringLiteral("Single"));
+    }
+}
+
+TEST_F(VdirWrite, AFileChangedOnDiskIsReadAgainBeforeTheWrite)
+{
+    CalendarTree tree;
+    writeFixtures(tree);
+    VdirEventStore store(tree.root());
+    Event e = occurrence(store, QStringLiteral("single"), "2026-03-12T10:00");
+    QTest::qWait(10);
+    QByteArray changed = tree.read(QStringLiteral("cal/single.ics"));
+    changed.replace("SUMMARY:Single", "SUMMARY:Single\r\nX-ADDED-ELSEWHERE:yes");
+    tree.write(QStringLiteral("cal/single.ics"), changed);
+    e.notes = QStringLiteral("Notes");
+    QString error;
+    ASSERT_TRUE(store.save(e, EventStore::ThisEvent, true, &error)) << error.toStdString();
+    const QByteArray after = tree.read(QStringLiteral("cal/single.ics"));
+    EXPECT_TRUE(after.contains("X-ADDED-ELSEWHERE:yes"));
+    EXPECT_TRUE(after.contains("DESCRIPTION:Notes"));
+}
+
+TEST_F(VdirWrite, ACommitLeavesAFileChangedSinceTheSaveAlone)
+{
+    CalendarTree tree;
+    writeFixtures(tree);
+    VdirEventStore store(tree.root());
+    Event e = occurrence(store, QStringLiteral("single"), "2026-03-12T10:00");
+    e.title = QStringLiteral("Ours");
+    QString error;
+    ASSERT_TRUE(store.save(e, EventStore::ThisEvent, false, &error));
+    QTest::qWait(10);
+    const QByteArray theirs = CalendarTree::eventFile(
+        QStringLiteral("single"), QStringLiteral(":20260312T090000Z"), {QStringLiteral("SUMMARY:Theirs")});
+    tree.write(QStringLiteral("cal/single.ics"), theirs);
+    EXPECT_FALSE(store.commit(&error));
+    EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), theirs);
+}
