@@ -11,10 +11,10 @@
 #include "uikit/style/QMShadow.h"
 
 #include <QFontMetrics>
-#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <cmath>
 
 namespace
 {
@@ -127,20 +127,20 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 void TaskRowDelegate::paintCard(QPainter &p, const QRectF &r, const TaskRowLook &look, bool selected) const
 {
     const QPainterPath card = cardPath(r, look);
+    // The card's drop shadow, drawn by hand: the outline moved by the
+    // shadow's offset in one soft stroke, then covered by the card.
+    const QMShadow drop = QMShadow::scrollView();
+    QColor shade = drop.color;
+    shade.setAlphaF(drop.color.alphaF() / 2);
+    p.setPen(QPen(shade, 1 + drop.blurRadius));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(card.translated(drop.widgetOffset()));
     if (look.drawBackground || look.kind == TaskRowKind::Task)
         p.fillPath(card, Qt::white);
     if (selected && !look.header)
-        p.fillPath(look.checkColumn ? selectedPath(selectionRect(r, look), look) : card,
-                   QMColor::selectedRow());
-    {
-        p.save();
-        p.setClipPath(card);
-        QMShadow::scrollViewInner().paintUnder(p, card, true);
-        p.setPen(QPen(QMColor::scrollBorderColor(), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(card);
-        p.restore();
-    }
+        p.fillPath(look.checkColumn ? selectedPath(selectionRect(r, look), look) : card, QMColor::selectedRow());
+    p.setPen(QPen(QMColor::scrollBorderColor(), 1));
+    p.drawPath(card);
     if (look.bar) {
         if (look.first && look.last)
             p.fillPath(card.intersected([&] {
@@ -227,8 +227,11 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     } else {
         const int x = r.x() + look.indentLeft;
         const int W = r.width() - look.indentLeft - look.indentRight;
-        p.setFont(QMFont::SFUIDisplaySemibold14());
-        p.setPen(QMColor::standartTextColor());
+        // A text row of the categories list ("No events") is a plain grey
+        // header cell; group headers are semibold.
+        const bool plainText = look.kind == TaskRowKind::Text && m->style() == TaskRowStyle::Categories;
+        p.setFont(plainText ? QMFont::SFUIDisplayMedium12() : QMFont::SFUIDisplaySemibold14());
+        p.setPen(plainText ? QMColor::standartTextGrayColor() : QMColor::standartTextColor());
         const QRect title(x + 19, r.y() + r.height() - 15 - 19, W - 38, 19);
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(p.font()).elidedText(TaskRowPresenter::headerTitle(row, QMDate::date()),
