@@ -3,6 +3,7 @@
 #include "model/QMDate.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +66,36 @@ std::vector<CalendarForDaysItem> itemsOf(const std::vector<EntityTask *> &tasks)
     for (size_t i = 0; i < tasks.size(); ++i)
         items[i].setObj(QMTask(tasks[i]));
     return items;
+}
+
+// The month query's bounds of a range: the first instant of its first day
+// and 23:59:59 of its last.
+qint64 firstInstant(const QDateTime &date)
+{
+    return localDate(date).startOfDay().toMSecsSinceEpoch();
+}
+
+qint64 lastSecond(const QDateTime &date)
+{
+    return QDateTime(localDate(date), QTime(23, 59, 59)).toMSecsSinceEpoch();
+}
+
+bool inMonthRow(const EntityTask *task, qint64 from, qint64 to)
+{
+    if (!task)
+        return false;
+    const std::optional<qint64> start = task->dateMSecs(EntityTask::Attr::startDate);
+    const std::optional<qint64> due = task->dateMSecs(EntityTask::Attr::dueDate);
+    switch (task->type()) {
+    case TaskTypeToDo:
+        return start && due && *start <= to && *due >= from;
+    case TaskTypeAppointment:
+        return start && due && *start >= from && *due <= to;
+    case TaskTypeEmailCall:
+        return due && from <= *due && *due <= to;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -145,6 +176,28 @@ std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartWeek(
 std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartMonth(const QDateTime &rowStart,
                                                                                  const QDateTime &rowEnd)
 {
+    return dataBaseGetItemsWithStartMonth(rowStart, rowEnd, DBWorker::calendarMonthTasks(rowStart, rowEnd));
+}
+
+bool CalendarManager::isInMonthRow(const EntityTask *task, const QDateTime &rowStart, const QDateTime &rowEnd)
+{
+    if (!rowStart.isValid() || !rowEnd.isValid())
+        return false;
+    return inMonthRow(task, firstInstant(rowStart), lastSecond(rowEnd));
+}
+
+std::vector<CalendarForDaysItem>
+CalendarManager::dataBaseGetItemsWithStartMonth(const QDateTime &rowStart, const QDateTime &rowEnd,
+                                                const std::vector<EntityTask *> &rangeTasks)
+{
+    std::vector<EntityTask *> rowTasks;
+    if (rowStart.isValid() && rowEnd.isValid()) {
+        const qint64 from = firstInstant(rowStart);
+        const qint64 to = lastSecond(rowEnd);
+        for (EntityTask *task : rangeTasks)
+            if (inMonthRow(task, from, to))
+                rowTasks.push_back(task);
+    }
     // The row's seven days step by calendar days from its first one.
     const auto rowColumn = [first = localDate(rowStart)](const QDateTime &date) {
         if (!date.isValid())
@@ -152,7 +205,7 @@ std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartMonth
         const qint64 days = first.daysTo(localDate(date));
         return days >= 0 && days <= 6 ? int(days) : -1;
     };
-    std::vector<CalendarForDaysItem> items = itemsOf(DBWorker::calendarMonthTasks(rowStart, rowEnd));
+    std::vector<CalendarForDaysItem> items = itemsOf(rowTasks);
     for (CalendarForDaysItem &item : items) {
         if (item.obj().isEmailCall()) {
             item.column = rowColumn(item.obj().dueDate());

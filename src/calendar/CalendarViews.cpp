@@ -1,7 +1,11 @@
 #include "calendar/CalendarViews.h"
 
+#include "calendar/CalendarViewController.h"
 #include "calendar/DayCalendarViewController.h"
+#include "calendar/GoToDateWindowController.h"
 #include "shell/home/HomeTableHooks.h"
+#include "shell/main_window/ListRegistry.h"
+#include "shell/menus/SubMenuCalendar.h"
 
 void CalendarViews::install()
 {
@@ -13,5 +17,12 @@ void CalendarViews::install()
                 itemSelected();
         };
         return screen;
+    };
+    ListRegistry::registerList(QStringLiteral("Calendar"), [](QWidget *parent, EntityContactGroup *) {
+        return new CalendarViewController(parent);
+    });
+    SubMenuCalendar::goToDateSheetFactory = [](QWidget *parent,
+                                               std::function<void(const QDateTime &)> action) {
+        return new GoToDateWindowController(parent, std::move(action));
     };
 }

@@ -41,14 +41,19 @@
 //   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
 //   attach:TITLE           open the attach-existing-tasks window for the project or contact of this title
 //   attach-row:TITLE       click the attach window's first task row whose title begins with TITLE
-//   calendar-screen:day|week[=YYYY-MM-DD]  a day or week screen in the list area
+//   calendar-screen:day|week|month[=YYYY-MM-DD]  select the "Calendar" row, that mode and date
+//   cal:prev|today|next    the calendar screen's previous/Today/next control
+//   gotodate:YYYY-MM-DD    pick the date in the open Go To Date sheet and click "Show"
+//   cell-dblclick:YYYY-MM-DD | cell-rightclick:YYYY-MM-DD | more:YYYY-MM-DD
+//                          double-click a month cell's empty area, right-click it, double-click its "more"
 //   item:TITLE | item-dblclick:TITLE       press / double-click a calendar item
 //   item-drag:TITLE>HH:MM | >+Nd | >+Nw    move an item's top there, N day columns (weeks)
 //   item-resize:TITLE>top|bottom@HH:MM     drag an item's edge there
 //   grid-drag:[COL@]HH:MM-HH:MM            drag out a range on the shown time grid
 //   grid-dblclick:[COL@]HH:MM | grid-rightclick:[COL@]HH:MM
 //   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
-//                          (state "calendar": the shown day or week screen and its items)
+//                          (state "calendar": the calendar screen's mode, date, titles and lock,
+//                          the shown day, week or month screen, its cells and its items)
 //   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
 //                          state "filter": label, button state and enabled flag, the stored record)
 //
