@@ -229,6 +229,12 @@ void CalendarViewController::viewWillAppear()
 {
     if (m_cleared)
         return;
+    // A child built before the screen was first shown measured its scroll
+    // views while they had no size yet: now they have.
+    if (m_day)
+        m_day->setSizeScrollViews();
+    if (m_week)
+        m_week->setSizeScrollViews();
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.removeObserver(this, QStringLiteral("MonthCalendarSelectItem"));
     center.observe(QStringLiteral("MonthCalendarSelectItem"), this, [this](const Notification &n) {
@@ -505,8 +511,14 @@ void CalendarViewController::showCalendar(int mode)
         m_month = new MonthCalendarViewController(m_currentDate, m_calendarView);
         child = m_month;
     }
-    child->setGeometry(frame);
+    // Shown before it is sized: a hidden screen's scroll views would measure
+    // viewports that have no size yet.
     child->show();
+    child->setGeometry(frame);
+    if (m_day)
+        m_day->setSizeScrollViews();
+    if (m_week)
+        m_week->setSizeScrollViews();
 }
 
 void CalendarViewController::showDayCalendar()

@@ -170,9 +170,12 @@ QRectF EventCalendarView::imageRepeatRect() const
 
 QRectF EventCalendarView::textRect() const
 {
+    // The box counted upwards from the bottom of the item starts at
+    // (h - H) / 2 - 3; from the top that is (h - H) / 2 + 3: 9 in a tall box,
+    // level with the icons, and inside a 15- or 17-point bar.
     const qreal h = m_frame.height();
     const qreal textHeight = std::max<qreal>(18, h - 12);
-    return {7.5, (h - textHeight) / 2 - 3, std::max<qreal>(0, imageRepeatRect().x() - 12.5), textHeight};
+    return {7.5, (h - textHeight) / 2 + 3, std::max<qreal>(0, imageRepeatRect().x() - 12.5), textHeight};
 }
 
 QFont EventCalendarView::textFont() const

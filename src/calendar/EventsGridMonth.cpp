@@ -48,7 +48,6 @@ EventsGridMonth::EventsGridMonth(const QDateTime &month, QWidget *parent)
 EventsGridMonth::~EventsGridMonth()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    removeAllItems();
 }
 
 std::vector<CalendarMonthRow *> EventsGridMonth::rowsViews() const

@@ -385,6 +385,7 @@ TEST_F(ItemViews, Drawing)
     EXPECT_FALSE(plain.textFont().strikeOut());
     EXPECT_DOUBLE_EQ(plain.textRect().right(), plain.imageRect().x() - 5) << "no repeat icon";
     EXPECT_DOUBLE_EQ(plain.imageRect().y(), 9) << "9 below the top of a tall box";
+    EXPECT_DOUBLE_EQ(plain.textRect().y(), 9) << "the title level with the icons";
     EXPECT_EQ(plain.backgraundColor.rgb(), QColor(78, 107, 145).rgb()) << "no calendar";
     EXPECT_NEAR(plain.backgraundColor.alphaF(), 0.75, 0.01);
     EXPECT_EQ(plain.selectedBacgraundColor.alphaF(), 1.0f);
@@ -397,6 +398,7 @@ TEST_F(ItemViews, Drawing)
     ASSERT_FALSE(repeating.repeatImage.isNull());
     EXPECT_DOUBLE_EQ(repeating.textRect().right(), repeating.imageRepeatRect().x() - 5);
     EXPECT_LT(repeating.imageRect().y(), 9) << "centred in a low box";
+    EXPECT_DOUBLE_EQ(repeating.textRect().y(), 2.5) << "the title inside a low box, not cut at its top";
 
     // A calendar's colour, when the bridge knows the calendar.
     CalendarLookups::colorOfCalendar = [](const QString &id) -> std::optional<QColor> {

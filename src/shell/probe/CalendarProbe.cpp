@@ -17,6 +17,7 @@
 #include "calendar/TimeColumn.h"
 #include "calendar/WeekCalendarViewController.h"
 #include "model/QMDate.h"
+#include "platform/NotificationCenter.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/SidebarModel.h"
 #include "uikit/chrome/BackgroundViews.h"
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -35,7 +37,7 @@
 namespace
 {
 
-QPointer<QWidget> g_screen;
+QJsonArray g_requests;
 
 void settle(int ms)
 {
@@ -204,6 +206,20 @@ QJsonArray frameOf(const QRectF &r)
 }
 
 } // namespace
+
+void CalendarProbe::install()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (const char *name : {"AllDayCalendarCreateTask", "DayCalendarCreateTask", "MonthCalendarSelectItem"})
+        center.observe(QString::fromLatin1(name), QCoreApplication::instance(), [](const Notification &n) {
+            QJsonArray dates;
+            for (const QVariant &v : n.object.toList())
+                if (v.canConvert<QDateTime>() && v.toDateTime().isValid())
+                    dates.append(v.toDateTime().toString(Qt::ISODate));
+            g_requests.append(
+                QJsonObject{{QStringLiteral("name"), n.name}, {QStringLiteral("dates"), dates}});
+        });
+}
 
 bool CalendarProbe::step(MainWindowController *main, const QString &verb, const QString &arg, bool &handled)
 {
@@ -404,6 +420,7 @@ bool CalendarProbe::step(MainWindowController *main, const QString &verb, const 
 QJsonObject CalendarProbe::state(MainWindowController *main)
 {
     QJsonObject out;
+    out.insert(QStringLiteral("requests"), g_requests);
     auto *day = shown<DayCalendarViewController>(main);
     auto *week = shown<WeekCalendarViewController>(main);
     auto *month = shown<MonthCalendarViewController>(main);

@@ -677,6 +677,7 @@ int main(int argc, char *argv[])
     TaskTableWiring::install();
     TabTaskViewController::install();
     CalendarViews::install();
+    CalendarProbe::install();
     TaskFilterItems::registerPickListLoaders();
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
