@@ -9,9 +9,9 @@
 #include "BenchSupport.h"
 #include "SeedStore.h"
 
+#include "calendar/CalendarItemsView.h"
 #include "calendar/CalendarManager.h"
 #include "calendar/CalendarViewController.h"
-#include "calendar/CalendarItemsView.h"
 #include "calendar/DayCalendarViewController.h"
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventCalendarMonthView.h"
@@ -151,10 +151,16 @@ void itemViews(ObjectStore *store)
     CalendarItemsView host;
     host.resize(1280, 800);
     host.show();
-    std::vector<EntityTask *> tasks = store->all<EntityTask>();
+    std::vector<EntityTask *> tasks;
+    for (EntityTask *t : store->all<EntityTask>()) {
+        tasks.push_back(t);
+        if (tasks.size() == 500)
+            break;
+    }
     const int count = std::min<int>(500, int(tasks.size()));
     for (int i = 0; i < count; ++i) {
-        auto item = std::make_unique<EventCalendarDayView>(EventCalendarDayView::WeekGrid, QMTask(tasks[size_t(i)]));
+        auto item =
+            std::make_unique<EventCalendarDayView>(EventCalendarDayView::WeekGrid, QMTask(tasks[size_t(i)]));
         item->minRowHeight = 17;
         item->setAllowResizeView(true);
         item->setEnableDrag(true);
