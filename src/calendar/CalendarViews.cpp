@@ -3,26 +3,23 @@
 #include "calendar/CalendarViewController.h"
 #include "calendar/DayCalendarViewController.h"
 #include "calendar/GoToDateWindowController.h"
-#include "shell/home/HomeTableHooks.h"
-#include "shell/main_window/ListRegistry.h"
-#include "shell/menus/SubMenuCalendar.h"
 
-void CalendarViews::install()
+QWidget *CalendarViews::dayCalendar(const QDateTime &date, QWidget *host, std::function<void()> itemSelected)
 {
-    HomeTableHooks::dayCalendar = [](const QDateTime &date, QWidget *host,
-                                     std::function<void()> itemSelected) -> QWidget * {
-        auto *screen = new DayCalendarViewController(date, host);
-        screen->itemSelected = [itemSelected](EventCalendarView *) {
-            if (itemSelected)
-                itemSelected();
-        };
-        return screen;
+    auto *screen = new DayCalendarViewController(date, host);
+    screen->itemSelected = [itemSelected](EventCalendarView *) {
+        if (itemSelected)
+            itemSelected();
     };
-    ListRegistry::registerList(QStringLiteral("Calendar"), [](QWidget *parent, EntityContactGroup *) {
-        return new CalendarViewController(parent);
-    });
-    SubMenuCalendar::goToDateSheetFactory = [](QWidget *parent,
-                                               std::function<void(const QDateTime &)> action) {
-        return new GoToDateWindowController(parent, std::move(action));
-    };
+    return screen;
+}
+
+TabsViewController *CalendarViews::calendarScreen(QWidget *parent)
+{
+    return new CalendarViewController(parent);
+}
+
+QWidget *CalendarViews::goToDateSheet(QWidget *parent, std::function<void(const QDateTime &)> action)
+{
+    return new GoToDateWindowController(parent, std::move(action));
 }
