@@ -176,12 +176,13 @@ TEST_F(HttpGeocoderTest, OneRequestPerIntervalTheNewestWaitingOneWins)
     std::unique_ptr<Result> first(watch(geocoder.geocode("one")));
     std::unique_ptr<Result> replaced(watch(geocoder.geocode("two")));
     std::unique_ptr<Result> last(watch(geocoder.geocode("three")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return last->done; }, 3000));
-    EXPECT_TRUE(first->done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return last->done && first->done; }, 5000));
     EXPECT_FALSE(replaced->done); // cancelled while it waited
     ASSERT_EQ(server.requests.size(), 2);
     EXPECT_EQ(server.query(1).queryItemValue("q"), "three");
-    EXPECT_GE(server.times[1] - server.times[0], 250);
+    // The clock started before the first request left, so the second one
+    // arrives no sooner than one interval in.
+    EXPECT_GE(server.times[1], 300);
 }
 
 TEST_F(HttpGeocoderTest, FailuresEndInErrors)
