@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "calendar/CalendarViews.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/TerminationSignals.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char *argv[])
 {
+    Clock::pinSystemTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));

@@ -1,6 +1,7 @@
 #include "shell/app/AppDelegate.h"
 
 #include "platform/Alert.h"
+#include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -168,6 +169,8 @@ void AppDelegate::getAccsesToContact()
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    // The zone may have changed while the app was in the background.
+    Clock::refreshSystemTimeZone();
     DBWorker::handleBeforeAllCalendarsSync();
     UserDefaults &defaults = UserDefaults::standard();
     const QVariant previousSum = defaults.value(QStringLiteral("sumStatuses"));

@@ -652,6 +652,7 @@ int main(int argc, char *argv[])
     // No session bus: no real notifications or launcher signals leave the probe.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 
+    Clock::pinSystemTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
