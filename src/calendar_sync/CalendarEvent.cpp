@@ -1,14 +1,34 @@
 #include "calendar_sync/CalendarEvent.h"
 
+#include "calendar_sync/EventStoreBridge.h"
 #include "calendar_sync/OfflineCalendarBridge.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/calendar/EventStore.h"
+#include "platform/calendar/VdirEventStore.h"
+#include "store/CalendarSyncSettings.h"
+#include "store/DayBounds.h"
+#include "store/IcloudManager.h"
+
+#include <QCoreApplication>
 
 namespace
 {
-CalendarBridge *&current()
+struct BridgeState {
+    CalendarBridge *bridge = nullptr;
+    std::shared_ptr<EventStore> store;
+    std::function<std::shared_ptr<EventStore>()> factory;
+    std::optional<CalendarAuthorization> authorization;
+    bool requestPending = false;
+    QString refusal;
+};
+
+BridgeState &state()
 {
-    static CalendarBridge *bridge = nullptr;
-    return bridge;
+    static BridgeState s;
+    return s;
 }
 
 OfflineCalendarBridge &offline()
@@ -16,17 +36,56 @@ OfflineCalendarBridge &offline()
     static OfflineCalendarBridge bridge;
     return bridge;
 }
+
+std::shared_ptr<EventStore> makeStore()
+{
+    if (state().factory)
+        return state().factory();
+    return std::make_shared<VdirEventStore>();
+}
+
+const QString &statusKey()
+{
+    static const QString key = QStringLiteral("statusRequestAccessToCalendar");
+    return key;
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("YES") : QStringLiteral("NO");
+}
 } // namespace
+
+// ---------------------------------------------------------------- bridge
 
 CalendarBridge *CalendarEvent::bridge()
 {
-    return current() ? current() : &offline();
+    return state().bridge ? state().bridge : &offline();
+}
+
+void CalendarEvent::installSystemCalendar()
+{
+    static EventStoreBridge bridge;
+    state().bridge = &bridge;
 }
 
 void CalendarEvent::setBridge(CalendarBridge *bridge)
 {
-    current() = bridge;
+    state().bridge = bridge;
 }
+
+void CalendarEvent::initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+                                              bool wasRepeatRule)
+{
+    bridge()->initEventCalendarFromTask(task, span, formerDate, wasRepeatRule);
+}
+
+void CalendarEvent::removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks)
+{
+    bridge()->removeEventCalendarFromTask(task, span, isDeleteTasks);
+}
+
+// ---------------------------------------------------------------- access
 
 bool CalendarEvent::hasAccesToCalendar()
 {
@@ -40,6 +99,47 @@ bool CalendarEvent::hasAccesToAppleCalendar()
     return bridge()->hasAccesToAppleCalendar();
 }
 
+void CalendarEvent::forgetAuthorization()
+{
+    state().authorization.reset();
+}
+
+bool CalendarEvent::systemCalendarAccess()
+{
+    BridgeState &s = state();
+    if (!s.authorization)
+        s.authorization = eventStore()->authorizationStatus();
+    switch (*s.authorization) {
+    case CalendarAuthorization::Authorized:
+        return true;
+    case CalendarAuthorization::Denied:
+    case CalendarAuthorization::Restricted:
+        return false;
+    case CalendarAuthorization::NotDetermined:
+        break;
+    }
+    // One request at a time: every access check asks while it is open.
+    if (s.requestPending)
+        return false;
+    UserDefaults &defaults = UserDefaults::standard();
+    (void)defaults.stringForKey(statusKey());
+    defaults.setValue(statusKey(), QStringLiteral("start"));
+    s.requestPending = true;
+    // The answer always arrives later, on the main thread: the store that
+    // asked is replaced there, and whoever still holds it keeps it.
+    eventStore()->requestAccess([](bool granted) {
+        BridgeState &st = state();
+        st.requestPending = false;
+        UserDefaults::standard().setValue(statusKey(), QStringLiteral("end"));
+        st.authorization.reset();
+        if (granted) {
+            st.store = makeStore();
+            st.store->refresh();
+        }
+    });
+    return false;
+}
+
 bool CalendarEvent::isAccessChangeRepeatTaskWithMessage(bool)
 {
     return bridge()->repeatTaskRefusalMessage().isEmpty();
@@ -50,13 +150,108 @@ QString CalendarEvent::repeatTaskRefusalMessage()
     return bridge()->repeatTaskRefusalMessage();
 }
 
-void CalendarEvent::initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
-                                              bool wasRepeatRule)
+QString CalendarEvent::recordedRefusal()
 {
-    bridge()->initEventCalendarFromTask(task, span, formerDate, wasRepeatRule);
+    return state().refusal;
 }
 
-void CalendarEvent::removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks)
+void CalendarEvent::tryCreateMessageForBanEditingRepeatTask()
 {
-    bridge()->removeEventCalendarFromTask(task, span, isDeleteTasks);
+    const bool cloud = IcloudManager::connectIcloud();
+    const bool access = hasAccesToAppleCalendar();
+    const bool cloudCalendars = getSourceType() == 2;
+    Log::line(QStringLiteral("SYNC:%@ - ACCESS APP TO iCLOUD"), yesNo(cloud));
+    Log::line(QStringLiteral("SYNC:%@ - ACCESS APP TO iCALENDAR"), yesNo(access));
+    Log::line(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(cloudCalendars));
+    QString &refusal = state().refusal;
+    if (!access)
+        refusal = QMLocalized(
+            "Editing Repeated tasks is not allowed because the app has no access to Apple Calendar!");
+    else if (cloud && !cloudCalendars)
+        refusal = QMLocalized(
+            "Editing Repeated tasks is not allowed because Apple Calendar is not activated in iCloud!");
+    else if (!cloud && cloudCalendars)
+        refusal =
+            QMLocalized("Editing Repeated tasks is not allowed because the app has no access to iCloud!");
+    else
+        refusal.clear();
+}
+
+void CalendarEvent::resetMessageForBanChangeRepeat()
+{
+    state().refusal.clear();
+}
+
+// ---------------------------------------------------------------- store
+
+std::shared_ptr<EventStore> CalendarEvent::eventStore()
+{
+    BridgeState &s = state();
+    if (!s.store) {
+        s.store = makeStore();
+        s.store->refresh();
+    }
+    return s.store;
+}
+
+void CalendarEvent::setEventStoreFactory(std::function<std::shared_ptr<EventStore>()> factory)
+{
+    state().factory = std::move(factory);
+    state().store.reset();
+    state().authorization.reset();
+}
+
+void CalendarEvent::reset()
+{
+    BridgeState &s = state();
+    s.store.reset();
+    s.authorization.reset();
+    s.requestPending = false;
+    s.refusal.clear();
+}
+
+void CalendarEvent::refreshSourcesIfNecessary()
+{
+    forgetAuthorization();
+    const std::shared_ptr<EventStore> store = eventStore();
+    store->refresh();
+    // A calendar that cannot be named is offered disabled; say so once a refresh.
+    for (const SystemCalendar &c : store->calendars())
+        if (!isRepresentable(c))
+            Log::line(QStringLiteral("calendar %@ (%@) cannot be chosen: its title holds \"Ω\" or \"[<±>]\""),
+                      c.title, c.identifier);
+}
+
+// ---------------------------------------------------------------- events
+
+QDateTime CalendarEvent::syncWindowStart()
+{
+    const QDate today = Clock::now().date();
+    return today.addDays(CalendarSyncSettings::leftIntervalAccessCalendar() / 86400).startOfDay();
+}
+
+QDateTime CalendarEvent::syncWindowEnd()
+{
+    const QDate today = Clock::now().date();
+    const QDate last = today.addDays(CalendarSyncSettings::rightIntervalAccessCalendar() / 86400);
+    return DayBounds::endOfDay(QDateTime(last, QTime(12, 0)));
+}
+
+QList<Event> CalendarEvent::eventsForCalendars(const QList<SystemCalendar> &calendars)
+{
+    if (calendars.isEmpty())
+        return {};
+    QStringList identifiers;
+    for (const SystemCalendar &c : calendars)
+        identifiers << c.identifier;
+    return eventStore()->events(syncWindowStart(), syncWindowEnd(), identifiers);
+}
+
+bool CalendarEvent::eventExists(const QString &externalIdentifier)
+{
+    const std::shared_ptr<EventStore> store = eventStore();
+    for (const SystemCalendar &c : store->calendars())
+        if (c.hasReadErrors())
+            return true;
+    return !store->eventsWithExternalIdentifier(externalIdentifier).isEmpty();
 }

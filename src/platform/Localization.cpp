@@ -7,7 +7,17 @@
 #include <QJsonObject>
 #include <QLocale>
 
-namespace {
+static void initResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(platform);
+        return true;
+    }();
+    (void)done;
+}
+
+namespace
+{
 using Table = QHash<QString, QString>;
 
 Table loadTable(const QString &table, const QString &language)
@@ -48,7 +58,17 @@ QStringList &languageOverride()
 QString Localization::localized(const QString &key)
 {
     const QByteArray utf8 = key.toUtf8();
-    return QCoreApplication::translate("Quillmate", utf8.constData());
+    const QString translated = QCoreApplication::translate("Quillmate", utf8.constData());
+    if (translated != key)
+        return translated;
+    // Without a translation the English text shows: the English table holds
+    // the few texts whose key no longer says what the program does.
+    static const Table english = [] {
+        initResources();
+        return loadTable(QStringLiteral("Localizable"), QStringLiteral("en"));
+    }();
+    const auto it = english.constFind(key);
+    return it == english.constEnd() ? key : it.value();
 }
 
 QString Localization::tableText(const QString &table, const QString &key, const QString &language)
@@ -75,4 +95,7 @@ QStringList Localization::preferredLanguages()
     return languages;
 }
 
-void Localization::setPreferredLanguages(const QStringList &languages) { languageOverride() = languages; }
+void Localization::setPreferredLanguages(const QStringList &languages)
+{
+    languageOverride() = languages;
+}

@@ -1,15 +1,16 @@
 #include "calendar/CalendarViews.h"
 #include "notes_search/SearchIndex.h"
+#include "platform/MakerInfo.h"
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/home/HomeTabViewController.h"
-#include "shell/app/TaskTableWiring.h"
-#include "tasks/lists/TabTaskViewController.h"
+#include "shell/app/CalendarWiring.h"
 #include "shell/app/SingleInstance.h"
-#include "platform/MakerInfo.h"
+#include "shell/app/TaskTableWiring.h"
 #include "shell/help/MenuHelp.h"
+#include "shell/home/HomeTabViewController.h"
 #include "shell/welcome/StartWindowController.h"
 #include "tasks/TaskFilterItems.h"
+#include "tasks/lists/TabTaskViewController.h"
 
 #include <QApplication>
 
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
 
     // The subsystems' hooks into the store, set before the first store access.
     SearchIndex::install();
+    CalendarWiring::install();
     HomeTabViewController::install();
     TaskTableWiring::install();
     TabTaskViewController::install();

@@ -2,10 +2,10 @@
 
 #include "platform/NotificationCenter.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/CloudDefaults.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
+#include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityTask.h"

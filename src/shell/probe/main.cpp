@@ -1,7 +1,9 @@
 // qm_probe: runs Quillmate in-process, offscreen, on fresh folders, follows
 // the steps given on its command line and prints the app's state as JSON.
 //
-//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] STEP...
+//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--version V] STEP...
+//
+// --version sets the application's short version (the own calendar's "3.0" road).
 //
 // Steps:
 //   select:TITLE           select the sidebar row (a list title or a group's title)
@@ -20,6 +22,7 @@
 //   activate | resign      the app becomes active / stops being active
 //   reopen                 a second launch asks for the app
 //   close                  close the main window
+//   close:@NAME            close the top-level window with this object name (settingsWindow)
 //   quit                   the quit path (may be refused)
 //   relaunch               end this run's delegate and launch again on the same folders
 //   fail-saves             every later save of the active store fails
@@ -67,16 +70,17 @@
 #include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
+#include "platform/MakerInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/app/CalendarWiring.h"
+#include "shell/app/DockBadge.h"
+#include "shell/app/TaskTableWiring.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
-#include "shell/app/TaskTableWiring.h"
-#include "tasks/lists/TabTaskViewController.h"
-#include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/OutlineViewExtended.h"
@@ -91,6 +95,7 @@
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 #include "tasks/TaskFilterItems.h"
+#include "tasks/lists/TabTaskViewController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -253,7 +258,9 @@ bool Probe::step(const QString &s)
             }
         return false;
     } else if (verb == QLatin1String("search")) {
-        QAction *find = delegate && delegate->mainMenu() ? delegate->mainMenu()->item(QStringLiteral("itemSearchQuillmate")) : nullptr;
+        QAction *find = delegate && delegate->mainMenu()
+                            ? delegate->mainMenu()->item(QStringLiteral("itemSearchQuillmate"))
+                            : nullptr;
         QLineEdit *field = w ? w->findChild<QLineEdit *>(QStringLiteral("mainSearchField")) : nullptr;
         if (!find || !field)
             return false;
@@ -298,6 +305,15 @@ bool Probe::step(const QString &s)
         delegate->applicationDidResignActive();
     } else if (verb == QLatin1String("reopen")) {
         delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows());
+        settle(50);
+    } else if (verb == QLatin1String("close") && arg.startsWith(QLatin1Char('@'))) {
+        QWidget *target = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            if (!target && tl->isVisible() && tl->objectName() == arg.mid(1))
+                target = tl;
+        if (!target)
+            return false;
+        target->close();
         settle(50);
     } else if (verb == QLatin1String("close")) {
         if (!w)
@@ -550,7 +566,8 @@ QJsonObject Probe::state() const
     QJsonObject defaults;
     for (const char *key : {"valueSwitchDatabase", "FirstRun", "CalendarState", "SelectSortCategoryIndex",
                             "CalendarLastDate", "sumStatuses", "isAccessToCalendar", "TaskFilters",
-                            "ProjectsFilters", "ContactsFilters", "TaskGrouped"})
+                            "ProjectsFilters", "ContactsFilters", "TaskGrouped", "savedChooseCalendars",
+                            "defaultCalendar", "statusRequestAccessToCalendar", "ContactDisplayOrder"})
         defaults.insert(QString::fromLatin1(key),
                         defaultValue(UserDefaults::standard().value(QString::fromLatin1(key))));
     out.insert(QStringLiteral("defaults"), defaults);
@@ -610,7 +627,7 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    QString root, fixture, now;
+    QString root, fixture, now, version;
     QSize size(1240, 780);
     QStringList steps;
     for (int i = 0; i < args.size(); ++i) {
@@ -621,12 +638,14 @@ int main(int argc, char *argv[])
             fixture = args[++i];
         else if (a == QLatin1String("--now") && i + 1 < args.size())
             now = args[++i];
+        else if (a == QLatin1String("--version") && i + 1 < args.size())
+            version = args[++i];
         else if (a == QLatin1String("--size") && i + 1 < args.size()) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            QTextStream(stdout)
-                << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] STEP...\n";
+            QTextStream(stdout) << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] "
+                                   "[--version V] STEP...\n";
             return 0;
         } else
             steps << a;
@@ -656,6 +675,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationVersion(version.isEmpty() ? QString::fromLatin1(MakerInfo::shortVersion)
+                                                          : version);
     UserDefaults::standard().reload();
     if (!now.isEmpty())
         Clock::setFixed(QDateTime::fromString(now, Qt::ISODate));
@@ -668,6 +689,7 @@ int main(int argc, char *argv[])
     });
 
     SearchIndex::install();
+    CalendarWiring::install();
     HomeTabViewController::install();
     TaskTableWiring::install();
     TabTaskViewController::install();
