@@ -14,17 +14,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
+#include <vector>
 
 class CalendarBridge;
 class EntityTask;
 class EventStore;
 
-// One row of a calendar picker: a source's display title or a calendar.
-struct CalendarPickerRow {
-    bool isHeader = false;
-    QString title; // the header's text; for a calendar its display title
-    SystemCalendar calendar;
-};
+// One entry of a calendar picker: a source's display title or a calendar.
+using CalendarListEntry = std::variant<QString, SystemCalendar>;
 
 // The bridge between the task store and the system calendar. Class-level
 // operations over one shared event store; calendars are named in records and
@@ -80,6 +78,7 @@ public:
     // each other one that is left empty. The first is taken off the list.
     static void removeDuplicateCalendars(QList<SystemCalendar> &calendars);
 
+    // Every calendar as the bridge lists them (none without access).
     static QList<SystemCalendar> getAllCalendars();
     // The calendars named by "savedChooseCalendars", in store order.
     static QList<SystemCalendar> getAllAccessCalendars();
@@ -106,8 +105,9 @@ public:
     // The picker content: source headers (descending) each followed by their
     // calendars (ascending); selected gets the chosen ones. The editors pass
     // YES (writable chosen calendars only), the chooser NO (all).
-    static void sortingAndGroupingByTitleForData(QList<CalendarPickerRow> &data,
-                                                 QList<SystemCalendar> &selected, bool onlyAccessModified);
+    static void sortingAndGroupingByTitleForData(std::vector<CalendarListEntry> &data,
+                                                 std::vector<SystemCalendar> &selected,
+                                                 bool onlyAccessModified);
 
     // "Ω"-joined lists of identifier texts. A missing or empty list is one
     // empty element, which names no calendar.

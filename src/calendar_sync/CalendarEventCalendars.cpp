@@ -3,6 +3,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 
+#include "calendar_sync/CalendarBridge.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -74,8 +75,20 @@ QList<SystemCalendar> CalendarEvent::getAllCalendars()
 {
     if (!hasAccesToAppleCalendar())
         return {};
-    return eventStore()->calendars();
+    const std::vector<SystemCalendar> all = bridge()->calendars();
+    return QList<SystemCalendar>(all.begin(), all.end());
 }
+
+namespace
+{
+std::optional<CalendarSource> sourceOf(const std::vector<CalendarSource> &sources, const QString &identifier)
+{
+    for (const CalendarSource &s : sources)
+        if (s.identifier == identifier)
+            return s;
+    return std::nullopt;
+}
+} // namespace
 
 QList<SystemCalendar> CalendarEvent::getAllAccessCalendars()
 {
@@ -183,10 +196,13 @@ std::optional<SystemCalendar> CalendarEvent::setDefaultCalendarFromAppleCalendar
 {
     if (!hasAccesToAppleCalendar())
         return std::nullopt;
-    const auto calendar = eventStore()->defaultCalendarForNewEvents();
-    if (calendar)
-        saveDefaultCalendar(*calendar);
-    return calendar;
+    const QString identifier = bridge()->defaultCalendarIdentifier();
+    for (const SystemCalendar &c : getAllCalendars())
+        if (!identifier.isEmpty() && c.identifier == identifier) {
+            saveDefaultCalendar(c);
+            return c;
+        }
+    return std::nullopt;
 }
 
 std::optional<SystemCalendar> CalendarEvent::getDefaultCalendar()
@@ -333,56 +349,50 @@ QString CalendarEvent::localizedTitleSource(const CalendarSource &source)
 
 int CalendarEvent::getSourceType()
 {
-    for (const CalendarSource &s : eventStore()->sources())
+    for (const CalendarSource &s : bridge()->sources())
         if (isCloudSource(s))
             return 2;
     return 0;
 }
 
-void CalendarEvent::sortingAndGroupingByTitleForData(QList<CalendarPickerRow> &data,
-                                                     QList<SystemCalendar> &selected, bool onlyAccessModified)
+void CalendarEvent::sortingAndGroupingByTitleForData(std::vector<CalendarListEntry> &data,
+                                                     std::vector<SystemCalendar> &selected,
+                                                     bool onlyAccessModified)
 {
     const QStringList elements = splitIdentifierList(UserDefaults::standard().stringForKey(chosenKey()));
     const QSet<QString> chosen(elements.begin(), elements.end());
     const QList<SystemCalendar> calendars =
         onlyAccessModified ? getAllModifiedCalendarsFromCalendars(getAllAccessCalendars())
                            : getAllCalendars();
-    const std::shared_ptr<EventStore> store = eventStore();
+    const std::vector<CalendarSource> sources = bridge()->sources();
 
     struct Group {
         QString sourceTitle;
         std::optional<CalendarSource> source;
-        QList<SystemCalendar> calendars;
+        std::vector<SystemCalendar> calendars;
     };
-    QList<Group> groups;
+    std::vector<Group> groups;
     for (const SystemCalendar &c : calendars) {
         // A source gone since the last refresh groups its calendars untitled.
-        const auto source = store->sourceWithIdentifier(c.sourceIdentifier);
+        const auto source = sourceOf(sources, c.sourceIdentifier);
         const QString title = source ? source->title : QString();
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const Group &g) { return g.sourceTitle == title; });
         if (group == groups.end()) {
-            groups << Group{title, source, {}};
+            groups.push_back(Group{title, source, {}});
             group = groups.end() - 1;
         }
-        group->calendars << c;
+        group->calendars.push_back(c);
         if (isRepresentable(c) && chosen.contains(identifierOfCalendar(c)))
-            selected << c;
+            selected.push_back(c);
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const Group &a, const Group &b) { return a.sourceTitle > b.sourceTitle; });
     for (Group &g : groups) {
         std::stable_sort(g.calendars.begin(), g.calendars.end(),
                          [](const SystemCalendar &a, const SystemCalendar &b) { return a.title < b.title; });
-        CalendarPickerRow header;
-        header.isHeader = true;
-        header.title = g.source ? localizedTitleSource(*g.source) : QString();
-        data << header;
-        for (const SystemCalendar &c : std::as_const(g.calendars)) {
-            CalendarPickerRow row;
-            row.title = localizedTitleCalendar(c);
-            row.calendar = c;
-            data << row;
-        }
+        data.emplace_back(g.source ? localizedTitleSource(*g.source) : QString());
+        for (const SystemCalendar &c : std::as_const(g.calendars))
+            data.emplace_back(c);
     }
 }

@@ -1,6 +1,7 @@
 #include "calendar_sync/EventStoreBridge.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "platform/calendar/EventStore.h"
 
 bool EventStoreBridge::hasAccesToAppleCalendar()
 {
@@ -10,4 +11,22 @@ bool EventStoreBridge::hasAccesToAppleCalendar()
 QString EventStoreBridge::repeatTaskRefusalMessage()
 {
     return CalendarEvent::recordedRefusal();
+}
+
+std::vector<SystemCalendar> EventStoreBridge::calendars()
+{
+    const QList<SystemCalendar> all = CalendarEvent::eventStore()->calendars();
+    return std::vector<SystemCalendar>(all.begin(), all.end());
+}
+
+std::vector<CalendarSource> EventStoreBridge::sources()
+{
+    const QList<CalendarSource> all = CalendarEvent::eventStore()->sources();
+    return std::vector<CalendarSource>(all.begin(), all.end());
+}
+
+QString EventStoreBridge::defaultCalendarIdentifier()
+{
+    const auto calendar = CalendarEvent::eventStore()->defaultCalendarForNewEvents();
+    return calendar ? calendar->identifier : QString();
 }

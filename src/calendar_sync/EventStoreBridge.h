@@ -11,4 +11,7 @@ class EventStoreBridge : public OfflineCalendarBridge
 public:
     bool hasAccesToAppleCalendar() override;
     QString repeatTaskRefusalMessage() override;
+    std::vector<SystemCalendar> calendars() override;
+    std::vector<CalendarSource> sources() override;
+    QString defaultCalendarIdentifier() override;
 };

@@ -180,25 +180,29 @@ TEST_F(BridgeFixture, PickerGroupsBySourceTitleDescendingAndCalendarsAscending)
     choose(QStringLiteral("Zoo") + Omega + QStringLiteral("Family[<±>]i2") + Omega +
            QStringLiteral("Meetings"));
 
-    QList<CalendarPickerRow> data;
-    QList<SystemCalendar> selected;
+    std::vector<CalendarListEntry> data;
+    std::vector<SystemCalendar> selected;
+    auto shownOf = [](const std::vector<CalendarListEntry> &entries) {
+        QStringList out;
+        for (const CalendarListEntry &e : entries)
+            out << (std::holds_alternative<QString>(e) ? QStringLiteral("# ") + std::get<QString>(e)
+                                                       : std::get<SystemCalendar>(e).identifier);
+        return out;
+    };
     CalendarEvent::sortingAndGroupingByTitleForData(data, selected, false);
-    QStringList shown;
-    for (const CalendarPickerRow &r : data)
-        shown << (r.isHeader ? QStringLiteral("# ") + r.title : r.calendar.identifier);
+    QStringList shown = shownOf(data);
     // "Other" sorts before "On This Computer" by its source title, not the shown one.
     EXPECT_EQ(shown, (QStringList{"# iCloud", "i2", "i1", "# Other calendar", "o1", "# On This Computer",
                                   "l1", "l2", "# Exchange", "e1"}));
     // Selected keeps the calendars' store order.
-    EXPECT_EQ(identifiers(selected), (QStringList{"l2", "e1", "i2"}));
+    EXPECT_EQ(identifiers(QList<SystemCalendar>(selected.begin(), selected.end())),
+              (QStringList{"l2", "e1", "i2"}));
 
     // The editors' form: the writable chosen calendars only.
     data.clear();
     selected.clear();
     CalendarEvent::sortingAndGroupingByTitleForData(data, selected, true);
-    shown.clear();
-    for (const CalendarPickerRow &r : data)
-        shown << (r.isHeader ? QStringLiteral("# ") + r.title : r.calendar.identifier);
+    shown = shownOf(data);
     EXPECT_EQ(shown, (QStringList{"# On This Computer", "l2", "# Exchange", "e1"}));
 }
 
