@@ -65,9 +65,7 @@
 #include "HomeProbe.h"
 #include "TaskTableProbe.h"
 
-#include "calendar/CalendarViews.h"
 #include "model/QMContactGroup.h"
-#include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/MakerInfo.h"
@@ -76,11 +74,8 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/CalendarWiring.h"
+#include "shell/app/AppWiring.h"
 #include "shell/app/DockBadge.h"
-#include "shell/app/TaskTableWiring.h"
-#include "shell/help/MenuHelp.h"
-#include "shell/home/HomeTabViewController.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/OutlineViewExtended.h"
@@ -688,15 +683,7 @@ int main(int argc, char *argv[])
         return true;
     });
 
-    SearchIndex::install();
-    CalendarWiring::install();
-    HomeTabViewController::install();
-    TaskTableWiring::install();
-    TabTaskViewController::install();
-    CalendarViews::install();
-    TaskFilterItems::registerPickListLoaders();
-    AppDelegate::startWindowFactory = [] { return new StartWindowController; };
-    StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
+    AppWiring::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
     probe.launch();

@@ -1,0 +1,190 @@
+#include "shell/app/AppWiring.h"
+
+#include "calendar/CalendarLookups.h"
+#include "calendar/CalendarViews.h"
+#include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/settings/QMSetiingsWindowController.h"
+#include "model/TaskLocalNotifications.h"
+#include "notes_search/SearchIndex.h"
+#include "platform/Alert.h"
+#include "platform/UserNotificationCenter.h"
+#include "shell/DataConteiner.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/CalendarBridge.h"
+#include "shell/help/MenuHelp.h"
+#include "shell/home/HomeTabViewController.h"
+#include "shell/home/HomeTableHooks.h"
+#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/PanelFactories.h"
+#include "shell/menus/MenuQuillmate.h"
+#include "shell/menus/SubMenuCalendar.h"
+#include "shell/search/SearchResults.h"
+#include "shell/welcome/StartWindowController.h"
+#include "store/DBWorker.h"
+#include "store/DuplicateRemoval.h"
+#include "store/EntityTask.h"
+#include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+#include "tasks/TaskFilterItems.h"
+#include "tasks/lists/TabTaskViewController.h"
+#include "tasks/table/SelectedTaskController.h"
+#include "tasks/table/TaskContextMenu.h"
+#include "tasks/table/TaskDeleteFlow.h"
+
+#include <cstdlib>
+
+namespace
+{
+MainWindowController *mainWindow()
+{
+    AppDelegate *app = AppDelegate::shared();
+    return app ? app->mainWindow() : nullptr;
+}
+
+DetailPanelStack *mainDetailStack()
+{
+    MainWindowController *main = mainWindow();
+    return main ? &main->detailStack() : nullptr;
+}
+
+// The current display title of a system calendar; empty when it names none
+// (rows then show the title the task kept).
+QString calendarTitle(const QString &text)
+{
+    const auto calendar = CalendarEvent::calendarOfIdentifier(text);
+    return calendar ? CalendarEvent::localizedTitleCalendar(*calendar) : QString();
+}
+} // namespace
+
+void AppWiring::install()
+{
+    installStoreHooks();
+    installCalendarHooks();
+    installScreens();
+}
+
+void AppWiring::installStoreHooks()
+{
+    StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
+    // Every save that touches tasks updates the launcher badge and the
+    // sidebar's counts.
+    StoreHooks::badgeUpdate = [] {
+        AppDelegate *app = AppDelegate::shared();
+        if (!app)
+            return;
+        app->badgeUpdata();
+        if (MainWindowController *main = app->mainWindow())
+            main->countTasksBadge();
+    };
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    StoreHooks::storeOpenFailed = [](const StoreError &error) {
+        Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
+        std::exit(1);
+    };
+    // Without calendar access a task's alerts are local notifications.
+    TaskLocalNotifications::remove = [](EntityTask *task) { task->removeNotifications(); };
+    TaskLocalNotifications::schedule = [](EntityTask *task) {
+        UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+        for (const UserNotification &n : task->newLocalNotification())
+            center.scheduleNotification(n);
+    };
+}
+
+void AppWiring::installCalendarHooks()
+{
+    // The bridge over the system calendar; calendar access has one answer, its.
+    CalendarEvent::installSystemCalendar();
+    StoreHooks::hasCalendarAccess = &CalendarEvent::hasAccesToCalendar;
+    StoreHooks::hasAppleCalendarAccess = &CalendarEvent::hasAccesToAppleCalendar;
+    StoreHooks::chosenCalendarIdentifiers = &CalendarEvent::chosenIdentifierTexts;
+    StoreHooks::eventExists = &CalendarEvent::eventExists;
+    StoreHooks::ownCalendar = &CalendarEvent::ownCalendarInfo;
+    DuplicateRemoval::initEventCalendarFromTask = &CalendarEvent::initEventCalendarFromTask;
+
+    // The life cycle's calls; each activation asks the system afresh.
+    CalendarBridge::hasAccesToAppleCalendar = [] {
+        CalendarEvent::forgetAuthorization();
+        return CalendarEvent::hasAccesToAppleCalendar();
+    };
+    CalendarBridge::hasAccesToCalendar = &CalendarEvent::hasAccesToCalendar;
+    CalendarBridge::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
+    CalendarBridge::getSourceType = &CalendarEvent::getSourceType;
+    CalendarBridge::isOurCalendar = &CalendarEvent::isOurCalendar;
+    CalendarBridge::tryCreateMessageForBanEditingRepeatTask =
+        &CalendarEvent::tryCreateMessageForBanEditingRepeatTask;
+    CalendarBridge::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
+    // The sync itself is not built yet: the reconciliation and both
+    // directions do nothing.
+    CalendarBridge::handleChangedCalendars = [] {};
+    CalendarBridge::syncAppToCalendar = [](bool) {};
+    CalendarBridge::syncCalendarToApp = [] {};
+
+    CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
+        const auto calendar = CalendarEvent::calendarOfIdentifier(text);
+        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
+    };
+    CalendarLookups::defaultCalendarColor = []() -> std::optional<QColor> {
+        const auto calendar = CalendarEvent::getDefaultAccessCalendar();
+        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
+    };
+    HomeTableHooks::calendarTitle = &calendarTitle;
+    TaskDeleteFlow::calendarTitle = &calendarTitle;
+}
+
+void AppWiring::installScreens()
+{
+    // The list screens the sidebar opens, and the pick lists of the filters.
+    HomeTabViewController::install();
+    TabTaskViewController::install();
+    TaskFilterItems::registerPickListLoaders();
+
+    // Task tables below the shell: panels in the main window's stack, the
+    // task context menu and the shared selection.
+    TaskDeleteFlow::closePanels = [](const std::vector<EntityTask *> &tasks) {
+        if (MainWindowController *main = mainWindow())
+            main->removeAllDetailFromTasks(tasks);
+    };
+    HomeTableHooks::detailStack = &mainDetailStack;
+    TabTaskViewController::detailStack = &mainDetailStack;
+    HomeTableHooks::addSelectedTask = [](EntityTask *task) {
+        SelectedTaskController::sharedCenter().addTask(task);
+    };
+    HomeTableHooks::removeSelectedTask = [](EntityTask *task) {
+        SelectedTaskController::sharedCenter().removeTask(task);
+    };
+    HomeTableHooks::taskMenu = [](EntityTask *task, QWidget *cell, const QPoint &globalPos,
+                                  HomeTableHooks::DidEditTask didEdit) {
+        auto *menu = new TaskContextMenu(task, cell ? cell->window() : nullptr);
+        QObject::connect(menu, &TaskContextMenu::didEditTask, menu,
+                         [didEdit](EntityTask *edited, double delay) {
+                             if (didEdit)
+                                 didEdit(edited, delay);
+                         });
+        menu->popupAt(globalPos);
+    };
+    HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
+
+    // The welcome window and its user guide.
+    AppDelegate::startWindowFactory = [] { return new StartWindowController; };
+    StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
+
+    // Screens not built yet open nothing: the task editor's panels and
+    // new-task window, the project panel, the search results and the
+    // go-to-date sheet.
+    PanelFactories::taskPanel = [](EntityTask *) -> DetailPanel * { return nullptr; };
+    PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
+    PanelFactories::newTaskWindow = [](const NewTaskPresets &) -> QWidget * { return nullptr; };
+    SearchResults::factory = [] { return std::unique_ptr<SearchResults>(); };
+    MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
+        return new QMSetiingsWindowController([] {
+            // The pane's closing sync, on the store in use; saved like the activation's.
+            if (!StoreStacks::managedObjectContext())
+                return;
+            CalendarBridge::syncCalendarToApp();
+            (void)DBWorker::saveContext();
+        });
+    };
+    SubMenuCalendar::goToDateSheetFactory =
+        [](QWidget *, std::function<void(const QDateTime &)>) -> QWidget * { return nullptr; };
+}
