@@ -135,6 +135,32 @@ public:
     // The events of these calendars inside the sync window.
     static QList<Event> eventsForCalendars(const QList<SystemCalendar> &calendars);
 
+    // ------------------------------------------------------------ inbound sync
+
+    // Makes the tasks follow the events of the chosen calendars inside the
+    // sync window: linked tasks are updated, new events become tasks (a
+    // series up to N future occurrences) and tasks whose event is gone are
+    // deleted (with a task given, only that one). Changes records; does not
+    // save. Nothing in sample mode or without access.
+    static void syncCalendarToAppWithTask(EntityTask *task);
+    // Copies the event's fields into the task.
+    static void syncEvent(const Event &event, EntityTask *task);
+    // The events of the chosen calendars inside the sync window with this
+    // external identifier, by start date.
+    static QList<Event> eventsWithExternalIdentifier(const QString &externalIdentifier);
+    static QList<Event> getEventsWithEventIdentifier(const QString &externalIdentifier,
+                                                     const QList<Event> &events);
+    // The first event of the list starting on the date's day.
+    static std::optional<Event> eventByStartDateOfTask(const QDateTime &date, const QList<Event> &events);
+    // An event of the chosen calendars around the task's dates with its exact title.
+    static std::optional<Event> getEventByTitleOfTask(EntityTask *task);
+    // Events by external identifier and start, a series' group kept to N
+    // future occurrences.
+    static QList<QList<Event>> getEventsGroupedCalendarIDfromAllEvents(const QList<Event> &events);
+    // Reconciles calendars renamed, removed or sharing a title since the
+    // last activation.
+    static void handleChangedCalendars();
+
     // ------------------------------------------------------------ tasks
 
     static void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,

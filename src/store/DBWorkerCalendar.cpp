@@ -107,7 +107,8 @@ std::vector<EntityTask *> DBWorker::getAllTasksWithOnlyCalendarIDs()
     return found;
 }
 
-EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
+EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event, const QSet<const EntityTask *> *claimed,
+                                     const QString &calendarText)
 {
     if (!event.startDate.isValid() || !event.endDate.isValid())
         return nullptr;
@@ -135,9 +136,25 @@ EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
     std::vector<EntityTask *> open;
     open.reserve(candidates.size());
     for (Record *r : candidates)
-        if (static_cast<EntityTask *>(r)->status() != TaskStatusDone)
+        if (static_cast<EntityTask *>(r)->status() != TaskStatusDone &&
+            (!claimed || !claimed->contains(static_cast<EntityTask *>(r))))
             open.push_back(static_cast<EntityTask *>(r));
     byDate(open, EntityTask::Attr::dueDate);
+    // Tasks already linked to this event first, then those of the event's
+    // own calendar: one invitation in two calendars, or two series of one
+    // title, keep their own tasks. Only the sync's run asks for this.
+    const bool ranked = claimed || !calendarText.isEmpty();
+    const auto rank = [&](const EntityTask *t) {
+        if (!ranked)
+            return 0;
+        const bool linked = !event.externalIdentifier.isEmpty() &&
+                            t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier;
+        const bool own =
+            !calendarText.isEmpty() && t->textRef(EntityTask::Attr::typeCalendarID) == calendarText;
+        return (linked ? 0 : 2) + (own ? 0 : 1);
+    };
+    std::stable_sort(open.begin(), open.end(),
+                     [&](const EntityTask *a, const EntityTask *b) { return rank(a) < rank(b); });
     const auto matches = [&](const EntityTask *t) {
         const auto due = effectiveDueDate(t);
         if (!due || *due < end - minute || *due > end + minute)
@@ -153,11 +170,15 @@ EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
     }
     EntityTask *best = nullptr;
     qint64 latest = 0; // 1 January 1970
+    int bestRank = 0;
     for (EntityTask *t : open) {
+        if (best && rank(t) > bestRank)
+            break; // a better-ranked task matched
         const auto modified = t->dateMSecs(EntityTask::Attr::lastModificationDate);
         if (modified && *modified > latest && matches(t)) {
             best = t;
             latest = *modified;
+            bestRank = rank(t);
         }
     }
     return best;

@@ -105,11 +105,10 @@ void AppWiring::installCalendarHooks()
     CalendarBridge::tryCreateMessageForBanEditingRepeatTask =
         &CalendarEvent::tryCreateMessageForBanEditingRepeatTask;
     CalendarBridge::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
-    // The sync itself is not built yet: the reconciliation and both
-    // directions do nothing.
-    CalendarBridge::handleChangedCalendars = [] {};
+    CalendarBridge::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
+    CalendarBridge::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
+    // Writing tasks to the calendar is not built yet: the push does nothing.
     CalendarBridge::syncAppToCalendar = [](bool) {};
-    CalendarBridge::syncCalendarToApp = [] {};
 
     CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
         const auto calendar = CalendarEvent::calendarOfIdentifier(text);

@@ -4,6 +4,7 @@
 //   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--version V] STEP...
 //
 // --version sets the application's short version (the own calendar's "3.0" road).
+// A fixture's "defaults" object holds user defaults written before the launch.
 //
 // Steps:
 //   select:TITLE           select the sidebar row (a list title or a group's title)
@@ -714,6 +715,16 @@ int main(int argc, char *argv[])
     AppWiring::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
+    // The fixture's "defaults" are the user's settings from before this launch.
+    if (!fixture.isEmpty()) {
+        QFile f(fixture);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonObject defaults =
+                QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("defaults")).toObject();
+            for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
+                UserDefaults::standard().setValue(it.key(), it.value().toVariant());
+        }
+    }
     probe.launch();
     if (MainWindowController *w = probe.main())
         w->resize(size);
@@ -723,7 +734,8 @@ int main(int argc, char *argv[])
         if (!f.open(QIODevice::ReadOnly)) {
             probe.errors << QStringLiteral("cannot read fixture %1").arg(fixture);
         } else {
-            const QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            json.remove(QStringLiteral("defaults"));
             probe.errors << FixtureLoader::load(StoreStacks::managedObjectContext(), json);
             if (StoreError err = DBWorker::saveContext())
                 probe.errors << err.message;
