@@ -15,6 +15,7 @@
 #include "store/EntityCategory.h"
 #include "store/EntityLocation.h"
 #include "store/EntityTask.h"
+#include "store/TaskByEvent.h"
 #include "store/TaskValues.h"
 
 #include <QHash>
@@ -354,7 +355,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
             if (t && !(t->allowsContentModifications() || t->title() == first.title))
                 t = nullptr;
             if (!t) {
-                t = DBWorker::getTaskByEvent(infoOf(first), &claimed, text);
+                t = TaskByEvent::find(infoOf(first), &claimed, text);
                 if (t && !(t->allowsContentModifications() || t->title() == first.title))
                     t = nullptr;
                 if (t)
@@ -381,7 +382,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
         const QDateTime horizon = now.addSecs(CalendarSyncSettings::rightIntervalAccessCalendar());
         for (const Event &e : std::as_const(series)) {
             const QString text = textOf(e);
-            EntityTask *t = DBWorker::getTaskByEvent(infoOf(e), &claimed, text);
+            EntityTask *t = TaskByEvent::find(infoOf(e), &claimed, text);
             if (!t) {
                 EntityTask *model = DBWorker::getFirstTaskByTitle(e.title);
                 if (model && claimed.contains(model))

@@ -5,7 +5,6 @@
 #include "store/TaskListItem.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -139,12 +138,8 @@ public:
     // Every task linked to an event, by start date.
     static std::vector<EntityTask *> getAllTasksWithOnlyCalendarIDs();
     // The task that stands for the event, or nullptr. Without an external
-    // identifier only the title is matched. Tasks in claimed (already
-    // matched in this sync run) are passed over, and a task of the event's
-    // own calendar (typeCalendarID equal to calendarText) comes first.
-    static EntityTask *getTaskByEvent(const CalendarEventInfo &event,
-                                      const QSet<const EntityTask *> *claimed = nullptr,
-                                      const QString &calendarText = QString());
+    // identifier only the title is matched.
+    static EntityTask *getTaskByEvent(const CalendarEventInfo &event);
     // The tasks of each repeating series together (by start date), then each
     // unlinked dated task alone; undated unlinked tasks are dropped.
     static std::vector<std::vector<EntityTask *>>

@@ -7,6 +7,7 @@
 #include "store/EntityLocation.h"
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
+#include "store/TaskByEvent.h"
 #include "store/TaskValues.h"
 
 #include <QCoreApplication>
@@ -107,15 +108,20 @@ std::vector<EntityTask *> DBWorker::getAllTasksWithOnlyCalendarIDs()
     return found;
 }
 
-EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event, const QSet<const EntityTask *> *claimed,
-                                     const QString &calendarText)
+EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
+{
+    return TaskByEvent::find(event, nullptr, QString());
+}
+
+EntityTask *TaskByEvent::find(const CalendarEventInfo &event, const QSet<const EntityTask *> *claimed,
+                              const QString &calendarText)
 {
     if (!event.startDate.isValid() || !event.endDate.isValid())
         return nullptr;
     const qint64 minute = 60 * 1000;
     const qint64 end = event.endDate.toMSecsSinceEpoch();
     const qint64 start = event.startDate.toMSecsSinceEpoch();
-    ObjectStore *s = store();
+    ObjectStore *s = DBWorker::store();
     if (!s)
         return nullptr;
     // The candidates come from the title and link indexes. Without an
@@ -156,7 +162,7 @@ EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event, const QSet<
     std::stable_sort(open.begin(), open.end(),
                      [&](const EntityTask *a, const EntityTask *b) { return rank(a) < rank(b); });
     const auto matches = [&](const EntityTask *t) {
-        const auto due = effectiveDueDate(t);
+        const auto due = DBWorker::effectiveDueDate(t);
         if (!due || *due < end - minute || *due > end + minute)
             return false;
         const auto taskStart = t->dateMSecs(EntityTask::Attr::startDate);
