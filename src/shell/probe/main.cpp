@@ -1,10 +1,12 @@
 // qm_probe: runs Quillmate in-process, offscreen, on fresh folders, follows
 // the steps given on its command line and prints the app's state as JSON.
 //
-//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] STEP...
+//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] [--version V] STEP...
 //
 // The geo services are always switched off and faked; --geo-fake gives the
 // fake geocoder its canned answers (and the fake position source a fix).
+// --version sets the application's short version (the own calendar's "3.0" road).
+// A fixture's "defaults" object holds user defaults written before the launch.
 //
 // Steps:
 //   select:TITLE           select the sidebar row (a list title or a group's title)
@@ -24,6 +26,7 @@
 //   activate | resign      the app becomes active / stops being active
 //   reopen                 a second launch asks for the app
 //   close                  close the main window
+//   close:@NAME            close the top-level window with this object name (settingsWindow)
 //   quit                   the quit path (may be refused)
 //   relaunch               end this run's delegate and launch again on the same folders
 //   fail-saves             every later save of the active store fails
@@ -79,6 +82,7 @@
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/FormatLocale.h"
+#include "platform/MakerInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
@@ -100,6 +104,8 @@
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
+#include "tasks/TaskFilterItems.h"
+#include "tasks/lists/TabTaskViewController.h"
 
 #include "uikit/chrome/ChengedToolBar.h"
 #include "uikit/style/ApplicationFont.h"
@@ -326,6 +332,15 @@ bool Probe::step(const QString &s)
         delegate->applicationDidResignActive();
     } else if (verb == QLatin1String("reopen")) {
         delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows());
+        settle(50);
+    } else if (verb == QLatin1String("close") && arg.startsWith(QLatin1Char('@'))) {
+        QWidget *target = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            if (!target && tl->isVisible() && tl->objectName() == arg.mid(1))
+                target = tl;
+        if (!target)
+            return false;
+        target->close();
         settle(50);
     } else if (verb == QLatin1String("close")) {
         if (!w)
@@ -612,7 +627,8 @@ QJsonObject Probe::state() const
     QJsonObject defaults;
     for (const char *key : {"valueSwitchDatabase", "FirstRun", "CalendarState", "SelectSortCategoryIndex",
                             "CalendarLastDate", "sumStatuses", "isAccessToCalendar", "TaskFilters",
-                            "ProjectsFilters", "ContactsFilters", "TaskGrouped"})
+                            "ProjectsFilters", "ContactsFilters", "TaskGrouped", "savedChooseCalendars",
+                            "defaultCalendar", "statusRequestAccessToCalendar", "ContactDisplayOrder"})
         defaults.insert(QString::fromLatin1(key),
                         defaultValue(UserDefaults::standard().value(QString::fromLatin1(key))));
     out.insert(QStringLiteral("defaults"), defaults);
@@ -672,7 +688,7 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    QString root, fixture, now, geoFake;
+    QString root, fixture, now, geoFake, version;
     QSize size(1240, 780);
     QStringList steps;
     for (int i = 0; i < args.size(); ++i) {
@@ -685,13 +701,15 @@ int main(int argc, char *argv[])
             geoFake = args[++i];
         else if (a == QLatin1String("--now") && i + 1 < args.size())
             now = args[++i];
+        else if (a == QLatin1String("--version") && i + 1 < args.size())
+            version = args[++i];
         else if (a == QLatin1String("--size") && i + 1 < args.size()) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             QTextStream(stdout)
                 << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] "
-                   "STEP...\n";
+                   "[--version V] STEP...\n";
             return 0;
         } else
             steps << a;
@@ -722,6 +740,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationVersion(version.isEmpty() ? QString::fromLatin1(MakerInfo::shortVersion)
+                                                          : version);
     UserDefaults::standard().reload();
     // Formats of a C or POSIX locale are en_US's; Inter is every widget's
     // face; every pane scrolls with the kit's thin bars.
@@ -744,6 +764,16 @@ int main(int argc, char *argv[])
     AppWiring::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
+    // The fixture's "defaults" are the user's settings from before this launch.
+    if (!fixture.isEmpty()) {
+        QFile f(fixture);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonObject defaults =
+                QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("defaults")).toObject();
+            for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
+                UserDefaults::standard().setValue(it.key(), it.value().toVariant());
+        }
+    }
     probe.launch();
     if (MainWindowController *w = probe.main())
         w->resize(size);
@@ -753,7 +783,8 @@ int main(int argc, char *argv[])
         if (!f.open(QIODevice::ReadOnly)) {
             probe.errors << QStringLiteral("cannot read fixture %1").arg(fixture);
         } else {
-            const QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            json.remove(QStringLiteral("defaults"));
             probe.errors << FixtureLoader::load(StoreStacks::managedObjectContext(), json);
             if (StoreError err = DBWorker::saveContext())
                 probe.errors << err.message;
