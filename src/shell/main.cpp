@@ -10,6 +10,7 @@
 #include "shell/help/MenuHelp.h"
 #include "shell/welcome/StartWindowController.h"
 #include "tasks/TaskFilterItems.h"
+#include "task_editor/TaskEditor.h"
 
 #include <QApplication>
 
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     TaskTableWiring::install();
     TabTaskViewController::install();
     CalendarViews::install();
+    TaskEditor::install();
     TaskFilterItems::registerPickListLoaders();
 
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };

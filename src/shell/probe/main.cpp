@@ -16,6 +16,9 @@
 //   grab:@NAME=FILE.png    grab a window (aboutWindow, keyboardShortcutsWindow) or a menu
 //                          (menuQuillmate, menuFile, menuEdit, menuView, subMenuCalendar, menuHelp)
 //   grab:WHAT=FILE.png     grab "window" (the main window) or "sidebar" to a PNG
+//   grab-popup:NAME=FILE   open the editor pop-up button NAME (popUpButtonCategory, repetaPopUp, ...)
+//                          and save its menu to a PNG (state "newTask": the new-task window's
+//                          shown rows with heights, its task copy's fields and date texts)
 //   wait:MS                let the app run for MS milliseconds
 //   activate | resign      the app becomes active / stops being active
 //   reopen                 a second launch asks for the app
@@ -57,6 +60,7 @@
 
 #include "AttachProbe.h"
 #include "CalendarProbe.h"
+#include "EditorProbe.h"
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
@@ -91,6 +95,7 @@
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 #include "tasks/TaskFilterItems.h"
+#include "task_editor/TaskEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -275,6 +280,10 @@ bool Probe::step(const QString &s)
         }
         settle(50);
         if (eq < 0 || !target || !target->grab().save(arg.mid(eq + 1)))
+            return false;
+    } else if (verb == QLatin1String("grab-popup")) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq < 0 || !EditorProbe::grabPopUp(arg.left(eq), arg.mid(eq + 1)))
             return false;
     } else if (verb == QLatin1String("grab")) {
         const int eq = arg.indexOf(QLatin1Char('='));
@@ -500,6 +509,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
     out.insert(QStringLiteral("attach"), AttachProbe::state());
+    out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),
@@ -672,6 +682,7 @@ int main(int argc, char *argv[])
     TaskTableWiring::install();
     TabTaskViewController::install();
     CalendarViews::install();
+    TaskEditor::install();
     TaskFilterItems::registerPickListLoaders();
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
