@@ -110,8 +110,9 @@ TEST_F(TaskFieldPopupsTest, CategoryItemsSelectionAndPreviewWithAndWithoutSample
             EXPECT_TRUE(content.items.front().circle.has_value());
             if (kind == TaskEditorKind::Panel) {
                 EXPECT_EQ(p->preview().category, c.preview);
-                if (!c.sample)
+                if (!c.sample) {
                     EXPECT_EQ(p->preview().categoryColor, QMColor::colorNone());
+                }
             }
             // Item 0 is no category outside the sample, the first one inside.
             p->changeCategory(0);

@@ -23,6 +23,7 @@
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "task_editor/TaskEditor.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/SelectedTaskController.h"
@@ -159,12 +160,14 @@ void AppWiring::installScreens()
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
 
-    // Screens not built yet open nothing: the task editor's panels and
-    // new-task window, the project panel, the search results and the
-    // go-to-date sheet.
+    // The task editor: the new-task window of the lists, the menu, the
+    // calendar and the toolbar.
+    TaskEditor::install();
+
+    // Screens not built yet open nothing: the task panel, the project panel,
+    // the search results and the go-to-date sheet.
     PanelFactories::taskPanel = [](EntityTask *) -> DetailPanel * { return nullptr; };
     PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
-    PanelFactories::newTaskWindow = [](const NewTaskPresets &) -> QWidget * { return nullptr; };
     SearchResults::factory = [] { return std::unique_ptr<SearchResults>(); };
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
         return new QMSetiingsWindowController([] {

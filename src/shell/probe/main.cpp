@@ -22,6 +22,9 @@
 //   grab:@NAME=FILE.png    grab a window (aboutWindow, keyboardShortcutsWindow) or a menu
 //                          (menuQuillmate, menuFile, menuEdit, menuView, subMenuCalendar, menuHelp)
 //   grab:WHAT=FILE.png     grab "window" (the main window) or "sidebar" to a PNG
+//   grab-popup:NAME=FILE   open the editor pop-up button NAME (popUpButtonCategory, repetaPopUp, ...)
+//                          and save its menu to a PNG (state "newTask": the new-task window's
+//                          shown rows with heights, its task copy's fields and date texts)
 //   wait:MS                let the app run for MS milliseconds
 //   activate | resign      the app becomes active / stops being active
 //   reopen                 a second launch asks for the app
@@ -70,6 +73,7 @@
 
 #include "AttachProbe.h"
 #include "CalendarProbe.h"
+#include "EditorProbe.h"
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
@@ -309,6 +313,10 @@ bool Probe::step(const QString &s)
         }
         settle(50);
         if (eq < 0 || !target || !target->grab().save(arg.mid(eq + 1)))
+            return false;
+    } else if (verb == QLatin1String("grab-popup")) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq < 0 || !EditorProbe::grabPopUp(arg.left(eq), arg.mid(eq + 1)))
             return false;
     } else if (verb == QLatin1String("grab")) {
         const int eq = arg.indexOf(QLatin1Char('='));
@@ -576,6 +584,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
     out.insert(QStringLiteral("attach"), AttachProbe::state());
+    out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
 
     QJsonObject store;
