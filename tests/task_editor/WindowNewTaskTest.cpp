@@ -1,5 +1,6 @@
 #include "../model/ModelFixture.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "model/QMDate.h"
 #include "platform/UserDefaults.h"
 #include "store/EntityCategory.h"
@@ -352,7 +353,10 @@ TEST_F(WindowNewTaskTest, SaveStoresTheTaskOrStaysOpen)
 {
     calendar.twoSources();
     calendar.access = true;
-    UserDefaults::standard().setValue("savedChooseCalendars", "work");
+    // The choice names the calendar by its identifier text.
+    for (const SystemCalendar &c : calendar.calendarList)
+        if (c.identifier == QLatin1String("work"))
+            UserDefaults::standard().setValue("savedChooseCalendars", CalendarEvent::identifierOfCalendar(c));
     open();
     // Empty title: only the focus moves.
     window->textFieldDetails()->setFocus();
