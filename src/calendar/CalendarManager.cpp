@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
+#include <numeric>
 
 namespace
 {
@@ -31,13 +31,6 @@ bool placeBefore(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
     if (byTitle != 0)
         return byTitle < 0;
     return a.column < b.column;
-}
-
-bool listBefore(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
-{
-    if (a.row != b.row)
-        return a.row < b.row;
-    return placeBefore(a, b);
 }
 
 // The columns an item covers as a bit mask; false when its range reaches
@@ -156,14 +149,9 @@ QDateTime CalendarManager::dateWithColumn(int column, const QDateTime &startWeek
 std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartWeek(const QDateTime &startWeek,
                                                                                 const QDateTime &endWeek)
 {
-    std::vector<EntityTask *> tasks;
-    std::unordered_set<EntityTask *> seen;
-    for (int column = 0; column < 7; ++column) {
-        for (EntityTask *task : DBWorker::calendarDayAllDayTasks(dateWithColumn(column, startWeek)))
-            if (seen.insert(task).second)
-                tasks.push_back(task);
-    }
-    std::vector<CalendarForDaysItem> items = itemsOf(tasks);
+    // One pass over the week's days, not one query per day.
+    std::vector<CalendarForDaysItem> items =
+        itemsOf(DBWorker::calendarAllDayTasks(startWeek, dateWithColumn(6, startWeek)));
     for (CalendarForDaysItem &item : items) {
         const int startColumn = columnWithDate(item.obj().startDate(), startWeek);
         const int endColumn = columnWithDate(item.obj().dueDate(), startWeek);
@@ -239,7 +227,19 @@ void CalendarManager::settingEventItem(CalendarForDaysItem &item, const QDateTim
 
 void CalendarManager::sortedEvents(std::vector<CalendarForDaysItem> &events)
 {
-    std::stable_sort(events.begin(), events.end(), placeBefore);
+    // Items carry a copy of their task: sort positions, then move each once.
+    const auto reorder = [&events](const auto &before) {
+        std::vector<size_t> order(events.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return before(events[a], events[b]); });
+        std::vector<CalendarForDaysItem> sorted;
+        sorted.reserve(events.size());
+        for (size_t i : order)
+            sorted.push_back(std::move(events[i]));
+        events.swap(sorted);
+    };
+    reorder(placeBefore);
     for (CalendarForDaysItem &event : events)
         event.row = -1;
 
@@ -266,7 +266,8 @@ void CalendarManager::sortedEvents(std::vector<CalendarForDaysItem> &events)
             event.row = notBusyRow(event, events);
     }
 
-    std::stable_sort(events.begin(), events.end(), listBefore);
+    // Already in place order: a stable sort by lane gives the list order.
+    reorder([](const CalendarForDaysItem &a, const CalendarForDaysItem &b) { return a.row < b.row; });
 }
 
 int CalendarManager::notBusyRow(const CalendarForDaysItem &item,

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/ShellIcons.h"
+#include "shell/app/StoreUndo.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/OutlineViewExtended.h"
@@ -286,6 +287,8 @@ void MainWindowController::changeDataBase()
     SelectedTaskController::sharedCenter().removeAllTasks();
     m_newGroupEntity = nullptr;
     m_selectItem = {};
+    // Undo never reaches across a switch.
+    StoreUndo::clearAll();
     loadContactsGroup();
     {
         const QSignalBlocker block(m_outline);
