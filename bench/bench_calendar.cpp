@@ -113,11 +113,12 @@ void monthScreen(const QDateTime &month)
     MonthCalendarViewController screen(month);
     screen.resize(1280, 800);
     screen.show();
+    QApplication::processEvents(); // exposed: the repaints below paint
     (void)screen.grab();
     EventsGridMonth *grid = screen.calendareView();
     const double change = bench::medianMs(15, [&] {
         NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
-        grid->repaint();
+        QApplication::processEvents();
     });
     size_t bars = 0;
     for (EventCalendarView *item : grid->items())
@@ -128,7 +129,8 @@ void monthScreen(const QDateTime &month)
     // A bar of the first rows dragged down and up one row at a time.
     EventCalendarView *dragged = nullptr;
     for (EventCalendarView *item : grid->items())
-        if (!item->hidden && !item->frame().isEmpty() && item->frame().bottom() < grid->rowHeight() * 3)
+        if (!item->hidden && item->canChange() && !item->frame().isEmpty() &&
+            item->frame().bottom() < grid->rowHeight() * 3)
             dragged = item;
     if (!dragged)
         return;
@@ -136,12 +138,16 @@ void monthScreen(const QDateTime &month)
     mouse(grid, QEvent::MouseButtonPress, press);
     mouse(grid, QEvent::MouseMove, press + QPointF(0, 2));
     int step = 0;
+    int moved = 0;
     const double drag = bench::medianMs(21, [&] {
         ++step;
+        const QRectF before = dragged->frame();
         mouse(grid, QEvent::MouseMove, press + QPointF(0, (step % 2) * grid->rowHeight()));
-        grid->repaint();
+        QApplication::processEvents();
+        moved += dragged->frame() != before;
     });
-    std::printf("  %-34s %9.3f ms\n", "month bar drag step across a row", drag);
+    std::printf("  %-34s %9.3f ms (%d of 21 steps moved the bar)\n", "month bar drag step across a row", drag,
+                moved);
 }
 
 // The item views on a test host of 1280 x 800: painting 500 items, and one
@@ -151,6 +157,7 @@ void itemViews(ObjectStore *store)
     CalendarItemsView host;
     host.resize(1280, 800);
     host.show();
+    QApplication::processEvents(); // exposed: a repaint paints
     std::vector<EntityTask *> tasks;
     for (EntityTask *t : store->all<EntityTask>()) {
         tasks.push_back(t);
@@ -168,14 +175,19 @@ void itemViews(ObjectStore *store)
         raw->setFrame(QRectF((i % 7) * 182 + 1, (i / 7) * 11 % 760, 180, 40));
     }
     const double paint = bench::medianMs(15, [&] { host.repaint(); });
+    // The topmost item that may change (a Done one does not follow the pointer).
     EventCalendarView *moved = host.items().back();
+    for (EventCalendarView *item : host.items())
+        if (item->canChange())
+            moved = item;
+    host.bringToFront(moved);
     const QPointF press = moved->frame().center();
     mouse(&host, QEvent::MouseButtonPress, press);
     int step = 0;
     const double move = bench::medianMs(21, [&] {
         ++step;
         mouse(&host, QEvent::MouseMove, press + QPointF(0, (step % 2) ? 30 : 0));
-        host.repaint();
+        QApplication::processEvents(); // the repaint the step asked for
     });
     mouse(&host, QEvent::MouseButtonRelease, press);
     std::printf("  %-34s %9.3f ms (%d items)\n", "item views paint", paint, count);

@@ -70,23 +70,38 @@ void send(QWidget *w, QEvent::Type type, QPointF pos)
 }
 
 // Median time of one pointer step of a drag on the view's first movable
-// item, the view repainted after each step. The drag is let go where it began.
+// item with the repaint it causes (what the step marked dirty, painted as the
+// event loop paints it). The drag is let go where it began, so nothing is saved.
 double moveStep(CalendarItemsView *view, double dx, double dy)
 {
-    const std::vector<EventCalendarView *> items = view->items();
-    if (items.empty())
+    // A task that cannot change (Done, read-only) does not follow the pointer;
+    // the item stays inside the view.
+    EventCalendarView *item = nullptr;
+    for (EventCalendarView *candidate : view->items())
+        if (!candidate->hidden && candidate->canChange() &&
+            view->rect().contains(candidate->frame().translated(dx + 1, dy + 1).toAlignedRect()) &&
+            view->itemAt(candidate->frame().center()) == candidate) {
+            item = candidate;
+            break;
+        }
+    if (!item)
         return -1;
-    const QPointF press = items.front()->frame().center();
+    const QPointF press = item->frame().center();
     send(view, QEvent::MouseButtonPress, press);
     int i = 0;
+    int moved = 0;
     const double ms = bench::medianMs(21, [&] {
         ++i;
         const double k = (i % 2) ? 1 : 0;
+        const QRectF before = item->frame();
         send(view, QEvent::MouseMove, press + QPointF(dx * k + 1, dy * k + 1));
-        view->repaint();
+        QApplication::processEvents();
+        moved += item->frame() != before;
     });
+    // Back where it began before letting go: nothing is saved.
+    send(view, QEvent::MouseMove, press);
     send(view, QEvent::MouseButtonRelease, press);
-    return ms;
+    return moved > 0 ? ms : -1;
 }
 
 void screens(const QDateTime &startWeek)
@@ -95,33 +110,40 @@ void screens(const QDateTime &startWeek)
     const QDateTime nextStart = startWeek.addDays(7);
     const QDateTime nextEnd = QMDate::endOfWeek(nextStart);
 
-    line("week grid and all-day strip built and painted", bench::medianMs(7, [&] {
-             EventGridWeek grid(startWeek);
-             grid.resize(kScreen.width() - 50, 24 * int(WeekCalendarViewController::kRowHeight));
-             EventsForDaysGridWeek strip(startWeek, endWeek);
-             strip.resize(kScreen.width() - 50, 200);
-             grid.show();
-             strip.show();
-             QApplication::processEvents();
-             grid.grab();
-             strip.grab();
-         }),
+    line("week grid and all-day strip built and painted",
+         bench::medianMs(7,
+                         [&] {
+                             EventGridWeek grid(startWeek);
+                             grid.resize(kScreen.width() - 50,
+                                         24 * int(WeekCalendarViewController::kRowHeight));
+                             EventsForDaysGridWeek strip(startWeek, endWeek);
+                             strip.resize(kScreen.width() - 50, 200);
+                             grid.show();
+                             strip.show();
+                             QApplication::processEvents();
+                             grid.grab();
+                             strip.grab();
+                         }),
          15);
-    line("week screen built and first painted", bench::medianMs(7, [&] {
-             WeekCalendarViewController week(startWeek, endWeek);
-             week.resize(kScreen);
-             week.show();
-             QApplication::processEvents();
-             week.grab();
-         }),
+    line("week screen built and first painted",
+         bench::medianMs(7,
+                         [&] {
+                             WeekCalendarViewController week(startWeek, endWeek);
+                             week.resize(kScreen);
+                             week.show();
+                             QApplication::processEvents();
+                             week.grab();
+                         }),
          20);
-    line("day screen built and first painted", bench::medianMs(7, [&] {
-             DayCalendarViewController day(startWeek.addDays(2));
-             day.resize(kScreen);
-             day.show();
-             QApplication::processEvents();
-             day.grab();
-         }),
+    line("day screen built and first painted",
+         bench::medianMs(7,
+                         [&] {
+                             DayCalendarViewController day(startWeek.addDays(2));
+                             day.resize(kScreen);
+                             day.show();
+                             QApplication::processEvents();
+                             day.grab();
+                         }),
          10);
 
     WeekCalendarViewController week(startWeek, endWeek);
@@ -129,11 +151,13 @@ void screens(const QDateTime &startWeek)
     week.show();
     QApplication::processEvents();
     week.grab();
-    line("\"TaskChange\" while the week is shown", bench::medianMs(7, [&] {
-             NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
-             QApplication::processEvents();
-             week.grab();
-         }),
+    line("\"TaskChange\" while the week is shown",
+         bench::medianMs(7,
+                         [&] {
+                             NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+                             QApplication::processEvents();
+                             week.grab();
+                         }),
          20);
     {
         EventGridWeek grid(startWeek);
@@ -149,15 +173,17 @@ void screens(const QDateTime &startWeek)
              moveStep(&strip, CalendarManager::columnWidth(strip.rect()), 0), 8);
     }
     bool forward = true;
-    line("page step (next or previous week)", bench::medianMs(8, [&] {
-             if (forward)
-                 week.setNextWeek(nextStart, nextEnd);
-             else
-                 week.setPreviewWeek(startWeek, endWeek);
-             forward = !forward;
-             QApplication::processEvents();
-             week.grab();
-         }),
+    line("page step (next or previous week)",
+         bench::medianMs(8,
+                         [&] {
+                             if (forward)
+                                 week.setNextWeek(nextStart, nextEnd);
+                             else
+                                 week.setPreviewWeek(startWeek, endWeek);
+                             forward = !forward;
+                             QApplication::processEvents();
+                             week.grab();
+                         }),
          20);
 }
 

@@ -23,7 +23,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace
 {
@@ -180,17 +179,36 @@ QRectF EventCalendarView::textRect() const
 
 QFont EventCalendarView::textFont() const
 {
-    QFont font = QMFont::SFUIDisplayMedium12();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    font.setStrikeOut(isDone());
-    return font;
+    // Made once: a grid paints hundreds of titles.
+    static const auto make = [](bool struck) {
+        QFont font = QMFont::SFUIDisplayMedium12();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        font.setStrikeOut(struck);
+        return font;
+    };
+    static const QFont plain = make(false);
+    static const QFont struck = make(true);
+    return isDone() ? struck : plain;
 }
 
 QString EventCalendarView::drawnTitle() const
 {
+    // Eliding shapes the whole text: keep the result while the title, the
+    // width and the font stay the same (a drag repaints the box many times).
+    const qreal width = textRect().width();
+    const bool done = isDone();
+    if (m_drawn.valid && m_drawn.width == width && m_drawn.done == done && m_drawn.title == title)
+        return m_drawn.text;
     QString oneLine = title;
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QFontMetricsF(textFont()).elidedText(oneLine, Qt::ElideRight, textRect().width());
+    m_drawn.text = QFontMetricsF(textFont()).elidedText(oneLine, Qt::ElideRight, width);
+    m_drawn.laidOut = QStaticText(m_drawn.text);
+    m_drawn.laidOut.setTextFormat(Qt::PlainText);
+    m_drawn.title = title;
+    m_drawn.width = width;
+    m_drawn.done = done;
+    m_drawn.valid = true;
+    return m_drawn.text;
 }
 
 bool EventCalendarView::isHighlighted() const
@@ -208,9 +226,9 @@ void EventCalendarView::paint(QPainter &p) const
     const QRectF bounds(0, 0, m_frame.width(), m_frame.height());
     p.setClipRect(bounds);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
-    p.fillPath(box, fillColor());
+    p.setPen(Qt::NoPen);
+    p.setBrush(fillColor());
+    p.drawRoundedRect(bounds, kCornerRadius, kCornerRadius);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!typeImage.isNull())
         p.drawPixmap(imageRect(), typeImage, QRectF(typeImage.rect()));
@@ -218,7 +236,14 @@ void EventCalendarView::paint(QPainter &p) const
         p.drawPixmap(imageRepeatRect(), repeatImage, QRectF(repeatImage.rect()));
     p.setFont(textFont());
     p.setPen(Qt::white);
-    p.drawText(textRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, drawnTitle());
+    // One line that fits the text box (drawnTitle elides it): drawn from its
+    // laid-out glyphs, kept with the title, instead of laying it out each time.
+    // A struck-through title takes the text path, which places the line.
+    const QString text = drawnTitle();
+    if (isDone())
+        p.drawText(textRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    else if (!text.isEmpty())
+        p.drawStaticText(textRect().topLeft(), m_drawn.laidOut);
     p.restore();
 }
 

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 class CalendarItemsView;
@@ -119,6 +120,18 @@ protected:
     bool m_enableDrag = false;
     bool m_eventMoved = false;
     bool m_alerted = false;
+
+private:
+    // The last elided title and what it was made from.
+    struct DrawnTitle {
+        QString title;
+        QString text;
+        QStaticText laidOut;
+        qreal width = 0;
+        bool done = false;
+        bool valid = false;
+    };
+    mutable DrawnTitle m_drawn;
 };
 
 Q_DECLARE_METATYPE(EventCalendarView *)

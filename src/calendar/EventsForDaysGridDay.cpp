@@ -12,6 +12,7 @@ EventsForDaysGridDay::EventsForDaysGridDay(const QDateTime &currentTime, QWidget
     : CalendarItemsView(parent), m_currentTime(currentTime)
 {
     setObjectName(QStringLiteral("eventsForDaysGridDay"));
+    setAttribute(Qt::WA_OpaquePaintEvent); // the background fills every dirty rectangle
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.observe(QStringLiteral("ChangeSelectedTask"), this, [this](const Notification &) { update(); });
     for (const char *name : {"iCloudChange", "TaskChange"})

@@ -16,6 +16,7 @@ EventsForDaysGridWeek::EventsForDaysGridWeek(const QDateTime &startWeek, const Q
     : CalendarItemsView(parent), m_startWeek(startWeek), m_endWeek(endWeek)
 {
     setObjectName(QStringLiteral("eventsForDaysGridWeek"));
+    setAttribute(Qt::WA_OpaquePaintEvent); // the background fills every dirty rectangle
     m_events = CalendarManager::dataBaseGetItemsWithStartWeek(m_startWeek, m_endWeek);
     createItems();
     NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -106,9 +107,12 @@ void EventsForDaysGridWeek::resizeEvent(QResizeEvent *event)
 void EventsForDaysGridWeek::paintBackground(QPainter &painter, const QRect &dirty)
 {
     painter.fillRect(dirty, Qt::white);
-    for (int k = 1; k < 7; ++k)
-        painter.fillRect(QRectF(CalendarManager::positionXWithColumn(k, rect()) - 1, 0, 1, height()),
-                         QMColor::divider());
+    for (int k = 1; k < 7; ++k) {
+        const QRectF line =
+            QRectF(CalendarManager::positionXWithColumn(k, rect()) - 1, 0, 1, height()) & QRectF(dirty);
+        if (!line.isEmpty())
+            painter.fillRect(line, QMColor::divider());
+    }
 }
 
 void EventsForDaysGridWeek::paintOverlay(QPainter &painter, const QRect &)

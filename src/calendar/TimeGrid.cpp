@@ -16,7 +16,11 @@
 #include <QPainter>
 #include <QScrollBar>
 
-TimeGrid::TimeGrid(QWidget *parent) : CalendarItemsView(parent) {}
+TimeGrid::TimeGrid(QWidget *parent) : CalendarItemsView(parent)
+{
+    // The background covers every dirty rectangle: nothing under it needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 TimeGrid::~TimeGrid()
 {
@@ -64,12 +68,19 @@ void TimeGrid::paintBackground(QPainter &p, const QRect &dirty)
 {
     p.fillRect(dirty, Qt::white);
     const QColor line = QMColor::divider();
+    const QRectF area(dirty);
     // The lines between the day columns.
-    for (int k = 1; k < columnCount(); ++k)
-        p.fillRect(QRectF(columnX(k) - 1, 0, 1, height()), line);
+    for (int k = 1; k < columnCount(); ++k) {
+        const QRectF l = QRectF(columnX(k) - 1, 0, 1, height()) & area;
+        if (!l.isEmpty())
+            p.fillRect(l, line);
+    }
     // Every row but the last ends in a line.
-    for (int i = 0; i < 47; ++i)
-        p.fillRect(QRectF(0, (i + 1) * m_rowHeight - 1, width(), 1), line);
+    for (int i = 0; i < 47; ++i) {
+        const QRectF l = QRectF(0, (i + 1) * m_rowHeight - 1, width(), 1) & area;
+        if (!l.isEmpty())
+            p.fillRect(l, line);
+    }
 }
 
 void TimeGrid::paintOverlay(QPainter &p, const QRect &)

@@ -432,6 +432,43 @@ TEST_F(ItemViews, Drawing)
     EXPECT_EQ(image.pixelColor(20, 125).rgb(), QColor(10, 200, 30).rgb()) << "selected: opaque";
 }
 
+// The elided title is kept between paints: it must follow the title, the
+// box's width and the Done state, and what is painted must be the new one.
+TEST_F(ItemViews, DrawnTitleFollowsItsSources)
+{
+    EntityTask *t = appointment("Short");
+    EventCalendarDayView item(EventCalendarDayView::DayGrid, QMTask(t));
+    item.setFrame({0, 0, 300, 40});
+    const auto render = [&item] {
+        QImage image(300, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        item.paint(p);
+        return image;
+    };
+    EXPECT_EQ(item.drawnTitle(), QStringLiteral("Short"));
+    const QImage shortImage = render();
+
+    item.title = QStringLiteral("Quarterly planning review");
+    EXPECT_EQ(item.drawnTitle(), item.title) << "a changed title, the width unchanged";
+    EXPECT_NE(render(), shortImage) << "the new title painted";
+
+    item.setFrame({0, 0, 120, 40});
+    const QString narrow = item.drawnTitle();
+    EXPECT_TRUE(narrow.endsWith(QChar(0x2026))) << "a narrower box elides";
+    item.setFrame({0, 0, 300, 40});
+    EXPECT_EQ(item.drawnTitle(), item.title) << "wide again: whole again";
+
+    item.title = QStringLiteral("Short");
+    EXPECT_EQ(render(), shortImage) << "the same title paints the same pixels";
+
+    QMTask done(t);
+    done.setStatus(TaskStatusDone);
+    item.setEvent(done);
+    EXPECT_TRUE(item.textFont().strikeOut());
+    EXPECT_NE(render(), shortImage) << "Done: struck through";
+}
+
 TEST_F(ItemViews, SampleStoreColoursByCategory)
 {
     UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), QStringLiteral("1"));
