@@ -78,7 +78,8 @@ public:
     static EntityLocation *saveLocation(const QString &title, double latitude, double longitude);
 
     // --- calendar and dashboard queries (DBWorkerCalendarQueries.cpp)
-    // Days are calendar days of the local time zone: 00:00:00 to 23:59:59.
+    // Days are calendar days of the local time zone (DayBounds): from the
+    // date's first instant up to the next date's first instant.
     // Every list of tasks leaves out the hidden ones (hideNotAccessTasksFromArray).
     using FetchPredicate = std::function<bool(const Record *)>;
     // A sort descriptor: negative, 0 or positive as a orders before, with or
@@ -125,7 +126,8 @@ public:
     // list itself in the sample store.
     static std::vector<EntityTask *> hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks);
 
-    // With calendar access, only the tasks whose calendar accepts changes.
+    // With calendar access, the tasks without the read-only ones
+    // (EntityTask::isReadOnly: an absent flag is writable).
     static std::vector<EntityTask *> getAllModifyTasksFromTasks(const std::vector<EntityTask *> &tasks);
     // The first visible open task titled exactly `title`, by start date.
     static EntityTask *getFirstTaskByTitle(const QString &title);
