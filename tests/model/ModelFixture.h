@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeCalendarBridge.h"
+#include "support/FakeCalendarBridge.h"
 
 #include "calendar_sync/CalendarEvent.h"
 #include "model/TaskLocalNotifications.h"
