@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include <functional>
 
 class EntityTask;
@@ -11,8 +13,8 @@ class EntityTask;
 class TaskLocalNotifications
 {
 public:
-    static inline std::function<void(EntityTask *)> remove;
-    static inline std::function<void(EntityTask *)> schedule;
+    static inline UpwardSlot<void(EntityTask *)> remove{"TaskLocalNotifications::remove"};
+    static inline UpwardSlot<void(EntityTask *)> schedule{"TaskLocalNotifications::schedule"};
 
     static void removeNotifications(EntityTask *task)
     {

@@ -62,12 +62,6 @@ QString wordsOf(const Record *r)
 }
 } // namespace
 
-void SearchIndex::install()
-{
-    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
-    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
-}
-
 void SearchIndex::addIndexWithObject(Record *record)
 {
     if (!record || record->isDeleted() || !record->store() || !indexed(record))

@@ -8,8 +8,6 @@ class Record;
 class SearchIndex
 {
 public:
-    // Points the store's did-save upkeep at this index.
-    static void install();
     // Inserts the record's search row; other kinds are ignored.
     static void addIndexWithObject(Record *record);
     // Deletes every search row naming the record; other kinds are ignored.

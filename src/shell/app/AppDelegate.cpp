@@ -41,14 +41,6 @@ QString yesNo(bool value)
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
     g_shared = this;
-    StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
-    // Every save that touches tasks updates the launcher badge and the
-    // sidebar's counts.
-    StoreHooks::badgeUpdate = [this] {
-        badgeUpdata();
-        if (m_mainWindow)
-            m_mainWindow->countTasksBadge();
-    };
     m_mainMenu = new MainMenu(this);
     m_badgeTimer.setInterval(60 * 1000);
     connect(&m_badgeTimer, &QTimer::timeout, this, &AppDelegate::badgeUpdata);
@@ -57,8 +49,6 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 AppDelegate::~AppDelegate()
 {
     UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(nullptr);
-    StoreHooks::badgeUpdate = nullptr;
-    StoreHooks::contactsDisplayOrder = nullptr;
     delete m_mainWindow.data();
     delete m_window.data();
     if (g_shared == this)

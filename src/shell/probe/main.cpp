@@ -62,9 +62,7 @@
 #include "HomeProbe.h"
 #include "TaskTableProbe.h"
 
-#include "calendar/CalendarViews.h"
 #include "model/QMContactGroup.h"
-#include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -72,10 +70,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/help/MenuHelp.h"
-#include "shell/home/HomeTabViewController.h"
-#include "shell/app/TaskTableWiring.h"
-#include "tasks/lists/TabTaskViewController.h"
+#include "shell/app/AppWiring.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
@@ -667,14 +662,7 @@ int main(int argc, char *argv[])
         return true;
     });
 
-    SearchIndex::install();
-    HomeTabViewController::install();
-    TaskTableWiring::install();
-    TabTaskViewController::install();
-    CalendarViews::install();
-    TaskFilterItems::registerPickListLoaders();
-    AppDelegate::startWindowFactory = [] { return new StartWindowController; };
-    StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
+    AppWiring::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
     probe.launch();
