@@ -39,8 +39,11 @@ class DBWorker
 public:
     // Saves the active store when it has changes; returns the error (logged
     // as "Unresolved error %@, %@"), or no error. After a failure the changes
-    // stay pending and the next save writes them.
-    static StoreError saveContext();
+    // stay pending and the next save writes them. The first failure after a
+    // successful save is told to the user (StoreHooks::saveFailed) unless
+    // the caller tells the user itself (the quit path).
+    enum class FailureNotice { Tell, CallerTells };
+    static StoreError saveContext(FailureNotice notice = FailureNotice::Tell);
 
     static QString getIdFromObject(const Record *record);
     // The live record of the active store named by the identifier; nullptr

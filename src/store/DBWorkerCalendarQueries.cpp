@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/objectstore/ColumnScan.h"
 #include "store/DayBounds.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
@@ -62,14 +63,23 @@ const std::vector<TaskRow> &taskRows()
     }
     if (s == cachedStore && s->changeCount() == cachedCount)
         return rows;
-    const auto &records = s->records(EntityTask::EntityIndex);
+    // Straight from the kind's columns: after an edit the rows are read
+    // again, and reaching into every record would cost far more.
+    const ColumnScan scan(*s, EntityTask::EntityIndex);
+    const qint64 *start = scan.numbers(TA::startDate), *due = scan.numbers(TA::dueDate);
+    const qint64 *type = scan.numbers(TA::type), *status = scan.numbers(TA::status);
+    const qint64 *someday = scan.numbers(TA::dueSomeDay);
+    const QString *calendar = scan.texts(TA::typeCalendarID);
+    const auto date = [](qint64 v) {
+        return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
+    };
     rows.clear();
-    rows.reserve(records.size());
-    for (Record *r : records) {
-        auto *t = static_cast<EntityTask *>(r);
-        rows.push_back({t, ms(t, TA::startDate), ms(t, TA::dueDate), int(t->integer(TA::type)),
-                        t->integer(TA::status) == TaskStatusDone, t->boolean(TA::dueSomeDay),
-                        !t->textRef(TA::typeCalendarID).isEmpty()});
+    rows.reserve(scan.size());
+    for (quint32 i = 0; i < scan.size(); ++i) {
+        if (Record *r = scan.record(i))
+            rows.push_back({static_cast<EntityTask *>(r), date(start[i]), date(due[i]),
+                            int(ColumnScan::whole(type[i])), ColumnScan::whole(status[i]) == TaskStatusDone,
+                            ColumnScan::whole(someday[i]) != 0, !calendar[i].isEmpty()});
     }
     cachedStore = s;
     cachedCount = s->changeCount();
@@ -395,9 +405,17 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
         }
     }
 
+    // Only projects that start or are due within the week can be items:
+    // sorting just those gives them in the order of all projects sorted.
     std::vector<EntityProject *> projects;
-    if (ObjectStore *s = store())
-        projects = s->all<EntityProject>().toVector();
+    if (ObjectStore *s = store()) {
+        const auto inWeek = [&](const std::optional<qint64> &t) {
+            return t && *t >= days[0].start && *t < days[kDays - 1].next;
+        };
+        for (EntityProject *p : s->all<EntityProject>())
+            if (inWeek(ms(p, PA::startDate)) || inWeek(ms(p, PA::dueDate)))
+                projects.push_back(p);
+    }
     sortByTitleCollated(projects, [](const EntityProject *p) { return p->text(PA::title); });
 
     DayStarts dayStarts;

@@ -841,12 +841,15 @@ std::vector<EntityTask *> DBWorker::getSampleNotDoneTask()
 
 int DBWorker::maxPositionTaskInbox()
 {
-    int highest = 0;
-    for (EntityTask *t : tasksWhere([](const EntityTask *t) {
-             return t->type() == TaskTypeToDo && t->isNull(EntityTask::Attr::startDate);
-         }))
-        highest = std::max(highest, t->position());
-    return highest;
+    ObjectStore *s = store();
+    if (!s)
+        return 0;
+    // Kept by the store through every change (not a scan per new task).
+    using A = EntityTask::Attr;
+    const int index = s->addKeptMaximum(
+        QStringLiteral("inboxPosition"), EntityTask::EntityIndex, A::position, {A::type, A::startDate},
+        [](const Record *r) { return r->integer(A::type) == TaskTypeToDo && r->isNull(A::startDate); });
+    return int(std::max<qint64>(0, s->keptMaximum(index).value_or(0)));
 }
 
 void DBWorker::newPositionInboxTask(const std::vector<int> &rows, int toIndex,

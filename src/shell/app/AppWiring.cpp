@@ -6,6 +6,7 @@
 #include "model/TaskLocalNotifications.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
+#include "platform/Localization.h"
 #include "platform/UserNotificationCenter.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
@@ -74,6 +75,11 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    // A save that cannot be written (a full disk, a read-only store file)
+    // is told at once, with its cause; the changes stay pending.
+    StoreHooks::saveFailed = [](const StoreError &error) {
+        Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
+    };
     StoreHooks::storeOpenFailed = [](const StoreError &error) {
         Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
         std::exit(1);
