@@ -19,7 +19,7 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
     const QStringList names = SlotRegistry::names();
     for (const char *name :
          {"StoreHooks::badgeUpdate", "DuplicateRemoval::initEventCalendarFromTask",
-          "TaskLocalNotifications::schedule", "HomeTableHooks::dayCalendar", "PanelFactories::taskPanel",
+          "StoreHooks::hasCalendarAccess", "HomeTableHooks::dayCalendar", "PanelFactories::taskPanel",
           "TaskDeleteFlow::closePanels", "CalendarLookups::colorOfCalendar"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
 

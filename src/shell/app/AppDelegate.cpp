@@ -1,5 +1,6 @@
 #include "shell/app/AppDelegate.h"
 
+#include "model/TaskLocalNotifications.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -216,12 +217,7 @@ void AppDelegate::applicationDidResignActive()
     if (!CalendarBridge::access()) {
         // Local notifications stand in for calendar alarms: afterwards the
         // scheduled ones are exactly those of the tasks with alerts.
-        UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
-        for (const UserNotification &n : center.scheduledNotifications())
-            center.removeScheduledNotification(n);
-        for (EntityTask *task : DBWorker::getAllTasksWithAlert())
-            for (const UserNotification &n : task->newLocalNotification())
-                center.scheduleNotification(n);
+        TaskLocalNotifications::rescheduleAll();
     }
     badgeUpdata();
     DBWorker::saveContext();

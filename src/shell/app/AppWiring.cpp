@@ -3,11 +3,9 @@
 #include "calendar/CalendarLookups.h"
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
-#include "model/TaskLocalNotifications.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
-#include "platform/UserNotificationCenter.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/CalendarBridge.h"
@@ -83,13 +81,6 @@ void AppWiring::installStoreHooks()
     StoreHooks::storeOpenFailed = [](const StoreError &error) {
         Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
         std::exit(1);
-    };
-    // Without calendar access a task's alerts are local notifications.
-    TaskLocalNotifications::remove = [](EntityTask *task) { task->removeNotifications(); };
-    TaskLocalNotifications::schedule = [](EntityTask *task) {
-        UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
-        for (const UserNotification &n : task->newLocalNotification())
-            center.scheduleNotification(n);
     };
 }
 

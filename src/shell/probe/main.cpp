@@ -38,6 +38,9 @@
 //   tile:NAME              click a welcome tile (GetStarted, Sample, UserGuide)
 //   edit-task:TITLE=NEW    rename a task of the active store and save
 //   new-task:TITLE         a new ToDo in the active store, saved
+//   alert-task:TITLE=MIN   a new ToDo due in a day, its alert MIN minutes from now, saved through
+//                          the task services (state "notifications": the scheduled local ones)
+//   delete-task:TITLE      delete the task through the task services and save
 //   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
 //   attach:TITLE           open the attach-existing-tasks window for the project or contact of this title
 //   attach-row:TITLE       click the attach window's first task row whose title begins with TITLE
@@ -63,6 +66,8 @@
 #include "TaskTableProbe.h"
 
 #include "model/QMContactGroup.h"
+#include "model/QMTask.h"
+#include "model/TaskManager.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -85,7 +90,7 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
-#include "tasks/TaskFilterItems.h"
+#include "store/TaskValues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -391,6 +396,28 @@ bool Probe::step(const QString &s)
         t->setTitle(arg);
         t->setCreationDate(Clock::now());
         return !DBWorker::saveContext();
+    } else if (verb == QLatin1String("alert-task")) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int minutes = eq < 0 ? 0 : arg.mid(eq + 1).toInt(&ok);
+        if (!ok)
+            return false;
+        QMTask task;
+        task.setTitle(arg.left(eq));
+        task.setType(TaskTypeToDo);
+        task.setDueDate(Clock::now().addDays(1));
+        task.setAlert(Clock::now().addSecs(60 * minutes));
+        return TaskManager::saveTaskTemp(task, true);
+    } else if (verb == QLatin1String("delete-task")) {
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store)
+            return false;
+        for (EntityTask *t : store->all<EntityTask>())
+            if (t->title() == arg) {
+                TaskManager::deleteTask(t);
+                return !DBWorker::saveContext();
+            }
+        return false;
     } else if (verb == QLatin1String("find")) {
         searchResults.clear();
         for (EntitySearchIndex *row : DBWorker::searchEntityWithString(arg)) {
