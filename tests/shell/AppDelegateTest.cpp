@@ -401,7 +401,7 @@ TEST_F(AppDelegateTest, TerminationAtTheCannotOpenAlertEndsWithoutASecondAlert)
         shown << request.title;
         if (shown.size() == 1) {
             ::raise(SIGTERM);
-            QTest::qWaitFor([&] { return quit.count() > 0; }, 2000);
+            (void)QTest::qWaitFor([&] { return quit.count() > 0; }, 2000);
         }
         return int(Alert::FirstButton);
     });

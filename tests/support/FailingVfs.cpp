@@ -8,6 +8,7 @@ namespace
 {
 FailingVfs::Failure g_failure = FailingVfs::None;
 int g_refused = 0;
+int g_lastErrno = 0; // of the last refused write: the system's last error
 sqlite3_vfs *g_real = nullptr;
 sqlite3_vfs g_vfs;
 
@@ -38,11 +39,11 @@ int xWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
     switch (g_failure) {
     case FailingVfs::DiskFull:
         ++g_refused;
-        errno = ENOSPC;
+        errno = g_lastErrno = ENOSPC;
         return SQLITE_FULL;
     case FailingVfs::ReadOnly:
         ++g_refused;
-        errno = EROFS;
+        errno = g_lastErrno = EROFS;
         return SQLITE_IOERR_WRITE;
     case FailingVfs::None:
         break;
@@ -130,6 +131,11 @@ const sqlite3_io_methods g_methods = {3,
                                       xFetch,
                                       xUnfetch};
 
+int xGetLastError(sqlite3_vfs *, int n, char *out)
+{
+    return g_lastErrno ? g_lastErrno : g_real->xGetLastError(g_real, n, out);
+}
+
 int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
 {
     File *file = of(f);
@@ -148,6 +154,7 @@ FailingVfs::FailingVfs()
     g_vfs.zName = "quillmate-failing";
     g_vfs.szOsFile = int(sizeof(File)) + g_real->szOsFile;
     g_vfs.xOpen = xOpen;
+    g_vfs.xGetLastError = xGetLastError;
     g_vfs.pNext = nullptr;
     g_failure = None;
     g_refused = 0;
@@ -164,6 +171,7 @@ void FailingVfs::setFailure(Failure failure)
 {
     g_failure = failure;
     g_refused = 0;
+    g_lastErrno = 0;
 }
 
 int FailingVfs::refusedWrites()

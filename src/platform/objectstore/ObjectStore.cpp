@@ -896,6 +896,13 @@ bool ObjectStore::writeChanges(QString *error)
     const auto noteCause = [&] {
         m_lastWriteError = sqlite3_extended_errcode(m_db);
         m_lastSystemError = sqlite3_system_errno(m_db);
+        // SQLite keeps no errno for a failed commit: ask the file layer for
+        // the last one, right after the failing write.
+        sqlite3_vfs *vfs = nullptr;
+        if (!m_lastSystemError && (m_lastWriteError & 0xff) == SQLITE_IOERR &&
+            sqlite3_file_control(m_db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK && vfs &&
+            vfs->xGetLastError)
+            m_lastSystemError = vfs->xGetLastError(vfs, 0, nullptr);
     };
     const auto failed = [&]() {
         noteCause();
@@ -1060,7 +1067,9 @@ StoreError ObjectStore::saveError(const QString &why) const
     // The system's reason when there is one ("No space left on device"),
     // else SQLite's.
     const int primary = m_lastWriteError & 0xff;
-    const int system = m_lastSystemError;
+    // SQLite keeps the system's errno for I/O errors only; a full disk is
+    // ENOSPC.
+    const int system = m_lastSystemError ? m_lastSystemError : primary == SQLITE_FULL ? ENOSPC : 0;
     const QString reason = system ? systemReason(system) : why;
     if (primary == SQLITE_FULL || system == ENOSPC || system == EDQUOT)
         return {
