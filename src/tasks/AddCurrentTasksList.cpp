@@ -10,6 +10,8 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -94,41 +96,72 @@ std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
     return tasks;
 }
 
-QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupTasks(const std::vector<EntityTask *> &tasks)
+std::vector<EntityTask *> AddCurrentTasksList::sortTasks(const std::vector<EntityTask *> &tasks)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    struct Keyed {
-        bool letter;
-        QCollatorSortKey key;
-        EntityTask *task;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(tasks.size());
-    for (EntityTask *t : tasks) {
-        const QString title = t->title().isEmpty() ? QStringLiteral(" ") : t->title();
-        keyed.push_back({startsWithLetter(title), collator.sortKey(title), t});
+    // One collation key per title, computed once (long lists in a few
+    // threads, each with its own collator, on copies of the titles); the
+    // sort moves plain indexes, never the keys.
+    const size_t n = tasks.size();
+    std::vector<QString> titles(n);
+    std::vector<char> letter(n);
+    for (size_t i = 0; i < n; ++i) {
+        titles[i] = tasks[i]->title().isEmpty() ? QStringLiteral(" ") : tasks[i]->title();
+        letter[i] = startsWithLetter(titles[i]);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.letter != b.letter)
-            return a.letter;
-        return a.key.compare(b.key) < 0;
+    std::vector<std::optional<QCollatorSortKey>> keys(n);
+    const auto makeKeys = [&titles, &keys](size_t from, size_t to) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        for (size_t i = from; i < to; ++i)
+            keys[i].emplace(collator.sortKey(titles[i]));
+    };
+    const size_t threads = n < 4000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::thread> workers;
+    const size_t chunk = (n + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(makeKeys, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
+    makeKeys(0, std::min(n, chunk));
+    for (std::thread &w : workers)
+        w.join();
+    std::vector<quint32> order(tasks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        if (letter[a] != letter[b])
+            return letter[a] > letter[b];
+        return keys[a]->compare(*keys[b]) < 0;
     });
+    std::vector<EntityTask *> sorted;
+    sorted.reserve(order.size());
+    for (quint32 i : order)
+        sorted.push_back(tasks[i]);
+    return sorted;
+}
+
+QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupSorted(const std::vector<EntityTask *> &sorted)
+{
     QList<Entry> out;
+    out.reserve(qsizetype(sorted.size() + sorted.size() / 8 + 1));
     QString last;
-    for (const Keyed &k : keyed) {
-        const QString key = groupKey(k.task->title());
+    for (EntityTask *t : sorted) {
+        const QString key = groupKey(t->title());
         if (out.isEmpty() || key != last)
             out.append({key, nullptr});
         last = key;
-        out.append({QString(), k.task});
+        out.append({QString(), t});
     }
     return out;
 }
 
+QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupTasks(const std::vector<EntityTask *> &tasks)
+{
+    return groupSorted(sortTasks(tasks));
+}
+
 void AddCurrentTasksList::getAllData()
 {
-    m_tasksArray = groupTasks(offeredTasks(m_object));
+    m_sorted = sortTasks(offeredTasks(m_object));
+    m_tasksArray = groupSorted(m_sorted);
     m_data = m_tasksArray;
 }
 
@@ -161,12 +194,13 @@ void AddCurrentTasksList::search(const QString &text)
         m_data = m_tasksArray;
         return;
     }
+    // The full list is sorted already: filtering keeps its order, so the
+    // matches only need their headers again.
     std::vector<EntityTask *> found;
-    const QString needle = text.toLower();
-    for (const Entry &e : m_tasksArray)
-        if (e.task && e.task->title().toLower().contains(needle))
-            found.push_back(e.task);
-    m_data = groupTasks(found);
+    for (EntityTask *t : m_sorted)
+        if (t->title().contains(text, Qt::CaseInsensitive))
+            found.push_back(t);
+    m_data = groupSorted(found);
 }
 
 bool AddCurrentTasksList::done()
