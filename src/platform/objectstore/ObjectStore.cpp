@@ -232,6 +232,8 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
             if (const QString *shared = indexUpdate(r, a, Record::Value(), r->rawValue(a)))
                 r->m_columns->text[size_t(d.column)][r->m_slot] = *shared;
         }
+        if (!m_maxima.empty())
+            maximaCount(r); // back among the records a kept maximum counts
     };
     ops.assign = [](Record *r, int attr, const Record::Value &v) { r->assign(attr, v); };
     ops.setToOne = [this](Record *r, int rel, Record *target) {
