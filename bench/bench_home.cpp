@@ -62,13 +62,17 @@ int main(int argc, char **argv)
             home.reload();
             QApplication::processEvents(); // the replaced rows go
         });
-        // A task due today, edited and saved before each timed reload.
+        // A task the dashboard shows (the week block's, else an overdue one),
+        // edited and saved before each timed reload.
         EntityTask *today = nullptr;
         for (const auto &row : DBWorker::getWeekBlockData())
             if (const auto *t = std::get_if<EntityTask *>(&row); t && !today)
                 today = *t;
+        for (const auto &row : DBWorker::getOverdueBlockData())
+            if (const auto *t = std::get_if<EntityTask *>(&row); t && !today)
+                today = *t;
         if (!today)
-            qFatal("no task in the week block");
+            qFatal("no task on the dashboard");
         int edits = 0;
         std::vector<double> times;
         for (int i = 0; i < 5; ++i) {
