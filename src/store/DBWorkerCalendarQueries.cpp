@@ -231,11 +231,17 @@ template <class Pred> std::vector<EntityTask *> selectTasks(Pred pred)
 
 std::vector<EntityTask *> DBWorker::calendarDayAllDayTasks(const QDateTime &date)
 {
-    if (!date.isValid())
+    return calendarAllDayTasks(date, date);
+}
+
+std::vector<EntityTask *> DBWorker::calendarAllDayTasks(const QDateTime &first, const QDateTime &last)
+{
+    if (!first.isValid() || !last.isValid())
         return {};
-    const Day day = DayBounds::dayOf(date);
+    const qint64 from = DayBounds::dayOf(first).start;
+    const qint64 next = DayBounds::dayOf(last).next;
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
-        return r.type == TaskTypeToDo && r.start && r.due && *r.start < day.next && *r.due >= day.start;
+        return r.type == TaskTypeToDo && r.start && r.due && *r.start < next && *r.due >= from;
     }));
     sortByTitleCollated(rows, rowTitle, true);
     return tasksOf(rows);

@@ -2,6 +2,7 @@
 
 #include "model/TaskLocalNotifications.h"
 #include "platform/Alert.h"
+#include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -9,7 +10,6 @@
 #include "platform/UserNotificationCenter.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/CalendarBridge.h"
-#include "shell/app/CloudDefaults.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
@@ -17,6 +17,7 @@
 #include "shell/main_window/MainWindowController.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/welcome/StartWindowController.h"
+#include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityCategory.h"
@@ -159,6 +160,8 @@ void AppDelegate::getAccsesToContact()
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    // The zone may have changed while the app was in the background.
+    Clock::refreshSystemTimeZone();
     DBWorker::handleBeforeAllCalendarsSync();
     UserDefaults &defaults = UserDefaults::standard();
     const QVariant previousSum = defaults.value(QStringLiteral("sumStatuses"));
@@ -282,7 +285,8 @@ bool AppDelegate::requestQuit()
 bool AppDelegate::hasVisibleWindows() const
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup &&
+            w->windowType() != Qt::ToolTip)
             return true;
     return false;
 }
