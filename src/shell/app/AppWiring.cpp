@@ -115,8 +115,7 @@ void AppWiring::installCalendarHooks()
     CalendarBridge::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
     CalendarBridge::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
     CalendarBridge::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
-    // Writing tasks to the calendar is not built yet: the push does nothing.
-    CalendarBridge::syncAppToCalendar = [](bool) {};
+    CalendarBridge::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
 
     CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
         const auto calendar = CalendarEvent::calendarOfIdentifier(text);
