@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -22,15 +23,29 @@ inline double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// A clock in milliseconds: wall time, or with QM_BENCH_CPU set the CPU time
+// of the whole process (every thread), which stays steady on a machine that
+// others are loading (wall time there mostly measures waiting for a core).
+inline double clockMs()
+{
+    static const bool cpu = std::getenv("QM_BENCH_CPU") != nullptr;
+    if (cpu) {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // Runs fn `runs` times and returns the median duration in milliseconds.
 inline double medianMs(int runs, const std::function<void()> &fn)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = clockMs();
         fn();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(clockMs() - t0);
     }
     return median(times);
 }

@@ -223,11 +223,10 @@ void calendarScreen()
             mode == 0 ? screen.calendarWeek() : screen.calendarDay();
             (void)screen.grab();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = bench::clockMs();
             mode == 0 ? screen.calendarDay() : mode == 1 ? screen.calendarWeek() : screen.calendarMonth();
             (void)screen.grab();
-            times.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            times.push_back(bench::clockMs() - t0);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         std::printf("  %-34s %9.3f ms\n",

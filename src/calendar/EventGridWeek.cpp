@@ -55,9 +55,12 @@ QRectF EventGridWeek::boxFrame(int column, double y, double height) const
 
 void EventGridWeek::getItemsFromDataBase()
 {
-    for (int column = 0; column < 7; ++column)
-        m_tasks[size_t(column)] = m_startWeek.isValid() ? DBWorker::calendarDayOtherTasks(dayOfColumn(column))
-                                                        : std::vector<EntityTask *>();
+    // One pass over the week: each column's list is its day's query.
+    std::vector<std::vector<EntityTask *>> days;
+    if (m_startWeek.isValid())
+        days = DBWorker::calendarDaysOtherTasks(dayOfColumn(0), 7);
+    for (size_t column = 0; column < 7; ++column)
+        m_tasks[column] = column < days.size() ? std::move(days[column]) : std::vector<EntityTask *>();
 }
 
 void EventGridWeek::reload()

@@ -100,6 +100,9 @@ public:
     static std::vector<EntityTask *> calendarAllDayTasks(const QDateTime &first, const QDateTime &last);
     // Appointments and Email/Calls due within the day, in store order.
     static std::vector<EntityTask *> calendarDayOtherTasks(const QDateTime &day);
+    // The same for `days` consecutive days from the first date's day in one
+    // pass: one list per day, each as calendarDayOtherTasks gives it.
+    static std::vector<std::vector<EntityTask *>> calendarDaysOtherTasks(const QDateTime &first, int days);
     static std::vector<EntityTask *> getTimeItemsForDate(const QDateTime &day);
     // Open tasks not marked Someday that the month view shows from the first
     // date's day to the last date's day: overlapping ToDos, Appointments

@@ -257,6 +257,31 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
     })));
 }
 
+std::vector<std::vector<EntityTask *>> DBWorker::calendarDaysOtherTasks(const QDateTime &first, int days)
+{
+    std::vector<std::vector<EntityTask *>> out(size_t(std::max(days, 0)));
+    if (!first.isValid() || days <= 0)
+        return out;
+    std::vector<Day> bounds;
+    const QDate firstDate = first.toLocalTime().date();
+    for (int i = 0; i < days; ++i)
+        bounds.push_back(DayBounds::day(firstDate.addDays(i)));
+    const qint64 from = bounds.front().start;
+    const qint64 to = bounds.back().next;
+    const Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+        return (r.type == TaskTypeAppointment || r.type == TaskTypeEmailCall) && r.due && from <= *r.due &&
+               *r.due < to;
+    }));
+    // Store order within each day, as the day query keeps it.
+    for (const TaskRow *r : rows)
+        for (size_t i = 0; i < bounds.size(); ++i)
+            if (bounds[i].holds(*r->due)) {
+                out[i].push_back(r->task);
+                break;
+            }
+    return out;
+}
+
 std::vector<EntityTask *> DBWorker::getTimeItemsForDate(const QDateTime &date)
 {
     return calendarDayOtherTasks(date);

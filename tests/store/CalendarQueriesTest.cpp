@@ -139,6 +139,38 @@ TEST_F(CalendarQueriesTest, AllDayRangeIsTheUnionOfItsDays)
     EXPECT_EQ(QSet<QString>(range.begin(), range.end()), union_);
 }
 
+// The week grid's one pass over its days gives each day exactly what that
+// day's own query gives, in the same order: day edges, the short day of the
+// clock change, hidden calendars, ToDos and tasks outside the days.
+TEST_F(CalendarQueriesTest, TimedDaysRangeIsEachDaysQuery)
+{
+    task("Before the days", EmailCall, {}, at(3, 22, 23, 59, 59));
+    task("First instant", Appointment, at(3, 22, 23), at(3, 23, 0, 0));
+    task("Call at noon", EmailCall, {}, at(3, 24, 12));
+    task("Second at noon", Appointment, at(3, 24, 11), at(3, 24, 12));
+    task("Last half second", EmailCall, {}, at(3, 25, 23, 59, 59, 500));
+    task("ToDo", ToDo, at(3, 24, 9), at(3, 24, 10));
+    task("Short day, late", Appointment, at(3, 29, 22), at(3, 29, 23, 30));
+    auto *hidden = task("Hidden calendar", Appointment, at(3, 26, 9), at(3, 26, 10));
+    hidden->setTypeCalendarID("Work");
+    task("Next day's first instant", EmailCall, {}, at(3, 30, 0, 0));
+    task("Start only", Appointment, at(3, 27, 9), {});
+
+    for (const QDateTime &first : {at(3, 23), at(3, 23, 15, 30), at(3, 24, 23, 59, 59)}) {
+        const std::vector<std::vector<EntityTask *>> days = DBWorker::calendarDaysOtherTasks(first, 7);
+        ASSERT_EQ(days.size(), 7u);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(titles(days[size_t(i)]), titles(DBWorker::calendarDayOtherTasks(first.addDays(i))))
+                << first.toString(Qt::ISODate).toStdString() << " day " << i;
+    }
+    const auto week = DBWorker::calendarDaysOtherTasks(at(3, 23), 7);
+    EXPECT_EQ(titles(week[0]), QStringList({"First instant"}));
+    EXPECT_EQ(titles(week[1]), QStringList({"Call at noon", "Second at noon"})) << "store order";
+    EXPECT_EQ(titles(week[6]), QStringList({"Short day, late"}));
+    EXPECT_TRUE(DBWorker::calendarDaysOtherTasks(QDateTime(), 7)[3].empty());
+    EXPECT_TRUE(DBWorker::calendarDaysOtherTasks(at(3, 23), 0).empty());
+}
+
 // Europe/Berlin: 29 March 2026 has 23 hours, 25 October 2026 has 25.
 TEST_F(CalendarQueriesTest, DaylightSavingDaysKeepTheirLastHours)
 {
