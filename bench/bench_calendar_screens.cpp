@@ -3,7 +3,8 @@
 // grid with its all-day strip, and the week and day screens, built and first
 // painted; a "TaskChange" while the week is shown; a page step; one step of
 // moving a grid item and a strip bar, each with its repaint. (The paint of
-// 500 items on one grid is in bench_calendar.)
+// 500 items on one grid is in bench_calendar.) Each case ends when the event
+// loop has painted what the case asked to repaint: once, as on screen.
 //   bench_calendar_screens [tasks...]
 
 #include "BenchSupport.h"
@@ -120,9 +121,7 @@ void screens(const QDateTime &startWeek)
                              strip.resize(kScreen.width() - 50, 200);
                              grid.show();
                              strip.show();
-                             QApplication::processEvents();
-                             grid.grab();
-                             strip.grab();
+                             QApplication::processEvents(); // exposed and painted once
                          }),
          15);
     line("week screen built and first painted",
@@ -131,8 +130,7 @@ void screens(const QDateTime &startWeek)
                              WeekCalendarViewController week(startWeek, endWeek);
                              week.resize(kScreen);
                              week.show();
-                             QApplication::processEvents();
-                             week.grab();
+                             QApplication::processEvents(); // exposed and painted once
                          }),
          20);
     line("day screen built and first painted",
@@ -141,8 +139,7 @@ void screens(const QDateTime &startWeek)
                              DayCalendarViewController day(startWeek.addDays(2));
                              day.resize(kScreen);
                              day.show();
-                             QApplication::processEvents();
-                             day.grab();
+                             QApplication::processEvents(); // exposed and painted once
                          }),
          10);
 
@@ -155,8 +152,7 @@ void screens(const QDateTime &startWeek)
          bench::medianMs(7,
                          [&] {
                              NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
-                             QApplication::processEvents();
-                             week.grab();
+                             QApplication::processEvents(); // the repaint the change asks for
                          }),
          20);
     {
@@ -181,8 +177,7 @@ void screens(const QDateTime &startWeek)
                              else
                                  week.setPreviewWeek(startWeek, endWeek);
                              forward = !forward;
-                             QApplication::processEvents();
-                             week.grab();
+                             QApplication::processEvents(); // the new page painted
                          }),
          20);
 }

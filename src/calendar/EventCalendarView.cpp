@@ -22,10 +22,37 @@
 #include "uikit/style/QMFont.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
 namespace
 {
+
+// Elided titles with their laid-out glyphs, by title, text width and Done.
+struct TitleKey {
+    QString title;
+    qreal width;
+    bool done;
+    bool operator==(const TitleKey &o) const
+    {
+        return width == o.width && done == o.done && title == o.title;
+    }
+};
+size_t qHash(const TitleKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.title, key.width, key.done);
+}
+struct SharedTitle {
+    QString text;
+    QStaticText laidOut;
+};
+// Enough for several busy weeks or months; emptied when full.
+constexpr qsizetype kSharedTitles = 8192;
+QHash<TitleKey, SharedTitle> &sharedTitles()
+{
+    static QHash<TitleKey, SharedTitle> titles;
+    return titles;
+}
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -199,11 +226,24 @@ QString EventCalendarView::drawnTitle() const
     const bool done = isDone();
     if (m_drawn.valid && m_drawn.width == width && m_drawn.done == done && m_drawn.title == title)
         return m_drawn.text;
-    QString oneLine = title;
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_drawn.text = QFontMetricsF(textFont()).elidedText(oneLine, Qt::ElideRight, width);
-    m_drawn.laidOut = QStaticText(m_drawn.text);
-    m_drawn.laidOut.setTextFormat(Qt::PlainText);
+    // A grid rebuilt after a change shows mostly the same titles at the same
+    // widths: those are shared between items, old and new.
+    const TitleKey key{title, width, done};
+    auto &shared = sharedTitles();
+    auto it = shared.find(key);
+    if (it == shared.end()) {
+        if (shared.size() >= kSharedTitles)
+            shared.clear();
+        QString oneLine = title;
+        oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        SharedTitle made;
+        made.text = QFontMetricsF(textFont()).elidedText(oneLine, Qt::ElideRight, width);
+        made.laidOut = QStaticText(made.text);
+        made.laidOut.setTextFormat(Qt::PlainText);
+        it = shared.insert(key, made);
+    }
+    m_drawn.text = it->text;
+    m_drawn.laidOut = it->laidOut;
     m_drawn.title = title;
     m_drawn.width = width;
     m_drawn.done = done;

@@ -1,5 +1,6 @@
 #include "calendar/EventsForDaysGridDay.h"
 
+#include "calendar/BandedFill.h"
 #include "calendar/EventCalendarDayView.h"
 #include "model/QMDate.h"
 #include "platform/NotificationCenter.h"
@@ -71,7 +72,7 @@ void EventsForDaysGridDay::resizeEvent(QResizeEvent *event)
 
 void EventsForDaysGridDay::paintBackground(QPainter &painter, const QRect &dirty)
 {
-    painter.fillRect(dirty, Qt::white);
+    BandedFill::fillRect(painter, dirty, Qt::white);
 }
 
 void EventsForDaysGridDay::eventViewSelectedItem(EventCalendarView *view)

@@ -1,5 +1,6 @@
 #include "calendar/EventsForDaysGridWeek.h"
 
+#include "calendar/BandedFill.h"
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarDayView.h"
 #include "model/QMDate.h"
@@ -106,12 +107,12 @@ void EventsForDaysGridWeek::resizeEvent(QResizeEvent *event)
 
 void EventsForDaysGridWeek::paintBackground(QPainter &painter, const QRect &dirty)
 {
-    painter.fillRect(dirty, Qt::white);
+    BandedFill::fillRect(painter, dirty, Qt::white);
     for (int k = 1; k < 7; ++k) {
         const QRectF line =
             QRectF(CalendarManager::positionXWithColumn(k, rect()) - 1, 0, 1, height()) & QRectF(dirty);
         if (!line.isEmpty())
-            painter.fillRect(line, QMColor::divider());
+            BandedFill::fillRect(painter, line, QMColor::divider());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "calendar/TimeGrid.h"
 
+#include "calendar/BandedFill.h"
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarView.h"
 #include "calendar/HiddenItemBars.h"
@@ -66,14 +67,14 @@ double TimeGrid::clampY(double y) const
 
 void TimeGrid::paintBackground(QPainter &p, const QRect &dirty)
 {
-    p.fillRect(dirty, Qt::white);
+    BandedFill::fillRect(p, dirty, Qt::white);
     const QColor line = QMColor::divider();
     const QRectF area(dirty);
     // The lines between the day columns.
     for (int k = 1; k < columnCount(); ++k) {
         const QRectF l = QRectF(columnX(k) - 1, 0, 1, height()) & area;
         if (!l.isEmpty())
-            p.fillRect(l, line);
+            BandedFill::fillRect(p, l, line);
     }
     // Every row but the last ends in a line.
     for (int i = 0; i < 47; ++i) {
