@@ -1,11 +1,11 @@
 #include "tasks/AddCurrentTasksList.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
-#include "store/StoreHooks.h"
 #include "store/TaskValues.h"
 
 #include <QCollator>
@@ -82,7 +82,7 @@ std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
     } else {
         tasks = DBWorker::allTasks();
     }
-    if (StoreHooks::hasCalendarAccess && StoreHooks::hasCalendarAccess())
+    if (CalendarEvent::hasAccesToCalendar())
         tasks.erase(std::remove_if(tasks.begin(), tasks.end(), readOnly), tasks.end());
     return tasks;
 }

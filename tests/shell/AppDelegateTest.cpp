@@ -1,4 +1,7 @@
 #include "ShellFixture.h"
+#include "support/FakeCalendarBridge.h"
+
+#include "calendar_sync/CalendarEvent.h"
 
 #include "platform/NotificationCenter.h"
 #include "shell/app/AppDelegate.h"
@@ -23,6 +26,7 @@ protected:
     void TearDown() override
     {
         delegate.reset();
+        CalendarEvent::setBridge(nullptr);
         QFile::setPermissions(ContactsAccess::contactsFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(ContactsAccess::contactsFolder()).removeRecursively();
@@ -38,14 +42,11 @@ protected:
     // The calendar bridge answers with these states and counts its syncs.
     void bridge(bool access, int sourceType)
     {
-        CalendarBridge::hasAccesToAppleCalendar = [access] { return access; };
-        CalendarBridge::hasAccesToCalendar = [] {
-            return UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")) !=
-                   QLatin1String("NO");
-        };
-        CalendarBridge::getSourceType = [sourceType] { return sourceType; };
-        CalendarBridge::syncCalendarToApp = [this] { ++inbound; };
-        CalendarBridge::syncAppToCalendar = [this](bool) { ++outbound; };
+        calendar.access = access;
+        CalendarEvent::setBridge(&calendar);
+        CalendarHooks::getSourceType = [sourceType] { return sourceType; };
+        CalendarHooks::syncCalendarToApp = [this] { ++inbound; };
+        CalendarHooks::syncAppToCalendar = [this](bool) { ++outbound; };
     }
     void cloud(bool present)
     {
@@ -66,6 +67,7 @@ protected:
     }
 
     std::unique_ptr<AppDelegate> delegate;
+    FakeCalendarBridge calendar;
     QTemporaryDir cloudDir;
     int inbound = 0;
     int outbound = 0;

@@ -1,4 +1,7 @@
 #include "store/StoreFixture.h"
+#include "support/FakeCalendarBridge.h"
+
+#include "calendar_sync/CalendarEvent.h"
 
 #include "platform/Clock.h"
 #include "store/EntityContacts.h"
@@ -33,6 +36,7 @@ protected:
     void TearDown() override
     {
         Clock::reset();
+        CalendarEvent::setBridge(nullptr);
         StoreHooks::reset();
         StoreFixture::TearDown();
     }
@@ -168,7 +172,9 @@ TEST_F(AddCurrentTasksListTest, ReadOnlyTasksLeaveOnlyWithCalendarAccess)
     task("Unflagged");
     ASSERT_FALSE(store()->save());
     EXPECT_EQ(offered(project), (QStringList{"Locked", "Unflagged"}));
-    StoreHooks::hasCalendarAccess = [] { return true; };
+    FakeCalendarBridge calendar;
+    calendar.access = true;
+    CalendarEvent::setBridge(&calendar);
     EXPECT_EQ(offered(project), QStringList{"Unflagged"});
 }
 

@@ -1,5 +1,6 @@
 #include "shell/app/AppDelegate.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "model/TaskLocalNotifications.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
@@ -8,7 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/CalendarBridge.h"
+#include "shell/app/CalendarHooks.h"
 #include "shell/app/CloudDefaults.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
@@ -166,15 +167,15 @@ void AppDelegate::applicationDidBecomeActive()
 
     const bool C = IcloudManager::connectIcloud();
     Log::line(QStringLiteral("SYNC:%@ - ACCESS TO ICLOUD"), yesNo(C));
-    const bool A = CalendarBridge::appleAccess();
+    const bool A = CalendarEvent::hasAccesToAppleCalendar();
     if (A) {
-        if (CalendarBridge::refreshSourcesIfNecessary)
-            CalendarBridge::refreshSourcesIfNecessary();
-        if (CalendarBridge::handleChangedCalendars)
-            CalendarBridge::handleChangedCalendars();
+        if (CalendarHooks::refreshSourcesIfNecessary)
+            CalendarHooks::refreshSourcesIfNecessary();
+        if (CalendarHooks::handleChangedCalendars)
+            CalendarHooks::handleChangedCalendars();
     }
     Log::line(QStringLiteral("SYNC:%@ - ACCESS TO CALENDAR"), yesNo(A));
-    const bool S = CalendarBridge::sourceType() == 2;
+    const bool S = CalendarHooks::sourceType() == 2;
     Log::line(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(S));
 
     const QString sum = QString::number(int(A) + int(C) + int(S));
@@ -195,26 +196,26 @@ void AppDelegate::applicationDidBecomeActive()
                       access ? QStringLiteral("YES") : QStringLiteral("NO"));
     const bool steady = access && previousAccess != QLatin1String("NO");
 
-    if (CalendarBridge::isOurCalendar)
-        CalendarBridge::isOurCalendar();
-    if (CalendarBridge::tryCreateMessageForBanEditingRepeatTask)
-        CalendarBridge::tryCreateMessageForBanEditingRepeatTask();
+    if (CalendarHooks::isOurCalendar)
+        CalendarHooks::isOurCalendar();
+    if (CalendarHooks::tryCreateMessageForBanEditingRepeatTask)
+        CalendarHooks::tryCreateMessageForBanEditingRepeatTask();
 
     // Version "3.0" pushes every task out once more before the inbound sync.
     if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0") &&
-        CalendarBridge::syncAppToCalendar)
-        CalendarBridge::syncAppToCalendar(true);
-    if (CalendarBridge::syncCalendarToApp)
-        CalendarBridge::syncCalendarToApp();
+        CalendarHooks::syncAppToCalendar)
+        CalendarHooks::syncAppToCalendar(true);
+    if (CalendarHooks::syncCalendarToApp)
+        CalendarHooks::syncCalendarToApp();
     DBWorker::saveContext();
     defaults.synchronize();
 }
 
 void AppDelegate::applicationDidResignActive()
 {
-    if (CalendarBridge::resetMessageForBanChangeRepeat)
-        CalendarBridge::resetMessageForBanChangeRepeat();
-    if (!CalendarBridge::access()) {
+    if (CalendarHooks::resetMessageForBanChangeRepeat)
+        CalendarHooks::resetMessageForBanChangeRepeat();
+    if (!CalendarEvent::hasAccesToCalendar()) {
         // Local notifications stand in for calendar alarms: afterwards the
         // scheduled ones are exactly those of the tasks with alerts.
         TaskLocalNotifications::rescheduleAll();
@@ -225,8 +226,8 @@ void AppDelegate::applicationDidResignActive()
 
 void AppDelegate::reloadCalendarSetting()
 {
-    if (CalendarBridge::syncCalendarToApp)
-        CalendarBridge::syncCalendarToApp();
+    if (CalendarHooks::syncCalendarToApp)
+        CalendarHooks::syncCalendarToApp();
 }
 
 // ---------------------------------------------------------------- quit

@@ -7,7 +7,7 @@
 #include "platform/Alert.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/CalendarBridge.h"
+#include "shell/app/CalendarHooks.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/home/HomeTableHooks.h"
@@ -80,11 +80,9 @@ void AppWiring::installStoreHooks()
 
 void AppWiring::installCalendarHooks()
 {
-    // Calendar access has one answer: the calendar bridge's.
+    // Calendar access has one answer, CalendarEvent's; the store asks it here.
     StoreHooks::hasCalendarAccess = &CalendarEvent::hasAccesToCalendar;
     StoreHooks::hasAppleCalendarAccess = &CalendarEvent::hasAccesToAppleCalendar;
-    CalendarBridge::hasAccesToAppleCalendar = &CalendarEvent::hasAccesToAppleCalendar;
-    CalendarBridge::hasAccesToCalendar = &CalendarEvent::hasAccesToCalendar;
     DuplicateRemoval::initEventCalendarFromTask = &CalendarEvent::initEventCalendarFromTask;
 
     // Until the calendar sync reads the system's calendars, the app works as
@@ -92,14 +90,14 @@ void AppWiring::installCalendarHooks()
     StoreHooks::chosenCalendarIdentifiers = [] { return QStringList(); };
     StoreHooks::eventExists = [](const QString &) { return true; }; // never taken for deleted
     StoreHooks::ownCalendar = [] { return std::optional<CalendarInfo>(); };
-    CalendarBridge::refreshSourcesIfNecessary = [] {};
-    CalendarBridge::handleChangedCalendars = [] {};
-    CalendarBridge::getSourceType = [] { return 0; };
-    CalendarBridge::isOurCalendar = [] { return false; };
-    CalendarBridge::tryCreateMessageForBanEditingRepeatTask = [] {};
-    CalendarBridge::resetMessageForBanChangeRepeat = [] {};
-    CalendarBridge::syncAppToCalendar = [](bool) {};
-    CalendarBridge::syncCalendarToApp = [] {};
+    CalendarHooks::refreshSourcesIfNecessary = [] {};
+    CalendarHooks::handleChangedCalendars = [] {};
+    CalendarHooks::getSourceType = [] { return 0; };
+    CalendarHooks::isOurCalendar = [] { return false; };
+    CalendarHooks::tryCreateMessageForBanEditingRepeatTask = [] {};
+    CalendarHooks::resetMessageForBanChangeRepeat = [] {};
+    CalendarHooks::syncAppToCalendar = [](bool) {};
+    CalendarHooks::syncCalendarToApp = [] {};
     CalendarLookups::colorOfCalendar = [](const QString &) { return std::optional<QColor>(); };
     CalendarLookups::defaultCalendarColor = [] { return std::optional<QColor>(); };
     HomeTableHooks::calendarTitle = &calendarTitle;
