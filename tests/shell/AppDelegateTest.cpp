@@ -281,6 +281,28 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
     EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("kept"));
 }
 
+TEST_F(AppDelegateTest, AStoreSwitchLeavesTheNotificationsOfTheActiveStoresTasks)
+{
+    launch();
+    taskWithAlert(QStringLiteral("Mine"), Clock::now().addDays(1));
+    ASSERT_FALSE(DBWorker::saveContext());
+    delegate->applicationDidResignActive();
+    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+
+    StoreStacks::switchTo(StoreStacks::Sample);
+    taskWithAlert(QStringLiteral("Sample"), Clock::now().addDays(2));
+    ASSERT_FALSE(DBWorker::saveContext());
+    QTest::qWait(20);
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("Sample"));
+
+    StoreStacks::switchTo(StoreStacks::User);
+    QTest::qWait(20);
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("Mine"));
+}
+
 TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
 {
     launch();

@@ -532,7 +532,7 @@ TEST_F(HomeDashboardTest, TheSampleStoreHidesTheCalendarsButton)
     EXPECT_EQ(home->buttonCalendars()->actionType(), ToolBarButton::Calendars);
     EXPECT_FALSE(home->buttonCalendars()->drawingPopupSection());
     home->hide();
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     home->show();
     EXPECT_FALSE(home->buttonCalendars()->isVisibleTo(home->toolBarView()));
     EXPECT_FALSE(home->buttonCalendars()->isEnabled());

@@ -299,7 +299,7 @@ TEST_F(MenusTest, OpenMainWindowClosesTheWelcomeWindowAndKeepsTheStore)
     EXPECT_NE(welcome->findChild<QMenuBar *>("mainMenu"), nullptr) << "the welcome window has the menus too";
     EXPECT_FALSE(main()->isVisible());
     EXPECT_TRUE(enabled("itemNewMainWindow"));
-    UserDefaults::standard().setValue("valueSwitchDatabase", 0);
+    StoreStacks::switchTo(StoreStacks::User);
     trigger("itemNewMainWindow");
     EXPECT_FALSE(welcome->isVisible());
     EXPECT_TRUE(main()->isVisible());

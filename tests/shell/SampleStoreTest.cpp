@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+        StoreStacks::switchTo(StoreStacks::Sample);
         StoreHooks::storeOpenFailed = [this](const StoreError &err) { openFailures << err.message; };
     }
 

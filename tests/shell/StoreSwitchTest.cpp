@@ -75,7 +75,7 @@ TEST_F(StoreSwitchTest, TheListAndPanelsOnShowGoAndHomeIsSelectedAgain)
     EXPECT_EQ(groupRows(window), QStringList{QStringLiteral("My group")});
 
     // The sample store becomes active, as the Sample tile makes it.
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     ASSERT_TRUE(SampleStore::restoreDatabase());
     window->changeDataBase();
 

@@ -120,7 +120,7 @@ TEST_F(DidSaveHandlingTest, DeletingAContactRemovesItsRows)
 TEST_F(DidSaveHandlingTest, BothStoresAreKeptUpAfterASwitch)
 {
     ASSERT_TRUE(store());
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     auto *t = task("In the sample");
     ASSERT_FALSE(DBWorker::saveContext());
     EXPECT_EQ(t->store(), StoreStacks::openSampleStore());

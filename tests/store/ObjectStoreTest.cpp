@@ -182,7 +182,7 @@ TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfT
         EXPECT_EQ(store()->recordForIdentifier(garbage), nullptr) << garbage.toStdString();
 
     // The other store never resolves this one's identifiers.
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     EXPECT_EQ(store()->recordForIdentifier(idA), nullptr);
 }
 

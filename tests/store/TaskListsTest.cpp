@@ -480,7 +480,7 @@ class HideTest : public StoreFixture, public ::testing::WithParamInterface<HideC
 TEST_P(HideTest, HiddenByCalendarChoice)
 {
     const HideCase c = GetParam();
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), c.sample ? 1 : 0);
+    StoreStacks::switchTo(c.sample ? StoreStacks::Sample : StoreStacks::User);
     int asked = 0;
     StoreHooks::chosenCalendarIdentifiers = [&] {
         ++asked;

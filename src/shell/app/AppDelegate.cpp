@@ -3,6 +3,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "model/TaskLocalNotifications.h"
 #include "platform/Alert.h"
+#include "platform/Delayed.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -84,8 +85,12 @@ ObjectStore *AppDelegate::managedObjectContext() const
 
 // ---------------------------------------------------------------- launch
 
-void AppDelegate::launch()
+bool AppDelegate::launch()
 {
+    // Nothing runs on a store that cannot be opened; the report went to
+    // storeCannotOpen.
+    if (StoreStacks::openActiveStore().isError())
+        return false;
     applicationWillFinishLaunching();
     applicationDidFinishLaunching();
     m_launched = true;
@@ -93,6 +98,14 @@ void AppDelegate::launch()
     // The app counts as active right after launch.
     m_active = true;
     applicationDidBecomeActive();
+    return true;
+}
+
+void AppDelegate::storeCannotOpen(const StoreError &error)
+{
+    Alert::run(QMLocalized("Quillmate cannot open its data"), error.message, {QMLocalized("Quit")});
+    // Ends the running event loop; at launch, launch() answers false.
+    QCoreApplication::exit(1);
 }
 
 void AppDelegate::wireApplicationState()
@@ -145,6 +158,14 @@ void AppDelegate::applicationDidFinishLaunching()
                    [this](const Notification &) { positionInboxTask(); });
     center.observe(QStringLiteral("com.orvane.quillmate.preferences"), this,
                    [this](const Notification &) { reloadCalendarSetting(); });
+    // After a store switch the local notifications are those of the now
+    // active store's tasks (once the switch's own work is done).
+    center.observe(QStringLiteral("ActiveStoreChanged"), this, [this](const Notification &) {
+        Delayed::perform(this, 0, [] {
+            if (!CalendarEvent::hasAccesToCalendar())
+                TaskLocalNotifications::rescheduleAll();
+        });
+    });
 }
 
 void AppDelegate::getAccsesToContact()

@@ -4,7 +4,6 @@
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "notes_search/SearchIndex.h"
-#include "platform/Alert.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/CalendarHooks.h"
@@ -25,8 +24,6 @@
 #include "tasks/table/SelectedTaskController.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskDeleteFlow.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -72,10 +69,8 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
-    StoreHooks::storeOpenFailed = [](const StoreError &error) {
-        Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
-        std::exit(1);
-    };
+    // A store that cannot be opened: the message, and the run ends.
+    StoreHooks::storeOpenFailed = &AppDelegate::storeCannotOpen;
 }
 
 void AppWiring::installCalendarHooks()

@@ -77,7 +77,7 @@ void MenuFile::menuClickNewMainWindow()
     if (QWidget *welcome = app->window(); welcome && welcome->isVisible())
         welcome->close();
     if (!app->mainWindow()) {
-        UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 0);
+        StoreStacks::switchTo(StoreStacks::User);
         // The user's store opens again on the next access; pending changes
         // are saved first, and kept open when that fails.
         ObjectStore *user = StoreStacks::openUserStore();
@@ -86,8 +86,7 @@ void MenuFile::menuClickNewMainWindow()
         StartWindowController::startValueUserDefaults();
     }
     app->startMainWindow();
-    if (UserDefaults::standard().integerForKey(QStringLiteral("valueSwitchDatabase")) == 1 &&
-        app->mainWindow())
+    if (StoreStacks::sampleActive() && app->mainWindow())
         app->mainWindow()->changeDataBase();
 }
 

@@ -56,7 +56,8 @@
 //                          state "filter": label, button state and enabled flag, the stored record)
 //
 // Without --root the folders are temporary and removed at the end. The exit
-// status is 0 when every step could run, 1 otherwise.
+// status is 0 when every step could run, 1 otherwise, and 2 when the app
+// ended at launch (its store could not be opened; no step ran).
 
 #include "AttachProbe.h"
 #include "CalendarProbe.h"
@@ -126,12 +127,15 @@ struct Probe {
     bool quit = false;
     std::unique_ptr<AppDelegate> delegate;
 
-    void launch()
+    // False when the app ended at launch (a store that cannot be opened).
+    bool launch()
     {
         delegate = std::make_unique<AppDelegate>();
         QObject::connect(delegate.get(), &AppDelegate::quitRequested, [this] { quit = true; });
-        delegate->launch();
+        if (!delegate->launch())
+            return false;
         settle(400); // the first row is selected after 0.3 s
+        return true;
     }
 
     static void settle(int ms)
@@ -310,7 +314,7 @@ bool Probe::step(const QString &s)
         delegate.reset();
         StoreStacks::closeAll();
         quit = false;
-        launch();
+        return launch();
     } else if (verb == QLatin1String("fail-saves")) {
         ObjectStore *store = StoreStacks::managedObjectContext();
         if (!store)
@@ -692,7 +696,14 @@ int main(int argc, char *argv[])
     AppWiring::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
-    probe.launch();
+    if (!probe.launch()) {
+        // The app ended at launch, as it does for a store it cannot open.
+        QTextStream(stdout) << QJsonDocument(probe.state()).toJson(QJsonDocument::Indented);
+        Alert::setAnswerer(nullptr);
+        probe.delegate.reset();
+        StoreStacks::closeAll();
+        return 2;
+    }
     if (MainWindowController *w = probe.main())
         w->resize(size);
 
