@@ -172,7 +172,7 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
         if (rng() % 2)
             n->setContact(contacts[rng() % contacts.size()]);
     }
-    if (store.save())
+    if (store.save().failed())
         qFatal("cannot save the seeded store");
     // The search rows of every indexed record, as the did-save upkeep makes them.
     for (int kind : {StoreEntity::Task, StoreEntity::Project, StoreEntity::Contacts, StoreEntity::Company,
@@ -181,7 +181,7 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
         for (Record *r : records)
             SearchIndex::addIndexWithObject(r);
     }
-    if (store.save())
+    if (store.save().failed())
         qFatal("cannot save the search rows");
 }
 

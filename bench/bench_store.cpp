@@ -47,7 +47,7 @@ int main(int argc, char **argv)
         const double saveMs = bench::medianMs(30, [&] {
             EntityTask *t = tasks[rng() % tasks.size()];
             t->setTitle(QStringLiteral("edited %1").arg(++edit));
-            if (store.save())
+            if (store.save().failed())
                 qFatal("save failed");
         });
 

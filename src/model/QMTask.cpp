@@ -20,6 +20,7 @@
 #include "store/TaskValues.h"
 
 #include <QTextDocument>
+#include <tuple>
 
 namespace
 {
@@ -448,8 +449,9 @@ void QMTask::changeStatusType(int status, bool autoSaved)
 void QMTask::applyStatus(bool autoSaved)
 {
     m_expirationDate = m_status == TaskStatusDone ? QMDate::date() : QDateTime();
+    // A refused or failed save was reported by the task services.
     if (autoSaved)
-        saveStatus();
+        std::ignore = saveStatus();
 }
 
 void QMTask::changeType(const QString &typeText)

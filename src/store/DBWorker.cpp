@@ -56,9 +56,14 @@ StoreError DBWorker::saveContext()
     if (!s)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     StoreError err = s->save();
-    if (err)
+    if (err.failed())
         Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
     return err;
+}
+
+void DBWorker::saveContextAndGoOn()
+{
+    [[maybe_unused]] const StoreError err = saveContext();
 }
 
 QString DBWorker::getIdFromObject(const Record *record)
@@ -212,6 +217,6 @@ EntityLocation *DBWorker::saveLocation(const QString &title, double latitude, do
     location->setTitle(title);
     location->setLatitude(latitude);
     location->setLongitude(longitude);
-    saveContext();
+    saveContextAndGoOn();
     return location;
 }

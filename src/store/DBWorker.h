@@ -40,7 +40,10 @@ public:
     // Saves the active store when it has changes; returns the error (logged
     // as "Unresolved error %@, %@"), or no error. After a failure the changes
     // stay pending and the next save writes them.
-    static StoreError saveContext();
+    [[nodiscard]] static StoreError saveContext();
+    // The save of a caller that goes on whatever the outcome: a failure is
+    // logged by saveContext and the changes stay pending for the next save.
+    static void saveContextAndGoOn();
 
     static QString getIdFromObject(const Record *record);
     // The live record of the active store named by the identifier; nullptr

@@ -35,7 +35,7 @@ ObjectStore *build(OpenStack &stack, const QString &path)
         return nullptr;
     QDir().mkpath(FileManager::appFolderURL());
     auto store = std::make_unique<ObjectStore>(StoreSchema::schema());
-    if (StoreError err = store->open(path); err.isError()) {
+    if (StoreError err = store->open(path); err.failed()) {
         Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, path);
         stack.failure = err;
         if (StoreHooks::storeOpenFailed)

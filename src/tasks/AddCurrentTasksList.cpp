@@ -190,5 +190,5 @@ bool AddCurrentTasksList::done()
         else
             t->setDelegateToUser(contact);
     }
-    return !DBWorker::saveContext();
+    return DBWorker::saveContext().ok();
 }

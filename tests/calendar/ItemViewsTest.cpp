@@ -507,7 +507,7 @@ TEST_F(ItemViews, DeleteKey)
     readOnly->setAllowsContentModifications(false);
     readOnly->setCalendarTitle(QStringLiteral("Work"));
     EntityTask *plain = appointment("Plain");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     box(readOnly, {1, 100, 100, 40});
     box(plain, {1, 300, 100, 40});
     ScriptedAlerts alerts;

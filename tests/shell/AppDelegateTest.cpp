@@ -99,7 +99,7 @@ TEST_F(AppDelegateTest, DuplicateCategoriesAreMergedAtLaunch)
     twin->setTitle(QStringLiteral("Work"));
     auto *task = s->create<EntityTask>();
     task->setCategory(twin);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     StoreStacks::closeAll();
     launch();
     int works = 0;
@@ -250,7 +250,7 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
     EntityTask *three = taskWithAlert(QStringLiteral("Three"), Clock::now().addDays(3));
     three->setSecondAlert(Clock::now().addDays(3).addSecs(600));
     store()->create<EntityTask>()->setTitle(QStringLiteral("No alert"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
     UserNotification stale;
     stale.subtitle = QStringLiteral("stale");
@@ -285,14 +285,14 @@ TEST_F(AppDelegateTest, AStoreSwitchLeavesTheNotificationsOfTheActiveStoresTasks
 {
     launch();
     taskWithAlert(QStringLiteral("Mine"), Clock::now().addDays(1));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     delegate->applicationDidResignActive();
     UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
     ASSERT_EQ(center.scheduledNotifications().size(), 1);
 
     StoreStacks::switchTo(StoreStacks::Sample);
     taskWithAlert(QStringLiteral("Sample"), Clock::now().addDays(2));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     QTest::qWait(20);
     ASSERT_EQ(center.scheduledNotifications().size(), 1);
     EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("Sample"));
@@ -313,10 +313,10 @@ TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
     auto *todo = store()->create<EntityTask>();
     todo->setType(0);
     todo->setDueDate(Clock::now().addSecs(-3600)); // due today: not yet late
-    ASSERT_FALSE(DBWorker::saveContext());         // the save updates the badge
+    ASSERT_TRUE(DBWorker::saveContext().ok());     // the save updates the badge
     EXPECT_EQ(DockBadge::badgeLabel(), QStringLiteral("1"));
     late->setStatus(3);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(DockBadge::badgeLabel(), QString());
 }
 
@@ -325,7 +325,7 @@ TEST_F(AppDelegateTest, NotificationClickShowsOnlyALiveTask)
     launch();
     auto *task = store()->create<EntityTask>();
     task->setTitle(QStringLiteral("Call"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     std::vector<EntityTask *> shown;
     QObject owner;
     NotificationCenter::defaultCenter().observe(

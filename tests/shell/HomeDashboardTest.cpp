@@ -108,7 +108,7 @@ protected:
     // The dashboard, shown in a window of the given size.
     HomeTabViewController *show(QSize size = {900, 600})
     {
-        EXPECT_FALSE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().ok());
         home = std::make_unique<HomeTabViewController>();
         home->resize(size);
         home->show();
@@ -241,7 +241,7 @@ TEST_F(HomeDashboardTest, FollowsTaskChangesOnlyWhileShownAndResizesWithoutQuery
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(QStringLiteral("TaskChange")), 2);
 
     EntityTask *late = task(QStringLiteral("Late"), ToDo, at(8), at(9));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     for (const char *name : {"TaskChange", "CoreDataAddNewTask", "iCloudChange"}) {
         late->setDueDate(at(11)); // due today: not overdue
         NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
@@ -348,7 +348,7 @@ TEST_F(HomeDashboardTest, RightClickOpensTheTaskMenuAndAnEditReselectsTheRow)
     // The menu marked it done: its box ticks at once, the table re-queries
     // after the delay and the task is gone.
     a->setStatus(3);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     didEdit(a, 1.0);
     EXPECT_TRUE(qobject_cast<OverdueCell *>(overdue()->cellView(0))->checkBoxStatus()->isChecked());
     ASSERT_TRUE(QTest::qWaitFor([&] { return overdue()->numberOfRows() == 1; }, 1000));

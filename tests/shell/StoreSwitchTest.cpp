@@ -61,7 +61,7 @@ TEST_F(StoreSwitchTest, TheListAndPanelsOnShowGoAndHomeIsSelectedAgain)
     auto *mine = store()->create<EntityContactGroup>();
     mine->setTitle(QStringLiteral("My group"));
     mine->setUseGeneralFilter(false);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     window = new MainWindowController;
     window->show();

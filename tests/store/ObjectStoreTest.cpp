@@ -60,7 +60,7 @@ TEST_P(RelationshipTest, BothEndsHoldThroughSaveReopenAndDelete)
     link(a, p.rel, b);
     EXPECT_TRUE(linked(a, p.rel, b));
     EXPECT_TRUE(linked(b, d.inverse, a));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     const qint64 pa = a->primaryKey(), pb = b->primaryKey();
 
     restart();
@@ -76,7 +76,7 @@ TEST_P(RelationshipTest, BothEndsHoldThroughSaveReopenAndDelete)
     EXPECT_FALSE(b->isDeleted());
     EXPECT_FALSE(linked(b, d.inverse, a));
     EXPECT_FALSE(linked(a, p.rel, b));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     restart();
     EXPECT_EQ(store()->recordWithPrimaryKey(p.entity, pa), nullptr);
     b = store()->recordWithPrimaryKey(d.target, pb);
@@ -109,7 +109,7 @@ TEST_F(StoreFixture, DeletedRecordKeepsItsValuesAndIgnoresSetters)
 {
     auto *task = store()->create<EntityTask>();
     task->setTitle(QStringLiteral("Report"));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     store()->deleteRecord(task);
     task->setTitle(QStringLiteral("Other"));
     EXPECT_TRUE(task->isDeleted());
@@ -128,7 +128,7 @@ TEST_F(StoreFixture, ValuesSurviveReopenWithAbsenceKept)
     task->setDueSomeDay(true);
     task->setColorCalendarR(0.25);
     const qint64 pk = task->primaryKey();
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     restart();
     auto *t = static_cast<EntityTask *>(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pk));
     ASSERT_TRUE(t);
@@ -146,7 +146,7 @@ TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfT
 {
     auto *a = store()->create<EntityTask>();
     auto *b = store()->create<EntityTask>();
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     const QString idA = a->identifier();
     const QString idB = b->identifier();
     EXPECT_TRUE(
@@ -156,12 +156,12 @@ TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfT
     EXPECT_EQ(store()->recordForIdentifier(idA)->identifier(), idA);
     store()->deleteRecord(store()->recordForIdentifier(idB));
     EXPECT_EQ(store()->recordForIdentifier(idB), nullptr);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     restart();
     EXPECT_EQ(store()->recordForIdentifier(idB), nullptr);
     auto *c = store()->create<EntityTask>();
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     EXPECT_NE(c->identifier(), idB);
     EXPECT_NE(c->identifier(), idA);
 
@@ -191,7 +191,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     ObjectStore *s = store();
     auto *kept = s->create<EntityNote>();
     kept->setTitle(QStringLiteral("kept"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     ASSERT_EQ(sqlite3_exec(s->handle(),
                            "CREATE TRIGGER boom BEFORE INSERT ON \"EntityNote\" WHEN NEW.title = 'boom' "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END",
@@ -211,7 +211,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     s->observeDidSave([&](const DidSaveInfo &) { ++didSaves; });
 
     const StoreError err = s->save();
-    ASSERT_TRUE(err);
+    ASSERT_TRUE(err.failed());
     EXPECT_TRUE(err.message.contains(QStringLiteral("refused")));
     EXPECT_EQ(didSaves, 0);
     EXPECT_TRUE(s->hasChanges());
@@ -220,7 +220,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     EXPECT_EQ(fileBytes(s->path() + QStringLiteral("-wal")), walBefore);
 
     ASSERT_EQ(sqlite3_exec(s->handle(), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(didSaves, 1);
     EXPECT_FALSE(s->hasChanges());
     const QString idTask = task->identifier(), idKept = kept->identifier(), idBad = bad->identifier();
@@ -236,7 +236,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     auto *cat = s->create<EntityCategory>();
     auto *task = s->create<EntityTask>();
     auto *gone = s->create<EntityTask>();
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     std::vector<DidSaveInfo> seen;
     s->observeDidSave([&](const DidSaveInfo &info) {
@@ -244,7 +244,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
         EXPECT_FALSE(info.store->hasChanges());
         if (seen.size() == 1) {
             info.store->create<EntityNote>();
-            EXPECT_FALSE(info.store->save()); // the store is clean: a handler may save
+            EXPECT_TRUE(info.store->save().ok()); // the store is clean: a handler may save
         }
     });
     task->setPosition(3);
@@ -252,7 +252,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     s->deleteRecord(gone);
     auto *fresh = s->create<EntityTask>();
     fresh->setTitle(QStringLiteral("new"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     ASSERT_EQ(seen.size(), 2u);
     const DidSaveInfo &first = seen[0];
@@ -270,7 +270,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     EXPECT_EQ(seen[1].inserted.size(), 1u);
 
     // Nothing to save: no did-save.
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(seen.size(), 2u);
     task->setPosition(3); // the same value is no change
     EXPECT_FALSE(s->hasChanges());
@@ -343,7 +343,7 @@ TEST_F(OpenErrorTest, SecondOpenerIsRefusedWhileTheFirstHoldsTheStore)
     EXPECT_EQ(err.code, StoreError::Locked);
     EXPECT_FALSE(second.isOpen());
     restart();
-    EXPECT_FALSE(second.open(StoreStacks::userStorePath()));
+    EXPECT_TRUE(second.open(StoreStacks::userStorePath()).ok());
 }
 
 TEST_F(StoreFixture, ReplaceStoreFileReloadsTheGraphAndRetiresOldRecords)
@@ -353,22 +353,22 @@ TEST_F(StoreFixture, ReplaceStoreFileReloadsTheGraphAndRetiresOldRecords)
     QDir().mkpath(FileManager::appFolderURL());
     {
         ObjectStore other(StoreSchema::schema());
-        ASSERT_FALSE(other.open(source));
+        ASSERT_TRUE(other.open(source).ok());
         other.create<EntityCategory>()->setTitle(QStringLiteral("From sample"));
-        ASSERT_FALSE(other.save());
+        ASSERT_TRUE(other.save().ok());
     }
     QFile::setPermissions(source, QFileDevice::ReadOwner);
     ObjectStore *s = store();
     auto *old = s->create<EntityTask>();
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     const StoreError replaced = s->replaceStoreFile(source);
-    ASSERT_FALSE(replaced) << replaced.message.toStdString();
+    ASSERT_TRUE(replaced.ok()) << replaced.message.toStdString();
     EXPECT_TRUE(old->isDeleted()); // still allocated
     ASSERT_EQ(s->all<EntityCategory>().size(), 1u);
     EXPECT_EQ(s->all<EntityCategory>()[0]->title(), QStringLiteral("From sample"));
     EXPECT_TRUE(s->all<EntityTask>().empty());
     s->create<EntityTask>();
-    EXPECT_FALSE(s->save()); // the copy is writable
+    EXPECT_TRUE(s->save().ok()); // the copy is writable
 }
 
 TEST_F(StoreFixture, ReplacingFromAMissingFileKeepsTheStoreOpenAndUnchanged)
@@ -376,7 +376,7 @@ TEST_F(StoreFixture, ReplacingFromAMissingFileKeepsTheStoreOpenAndUnchanged)
     ObjectStore *s = store();
     auto *task = s->create<EntityTask>();
     task->setTitle(QStringLiteral("mine"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     const StoreError err =
         s->replaceStoreFile(FileManager::appFolderURL() + QStringLiteral("/missing.sqlite"));
     EXPECT_EQ(err.code, StoreError::CopyFailed);

@@ -56,7 +56,7 @@ TEST_F(StoreFixture, ResetUserStoreReopensFromTheFile)
 {
     auto *task = store()->create<EntityTask>();
     task->setTitle(QStringLiteral("saved"));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     StoreStacks::resetUserStore();
     ASSERT_EQ(store()->all<EntityTask>().size(), 1u);
     EXPECT_EQ(store()->all<EntityTask>()[0]->title(), QStringLiteral("saved"));
@@ -82,7 +82,7 @@ TEST_F(StoreFixture, AStoreThatCannotBeOpenedIsReportedOnceAndNotRetried)
 
     const StoreError err = StoreStacks::openActiveStore();
     EXPECT_EQ(err.code, StoreError::Corrupt);
-    EXPECT_TRUE(err.isError());
+    EXPECT_TRUE(err.failed());
     EXPECT_EQ(store(), nullptr);
     EXPECT_EQ(store(), nullptr);
     ASSERT_EQ(openFailures.size(), 1u);
@@ -90,7 +90,7 @@ TEST_F(StoreFixture, AStoreThatCannotBeOpenedIsReportedOnceAndNotRetried)
 
     // The other stack is not affected.
     StoreStacks::switchTo(StoreStacks::Sample);
-    EXPECT_FALSE(StoreStacks::openActiveStore().isError());
+    EXPECT_TRUE(StoreStacks::openActiveStore().ok());
     ASSERT_NE(store(), nullptr);
     EXPECT_EQ(store()->path(), StoreStacks::sampleStorePath());
 }

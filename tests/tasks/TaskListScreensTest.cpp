@@ -88,7 +88,7 @@ protected:
     }
     template <class S> S *show()
     {
-        EXPECT_FALSE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().ok());
         screen.reset();
         auto *s = new S(&listArea);
         screen.reset(s);

@@ -166,7 +166,7 @@ StoreError ObjectStore::open(const QString &path)
     }
     m_lock = std::move(lock);
     StoreError err = openFile();
-    if (err) {
+    if (err.failed()) {
         if (m_db) {
             m_statements.reset();
             sqlite3_close(m_db);
@@ -241,7 +241,7 @@ StoreError ObjectStore::openFile()
     if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
         return corrupt(why);
     StoreError err = createOrUpgradeSchema(fresh ? 0 : version);
-    if (err)
+    if (err.failed())
         return err;
     return load();
 }
@@ -959,7 +959,7 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
 {
     if (!m_db)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
-    if (StoreError err = save())
+    if (StoreError err = save(); err.failed())
         return err;
     if (changes)
         changes(*this);
@@ -978,7 +978,7 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
     std::erase_if(m_observers, [](const Observer &o) { return o.token == 0; });
     local.insert(local.end(), m_observers.begin(), m_observers.end());
     m_observers = std::move(local);
-    if (err || !written)
+    if (err.failed() || !written)
         return err;
 
     const std::vector<Observer> observers = m_importObservers;

@@ -89,7 +89,7 @@ bool AppDelegate::launch()
 {
     // Nothing runs on a store that cannot be opened; the report went to
     // storeCannotOpen.
-    if (StoreStacks::openActiveStore().isError())
+    if (StoreStacks::openActiveStore().failed())
         return false;
     applicationWillFinishLaunching();
     applicationDidFinishLaunching();
@@ -228,7 +228,7 @@ void AppDelegate::applicationDidBecomeActive()
         CalendarHooks::syncAppToCalendar(true);
     if (CalendarHooks::syncCalendarToApp)
         CalendarHooks::syncCalendarToApp();
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     defaults.synchronize();
 }
 
@@ -242,7 +242,7 @@ void AppDelegate::applicationDidResignActive()
         TaskLocalNotifications::rescheduleAll();
     }
     badgeUpdata();
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
 }
 
 void AppDelegate::reloadCalendarSetting()
@@ -259,8 +259,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
         StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
     if (!store || !store->hasChanges())
         return TerminateNow;
-    const StoreError error = DBWorker::saveContext();
-    if (!error)
+    if (DBWorker::saveContext().ok())
         return TerminateNow;
     // The error itself is logged by the gateway; the user decides.
     const int answer = Alert::run(
@@ -272,7 +271,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::applicationWillTerminate()
 {
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
 }
 
 bool AppDelegate::requestQuit()

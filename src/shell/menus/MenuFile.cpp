@@ -81,7 +81,7 @@ void MenuFile::menuClickNewMainWindow()
         // The user's store opens again on the next access; pending changes
         // are saved first, and kept open when that fails.
         ObjectStore *user = StoreStacks::openUserStore();
-        if (!user || !user->hasChanges() || !DBWorker::saveContext())
+        if (!user || !user->hasChanges() || DBWorker::saveContext().ok())
             StoreStacks::resetUserStore();
         StartWindowController::startValueUserDefaults();
     }
@@ -92,7 +92,7 @@ void MenuFile::menuClickNewMainWindow()
 
 void MenuFile::menuClickSave()
 {
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     NotificationCenter::defaultCenter().post(QStringLiteral("KeySave"));
 }
 

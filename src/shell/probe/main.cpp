@@ -389,7 +389,7 @@ bool Probe::step(const QString &s)
         for (EntityTask *t : store->all<EntityTask>())
             if (t->title() == arg.left(eq)) {
                 t->setTitle(arg.mid(eq + 1));
-                return !DBWorker::saveContext();
+                return DBWorker::saveContext().ok();
             }
         return false;
     } else if (verb == QLatin1String("new-task")) {
@@ -399,7 +399,7 @@ bool Probe::step(const QString &s)
             return false;
         t->setTitle(arg);
         t->setCreationDate(Clock::now());
-        return !DBWorker::saveContext();
+        return DBWorker::saveContext().ok();
     } else if (verb == QLatin1String("alert-task")) {
         const int eq = arg.indexOf(QLatin1Char('='));
         bool ok = false;
@@ -419,7 +419,7 @@ bool Probe::step(const QString &s)
         for (EntityTask *t : store->all<EntityTask>())
             if (t->title() == arg) {
                 TaskManager::deleteTask(t);
-                return !DBWorker::saveContext();
+                return DBWorker::saveContext().ok();
             }
         return false;
     } else if (verb == QLatin1String("find")) {
@@ -714,7 +714,7 @@ int main(int argc, char *argv[])
         } else {
             const QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
             probe.errors << FixtureLoader::load(StoreStacks::managedObjectContext(), json);
-            if (StoreError err = DBWorker::saveContext())
+            if (StoreError err = DBWorker::saveContext(); err.failed())
                 probe.errors << err.message;
             if (MainWindowController *w = probe.main()) {
                 w->loadContactsGroup();

@@ -15,10 +15,11 @@
 #include "uikit/style/QMFont.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
-#include <QGuiApplication>
+#include <tuple>
 
 namespace
 {
@@ -205,7 +206,7 @@ void StartWindowController::openBrowseSample()
     StoreStacks::switchTo(StoreStacks::Sample);
     writeFilterDefaults();
     // Failures are logged there; the switch goes on in any case.
-    SampleStore::restoreDatabase();
+    std::ignore = SampleStore::restoreDatabase();
     SampleStore::copySampleImages();
     SampleStore::localiseSampleTimes();
     SampleStore::makeCorectSmpleDates();
