@@ -2,17 +2,92 @@
 # library named qm_<folder>; each folder under tests/ is one test program.
 
 # qm_add_library(<folder> [LIBS <targets>...])
-# Builds every .cpp/.h/.qrc below the current folder into qm_<folder>.
+# Builds every .cpp/.h/.qrc below the current folder into qm_<folder>, except
+# subfolders with a CMakeLists.txt of their own (libraries of their own).
+# Every library includes through src/ ("store/DBWorker.h"); qm_check_layers
+# refuses a library that includes a header of a library it does not link.
 function(qm_add_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
+  file(GLOB_RECURSE sublists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(sublist ${sublists})
+    get_filename_component(subdir ${sublist} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${subdir}/")
+  endforeach()
   add_library(qm_${name} STATIC ${sources})
   target_include_directories(qm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qm_${name} PUBLIC ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY QM_ALL_LIBS qm_${name})
+endfunction()
+
+# The libraries linked by a target, directly or through others (qm_ only).
+function(qm_link_closure target out)
+  set(seen)
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo current)
+    get_target_property(links ${current} LINK_LIBRARIES)
+    foreach(lib ${links})
+      if(lib MATCHES "^qm_" AND NOT lib IN_LIST seen)
+        list(APPEND seen ${lib})
+        list(APPEND todo ${lib})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# qm_check_layers(<libraries>...)
+# Each library may include only its own headers and those of the libraries
+# it links: an include of another library's header is a configure error that
+# names the file, so an undeclared dependency stops the build. A header's
+# library is the one whose folder below src/ is the longest match.
+function(qm_check_layers)
+  set(folders)
+  foreach(lib ${ARGN})
+    get_target_property(dir ${lib} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${dir})
+    set(folder_of_${lib} ${folder})
+    list(APPEND folders "${folder}=${lib}")
+  endforeach()
+  set(problems)
+  foreach(lib ${ARGN})
+    qm_link_closure(${lib} allowed)
+    list(APPEND allowed ${lib})
+    get_target_property(sources ${lib} SOURCES)
+    foreach(source ${sources})
+      if(NOT source MATCHES "\\.(h|cpp)$" OR NOT EXISTS ${source})
+        continue()
+      endif()
+      file(STRINGS ${source} includes REGEX "^#include \"[^\"]+/[^\"]+\"")
+      foreach(line ${includes})
+        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+        set(owner "")
+        set(best 0)
+        foreach(entry ${folders})
+          string(REPLACE "=" ";" pair ${entry})
+          list(GET pair 0 folder)
+          list(GET pair 1 candidate)
+          string(LENGTH "${folder}/" length)
+          string(SUBSTRING "${header}" 0 ${length} head)
+          if(head STREQUAL "${folder}/" AND length GREATER best)
+            set(owner ${candidate})
+            set(best ${length})
+          endif()
+        endforeach()
+        if(owner AND NOT owner IN_LIST allowed)
+          list(APPEND problems "${lib}: ${source} includes ${header} of ${owner}, which ${lib} does not link")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "A library includes a header of a library it does not link:\n  ${text}")
+  endif()
 endfunction()
 
 # qm_add_test_dir(<folder> LIBS <targets>...)

@@ -4,7 +4,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "model/Functional.h"
 #include "model/QMDate.h"
-#include "model/TaskDateField.h"
+#include "platform/TaskDateField.h"
 #include "model/TaskManager.h"
 #include "platform/Localization.h"
 #include "store/DBWorker.h"
