@@ -59,7 +59,7 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
     std::mt19937 rng(seedValue);
     const Sizes sizes{tasks};
     ObjectStore store(StoreSchema::schema());
-    if (store.open(path))
+    if (store.open(path).failed())
         qFatal("cannot create %s", qPrintable(path));
     const QDateTime base(QDate(2026, 1, 1), QTime(9, 0));
     const auto someDay = [&] { return base.addDays(int(rng() % 730) - 365).addSecs(int(rng() % 40) * 900); };

@@ -31,14 +31,14 @@ int main(int argc, char **argv)
         for (int i = 0; i < 5; ++i) {
             auto s = std::make_unique<ObjectStore>(StoreSchema::schema());
             openTimes.push_back(bench::medianMs(1, [&] {
-                if (s->open(path))
+                if (s->open(path).failed())
                     qFatal("open failed");
             }));
         }
         const double openMs = bench::median(openTimes);
 
         ObjectStore store(StoreSchema::schema());
-        if (store.open(path))
+        if (store.open(path).failed())
             qFatal("open failed");
         DidSaveHandling::attach(&store);
         std::vector<EntityTask *> tasks = store.all<EntityTask>().toVector();
