@@ -7,7 +7,8 @@
 #include <QJsonObject>
 #include <QLocale>
 
-namespace {
+namespace
+{
 using Table = QHash<QString, QString>;
 
 Table loadTable(const QString &table, const QString &language)
@@ -38,6 +39,29 @@ const Table *cachedTable(const QString &table, const QString &language, bool *ex
     return &cache[id];
 }
 
+// The English text of a key that is not written in English itself, or no
+// longer says what the program does (the sync period: the window reaches one
+// month back); other keys are their own text.
+QString englishText(const QString &key)
+{
+    static const QHash<QString, QString> english{
+        {QStringLiteral("NewProject"), QStringLiteral("New Project")},
+        {QStringLiteral("Quillmate will sync tasks in the period 3 months to ''Today'' and 3 months after "
+                        "''Today''."),
+         QStringLiteral("Quillmate will sync tasks in the period from one month before ''Today'' to 3 months "
+                        "after ''Today''.")},
+        {QStringLiteral("Quillmate will sync tasks in the period 6 months to ''Today'' and 6 months after "
+                        "''Today''."),
+         QStringLiteral("Quillmate will sync tasks in the period from one month before ''Today'' to 6 months "
+                        "after ''Today''.")},
+        {QStringLiteral("Quillmate will sync tasks in the period 12 months to ''Today'' and 12 months after "
+                        "''Today''."),
+         QStringLiteral("Quillmate will sync tasks in the period from one month before ''Today'' to 12 months "
+                        "after ''Today''.")},
+    };
+    return english.value(key, key);
+}
+
 QStringList &languageOverride()
 {
     static QStringList languages;
@@ -48,7 +72,9 @@ QStringList &languageOverride()
 QString Localization::localized(const QString &key)
 {
     const QByteArray utf8 = key.toUtf8();
-    return QCoreApplication::translate("Quillmate", utf8.constData());
+    const QString text = QCoreApplication::translate("Quillmate", utf8.constData());
+    // No translation: the key shows, in English.
+    return text == key ? englishText(key) : text;
 }
 
 QString Localization::tableText(const QString &table, const QString &key, const QString &language)
@@ -75,4 +101,7 @@ QStringList Localization::preferredLanguages()
     return languages;
 }
 
-void Localization::setPreferredLanguages(const QStringList &languages) { languageOverride() = languages; }
+void Localization::setPreferredLanguages(const QStringList &languages)
+{
+    languageOverride() = languages;
+}

@@ -94,6 +94,9 @@ public:
     // ToDos whose start and due days enclose the day, done ones too, by
     // title Z to A (locale order, ignoring case).
     static std::vector<EntityTask *> calendarDayAllDayTasks(const QDateTime &day);
+    // The same for the days from the first date's day to the last date's
+    // day in one pass: ToDos enclosing any of them.
+    static std::vector<EntityTask *> calendarAllDayTasks(const QDateTime &first, const QDateTime &last);
     // Appointments and Email/Calls due within the day, in store order.
     static std::vector<EntityTask *> calendarDayOtherTasks(const QDateTime &day);
     static std::vector<EntityTask *> getTimeItemsForDate(const QDateTime &day);

@@ -290,11 +290,17 @@ template <class Pred> std::vector<EntityTask *> selectTasks(Pred pred)
 
 std::vector<EntityTask *> DBWorker::calendarDayAllDayTasks(const QDateTime &date)
 {
-    if (!date.isValid())
+    return calendarAllDayTasks(date, date);
+}
+
+std::vector<EntityTask *> DBWorker::calendarAllDayTasks(const QDateTime &first, const QDateTime &last)
+{
+    if (!first.isValid() || !last.isValid())
         return {};
-    const Day day = Day::containing(date);
+    const qint64 from = Day::containing(first).start;
+    const qint64 next = Day::containing(last).next;
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
-        return r.type == TaskTypeToDo && r.start && r.due && *r.start < day.next && *r.due >= day.start;
+        return r.type == TaskTypeToDo && r.start && r.due && *r.start < next && *r.due >= from;
     }));
     sortByTitleCollated(rows, rowTitle, true);
     return tasksOf(rows);

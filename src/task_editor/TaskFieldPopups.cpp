@@ -4,6 +4,7 @@
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "platform/Localization.h"
+#include "recurrence/InternationalControl.h"
 #include "recurrence/RepeatPickerModel.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -82,14 +83,22 @@ QStringList TaskFieldPopups::priorityTitles()
     return {QMLocalized("No Priority"), QMLocalized("High"), QMLocalized("Medium"), QMLocalized("Low")};
 }
 
+QString TaskFieldPopups::localizedPicker(const QString &key)
+{
+    const QString text =
+        InternationalControl(RepeatPickerModel::languageForCurrentLocale()).localizedString(key);
+    // A language without the editor's texts shows them in English.
+    return text == key ? InternationalControl(RecurrencePickerLanguage::English).localizedString(key) : text;
+}
+
 QStringList TaskFieldPopups::repeatTitles(TaskEditorKind kind)
 {
     QStringList titles;
     for (const char *key : {"basicRecurrence.never", "basicRecurrence.everyDay", "basicRecurrence.everyWeek",
                             "basicRecurrence.everyTwoWeeks", "basicRecurrence.everyMonth",
                             "basicRecurrence.everyYear", "basicRecurrence.everyWeekday"})
-        titles << QMString::localizedPicker(QString::fromLatin1(key));
-    const QString custom = QMString::localizedPicker(QStringLiteral("RecurrencePicker.textLabel.custom"));
+        titles << localizedPicker(QString::fromLatin1(key));
+    const QString custom = localizedPicker(QStringLiteral("RecurrencePicker.textLabel.custom"));
     titles << custom + (kind == TaskEditorKind::NewTask ? QStringLiteral("... ") : QStringLiteral("..."));
     return titles;
 }

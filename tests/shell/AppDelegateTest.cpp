@@ -6,7 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/AppWiring.h"
-#include "shell/app/CloudDefaults.h"
+#include "store/CloudDefaults.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"

@@ -453,6 +453,22 @@ QList<Event> VdirEventStore::eventsWithExternalIdentifier(const QString &uid)
     return out;
 }
 
+QList<Event> VdirEventStore::storedEvents(const QString &calendarIdentifier)
+{
+    ensureScanned();
+    QList<Event> out;
+    const CalendarFolder *f = folder(calendarIdentifier);
+    if (!f)
+        return out;
+    for (const auto &[name, entry] : f->files) {
+        if (!entry.parsed)
+            continue;
+        for (const Event &e : entry.parsed->storedEvents())
+            out << withContext(e, *f, name);
+    }
+    return out;
+}
+
 // Writing
 
 Event VdirEventStore::newEvent(const QString &calendarIdentifier)

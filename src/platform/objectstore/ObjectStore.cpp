@@ -1,4 +1,5 @@
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,59 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_textIndex[size_t(e)].resize(m_schema->entity(e).attributes.size());
     makeColumns();
+
+    // The undo log replays through the graph's insides: these operations
+    // change it without being recorded again (the log is replaying).
+    StoreUndoLog::Operations ops;
+    ops.isOpen = [this] { return m_db != nullptr; };
+    ops.retire = [this](Record *r) { deleteRecord(r); };
+    ops.revive = [this](Record *r) {
+        if (!r->isDeleted())
+            return;
+        bumpChangeCount();
+        const int e = r->entityIndex();
+        records(e); // the retired record leaves the live list first
+        if (r->m_flags & Record::DeletePending) {
+            // Its row is still in the file: the pending delete is called off.
+            m_deleted.erase(std::find(m_deleted.begin(), m_deleted.end(), r));
+            r->m_flags &= ~(Record::Deleted | Record::DeletePending);
+        } else {
+            // Never written, or its row is gone: the next save inserts it
+            // again under its own primary key (keys are never given twice).
+            r->m_flags = Record::Inserted;
+            r->m_changed = 0;
+            m_inserted.push_back(r);
+        }
+        r->m_columns->records[r->m_slot] = r;
+        m_byPk[size_t(e)].insert(r->m_pk, r);
+        auto &live = m_live[size_t(e)];
+        live.insert(std::lower_bound(live.begin(), live.end(), r,
+                                     [](const Record *a, const Record *b) { return a->m_pk < b->m_pk; }),
+                    r);
+        const auto &ent = r->entity();
+        for (int a = 0; a < int(ent.attributes.size()); ++a) {
+            const auto &d = ent.attributes[size_t(a)];
+            if (!d.indexed || d.type != AttributeType::Text)
+                continue;
+            if (const QString *shared = indexUpdate(r, a, Record::Value(), r->rawValue(a)))
+                r->m_columns->text[size_t(d.column)][r->m_slot] = *shared;
+        }
+    };
+    ops.assign = [](Record *r, int attr, const Record::Value &v) { r->assign(attr, v); };
+    ops.setToOne = [this](Record *r, int rel, Record *target) {
+        r->toOneSlot(r->entity().relationships[size_t(rel)].slot) = target;
+        noteChanged(r, r->propertyOfRelationship(rel));
+    };
+    ops.editToMany = [this](Record *r, int rel, Record *target, size_t position, bool enters) {
+        auto &v = r->m_toMany[size_t(r->entity().relationships[size_t(rel)].slot)];
+        const auto at = std::find(v.begin(), v.end(), target);
+        if (enters && at == v.end())
+            v.insert(v.begin() + std::ptrdiff_t(std::min(position, v.size())), target);
+        else if (!enters && at != v.end())
+            v.erase(at);
+        noteChanged(r, r->propertyOfRelationship(rel));
+    };
+    StoreUndoLog::attach(this, std::move(ops));
 }
 
 void ObjectStore::makeColumns()
@@ -132,6 +186,7 @@ void ObjectStore::makeColumns()
 ObjectStore::~ObjectStore()
 {
     close();
+    StoreUndoLog::detach(this);
 }
 
 QString ObjectStore::sqliteError() const
@@ -504,6 +559,9 @@ StoreError ObjectStore::load()
 void ObjectStore::retireGraph()
 {
     bumpChangeCount();
+    // The log's steps name records of the graph that goes.
+    if (StoreUndoLog *log = StoreUndoLog::of(this))
+        log->removeAllActions();
     for (auto &c : m_columns)
         m_retiredColumns.push_back(std::move(c));
     makeColumns();
@@ -578,6 +636,8 @@ Record *ObjectStore::insert(int entity)
     m_byPk[size_t(entity)].insert(r->m_pk, r);
     m_inserted.push_back(r);
     bumpChangeCount();
+    if (StoreUndoLog *log = StoreUndoLog::of(this))
+        log->recordInsert(r);
     return r;
 }
 
@@ -610,6 +670,8 @@ void ObjectStore::deleteRecord(Record *r)
         r->m_flags |= Record::Deleted | Record::DeletePending;
         m_deleted.push_back(r);
     }
+    if (StoreUndoLog *log = StoreUndoLog::of(this))
+        log->recordDelete(r);
 }
 
 const AttributeColumns &ObjectStore::columns(int entity) const
@@ -653,7 +715,7 @@ Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
 }
 
 const QString *ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
-                                       const Record::Value &newValue)
+                                        const Record::Value &newValue)
 {
     auto &h = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
     if (const auto *o = std::get_if<QString>(&oldValue)) {
@@ -961,8 +1023,17 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     if (StoreError err = save(); err.failed())
         return err;
+    // What came from outside is not the user's to undo, and the steps
+    // recorded so far may no longer fit it.
+    StoreUndoLog *log = StoreUndoLog::of(this);
+    if (log)
+        log->disableRegistration();
     if (changes)
         changes(*this);
+    if (log) {
+        log->enableRegistration();
+        log->removeAllActions();
+    }
 
     // Write the import through save() with the local observers set aside,
     // catching what it wrote for the import observers.

@@ -3,6 +3,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "model/TaskLocalNotifications.h"
 #include "platform/Alert.h"
+#include "platform/Clock.h"
 #include "platform/Delayed.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -19,6 +20,7 @@
 #include "shell/main_window/MainWindowController.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/welcome/StartWindowController.h"
+#include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityCategory.h"
@@ -181,6 +183,8 @@ void AppDelegate::getAccsesToContact()
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    // The zone may have changed while the app was in the background.
+    Clock::refreshSystemTimeZone();
     DBWorker::handleBeforeAllCalendarsSync();
     UserDefaults &defaults = UserDefaults::standard();
     const QVariant previousSum = defaults.value(QStringLiteral("sumStatuses"));
@@ -188,6 +192,8 @@ void AppDelegate::applicationDidBecomeActive()
 
     const bool C = IcloudManager::connectIcloud();
     Log::line(QStringLiteral("SYNC:%@ - ACCESS TO ICLOUD"), yesNo(C));
+    // Each activation asks the system afresh: the user may have changed access meanwhile.
+    CalendarEvent::forgetAuthorization();
     const bool A = CalendarEvent::hasAccesToAppleCalendar();
     if (A) {
         if (CalendarHooks::refreshSourcesIfNecessary)
@@ -292,7 +298,8 @@ bool AppDelegate::requestQuit()
 bool AppDelegate::hasVisibleWindows() const
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup &&
+            w->windowType() != Qt::ToolTip)
             return true;
     return false;
 }

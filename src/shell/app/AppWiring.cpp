@@ -3,6 +3,7 @@
 #include "calendar/CalendarLookups.h"
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "notes_search/SearchIndex.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
@@ -10,15 +11,19 @@
 #include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/home/HomeTableHooks.h"
+#include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/PanelFactories.h"
 #include "shell/menus/MenuQuillmate.h"
 #include "shell/menus/SubMenuCalendar.h"
 #include "shell/search/SearchResults.h"
 #include "shell/welcome/StartWindowController.h"
+#include "store/DBWorker.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+#include "task_editor/TaskEditor.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/SelectedTaskController.h"
@@ -39,11 +44,12 @@ DetailPanelStack *mainDetailStack()
     return main ? &main->detailStack() : nullptr;
 }
 
-// The current title of a system calendar. The calendar sync does not list
-// the system's calendars yet: no title, so rows show the one the task kept.
-QString calendarTitle(const QString &)
+// The current display title of a system calendar; empty when it names none
+// (rows then show the title the task kept).
+QString calendarTitle(const QString &text)
 {
-    return QString();
+    const auto calendar = CalendarEvent::calendarOfIdentifier(text);
+    return calendar ? CalendarEvent::localizedTitleCalendar(*calendar) : QString();
 }
 } // namespace
 
@@ -75,26 +81,35 @@ void AppWiring::installStoreHooks()
 
 void AppWiring::installCalendarHooks()
 {
-    // Calendar access has one answer, CalendarEvent's; the store asks it here.
+    // The bridge over the system calendar; calendar access has one answer, its.
+    CalendarEvent::installSystemCalendar();
     StoreHooks::hasCalendarAccess = &CalendarEvent::hasAccesToCalendar;
     StoreHooks::hasAppleCalendarAccess = &CalendarEvent::hasAccesToAppleCalendar;
+    StoreHooks::chosenCalendarIdentifiers = &CalendarEvent::chosenIdentifierTexts;
+    StoreHooks::eventExists = &CalendarEvent::eventExists;
+    StoreHooks::ownCalendar = &CalendarEvent::ownCalendarInfo;
     DuplicateRemoval::initEventCalendarFromTask = &CalendarEvent::initEventCalendarFromTask;
 
-    // Until the calendar sync reads the system's calendars, the app works as
-    // one without calendar access: no calendars, no events, no syncing.
-    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList(); };
-    StoreHooks::eventExists = [](const QString &) { return true; }; // never taken for deleted
-    StoreHooks::ownCalendar = [] { return std::optional<CalendarInfo>(); };
-    CalendarHooks::refreshSourcesIfNecessary = [] {};
-    CalendarHooks::handleChangedCalendars = [] {};
-    CalendarHooks::getSourceType = [] { return 0; };
-    CalendarHooks::isOurCalendar = [] { return false; };
-    CalendarHooks::tryCreateMessageForBanEditingRepeatTask = [] {};
-    CalendarHooks::resetMessageForBanChangeRepeat = [] {};
+    // The life cycle's calls (access itself is asked of CalendarEvent directly).
+    CalendarHooks::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
+    CalendarHooks::getSourceType = &CalendarEvent::getSourceType;
+    CalendarHooks::isOurCalendar = &CalendarEvent::isOurCalendar;
+    CalendarHooks::tryCreateMessageForBanEditingRepeatTask =
+        &CalendarEvent::tryCreateMessageForBanEditingRepeatTask;
+    CalendarHooks::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
+    CalendarHooks::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
+    CalendarHooks::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
+    // Writing tasks to the calendar is not built yet: the push does nothing.
     CalendarHooks::syncAppToCalendar = [](bool) {};
-    CalendarHooks::syncCalendarToApp = [] {};
-    CalendarLookups::colorOfCalendar = [](const QString &) { return std::optional<QColor>(); };
-    CalendarLookups::defaultCalendarColor = [] { return std::optional<QColor>(); };
+
+    CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
+        const auto calendar = CalendarEvent::calendarOfIdentifier(text);
+        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
+    };
+    CalendarLookups::defaultCalendarColor = []() -> std::optional<QColor> {
+        const auto calendar = CalendarEvent::getDefaultAccessCalendar();
+        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
+    };
     HomeTableHooks::calendarTitle = &calendarTitle;
     TaskDeleteFlow::calendarTitle = &calendarTitle;
 }
@@ -132,18 +147,33 @@ void AppWiring::installScreens()
     };
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
 
+    // The calendar screen of the "Calendar" row and the Calendar menu's Go To
+    // Date sheet.
+    ListRegistry::registerList(QStringLiteral("Calendar"), [](QWidget *parent, EntityContactGroup *) {
+        return CalendarViews::calendarScreen(parent);
+    });
+    SubMenuCalendar::goToDateSheetFactory = &CalendarViews::goToDateSheet;
+
     // The welcome window and its user guide.
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
 
-    // Screens not built yet open nothing: the task editor's panels and
-    // new-task window, the project panel, the search results, the
-    // preferences and the go-to-date sheet.
+    // The task editor: the new-task window of the lists, the menu, the
+    // calendar and the toolbar.
+    TaskEditor::install();
+
+    // Screens not built yet open nothing: the task panel, the project panel
+    // and the search results.
     PanelFactories::taskPanel = [](EntityTask *) -> DetailPanel * { return nullptr; };
     PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
-    PanelFactories::newTaskWindow = [](const NewTaskPresets &) -> QWidget * { return nullptr; };
     SearchResults::factory = [] { return std::unique_ptr<SearchResults>(); };
-    MenuQuillmate::settingsWindowFactory = []() -> QWidget * { return nullptr; };
-    SubMenuCalendar::goToDateSheetFactory =
-        [](QWidget *, std::function<void(const QDateTime &)>) -> QWidget * { return nullptr; };
+    MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
+        return new QMSetiingsWindowController([] {
+            // The pane's closing sync, on the store in use; saved like the activation's.
+            if (!StoreStacks::managedObjectContext())
+                return;
+            CalendarHooks::syncCalendarToApp();
+            (void)DBWorker::saveContext();
+        });
+    };
 }

@@ -1,16 +1,19 @@
 // qm_probe: runs Quillmate in-process, offscreen, on fresh folders, follows
 // the steps given on its command line and prints the app's state as JSON.
 //
-//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] STEP...
+//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] [--version V] STEP...
 //
 // The geo services are always switched off and faked; --geo-fake gives the
 // fake geocoder its canned answers (and the fake position source a fix).
+// --version sets the application's short version (the own calendar's "3.0" road).
+// A fixture's "defaults" object holds user defaults written before the launch.
 //
 // Steps:
 //   select:TITLE           select the sidebar row (a list title or a group's title)
 //   click:TITLE            click a sidebar row (top rows open and close)
 //   click:@NAME            click the widget with this object name (startPageButton, ...)
-//   key:NAME               press a key in the focused widget (Delete, Backspace, Return, Escape, Up, Down)
+//   key:NAME               press a key in the focused widget (Delete, Backspace, Return, Escape, Up, Down,
+//                          or a key sequence such as Ctrl+Q)
 //   type:TEXT              type text into the focused widget
 //   answer:BUTTON          answer the next alert with this button (by title)
 //   menu:NAME              trigger the action with this object name or shortcut text
@@ -19,10 +22,14 @@
 //   grab:@NAME=FILE.png    grab a window (aboutWindow, keyboardShortcutsWindow) or a menu
 //                          (menuQuillmate, menuFile, menuEdit, menuView, subMenuCalendar, menuHelp)
 //   grab:WHAT=FILE.png     grab "window" (the main window) or "sidebar" to a PNG
+//   grab-popup:NAME=FILE   open the editor pop-up button NAME (popUpButtonCategory, repetaPopUp, ...)
+//                          and save its menu to a PNG (state "newTask": the new-task window's
+//                          shown rows with heights, its task copy's fields and date texts)
 //   wait:MS                let the app run for MS milliseconds
 //   activate | resign      the app becomes active / stops being active
 //   reopen                 a second launch asks for the app
 //   close                  close the main window
+//   close:@NAME            close the top-level window with this object name (settingsWindow)
 //   quit                   the quit path (may be refused)
 //   relaunch               end this run's delegate and launch again on the same folders
 //   fail-saves             every later save of the active store fails
@@ -50,14 +57,19 @@
 //   attach-row:TITLE       click the attach window's first task row whose title begins with TITLE
 //   location-field         a stand-in window with a location field (labelLocation_Content); the
 //                          field's list rows take row:TITLE (state "locationPopup")
-//   calendar-screen:day|week[=YYYY-MM-DD]  a day or week screen in the list area
+//   calendar-screen:day|week|month[=YYYY-MM-DD]  select the "Calendar" row, that mode and date
+//   cal:prev|today|next    the calendar screen's previous/Today/next control
+//   gotodate:YYYY-MM-DD    pick the date in the open Go To Date sheet and click "Show"
+//   cell-dblclick:YYYY-MM-DD | cell-rightclick:YYYY-MM-DD | more:YYYY-MM-DD
+//                          double-click a month cell's empty area, right-click it, double-click its "more"
 //   item:TITLE | item-dblclick:TITLE       press / double-click a calendar item
 //   item-drag:TITLE>HH:MM | >+Nd | >+Nw    move an item's top there, N day columns (weeks)
 //   item-resize:TITLE>top|bottom@HH:MM     drag an item's edge there
 //   grid-drag:[COL@]HH:MM-HH:MM            drag out a range on the shown time grid
 //   grid-dblclick:[COL@]HH:MM | grid-rightclick:[COL@]HH:MM
 //   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
-//                          (state "calendar": the shown day or week screen and its items)
+//                          (state "calendar": the calendar screen's mode, date, titles and lock,
+//                          the shown day, week or month screen, its cells and its items)
 //   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
 //                          state "filter": label, button state and enabled flag, the stored record)
 //
@@ -67,6 +79,7 @@
 
 #include "AttachProbe.h"
 #include "CalendarProbe.h"
+#include "EditorProbe.h"
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
@@ -78,6 +91,8 @@
 #include "model/TaskManager.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
+#include "platform/FormatLocale.h"
+#include "platform/MakerInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
@@ -99,8 +114,14 @@
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
+#include "tasks/TaskFilterItems.h"
+#include "tasks/lists/TabTaskViewController.h"
 
+#include "uikit/chrome/ChengedToolBar.h"
+#include "uikit/style/ApplicationFont.h"
+#include "uikit/style/ScrollBarStyle.h"
 #include <QAction>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -236,13 +257,26 @@ bool Probe::step(const QString &s)
         const QRect rect = outline->visualItemRect(r);
         QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, rect.center());
     } else if (verb == QLatin1String("key")) {
-        const int key = keyCode(arg);
+        int key = keyCode(arg);
+        Qt::KeyboardModifiers modifiers;
+        if (!key) {
+            // A key with modifiers, as a key sequence reads it ("Ctrl+Q").
+            const QKeySequence sequence(arg);
+            if (sequence.isEmpty())
+                return false;
+            key = sequence[0].key();
+            modifiers = sequence[0].keyboardModifiers();
+        }
         QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
         if (!target && w)
             target = w->outlineViewListItem();
         if (!key || !target)
             return false;
-        QTest::keyClick(target, Qt::Key(key));
+        QApplication::setActiveWindow(target->window());
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        settle(50);
     } else if (verb == QLatin1String("type")) {
         QWidget *target = QApplication::focusWidget();
         if (!target)
@@ -289,6 +323,10 @@ bool Probe::step(const QString &s)
         settle(50);
         if (eq < 0 || !target || !target->grab().save(arg.mid(eq + 1)))
             return false;
+    } else if (verb == QLatin1String("grab-popup")) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq < 0 || !EditorProbe::grabPopUp(arg.left(eq), arg.mid(eq + 1)))
+            return false;
     } else if (verb == QLatin1String("grab")) {
         const int eq = arg.indexOf(QLatin1Char('='));
         const QString what = arg.left(eq);
@@ -311,6 +349,15 @@ bool Probe::step(const QString &s)
         delegate->applicationDidResignActive();
     } else if (verb == QLatin1String("reopen")) {
         delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows());
+        settle(50);
+    } else if (verb == QLatin1String("close") && arg.startsWith(QLatin1Char('@'))) {
+        QWidget *target = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            if (!target && tl->isVisible() && tl->objectName() == arg.mid(1))
+                target = tl;
+        if (!target)
+            return false;
+        target->close();
         settle(50);
     } else if (verb == QLatin1String("close")) {
         if (!w)
@@ -524,6 +571,11 @@ QJsonObject Probe::state() const
         }
         out.insert(QStringLiteral("list"),
                    w->listTitle().isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(w->listTitle()));
+        // The toolbar in the search bar's slot: its class, null when empty.
+        const QWidget *toolbar = w->toolbarSlot()->toolBar();
+        out.insert(QStringLiteral("toolbar"),
+                   toolbar ? QJsonValue(QString::fromLatin1(toolbar->metaObject()->className()))
+                           : QJsonValue(QJsonValue::Null));
         const SidebarItem sel = w->selectItem();
         out.insert(QStringLiteral("selectedRow"), sel.group ? sel.group->title() : sel.title);
         QJsonArray panels;
@@ -541,6 +593,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
     out.insert(QStringLiteral("attach"), AttachProbe::state());
+    out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
 
     QJsonObject store;
@@ -592,7 +645,8 @@ QJsonObject Probe::state() const
     QJsonObject defaults;
     for (const char *key : {"valueSwitchDatabase", "FirstRun", "CalendarState", "SelectSortCategoryIndex",
                             "CalendarLastDate", "sumStatuses", "isAccessToCalendar", "TaskFilters",
-                            "ProjectsFilters", "ContactsFilters", "TaskGrouped"})
+                            "ProjectsFilters", "ContactsFilters", "TaskGrouped", "savedChooseCalendars",
+                            "defaultCalendar", "statusRequestAccessToCalendar", "ContactDisplayOrder"})
         defaults.insert(QString::fromLatin1(key),
                         defaultValue(UserDefaults::standard().value(QString::fromLatin1(key))));
     out.insert(QStringLiteral("defaults"), defaults);
@@ -652,7 +706,7 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    QString root, fixture, now, geoFake;
+    QString root, fixture, now, geoFake, version;
     QSize size(1240, 780);
     QStringList steps;
     for (int i = 0; i < args.size(); ++i) {
@@ -665,13 +719,15 @@ int main(int argc, char *argv[])
             geoFake = args[++i];
         else if (a == QLatin1String("--now") && i + 1 < args.size())
             now = args[++i];
+        else if (a == QLatin1String("--version") && i + 1 < args.size())
+            version = args[++i];
         else if (a == QLatin1String("--size") && i + 1 < args.size()) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             QTextStream(stdout)
                 << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] "
-                   "STEP...\n";
+                   "[--version V] STEP...\n";
             return 0;
         } else
             steps << a;
@@ -697,11 +753,20 @@ int main(int argc, char *argv[])
     // No session bus: no real notifications or launcher signals leave the probe.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 
+    Clock::pinSystemTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationVersion(version.isEmpty() ? QString::fromLatin1(MakerInfo::shortVersion)
+                                                          : version);
     UserDefaults::standard().reload();
+    // Formats of a C or POSIX locale are en_US's; Inter is every widget's
+    // face; every pane scrolls with the kit's thin bars.
+    FormatLocale::apply();
+    ScrollBarStyle::install();
+    ApplicationFont::install();
+
     if (!now.isEmpty())
         Clock::setFixed(QDateTime::fromString(now, Qt::ISODate));
 
@@ -715,8 +780,19 @@ int main(int argc, char *argv[])
     });
 
     AppWiring::install();
+    CalendarProbe::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
+    // The fixture's "defaults" are the user's settings from before this launch.
+    if (!fixture.isEmpty()) {
+        QFile f(fixture);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonObject defaults =
+                QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("defaults")).toObject();
+            for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
+                UserDefaults::standard().setValue(it.key(), it.value().toVariant());
+        }
+    }
     if (!probe.launch()) {
         // The app ended at launch, as it does for a store it cannot open.
         QTextStream(stdout) << QJsonDocument(probe.state()).toJson(QJsonDocument::Indented);
@@ -733,7 +809,8 @@ int main(int argc, char *argv[])
         if (!f.open(QIODevice::ReadOnly)) {
             probe.errors << QStringLiteral("cannot read fixture %1").arg(fixture);
         } else {
-            const QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            json.remove(QStringLiteral("defaults"));
             probe.errors << FixtureLoader::load(StoreStacks::managedObjectContext(), json);
             if (StoreError err = DBWorker::saveContext(); err.failed())
                 probe.errors << err.message;

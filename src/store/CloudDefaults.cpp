@@ -1,4 +1,4 @@
-#include "shell/app/CloudDefaults.h"
+#include "store/CloudDefaults.h"
 
 #include "platform/NotificationCenter.h"
 #include "store/FileManager.h"
