@@ -6,7 +6,18 @@
 // returning one can fail, so the result is never dropped unread; ask ok() or
 // failed() (there is no conversion to bool, whose sense was easy to misread).
 struct [[nodiscard]] StoreError {
-    enum Code { None = 0, Corrupt, NewerVersion, Locked, CannotOpen, SaveFailed, CopyFailed, NotOpen };
+    enum Code {
+        None = 0,
+        Corrupt,
+        NewerVersion,
+        Locked,
+        CannotOpen,
+        SaveFailed,
+        CopyFailed,
+        NotOpen,
+        ReadOnly, // the store file or its folder cannot be written
+        DiskFull,
+    };
     Code code = None;
     QString message;
 

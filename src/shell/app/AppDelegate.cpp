@@ -259,13 +259,23 @@ void AppDelegate::reloadCalendarSetting()
 
 // ---------------------------------------------------------------- quit
 
+namespace
+{
+// The active store if it is open. Quitting never opens a store: one that
+// could not be opened would only be refused (and reported) again.
+ObjectStore *openActiveStore()
+{
+    return StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+}
+} // namespace
+
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
-    ObjectStore *store =
-        StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+    ObjectStore *store = openActiveStore();
     if (!store || !store->hasChanges())
         return TerminateNow;
-    if (DBWorker::saveContext().ok())
+    // The quit alert below says it: no second alert for the same failure.
+    if (DBWorker::saveContext(DBWorker::FailureNotice::CallerTells).ok())
         return TerminateNow;
     // The error itself is logged by the gateway; the user decides.
     const int answer = Alert::run(
@@ -277,7 +287,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::applicationWillTerminate()
 {
-    DBWorker::saveContextAndGoOn();
+    if (openActiveStore())
+        DBWorker::saveContextAndGoOn();
 }
 
 bool AppDelegate::requestQuit()

@@ -5,6 +5,8 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "notes_search/SearchIndex.h"
+#include "platform/Alert.h"
+#include "platform/Localization.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/CalendarHooks.h"
@@ -75,6 +77,11 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    // A save that cannot be written (a full disk, a read-only store file)
+    // is told at once, with its cause; the changes stay pending.
+    StoreHooks::saveFailed = [](const StoreError &error) {
+        Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
+    };
     // A store that cannot be opened: the message, and the run ends.
     StoreHooks::storeOpenFailed = &AppDelegate::storeCannotOpen;
 }
@@ -99,8 +106,7 @@ void AppWiring::installCalendarHooks()
     CalendarHooks::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
     CalendarHooks::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
     CalendarHooks::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
-    // Writing tasks to the calendar is not built yet: the push does nothing.
-    CalendarHooks::syncAppToCalendar = [](bool) {};
+    CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
 
     CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
         const auto calendar = CalendarEvent::calendarOfIdentifier(text);
