@@ -67,7 +67,7 @@ int child()
         task.setTitle(QString::fromLatin1(title));
         task.setType(0);
         task.save();
-        return !DBWorker::saveContext();
+        return DBWorker::saveContext().ok();
     };
     t0 = Clock::now();
     if (!newToDo("first new task"))
@@ -78,7 +78,7 @@ int child()
     auto *edited = static_cast<EntityTask *>(tasks[tasks.size() / 2]);
     t0 = Clock::now();
     edited->setTitle(edited->title() + QStringLiteral(" (edited)"));
-    if (DBWorker::saveContext())
+    if (DBWorker::saveContext().failed())
         return 4;
     const double editMs = msSince(t0);
 

@@ -238,7 +238,7 @@ TEST_F(ProjectManagerTest, NewProjectsAreCheckedAgainstTheirTasks)
         posted.clear();
         EntityTask *task = openTask("Task", 1, c.taskStart, c.taskDue);
         task->setStatus(c.taskStatus);
-        ASSERT_FALSE(DBWorker::saveContext());
+        ASSERT_TRUE((DBWorker::saveContext()).ok());
         const size_t projectsBefore = store()->records(EntityProject::EntityIndex).size();
 
         QMProject copy;

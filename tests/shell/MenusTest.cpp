@@ -542,7 +542,7 @@ TEST_F(MenusTest, UndoAndRedoActOnTheStoreWhenNoFieldHasTheKeyboard)
     auto *task = store()->create<EntityTask>();
     task->setTitle("Report");
     task->setStatus(0);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     QApplication::processEvents();
     int reloads = 0;
     QObject owner;
@@ -551,7 +551,7 @@ TEST_F(MenusTest, UndoAndRedoActOnTheStoreWhenNoFieldHasTheKeyboard)
 
     main()->outlineViewListItem()->setFocus();
     task->setStatus(3);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     QApplication::processEvents();
     EXPECT_TRUE(enabled("itemUndo"));
     EXPECT_FALSE(enabled("itemRedo"));

@@ -288,7 +288,7 @@ TEST_F(CalendarLinksTest, OnlyAnExplicitFalseFlagMakesATaskReadOnly)
         EntityTask *t = task(c.name, 0, QDateTime(), QDateTime());
         if (c.flag)
             t->setAllowsContentModifications(*c.flag);
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE((store()->save()).ok());
         const bool access = c.access;
         StoreHooks::hasCalendarAccess = [access] { return access; };
         EXPECT_EQ(t->isReadOnly(), c.readOnly);

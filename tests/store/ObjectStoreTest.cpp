@@ -425,7 +425,7 @@ TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
         {"c becomes an appointment", [&] { c->setType(1); }, 3},
         {"b undated again", [&] { b->setNull(A::startDate); }, 7},
         {"b lowered", [&] { b->setPosition(2); }, 3},
-        {"saved", [&] { ASSERT_FALSE(s->save()); }, 3},
+        {"saved", [&] { ASSERT_TRUE((s->save()).ok()); }, 3},
         {"a deleted", [&] { s->deleteRecord(a); }, 2},
         {"c a ToDo again", [&] { c->setType(0); }, 7},
         {"a new one above", [&] { s->create<EntityTask>()->setPosition(40); }, 40},
@@ -439,10 +439,10 @@ TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
     }
 
     // A reload reads the records afresh.
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE((s->save()).ok());
     const QString path = s->path();
     s->close();
-    ASSERT_FALSE(s->open(path));
+    ASSERT_TRUE((s->open(path)).ok());
     EXPECT_EQ(s->keptMaximum(index), 40);
     EXPECT_EQ(s->keptMaximum(index), scan());
 }

@@ -538,7 +538,7 @@ int sync(const Options &o)
     CalendarEvent::handleChangedCalendars();
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
     CalendarEvent::syncCalendarToAppWithTask(nullptr);
-    if (StoreError e = DBWorker::saveContext()) {
+    if (StoreError e = DBWorker::saveContext(); e.failed()) {
         err() << "save failed: " << e.message << "\n";
         return 1;
     }

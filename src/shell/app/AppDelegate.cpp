@@ -12,7 +12,6 @@
 #include "platform/UserNotificationCenter.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/CalendarHooks.h"
-#include "shell/app/CloudDefaults.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
