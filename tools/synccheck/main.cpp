@@ -826,8 +826,8 @@ int verifyVdir(const Options &o)
             err() << "one UID in several files: " << it.key() << "\n";
         }
     QStringList found;
-    for (const Event &e : events.events(QDateTime::fromSecsSinceEpoch(w.start), QDateTime::fromSecsSinceEpoch(w.end),
-                                        calendars))
+    for (const Event &e : events.events(QDateTime::fromSecsSinceEpoch(w.start),
+                                        QDateTime::fromSecsSinceEpoch(w.end), calendars))
         found << e.uid + QLatin1Char('\t') + utc(e.start.toSecsSinceEpoch());
     found.sort();
     const QStringList expected = occurrencesOf(*model);
@@ -975,7 +975,8 @@ int main(int argc, char *argv[])
     else if (command == QLatin1String("verify-vdir"))
         status = verifyVdir(o);
     else
-        err() << "usage: qm-synccheck gen|sync|mutate|verify|dump|edit|verify-vdir ... (see the source's head)\n";
+        err() << "usage: qm-synccheck gen|sync|mutate|verify|dump|edit|verify-vdir ... (see the source's "
+                 "head)\n";
     out().flush();
     err().flush();
     return status;
