@@ -16,6 +16,7 @@
 #include "store/EntityProject.h"
 #include "task_editor/RepeatPickerWindow.h"
 #include "task_editor/SavePause.h"
+#include "task_editor/location/LocationPopup.h"
 #include "uikit/chrome/WindowButton.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
@@ -239,6 +240,8 @@ WindowNewTask::~WindowNewTask()
     qApp->removeEventFilter(this);
     // No rule runs on a window that is going away.
     m_observer.reset();
+    if (m_labelLocationContent)
+        m_labelLocationContent->removeLabelData();
 }
 
 RowItemView *WindowNewTask::row(TaskRow row) const
@@ -351,17 +354,10 @@ void WindowNewTask::initRows()
             break;
         }
         case TaskRow::Location:
-            m_labelLocationContent = new QLineEdit(row);
-            m_labelLocationContent->setReadOnly(true);
-            m_labelLocationContent->setFrame(false);
-            m_labelLocationContent->setFont(QMFont::SFUIDisplayRegular14());
-            m_labelLocationContent->setPlaceholderText(QMLocalized("None"));
-            {
-                QPalette p = m_labelLocationContent->palette();
-                p.setColor(QPalette::Text, QMColor::standartTextColor());
-                p.setColor(QPalette::Base, Qt::transparent);
-                m_labelLocationContent->setPalette(p);
-            }
+            // The location picker keeps its own look ("None" placeholder,
+            // read-only, no frame); the window answers its Done and Cancel.
+            m_labelLocationContent = new LocationPopup(row);
+            m_labelLocationContent->setDelegateLabel(this);
             view = m_labelLocationContent;
             break;
         case TaskRow::Details:
@@ -746,6 +742,8 @@ void WindowNewTask::clickButtonClose()
 void WindowNewTask::closeEvent(QCloseEvent *event)
 {
     m_repeat->close();
+    // The location field drops its map and stops asking the window.
+    m_labelLocationContent->removeLabelData();
     m_observer.reset();
     GeneralWindow::closeEvent(event);
 }
@@ -802,6 +800,7 @@ void WindowNewTask::clickButtonDelete(TaskRow kind)
     case TaskRow::Location:
         m_labelLocationContent->setText(QString(""));
         m_task.setLocation(nullptr);
+        m_labelLocationContent->setLocation(nullptr);
         break;
     case TaskRow::Details:
         m_textFieldDetails->setPlainText(QString(""));
@@ -871,6 +870,25 @@ void WindowNewTask::datePickerDidHide(DatePicker *)
 }
 
 // ---------------------------------------------------------------- mouse
+
+// ---------------------------------------------------------------- location field
+
+void WindowNewTask::labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location)
+{
+    m_task.setLocation(location);
+    popup->setActiveTable(true);
+    popup->setText(location ? location->title() : QString(""));
+    popup->hiddenPopover();
+    popup->setLocation(location);
+}
+
+void WindowNewTask::labelLocationClickButtonClose(LocationPopup *) {}
+
+void WindowNewTask::labelLocationDidDeleteLocation(LocationPopup *)
+{
+    // The record is gone from the store: the copy must not keep it.
+    m_task.setLocation(nullptr);
+}
 
 void WindowNewTask::mousePressEvent(QMouseEvent *event)
 {

@@ -4,6 +4,7 @@
 #include "shell/main_window/PanelFactories.h"
 #include "task_editor/TaskFieldPopups.h"
 #include "task_editor/TaskRow.h"
+#include "task_editor/location/LocationControllerDelegate.h"
 #include "uikit/chrome/GeneralWindow.h"
 #include "uikit/controls/DatePickerDelegate.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class DatePicker;
+class LocationPopup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -29,7 +31,7 @@ class RowItemView;
 // changes show, collapse and resize, and saves the copy through the task
 // services. Nothing is stored before Save; closing without saving drops the
 // copy.
-class WindowNewTask : public GeneralWindow, public DatePickerDelegate
+class WindowNewTask : public GeneralWindow, public DatePickerDelegate, public LocationControllerDelegate
 {
     Q_OBJECT
 public:
@@ -55,7 +57,7 @@ public:
     QPlainTextEdit *textFieldDetails() const { return m_textFieldDetails; }
     QCheckBox *checkBoxDone() const { return m_checkBoxDone; }
     QMButton *buttonSave() const { return m_buttonSave; }
-    QLineEdit *labelLocationContent() const { return m_labelLocationContent; }
+    LocationPopup *labelLocationContent() const { return m_labelLocationContent; }
     RepeatPickerWindow *repeatPicker() const { return m_repeat; }
 
     // Actions.
@@ -79,6 +81,11 @@ public:
     void datePickerClickButtonClose(DatePicker *field) override;
     void datePickerChangeStateCheckBox(QCheckBox *checkBox, DatePicker *field) override;
     void datePickerDidHide(DatePicker *field) override;
+
+    // LocationControllerDelegate
+    void labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location) override;
+    void labelLocationClickButtonClose(LocationPopup *popup) override;
+    void labelLocationDidDeleteLocation(LocationPopup *popup) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -119,7 +126,7 @@ private:
     QPlainTextEdit *m_textFieldTitle = nullptr;
     QPlainTextEdit *m_textFieldDetails = nullptr;
     QCheckBox *m_checkBoxDone = nullptr;
-    QLineEdit *m_labelLocationContent = nullptr;
+    LocationPopup *m_labelLocationContent = nullptr;
     QMButton *m_buttonSave = nullptr;
     QPointer<DatePicker> m_pendingPicker;
     bool m_closing = false;

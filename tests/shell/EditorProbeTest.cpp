@@ -112,3 +112,20 @@ TEST(EditorProbe, SomedayListsNewTaskIsSomeday)
     EXPECT_EQ(rowHeight(newTask, QStringLiteral("rowStartDate")), 0);
     EXPECT_EQ(rowHeight(newTask, QStringLiteral("rowTitle")), 50);
 }
+
+TEST(EditorProbe, LocationFieldOfTheNewTaskWindowPicksAPlace)
+{
+    int code = -1;
+    const QJsonObject state = probe({QStringLiteral("menu:itemNew"), QStringLiteral("type:Visit Anna"),
+                                     QStringLiteral("click:@labelLocation_Content"),
+                                     QStringLiteral("row:Northwind HQ"), QStringLiteral("click:@buttonDone")},
+                                    &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject task =
+        state.value(QStringLiteral("newTask")).toObject().value(QStringLiteral("task")).toObject();
+    EXPECT_EQ(task.value(QStringLiteral("location")).toString(), QStringLiteral("Northwind HQ"));
+    const QJsonObject field = state.value(QStringLiteral("locationPopup")).toObject();
+    EXPECT_EQ(field.value(QStringLiteral("page")).toString(), QStringLiteral("closed"));
+    EXPECT_EQ(field.value(QStringLiteral("text")).toString(), QStringLiteral("Northwind HQ"));
+    EXPECT_FALSE(windowNames(state).contains(QStringLiteral("locationPopover")));
+}

@@ -6,9 +6,11 @@
 #include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
+#include "store/EntityLocation.h"
 #include "store/EntityProject.h"
 #include "support/ScriptedAlerts.h"
 #include "task_editor/WindowNewTask.h"
+#include "task_editor/location/LocationPopup.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/QMPopUpButton.h"
@@ -388,4 +390,104 @@ TEST_F(WindowNewTaskTest, SaveStoresTheTaskOrStaysOpen)
     EXPECT_EQ(tasks[0]->title(), "Meeting");
     EXPECT_EQ(tasks[0]->calendarTitle(), "Work");
     EXPECT_NEAR(tasks[0]->decimal(EntityTask::Attr::colorCalendarB), 220 / 255.0, 1e-6);
+}
+
+TEST_F(WindowNewTaskTest, LocationFieldAnswersToTheWindow)
+{
+    UserDefaults::standard().setValue("GeoServicesEnabled", false);
+    auto *office = store()->create<EntityLocation>();
+    office->setTitle("Office");
+    auto *home = store()->create<EntityLocation>();
+    home->setTitle("Home");
+    ASSERT_FALSE(store()->save());
+    open();
+    LocationPopup *field = window->labelLocationContent();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->objectName(), "labelLocation_Content");
+    EXPECT_EQ(field->delegateLabel(), window.data());
+    EXPECT_EQ(field->location(), nullptr); // a new task has none
+
+    // Done with a marked place: the copy, the text and the field take it,
+    // the popover closes and the next opening starts on the list.
+    field->showPopover();
+    ASSERT_EQ(field->page(), LocationPopup::Page::List);
+    ASSERT_EQ(field->locationsDataBase().size(), 2u);
+    EXPECT_EQ(field->locationsDataBase()[1], office); // by title
+    field->clickRow(2);
+    field->clickDone();
+    QApplication::processEvents();
+    EXPECT_EQ(task().location(), office);
+    EXPECT_EQ(field->text(), "Office");
+    EXPECT_EQ(field->location(), office);
+    EXPECT_FALSE(field->isShowingPopover());
+    EXPECT_TRUE(field->activeTable());
+
+    // Cancel changes nothing.
+    field->showPopover();
+    EXPECT_EQ(field->markedLocation(), office);
+    field->clickRow(1);
+    field->clickClose();
+    QApplication::processEvents();
+    EXPECT_EQ(task().location(), office);
+    EXPECT_EQ(field->text(), "Office");
+
+    // Done without a mark clears it.
+    field->showPopover();
+    field->clickRow(2); // unmarks the chosen one
+    field->clickDone();
+    EXPECT_EQ(task().location(), nullptr);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->location(), nullptr);
+
+    // Deleting the chosen place from the list also clears the copy's.
+    field->showPopover();
+    field->clickRow(1);
+    field->clickDone();
+    ASSERT_EQ(task().location(), home);
+    field->showPopover();
+    {
+        ScriptedAlerts alerts;
+        alerts.answer(1000);
+        field->removeRows({1});
+    }
+    EXPECT_EQ(task().location(), nullptr);
+    EXPECT_EQ(field->text(), "");
+    field->hiddenPopover();
+
+    // The delete button clears the copy, the text and the field's mark.
+    field->showPopover();
+    field->clickRow(1);
+    field->clickDone();
+    ASSERT_EQ(task().location(), office);
+    window->clickButtonDelete(TaskRow::Location);
+    EXPECT_EQ(task().location(), nullptr);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->location(), nullptr);
+}
+
+TEST_F(WindowNewTaskTest, ChosenLocationIsSavedAndTheFieldLetGoOnClose)
+{
+    UserDefaults::standard().setValue("GeoServicesEnabled", false);
+    auto *office = store()->create<EntityLocation>();
+    office->setTitle("Office");
+    ASSERT_FALSE(store()->save());
+    open();
+    LocationPopup *field = window->labelLocationContent();
+    field->showPopover();
+    field->clickRow(1);
+    field->clickDone();
+    window->textFieldTitle()->setPlainText("Visit");
+    QPointer<LocationPopup> kept = field;
+    field->showPopover();
+    ASSERT_TRUE(field->isShowingPopover());
+    window->clickButtonSave();
+    // Closing took the open popover, the map and the delegate with it.
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_FALSE(kept->isShowingPopover());
+    EXPECT_EQ(kept->delegateLabel(), nullptr);
+    EXPECT_EQ(kept->mapViewLocations(), nullptr);
+    QApplication::processEvents();
+    const std::vector<EntityTask *> tasks = store()->all<EntityTask>().toVector();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]->location(), office);
 }

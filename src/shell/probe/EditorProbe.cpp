@@ -3,6 +3,7 @@
 #include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
+#include "store/EntityLocation.h"
 #include "store/EntityProject.h"
 #include "task_editor/WindowNewTask.h"
 #include "uikit/controls/DatePicker.h"
@@ -44,6 +45,7 @@ QJsonObject taskFields(const QMTask &t)
     o.insert(QStringLiteral("delegate"), t.delegateToUser() ? t.delegateToUser()->fullName() : QString());
     o.insert(QStringLiteral("company"), t.company() ? t.company()->title() : QString());
     o.insert(QStringLiteral("project"), t.project() ? t.project()->title() : QString());
+    o.insert(QStringLiteral("location"), t.location() ? t.location()->title() : QString());
     return o;
 }
 } // namespace

@@ -236,10 +236,18 @@ bool Probe::step(const QString &s)
         if (!w->selectSidebarItem(OutlineViewExtended::sidebarItem(r)))
             return false;
     } else if (verb == QLatin1String("click") && arg.startsWith(QLatin1Char('@'))) {
+        // The first visible widget of that name (hidden ones of the same
+        // name, in other windows or pages, are passed over).
         QWidget *target = nullptr;
-        for (QWidget *tl : QApplication::topLevelWidgets())
-            if (!target && tl->isVisible())
-                target = tl->objectName() == arg.mid(1) ? tl : tl->findChild<QWidget *>(arg.mid(1));
+        for (QWidget *tl : QApplication::topLevelWidgets()) {
+            if (target || !tl->isVisible())
+                continue;
+            if (tl->objectName() == arg.mid(1))
+                target = tl;
+            for (QWidget *child : tl->findChildren<QWidget *>(arg.mid(1)))
+                if (!target && child->isVisible())
+                    target = child;
+        }
         if (!target || !target->isVisible())
             return false;
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
