@@ -777,7 +777,7 @@ int edit(const Options &o)
         std::sort(gone.begin(), gone.end(), std::greater<>());
         for (qsizetype i : gone)
             m.specs.removeAt(i);
-        if (StoreError e = DBWorker::saveContext()) {
+        if (StoreError e = DBWorker::saveContext(); e.failed()) {
             err() << "save failed: " << e.message << "\n";
             return 1;
         }
