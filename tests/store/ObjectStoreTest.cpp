@@ -158,23 +158,23 @@ TEST_F(StoreFixture, SavesOfChangedValuesKeepEveryOtherValueOfTheRow)
     a->setCategory(home);
     b->setTitle(QStringLiteral("B"));
     b->setPosition(2);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
 
     a->setPosition(2);
     b->setPosition(1);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     a->setCategory(work);
     b->setDetails(QStringLiteral("second"));
     b->setCategory(home);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     a->setNull(EntityTask::Attr::details);
     b->setTitle(QStringLiteral("B2"));
     b->setCategory(nullptr);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     // A change made and undone before the save writes nothing wrong either.
     a->setPriority(3);
     a->setPriority(1);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
 
     const qint64 pa = a->primaryKey(), pb = b->primaryKey(), pw = work->primaryKey();
     restart();
