@@ -9,7 +9,7 @@
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/CalendarBridge.h"
+#include "shell/app/CalendarHooks.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/home/HomeTableHooks.h"
@@ -28,11 +28,7 @@
 #include "task_editor/TaskEditor.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
-#include "tasks/table/SelectedTaskController.h"
-#include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskDeleteFlow.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -84,10 +80,8 @@ void AppWiring::installStoreHooks()
     StoreHooks::saveFailed = [](const StoreError &error) {
         Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
     };
-    StoreHooks::storeOpenFailed = [](const StoreError &error) {
-        Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
-        std::exit(1);
-    };
+    // A store that cannot be opened: the message, and the run ends.
+    StoreHooks::storeOpenFailed = &AppDelegate::storeCannotOpen;
 }
 
 void AppWiring::installCalendarHooks()
@@ -101,21 +95,16 @@ void AppWiring::installCalendarHooks()
     StoreHooks::ownCalendar = &CalendarEvent::ownCalendarInfo;
     DuplicateRemoval::initEventCalendarFromTask = &CalendarEvent::initEventCalendarFromTask;
 
-    // The life cycle's calls; each activation asks the system afresh.
-    CalendarBridge::hasAccesToAppleCalendar = [] {
-        CalendarEvent::forgetAuthorization();
-        return CalendarEvent::hasAccesToAppleCalendar();
-    };
-    CalendarBridge::hasAccesToCalendar = &CalendarEvent::hasAccesToCalendar;
-    CalendarBridge::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
-    CalendarBridge::getSourceType = &CalendarEvent::getSourceType;
-    CalendarBridge::isOurCalendar = &CalendarEvent::isOurCalendar;
-    CalendarBridge::tryCreateMessageForBanEditingRepeatTask =
+    // The life cycle's calls (access itself is asked of CalendarEvent directly).
+    CalendarHooks::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
+    CalendarHooks::getSourceType = &CalendarEvent::getSourceType;
+    CalendarHooks::isOurCalendar = &CalendarEvent::isOurCalendar;
+    CalendarHooks::tryCreateMessageForBanEditingRepeatTask =
         &CalendarEvent::tryCreateMessageForBanEditingRepeatTask;
-    CalendarBridge::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
-    CalendarBridge::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
-    CalendarBridge::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
-    CalendarBridge::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
+    CalendarHooks::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
+    CalendarHooks::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
+    CalendarHooks::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
+    CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
 
     CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
         const auto calendar = CalendarEvent::calendarOfIdentifier(text);
@@ -125,7 +114,6 @@ void AppWiring::installCalendarHooks()
         const auto calendar = CalendarEvent::getDefaultAccessCalendar();
         return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
     };
-    HomeTableHooks::calendarTitle = &calendarTitle;
     TaskDeleteFlow::calendarTitle = &calendarTitle;
 }
 
@@ -136,30 +124,14 @@ void AppWiring::installScreens()
     TabTaskViewController::install();
     TaskFilterItems::registerPickListLoaders();
 
-    // Task tables below the shell: panels in the main window's stack, the
-    // task context menu and the shared selection.
+    // Task tables below the shell (the home tables among them): panels in the
+    // main window's stack.
     TaskDeleteFlow::closePanels = [](const std::vector<EntityTask *> &tasks) {
         if (MainWindowController *main = mainWindow())
             main->removeAllDetailFromTasks(tasks);
     };
     HomeTableHooks::detailStack = &mainDetailStack;
     TabTaskViewController::detailStack = &mainDetailStack;
-    HomeTableHooks::addSelectedTask = [](EntityTask *task) {
-        SelectedTaskController::sharedCenter().addTask(task);
-    };
-    HomeTableHooks::removeSelectedTask = [](EntityTask *task) {
-        SelectedTaskController::sharedCenter().removeTask(task);
-    };
-    HomeTableHooks::taskMenu = [](EntityTask *task, QWidget *cell, const QPoint &globalPos,
-                                  HomeTableHooks::DidEditTask didEdit) {
-        auto *menu = new TaskContextMenu(task, cell ? cell->window() : nullptr);
-        QObject::connect(menu, &TaskContextMenu::didEditTask, menu,
-                         [didEdit](EntityTask *edited, double delay) {
-                             if (didEdit)
-                                 didEdit(edited, delay);
-                         });
-        menu->popupAt(globalPos);
-    };
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
 
     // The calendar screen of the "Calendar" row and the Calendar menu's Go To
@@ -187,7 +159,7 @@ void AppWiring::installScreens()
             // The pane's closing sync, on the store in use; saved like the activation's.
             if (!StoreStacks::managedObjectContext())
                 return;
-            CalendarBridge::syncCalendarToApp();
+            CalendarHooks::syncCalendarToApp();
             (void)DBWorker::saveContext();
         });
     };
