@@ -1,8 +1,9 @@
 #include "calendar/CalendarForDaysItem.h"
 
+#include "calendar/CalendarDayEdges.h"
 #include "model/QMDate.h"
 
-void CalendarForDaysItem::setObj(const QMTask &task)
+void CalendarForDaysItem::setObj(const QMTask &task, CalendarDayEdges *edges)
 {
     m_obj = task;
     title = task.title();
@@ -20,7 +21,8 @@ void CalendarForDaysItem::setObj(const QMTask &task)
     if (start.isValid() && due.isValid()) {
         // Integer division truncates toward zero, as the lengths are read.
         workSeconds = start.msecsTo(due) / 1000;
-        durationEvent = QMDate::durationEvent(QMDate::getStartOfDay(start), QMDate::getEndOfDay(due));
+        durationEvent = edges ? edges->dayCount(start, due)
+                              : QMDate::durationEvent(QMDate::getStartOfDay(start), QMDate::getEndOfDay(due));
     } else {
         workSeconds = 1;
         durationEvent = 1;

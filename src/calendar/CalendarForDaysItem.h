@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+class CalendarDayEdges;
+
 // One task in a lane layout (a week's all-day strip or a month row): an
 // editable copy of the task and where it sits among the layout's columns.
 class CalendarForDaysItem
@@ -13,7 +15,8 @@ public:
     const QMTask &obj() const { return m_obj; }
     QMTask &obj() { return m_obj; }
     // Copies the task and fills title, kind, lengths; the item is unplaced.
-    void setObj(const QMTask &task);
+    // A layout of many items passes its day edges, made once for all.
+    void setObj(const QMTask &task, CalendarDayEdges *edges = nullptr);
 
     QString title;
     // An Email/Call: a point in time at its due date.

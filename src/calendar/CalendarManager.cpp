@@ -1,5 +1,6 @@
 #include "calendar/CalendarManager.h"
 
+#include "calendar/CalendarDayEdges.h"
 #include "model/QMDate.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
@@ -17,8 +18,10 @@ QDate localDate(const QDateTime &date)
     return date.toLocalTime().date();
 }
 
-int dayCount(const QDateTime &firstDay, const QDateTime &lastDay)
+int dayCount(const QDateTime &firstDay, const QDateTime &lastDay, CalendarDayEdges *edges)
 {
+    if (edges)
+        return edges->dayCount(firstDay, lastDay);
     return QMDate::durationEvent(QMDate::getStartOfDay(firstDay), QMDate::getEndOfDay(lastDay));
 }
 
@@ -53,11 +56,11 @@ bool sharesColumn(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
     return a.column <= bLast && b.column <= aLast;
 }
 
-std::vector<CalendarForDaysItem> itemsOf(const std::vector<EntityTask *> &tasks)
+std::vector<CalendarForDaysItem> itemsOf(const std::vector<EntityTask *> &tasks, CalendarDayEdges &edges)
 {
     std::vector<CalendarForDaysItem> items(tasks.size());
     for (size_t i = 0; i < tasks.size(); ++i)
-        items[i].setObj(QMTask(tasks[i]));
+        items[i].setObj(QMTask(tasks[i]), &edges);
     return items;
 }
 
@@ -150,12 +153,13 @@ std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartWeek(
                                                                                 const QDateTime &endWeek)
 {
     // One pass over the week's days, not one query per day.
+    CalendarDayEdges edges;
     std::vector<CalendarForDaysItem> items =
-        itemsOf(DBWorker::calendarAllDayTasks(startWeek, dateWithColumn(6, startWeek)));
+        itemsOf(DBWorker::calendarAllDayTasks(startWeek, dateWithColumn(6, startWeek)), edges);
     for (CalendarForDaysItem &item : items) {
         const int startColumn = columnWithDate(item.obj().startDate(), startWeek);
         const int endColumn = columnWithDate(item.obj().dueDate(), startWeek);
-        settingEventItem(item, startWeek, endWeek, startColumn, endColumn);
+        settingEventItem(item, startWeek, endWeek, startColumn, endColumn, &edges);
     }
     sortedEvents(items);
     return items;
@@ -193,7 +197,8 @@ CalendarManager::dataBaseGetItemsWithStartMonth(const QDateTime &rowStart, const
         const qint64 days = first.daysTo(localDate(date));
         return days >= 0 && days <= 6 ? int(days) : -1;
     };
-    std::vector<CalendarForDaysItem> items = itemsOf(rowTasks);
+    CalendarDayEdges edges;
+    std::vector<CalendarForDaysItem> items = itemsOf(rowTasks, edges);
     for (CalendarForDaysItem &item : items) {
         if (item.obj().isEmailCall()) {
             item.column = rowColumn(item.obj().dueDate());
@@ -201,14 +206,15 @@ CalendarManager::dataBaseGetItemsWithStartMonth(const QDateTime &rowStart, const
             continue;
         }
         settingEventItem(item, rowStart, rowEnd, rowColumn(item.obj().startDate()),
-                         rowColumn(item.obj().dueDate()));
+                         rowColumn(item.obj().dueDate()), &edges);
     }
     sortedEvents(items);
     return items;
 }
 
 void CalendarManager::settingEventItem(CalendarForDaysItem &item, const QDateTime &rangeStart,
-                                       const QDateTime &rangeEnd, int startColumn, int endColumn)
+                                       const QDateTime &rangeEnd, int startColumn, int endColumn,
+                                       CalendarDayEdges *edges)
 {
     const QDateTime start = item.obj().startDate();
     const QDateTime due = item.obj().dueDate();
@@ -217,11 +223,11 @@ void CalendarManager::settingEventItem(CalendarForDaysItem &item, const QDateTim
     if (startInside) {
         item.startDate = start;
         item.column = startColumn;
-        item.duration = dayCount(start, endInside ? due : rangeEnd);
+        item.duration = dayCount(start, endInside ? due : rangeEnd, edges);
     } else {
         item.startDate = rangeStart;
         item.column = 0;
-        item.duration = dayCount(rangeStart, endInside ? due : rangeEnd);
+        item.duration = dayCount(rangeStart, endInside ? due : rangeEnd, edges);
     }
 }
 

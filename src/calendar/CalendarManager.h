@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <vector>
 
+class CalendarDayEdges;
 class EntityTask;
 
 // The arithmetic every calendar grid shares: times to vertical positions and
@@ -50,9 +51,11 @@ public:
     // Whether a task of the month query belongs to the row from rowStart's
     // day to rowEnd's day (its own query's rule).
     static bool isInMonthRow(const EntityTask *task, const QDateTime &rowStart, const QDateTime &rowEnd);
-    // Places one item in the range; a column of -1 lies outside it.
+    // Places one item in the range; a column of -1 lies outside it. A layout
+    // of many items passes its day edges, made once for all.
     static void settingEventItem(CalendarForDaysItem &item, const QDateTime &rangeStart,
-                                 const QDateTime &rangeEnd, int startColumn, int endColumn);
+                                 const QDateTime &rangeEnd, int startColumn, int endColumn,
+                                 CalendarDayEdges *edges = nullptr);
     // Gives every item a lane (longer items first) and returns them by lane,
     // longer first within a lane.
     static void sortedEvents(std::vector<CalendarForDaysItem> &events);

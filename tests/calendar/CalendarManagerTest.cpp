@@ -1,5 +1,6 @@
 #include "CalendarFixture.h"
 
+#include "calendar/CalendarDayEdges.h"
 #include "calendar/CalendarManager.h"
 #include "model/QMDate.h"
 
@@ -164,6 +165,34 @@ TEST(CalendarManagerColumns, DateColumnsAreCalendarDaysAcrossClockChanges)
         EXPECT_EQ(CalendarManager::columnWithDate(QDateTime(), startWeek), -1);
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// A layout's day edges, made once per local day, answer as the date
+// functions do for every moment of the day, also on the days the clocks
+// change and for moments given in UTC; asked again, the same.
+TEST(CalendarDayEdgesTest, SameAsTheDateFunctions)
+{
+    const QDateTime moments[] = {
+        at(2026, 3, 29, 0, 0),
+        at(2026, 3, 29, 3, 30),
+        at(2026, 3, 29, 23, 59, 59),
+        at(2026, 10, 25, 2, 30),
+        at(2026, 10, 25, 23),
+        at(2026, 10, 26, 0, 0),
+        at(2026, 10, 24, 23, 30).toUTC(),
+        at(2026, 5, 6, 12).toUTC(),
+        QDateTime(),
+    };
+    CalendarDayEdges edges;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QDateTime &a : moments) {
+            SCOPED_TRACE(a.toString(Qt::ISODate).toStdString());
+            EXPECT_EQ(edges.startOfDay(a), QMDate::getStartOfDay(a));
+            EXPECT_EQ(edges.endOfDay(a), QMDate::getEndOfDay(a));
+            for (const QDateTime &b : moments)
+                EXPECT_EQ(edges.dayCount(a, b),
+                          QMDate::durationEvent(QMDate::getStartOfDay(a), QMDate::getEndOfDay(b)));
+        }
 }
 
 TEST(CalendarForDaysItemTest, SettingTheTaskFillsLengths)

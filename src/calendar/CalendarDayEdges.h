@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+
+// The first instants and the 23:59:59 of the local days a lane layout asks
+// for, each made once per layout: a busy week or month row asks for the same
+// few days hundreds of times, and each answer is a local-time conversion.
+// The values are QMDate::getStartOfDay's and QMDate::getEndOfDay's.
+class CalendarDayEdges
+{
+public:
+    QDateTime startOfDay(const QDateTime &moment);
+    QDateTime endOfDay(const QDateTime &moment);
+    // QMDate::durationEvent from the first moment's day start to the last
+    // moment's day end.
+    int dayCount(const QDateTime &first, const QDateTime &last);
+
+private:
+    QHash<QDate, QDateTime> m_starts;
+    QHash<QDate, QDateTime> m_ends;
+};
