@@ -1,13 +1,23 @@
 #pragma once
 
 #include "platform/calendar/CalendarSource.h"
+#include "platform/calendar/EventParticipant.h"
 #include "platform/calendar/SystemCalendar.h"
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class EntityTask;
+
+// What the task panel needs of an event: whether others are invited and by
+// whom.
+struct EventInvitation {
+    bool hasAttendees = false;
+    std::optional<EventParticipant> organizer;
+};
 
 // What CalendarEvent asks of the system calendar. The offline bridge
 // answers as a system without calendar access; tests install fakes.
@@ -33,4 +43,12 @@ public:
     virtual std::vector<CalendarSource> sources() { return {}; }
     // The system's calendar for new events (its identifier); empty for none.
     virtual QString defaultCalendarIdentifier() { return {}; }
+    // The events within the sync window with this external identifier.
+    virtual std::vector<EventInvitation> eventsWithExternalIdentifier(const QString &) { return {}; }
+    // The given and family names the system contacts hold for a
+    // participant; none while the contacts are not read.
+    virtual std::optional<std::pair<QString, QString>> contactNamesOfParticipant(const EventParticipant &)
+    {
+        return std::nullopt;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "calendar_sync/OfflineCalendarBridge.h"
 #include "platform/Localization.h"
+#include "store/DBWorker.h"
 #include "platform/UserDefaults.h"
 
 #include <algorithm>
@@ -202,4 +203,16 @@ void CalendarEvent::sortingAndGroupingByTitleForData(std::vector<CalendarListEnt
         for (const SystemCalendar &c : members)
             data.emplace_back(c);
     }
+}
+
+std::vector<EventInvitation> CalendarEvent::eventsWithExternalIdentifier(const QString &identifier)
+{
+    if (identifier.isEmpty() || DBWorker::isSample() || !hasAccesToCalendar())
+        return {};
+    return bridge()->eventsWithExternalIdentifier(identifier);
+}
+
+std::optional<std::pair<QString, QString>> CalendarEvent::contactNamesOfParticipant(const EventParticipant &participant)
+{
+    return bridge()->contactNamesOfParticipant(participant);
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 class CalendarBridge;
+struct EventInvitation;
+struct EventParticipant;
 
 // One entry of the grouped calendar list: a group's title or a calendar.
 using CalendarListEntry = std::variant<QString, SystemCalendar>;
@@ -58,6 +60,11 @@ public:
     static void sortingAndGroupingByTitleForData(std::vector<CalendarListEntry> &data,
                                                  std::vector<SystemCalendar> &selected,
                                                  bool onlyAccessModified);
+
+    // The task's events by external identifier: none in the sample store,
+    // without access or without an identifier.
+    static std::vector<EventInvitation> eventsWithExternalIdentifier(const QString &identifier);
+    static std::optional<std::pair<QString, QString>> contactNamesOfParticipant(const EventParticipant &participant);
 
     // The bridge in use; nullptr restores the offline one. Not owned.
     static void setBridge(CalendarBridge *bridge);

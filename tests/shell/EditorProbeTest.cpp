@@ -112,3 +112,39 @@ TEST(EditorProbe, SomedayListsNewTaskIsSomeday)
     EXPECT_EQ(rowHeight(newTask, QStringLiteral("rowStartDate")), 0);
     EXPECT_EQ(rowHeight(newTask, QStringLiteral("rowTitle")), 50);
 }
+
+TEST(EditorProbe, TaskPanelEditsSendsTicksAndGoesBack)
+{
+    int code = -1;
+    const QString call = QStringLiteral("dblclick:Call Anna about the contract");
+    const QJsonObject opened = probe({QStringLiteral("select:Today"), call}, &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject panel = opened.value(QStringLiteral("taskPanel")).toObject();
+    EXPECT_EQ(panel.value(QStringLiteral("stack")).toInt(), 1);
+    EXPECT_EQ(panel.value(QStringLiteral("mode")).toString(), QStringLiteral("preview"));
+    // An Email/Call shows its date in the row titled "Start Date" and no start row.
+    bool startRow = false;
+    for (const QJsonValue &r : panel.value(QStringLiteral("rows")).toArray())
+        startRow = startRow || r.toObject().value(QStringLiteral("name")).toString() == QStringLiteral("rowStartDate");
+    EXPECT_FALSE(startRow);
+
+    const QJsonObject edited =
+        probe({QStringLiteral("select:Today"), call, QStringLiteral("click:@buttonEdit"), QStringLiteral("type:!"),
+               QStringLiteral("click:@buttonEdit"), QStringLiteral("click:@buttonSendEmail"),
+               QStringLiteral("click:@checkBoxDone")},
+              &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject after = edited.value(QStringLiteral("taskPanel")).toObject();
+    EXPECT_EQ(after.value(QStringLiteral("mode")).toString(), QStringLiteral("preview"));
+    EXPECT_TRUE(after.value(QStringLiteral("title")).toString().contains(QLatin1Char('!')));
+    EXPECT_EQ(after.value(QStringLiteral("task")).toObject().value(QStringLiteral("status")).toInt(), 3);
+    const QJsonArray urls = edited.value(QStringLiteral("urls")).toArray();
+    ASSERT_FALSE(urls.isEmpty());
+    EXPECT_TRUE(urls.last().toString().startsWith(QStringLiteral("mailto:")));
+
+    const QJsonObject back =
+        probe({QStringLiteral("select:Today"), call, QStringLiteral("click:@buttonBack"), QStringLiteral("wait:900")},
+              &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(back.value(QStringLiteral("taskPanel")).toObject().value(QStringLiteral("stack")).toInt(), 0);
+}

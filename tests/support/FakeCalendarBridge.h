@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <map>
 #include <vector>
 
 // A calendar bridge for tests: access and the repeat-edit ban can be
@@ -46,6 +47,16 @@ public:
         return access ? sourceList : std::vector<CalendarSource>{};
     }
     QString defaultCalendarIdentifier() override { return access ? systemDefault : QString(); }
+    std::vector<EventInvitation> eventsWithExternalIdentifier(const QString &id) override
+    {
+        const auto it = events.find(id);
+        return access && it != events.end() ? it->second : std::vector<EventInvitation>{};
+    }
+    std::optional<std::pair<QString, QString>> contactNamesOfParticipant(const EventParticipant &p) override
+    {
+        const auto it = contactNames.find(p.address);
+        return it == contactNames.end() ? std::nullopt : std::optional(it->second);
+    }
 
     // "iCloud" with "Home" and "Work" (writable), "On My Mac" with
     // "Errands" (writable) and "Birthdays" (read-only); "work" is the
@@ -81,6 +92,8 @@ public:
     std::vector<SystemCalendar> calendarList;
     std::vector<CalendarSource> sourceList;
     QString systemDefault;
+    std::map<QString, std::vector<EventInvitation>> events;
+    std::map<QString, std::pair<QString, QString>> contactNames;
     std::vector<Call> calls;
     OfflineCalendarBridge offline;
 };

@@ -145,13 +145,14 @@ void AppWiring::installScreens()
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
 
     // The task editor: the new-task window of the lists, the menu, the
-    // calendar and the toolbar.
+    // calendar and the toolbar, and the task panel of every task opener.
     TaskEditor::install();
 
-    // Screens not built yet open nothing: the task panel, the project panel,
-    // the search results, the preferences and the go-to-date sheet.
-    PanelFactories::taskPanel = [](EntityTask *) -> DetailPanel * { return nullptr; };
+    // Screens not built yet open nothing: the project, contact and company
+    // panels, the search results, the preferences and the go-to-date sheet.
     PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
+    PanelFactories::contactPanel = [](EntityContacts *) -> DetailPanel * { return nullptr; };
+    PanelFactories::companyPanel = [](EntityCompany *) -> DetailPanel * { return nullptr; };
     SearchResults::factory = [] { return std::unique_ptr<SearchResults>(); };
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * { return nullptr; };
     SubMenuCalendar::goToDateSheetFactory =
