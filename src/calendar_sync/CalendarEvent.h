@@ -163,9 +163,33 @@ public:
 
     // ------------------------------------------------------------ tasks
 
+    // Through the installed bridge (the system calendar's: the two below).
     static void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
                                           bool wasRepeatRule);
     static void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks);
+
+    // ------------------------------------------------------------ outbound
+
+    // Creates or updates the task's event after the task was written (span
+    // 0: this occurrence only, 1: this and all future), or, without calendar,
+    // spreads the change over the task's later occurrences in the store.
+    // Changes records; does not save the store.
+    static void writeTaskToCalendar(EntityTask *task, int span, const QDateTime &formerDate,
+                                    bool wasRepeatRule);
+    // Takes the task off the calendar: its event (or occurrences) removed,
+    // the records deleted or kept unlinked. Does not save the store.
+    static void removeTaskFromCalendar(EntityTask *task, int span, bool isDeleteTasks);
+    // Copies the task's fields into the event (not saved).
+    static void syncTask(EntityTask *task, Event &event);
+    // Sets the event's rule from the task's RRULE text and writes the rule
+    // (with its end) back into the task.
+    static void setRecurrenceRuleFromEvent(Event &event, EntityTask *task);
+    // Pushes the single tasks of the own calendar; with create, tasks without
+    // an event get one.
+    static void syncAppToCalendarWithNeedCreateNewEvents(bool create);
+    // The stored events of the chosen calendars with this external
+    // identifier, whatever their dates (a series once, by its first instance).
+    static QList<Event> storedEventsWithExternalIdentifier(const QString &externalIdentifier);
 
     // Installs the bridge over the system calendar (the app's wiring).
     static void installSystemCalendar();

@@ -30,3 +30,14 @@ QString EventStoreBridge::defaultCalendarIdentifier()
     const auto calendar = CalendarEvent::eventStore()->defaultCalendarForNewEvents();
     return calendar ? calendar->identifier : QString();
 }
+
+void EventStoreBridge::initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+                                                 bool wasRepeatRule)
+{
+    CalendarEvent::writeTaskToCalendar(task, span, formerDate, wasRepeatRule);
+}
+
+void EventStoreBridge::removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks)
+{
+    CalendarEvent::removeTaskFromCalendar(task, span, isDeleteTasks);
+}

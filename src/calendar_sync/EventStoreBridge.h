@@ -3,9 +3,8 @@
 #include "calendar_sync/OfflineCalendarBridge.h"
 
 // The bridge over the system calendar (CalendarEvent's shared event store):
-// access as the system grants it and the refusal recorded on activation.
-// Writing and removing events still keep to the store's side of each
-// operation, as the offline bridge does.
+// access as the system grants it, the refusal recorded on activation, and
+// tasks written to and removed from their events.
 class EventStoreBridge : public OfflineCalendarBridge
 {
 public:
@@ -14,4 +13,7 @@ public:
     std::vector<SystemCalendar> calendars() override;
     std::vector<CalendarSource> sources() override;
     QString defaultCalendarIdentifier() override;
+    void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+                                   bool wasRepeatRule) override;
+    void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks) override;
 };

@@ -16,6 +16,7 @@
 #include "store/EntityProject.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityURLType.h"
+#include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 
 #include <algorithm>
@@ -50,14 +51,22 @@ ObjectStore *DBWorker::store()
     return StoreStacks::managedObjectContext();
 }
 
-StoreError DBWorker::saveContext()
+StoreError DBWorker::saveContext(FailureNotice notice)
 {
+    // Whether the last save failed: a run of failures is told once.
+    static bool failing = false;
     ObjectStore *s = store();
     if (!s)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     StoreError err = s->save();
-    if (err)
-        Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    if (!err) {
+        failing = false;
+        return err;
+    }
+    Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    if (!failing && notice == FailureNotice::Tell && StoreHooks::saveFailed)
+        StoreHooks::saveFailed(err);
+    failing = true;
     return err;
 }
 

@@ -39,8 +39,11 @@ class DBWorker
 public:
     // Saves the active store when it has changes; returns the error (logged
     // as "Unresolved error %@, %@"), or no error. After a failure the changes
-    // stay pending and the next save writes them.
-    static StoreError saveContext();
+    // stay pending and the next save writes them. The first failure after a
+    // successful save is told to the user (StoreHooks::saveFailed) unless
+    // the caller tells the user itself (the quit path).
+    enum class FailureNotice { Tell, CallerTells };
+    static StoreError saveContext(FailureNotice notice = FailureNotice::Tell);
 
     static QString getIdFromObject(const Record *record);
     // The live record of the active store named by the identifier; nullptr
@@ -78,7 +81,8 @@ public:
     static EntityLocation *saveLocation(const QString &title, double latitude, double longitude);
 
     // --- calendar and dashboard queries (DBWorkerCalendarQueries.cpp)
-    // Days are calendar days of the local time zone: 00:00:00 to 23:59:59.
+    // Days are calendar days of the local time zone (DayBounds): from the
+    // date's first instant up to the next date's first instant.
     // Every list of tasks leaves out the hidden ones (hideNotAccessTasksFromArray).
     using FetchPredicate = std::function<bool(const Record *)>;
     // A sort descriptor: negative, 0 or positive as a orders before, with or
@@ -128,7 +132,8 @@ public:
     // list itself in the sample store.
     static std::vector<EntityTask *> hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks);
 
-    // With calendar access, only the tasks whose calendar accepts changes.
+    // With calendar access, the tasks without the read-only ones
+    // (EntityTask::isReadOnly: an absent flag is writable).
     static std::vector<EntityTask *> getAllModifyTasksFromTasks(const std::vector<EntityTask *> &tasks);
     // The first visible open task titled exactly `title`, by start date.
     static EntityTask *getFirstTaskByTitle(const QString &title);

@@ -50,7 +50,7 @@ std::vector<EntityTask *> DBWorker::getAllModifyTasksFromTasks(const std::vector
         return tasks;
     std::vector<EntityTask *> out;
     for (EntityTask *t : tasks)
-        if (t->allowsContentModifications())
+        if (!t->isReadOnly())
             out.push_back(t);
     return out;
 }

@@ -28,6 +28,10 @@ public:
     // A store that cannot be opened: tell the user and end. Default: log the
     // message, show it in an alert and end the process with status 1.
     static inline UpwardSlot<void(const StoreError &)> storeOpenFailed{"StoreHooks::storeOpenFailed"};
+    // The first of a run of failed saves (DBWorker::saveContext): tell the
+    // user why (a full disk, a store file that cannot be written). The
+    // changes stay pending. Default: the failure is only logged.
+    static inline UpwardSlot<void(const StoreError &)> saveFailed{"StoreHooks::saveFailed"};
     // The identifier texts of the chosen system calendars
     // (CalendarEvent::getAllAccessCalendars). Default: none, as without
     // calendar access.
@@ -51,6 +55,7 @@ public:
         addSearchIndex = nullptr;
         deleteSearchIndex = nullptr;
         storeOpenFailed = nullptr;
+        saveFailed = nullptr;
         chosenCalendarIdentifiers = nullptr;
         hasCalendarAccess = nullptr;
         hasAppleCalendarAccess = nullptr;

@@ -1,6 +1,8 @@
 #include "ShellFixture.h"
 
+#include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/AppWiring.h"
 #include "store/CloudDefaults.h"
@@ -15,6 +17,7 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <csignal>
 #include <set>
 
 class AppDelegateTest : public ShellFixture
@@ -372,4 +375,41 @@ TEST_F(AppDelegateTest, StartPageOpensTheWelcomeWindowAndHidesTheMainWindow)
     EXPECT_TRUE(welcome->isVisible());
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(delegate->window(), welcome);
+}
+
+// SIGTERM while the "cannot open" alert is up quits without opening the
+// store again, so no second alert stacks on the first.
+TEST_F(AppDelegateTest, TerminationAtTheCannotOpenAlertEndsWithoutASecondAlert)
+{
+    QDir().mkpath(FileManager::appFolderURL());
+    {
+        QFile garbage(StoreStacks::userStorePath());
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(8192, 'x'));
+    }
+    // As the app does: the refusal is shown in an alert.
+    StoreHooks::storeOpenFailed = [](const StoreError &error) {
+        Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
+    };
+    delegate = std::make_unique<AppDelegate>();
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, delegate.get(),
+                     [this] { delegate->requestQuit(); });
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    QStringList shown;
+    Alert::setAnswerer([&](const AlertRequest &request) {
+        shown << request.title;
+        if (shown.size() == 1) {
+            ::raise(SIGTERM);
+            (void)QTest::qWaitFor([&] { return quit.count() > 0; }, 2000);
+        }
+        return int(Alert::FirstButton);
+    });
+    EXPECT_EQ(StoreStacks::managedObjectContext(), nullptr);
+    EXPECT_EQ(shown, QStringList{"Quillmate cannot open its data"});
+    EXPECT_EQ(quit.count(), 1);
+    QFile file(StoreStacks::userStorePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(8192, 'x'));
+    Alert::setAnswerer(nullptr);
 }

@@ -99,7 +99,9 @@ TEST_F(CalendarQueriesTest, DayQueriesTakeCalendarDays)
         {at(5, 3, 0), {"ToDo 3-5"}, {}},
         {at(5, 4, 23, 59, 59), {"ToDo 3-5"}, {"Late appointment"}},
         {at(5, 5, 8), {"ToDo 3-5"}, {}},
-        {at(5, 6, 10), {}, {"Done appointment"}},
+        // The last half second of a day is still that day: a day runs up to
+        // the next day's first instant.
+        {at(5, 6, 10), {}, {"Half second late", "Done appointment"}},
         {at(5, 7, 18), {}, {"Midnight call"}},
     };
     for (const auto &c : cases) {

@@ -386,3 +386,63 @@ TEST_F(StoreFixture, ReplacingFromAMissingFileKeepsTheStoreOpenAndUnchanged)
     ASSERT_EQ(store()->all<EntityTask>().size(), 1u);
     EXPECT_EQ(store()->all<EntityTask>()[0]->title(), QStringLiteral("mine"));
 }
+
+// A kept maximum answers what a scan of the live records would, through every
+// change that can move it: inserts, values set and cleared, the condition's
+// own attributes changing, deletes, saves and a reload.
+TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
+{
+    using A = EntityTask::Attr;
+    ObjectStore *s = store();
+    const auto counts = [](const Record *r) { return r->integer(A::type) == 0 && r->isNull(A::startDate); };
+    const auto scan = [&]() -> std::optional<qint64> {
+        std::optional<qint64> best;
+        for (Record *r : s->records(EntityTask::EntityIndex))
+            if (!r->isNull(A::position) && counts(r))
+                best = std::max(best.value_or(r->integer(A::position)), r->integer(A::position));
+        return best;
+    };
+    const int index =
+        s->addKeptMaximum("inbox", EntityTask::EntityIndex, A::position, {A::type, A::startDate}, counts);
+    EXPECT_EQ(s->addKeptMaximum("inbox", EntityTask::EntityIndex, A::position, {}, nullptr), index);
+    EXPECT_EQ(s->keptMaximumIndex("inbox"), index);
+    EXPECT_EQ(s->keptMaximum(index), std::nullopt);
+
+    auto *a = s->create<EntityTask>();
+    auto *b = s->create<EntityTask>();
+    auto *c = s->create<EntityTask>();
+    const QDateTime someDay(QDate(2026, 5, 6), QTime(9, 0));
+    const struct {
+        const char *step;
+        std::function<void()> change;
+        std::optional<qint64> expected;
+    } steps[] = {
+        {"a new record without a value", [] {}, std::nullopt},
+        {"a at 3", [&] { a->setPosition(3); }, 3},
+        {"b at 7", [&] { b->setPosition(7); }, 7},
+        {"c at 7 too", [&] { c->setPosition(7); }, 7},
+        {"b dated: c still holds 7", [&] { b->setStartDate(someDay); }, 7},
+        {"c becomes an appointment", [&] { c->setType(1); }, 3},
+        {"b undated again", [&] { b->setNull(A::startDate); }, 7},
+        {"b lowered", [&] { b->setPosition(2); }, 3},
+        {"saved", [&] { ASSERT_FALSE(s->save()); }, 3},
+        {"a deleted", [&] { s->deleteRecord(a); }, 2},
+        {"c a ToDo again", [&] { c->setType(0); }, 7},
+        {"a new one above", [&] { s->create<EntityTask>()->setPosition(40); }, 40},
+        {"negative values count", [&] { c->setPosition(-5); }, 40},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.change();
+        EXPECT_EQ(s->keptMaximum(index), step.expected);
+        EXPECT_EQ(s->keptMaximum(index), scan());
+    }
+
+    // A reload reads the records afresh.
+    ASSERT_FALSE(s->save());
+    const QString path = s->path();
+    s->close();
+    ASSERT_FALSE(s->open(path));
+    EXPECT_EQ(s->keptMaximum(index), 40);
+    EXPECT_EQ(s->keptMaximum(index), scan());
+}

@@ -94,6 +94,9 @@ void Record::assign(int attr, Value v)
     const bool recording = log && log->isRecording();
     Value before = recording ? rawValue(attr) : Value();
     const auto &d = m_entity->attributes[size_t(attr)];
+    // A kept maximum reading this attribute forgets the record before the
+    // change and counts it again after it.
+    const bool watched = m_store->maximaWatch(this, attr);
     if (d.type == AttributeType::Text) {
         QString &slot = m_columns->text[size_t(d.column)][m_slot];
         const QString *n = std::get_if<QString>(&v);
@@ -102,6 +105,8 @@ void Record::assign(int attr, Value v)
         if (slot.isNull() == next.isNull() && slot == next)
             return;
         Value old = slot.isNull() ? Value() : Value(slot);
+        if (watched)
+            m_store->maximaForget(this);
         slot = next;
         if (d.indexed) {
             // The slot shares the text of its equals (see ObjectStore::load).
@@ -119,8 +124,12 @@ void Record::assign(int attr, Value v)
         qint64 &slot = m_columns->numeric[size_t(d.column)][m_slot];
         if (slot == bits)
             return;
+        if (watched)
+            m_store->maximaForget(this);
         slot = bits;
     }
+    if (watched)
+        m_store->maximaCount(this);
     if (recording)
         log->recordSet(this, attr, std::move(before), rawValue(attr));
     markChanged(attr);

@@ -234,13 +234,23 @@ void AppDelegate::reloadCalendarSetting()
 
 // ---------------------------------------------------------------- quit
 
+namespace
+{
+// The active store if it is open. Quitting never opens a store: one that
+// could not be opened would only be refused (and reported) again.
+ObjectStore *openActiveStore()
+{
+    return StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+}
+} // namespace
+
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
-    ObjectStore *store =
-        StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+    ObjectStore *store = openActiveStore();
     if (!store || !store->hasChanges())
         return TerminateNow;
-    const StoreError error = DBWorker::saveContext();
+    // The quit alert below says it: no second alert for the same failure.
+    const StoreError error = DBWorker::saveContext(DBWorker::FailureNotice::CallerTells);
     if (!error)
         return TerminateNow;
     // The error itself is logged by the gateway; the user decides.
@@ -253,7 +263,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::applicationWillTerminate()
 {
-    DBWorker::saveContext();
+    if (openActiveStore())
+        DBWorker::saveContext();
 }
 
 bool AppDelegate::requestQuit()

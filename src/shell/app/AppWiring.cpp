@@ -6,6 +6,7 @@
 #include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
+#include "platform/Localization.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/CalendarBridge.h"
@@ -79,6 +80,11 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    // A save that cannot be written (a full disk, a read-only store file)
+    // is told at once, with its cause; the changes stay pending.
+    StoreHooks::saveFailed = [](const StoreError &error) {
+        Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
+    };
     StoreHooks::storeOpenFailed = [](const StoreError &error) {
         Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
         std::exit(1);
@@ -110,8 +116,7 @@ void AppWiring::installCalendarHooks()
     CalendarBridge::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
     CalendarBridge::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
     CalendarBridge::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
-    // Writing tasks to the calendar is not built yet: the push does nothing.
-    CalendarBridge::syncAppToCalendar = [](bool) {};
+    CalendarBridge::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
 
     CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
         const auto calendar = CalendarEvent::calendarOfIdentifier(text);

@@ -24,10 +24,7 @@ EntityProject *HomeRows::project(const Row &row)
 
 bool HomeRows::allowsContentModifications(const EntityTask *task)
 {
-    if (!task)
-        return false;
-    const std::optional<bool> flag = task->optionalBoolean(EntityTask::Attr::allowsContentModifications);
-    return !flag || *flag;
+    return task && !task->isReadOnly();
 }
 
 QString HomeRows::readOnlyCalendarTitle(const EntityTask *task)
