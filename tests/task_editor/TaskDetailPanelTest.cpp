@@ -27,7 +27,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -626,4 +628,38 @@ TEST_F(TaskDetailPanelTest, LocationFieldAnswersToThePanel)
     EXPECT_EQ(record->location(), nullptr);
     EXPECT_FALSE(panel->labelLocationPreview()->isVisibleTo(panel));
     EXPECT_LE(height(TaskRow::Title), withLocation);
+}
+
+TEST_F(TaskDetailPanelTest, PreviewOpensNoPickerAndShowsNoDeleteButtons)
+{
+    EntityTask *record = appointment("Call Anna");
+    record->setAlert(at(2024, 5, 3, 8));
+    open(record);
+    QPushButton *alertDelete = panel->deleteButton(TaskRow::Alert);
+    QPushButton *projectDelete = panel->deleteButton(TaskRow::Project);
+    auto moveOver = [&](QWidget *button) {
+        const QPoint global = button->mapToGlobal(button->rect().center());
+        QCursor::setPos(global);
+        QWidget *under = panel->findChild<QWidget *>("documentView");
+        QMouseEvent move(QEvent::MouseMove, under->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(under, &move);
+        return QCursor::pos() == global;
+    };
+    // Preview: a click on a date opens nothing, the pointer shows no delete button.
+    DatePicker *start = panel->datePicker(TaskRow::StartDate);
+    panel->datePickerMouseDown(start);
+    EXPECT_FALSE(start->isShowingPopover());
+    moveOver(alertDelete);
+    EXPECT_FALSE(alertDelete->isVisible());
+
+    // Edit mode: only the buttons near the pointer show.
+    panel->clickButtonEdit();
+    if (!moveOver(alertDelete))
+        GTEST_SKIP() << "the platform does not move the pointer";
+    EXPECT_TRUE(alertDelete->isVisible());
+    EXPECT_FALSE(projectDelete->isVisible());
+    // Back in preview every one is hidden again.
+    panel->clickButtonEdit();
+    EXPECT_FALSE(alertDelete->isVisible());
 }
