@@ -3,7 +3,10 @@
 // and GEO), window 31 days back and 93 ahead, N = 3. Prints a CSV row per
 // case: (a) the cold first sync into an empty store, (b) a warm activation
 // with nothing changed, (c) after 1 % of the files changed; each with the
-// files parsed and written, store rows written and SQL statements run (f).
+// files parsed and written, store rows written and SQL statements run (f);
+// then the writes from the task side: (d) 100 single tasks saved one by one
+// (the row gives the time per save), (e) one "Save All Future Tasks" on an
+// occurrence of a weekly series, each followed by the store's save.
 //   bench_sync [events]
 
 #include "calendar_sync/CalendarEvent.h"
@@ -16,6 +19,7 @@
 #include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "store/TaskValues.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -168,6 +173,50 @@ int main(int argc, char **argv)
             f.write(eventText(i, QStringLiteral("Event %1 changed").arg(i), now, again));
     }
     run("c-one-percent");
+
+    // Writes from the task side, timed with the store's save after each.
+    auto measure = [&](const char *name, int saves, const std::function<void()> &write) {
+        const int parsesBefore = events->parseCount();
+        const int writesBefore = files.writes;
+        const int statementsBefore = statements;
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+        QElapsedTimer timer;
+        timer.start();
+        write();
+        const double ms = double(timer.nsecsElapsed()) / 1e6 / std::max(1, saves);
+        std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld\n", name, count, ms,
+                    events->parseCount() - parsesBefore, files.writes - writesBefore,
+                    (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
+                    size_t(store->all<EntityTask>().size()), peakRssKiB());
+    };
+    std::vector<EntityTask *> singles;
+    EntityTask *occurrence = nullptr;
+    for (EntityTask *t : store->all<EntityTask>()) {
+        if (t->calendarID().isEmpty() || t->type() != TaskTypeAppointment)
+            continue;
+        if (t->repeat().isEmpty()) {
+            if (singles.size() < 100)
+                singles.push_back(t);
+        } else if (!occurrence && t->repeat().contains(QLatin1String("WEEKLY")) &&
+                   DBWorker::getAllTasksWithCalendarID(t->calendarID()).size() > 1) {
+            occurrence = DBWorker::getAllTasksWithCalendarID(t->calendarID())[1];
+        }
+    }
+    measure("d-single-saves", int(singles.size()), [&] {
+        for (EntityTask *t : singles) {
+            t->setDetails(QStringLiteral("edited"));
+            CalendarEvent::initEventCalendarFromTask(t, EventStore::FutureEvents, t->startDate(), false);
+            (void)DBWorker::saveContext();
+        }
+    });
+    measure("e-all-future", 1, [&] {
+        if (!occurrence)
+            return;
+        occurrence->setTitle(occurrence->title() + QStringLiteral(" from here"));
+        CalendarEvent::initEventCalendarFromTask(occurrence, EventStore::FutureEvents,
+                                                 occurrence->startDate(), true);
+        (void)DBWorker::saveContext();
+    });
     StoreStacks::closeAll();
     return 0;
 }

@@ -8,6 +8,8 @@
 //                    --manifest FILE
 //   qm-synccheck verify --store FILE --expect FILE
 //   qm-synccheck dump tasks --store FILE | dump vdir --vdir DIR
+//   qm-synccheck edit --vdir DIR --store FILE --script FILE [--manifest FILE]
+//   qm-synccheck verify-vdir --vdir DIR [--pairs FILE]
 //
 // gen writes K calendar folders with N events (70 % single timed, 10 % all-day,
 // 10 % weekly without end, 5 % daily COUNT=10, 5 % single with alarms and a
@@ -29,6 +31,7 @@
 #include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "store/TaskValues.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -107,6 +110,10 @@ struct Spec {
     QString title;
     QString file;
     bool cut = false;
+    // A weekly series ended before this start (0: no end) and the starts
+    // taken out of it.
+    qint64 until = 0;
+    QList<qint64> skipped;
 };
 
 QString kindName(Kind k)
@@ -153,7 +160,14 @@ struct Model {
                                     {"start", double(s.start)},
                                     {"title", s.title},
                                     {"file", s.file},
-                                    {"cut", s.cut}});
+                                    {"cut", s.cut},
+                                    {"until", double(s.until)},
+                                    {"skipped", [&] {
+                                         QJsonArray a;
+                                         for (qint64 k : s.skipped)
+                                             a.append(double(k));
+                                         return a;
+                                     }()}});
         QJsonObject root{{"now", now.toString(Qt::ISODate)},
                          {"period", period},
                          {"frequency", frequency},
@@ -181,7 +195,10 @@ struct Model {
                             qint64(o.value("start").toDouble()),
                             o.value("title").toString(),
                             o.value("file").toString(),
-                            o.value("cut").toBool()};
+                            o.value("cut").toBool(),
+                            qint64(o.value("until").toDouble())};
+            for (const QJsonValue &k : o.value("skipped").toArray())
+                m.specs.last().skipped << qint64(k.toDouble());
         }
         return m;
     }
@@ -242,32 +259,57 @@ Window windowOf(const Model &m)
     return w;
 }
 
+// The instances of a generated event up to the window's end: start, end.
+QList<std::pair<qint64, qint64>> instancesOf(const Spec &s, const Window &w)
+{
+    QList<std::pair<qint64, qint64>> occurrences;
+    switch (s.kind) {
+    case Kind::Timed:
+    case Kind::Placed:
+        occurrences << std::pair{s.start, s.start + 3600};
+        break;
+    case Kind::AllDay: {
+        const QDate day = QDateTime::fromSecsSinceEpoch(s.start).date();
+        occurrences << std::pair{s.start, day.addDays(1).startOfDay().toSecsSinceEpoch()};
+        break;
+    }
+    case Kind::Weekly:
+        // The series' start is in UTC: its weeks are exact.
+        for (qint64 k = s.start; k <= w.end; k += 7 * 86400) {
+            if (s.until && k >= s.until)
+                break;
+            if (!s.skipped.contains(k))
+                occurrences << std::pair{k, k + 3600};
+        }
+        break;
+    case Kind::Daily:
+        for (int i = 0; i < 10; ++i)
+            occurrences << std::pair{s.start + i * 86400, s.start + i * 86400 + 3600};
+        break;
+    }
+    return occurrences;
+}
+
+// Every (UID, start) the calendar holds inside the window.
+QStringList occurrencesOf(const Model &m)
+{
+    const Window w = windowOf(m);
+    QStringList lines;
+    for (const Spec &s : m.specs)
+        for (const auto &[start, end] : instancesOf(s, w))
+            if (start <= w.end && end > w.start)
+                lines << s.uid + QLatin1Char('\t') + utc(start);
+    lines.sort();
+    return lines;
+}
+
 // Every (UID, start) that must be a task.
 QStringList manifestOf(const Model &m)
 {
     const Window w = windowOf(m);
     QStringList lines;
     for (const Spec &s : m.specs) {
-        QList<std::pair<qint64, qint64>> occurrences; // start, end
-        switch (s.kind) {
-        case Kind::Timed:
-        case Kind::Placed:
-            occurrences << std::pair{s.start, s.start + 3600};
-            break;
-        case Kind::AllDay: {
-            const QDate day = QDateTime::fromSecsSinceEpoch(s.start).date();
-            occurrences << std::pair{s.start, day.addDays(1).startOfDay().toSecsSinceEpoch()};
-            break;
-        }
-        case Kind::Weekly:
-            for (qint64 t = s.start; t <= w.end; t += 7 * 86400)
-                occurrences << std::pair{t, t + 3600};
-            break;
-        case Kind::Daily:
-            for (int i = 0; i < 10; ++i)
-                occurrences << std::pair{s.start + i * 86400, s.start + i * 86400 + 3600};
-            break;
-        }
+        const QList<std::pair<qint64, qint64>> occurrences = instancesOf(s, w);
         const bool series = s.kind == Kind::Weekly || s.kind == Kind::Daily;
         int future = 0;
         for (const auto &[start, end] : occurrences) {
@@ -560,6 +602,257 @@ int sync(const Options &o)
     return 0;
 }
 
+// ---------------------------------------------------------------- edits
+
+// The app's writes from the task side: each script line edits tasks made by
+// a sync through the calendar bridge, as the task services do, and the
+// model learns what the calendar must hold afterwards.
+//   retime N     N single events' tasks move 90 minutes later (all future)
+//   done N       N single tasks marked Done (their events go)
+//   delete N     N single tasks deleted (their events go)
+//   thisonly N   N series: the first task retitled and moved 30 minutes,
+//                "Save This Task Only" (a single event of its own)
+//   future N     N series: the second task retitled, "Save All Future Tasks"
+//   beyond N     N new tasks beyond the window saved three times (one event
+//                each), then marked Done there (no event)
+int edit(const Options &o)
+{
+    const QString vdir = QDir(o.value("vdir")).absolutePath();
+    auto model = Model::load(vdir);
+    if (!model) {
+        err() << "no generated model in " << vdir << "\n";
+        return 2;
+    }
+    Model &m = *model;
+    const Window w = windowOf(m);
+    Sandbox box;
+    if (!box.open(o.value("store"))) {
+        err() << "cannot open the store " << o.value("store") << "\n";
+        return 1;
+    }
+    Clock::setFixed(m.now);
+    CloudDefaults::shared().setValue(QStringLiteral("SyncPeriodType"), m.period);
+    CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), m.frequency);
+    CalendarEvent::setEventStoreFactory([&] { return std::make_shared<VdirEventStore>(vdir); });
+    CalendarEvent::installSystemCalendar();
+    StoreHooks::chosenCalendarIdentifiers = [] { return CalendarEvent::chosenIdentifierTexts(); };
+    StoreHooks::hasCalendarAccess = [] { return CalendarEvent::hasAccesToCalendar(); };
+    StoreHooks::hasAppleCalendarAccess = [] { return CalendarEvent::hasAccesToAppleCalendar(); };
+    StoreHooks::eventExists = [](const QString &uid) { return CalendarEvent::eventExists(uid); };
+    CalendarEvent::refreshSourcesIfNecessary();
+    CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
+    ObjectStore *store = StoreStacks::managedObjectContext();
+
+    QSet<QString> touched;
+    auto tasksOf = [](const QString &uid) {
+        std::vector<EntityTask *> found;
+        for (EntityTask *t : DBWorker::getAllTasksWithCalendarID(uid))
+            if (!t->isDeleted())
+                found.push_back(t);
+        return found;
+    };
+    // Specs of a kind with tasks to edit, in model order, each once.
+    auto pick = [&](int count, Kind kind, size_t tasksNeeded, qint64 room) {
+        QList<qsizetype> chosen;
+        for (qsizetype i = 0; i < m.specs.size() && chosen.size() < count; ++i) {
+            const Spec &s = m.specs[i];
+            if (s.kind != kind || s.cut || touched.contains(s.uid) || s.until || !s.skipped.isEmpty())
+                continue;
+            if (kind == Kind::Timed && (s.start < w.start || s.start + room > w.end))
+                continue;
+            if (tasksOf(s.uid).size() < tasksNeeded)
+                continue;
+            touched.insert(s.uid);
+            chosen << i;
+        }
+        return chosen;
+    };
+    auto eventFiles = [&](const QString &uid) {
+        VdirEventStore fresh(vdir);
+        fresh.refresh();
+        return int(fresh.eventsWithExternalIdentifier(uid).size());
+    };
+
+    int edits = 0;
+    for (const QString &line : readLines(o.value("script"))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty() || words.first().startsWith(QLatin1Char('#')))
+            continue;
+        const QString command = words.first();
+        const int count = words.value(1).toInt();
+        QList<qsizetype> gone;
+        if (command == QLatin1String("retime")) {
+            for (qsizetype i : pick(count, Kind::Timed, 1, 5400 + 3600)) {
+                EntityTask *t = tasksOf(m.specs[i].uid).front();
+                const QDateTime former = t->startDate();
+                t->setStartDate(former.addSecs(5400));
+                t->setDueDate(t->dueDate().addSecs(5400));
+                CalendarEvent::initEventCalendarFromTask(t, EventStore::FutureEvents, former, false);
+                m.specs[i].start += 5400;
+                ++edits;
+            }
+        } else if (command == QLatin1String("done") || command == QLatin1String("delete")) {
+            const bool done = command == QLatin1String("done");
+            for (qsizetype i : pick(count, Kind::Timed, 1, 3600)) {
+                EntityTask *t = tasksOf(m.specs[i].uid).front();
+                if (done) {
+                    t->setStatus(TaskStatusDone);
+                    CalendarEvent::removeEventCalendarFromTask(t, EventStore::FutureEvents, false);
+                } else {
+                    CalendarEvent::removeEventCalendarFromTask(t, EventStore::ThisEvent, true);
+                }
+                gone << i;
+                ++edits;
+            }
+        } else if (command == QLatin1String("thisonly")) {
+            for (qsizetype i : pick(count, Kind::Weekly, 1, 0)) {
+                EntityTask *t = tasksOf(m.specs[i].uid).front();
+                const QDateTime former = t->startDate();
+                t->setTitle(t->title() + QStringLiteral(" (this only)"));
+                t->setStartDate(former.addSecs(1800));
+                t->setDueDate(t->dueDate().addSecs(1800));
+                CalendarEvent::initEventCalendarFromTask(t, EventStore::ThisEvent, former, true);
+                m.specs[i].skipped << former.toSecsSinceEpoch();
+                Spec single = m.specs[i];
+                single.kind = Kind::Timed;
+                single.uid = t->calendarID();
+                single.start = former.toSecsSinceEpoch() + 1800;
+                single.title = t->title();
+                single.file.clear();
+                single.skipped.clear();
+                touched.insert(single.uid);
+                m.specs << single;
+                ++edits;
+            }
+        } else if (command == QLatin1String("future")) {
+            for (qsizetype i : pick(count, Kind::Weekly, 2, 0)) {
+                EntityTask *t = tasksOf(m.specs[i].uid)[1];
+                const QDateTime former = t->startDate();
+                t->setTitle(t->title() + QStringLiteral(" (from here)"));
+                CalendarEvent::initEventCalendarFromTask(t, EventStore::FutureEvents, former, true);
+                m.specs[i].until = former.toSecsSinceEpoch();
+                Spec later = m.specs[i];
+                later.uid = t->calendarID();
+                later.start = former.toSecsSinceEpoch();
+                later.title = t->title();
+                later.until = 0;
+                later.file.clear();
+                touched.insert(later.uid);
+                m.specs << later;
+                ++edits;
+            }
+        } else if (command == QLatin1String("beyond")) {
+            const QList<SystemCalendar> calendars = CalendarEvent::getAllAccessCalendars();
+            if (calendars.isEmpty())
+                return 1;
+            for (int n = 0; n < count; ++n) {
+                auto *t = store->create<EntityTask>();
+                const QDateTime start = QDateTime::fromSecsSinceEpoch(w.end).addDays(30 + n);
+                t->setTitle(QStringLiteral("Beyond %1").arg(n));
+                t->setType(1);
+                t->setStartDate(start);
+                t->setDueDate(start.addSecs(3600));
+                t->setTypeCalendarID(CalendarEvent::identifierOfCalendar(calendars.first()));
+                for (int save = 0; save < 3; ++save) {
+                    t->setDetails(QStringLiteral("save %1").arg(save));
+                    CalendarEvent::initEventCalendarFromTask(t, EventStore::FutureEvents, start, false);
+                }
+                const QString uid = t->calendarID();
+                if (uid.isEmpty() || eventFiles(uid) != 1) {
+                    err() << "beyond: " << eventFiles(uid) << " events for one task\n";
+                    return 1;
+                }
+                t->setStatus(TaskStatusDone);
+                CalendarEvent::removeEventCalendarFromTask(t, EventStore::FutureEvents, false);
+                if (eventFiles(uid) != 0 || !t->calendarID().isEmpty()) {
+                    err() << "beyond: the event of a Done task stayed\n";
+                    return 1;
+                }
+                ++edits;
+            }
+        } else {
+            err() << "unknown edit " << command << "\n";
+            return 2;
+        }
+        std::sort(gone.begin(), gone.end(), std::greater<>());
+        for (qsizetype i : gone)
+            m.specs.removeAt(i);
+        if (StoreError e = DBWorker::saveContext()) {
+            err() << "save failed: " << e.message << "\n";
+            return 1;
+        }
+    }
+    CalendarEvent::reset();
+    if (!box.close() || !m.save(vdir))
+        return 1;
+    if (!o.value("manifest").isEmpty() && !writeLines(o.value("manifest"), manifestOf(m)))
+        return 1;
+    out() << QJsonDocument(QJsonObject{{"edits", edits}}).toJson(QJsonDocument::Compact) << "\n";
+    return 0;
+}
+
+// What the calendar holds, read by our reader: one UID per file (overrides
+// share their master's) and every occurrence in the window as the model says.
+int verifyVdir(const Options &o)
+{
+    const QString vdir = QDir(o.value("vdir")).absolutePath();
+    auto model = Model::load(vdir);
+    if (!model) {
+        err() << "no generated model in " << vdir << "\n";
+        return 2;
+    }
+    const Window w = windowOf(*model);
+    VdirEventStore events(vdir);
+    events.refresh();
+    QStringList calendars;
+    for (const SystemCalendar &c : events.calendars())
+        calendars << c.identifier;
+    QHash<QString, QSet<QString>> uidsOfFile;
+    QHash<QString, QSet<QString>> filesOfUid;
+    for (const QString &c : calendars)
+        for (const Event &e : events.storedEvents(c)) {
+            uidsOfFile[c + QLatin1Char('/') + e.fileName].insert(e.uid);
+            filesOfUid[e.uid].insert(c + QLatin1Char('/') + e.fileName);
+        }
+    int shared = 0, split = 0;
+    for (auto it = uidsOfFile.constBegin(); it != uidsOfFile.constEnd(); ++it)
+        if (it->size() != 1) {
+            ++shared;
+            err() << "several UIDs in " << it.key() << "\n";
+        }
+    for (auto it = filesOfUid.constBegin(); it != filesOfUid.constEnd(); ++it)
+        if (it->size() != 1) {
+            ++split;
+            err() << "one UID in several files: " << it.key() << "\n";
+        }
+    QStringList found;
+    for (const Event &e : events.events(QDateTime::fromSecsSinceEpoch(w.start),
+                                        QDateTime::fromSecsSinceEpoch(w.end), calendars))
+        found << e.uid + QLatin1Char('\t') + utc(e.start.toSecsSinceEpoch());
+    found.sort();
+    const QStringList expected = occurrencesOf(*model);
+    const QSet<QString> want(expected.begin(), expected.end());
+    const QSet<QString> have(found.begin(), found.end());
+    int missing = 0, extra = 0;
+    for (const QString &p : expected)
+        if (!have.contains(p) && ++missing <= 20)
+            err() << "missing " << p << "\n";
+    for (const QString &p : found)
+        if (!want.contains(p) && ++extra <= 20)
+            err() << "extra " << p << "\n";
+    if (!o.value("pairs").isEmpty())
+        writeLines(o.value("pairs"), expected);
+    out() << QJsonDocument(QJsonObject{{"occurrences", int(found.size())},
+                                       {"expected", int(expected.size())},
+                                       {"missing", missing},
+                                       {"extra", extra},
+                                       {"filesWithSeveralUids", shared},
+                                       {"uidsInSeveralFiles", split}})
+                 .toJson(QJsonDocument::Compact)
+          << "\n";
+    return missing == 0 && extra == 0 && shared == 0 && split == 0 && found.size() == expected.size() ? 0 : 1;
+}
+
 // ---------------------------------------------------------------- checks
 
 QStringList taskPairs(const QString &storeFile, QStringList *dump)
@@ -677,8 +970,13 @@ int main(int argc, char *argv[])
         status = verify(o);
     else if (command == QLatin1String("dump"))
         status = dump(o);
+    else if (command == QLatin1String("edit"))
+        status = edit(o);
+    else if (command == QLatin1String("verify-vdir"))
+        status = verifyVdir(o);
     else
-        err() << "usage: qm-synccheck gen|sync|mutate|verify|dump ... (see the source's head)\n";
+        err() << "usage: qm-synccheck gen|sync|mutate|verify|dump|edit|verify-vdir ... (see the source's "
+                 "head)\n";
     out().flush();
     err().flush();
     return status;

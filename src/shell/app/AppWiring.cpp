@@ -29,8 +29,6 @@
 #include "task_editor/TaskEditor.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
-#include "tasks/table/SelectedTaskController.h"
-#include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskDeleteFlow.h"
 
 #include <cstdlib>
@@ -126,7 +124,6 @@ void AppWiring::installCalendarHooks()
         const auto calendar = CalendarEvent::getDefaultAccessCalendar();
         return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
     };
-    HomeTableHooks::calendarTitle = &calendarTitle;
     TaskDeleteFlow::calendarTitle = &calendarTitle;
 }
 
@@ -137,30 +134,14 @@ void AppWiring::installScreens()
     TabTaskViewController::install();
     TaskFilterItems::registerPickListLoaders();
 
-    // Task tables below the shell: panels in the main window's stack, the
-    // task context menu and the shared selection.
+    // Task tables below the shell (the home tables among them): panels in the
+    // main window's stack.
     TaskDeleteFlow::closePanels = [](const std::vector<EntityTask *> &tasks) {
         if (MainWindowController *main = mainWindow())
             main->removeAllDetailFromTasks(tasks);
     };
     HomeTableHooks::detailStack = &mainDetailStack;
     TabTaskViewController::detailStack = &mainDetailStack;
-    HomeTableHooks::addSelectedTask = [](EntityTask *task) {
-        SelectedTaskController::sharedCenter().addTask(task);
-    };
-    HomeTableHooks::removeSelectedTask = [](EntityTask *task) {
-        SelectedTaskController::sharedCenter().removeTask(task);
-    };
-    HomeTableHooks::taskMenu = [](EntityTask *task, QWidget *cell, const QPoint &globalPos,
-                                  HomeTableHooks::DidEditTask didEdit) {
-        auto *menu = new TaskContextMenu(task, cell ? cell->window() : nullptr);
-        QObject::connect(menu, &TaskContextMenu::didEditTask, menu,
-                         [didEdit](EntityTask *edited, double delay) {
-                             if (didEdit)
-                                 didEdit(edited, delay);
-                         });
-        menu->popupAt(globalPos);
-    };
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
 
     // The calendar screen of the "Calendar" row and the Calendar menu's Go To

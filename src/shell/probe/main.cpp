@@ -455,6 +455,35 @@ bool Probe::step(const QString &s)
                 return !DBWorker::saveContext();
             }
         return false;
+    } else if (verb == QLatin1String("save-task")) {
+        // As the editor saves: the next occurrence titled so (or the last)
+        // through the task services, questions answered by "answer:" steps.
+        const int eq = arg.indexOf(QLatin1Char('='));
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store || eq < 0)
+            return false;
+        std::vector<EntityTask *> found;
+        for (EntityTask *t : store->all<EntityTask>())
+            if (!t->isDeleted() && t->title() == arg.left(eq))
+                found.push_back(t);
+        if (found.empty())
+            return false;
+        auto when = [](const EntityTask *t) {
+            return t->startDate().isValid() ? t->startDate() : t->dueDate();
+        };
+        std::sort(found.begin(), found.end(),
+                  [&](EntityTask *a, EntityTask *b) { return when(a) < when(b); });
+        EntityTask *target = found.back();
+        for (EntityTask *t : found)
+            if (when(t) >= Clock::now().date().startOfDay()) {
+                target = t;
+                break;
+            }
+        QMTask task(target);
+        task.setTitle(arg.mid(eq + 1));
+        if (!TaskManager::saveTaskTemp(task, true))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("new-task")) {
         ObjectStore *store = StoreStacks::managedObjectContext();
         auto *t = store ? store->create<EntityTask>() : nullptr;
