@@ -91,8 +91,8 @@ bool homeClick(MainWindowController *main, const QString &title, const QString &
             if (task && task->title() == title) {
                 if (how == QLatin1String("dblclick")) {
                     const QPoint at = table->rectOfRow(i).center();
-                    QTest::mouseClick(table, Qt::LeftButton, {}, at);
-                    QTest::mouseDClick(table, Qt::LeftButton, {}, at);
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
                 } else {
                     table->didRightMouseClickRow(i, table->mapToGlobal(table->rectOfRow(i).center()));
                 }
