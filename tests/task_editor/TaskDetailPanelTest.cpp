@@ -56,6 +56,16 @@ public:
     EntityContacts *contact;
 };
 
+// A company or project panel made by the fake factories.
+class RecordPanel : public DetailPanel
+{
+public:
+    EntityCompany *company = nullptr;
+    EntityProject *project = nullptr;
+    EntityCompany *shownCompany() const override { return company; }
+    EntityProject *shownProject() const override { return project; }
+};
+
 class TaskDetailPanelTest : public ModelFixture
 {
 protected:
@@ -662,4 +672,65 @@ TEST_F(TaskDetailPanelTest, PreviewOpensNoPickerAndShowsNoDeleteButtons)
     // Back in preview every one is hidden again.
     panel->clickButtonEdit();
     EXPECT_FALSE(alertDelete->isVisible());
+}
+
+TEST_F(TaskDetailPanelTest, LinkButtonsOpenFindOrRaiseTheRecordsPanel)
+{
+    auto *acme = store()->create<EntityCompany>();
+    acme->setTitle("Acme");
+    auto *anna = store()->create<EntityContacts>();
+    anna->setFirstName("Anna");
+    anna->setLastName("Berg");
+    auto *site = store()->create<EntityProject>();
+    site->setTitle("Website");
+    EntityTask *record = appointment("Call Anna");
+    record->setDelegateToUser(anna);
+    record->setCompany(acme);
+    record->setProject(site);
+    std::map<QString, int> made;
+    PanelFactories::contactPanel = [&made](EntityContacts *c) -> DetailPanel * {
+        ++made["contact"];
+        return new ContactPanel(c);
+    };
+    PanelFactories::companyPanel = [&made](EntityCompany *c) -> DetailPanel * {
+        ++made["company"];
+        auto *p = new RecordPanel;
+        p->company = c;
+        return p;
+    };
+    PanelFactories::projectPanel = [&made](EntityProject *project) -> DetailPanel * {
+        ++made["project"];
+        auto *p = new RecordPanel;
+        p->project = project;
+        return p;
+    };
+    struct Case {
+        const char *kind;
+        void (TaskDetailViewController::*click)();
+    };
+    const Case cases[] = {{"contact", &TaskDetailViewController::clickButtonDelegateToUser},
+                          {"company", &TaskDetailViewController::clickButtonCompany},
+                          {"project", &TaskDetailViewController::clickButtonProject}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        open(record);
+        TaskDetailViewController *task = panel;
+        (task->*c.click)();
+        ASSERT_EQ(made[c.kind], 1);
+        ASSERT_EQ(stack->detailViewControllersArray().size(), 2u);
+        DetailPanel *linked = stack->detailViewControllersArray().back();
+        // On top: nothing happens.
+        (task->*c.click)();
+        EXPECT_EQ(made[c.kind], 1);
+        EXPECT_EQ(stack->detailViewControllersArray().size(), 2u);
+        // Lower in the stack: that panel comes to the top again, no new one.
+        stack->showDetail(task, &opener);
+        QApplication::processEvents();
+        ASSERT_EQ(stack->detailViewControllersArray().back(), task);
+        (task->*c.click)();
+        EXPECT_EQ(made[c.kind], 1);
+        EXPECT_EQ(stack->detailViewControllersArray().back(), linked);
+        stack->removeAllDetail();
+        QApplication::processEvents();
+    }
 }
