@@ -8,7 +8,7 @@
 #include "platform/SystemContacts.h"
 #include "platform/Workspace.h"
 #include "platform/calendar/Event.h"
-#include "recurrence/RepeatPicker.h"
+#include "recurrence/widgets/RepeatPicker.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/main_window/DetailPanelStack.h"

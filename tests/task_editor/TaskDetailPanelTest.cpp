@@ -92,7 +92,7 @@ protected:
     }
     TaskDetailViewController *open(EntityTask *record)
     {
-        EXPECT_FALSE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().ok());
         panel = new TaskDetailViewController(record);
         panel->delegate = &opener;
         stack->showDetail(panel, &opener);
@@ -733,4 +733,17 @@ TEST_F(TaskDetailPanelTest, LinkButtonsOpenFindOrRaiseTheRecordsPanel)
         stack->removeAllDetail();
         QApplication::processEvents();
     }
+}
+
+TEST_F(TaskDetailPanelTest, ReturnInTheTitleStartsALineAndTheRowGrows)
+{
+    open(appointment("Call"));
+    panel->clickButtonEdit();
+    const double oneLine = height(TaskRow::Title);
+    panel->textFieldTitle()->moveCursor(QTextCursor::End);
+    QTest::keyClick(panel->textFieldTitle(), Qt::Key_Return);
+    QTest::keyClicks(panel->textFieldTitle(), "Anna");
+    EXPECT_EQ(panel->currentTask().title(), "Call\nAnna");
+    EXPECT_TRUE(panel->editing()); // Return saves nothing
+    EXPECT_GT(height(TaskRow::Title), oneLine);
 }
