@@ -142,6 +142,57 @@ TEST_F(StoreFixture, ValuesSurviveReopenWithAbsenceKept)
     EXPECT_DOUBLE_EQ(t->colorCalendarR(), 0.25);
 }
 
+TEST_F(StoreFixture, SavesOfChangedValuesKeepEveryOtherValueOfTheRow)
+{
+    // A save writes only what changed: each step below changes a few values
+    // (texts, numbers, absence, a link, a link removed) of rows saved before,
+    // and every value of every row must read back after a restart.
+    auto *home = store()->create<EntityCategory>();
+    auto *work = store()->create<EntityCategory>();
+    auto *a = store()->create<EntityTask>();
+    auto *b = store()->create<EntityTask>();
+    a->setTitle(QStringLiteral("A"));
+    a->setDetails(QStringLiteral("first"));
+    a->setPriority(1);
+    a->setPosition(1);
+    a->setCategory(home);
+    b->setTitle(QStringLiteral("B"));
+    b->setPosition(2);
+    ASSERT_FALSE(store()->save());
+
+    a->setPosition(2);
+    b->setPosition(1);
+    ASSERT_FALSE(store()->save());
+    a->setCategory(work);
+    b->setDetails(QStringLiteral("second"));
+    b->setCategory(home);
+    ASSERT_FALSE(store()->save());
+    a->setNull(EntityTask::Attr::details);
+    b->setTitle(QStringLiteral("B2"));
+    b->setCategory(nullptr);
+    ASSERT_FALSE(store()->save());
+    // A change made and undone before the save writes nothing wrong either.
+    a->setPriority(3);
+    a->setPriority(1);
+    ASSERT_FALSE(store()->save());
+
+    const qint64 pa = a->primaryKey(), pb = b->primaryKey(), pw = work->primaryKey();
+    restart();
+    auto *ra = static_cast<EntityTask *>(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pa));
+    auto *rb = static_cast<EntityTask *>(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pb));
+    ASSERT_TRUE(ra && rb);
+    EXPECT_EQ(ra->title(), QStringLiteral("A"));
+    EXPECT_TRUE(ra->details().isNull());
+    EXPECT_EQ(ra->priority(), 1);
+    EXPECT_EQ(ra->position(), 2);
+    ASSERT_TRUE(ra->category());
+    EXPECT_EQ(ra->category()->primaryKey(), pw);
+    EXPECT_EQ(rb->title(), QStringLiteral("B2"));
+    EXPECT_EQ(rb->details(), QStringLiteral("second"));
+    EXPECT_EQ(rb->position(), 1);
+    EXPECT_EQ(rb->category(), nullptr);
+}
+
 TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfTheirStore)
 {
     auto *a = store()->create<EntityTask>();

@@ -409,6 +409,10 @@ StoreError ObjectStore::openFile()
     QString why;
     if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
         return writeFailure(corrupt(why));
+    // Room for the pages one save touches (a reorder rewrites thousands of
+    // rows): with SQLite's 2 MB default a large save spills pages to the
+    // file before it commits.
+    exec("PRAGMA cache_size=-16384");
     StoreError err = createOrUpgradeSchema(fresh ? 0 : version);
     if (err)
         return writeFailure(err);
@@ -1034,34 +1038,101 @@ bool ObjectStore::writeChanges(QString *error)
         return true;
     };
 
-    for (Record *r : m_inserted) {
-        const auto &ent = r->entity();
+    // Each kind's INSERT statement, made once per save: a save of thousands
+    // of rows of one kind builds no SQL text per row.
+    QHash<const EntityDescription *, sqlite3_stmt *> inserts;
+    const auto insertOf = [&](const EntityDescription &ent) -> sqlite3_stmt * {
+        if (auto it = inserts.constFind(&ent); it != inserts.constEnd())
+            return *it;
         const QList<QByteArray> cols = columnList(ent);
-        QByteArray sql = "INSERT INTO " + quoted(ent.name) + " (pk";
+        QByteArray insert = "INSERT INTO " + quoted(ent.name) + " (pk";
         QByteArray params = "?1";
         for (int i = 0; i < cols.size(); ++i) {
-            sql += ", " + cols[i];
+            insert += ", " + cols[i];
             params += ", ?" + QByteArray::number(i + 2);
         }
-        sql += ") VALUES (" + params + ')';
-        sqlite3_stmt *st = m_statements->get(sql);
+        insert += ") VALUES (" + params + ')';
+        sqlite3_stmt *st = m_statements->get(insert);
+        inserts.insert(&ent, st);
+        return st;
+    };
+
+    for (Record *r : m_inserted) {
+        sqlite3_stmt *st = insertOf(r->entity());
         if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || bindRow(st, r, 2) < 0 || !run(st))
             return failed();
         if (!writeJoins(r, false))
             return failed();
     }
-    for (Record *r : m_updated) {
-        if (r->isDeleted() || !r->m_changed)
-            continue;
+    // Updates in key order within each kind: the table's pages are visited
+    // once each, in order, however the rows were changed.
+    std::vector<Record *> updated;
+    updated.reserve(m_updated.size());
+    for (Record *r : m_updated)
+        if (!r->isDeleted() && r->m_changed)
+            updated.push_back(r);
+    std::sort(updated.begin(), updated.end(), [](const Record *a, const Record *b) {
+        if (&a->entity() != &b->entity())
+            return &a->entity() < &b->entity();
+        return a->m_pk < b->m_pk;
+    });
+    // An update writes the columns whose values changed (the others are in
+    // the file already): one statement per kind and set of changed columns.
+    const auto columnMask = [](Record *r) {
         const auto &ent = r->entity();
-        const QList<QByteArray> cols = columnList(ent);
-        if (!cols.isEmpty()) {
-            QByteArray sql = "UPDATE " + quoted(ent.name) + " SET ";
-            for (int i = 0; i < cols.size(); ++i)
-                sql += (i ? ", " : "") + cols[i] + " = ?" + QByteArray::number(i + 1);
-            sql += " WHERE pk = ?" + QByteArray::number(cols.size() + 1);
-            sqlite3_stmt *st = m_statements->get(sql);
-            const int next = st ? bindRow(st, r, 1) : -1;
+        const size_t n = ent.attributes.size();
+        quint64 mask = n >= 64 ? r->m_changed : r->m_changed & ((quint64(1) << n) - 1);
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            const auto &d = ent.relationships[size_t(rel)];
+            if (!d.toMany && d.storesLink)
+                mask |= r->m_changed & (quint64(1) << r->propertyOfRelationship(rel));
+        }
+        return mask;
+    };
+    QHash<std::pair<const EntityDescription *, quint64>, sqlite3_stmt *> updates;
+    const auto updateOf = [&](const EntityDescription &ent, quint64 mask) -> sqlite3_stmt * {
+        const auto key = std::pair(&ent, mask);
+        if (auto it = updates.constFind(key); it != updates.constEnd())
+            return *it;
+        QByteArray sql = "UPDATE " + quoted(ent.name) + " SET ";
+        int n = 0;
+        const auto set = [&](const QByteArray &column) {
+            ++n;
+            if (n > 1)
+                sql += ", ";
+            sql += column + " = ?" + QByteArray::number(n);
+        };
+        for (int a = 0; a < int(ent.attributes.size()); ++a)
+            if (mask & (quint64(1) << a))
+                set(quoted(ent.attributes[size_t(a)].name));
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel)
+            if (mask & (quint64(1) << (int(ent.attributes.size()) + rel)))
+                set(linkColumn(ent.relationships[size_t(rel)]));
+        sql += " WHERE pk = ?" + QByteArray::number(n + 1);
+        sqlite3_stmt *st = m_statements->get(sql);
+        updates.insert(key, st);
+        return st;
+    };
+    const auto bindChanged = [&](sqlite3_stmt *st, Record *r, quint64 mask) {
+        const auto &ent = r->entity();
+        int col = 1;
+        for (int a = 0; a < int(ent.attributes.size()); ++a)
+            if ((mask & (quint64(1) << a)) && !bindValue(st, col++, r->rawValue(a)))
+                return -1;
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            if (!(mask & (quint64(1) << r->propertyOfRelationship(rel))))
+                continue;
+            Record *t = r->toOne(rel);
+            if ((t ? sqlite3_bind_int64(st, col, t->m_pk) : sqlite3_bind_null(st, col)) != SQLITE_OK)
+                return -1;
+            ++col;
+        }
+        return col;
+    };
+    for (Record *r : updated) {
+        if (const quint64 mask = columnMask(r)) {
+            sqlite3_stmt *st = updateOf(r->entity(), mask);
+            const int next = st ? bindChanged(st, r, mask) : -1;
             if (next < 0 || sqlite3_bind_int64(st, next, r->m_pk) != SQLITE_OK || !run(st))
                 return failed();
         }
