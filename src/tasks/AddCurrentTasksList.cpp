@@ -1,11 +1,11 @@
 #include "tasks/AddCurrentTasksList.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
-#include "store/StoreHooks.h"
 #include "store/TaskValues.h"
 
 #include <QCollator>
@@ -91,7 +91,7 @@ std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
     } else {
         tasks = DBWorker::allTasks();
     }
-    if (StoreHooks::hasCalendarAccess && StoreHooks::hasCalendarAccess())
+    if (CalendarEvent::hasAccesToCalendar())
         tasks.erase(std::remove_if(tasks.begin(), tasks.end(), readOnly), tasks.end());
     return tasks;
 }
@@ -231,5 +231,5 @@ bool AddCurrentTasksList::done()
         else
             t->setDelegateToUser(contact);
     }
-    return !DBWorker::saveContext();
+    return DBWorker::saveContext().ok();
 }
