@@ -77,7 +77,7 @@ int main(int argc, char **argv)
         std::vector<double> times;
         for (int i = 0; i < 5; ++i) {
             today->setTitle(QStringLiteral("edited %1").arg(++edits));
-            if (DBWorker::saveContext())
+            if (DBWorker::saveContext().failed())
                 qFatal("save failed");
             times.push_back(bench::medianMs(1, [&] {
                 home.reload();

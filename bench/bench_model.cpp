@@ -61,7 +61,7 @@ int main(int argc, char **argv)
         largest->setTitle(QStringLiteral("Big project"));
         for (size_t i = 0; i < tasks.size(); i += 20)
             tasks[i]->setProject(largest);
-        if (store->save())
+        if (store->save().failed())
             qFatal("save failed");
         std::mt19937 rng(7);
         const double editMs = bench::medianMs(30, [&] {
@@ -69,7 +69,7 @@ int main(int argc, char **argv)
             QMTask copy(t);
             copy.setDetails(QStringLiteral("edited"));
             copy.setRepeat(QString());
-            TaskManager::saveTaskTemp(copy, true);
+            std::ignore = TaskManager::saveTaskTemp(copy, true);
         });
         const QMProject project(largest);
         const double orderMs = bench::medianMs(30, [&] { (void)project.sortedTasks(); });

@@ -67,7 +67,7 @@ int child()
         task.setTitle(QString::fromLatin1(title));
         task.setType(0);
         task.save();
-        return !DBWorker::saveContext();
+        return DBWorker::saveContext().ok();
     };
     t0 = Clock::now();
     if (!newToDo("first new task"))
@@ -78,7 +78,7 @@ int child()
     auto *edited = static_cast<EntityTask *>(tasks[tasks.size() / 2]);
     t0 = Clock::now();
     edited->setTitle(edited->title() + QStringLiteral(" (edited)"));
-    if (DBWorker::saveContext())
+    if (DBWorker::saveContext().failed())
         return 4;
     const double editMs = msSince(t0);
 
@@ -218,12 +218,12 @@ int main(int argc, char **argv)
         for (int i = 0; i < 5; ++i) {
             auto s = std::make_unique<ObjectStore>(StoreSchema::schema());
             openTimes.push_back(bench::medianMs(1, [&] {
-                if (s->open(path))
+                if (s->open(path).failed())
                     qFatal("open failed");
             }));
         }
         ObjectStore store(StoreSchema::schema());
-        if (store.open(path))
+        if (store.open(path).failed())
             qFatal("open failed");
         DidSaveHandling::attach(&store);
         std::vector<EntityTask *> tasks = store.all<EntityTask>().toVector();
@@ -232,7 +232,7 @@ int main(int argc, char **argv)
         const double saveMs = bench::medianMs(30, [&] {
             EntityTask *t = tasks[rng() % tasks.size()];
             t->setTitle(QStringLiteral("edited %1").arg(++edit_));
-            if (store.save())
+            if (store.save().failed())
                 qFatal("save failed");
         });
         QStringList ids;

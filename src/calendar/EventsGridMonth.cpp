@@ -389,7 +389,7 @@ void EventsGridMonth::barReleased(EventCalendarMonthView *bar)
     QPointer<EventsGridMonth> self(this);
     const int reloads = m_reloads;
     if (moved)
-        TaskManager::saveTaskTemp(copy, true);
+        std::ignore = TaskManager::saveTaskTemp(copy, true);
     // Whatever the answer; a save's "TaskChange" has rebuilt the bars already.
     if (self && m_reloads == reloads && !isRetired())
         reload();

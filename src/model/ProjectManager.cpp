@@ -71,7 +71,7 @@ bool ProjectManager::saveProjectTemp(QMProject &project)
     project.save();
     if (!project.project())
         return false;
-    if (const StoreError error = DBWorker::saveContext()) {
+    if (const StoreError error = DBWorker::saveContext(); error.failed()) {
         project.setProjectValues();
         Log::line(QStringLiteral("Can't Save Project! %@ %@"),
                   QStringLiteral("StoreError %1").arg(int(error.code)), error.message);

@@ -4,7 +4,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "model/Functional.h"
 #include "model/QMDate.h"
-#include "model/TaskDateField.h"
+#include "platform/TaskDateField.h"
 #include "model/TaskManager.h"
 #include "platform/Localization.h"
 #include "store/DBWorker.h"
@@ -20,6 +20,7 @@
 #include "store/TaskValues.h"
 
 #include <QTextDocument>
+#include <tuple>
 
 namespace
 {
@@ -490,8 +491,9 @@ void QMTask::changeStatusType(int status, bool autoSaved)
 void QMTask::applyStatus(bool autoSaved)
 {
     setExpirationDate(m_status == TaskStatusDone ? QMDate::date() : QDateTime());
+    // A refused or failed save was reported by the task services.
     if (autoSaved)
-        saveStatus();
+        std::ignore = saveStatus();
 }
 
 void QMTask::changeType(const QString &typeText)

@@ -104,7 +104,7 @@ public:
     void setTaskValues();
     void rollback() { setTaskValues(); }
     // Saves a status change at once through the task services.
-    bool saveStatus();
+    [[nodiscard]] bool saveStatus();
 
     bool isNewTask() const { return m_isNew; }
     bool isChangedTask() const;

@@ -38,6 +38,8 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &delegate,
                      [&delegate] { delegate.requestQuit(); });
     delegate.listenForReopen();
-    delegate.launch();
+    // A store that cannot be opened was reported; the run ends in order.
+    if (!delegate.launch())
+        return 1;
     return app.exec();
 }

@@ -59,7 +59,7 @@ StoreError DBWorker::saveContext(FailureNotice notice)
     if (!s)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     StoreError err = s->save();
-    if (!err) {
+    if (err.ok()) {
         failing = false;
         return err;
     }
@@ -68,6 +68,11 @@ StoreError DBWorker::saveContext(FailureNotice notice)
         StoreHooks::saveFailed(err);
     failing = true;
     return err;
+}
+
+void DBWorker::saveContextAndGoOn()
+{
+    [[maybe_unused]] const StoreError err = saveContext();
 }
 
 QString DBWorker::getIdFromObject(const Record *record)
@@ -221,6 +226,6 @@ EntityLocation *DBWorker::saveLocation(const QString &title, double latitude, do
     location->setTitle(title);
     location->setLatitude(latitude);
     location->setLongitude(longitude);
-    saveContext();
+    saveContextAndGoOn();
     return location;
 }

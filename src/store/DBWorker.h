@@ -43,7 +43,10 @@ public:
     // successful save is told to the user (StoreHooks::saveFailed) unless
     // the caller tells the user itself (the quit path).
     enum class FailureNotice { Tell, CallerTells };
-    static StoreError saveContext(FailureNotice notice = FailureNotice::Tell);
+    [[nodiscard]] static StoreError saveContext(FailureNotice notice = FailureNotice::Tell);
+    // The save of a caller that goes on whatever the outcome: a failure is
+    // logged (and told) by saveContext and the changes stay pending for the next save.
+    static void saveContextAndGoOn();
 
     static QString getIdFromObject(const Record *record);
     // The live record of the active store named by the identifier; nullptr

@@ -307,5 +307,5 @@ void DBWorker::removeAllTasksByCalendarIdentifier(const QString &identifierText)
         if (link.isEmpty() || !StoreHooks::eventExists(link))
             s->deleteRecord(t);
     }
-    saveContext();
+    saveContextAndGoOn();
 }

@@ -891,7 +891,7 @@ void DBWorker::newPositionInboxTask(const std::vector<int> &rows, int toIndex,
     for (size_t i = 0; i < full.size(); ++i)
         full[i]->setPosition(int(i) + 1);
     NotificationCenter::defaultCenter().post(QStringLiteral("PositionInboxTask"));
-    saveContext();
+    saveContextAndGoOn();
 }
 
 std::optional<qint64> DBWorker::effectiveDueDate(const EntityTask *task)

@@ -25,8 +25,8 @@ public:
     // The search index (SearchIndex::addIndexWithObject / deleteIndexWithObjects).
     static inline UpwardSlot<void(Record *)> addSearchIndex{"StoreHooks::addSearchIndex"};
     static inline UpwardSlot<void(Record *)> deleteSearchIndex{"StoreHooks::deleteSearchIndex"};
-    // A store that cannot be opened: tell the user and end. Default: log the
-    // message, show it in an alert and end the process with status 1.
+    // A store that cannot be opened (told once per store): the app tells the
+    // user and ends. Default: nothing; the store is then simply not there.
     static inline UpwardSlot<void(const StoreError &)> storeOpenFailed{"StoreHooks::storeOpenFailed"};
     // The first of a run of failed saves (DBWorker::saveContext): tell the
     // user why (a full disk, a store file that cannot be written). The

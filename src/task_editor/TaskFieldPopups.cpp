@@ -12,6 +12,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/IcloudManager.h"
+#include "store/TaskValues.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMString.h"
 
@@ -354,7 +355,7 @@ void TaskFieldPopups::fillStatus()
             m_preview.status = m_task.statusString();
             c.selected = indexOfTitle(c, m_preview.status);
         }
-        m_checkBoxDone = m_task.status() == 3;
+        m_checkBoxDone = m_task.status() == TaskStatusDone;
         setHeight(TaskRow::Status, m_panel.editing || m_panel.allowsModifyEvent ? 40 : 0);
     }
     notify();
@@ -367,7 +368,7 @@ void TaskFieldPopups::changeStatus(int index)
         return;
     m_task.changeStatus(titles[index], false);
     m_contents[TaskRow::Status].selected = index;
-    m_checkBoxDone = m_task.status() == 3;
+    m_checkBoxDone = m_task.status() == TaskStatusDone;
     if (isPanel())
         m_preview.status = m_task.statusString();
     notify();
@@ -388,7 +389,8 @@ void TaskFieldPopups::fillPriority()
             m_preview.priorityImage = 3;
         }
         const bool shown =
-            m_panel.editing || (m_task.priority().value_or(3) != 3 && m_panel.allowsModifyEvent);
+            m_panel.editing ||
+            (m_task.priority().value_or(TaskPriorityNone) != TaskPriorityNone && m_panel.allowsModifyEvent);
         setHeight(TaskRow::Priority, shown ? 40 : 0);
     }
     notify();

@@ -6,7 +6,7 @@
 #include "model/TaskManager.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
-#include "recurrence/RepeatPicker.h"
+#include "recurrence/widgets/RepeatPicker.h"
 #include "shell/DataConteiner.h"
 #include "shell/main_window/MainWindowController.h"
 #include "store/EntityCategory.h"

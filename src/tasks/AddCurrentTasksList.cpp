@@ -1,11 +1,11 @@
 #include "tasks/AddCurrentTasksList.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
-#include "store/StoreHooks.h"
 #include "store/TaskValues.h"
 
 #include <QCollator>
@@ -96,7 +96,7 @@ std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
         for (Record *r : DBWorker::getAllObjectsOFEntity(QStringLiteral("EntityTask"), {}, {}))
             tasks.push_back(static_cast<EntityTask *>(r));
     }
-    if (StoreHooks::hasCalendarAccess && StoreHooks::hasCalendarAccess())
+    if (CalendarEvent::hasAccesToCalendar())
         tasks.erase(std::remove_if(tasks.begin(), tasks.end(), readOnly), tasks.end());
     return tasks;
 }
@@ -366,5 +366,5 @@ bool AddCurrentTasksList::done()
         else
             t->setDelegateToUser(contact);
     }
-    return !DBWorker::saveContext();
+    return DBWorker::saveContext().ok();
 }

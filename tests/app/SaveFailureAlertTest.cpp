@@ -35,12 +35,12 @@ TEST(SaveFailureAlert, OneAlertPerRunOfFailuresNamingTheCauseAndNothingLost)
         ASSERT_NE(store, nullptr);
         auto *task = store->create<EntityTask>();
         task->setTitle(QStringLiteral("first"));
-        ASSERT_FALSE(DBWorker::saveContext());
+        ASSERT_TRUE((DBWorker::saveContext()).ok());
 
         FailingVfs::setFailure(c.failure);
         task->setTitle(QStringLiteral("second"));
         alerts.answer(QStringLiteral("OK"));
-        EXPECT_TRUE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().failed());
         ASSERT_EQ(alerts.shown().size(), 1);
         EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Your changes could not be saved"));
         const QString message = alerts.shown()[0].message;
@@ -48,18 +48,18 @@ TEST(SaveFailureAlert, OneAlertPerRunOfFailuresNamingTheCauseAndNothingLost)
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
         // Failing again: no second alert, the changes still pending.
         task->setTitle(QStringLiteral("third"));
-        EXPECT_TRUE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().failed());
         EXPECT_EQ(alerts.shown().size(), 1);
         EXPECT_TRUE(store->hasChanges());
         // The first save that can write writes them.
         FailingVfs::setFailure(FailingVfs::None);
-        EXPECT_FALSE(DBWorker::saveContext());
+        EXPECT_TRUE((DBWorker::saveContext()).ok());
         EXPECT_FALSE(store->hasChanges());
         // A new run of failures is told again.
         FailingVfs::setFailure(c.failure);
         task->setTitle(QStringLiteral("fourth"));
         alerts.answer(QStringLiteral("OK"));
-        EXPECT_TRUE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().failed());
         EXPECT_EQ(alerts.shown().size(), 2);
         FailingVfs::setFailure(FailingVfs::None);
 

@@ -64,7 +64,7 @@ protected:
         SelectedTaskController::sharedCenter().removeAllTasks();
         CalendarFixture::TearDown();
     }
-    void save() { ASSERT_FALSE(store()->save()); }
+    void save() { ASSERT_TRUE(store()->save().ok()); }
     std::unique_ptr<EventsForDaysGridWeek> week()
     {
         auto strip = std::make_unique<EventsForDaysGridWeek>(startWeek, endWeek);

@@ -9,6 +9,7 @@
 #include "calendar/WeekOfYear.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "store/StoreStacks.h"
 #include "store/DBWorker.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/ToolBarButton.h"
@@ -310,13 +311,13 @@ TEST_F(CalendarScreen, CalendarsButtonUnseenInTheSampleStoreKeepingItsPlace)
     const QPoint place = calendars->pos();
     screen.reset();
 
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), QStringLiteral("1"));
+    StoreStacks::switchTo(StoreStacks::Sample);
     ASSERT_TRUE(DBWorker::isSample());
     open();
     EXPECT_TRUE(screen->buttonCalendars()->isHidden());
     EXPECT_FALSE(screen->buttonCalendars()->isEnabled());
     EXPECT_EQ(screen->buttonCalendars()->pos(), place);
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), QStringLiteral("0"));
+    StoreStacks::switchTo(StoreStacks::User);
 }
 
 TEST_F(CalendarScreen, GoToDateSheet)

@@ -50,7 +50,7 @@ protected:
         WeekCalendarViewController::setSlideDuration(400);
         CalendarFixture::TearDown();
     }
-    void save() { ASSERT_FALSE(store()->save()); }
+    void save() { ASSERT_TRUE(store()->save().ok()); }
     // n all-day ToDos on 11 March and L lanes in its Monday-first week.
     void allDay(int n)
     {

@@ -434,7 +434,7 @@ TEST_F(ItemViews, Drawing)
 
 TEST_F(ItemViews, SampleStoreColoursByCategory)
 {
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), QStringLiteral("1"));
+    StoreStacks::switchTo(StoreStacks::Sample);
     ASSERT_TRUE(DBWorker::isSample());
     auto *category = store()->create<EntityCategory>();
     category->setTitle(QStringLiteral("Work"));
@@ -449,7 +449,7 @@ TEST_F(ItemViews, SampleStoreColoursByCategory)
     EXPECT_EQ(view.selectedBacgraundColor.rgb(), QColor::fromRgbF(1, 0.5, 0).rgb());
     EXPECT_EQ(NewEventView::bandColor().rgb(), QColor::fromRgbF(1, 0.5, 0).rgb());
     EXPECT_NEAR(NewEventView::bandColor().alphaF(), 0.85, 0.01);
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), QStringLiteral("0"));
+    StoreStacks::switchTo(StoreStacks::User);
     EXPECT_EQ(NewEventView::bandColor().rgb(), QColor(78, 107, 145).rgb());
 }
 
@@ -515,7 +515,7 @@ TEST_F(ItemViews, DeleteKey)
     readOnly->setAllowsContentModifications(false);
     readOnly->setCalendarTitle(QStringLiteral("Work"));
     EntityTask *plain = appointment("Plain");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     box(readOnly, {1, 100, 100, 40});
     box(plain, {1, 300, 100, 40});
     ScriptedAlerts alerts;

@@ -66,7 +66,7 @@ protected:
         MonthCalendarViewController::setSlideDuration(400);
         CalendarFixture::TearDown();
     }
-    void save() { ASSERT_FALSE(store()->save()); }
+    void save() { ASSERT_TRUE((store()->save()).ok()); }
 
     // March 2026 under en_US: five rows of 100 points, columns of 100.
     EventsGridMonth &showGrid(const QDateTime &month = d26(3, 11), QSize size = QSize(700, 500))

@@ -133,7 +133,7 @@ protected:
         SelectedTaskController::sharedCenter().removeAllTasks();
         CalendarFixture::TearDown();
     }
-    void save() { ASSERT_FALSE(store()->save()); }
+    void save() { ASSERT_TRUE(store()->save().ok()); }
 
     std::unique_ptr<QObject> owner;
     QStringList ranges;

@@ -62,7 +62,7 @@ TEST_F(SyncFixture, ASecondSyncChangesNothing)
     placed.longitude = 13.4049541;
     addWeekly(QStringLiteral("w"), QStringLiteral("Weekly"), at(3, 2, 9), 12);
     sync();
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
     const size_t count = tasks().size();
     sync();
     EXPECT_FALSE(store()->hasChanges());
@@ -115,7 +115,7 @@ TEST_F(SyncFixture, OneInvitationInTwoCalendarsKeepsATaskInEach)
              QStringLiteral("home"));
     for (int run = 0; run < 2; ++run) {
         sync();
-        ASSERT_FALSE(DBWorker::saveContext());
+        ASSERT_TRUE((DBWorker::saveContext()).ok());
         std::multiset<QString> calendars;
         for (EntityTask *t : tasksTitled(QStringLiteral("Party")))
             calendars.insert(t->typeCalendarID());
@@ -132,7 +132,7 @@ TEST_F(SyncFixture, TwoSeriesOfOneTitleKeepTheirOwnTasks)
     addWeekly(QStringLiteral("s2"), QStringLiteral("Standup"), at(3, 4, 9), 3);
     for (int run = 0; run < 2; ++run) {
         sync();
-        ASSERT_FALSE(DBWorker::saveContext());
+        ASSERT_TRUE((DBWorker::saveContext()).ok());
         std::multiset<QString> links;
         for (EntityTask *t : tasksTitled(QStringLiteral("Standup")))
             links.insert(t->calendarID());

@@ -449,7 +449,7 @@ TEST_F(OutboundSyncTest, TheSampleStoreDeletesWithoutTheCalendar)
     EntityTask *t = newTask(QStringLiteral("Kept off"), TaskTypeAppointment, at(3, 20, 9), at(3, 20, 10));
     CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
     ASSERT_EQ(files().size(), 1);
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     ASSERT_TRUE(DBWorker::isSample());
     EntityTask *sample = newTask(QStringLiteral("Sample"), TaskTypeAppointment, at(3, 20, 9), at(3, 20, 10));
     sample->setCalendarID(t->calendarID());

@@ -89,7 +89,7 @@ TEST_F(ProjectManagerTest, DatesAgainstTheTasks)
         EntityProject *record = storedProject(at(2024, 1, 1), at(2024, 12, 31));
         EntityTask *task = openTask("Task", 1, c.start, c.due, record);
         task->setStatus(c.status);
-        ASSERT_FALSE(DBWorker::saveContext());
+        ASSERT_TRUE(DBWorker::saveContext().ok());
         QMProject copy(record);
         copy.setStartDate(c.projectStart);
         copy.setDueDate(c.projectDue);
@@ -238,7 +238,7 @@ TEST_F(ProjectManagerTest, NewProjectsAreCheckedAgainstTheirTasks)
         posted.clear();
         EntityTask *task = openTask("Task", 1, c.taskStart, c.taskDue);
         task->setStatus(c.taskStatus);
-        ASSERT_FALSE(DBWorker::saveContext());
+        ASSERT_TRUE((DBWorker::saveContext()).ok());
         const size_t projectsBefore = store()->records(EntityProject::EntityIndex).size();
 
         QMProject copy;

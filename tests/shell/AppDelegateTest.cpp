@@ -1,4 +1,7 @@
 #include "ShellFixture.h"
+#include "support/FakeCalendarBridge.h"
+
+#include "calendar_sync/CalendarEvent.h"
 
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
@@ -26,6 +29,7 @@ protected:
     void TearDown() override
     {
         delegate.reset();
+        CalendarEvent::setBridge(nullptr);
         QFile::setPermissions(ContactsAccess::contactsFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(ContactsAccess::contactsFolder()).removeRecursively();
@@ -41,14 +45,11 @@ protected:
     // The calendar bridge answers with these states and counts its syncs.
     void bridge(bool access, int sourceType)
     {
-        CalendarBridge::hasAccesToAppleCalendar = [access] { return access; };
-        CalendarBridge::hasAccesToCalendar = [] {
-            return UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")) !=
-                   QLatin1String("NO");
-        };
-        CalendarBridge::getSourceType = [sourceType] { return sourceType; };
-        CalendarBridge::syncCalendarToApp = [this] { ++inbound; };
-        CalendarBridge::syncAppToCalendar = [this](bool) { ++outbound; };
+        calendar.access = access;
+        CalendarEvent::setBridge(&calendar);
+        CalendarHooks::getSourceType = [sourceType] { return sourceType; };
+        CalendarHooks::syncCalendarToApp = [this] { ++inbound; };
+        CalendarHooks::syncAppToCalendar = [this](bool) { ++outbound; };
     }
     void cloud(bool present)
     {
@@ -69,6 +70,7 @@ protected:
     }
 
     std::unique_ptr<AppDelegate> delegate;
+    FakeCalendarBridge calendar;
     QTemporaryDir cloudDir;
     int inbound = 0;
     int outbound = 0;
@@ -100,7 +102,7 @@ TEST_F(AppDelegateTest, DuplicateCategoriesAreMergedAtLaunch)
     twin->setTitle(QStringLiteral("Work"));
     auto *task = s->create<EntityTask>();
     task->setCategory(twin);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     StoreStacks::closeAll();
     launch();
     int works = 0;
@@ -251,7 +253,7 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
     EntityTask *three = taskWithAlert(QStringLiteral("Three"), Clock::now().addDays(3));
     three->setSecondAlert(Clock::now().addDays(3).addSecs(600));
     store()->create<EntityTask>()->setTitle(QStringLiteral("No alert"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
     UserNotification stale;
     stale.subtitle = QStringLiteral("stale");
@@ -282,6 +284,28 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
     EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("kept"));
 }
 
+TEST_F(AppDelegateTest, AStoreSwitchLeavesTheNotificationsOfTheActiveStoresTasks)
+{
+    launch();
+    taskWithAlert(QStringLiteral("Mine"), Clock::now().addDays(1));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    delegate->applicationDidResignActive();
+    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+
+    StoreStacks::switchTo(StoreStacks::Sample);
+    taskWithAlert(QStringLiteral("Sample"), Clock::now().addDays(2));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    QTest::qWait(20);
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("Sample"));
+
+    StoreStacks::switchTo(StoreStacks::User);
+    QTest::qWait(20);
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("Mine"));
+}
+
 TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
 {
     launch();
@@ -292,10 +316,10 @@ TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
     auto *todo = store()->create<EntityTask>();
     todo->setType(0);
     todo->setDueDate(Clock::now().addSecs(-3600)); // due today: not yet late
-    ASSERT_FALSE(DBWorker::saveContext());         // the save updates the badge
+    ASSERT_TRUE(DBWorker::saveContext().ok());     // the save updates the badge
     EXPECT_EQ(DockBadge::badgeLabel(), QStringLiteral("1"));
     late->setStatus(3);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(DockBadge::badgeLabel(), QString());
 }
 
@@ -304,7 +328,7 @@ TEST_F(AppDelegateTest, NotificationClickShowsOnlyALiveTask)
     launch();
     auto *task = store()->create<EntityTask>();
     task->setTitle(QStringLiteral("Call"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     std::vector<EntityTask *> shown;
     QObject owner;
     NotificationCenter::defaultCenter().observe(

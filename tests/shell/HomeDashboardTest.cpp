@@ -124,7 +124,7 @@ protected:
     // The dashboard, shown in a window of the given size.
     HomeTabViewController *show(QSize size = {900, 600})
     {
-        EXPECT_FALSE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().ok());
         home = std::make_unique<HomeTabViewController>();
         home->resize(size);
         home->show();
@@ -288,7 +288,7 @@ TEST_F(HomeDashboardTest, FollowsTaskChangesOnlyWhileShownAndResizesWithoutQuery
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(QStringLiteral("TaskChange")), 2);
 
     EntityTask *late = task(QStringLiteral("Late"), ToDo, at(8), at(9));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     for (const char *name : {"TaskChange", "CoreDataAddNewTask", "iCloudChange"}) {
         late->setDueDate(at(11)); // due today: not overdue
         NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
@@ -399,7 +399,7 @@ TEST_F(HomeDashboardTest, RightClickOpensTheTaskMenuAndAnEditReselectsTheRow)
     const QRect box = overdue()->checkBoxRectOfRow(0);
     const QImage open = drawn(overdue()).copy(box);
     a->setStatus(3);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     emit menu->didEditTask(a, 1.0);
     EXPECT_NE(drawn(overdue()).copy(box), open);
     EXPECT_EQ(overdue()->numberOfRows(), 2);
@@ -599,7 +599,7 @@ TEST_F(HomeDashboardTest, TheSampleStoreHidesTheCalendarsButton)
     EXPECT_EQ(home->buttonCalendars()->actionType(), ToolBarButton::Calendars);
     EXPECT_FALSE(home->buttonCalendars()->drawingPopupSection());
     home->hide();
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     home->show();
     EXPECT_FALSE(home->buttonCalendars()->isVisibleTo(home->toolBarView()));
     EXPECT_FALSE(home->buttonCalendars()->isEnabled());

@@ -308,7 +308,7 @@ TEST_F(MenusTest, OpenMainWindowClosesTheWelcomeWindowAndKeepsTheStore)
     EXPECT_NE(welcome->findChild<QMenuBar *>("mainMenu"), nullptr) << "the welcome window has the menus too";
     EXPECT_FALSE(main()->isVisible());
     EXPECT_TRUE(enabled("itemNewMainWindow"));
-    UserDefaults::standard().setValue("valueSwitchDatabase", 0);
+    StoreStacks::switchTo(StoreStacks::User);
     trigger("itemNewMainWindow");
     EXPECT_FALSE(welcome->isVisible());
     EXPECT_TRUE(main()->isVisible());
@@ -542,7 +542,7 @@ TEST_F(MenusTest, UndoAndRedoActOnTheStoreWhenNoFieldHasTheKeyboard)
     auto *task = store()->create<EntityTask>();
     task->setTitle("Report");
     task->setStatus(0);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     QApplication::processEvents();
     int reloads = 0;
     QObject owner;
@@ -551,7 +551,7 @@ TEST_F(MenusTest, UndoAndRedoActOnTheStoreWhenNoFieldHasTheKeyboard)
 
     main()->outlineViewListItem()->setFocus();
     task->setStatus(3);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     QApplication::processEvents();
     EXPECT_TRUE(enabled("itemUndo"));
     EXPECT_FALSE(enabled("itemRedo"));

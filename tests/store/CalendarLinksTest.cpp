@@ -132,7 +132,7 @@ TEST_F(CalendarLinksTest, TaskOfAnEventFromTitleAndLinkCandidates)
     check();
 
     // The same answers from a reloaded store.
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     std::map<std::string, QString> ids;
     for (const auto &[name, t] : named)
         ids[name] = t->identifier();
@@ -215,7 +215,7 @@ TEST_F(CalendarLinksTest, RemovingTasksOfGoneEventsNeedsAnAnsweringCalendar)
     otherCalendar->setTypeCalendarID(QStringLiteral("Home"));
     kept->setCalendarID(QStringLiteral("ev-kept"));
     gone->setCalendarID(QStringLiteral("ev-gone"));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     DBWorker::removeAllTasksByCalendarIdentifier(QStringLiteral("Work")); // no calendar to ask
     EXPECT_FALSE(gone->isDeleted());
@@ -288,7 +288,7 @@ TEST_F(CalendarLinksTest, OnlyAnExplicitFalseFlagMakesATaskReadOnly)
         EntityTask *t = task(c.name, 0, QDateTime(), QDateTime());
         if (c.flag)
             t->setAllowsContentModifications(*c.flag);
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE((store()->save()).ok());
         const bool access = c.access;
         StoreHooks::hasCalendarAccess = [access] { return access; };
         EXPECT_EQ(t->isReadOnly(), c.readOnly);

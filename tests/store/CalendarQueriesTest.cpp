@@ -330,10 +330,10 @@ TEST_F(CalendarQueriesTest, QueriesFollowUnsavedChangesDeletionsAndReopening)
     EXPECT_EQ(DBWorker::countStaleTasks(), 1u);
     other->setTypeCalendarID("Work");
     EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList());
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     store()->deleteRecord(call);
     EXPECT_EQ(DBWorker::countStaleTasks(), 0u);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     restart();
     EXPECT_TRUE(DBWorker::calendarDayOtherTasks(at(5, 6)).empty());

@@ -222,7 +222,7 @@ TEST_F(DayQueriesAcrossZonesTest, EveryDayQueryPutsEachInstantOnItsLocalDay)
             task(QString::fromUtf8(item.name), EmailCall, {}, item.at);
             task(QStringLiteral("todo ") + QString::fromUtf8(item.name), ToDo, item.at, item.at);
         }
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE((store()->save()).ok());
 
         for (int offset : {-1, 0, 1}) {
             const QDate day = c.day.addDays(offset);
@@ -286,7 +286,7 @@ TEST_F(DayQueriesAcrossZonesTest, DoneListSectionsByLocalDay)
             t->setStatus(3);
             t->setExpirationDate(item.at);
         }
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE((store()->save()).ok());
         std::map<int, QStringList> expected;
         for (const Item &item : c.items)
             expected[item.dayOffset] << QString::fromUtf8(item.name);

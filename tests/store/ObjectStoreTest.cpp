@@ -60,7 +60,7 @@ TEST_P(RelationshipTest, BothEndsHoldThroughSaveReopenAndDelete)
     link(a, p.rel, b);
     EXPECT_TRUE(linked(a, p.rel, b));
     EXPECT_TRUE(linked(b, d.inverse, a));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     const qint64 pa = a->primaryKey(), pb = b->primaryKey();
 
     restart();
@@ -76,7 +76,7 @@ TEST_P(RelationshipTest, BothEndsHoldThroughSaveReopenAndDelete)
     EXPECT_FALSE(b->isDeleted());
     EXPECT_FALSE(linked(b, d.inverse, a));
     EXPECT_FALSE(linked(a, p.rel, b));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     restart();
     EXPECT_EQ(store()->recordWithPrimaryKey(p.entity, pa), nullptr);
     b = store()->recordWithPrimaryKey(d.target, pb);
@@ -109,7 +109,7 @@ TEST_F(StoreFixture, DeletedRecordKeepsItsValuesAndIgnoresSetters)
 {
     auto *task = store()->create<EntityTask>();
     task->setTitle(QStringLiteral("Report"));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     store()->deleteRecord(task);
     task->setTitle(QStringLiteral("Other"));
     EXPECT_TRUE(task->isDeleted());
@@ -128,7 +128,7 @@ TEST_F(StoreFixture, ValuesSurviveReopenWithAbsenceKept)
     task->setDueSomeDay(true);
     task->setColorCalendarR(0.25);
     const qint64 pk = task->primaryKey();
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     restart();
     auto *t = static_cast<EntityTask *>(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pk));
     ASSERT_TRUE(t);
@@ -158,23 +158,23 @@ TEST_F(StoreFixture, SavesOfChangedValuesKeepEveryOtherValueOfTheRow)
     a->setCategory(home);
     b->setTitle(QStringLiteral("B"));
     b->setPosition(2);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
 
     a->setPosition(2);
     b->setPosition(1);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     a->setCategory(work);
     b->setDetails(QStringLiteral("second"));
     b->setCategory(home);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     a->setNull(EntityTask::Attr::details);
     b->setTitle(QStringLiteral("B2"));
     b->setCategory(nullptr);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     // A change made and undone before the save writes nothing wrong either.
     a->setPriority(3);
     a->setPriority(1);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
 
     const qint64 pa = a->primaryKey(), pb = b->primaryKey(), pw = work->primaryKey();
     restart();
@@ -197,7 +197,7 @@ TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfT
 {
     auto *a = store()->create<EntityTask>();
     auto *b = store()->create<EntityTask>();
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     const QString idA = a->identifier();
     const QString idB = b->identifier();
     EXPECT_TRUE(
@@ -207,12 +207,12 @@ TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfT
     EXPECT_EQ(store()->recordForIdentifier(idA)->identifier(), idA);
     store()->deleteRecord(store()->recordForIdentifier(idB));
     EXPECT_EQ(store()->recordForIdentifier(idB), nullptr);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     restart();
     EXPECT_EQ(store()->recordForIdentifier(idB), nullptr);
     auto *c = store()->create<EntityTask>();
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     EXPECT_NE(c->identifier(), idB);
     EXPECT_NE(c->identifier(), idA);
 
@@ -233,7 +233,7 @@ TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfT
         EXPECT_EQ(store()->recordForIdentifier(garbage), nullptr) << garbage.toStdString();
 
     // The other store never resolves this one's identifiers.
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     EXPECT_EQ(store()->recordForIdentifier(idA), nullptr);
 }
 
@@ -242,7 +242,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     ObjectStore *s = store();
     auto *kept = s->create<EntityNote>();
     kept->setTitle(QStringLiteral("kept"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     ASSERT_EQ(sqlite3_exec(s->handle(),
                            "CREATE TRIGGER boom BEFORE INSERT ON \"EntityNote\" WHEN NEW.title = 'boom' "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END",
@@ -262,7 +262,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     s->observeDidSave([&](const DidSaveInfo &) { ++didSaves; });
 
     const StoreError err = s->save();
-    ASSERT_TRUE(err);
+    ASSERT_TRUE(err.failed());
     EXPECT_TRUE(err.message.contains(QStringLiteral("refused")));
     EXPECT_EQ(didSaves, 0);
     EXPECT_TRUE(s->hasChanges());
@@ -271,7 +271,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     EXPECT_EQ(fileBytes(s->path() + QStringLiteral("-wal")), walBefore);
 
     ASSERT_EQ(sqlite3_exec(s->handle(), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(didSaves, 1);
     EXPECT_FALSE(s->hasChanges());
     const QString idTask = task->identifier(), idKept = kept->identifier(), idBad = bad->identifier();
@@ -287,7 +287,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     auto *cat = s->create<EntityCategory>();
     auto *task = s->create<EntityTask>();
     auto *gone = s->create<EntityTask>();
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     std::vector<DidSaveInfo> seen;
     s->observeDidSave([&](const DidSaveInfo &info) {
@@ -295,7 +295,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
         EXPECT_FALSE(info.store->hasChanges());
         if (seen.size() == 1) {
             info.store->create<EntityNote>();
-            EXPECT_FALSE(info.store->save()); // the store is clean: a handler may save
+            EXPECT_TRUE(info.store->save().ok()); // the store is clean: a handler may save
         }
     });
     task->setPosition(3);
@@ -303,7 +303,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     s->deleteRecord(gone);
     auto *fresh = s->create<EntityTask>();
     fresh->setTitle(QStringLiteral("new"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     ASSERT_EQ(seen.size(), 2u);
     const DidSaveInfo &first = seen[0];
@@ -321,7 +321,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     EXPECT_EQ(seen[1].inserted.size(), 1u);
 
     // Nothing to save: no did-save.
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(seen.size(), 2u);
     task->setPosition(3); // the same value is no change
     EXPECT_FALSE(s->hasChanges());
@@ -394,7 +394,7 @@ TEST_F(OpenErrorTest, SecondOpenerIsRefusedWhileTheFirstHoldsTheStore)
     EXPECT_EQ(err.code, StoreError::Locked);
     EXPECT_FALSE(second.isOpen());
     restart();
-    EXPECT_FALSE(second.open(StoreStacks::userStorePath()));
+    EXPECT_TRUE(second.open(StoreStacks::userStorePath()).ok());
 }
 
 TEST_F(StoreFixture, ReplaceStoreFileReloadsTheGraphAndRetiresOldRecords)
@@ -404,22 +404,22 @@ TEST_F(StoreFixture, ReplaceStoreFileReloadsTheGraphAndRetiresOldRecords)
     QDir().mkpath(FileManager::appFolderURL());
     {
         ObjectStore other(StoreSchema::schema());
-        ASSERT_FALSE(other.open(source));
+        ASSERT_TRUE(other.open(source).ok());
         other.create<EntityCategory>()->setTitle(QStringLiteral("From sample"));
-        ASSERT_FALSE(other.save());
+        ASSERT_TRUE(other.save().ok());
     }
     QFile::setPermissions(source, QFileDevice::ReadOwner);
     ObjectStore *s = store();
     auto *old = s->create<EntityTask>();
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     const StoreError replaced = s->replaceStoreFile(source);
-    ASSERT_FALSE(replaced) << replaced.message.toStdString();
+    ASSERT_TRUE(replaced.ok()) << replaced.message.toStdString();
     EXPECT_TRUE(old->isDeleted()); // still allocated
     ASSERT_EQ(s->all<EntityCategory>().size(), 1u);
     EXPECT_EQ(s->all<EntityCategory>()[0]->title(), QStringLiteral("From sample"));
     EXPECT_TRUE(s->all<EntityTask>().empty());
     s->create<EntityTask>();
-    EXPECT_FALSE(s->save()); // the copy is writable
+    EXPECT_TRUE(s->save().ok()); // the copy is writable
 }
 
 TEST_F(StoreFixture, ReplacingFromAMissingFileKeepsTheStoreOpenAndUnchanged)
@@ -427,7 +427,7 @@ TEST_F(StoreFixture, ReplacingFromAMissingFileKeepsTheStoreOpenAndUnchanged)
     ObjectStore *s = store();
     auto *task = s->create<EntityTask>();
     task->setTitle(QStringLiteral("mine"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     const StoreError err =
         s->replaceStoreFile(FileManager::appFolderURL() + QStringLiteral("/missing.sqlite"));
     EXPECT_EQ(err.code, StoreError::CopyFailed);
@@ -476,7 +476,7 @@ TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
         {"c becomes an appointment", [&] { c->setType(1); }, 3},
         {"b undated again", [&] { b->setNull(A::startDate); }, 7},
         {"b lowered", [&] { b->setPosition(2); }, 3},
-        {"saved", [&] { ASSERT_FALSE(s->save()); }, 3},
+        {"saved", [&] { ASSERT_TRUE((s->save()).ok()); }, 3},
         {"a deleted", [&] { s->deleteRecord(a); }, 2},
         {"c a ToDo again", [&] { c->setType(0); }, 7},
         {"a new one above", [&] { s->create<EntityTask>()->setPosition(40); }, 40},
@@ -490,10 +490,10 @@ TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
     }
 
     // A reload reads the records afresh.
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE((s->save()).ok());
     const QString path = s->path();
     s->close();
-    ASSERT_FALSE(s->open(path));
+    ASSERT_TRUE((s->open(path)).ok());
     EXPECT_EQ(s->keptMaximum(index), 40);
     EXPECT_EQ(s->keptMaximum(index), scan());
 }

@@ -35,9 +35,9 @@ QString savedStore(const QString &folder)
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/Model0.sqlite");
     ObjectStore s(StoreSchema::schema());
-    EXPECT_FALSE(s.open(path));
+    EXPECT_TRUE((s.open(path)).ok());
     s.create<EntityNote>()->setTitle(QStringLiteral("kept"));
-    EXPECT_FALSE(s.save());
+    EXPECT_TRUE((s.save()).ok());
     return path;
 }
 } // namespace
@@ -167,10 +167,10 @@ TEST_F(StoreFailuresTest, SavesFailingMidSessionKeepTheChangesForTheNextSave)
         const QString folder = FileManager::appFolderURL() + QStringLiteral("/session%1").arg(++run);
         const QString path = savedStore(folder);
         ObjectStore s(StoreSchema::schema());
-        ASSERT_FALSE(s.open(path));
+        ASSERT_TRUE((s.open(path)).ok());
         auto *note = s.create<EntityNote>();
         note->setTitle(QStringLiteral("first"));
-        ASSERT_FALSE(s.save());
+        ASSERT_TRUE((s.save()).ok());
 
         FailingVfs::setFailure(c.failure);
         const auto before = folderState(folder, false);
@@ -187,10 +187,10 @@ TEST_F(StoreFailuresTest, SavesFailingMidSessionKeepTheChangesForTheNextSave)
         EXPECT_EQ(folderState(folder, false), before);
 
         FailingVfs::setFailure(FailingVfs::None);
-        EXPECT_FALSE(s.save());
+        EXPECT_TRUE((s.save()).ok());
         EXPECT_FALSE(s.hasChanges());
         s.close();
-        ASSERT_FALSE(s.open(path));
+        ASSERT_TRUE((s.open(path)).ok());
         QStringList titles;
         for (EntityNote *n : s.all<EntityNote>())
             titles << n->title();

@@ -47,7 +47,7 @@ protected:
         }
         tasks[1]->setCategory(category);
         tasks[1]->addTagsObject(tag);
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE((store()->save()).ok());
         log().removeAllActions();
     }
     StoreUndoLog &log() { return *StoreUndoLog::of(store()); }
@@ -68,7 +68,7 @@ TEST_F(UndoTest, TickingDoneIsUndoneSavedAndRedone)
 {
     EntityTask *b = tasks[1];
     b->setStatus(3);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     ASSERT_TRUE(log().canUndo());
     EXPECT_FALSE(log().canRedo());
 
@@ -77,11 +77,11 @@ TEST_F(UndoTest, TickingDoneIsUndoneSavedAndRedone)
     EXPECT_TRUE(store()->hasChanges()) << "the undo is a change to save";
     EXPECT_FALSE(log().canUndo());
     EXPECT_TRUE(log().canRedo());
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
 
     ASSERT_TRUE(log().redo());
     EXPECT_EQ(b->status(), 3);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     EXPECT_EQ(reloaded(b->primaryKey())->status(), 3);
 }
 
@@ -94,7 +94,7 @@ TEST_F(UndoTest, DeletedTaskComesBackWithItsLinksBeforeAndAfterTheDeleteWasSaved
         const QString id = b->identifier();
         store()->deleteRecord(b);
         if (savedDelete)
-            ASSERT_FALSE(store()->save());
+            ASSERT_TRUE((store()->save()).ok());
         ASSERT_TRUE(log().undo());
 
         EXPECT_FALSE(b->isDeleted());
@@ -106,7 +106,7 @@ TEST_F(UndoTest, DeletedTaskComesBackWithItsLinksBeforeAndAfterTheDeleteWasSaved
         EXPECT_EQ(store()->find(StoreEntity::Task, EntityTask::Attr::title, QStringLiteral("b")),
                   std::vector<Record *>{b})
             << "back in the title index";
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE((store()->save()).ok());
 
         const qint64 pk = b->primaryKey();
         EntityTask *again = reloaded(pk);
@@ -125,20 +125,20 @@ TEST_F(UndoTest, UndoingAnInsertTakesTheRecordOutAndRedoBringsItBack)
     auto *d = store()->create<EntityTask>();
     d->setTitle(QStringLiteral("d"));
     d->setProject(project);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     const qint64 pk = d->primaryKey();
 
     ASSERT_TRUE(log().undo());
     EXPECT_TRUE(d->isDeleted());
     EXPECT_EQ(titles(project->task()), (std::vector<QString>{"a", "b", "c"}));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     EXPECT_EQ(store()->recordWithPrimaryKey(StoreEntity::Task, pk), nullptr);
 
     ASSERT_TRUE(log().redo());
     EXPECT_FALSE(d->isDeleted());
     EXPECT_EQ(d->title(), "d");
     EXPECT_EQ(d->project(), project);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     EntityTask *again = reloaded(pk);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->title(), "d");

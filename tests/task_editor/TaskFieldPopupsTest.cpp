@@ -96,7 +96,7 @@ TEST_F(TaskFieldPopupsTest, CategoryItemsSelectionAndPreviewWithAndWithoutSample
         {true, {"Errands", "Work"}, "Errands"},
     };
     for (const Case &c : cases) {
-        UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), c.sample ? 1 : 0);
+        StoreStacks::switchTo(c.sample ? StoreStacks::Sample : StoreStacks::User);
         category("Work", 6);
         category("Errands", 7);
         for (TaskEditorKind kind : kinds) {

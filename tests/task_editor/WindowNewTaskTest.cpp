@@ -399,7 +399,7 @@ TEST_F(WindowNewTaskTest, LocationFieldAnswersToTheWindow)
     office->setTitle("Office");
     auto *home = store()->create<EntityLocation>();
     home->setTitle("Home");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     open();
     LocationPopup *field = window->labelLocationContent();
     ASSERT_NE(field, nullptr);
@@ -470,7 +470,7 @@ TEST_F(WindowNewTaskTest, ChosenLocationIsSavedAndTheFieldLetGoOnClose)
     UserDefaults::standard().setValue("GeoServicesEnabled", false);
     auto *office = store()->create<EntityLocation>();
     office->setTitle("Office");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE((store()->save()).ok());
     open();
     LocationPopup *field = window->labelLocationContent();
     field->showPopover();

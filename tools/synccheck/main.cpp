@@ -580,7 +580,7 @@ int sync(const Options &o)
     CalendarEvent::handleChangedCalendars();
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
     CalendarEvent::syncCalendarToAppWithTask(nullptr);
-    if (StoreError e = DBWorker::saveContext()) {
+    if (StoreError e = DBWorker::saveContext(); e.failed()) {
         err() << "save failed: " << e.message << "\n";
         return 1;
     }
@@ -777,7 +777,7 @@ int edit(const Options &o)
         std::sort(gone.begin(), gone.end(), std::greater<>());
         for (qsizetype i : gone)
             m.specs.removeAt(i);
-        if (StoreError e = DBWorker::saveContext()) {
+        if (StoreError e = DBWorker::saveContext(); e.failed()) {
             err() << "save failed: " << e.message << "\n";
             return 1;
         }

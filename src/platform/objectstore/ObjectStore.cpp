@@ -335,7 +335,7 @@ StoreError ObjectStore::open(const QString &path)
     }
     m_lock = std::move(lock);
     StoreError err = openFile();
-    if (err) {
+    if (err.failed()) {
         if (m_db) {
             m_statements.reset();
             sqlite3_close(m_db);
@@ -414,7 +414,7 @@ StoreError ObjectStore::openFile()
     // file before it commits.
     exec("PRAGMA cache_size=-16384");
     StoreError err = createOrUpgradeSchema(fresh ? 0 : version);
-    if (err)
+    if (err.failed())
         return writeFailure(err);
     return load();
 }
@@ -1287,7 +1287,7 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
 {
     if (!m_db)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
-    if (StoreError err = save())
+    if (StoreError err = save(); err.failed())
         return err;
     // What came from outside is not the user's to undo, and the steps
     // recorded so far may no longer fit it.
@@ -1315,7 +1315,7 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
     std::erase_if(m_observers, [](const Observer &o) { return o.token == 0; });
     local.insert(local.end(), m_observers.begin(), m_observers.end());
     m_observers = std::move(local);
-    if (err || !written)
+    if (err.failed() || !written)
         return err;
 
     const std::vector<Observer> observers = m_importObservers;

@@ -9,7 +9,7 @@
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/CalendarBridge.h"
+#include "shell/app/CalendarHooks.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/home/HomeTableHooks.h"
@@ -29,8 +29,6 @@
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/TaskDeleteFlow.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -82,10 +80,8 @@ void AppWiring::installStoreHooks()
     StoreHooks::saveFailed = [](const StoreError &error) {
         Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
     };
-    StoreHooks::storeOpenFailed = [](const StoreError &error) {
-        Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
-        std::exit(1);
-    };
+    // A store that cannot be opened: the message, and the run ends.
+    StoreHooks::storeOpenFailed = &AppDelegate::storeCannotOpen;
 }
 
 void AppWiring::installCalendarHooks()
@@ -99,21 +95,16 @@ void AppWiring::installCalendarHooks()
     StoreHooks::ownCalendar = &CalendarEvent::ownCalendarInfo;
     DuplicateRemoval::initEventCalendarFromTask = &CalendarEvent::initEventCalendarFromTask;
 
-    // The life cycle's calls; each activation asks the system afresh.
-    CalendarBridge::hasAccesToAppleCalendar = [] {
-        CalendarEvent::forgetAuthorization();
-        return CalendarEvent::hasAccesToAppleCalendar();
-    };
-    CalendarBridge::hasAccesToCalendar = &CalendarEvent::hasAccesToCalendar;
-    CalendarBridge::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
-    CalendarBridge::getSourceType = &CalendarEvent::getSourceType;
-    CalendarBridge::isOurCalendar = &CalendarEvent::isOurCalendar;
-    CalendarBridge::tryCreateMessageForBanEditingRepeatTask =
+    // The life cycle's calls (access itself is asked of CalendarEvent directly).
+    CalendarHooks::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
+    CalendarHooks::getSourceType = &CalendarEvent::getSourceType;
+    CalendarHooks::isOurCalendar = &CalendarEvent::isOurCalendar;
+    CalendarHooks::tryCreateMessageForBanEditingRepeatTask =
         &CalendarEvent::tryCreateMessageForBanEditingRepeatTask;
-    CalendarBridge::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
-    CalendarBridge::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
-    CalendarBridge::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
-    CalendarBridge::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
+    CalendarHooks::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
+    CalendarHooks::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
+    CalendarHooks::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
+    CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
 
     CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
         const auto calendar = CalendarEvent::calendarOfIdentifier(text);
@@ -168,7 +159,7 @@ void AppWiring::installScreens()
             // The pane's closing sync, on the store in use; saved like the activation's.
             if (!StoreStacks::managedObjectContext())
                 return;
-            CalendarBridge::syncCalendarToApp();
+            CalendarHooks::syncCalendarToApp();
             (void)DBWorker::saveContext();
         });
     };

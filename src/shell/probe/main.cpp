@@ -74,7 +74,8 @@
 //                          state "filter": label, button state and enabled flag, the stored record)
 //
 // Without --root the folders are temporary and removed at the end. The exit
-// status is 0 when every step could run, 1 otherwise.
+// status is 0 when every step could run, 1 otherwise, and 2 when the app
+// ended at launch (its store could not be opened; no step ran).
 
 #include "AttachProbe.h"
 #include "CalendarProbe.h"
@@ -154,12 +155,15 @@ struct Probe {
     bool quit = false;
     std::unique_ptr<AppDelegate> delegate;
 
-    void launch()
+    // False when the app ended at launch (a store that cannot be opened).
+    bool launch()
     {
         delegate = std::make_unique<AppDelegate>();
         QObject::connect(delegate.get(), &AppDelegate::quitRequested, [this] { quit = true; });
-        delegate->launch();
+        if (!delegate->launch())
+            return false;
         settle(400); // the first row is selected after 0.3 s
+        return true;
     }
 
     static void settle(int ms)
@@ -374,7 +378,7 @@ bool Probe::step(const QString &s)
         delegate.reset();
         StoreStacks::closeAll();
         quit = false;
-        launch();
+        return launch();
     } else if (verb == QLatin1String("fail-saves")) {
         ObjectStore *store = StoreStacks::managedObjectContext();
         if (!store)
@@ -451,7 +455,7 @@ bool Probe::step(const QString &s)
         for (EntityTask *t : store->all<EntityTask>())
             if (t->title() == arg.left(eq)) {
                 t->setTitle(arg.mid(eq + 1));
-                return !DBWorker::saveContext();
+                return DBWorker::saveContext().ok();
             }
         return false;
     } else if (verb == QLatin1String("save-task")) {
@@ -490,7 +494,7 @@ bool Probe::step(const QString &s)
             return false;
         t->setTitle(arg);
         t->setCreationDate(Clock::now());
-        return !DBWorker::saveContext();
+        return DBWorker::saveContext().ok();
     } else if (verb == QLatin1String("alert-task")) {
         const int eq = arg.indexOf(QLatin1Char('='));
         bool ok = false;
@@ -510,7 +514,7 @@ bool Probe::step(const QString &s)
         for (EntityTask *t : store->all<EntityTask>())
             if (t->title() == arg) {
                 TaskManager::deleteTask(t);
-                return !DBWorker::saveContext();
+                return DBWorker::saveContext().ok();
             }
         return false;
     } else if (verb == QLatin1String("find")) {
@@ -826,7 +830,14 @@ int main(int argc, char *argv[])
                 UserDefaults::standard().setValue(it.key(), it.value().toVariant());
         }
     }
-    probe.launch();
+    if (!probe.launch()) {
+        // The app ended at launch, as it does for a store it cannot open.
+        QTextStream(stdout) << QJsonDocument(probe.state()).toJson(QJsonDocument::Indented);
+        Alert::setAnswerer(nullptr);
+        probe.delegate.reset();
+        StoreStacks::closeAll();
+        return 2;
+    }
     if (MainWindowController *w = probe.main())
         w->resize(size);
 
@@ -838,7 +849,7 @@ int main(int argc, char *argv[])
             QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
             json.remove(QStringLiteral("defaults"));
             probe.errors << FixtureLoader::load(StoreStacks::managedObjectContext(), json);
-            if (StoreError err = DBWorker::saveContext())
+            if (StoreError err = DBWorker::saveContext(); err.failed())
                 probe.errors << err.message;
             if (MainWindowController *w = probe.main()) {
                 w->loadContactsGroup();

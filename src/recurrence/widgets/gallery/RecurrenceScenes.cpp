@@ -2,8 +2,8 @@
 // grids. They register themselves; a gallery that links this library whole
 // shows them.
 
-#include "recurrence/RepeatCalendar.h"
-#include "recurrence/RepeatPicker.h"
+#include "recurrence/widgets/RepeatCalendar.h"
+#include "recurrence/widgets/RepeatPicker.h"
 #include "uikit/gallery/GalleryPage.h"
 #include "uikit/gallery/GalleryScenes.h"
 

@@ -1,6 +1,6 @@
-#include "recurrence/RepeatCalendar.h"
+#include "recurrence/widgets/RepeatCalendar.h"
 
-#include "recurrence/RepeatCalendarItem.h"
+#include "recurrence/widgets/RepeatCalendarItem.h"
 #include "uikit/style/QMColor.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "recurrence/FrequencyPopUp.h"
+#include "recurrence/widgets/FrequencyPopUp.h"
 
 #include <QMenu>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "recurrence/RepeatCalendarItem.h"
+#include "recurrence/widgets/RepeatCalendarItem.h"
 
 #include "recurrence/RepeatCalendarModel.h"
 #include "uikit/style/QMColor.h"

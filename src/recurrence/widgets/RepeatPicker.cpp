@@ -1,9 +1,9 @@
-#include "recurrence/RepeatPicker.h"
+#include "recurrence/widgets/RepeatPicker.h"
 
 #include "platform/Localization.h"
-#include "recurrence/FrequencyPopUp.h"
+#include "recurrence/widgets/FrequencyPopUp.h"
 #include "recurrence/InternationalControl.h"
-#include "recurrence/RepeatCalendar.h"
+#include "recurrence/widgets/RepeatCalendar.h"
 #include "uikit/fields/Label.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/style/QMColor.h"
