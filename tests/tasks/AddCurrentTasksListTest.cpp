@@ -249,7 +249,7 @@ TEST_F(AddCurrentTasksListTest, ALongListShowsItsFirstRowsFirstInTheFinalOrder)
     for (int i = 0; i < 2400; ++i)
         all.push_back(task(
             (QByteArray(words[i % 13]) + (i % 3 ? QByteArray::number(i % 7) : QByteArray())).constData()));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     auto *contact = store()->create<EntityContacts>();
 
     // The order does not depend on the order the tasks come in.

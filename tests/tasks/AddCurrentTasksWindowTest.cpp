@@ -114,7 +114,7 @@ TEST_F(AddCurrentTasksWindowTest, ALongListOpensWithItsFirstRowsAndTheRestFollow
 {
     for (int i = 0; i < 2500; ++i)
         task(QByteArray("Task " + QByteArray::number(i)).constData());
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     QPointer<AddCurrentTasksWindow> kept;
     AddCurrentTasksWindow *w = AddCurrentTasksWindow::open(kept, project);
     QAbstractItemModel *model = w->tableViewAddCurrentTasks()->model();
