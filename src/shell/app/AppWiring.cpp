@@ -4,6 +4,7 @@
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/settings/QMSetiingsWindowController.h"
+#include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
@@ -105,6 +106,8 @@ void AppWiring::installCalendarHooks()
     CalendarHooks::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
     CalendarHooks::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
     CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
+    // The calendar screen's "Calendars" button opens the chooser.
+    CalendarsAppleWindowController::install();
 
     CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
         const auto calendar = CalendarEvent::calendarOfIdentifier(text);
