@@ -1,5 +1,6 @@
 #include "calendar/CalendarViews.h"
 #include "notes_search/SearchIndex.h"
+#include "notes_search/SearchViewController.h"
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/home/HomeTabViewController.h"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
 
     // The subsystems' hooks into the store, set before the first store access.
     SearchIndex::install();
+    SearchViewController::install();
     HomeTabViewController::install();
     TaskTableWiring::install();
     TabTaskViewController::install();

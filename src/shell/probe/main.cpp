@@ -39,6 +39,8 @@
 //   edit-task:TITLE=NEW    rename a task of the active store and save
 //   new-task:TITLE         a new ToDo in the active store, saved
 //   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
+//   result:TITLE           double-click the search popover's row showing TITLE (a record or a
+//                          header; state "popover": shown, height and rows of the results)
 //   attach:TITLE           open the attach-existing-tasks window for the project or contact of this title
 //   attach-row:TITLE       click the attach window's first task row whose title begins with TITLE
 //   calendar-screen:day|week[=YYYY-MM-DD]  a day or week screen in the list area
@@ -60,11 +62,13 @@
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
+#include "SearchProbe.h"
 #include "TaskTableProbe.h"
 
 #include "calendar/CalendarViews.h"
 #include "model/QMContactGroup.h"
 #include "notes_search/SearchIndex.h"
+#include "notes_search/SearchViewController.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -103,6 +107,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -288,7 +294,18 @@ bool Probe::step(const QString &s)
                               : static_cast<QWidget *>(w);
         if (what == QLatin1String("welcome"))
             target = delegate->window();
-        if (!target || !target->grab().save(file))
+        if (!target)
+            return false;
+        QPixmap shot = target->grab();
+        if (target == w) {
+            // Floating windows of the main window (the search results) as
+            // the screen would show them over it.
+            QPainter painter(&shot);
+            for (QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (child->isWindow() && child->isVisible())
+                    painter.drawPixmap(w->mapFromGlobal(child->mapToGlobal(QPoint(0, 0))), child->grab());
+        }
+        if (!shot.save(file))
             return false;
     } else if (verb == QLatin1String("wait")) {
         settle(arg.toInt());
@@ -396,6 +413,8 @@ bool Probe::step(const QString &s)
         t->setTitle(arg);
         t->setCreationDate(Clock::now());
         return !DBWorker::saveContext();
+    } else if (verb == QLatin1String("result")) {
+        return SearchProbe::doubleClickResult(w, arg);
     } else if (verb == QLatin1String("find")) {
         searchResults.clear();
         for (EntitySearchIndex *row : DBWorker::searchEntityWithString(arg)) {
@@ -560,7 +579,9 @@ QJsonObject Probe::state() const
         const QLineEdit *field = w->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
         out.insert(QStringLiteral("search"),
                    QJsonObject{{QStringLiteral("text"), field ? field->text() : QString()},
-                               {QStringLiteral("focused"), field && field->hasFocus()}});
+                               {QStringLiteral("focused"), field && field->hasFocus()},
+                               {QStringLiteral("cursor"), field ? field->cursorPosition() : -1}});
+        out.insert(QStringLiteral("popover"), SearchProbe::state(w));
     }
     if (delegate && delegate->mainMenu()) {
         // Each item as its menu would show it now.
@@ -668,6 +689,7 @@ int main(int argc, char *argv[])
     });
 
     SearchIndex::install();
+    SearchViewController::install();
     HomeTabViewController::install();
     TaskTableWiring::install();
     TabTaskViewController::install();
