@@ -13,6 +13,7 @@
 #include "platform/Alert.h"
 #include "store/DidSaveHandling.h"
 #include "store/FileManager.h"
+#include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
     const std::vector<int> sizes = bench::sizes(argc, argv, {1000, 10000, 100000});
 
-    SearchIndex::install();
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     // Seeded tasks that a rule refuses answer their alert at once.
     Alert::setAnswerer([](const AlertRequest &) { return int(Alert::FirstButton); });
     std::printf("%-8s %16s %20s %18s\n", "tasks", "new ToDo ms", "edited task ms", "project order ms");

@@ -157,7 +157,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", folder.path().toUtf8() + "/config");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SearchIndex::install();
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     // The seed's tasks of a system calendar are hidden: the task filter runs.
     StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Home")}; };
     for (int tasks : bench::sizes(argc, argv, {10000, 100000}))

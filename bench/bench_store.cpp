@@ -6,6 +6,7 @@
 #include "SeedStore.h"
 
 #include "store/DidSaveHandling.h"
+#include "store/StoreHooks.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -19,7 +20,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const std::vector<int> sizes = bench::sizes(argc, argv, {1000, 10000, 100000});
     QTemporaryDir dir;
-    SearchIndex::install();
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     std::printf("%-8s %14s %18s %18s\n", "tasks", "open+load ms", "save 1 task ms", "id look-up us");
     for (int n : sizes) {
         const QString path = dir.path() + QStringLiteral("/bench-%1.sqlite").arg(n);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include <QColor>
 #include <QString>
 #include <functional>
@@ -10,9 +12,11 @@
 // they answer none (no such calendar).
 struct CalendarLookups {
     // The colour of the calendar with this identifier text.
-    static inline std::function<std::optional<QColor>(const QString &calendarID)> colorOfCalendar;
+    static inline UpwardSlot<std::optional<QColor>(const QString &calendarID)> colorOfCalendar{
+        "CalendarLookups::colorOfCalendar"};
     // The colour of the calendar new tasks go to.
-    static inline std::function<std::optional<QColor>()> defaultCalendarColor;
+    static inline UpwardSlot<std::optional<QColor>()> defaultCalendarColor{
+        "CalendarLookups::defaultCalendarColor"};
 
     static void reset()
     {

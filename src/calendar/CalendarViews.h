@@ -1,9 +1,16 @@
 #pragma once
 
-// The calendar views' hooks into the rest of the app, set once where the app
-// is wired: the home dashboard's day column is a day screen for today.
+#include <QDateTime>
+#include <functional>
+
+class QWidget;
+
+// What the calendar views give the rest of the app (the app's wiring hands
+// it on): the home dashboard's day column is a day screen for a date.
 class CalendarViews
 {
 public:
-    static void install();
+    // A day screen for `date` inside `host`; itemSelected runs when one of
+    // its items is selected.
+    static QWidget *dayCalendar(const QDateTime &date, QWidget *host, std::function<void()> itemSelected);
 };

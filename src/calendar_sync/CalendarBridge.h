@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/calendar/CalendarSource.h"
+#include "platform/calendar/SystemCalendar.h"
+
 #include <QDateTime>
 #include <QString>
+#include <vector>
 
 class EntityTask;
 
@@ -23,4 +27,10 @@ public:
     // Removes the task's event; with isDeleteTasks the record is deleted too
     // (span 1: with the later stored tasks of its series). Does not save.
     virtual void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks) = 0;
+
+    // The system's calendars and their sources; none without access.
+    virtual std::vector<SystemCalendar> calendars() { return {}; }
+    virtual std::vector<CalendarSource> sources() { return {}; }
+    // The system's calendar for new events (its identifier); empty for none.
+    virtual QString defaultCalendarIdentifier() { return {}; }
 };

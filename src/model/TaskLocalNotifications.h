@@ -1,27 +1,28 @@
 #pragma once
 
-#include <functional>
-
 class EntityTask;
 
-// Where the task services hand a task's alerts to the local notifications
-// when there is no calendar access. The store's notification support plugs
-// in here (remove: take the task's scheduled notifications off; schedule:
-// add one per alert that is not yet past). Unset hooks do nothing.
+// A task's alerts as local notifications, for when there is no calendar
+// access: remove takes the task's scheduled notifications off the
+// user-notification centre, schedule adds one per alert that is not yet
+// past (EntityTask::newLocalNotification), none for a done task. Tests may
+// put a recorder in place of the centre's scheduler.
 class TaskLocalNotifications
 {
 public:
-    static inline std::function<void(EntityTask *)> remove;
-    static inline std::function<void(EntityTask *)> schedule;
+    virtual ~TaskLocalNotifications() = default;
 
-    static void removeNotifications(EntityTask *task)
-    {
-        if (remove)
-            remove(task);
-    }
-    static void scheduleNotifications(EntityTask *task)
-    {
-        if (schedule)
-            schedule(task);
-    }
+    virtual void remove(EntityTask *task);
+    virtual void schedule(EntityTask *task);
+
+    // Through the scheduler in use; nothing for no task.
+    static void removeNotifications(EntityTask *task);
+    static void scheduleNotifications(EntityTask *task);
+    // Afterwards the scheduled notifications are exactly those of the
+    // active store's tasks with alerts (resigning active, a store switch).
+    static void rescheduleAll();
+
+    // The scheduler in use; nullptr restores the centre's. Not owned.
+    static void setShared(TaskLocalNotifications *scheduler);
+    static TaskLocalNotifications &shared();
 };

@@ -16,7 +16,6 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/EntityURL.h"
-#include "store/StoreHooks.h"
 
 namespace
 {
@@ -63,12 +62,6 @@ private:
 };
 
 } // namespace
-
-void SearchIndex::install()
-{
-    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
-    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
-}
 
 bool SearchIndex::isIndexed(const Record *record)
 {

@@ -18,9 +18,6 @@ class Record;
 class SearchIndex
 {
 public:
-    // Points the store's did-save and import upkeep at this index.
-    static void install();
-
     // Writes the record's rows by its kind; other kinds are ignored. Rows the
     // record already has stay.
     static void addIndexWithObject(Record *record);

@@ -67,11 +67,6 @@ SearchViewController::~SearchViewController()
     delete m_popover.data();
 }
 
-void SearchViewController::install()
-{
-    SearchResults::factory = [] { return std::unique_ptr<SearchResults>(new SearchViewController); };
-}
-
 void SearchViewController::showPopover(QWidget *anchor)
 {
     if (!anchor || !m_popover)

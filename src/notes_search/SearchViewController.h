@@ -25,9 +25,6 @@ public:
     explicit SearchViewController(QObject *parent = nullptr);
     ~SearchViewController() override;
 
-    // Makes the search bars use this popover (SearchResults::factory).
-    static void install();
-
     bool isPopoverShown() const override { return m_showPopover; }
     void showPopover(QWidget *anchor) override;
     void changeFileterString(const QString &text) override;

@@ -1,16 +1,8 @@
-#include "calendar/CalendarViews.h"
-#include "notes_search/SearchIndex.h"
-#include "notes_search/SearchViewController.h"
+#include "platform/MakerInfo.h"
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/home/HomeTabViewController.h"
-#include "shell/app/TaskTableWiring.h"
-#include "tasks/lists/TabTaskViewController.h"
+#include "shell/app/AppWiring.h"
 #include "shell/app/SingleInstance.h"
-#include "platform/MakerInfo.h"
-#include "shell/help/MenuHelp.h"
-#include "shell/welcome/StartWindowController.h"
-#include "tasks/TaskFilterItems.h"
 
 #include <QApplication>
 
@@ -28,17 +20,8 @@ int main(int argc, char *argv[])
     if (SingleInstance::askRunningInstanceToReopen())
         return 0;
 
-    // The subsystems' hooks into the store, set before the first store access.
-    SearchIndex::install();
-    SearchViewController::install();
-    HomeTabViewController::install();
-    TaskTableWiring::install();
-    TabTaskViewController::install();
-    CalendarViews::install();
-    TaskFilterItems::registerPickListLoaders();
-
-    AppDelegate::startWindowFactory = [] { return new StartWindowController; };
-    StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
+    // Every upward slot and screen, set before the first store access.
+    AppWiring::install();
     AppDelegate delegate;
     QObject::connect(&delegate, &AppDelegate::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     TerminationSignals termination;

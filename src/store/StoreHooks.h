@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include "platform/objectstore/StoreError.h"
 #include "store/CalendarEventInfo.h"
 
@@ -17,27 +19,28 @@ class StoreHooks
 public:
     // The contact name order (DataConteiner::contactsDisplayOrder): 0 puts
     // the given name first, anything else the family name. Default: 0.
-    static inline std::function<int()> contactsDisplayOrder;
+    static inline UpwardSlot<int()> contactsDisplayOrder{"StoreHooks::contactsDisplayOrder"};
     // Updates the dock badge (AppDelegate::badgeUpdata). Default: nothing.
-    static inline std::function<void()> badgeUpdate;
+    static inline UpwardSlot<void()> badgeUpdate{"StoreHooks::badgeUpdate"};
     // The search index (SearchIndex::addIndexWithObject / deleteIndexWithObjects).
-    static inline std::function<void(Record *)> addSearchIndex;
-    static inline std::function<void(Record *)> deleteSearchIndex;
+    static inline UpwardSlot<void(Record *)> addSearchIndex{"StoreHooks::addSearchIndex"};
+    static inline UpwardSlot<void(Record *)> deleteSearchIndex{"StoreHooks::deleteSearchIndex"};
     // A store that cannot be opened: tell the user and end. Default: log the
     // message, show it in an alert and end the process with status 1.
-    static inline std::function<void(const StoreError &)> storeOpenFailed;
+    static inline UpwardSlot<void(const StoreError &)> storeOpenFailed{"StoreHooks::storeOpenFailed"};
     // The identifier texts of the chosen system calendars
     // (CalendarEvent::getAllAccessCalendars). Default: none, as without
     // calendar access.
-    static inline std::function<QStringList()> chosenCalendarIdentifiers;
+    static inline UpwardSlot<QStringList()> chosenCalendarIdentifiers{
+        "StoreHooks::chosenCalendarIdentifiers"};
     // CalendarEvent::hasAccesToCalendar / hasAccesToAppleCalendar. Default: no access.
-    static inline std::function<bool()> hasCalendarAccess;
-    static inline std::function<bool()> hasAppleCalendarAccess;
+    static inline UpwardSlot<bool()> hasCalendarAccess{"StoreHooks::hasCalendarAccess"};
+    static inline UpwardSlot<bool()> hasAppleCalendarAccess{"StoreHooks::hasAppleCalendarAccess"};
     // Whether the system calendar holds an event with this external
     // identifier. Unset: the store cannot tell, and deletes nothing.
-    static inline std::function<bool(const QString &)> eventExists;
+    static inline UpwardSlot<bool(const QString &)> eventExists{"StoreHooks::eventExists"};
     // The program's own calendar (CalendarEvent::getCalendar). Default: none.
-    static inline std::function<std::optional<CalendarInfo>()> ownCalendar;
+    static inline UpwardSlot<std::optional<CalendarInfo>()> ownCalendar{"StoreHooks::ownCalendar"};
 
     static int displayOrder() { return contactsDisplayOrder ? contactsDisplayOrder() : 0; }
     // Clears every hook (tests).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeCalendarBridge.h"
+#include "support/FakeCalendarBridge.h"
 
 #include "calendar_sync/CalendarEvent.h"
 #include "model/TaskLocalNotifications.h"
@@ -19,6 +19,18 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Logs "remove TITLE" and "schedule TITLE" instead of scheduling.
+class RecordedNotifications : public TaskLocalNotifications
+{
+public:
+    explicit RecordedNotifications(QStringList &log) : m_log(log) {}
+    void remove(EntityTask *task) override { m_log << "remove " + task->title(); }
+    void schedule(EntityTask *task) override { m_log << "schedule " + task->title(); }
+
+private:
+    QStringList &m_log;
+};
+
 // A fresh user store, a fixed clock (Thursday 2 May 2024, 10:00), the fake
 // calendar bridge, recorded local-notification calls and a log of the
 // change notifications of tasks and projects.
@@ -33,10 +45,7 @@ protected:
         StoreHooks::reset();
         Clock::setFixed(at(2024, 5, 2, 10, 0));
         CalendarEvent::setBridge(&calendar);
-        TaskLocalNotifications::remove = [this](EntityTask *t) { notificationLog << "remove " + t->title(); };
-        TaskLocalNotifications::schedule = [this](EntityTask *t) {
-            notificationLog << "schedule " + t->title();
-        };
+        TaskLocalNotifications::setShared(&notifications);
         observer = std::make_unique<QObject>();
         for (const char *name :
              {"TaskChange", "CoreDataAddNewTask", "ReloadTasks", "CoreDataAddNewProject", "ProjectChange"})
@@ -49,8 +58,7 @@ protected:
     {
         observer.reset();
         CalendarEvent::setBridge(nullptr);
-        TaskLocalNotifications::remove = nullptr;
-        TaskLocalNotifications::schedule = nullptr;
+        TaskLocalNotifications::setShared(nullptr);
         Clock::reset();
         StoreStacks::closeAll();
         StoreHooks::reset();
@@ -86,6 +94,7 @@ protected:
 
     FakeCalendarBridge calendar;
     QStringList notificationLog;
+    RecordedNotifications notifications{notificationLog};
     std::vector<Notification> posted;
     std::unique_ptr<QObject> observer;
 };

@@ -29,7 +29,8 @@ protected:
     {
         StoreFixture::SetUp();
         SearchCache::clear();
-        SearchIndex::install();
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     }
     void TearDown() override
     {

@@ -25,8 +25,11 @@ protected:
     {
         ShellFixture::SetUp();
         SearchCache::clear();
-        SearchIndex::install();
-        SearchViewController::install();
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+        SearchResults::factory = [] {
+            return std::unique_ptr<SearchResults>(std::make_unique<SearchViewController>());
+        };
         NotificationCenter::defaultCenter().observe(QStringLiteral("ClickTableSearch"), &owner,
                                                     [this](const Notification &n) { posted << n.object; });
     }

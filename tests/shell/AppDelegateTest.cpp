@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/app/AppWiring.h"
 #include "shell/app/CloudDefaults.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
@@ -29,6 +30,8 @@ protected:
     }
     void launch()
     {
+        // The store's hooks as the app sets them (the badge follows saves).
+        AppWiring::installStoreHooks();
         delegate = std::make_unique<AppDelegate>();
         delegate->launch();
     }

@@ -14,7 +14,8 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        SearchIndex::install();
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
         StoreHooks::badgeUpdate = [this] { ++badges; };
     }
     std::vector<EntitySearchIndex *> rowsOf(Record *r)

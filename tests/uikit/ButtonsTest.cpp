@@ -189,6 +189,50 @@ TEST_F(PopUpButtonTest, APressOpensTheMenuOverTheButton)
     EXPECT_TRUE(reported.isEmpty());
 }
 
+TEST_F(PopUpButtonTest, HeadingsSeparatorsAndCirclesKeepTheirPositions)
+{
+    PopUpContent content;
+    content.items = {PopUpItem::heading(QStringLiteral("iCloud")), PopUpItem::item(QStringLiteral("Home"), Qt::red),
+                     PopUpItem::separator(), PopUpItem::heading(QStringLiteral("Local")),
+                     PopUpItem::item(QStringLiteral("Errands"), Qt::green)};
+    content.selected = -1;
+    button->setContent(content);
+    const QList<QAction *> actions = button->buttonMenu()->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_FALSE(actions[3]->isEnabled());
+    EXPECT_FALSE(actions[1]->icon().isNull());
+    // Nothing selected: no title, no mark.
+    EXPECT_EQ(button->selectIndex(), -1);
+    EXPECT_TRUE(button->title().isEmpty());
+    EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{false, false, false, false, false}));
+    // A heading cannot be chosen; an item reports its own position.
+    actions[0]->trigger();
+    actions[4]->trigger();
+    EXPECT_EQ(reported, QList<int>{4});
+    EXPECT_EQ(button->title(), QStringLiteral("Errands"));
+
+    // The same entries keep the menu; a new selection, state and tip apply.
+    content.selected = 1;
+    content.enabled = false;
+    content.showArrow = false;
+    content.toolTip = QStringLiteral("Why");
+    QMenu *menu = button->buttonMenu();
+    button->setContent(content);
+    EXPECT_EQ(button->buttonMenu(), menu);
+    EXPECT_EQ(button->selectIndex(), 1);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(button->showArrow());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Why"));
+    // A "None" placeholder shows without a check mark.
+    PopUpItem none = PopUpItem::item(QStringLiteral("None"));
+    none.checkable = false;
+    button->setContent({{none}, 0, false, false, QString()});
+    EXPECT_EQ(button->title(), QStringLiteral("None"));
+    EXPECT_EQ(marks(button->buttonMenu()), QList<bool>{false});
+}
+
 // --- QMPopUpAddTask ----------------------------------------------------------
 
 class AddTaskTest : public Window

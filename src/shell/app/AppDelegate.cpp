@@ -1,5 +1,6 @@
 #include "shell/app/AppDelegate.h"
 
+#include "model/TaskLocalNotifications.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -41,14 +42,6 @@ QString yesNo(bool value)
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
     g_shared = this;
-    StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
-    // Every save that touches tasks updates the launcher badge and the
-    // sidebar's counts.
-    StoreHooks::badgeUpdate = [this] {
-        badgeUpdata();
-        if (m_mainWindow)
-            m_mainWindow->countTasksBadge();
-    };
     m_mainMenu = new MainMenu(this);
     m_badgeTimer.setInterval(60 * 1000);
     connect(&m_badgeTimer, &QTimer::timeout, this, &AppDelegate::badgeUpdata);
@@ -57,8 +50,6 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 AppDelegate::~AppDelegate()
 {
     UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(nullptr);
-    StoreHooks::badgeUpdate = nullptr;
-    StoreHooks::contactsDisplayOrder = nullptr;
     delete m_mainWindow.data();
     delete m_window.data();
     if (g_shared == this)
@@ -226,12 +217,7 @@ void AppDelegate::applicationDidResignActive()
     if (!CalendarBridge::access()) {
         // Local notifications stand in for calendar alarms: afterwards the
         // scheduled ones are exactly those of the tasks with alerts.
-        UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
-        for (const UserNotification &n : center.scheduledNotifications())
-            center.removeScheduledNotification(n);
-        for (EntityTask *task : DBWorker::getAllTasksWithAlert())
-            for (const UserNotification &n : task->newLocalNotification())
-                center.scheduleNotification(n);
+        TaskLocalNotifications::rescheduleAll();
     }
     badgeUpdata();
     DBWorker::saveContext();

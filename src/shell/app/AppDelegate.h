@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -73,7 +75,7 @@ public:
 
     // The welcome window, built by its own screen; without it the
     // "Start page" button leaves the main window in place.
-    static inline std::function<QWidget *()> startWindowFactory;
+    static inline UpwardSlot<QWidget *()> startWindowFactory{"AppDelegate::startWindowFactory"};
 
     // Listens for later launches (the app's entry calls it).
     bool listenForReopen();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
@@ -35,11 +37,13 @@ class PanelFactories
 {
 public:
     // A new task panel for the task.
-    static inline std::function<DetailPanel *(EntityTask *task)> taskPanel;
+    static inline UpwardSlot<DetailPanel *(EntityTask *task)> taskPanel{"PanelFactories::taskPanel"};
     // A new project panel with a back button for the project.
-    static inline std::function<DetailPanel *(EntityProject *project)> projectPanel;
+    static inline UpwardSlot<DetailPanel *(EntityProject *project)> projectPanel{
+        "PanelFactories::projectPanel"};
     // A new, not yet shown new-task window with the presets.
-    static inline std::function<QWidget *(const NewTaskPresets &presets)> newTaskWindow;
+    static inline UpwardSlot<QWidget *(const NewTaskPresets &presets)> newTaskWindow{
+        "PanelFactories::newTaskWindow"};
 
     static void reset()
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include "shell/menus/ValidatedMenu.h"
 
 #include <QPointer>
@@ -29,7 +31,7 @@ public:
 
     // Makes the settings window; set by the settings screens. Without it
     // Preferences opens nothing.
-    static inline std::function<QWidget *()> settingsWindowFactory;
+    static inline UpwardSlot<QWidget *()> settingsWindowFactory{"MenuQuillmate::settingsWindowFactory"};
 
 private:
     QPointer<QWidget> m_settings;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include "shell/menus/MenuValidation.h"
 #include "shell/menus/ValidatedMenu.h"
 
@@ -42,8 +44,8 @@ public:
 
     // Makes the Go To Date sheet on parent, whose Show button calls action
     // with the picked date; set by the calendar screens.
-    static inline std::function<QWidget *(QWidget *parent, std::function<void(const QDateTime &)> action)>
-        goToDateSheetFactory;
+    static inline UpwardSlot<QWidget *(QWidget *parent, std::function<void(const QDateTime &)> action)>
+        goToDateSheetFactory{"SubMenuCalendar::goToDateSheetFactory"};
     // The delay before Week, Month and Next act (100 ms; tests shorten it).
     static inline int delayMs = 100;
 

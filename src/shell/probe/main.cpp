@@ -38,6 +38,9 @@
 //   tile:NAME              click a welcome tile (GetStarted, Sample, UserGuide)
 //   edit-task:TITLE=NEW    rename a task of the active store and save
 //   new-task:TITLE         a new ToDo in the active store, saved
+//   alert-task:TITLE=MIN   a new ToDo due in a day, its alert MIN minutes from now, saved through
+//                          the task services (state "notifications": the scheduled local ones)
+//   delete-task:TITLE      delete the task through the task services and save
 //   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
 //   result:TITLE           double-click the search popover's row showing TITLE (a record or a
 //                          header; state "popover": shown, height and rows of the results)
@@ -65,10 +68,9 @@
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
 
-#include "calendar/CalendarViews.h"
 #include "model/QMContactGroup.h"
-#include "notes_search/SearchIndex.h"
-#include "notes_search/SearchViewController.h"
+#include "model/QMTask.h"
+#include "model/TaskManager.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -76,10 +78,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/help/MenuHelp.h"
-#include "shell/home/HomeTabViewController.h"
-#include "shell/app/TaskTableWiring.h"
-#include "tasks/lists/TabTaskViewController.h"
+#include "shell/app/AppWiring.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
@@ -94,7 +93,7 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
-#include "tasks/TaskFilterItems.h"
+#include "store/TaskValues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -415,6 +414,28 @@ bool Probe::step(const QString &s)
         return !DBWorker::saveContext();
     } else if (verb == QLatin1String("result")) {
         return SearchProbe::doubleClickResult(w, arg);
+    } else if (verb == QLatin1String("alert-task")) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int minutes = eq < 0 ? 0 : arg.mid(eq + 1).toInt(&ok);
+        if (!ok)
+            return false;
+        QMTask task;
+        task.setTitle(arg.left(eq));
+        task.setType(TaskTypeToDo);
+        task.setDueDate(Clock::now().addDays(1));
+        task.setAlert(Clock::now().addSecs(60 * minutes));
+        return TaskManager::saveTaskTemp(task, true);
+    } else if (verb == QLatin1String("delete-task")) {
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store)
+            return false;
+        for (EntityTask *t : store->all<EntityTask>())
+            if (t->title() == arg) {
+                TaskManager::deleteTask(t);
+                return !DBWorker::saveContext();
+            }
+        return false;
     } else if (verb == QLatin1String("find")) {
         searchResults.clear();
         for (EntitySearchIndex *row : DBWorker::searchEntityWithString(arg)) {
@@ -688,15 +709,7 @@ int main(int argc, char *argv[])
         return true;
     });
 
-    SearchIndex::install();
-    SearchViewController::install();
-    HomeTabViewController::install();
-    TaskTableWiring::install();
-    TabTaskViewController::install();
-    CalendarViews::install();
-    TaskFilterItems::registerPickListLoaders();
-    AppDelegate::startWindowFactory = [] { return new StartWindowController; };
-    StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
+    AppWiring::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
     probe.launch();

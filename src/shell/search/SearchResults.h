@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -23,5 +25,5 @@ public:
 
     // Makes the results for a search bar; until the notes and search screens
     // set it, the bar shows no results.
-    static inline std::function<std::unique_ptr<SearchResults>()> factory;
+    static inline UpwardSlot<std::unique_ptr<SearchResults>()> factory{"SearchResults::factory"};
 };

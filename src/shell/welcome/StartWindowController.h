@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include "uikit/chrome/FramelessWindow.h"
 
 #include <QPointer>
@@ -42,7 +44,7 @@ public:
     // Opens the online user guide; the window stays.
     void openHelp();
     // The Help menu's user-guide command, set by the menus; unset: nothing.
-    static inline std::function<void()> openUserGuide;
+    static inline UpwardSlot<void()> openUserGuide{"StartWindowController::openUserGuide"};
 
     // The screenshot image for the first preferred language: "zh-Hant",
     // "zh-Hans" or any other.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
 #include "tasks/TasksTabTopView.h"
@@ -99,7 +101,7 @@ public:
     // Delays of the follow-ups, scaled (tests shorten them).
     static void setDelayScale(double scale);
     // The panel stack the lists open panels in; unset: the main window's.
-    static inline std::function<DetailPanelStack *()> detailStack;
+    static inline UpwardSlot<DetailPanelStack *()> detailStack{"TabTaskViewController::detailStack"};
 
     // Shown: observers (once), toolbar, segment, rows.
     void viewWillAppear();

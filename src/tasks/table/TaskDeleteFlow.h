@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include "tasks/table/TaskTableRow.h"
 
 #include <QList>
@@ -19,10 +21,12 @@ class TaskDeleteFlow
 {
 public:
     // Closes the detail panels of these tasks; set once by the app's wiring.
-    static inline std::function<void(const std::vector<EntityTask *> &tasks)> closePanels;
+    static inline UpwardSlot<void(const std::vector<EntityTask *> &tasks)> closePanels{
+        "TaskDeleteFlow::closePanels"};
     // The current title of the system calendar with this identifier; set by
     // the app's wiring (unset or empty: the title the task kept).
-    static inline std::function<QString(const QString &calendarID)> calendarTitle;
+    static inline UpwardSlot<QString(const QString &calendarID)> calendarTitle{
+        "TaskDeleteFlow::calendarTitle"};
 
     // `done` runs after a deletion with the highest requested row.
     static void run(const TaskTableRows &rows, const QList<int> &requested, QWidget *alertParent,

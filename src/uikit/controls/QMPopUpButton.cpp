@@ -1,10 +1,12 @@
 #include "uikit/controls/QMPopUpButton.h"
 
+#include "uikit/style/ImageAdditions.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/KitImages.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,9 +57,8 @@ QColor QMPopUpButton::titleTextColor() const
     return *m_titleTextColor;
 }
 
-void QMPopUpButton::setItems(const QStringList &items)
+QMenu *QMPopUpButton::newMenu()
 {
-    m_items = items;
     // Later: owners may give new items from the callback of a choice, while
     // the old menu is still handling it.
     if (m_menu)
@@ -68,7 +69,79 @@ void QMPopUpButton::setItems(const QStringList &items)
     QPalette palette = m_menu->palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(role, itemTextColor());
+    // Headings are disabled items drawn in the grey header colour.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QMColor::standartTextGrayColor());
     m_menu->setPalette(palette);
+    return m_menu;
+}
+
+void QMPopUpButton::setMenuItems(const std::vector<PopUpItem> &items)
+{
+    m_menuItems = items;
+    m_items.clear();
+    newMenu();
+    for (const PopUpItem &entry : items) {
+        m_items << entry.title;
+        const int position = int(m_menu->actions().size());
+        QAction *item = nullptr;
+        if (entry.kind == PopUpItem::Kind::Separator) {
+            item = m_menu->addSeparator();
+        } else {
+            item = m_menu->addAction(QString(entry.title).replace(QLatin1Char('&'), QLatin1String("&&")));
+            item->setFont(itemFont());
+            if (entry.circle)
+                item->setIcon(QIcon(ImageAdditions::drawImageCircle(QSizeF(10, 10), *entry.circle)));
+            if (entry.kind == PopUpItem::Kind::Heading)
+                item->setEnabled(false);
+            else
+                connect(item, &QAction::triggered, this, [this, item] { selectMenuItem(item); });
+        }
+        item->setObjectName(QStringLiteral("popUpButtonItem%1").arg(position));
+    }
+    m_selectIndex = -1;
+    m_title.clear();
+    update();
+}
+
+void QMPopUpButton::setContent(const PopUpContent &content)
+{
+    if (!m_menu || content.items != m_menuItems)
+        setMenuItems(content.items);
+    if (content.selected >= 0 && content.selected < int(content.items.size()))
+        setSelectIndex(content.selected);
+    else
+        clearSelection();
+    setEnabled(content.enabled);
+    setToolTip(content.toolTip);
+    setShowArrow(content.showArrow);
+}
+
+void QMPopUpButton::clearSelection()
+{
+    if (m_menu) {
+        const QList<QAction *> actions = m_menu->actions();
+        if (m_selectIndex >= 0 && m_selectIndex < actions.size())
+            setMark(actions[m_selectIndex], false);
+    }
+    m_selectIndex = -1;
+    m_title.clear();
+    update();
+}
+
+void QMPopUpButton::setShowArrow(bool show)
+{
+    if (m_showArrow == show)
+        return;
+    m_showArrow = show;
+    update();
+}
+
+void QMPopUpButton::setItems(const QStringList &items)
+{
+    m_items = items;
+    m_menuItems.clear();
+    newMenu();
     for (const QString &title : items) {
         // Titles are plain text: an "&" is shown, never taken as a shortcut.
         QAction *item = m_menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
@@ -94,7 +167,9 @@ void QMPopUpButton::setSelectIndex(int index)
         return;
     if (m_selectIndex >= 0 && m_selectIndex < actions.size())
         setMark(actions[m_selectIndex], false);
-    setMark(actions[index], true);
+    const bool plain = m_menuItems.empty();
+    if (plain || m_menuItems[size_t(index)].checkable)
+        setMark(actions[index], true);
     m_selectIndex = index;
     m_title = m_items.value(index);
     update();
@@ -170,9 +245,18 @@ void QMPopUpButton::paintEvent(QPaintEvent *)
     const qreal dpr = devicePixelRatioF();
     const QPixmap up = ImageRegistry::pixmap(QLatin1String(KitImages::ArrowUp), dpr);
     const QPixmap down = ImageRegistry::pixmap(QLatin1String(KitImages::ArrowDown), dpr);
-    p.drawPixmap(popupArrowImageUpRect(), up, QRectF(up.rect()));
-    p.drawPixmap(popupArrowImageDownRect(), down, QRectF(down.rect()));
-    const QRectF title = titleRect();
+    if (m_showArrow) {
+        p.drawPixmap(popupArrowImageUpRect(), up, QRectF(up.rect()));
+        p.drawPixmap(popupArrowImageDownRect(), down, QRectF(down.rect()));
+    }
+    QRectF title = titleRect();
+    if (m_selectIndex >= 0 && m_selectIndex < int(m_menuItems.size()) &&
+        m_menuItems[size_t(m_selectIndex)].circle) {
+        const QPixmap circle =
+            ImageAdditions::drawImageCircle(QSizeF(10, 10), *m_menuItems[size_t(m_selectIndex)].circle, dpr);
+        p.drawPixmap(QRectF(title.x(), height() / 2.0 - 5, 10, 10), circle, QRectF(circle.rect()));
+        title.adjust(16, 0, 0, 0);
+    }
     if (title.width() > 0) {
         p.setFont(titleFont());
         p.setPen(titleTextColor());

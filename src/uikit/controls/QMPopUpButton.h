@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/controls/PopUpContent.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPointer>
@@ -29,6 +31,16 @@ public:
     // New items: a new menu, position 0 selected (no callback).
     void setItems(const QStringList &items);
     QStringList items() const { return m_items; }
+    // Entries with circles, headings and separators; nothing selected.
+    void setMenuItems(const std::vector<PopUpItem> &items);
+    std::vector<PopUpItem> menuItems() const { return m_menuItems; }
+    // Shows the content: new entries only when they differ from the shown
+    // ones, then the selection, enabled state, arrows and tool tip.
+    void setContent(const PopUpContent &content);
+    // No item selected: no check mark, no title.
+    void clearSelection();
+    bool showArrow() const { return m_showArrow; }
+    void setShowArrow(bool show);
     // Moves the check mark and the title. A position outside the items
     // changes nothing.
     void setSelectIndex(int index);
@@ -75,7 +87,11 @@ protected:
 private:
     static void setMark(QAction *item, bool checked);
 
+    QMenu *newMenu();
+
     QStringList m_items;
+    std::vector<PopUpItem> m_menuItems;
+    bool m_showArrow = true;
     int m_selectIndex = 0;
     QString m_title;
     mutable std::optional<QFont> m_itemFont;

@@ -33,6 +33,7 @@
 #include "store/EntityTask.h"
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
+#include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
 #include "store/TaskValues.h"
 
@@ -411,7 +412,8 @@ int main(int argc, char *argv[])
         ObjectStore store(StoreSchema::schema());
         if (StoreError err = store.open(storePath))
             fail(err.message);
-        SearchIndex::install();
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
         DidSaveHandling::attach(&store);
         StartWindowController::seedRecords(&store);
         if (StoreError err = store.save())

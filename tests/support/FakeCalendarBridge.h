@@ -9,7 +9,9 @@
 
 // A calendar bridge for tests: access and the repeat-edit ban can be
 // switched, every call is logged, and the store's side of each call is that
-// of the offline bridge (leaving a series, deleting records).
+// of the offline bridge (leaving a series, deleting records). It lists the
+// calendars and sources a test gives it (twoSources() makes a usual set)
+// while access is on.
 class FakeCalendarBridge : public CalendarBridge
 {
 public:
@@ -35,6 +37,36 @@ public:
         offline.removeEventCalendarFromTask(task, span, isDeleteTasks);
     }
 
+    std::vector<SystemCalendar> calendars() override
+    {
+        return access ? calendarList : std::vector<SystemCalendar>{};
+    }
+    std::vector<CalendarSource> sources() override
+    {
+        return access ? sourceList : std::vector<CalendarSource>{};
+    }
+    QString defaultCalendarIdentifier() override { return access ? systemDefault : QString(); }
+
+    // "iCloud" with "Home" and "Work" (writable), "On My Mac" with
+    // "Errands" (writable) and "Birthdays" (read-only); "work" is the
+    // system's default. None of them is chosen for sync yet.
+    void twoSources()
+    {
+        sourceList = {{QStringLiteral("icloud"), QStringLiteral("iCloud"), CalendarSource::Kind::CalDAV},
+                      {QStringLiteral("local"), QStringLiteral("On My Mac"), CalendarSource::Kind::Local}};
+        calendarList = {
+            {QStringLiteral("work"), QStringLiteral("Work"), QColor(30, 120, 220), QStringLiteral("icloud"),
+             true},
+            {QStringLiteral("home"), QStringLiteral("Home"), QColor(220, 60, 40), QStringLiteral("icloud"),
+             true},
+            {QStringLiteral("errands"), QStringLiteral("Errands"), QColor(40, 160, 60),
+             QStringLiteral("local"), true},
+            {QStringLiteral("birthdays"), QStringLiteral("Birthdays"), QColor(150, 150, 150),
+             QStringLiteral("local"), false},
+        };
+        systemDefault = QStringLiteral("work");
+    }
+
     // Forbids changing repeating tasks, as without calendar access.
     void banRepeatEdits(bool on)
     {
@@ -46,6 +78,9 @@ public:
 
     bool access = false;
     QString refusal;
+    std::vector<SystemCalendar> calendarList;
+    std::vector<CalendarSource> sourceList;
+    QString systemDefault;
     std::vector<Call> calls;
     OfflineCalendarBridge offline;
 };

@@ -1,0 +1,46 @@
+#include "shell/app/AppWiring.h"
+#include "platform/SlotRegistry.h"
+#include "platform/UpwardSlot.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::string joined(const QStringList &names)
+{
+    return names.join(QStringLiteral(", ")).toStdString();
+}
+} // namespace
+
+TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
+{
+    // The registry sees the slots of every layer, whether or not this test
+    // includes their headers.
+    const QStringList names = SlotRegistry::names();
+    for (const char *name :
+         {"StoreHooks::badgeUpdate", "DuplicateRemoval::initEventCalendarFromTask",
+          "StoreHooks::hasCalendarAccess", "HomeTableHooks::dayCalendar", "PanelFactories::taskPanel",
+          "TaskDeleteFlow::closePanels", "CalendarLookups::colorOfCalendar"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+
+    AppWiring::install();
+    EXPECT_TRUE(SlotRegistry::unset().isEmpty())
+        << "set these in src/shell/app/AppWiring.cpp: " << joined(SlotRegistry::unset());
+}
+
+TEST(AppWiring, ASlotAddedWithoutItsWiringIsNamed)
+{
+    AppWiring::install();
+    {
+        UpwardSlot<int(const QString &)> added{"LaterLayer::added"};
+        EXPECT_EQ(SlotRegistry::unset(), QStringList{QStringLiteral("LaterLayer::added")});
+
+        added = [](const QString &text) { return int(text.size()); };
+        EXPECT_TRUE(SlotRegistry::unset().isEmpty()) << joined(SlotRegistry::unset());
+        EXPECT_EQ(added(QStringLiteral("four")), 4);
+
+        added = nullptr;
+        EXPECT_EQ(SlotRegistry::unset(), QStringList{QStringLiteral("LaterLayer::added")});
+    }
+    EXPECT_FALSE(SlotRegistry::names().contains(QStringLiteral("LaterLayer::added")));
+}

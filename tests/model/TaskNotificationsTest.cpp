@@ -1,0 +1,156 @@
+#include "ModelFixture.h"
+
+#include "model/QMTask.h"
+#include "model/TaskManager.h"
+#include "platform/UserNotificationCenter.h"
+#include "store/TaskValues.h"
+#include "support/ScriptedAlerts.h"
+
+#include <functional>
+
+// The task services' local notifications, scheduled for real on the
+// user-notification centre (no recorder) while there is no calendar access.
+class TaskNotificationsTest : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        TaskLocalNotifications::setShared(nullptr);
+        center().reset();
+    }
+    void TearDown() override
+    {
+        center().reset();
+        ModelFixture::TearDown();
+    }
+    static UserNotificationCenter &center()
+    {
+        return UserNotificationCenter::defaultUserNotificationCenter();
+    }
+
+    // "title HH:mm" of every scheduled notification, sorted.
+    static QStringList scheduled()
+    {
+        QStringList list;
+        for (const UserNotification &n : center().scheduledNotifications())
+            list << n.subtitle + n.deliveryDate.toString(QStringLiteral(" HH:mm"));
+        list.sort();
+        return list;
+    }
+};
+
+TEST_F(TaskNotificationsTest, TheScheduleFollowsTheTaskThroughItsSaves)
+{
+    // Another task's notification stays through all of it.
+    QMTask other;
+    other.setTitle("Other");
+    other.setType(TaskTypeToDo);
+    other.setDueDate(at(2024, 5, 3, 9));
+    other.setAlert(at(2024, 5, 3, 8));
+    ASSERT_TRUE(TaskManager::saveTaskTemp(other, true));
+
+    QMTask call;
+    call.setTitle("Call");
+    call.setType(TaskTypeToDo);
+    call.setDueDate(at(2024, 5, 2, 18));
+    const auto save = [&] { ASSERT_TRUE(TaskManager::saveTaskTemp(call, true)); };
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QStringList expected;
+    };
+    const std::vector<Step> steps = {
+        {"new task with an alert in ten minutes",
+         [&] {
+             call.setAlert(at(2024, 5, 2, 10, 10));
+             save();
+         },
+         {"Call 10:10", "Other 08:00"}},
+        {"a second alert",
+         [&] {
+             call.setSecondAlert(at(2024, 5, 2, 17));
+             save();
+         },
+         {"Call 10:10", "Call 17:00", "Other 08:00"}},
+        {"alert moved",
+         [&] {
+             call.setAlert(at(2024, 5, 2, 11, 30));
+             save();
+         },
+         {"Call 11:30", "Call 17:00", "Other 08:00"}},
+        {"alerts removed",
+         [&] {
+             call.setAlert(QDateTime());
+             call.setSecondAlert(QDateTime());
+             save();
+         },
+         {"Other 08:00"}},
+        {"an alert already past",
+         [&] {
+             call.setAlert(at(2024, 5, 2, 9, 59));
+             save();
+         },
+         {"Other 08:00"}},
+        {"alert back, then the task done",
+         [&] {
+             call.setAlert(at(2024, 5, 2, 12));
+             save();
+             ASSERT_EQ(scheduled().size(), 2);
+             call.setStatus(TaskStatusDone);
+             save();
+         },
+         {"Other 08:00"}},
+        {"open again",
+         [&] {
+             call.setStatus(TaskStatusOpen);
+             save();
+         },
+         {"Call 12:00", "Other 08:00"}},
+        {"task deleted",
+         [&] {
+             ScriptedAlerts alerts;
+             alerts.answer("Delete");
+             TaskManager::deleteTasks({call.task()}, [] {});
+         },
+         {"Other 08:00"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(scheduled(), step.expected);
+    }
+}
+
+TEST_F(TaskNotificationsTest, WithCalendarAccessTheCalendarKeepsTheAlerts)
+{
+    calendar.access = true;
+    QMTask call;
+    call.setTitle("Call");
+    call.setType(TaskTypeToDo);
+    call.setDueDate(at(2024, 5, 2, 18));
+    call.setAlert(at(2024, 5, 2, 10, 10));
+    ASSERT_TRUE(TaskManager::saveTaskTemp(call, true));
+    EXPECT_EQ(scheduled(), QStringList());
+}
+
+TEST_F(TaskNotificationsTest, RescheduleAllLeavesExactlyTheOpenTasksAlerts)
+{
+    const auto task = [&](const char *title, const QDateTime &alert, int status) {
+        EntityTask *t = storedTask(title, TaskTypeToDo, QDateTime(), at(2024, 5, 4));
+        t->setAlert(alert);
+        t->setStatus(status);
+    };
+    task("Open", at(2024, 5, 3, 9), TaskStatusOpen);
+    task("Done", at(2024, 5, 3, 9), TaskStatusDone);
+    task("Past", at(2024, 5, 1, 9), TaskStatusOpen);
+    ASSERT_FALSE(DBWorker::saveContext());
+    UserNotification stale;
+    stale.subtitle = QStringLiteral("Stale");
+    stale.deliveryDate = at(2024, 5, 3, 7);
+    center().scheduleNotification(stale);
+
+    TaskLocalNotifications::rescheduleAll();
+    EXPECT_EQ(scheduled(), QStringList{"Open 09:00"});
+}
