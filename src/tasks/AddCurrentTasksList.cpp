@@ -87,8 +87,9 @@ std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
     return tasks;
 }
 
-QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupTasks(const std::vector<EntityTask *> &tasks)
+std::vector<EntityTask *> AddCurrentTasksList::sortTasks(const std::vector<EntityTask *> &tasks)
 {
+    // One collation key per title, computed once.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     struct Keyed {
@@ -107,21 +108,37 @@ QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupTasks(const std::vec
             return a.letter;
         return a.key.compare(b.key) < 0;
     });
+    std::vector<EntityTask *> sorted;
+    sorted.reserve(keyed.size());
+    for (const Keyed &k : keyed)
+        sorted.push_back(k.task);
+    return sorted;
+}
+
+QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupSorted(const std::vector<EntityTask *> &sorted)
+{
     QList<Entry> out;
+    out.reserve(qsizetype(sorted.size() + sorted.size() / 8 + 1));
     QString last;
-    for (const Keyed &k : keyed) {
-        const QString key = groupKey(k.task->title());
+    for (EntityTask *t : sorted) {
+        const QString key = groupKey(t->title());
         if (out.isEmpty() || key != last)
             out.append({key, nullptr});
         last = key;
-        out.append({QString(), k.task});
+        out.append({QString(), t});
     }
     return out;
 }
 
+QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupTasks(const std::vector<EntityTask *> &tasks)
+{
+    return groupSorted(sortTasks(tasks));
+}
+
 void AddCurrentTasksList::getAllData()
 {
-    m_tasksArray = groupTasks(offeredTasks(m_object));
+    m_sorted = sortTasks(offeredTasks(m_object));
+    m_tasksArray = groupSorted(m_sorted);
     m_data = m_tasksArray;
 }
 
@@ -154,12 +171,13 @@ void AddCurrentTasksList::search(const QString &text)
         m_data = m_tasksArray;
         return;
     }
+    // The full list is sorted already: filtering keeps its order, so the
+    // matches only need their headers again.
     std::vector<EntityTask *> found;
-    const QString needle = text.toLower();
-    for (const Entry &e : m_tasksArray)
-        if (e.task && e.task->title().toLower().contains(needle))
-            found.push_back(e.task);
-    m_data = groupTasks(found);
+    for (EntityTask *t : m_sorted)
+        if (t->title().contains(text, Qt::CaseInsensitive))
+            found.push_back(t);
+    m_data = groupSorted(found);
 }
 
 bool AddCurrentTasksList::done()

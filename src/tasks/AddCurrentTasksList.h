@@ -34,6 +34,9 @@ public:
     // Letters first, then a localised case-insensitive order; each group
     // under its key: the upper-cased first letter, or "#" (which comes last).
     static QList<Entry> groupTasks(const std::vector<EntityTask *> &tasks);
+    // The two steps of grouping: the order, then the headers of tasks in it.
+    static std::vector<EntityTask *> sortTasks(const std::vector<EntityTask *> &tasks);
+    static QList<Entry> groupSorted(const std::vector<EntityTask *> &sorted);
 
     const QList<Entry> &tasksArray() const { return m_tasksArray; }
     const QList<Entry> &data() const { return m_data; }
@@ -52,6 +55,7 @@ public:
 private:
     Record *m_object = nullptr;
     QSet<EntityTask *> m_tasks;
+    std::vector<EntityTask *> m_sorted; // the offered tasks in list order
     QList<Entry> m_tasksArray;
     QList<Entry> m_data;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "shell/main_window/MainWindowController.h"
 #include "store/EntityTask.h"
+#include "tasks/table/TableViewExtended.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
 #include "uikit/style/ImageRegistry.h"
@@ -133,13 +135,11 @@ AddCurrentTasksWindow::AddCurrentTasksWindow(QWidget *parent) : GeneralWindow(pa
     m_search->setObjectName(QStringLiteral("searchFieldTitle"));
     column->addWidget(m_search);
 
-    m_table = new QListView(content);
+    m_table = new TableViewExtended(content);
     m_table->setObjectName(QStringLiteral("tableViewAddCurrentTasks"));
-    m_table->setFrameShape(QFrame::NoFrame);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setLayoutMode(QListView::Batched);
-    m_table->setBatchSize(200);
+    m_table->setStyleSheet(QString()); // a plain white table
+    m_table->viewport()->setAutoFillBackground(true);
     m_model = new Model(m_list, this);
     m_table->setModel(m_model);
     m_table->setItemDelegate(new RowDelegate(m_table));
@@ -154,7 +154,7 @@ AddCurrentTasksWindow::AddCurrentTasksWindow(QWidget *parent) : GeneralWindow(pa
     buttons->addWidget(done);
     column->addLayout(buttons);
 
-    connect(m_table, &QListView::clicked, this, [this](const QModelIndex &index) { clickRow(index.row()); });
+    connect(m_table, &TableViewExtended::rowClicked, this, &AddCurrentTasksWindow::clickRow);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_list.search(text);
         reloadTable();
@@ -207,8 +207,7 @@ AddCurrentTasksWindow *AddCurrentTasksWindow::open(QPointer<AddCurrentTasksWindo
         kept->deleteLater();
     kept = new AddCurrentTasksWindow;
     kept->setObject(object);
-    if (registered)
-        registered(kept);
+    (registered ? registered : &MainWindowController::registerRecordWindow)(kept);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         kept->move(screen->availableGeometry().center() - kept->rect().center());
     kept->show();

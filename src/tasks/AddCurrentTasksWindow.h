@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tasks/AddCurrentTasksList.h"
+#include "tasks/table/TableViewExtended.h"
 #include "uikit/chrome/GeneralWindow.h"
 
 #include <QLineEdit>
@@ -30,7 +31,7 @@ public:
     void setObject(Record *object);
     const AddCurrentTasksList &list() const { return m_list; }
 
-    QListView *tableViewAddCurrentTasks() const { return m_table; }
+    TableViewExtended *tableViewAddCurrentTasks() const { return m_table; }
     QLineEdit *searchFieldTitle() const;
     QPushButton *buttonDone() const { return m_buttonDone; }
 
@@ -40,7 +41,8 @@ public:
 
     // The opener's window for the record: a visible kept one is raised as
     // it is; otherwise a new one replaces it, is registered by `registered`
-    // (the main window's record windows) and shown.
+    // (unset: the main window's record windows, so closing the main window
+    // closes it) and shown.
     static AddCurrentTasksWindow *open(QPointer<AddCurrentTasksWindow> &kept, Record *object,
                                        const std::function<void(QWidget *)> &registered = {});
 
@@ -50,7 +52,7 @@ private:
     void reloadTable();
 
     AddCurrentTasksList m_list;
-    QListView *m_table = nullptr;
+    TableViewExtended *m_table = nullptr;
     QMSearchField *m_search = nullptr;
     QPushButton *m_buttonDone = nullptr;
     Model *m_model = nullptr;

@@ -429,7 +429,7 @@ TEST_F(HomeDashboardTest, DoubleClickOpensOnePanelPerRecord)
     auto panels = stack->detailViewControllersArray();
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_EQ(panels[0]->shownTask(), a);
-    EXPECT_EQ(panels[0]->delegate, home.get());
+    EXPECT_EQ(panels[0]->delegate.data(), home.get());
     EXPECT_EQ(overdue()->taskDetailViewController(), panels[0]);
     EXPECT_FALSE(home->isActive());
     // From the dashboard: 0.6485 of the width, no gap at the top.

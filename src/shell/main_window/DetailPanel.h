@@ -6,7 +6,22 @@
 
 class EntityProject;
 class EntityTask;
-class TabsViewController;
+
+// Told when a task panel it opened was taken off the detail stack (a list
+// screen, an embedded task table).
+class DetailViewControllerDelegate
+{
+public:
+    virtual ~DetailViewControllerDelegate() = default;
+    virtual void dismissDeteilViewController() = 0;
+
+    // Tells `delegate` when it is still there and listens.
+    static void tell(QObject *delegate)
+    {
+        if (auto *d = dynamic_cast<DetailViewControllerDelegate *>(delegate))
+            d->dismissDeteilViewController();
+    }
+};
 
 // Base of the record panels that slide in over the list area.
 class DetailPanel : public ShellController
@@ -21,6 +36,7 @@ public:
     virtual EntityTask *shownTask() const { return nullptr; }
     virtual EntityProject *shownProject() const { return nullptr; }
 
-    // The list that opened a task panel; told when the panel goes.
-    QPointer<TabsViewController> delegate;
+    // Who opened a task panel (a DetailViewControllerDelegate); told when
+    // the panel goes.
+    QPointer<QObject> delegate;
 };

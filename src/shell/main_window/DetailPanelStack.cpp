@@ -192,10 +192,9 @@ void DetailPanelStack::removeAllDetailFromTasks(const std::vector<EntityTask *> 
         EntityTask *shown = p->kind() == ShellController::Kind::TaskPanel ? p->shownTask() : nullptr;
         if (shown && std::find(tasks.begin(), tasks.end(), shown) != tasks.end()) {
             m_stack.erase(m_stack.begin() + long(i));
-            QPointer<TabsViewController> list = p->delegate;
+            QPointer<QObject> opener = p->delegate;
             release(p);
-            if (list)
-                list->dismissDeteilViewController();
+            DetailViewControllerDelegate::tell(opener);
             closed = true;
             continue;
         }

@@ -6,7 +6,7 @@
 #include "shell/main_window/TabsViewController.h"
 
 DetailPanel *PanelFactories::showPanel(DetailPanelStack *stack, EntityTask *task, EntityProject *project,
-                                       TabsViewController *asking)
+                                       ShellController *asking, QObject *delegate)
 {
     if (!stack || (!task && !project))
         return nullptr;
@@ -27,7 +27,7 @@ DetailPanel *PanelFactories::showPanel(DetailPanelStack *stack, EntityTask *task
     if (!panel)
         return nullptr;
     if (task)
-        panel->delegate = asking; // the list hears when the panel goes
+        panel->delegate = delegate ? delegate : asking; // the opener hears when the panel goes
     stack->showDetail(panel, asking);
     return panel;
 }

@@ -16,7 +16,6 @@ class EntityContacts;
 class EntityProject;
 class EntityTask;
 class ShellController;
-class TabsViewController;
 
 // What a new-task window starts with.
 struct NewTaskPresets {
@@ -54,10 +53,10 @@ public:
 
     // Opens the record's panel in the stack for `asking`: nothing when the
     // record's first panel is on top, that panel again when it lies lower,
-    // else a new one (given `asking` as its delegate for a task). Returns the
-    // new panel, or none.
+    // else a new one (given `delegate`, or else `asking`, as its delegate for
+    // a task). Returns the new panel, or none.
     static DetailPanel *showPanel(DetailPanelStack *stack, EntityTask *task, EntityProject *project,
-                                  TabsViewController *asking);
+                                  ShellController *asking, QObject *delegate = nullptr);
 
     // The opener's new-task window: a visible one is raised as it is (the
     // presets are not applied again); otherwise a new one replaces `kept`

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/ShellController.h"
 
 class Record;
 
 // Base of the list screens shown in the main window's list area (home, task
 // lists, calendar, projects, people, companies, notes).
-class TabsViewController : public ShellController
+class TabsViewController : public ShellController, public DetailViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -16,7 +17,7 @@ public:
     // panel covers the rest (1.0: full width). Lists without a table ignore it.
     virtual void setRightLayoutMultiplier(double) {}
     // A task panel this list opened was closed.
-    virtual void dismissDeteilViewController() {}
+    void dismissDeteilViewController() override {}
     // Shows a found record when the list holds it; otherwise nothing.
     virtual void selectItem(Record *) {}
     // The toolbar this list puts into the main window's toolbar slot. The

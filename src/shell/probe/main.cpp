@@ -1,7 +1,10 @@
 // qm_probe: runs Quillmate in-process, offscreen, on fresh folders, follows
 // the steps given on its command line and prints the app's state as JSON.
 //
-//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] STEP...
+//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] STEP...
+//
+// The geo services are always switched off and faked; --geo-fake gives the
+// fake geocoder its canned answers (and the fake position source a fix).
 //
 // Steps:
 //   select:TITLE           select the sidebar row (a list title or a group's title)
@@ -29,7 +32,8 @@
 //   state                  print the state now (it is also printed at the end)
 //   tick:TASK              click the check box of this task (home overdue table or the shown list)
 //   row:TASK               click the shown list's row of this task (dblclick:TASK, rightclick:TASK
-//                          likewise; rightclick also on the home tables)
+//                          likewise; rightclick also on the home tables); while the attach
+//                          window is open, its row of this task
 //   pick:MENU/ITEM         choose an item of the task context menu on show ("Status/Done"),
 //                          pick:ITEM one of another context menu ("Set Default")
 //   segment:TITLE          click a grouping item of the shown list ("Category"; again clears it)
@@ -46,6 +50,8 @@
 //                          header; state "popover": shown, height and rows of the results)
 //   attach:TITLE           open the attach-existing-tasks window for the project or contact of this title
 //   attach-row:TITLE       click the attach window's first task row whose title begins with TITLE
+//   location-field         a stand-in window with a location field (labelLocation_Content); the
+//                          field's list rows take row:TITLE (state "locationPopup")
 //   calendar-screen:day|week[=YYYY-MM-DD]  a day or week screen in the list area
 //   item:TITLE | item-dblclick:TITLE       press / double-click a calendar item
 //   item-drag:TITLE>HH:MM | >+Nd | >+Nw    move an item's top there, N day columns (weeks)
@@ -65,6 +71,7 @@
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
+#include "LocationProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
 
@@ -258,7 +265,9 @@ bool Probe::step(const QString &s)
             }
         return false;
     } else if (verb == QLatin1String("search")) {
-        QAction *find = delegate && delegate->mainMenu() ? delegate->mainMenu()->item(QStringLiteral("itemSearchQuillmate")) : nullptr;
+        QAction *find = delegate && delegate->mainMenu()
+                            ? delegate->mainMenu()->item(QStringLiteral("itemSearchQuillmate"))
+                            : nullptr;
         QLineEdit *field = w ? w->findChild<QLineEdit *>(QStringLiteral("mainSearchField")) : nullptr;
         if (!find || !field)
             return false;
@@ -367,7 +376,9 @@ bool Probe::step(const QString &s)
         settle(50);
     } else if (verb == QLatin1String("row") || verb == QLatin1String("dblclick") ||
                verb == QLatin1String("rightclick")) {
-        if (!TaskTableProbe::click(w, arg, verb))
+        // While the attach window or a location list is open, row: clicks its rows.
+        if (!(verb == QLatin1String("row") && (LocationProbe::clickRow(arg) || AttachProbe::clickRow(arg))) &&
+            !TaskTableProbe::click(w, arg, verb))
             return false;
         settle(50);
     } else if (verb == QLatin1String("pick")) {
@@ -447,6 +458,10 @@ bool Probe::step(const QString &s)
         }
     } else if (verb == QLatin1String("attach")) {
         if (!AttachProbe::open(arg))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("location-field")) {
+        if (!LocationProbe::openField())
             return false;
         settle(50);
     } else if (verb == QLatin1String("attach-row")) {
@@ -540,6 +555,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
     out.insert(QStringLiteral("attach"), AttachProbe::state());
+    out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),
@@ -652,7 +668,7 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    QString root, fixture, now;
+    QString root, fixture, now, geoFake;
     QSize size(1240, 780);
     QStringList steps;
     for (int i = 0; i < args.size(); ++i) {
@@ -661,6 +677,8 @@ int main(int argc, char *argv[])
             root = args[++i];
         else if (a == QLatin1String("--fixture") && i + 1 < args.size())
             fixture = args[++i];
+        else if (a == QLatin1String("--geo-fake") && i + 1 < args.size())
+            geoFake = args[++i];
         else if (a == QLatin1String("--now") && i + 1 < args.size())
             now = args[++i];
         else if (a == QLatin1String("--size") && i + 1 < args.size()) {
@@ -668,7 +686,8 @@ int main(int argc, char *argv[])
             size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             QTextStream(stdout)
-                << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] STEP...\n";
+                << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] "
+                   "STEP...\n";
             return 0;
         } else
             steps << a;
@@ -703,6 +722,8 @@ int main(int argc, char *argv[])
         Clock::setFixed(QDateTime::fromString(now, Qt::ISODate));
 
     Probe probe;
+    if (const QString geoError = LocationProbe::install(geoFake); !geoError.isEmpty())
+        probe.errors << geoError;
     Alert::setAnswerer([&probe](const AlertRequest &r) { return probe.answerAlert(r); });
     Workspace::setOpener([&probe](const QUrl &url) {
         probe.urls << url.toString();

@@ -3,6 +3,7 @@
 #include "model/Functional.h"
 #include "model/QMDate.h"
 #include "model/QMTask.h"
+#include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/style/MYBezierPath.h"
@@ -138,7 +139,8 @@ void TaskRowDelegate::paintCard(QPainter &p, const QRectF &r, const TaskRowLook 
     if (look.drawBackground || look.kind == TaskRowKind::Task)
         p.fillPath(card, Qt::white);
     if (selected && !look.header)
-        p.fillPath(look.checkColumn ? selectedPath(selectionRect(r, look), look) : card, QMColor::selectedRow());
+        p.fillPath(look.checkColumn ? selectedPath(selectionRect(r, look), look) : card,
+                   QMColor::selectedRow());
     p.setPen(QPen(QMColor::scrollBorderColor(), 1));
     p.drawPath(card);
     if (look.bar) {
@@ -157,7 +159,7 @@ void TaskRowDelegate::paintCard(QPainter &p, const QRectF &r, const TaskRowLook 
 }
 
 void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &look, const EntityTask *task,
-                                int listType, bool selected) const
+                                int listType, bool selected, bool showProject) const
 {
     const TaskCellLook cell = TaskRowPresenter::cellLook(task, listType, QMDate::date());
     const int cellX = r.x() + look.indentLeft;
@@ -198,6 +200,21 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
     p.setPen(selected ? QMColor::controlButtonSelectText() : QMColor::standartTextColor());
     p.drawText(g.title.translated(o), Qt::AlignLeft | Qt::AlignVCenter,
                tm.elidedText(cell.title, Qt::ElideRight, g.title.width()));
+    // The project label follows the title where the owner asks for it and
+    // room is left before the date.
+    if (showProject && task->project()) {
+        const QFont projectFont = QMFont::SFUIDisplayMedium12();
+        const int x = g.title.x() + g.title.width() + 8;
+        const int right = g.date.width() > 0 ? g.date.x() - 8 : g.dot.x() - 11;
+        if (right - x > 30) {
+            p.setFont(projectFont);
+            p.setPen(QMColor::standartTextGrayColor());
+            p.drawText(
+                QRect(x, g.title.y(), right - x, g.title.height()).translated(o),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(projectFont).elidedText(task->project()->title(), Qt::ElideRight, right - x));
+        }
+    }
     if (g.date.width() > 0) {
         p.setFont(dateFont);
         p.setPen(QMColor::standartTextGrayColor());
@@ -223,14 +240,18 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     paintCard(p, QRectF(r), look, selected);
     const TaskTableRow &row = m->rows()[size_t(index.row())];
     if (EntityTask *task = row.task()) {
-        paintTask(p, r, look, task, m->listType(), selected);
+        paintTask(p, r, look, task, m->listType(), selected, m->showProject());
     } else {
         const int x = r.x() + look.indentLeft;
         const int W = r.width() - look.indentLeft - look.indentRight;
         // A text row of the categories list ("No events") is a plain grey
         // header cell; group headers are semibold.
         const bool plainText = look.kind == TaskRowKind::Text && m->style() == TaskRowStyle::Categories;
-        p.setFont(plainText ? QMFont::SFUIDisplayMedium12() : QMFont::SFUIDisplaySemibold14());
+        // The embedded table's "No Tasks" is regular text.
+        const bool embedded = m->style() == TaskRowStyle::Embedded;
+        p.setFont(plainText  ? QMFont::SFUIDisplayMedium12()
+                  : embedded ? QMFont::SFUIDisplayRegular14()
+                             : QMFont::SFUIDisplaySemibold14());
         p.setPen(plainText ? QMColor::standartTextGrayColor() : QMColor::standartTextColor());
         const QRect title(x + 19, r.y() + r.height() - 15 - 19, W - 38, 19);
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,

@@ -68,7 +68,7 @@ public:
 private:
     void paintCard(QPainter &p, const QRectF &r, const TaskRowLook &look, bool selected) const;
     void paintTask(QPainter &p, const QRect &r, const TaskRowLook &look, const EntityTask *task, int listType,
-                   bool selected) const;
+                   bool selected, bool showProject) const;
 
     TaskRowIcons m_icons;
     std::function<void(EntityTask *)> m_checkReload;

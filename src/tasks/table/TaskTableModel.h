@@ -41,6 +41,9 @@ public:
     int listType() const { return m_listType; }
     void setStyle(TaskRowStyle style) { m_style = style; }
     TaskRowStyle style() const { return m_style; }
+    // Task rows show their project's title (the contact panel's table).
+    void setShowProject(bool show) { m_showProject = show; }
+    bool showProject() const { return m_showProject; }
 
     // Inbox reordering: task rows can be dragged and dropped onto task rows;
     // an accepted drop calls the handler with the dragged rows and the
@@ -65,5 +68,6 @@ private:
     std::vector<int> m_headers; // the group header of each row
     int m_listType = 0;
     TaskRowStyle m_style = TaskRowStyle::List;
+    bool m_showProject = false;
     DropHandler m_drop;
 };
