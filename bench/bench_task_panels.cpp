@@ -45,6 +45,13 @@ int main(int argc, char **argv)
         std::printf("\n%d tasks\n", n);
         EntityContacts *contact = DBWorker::allDelegateds().front();
 
+        std::vector<EntityTask *> offered;
+        const double offer =
+            bench::medianMs(3, [&] { offered = AddCurrentTasksList::offeredTasks(contact); });
+        std::printf("  %-40s %9.3f ms  (%zu tasks)\n", "Attach: offered tasks", offer, offered.size());
+        const double sort = bench::medianMs(3, [&] { AddCurrentTasksList::sortTasks(offered); });
+        std::printf("  %-40s %9.3f ms\n", "Attach: sorted by title", sort);
+
         int rows = 0;
         const double open = bench::medianMs(5, [&] {
             QPointer<AddCurrentTasksWindow> kept;

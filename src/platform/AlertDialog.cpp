@@ -1,48 +1,78 @@
 #include "platform/AlertDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
-AlertDialog::AlertDialog(const AlertRequest &request, QWidget *parent)
-    : QDialog(parent), m_request(request)
+namespace
+{
+
+// The kit's face and colours, kept here so that alerts look like the rest
+// of the app before any screen is built.
+constexpr int WrapWidth = 420;
+constexpr int MinimumTextWidth = 260;
+const QColor TitleColor(41, 42, 46);
+const QColor MessageColor(79, 85, 96);
+
+QFont alertFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+// The width of text on one line, up to the wrap width.
+int lineWidth(const QFont &font, const QString &text)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return std::min(widest + 2, WrapWidth);
+}
+
+} // namespace
+
+AlertDialog::AlertDialog(const AlertRequest &request, QWidget *parent) : QDialog(parent), m_request(request)
 {
     if (m_request.buttons.isEmpty())
         m_request.buttons << tr("OK");
     setObjectName(QStringLiteral("AlertDialog"));
     setWindowTitle(QStringLiteral("Quillmate"));
+    // A dialog: a title and a close button, never minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, MessageColor);
+    setPalette(pal);
+    setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 16);
-    layout->setSpacing(10);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(8);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *title = new QLabel(m_request.title, this);
-    title->setObjectName(QStringLiteral("title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
+    const QFont titleFont = alertFont(14, QFont::DemiBold);
+    const QFont messageFont = alertFont(13, QFont::Normal);
 
-    if (!m_request.message.isEmpty()) {
-        auto *message = new QLabel(m_request.message, this);
-        message->setObjectName(QStringLiteral("message"));
-        message->setTextFormat(Qt::PlainText);
-        message->setWordWrap(true);
-        layout->addWidget(message);
-    }
-
+    // Buttons in the platform's order: right-aligned, the first (default)
+    // one rightmost; their answers keep the given order.
     auto *row = new QHBoxLayout;
+    row->setSpacing(8);
     row->addStretch(1);
-    // Buttons keep the given order; the first one is the default.
     for (int i = 0; i < m_request.buttons.size(); ++i) {
         auto *button = new QPushButton(m_request.buttons.at(i), this);
         button->setObjectName(QStringLiteral("button%1").arg(i));
+        button->setFont(messageFont);
+        button->setMinimumWidth(80);
         button->setAutoDefault(false);
         button->setDefault(i == 0);
         const int answer = Alert::FirstButton + i;
@@ -51,10 +81,42 @@ AlertDialog::AlertDialog(const AlertRequest &request, QWidget *parent)
             done(answer);
         });
         m_buttons << button;
-        row->addWidget(button);
     }
+    for (auto it = m_buttons.crbegin(); it != m_buttons.crend(); ++it)
+        row->addWidget(*it);
+    const int buttonsWidth = row->sizeHint().width();
+
+    // The text is as wide as its longest line, wrapped at about 420 px, and
+    // never narrower than the buttons below it.
+    int textWidth = std::max(lineWidth(titleFont, m_request.title), MinimumTextWidth);
+    if (!m_request.message.isEmpty())
+        textWidth = std::max(textWidth, lineWidth(messageFont, m_request.message));
+    textWidth = std::min(std::max(textWidth, buttonsWidth), std::max(WrapWidth, buttonsWidth));
+
+    auto *title = new QLabel(m_request.title, this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setFont(titleFont);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, TitleColor);
+    title->setPalette(titlePalette);
+    title->setFixedWidth(textWidth);
+    title->setMinimumHeight(title->heightForWidth(textWidth));
+    layout->addWidget(title);
+
+    if (!m_request.message.isEmpty()) {
+        auto *message = new QLabel(m_request.message, this);
+        message->setObjectName(QStringLiteral("message"));
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        message->setFont(messageFont);
+        message->setFixedWidth(textWidth);
+        message->setMinimumHeight(message->heightForWidth(textWidth));
+        layout->addWidget(message);
+    }
+    layout->addSpacing(8);
     layout->addLayout(row);
-    setMinimumWidth(360);
 }
 
 void AlertDialog::keyPressEvent(QKeyEvent *event)

@@ -7,7 +7,8 @@
 #include <QJsonObject>
 #include <QLocale>
 
-namespace {
+namespace
+{
 using Table = QHash<QString, QString>;
 
 Table loadTable(const QString &table, const QString &language)
@@ -38,6 +39,16 @@ const Table *cachedTable(const QString &table, const QString &language, bool *ex
     return &cache[id];
 }
 
+// The English text of a key that is not written in English itself; other
+// keys are their own text.
+QString englishText(const QString &key)
+{
+    static const QHash<QString, QString> english{
+        {QStringLiteral("NewProject"), QStringLiteral("New Project")},
+    };
+    return english.value(key, key);
+}
+
 QStringList &languageOverride()
 {
     static QStringList languages;
@@ -48,7 +59,9 @@ QStringList &languageOverride()
 QString Localization::localized(const QString &key)
 {
     const QByteArray utf8 = key.toUtf8();
-    return QCoreApplication::translate("Quillmate", utf8.constData());
+    const QString text = QCoreApplication::translate("Quillmate", utf8.constData());
+    // No translation: the key shows, in English.
+    return text == key ? englishText(key) : text;
 }
 
 QString Localization::tableText(const QString &table, const QString &key, const QString &language)
@@ -75,4 +88,7 @@ QStringList Localization::preferredLanguages()
     return languages;
 }
 
-void Localization::setPreferredLanguages(const QStringList &languages) { languageOverride() = languages; }
+void Localization::setPreferredLanguages(const QStringList &languages)
+{
+    languageOverride() = languages;
+}

@@ -1,8 +1,11 @@
+#include "platform/FormatLocale.h"
 #include "platform/MakerInfo.h"
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/AppWiring.h"
 #include "shell/app/SingleInstance.h"
+#include "uikit/style/ApplicationFont.h"
+#include "uikit/style/ScrollBarStyle.h"
 
 #include <QApplication>
 
@@ -15,6 +18,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(MakerInfo::shortVersion));
     // Closing the last window keeps the app running; it ends by quitting.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Formats of a C or POSIX locale are en_US's; Inter is every widget's
+    // face; every pane scrolls with the kit's thin bars.
+    FormatLocale::apply();
+    ScrollBarStyle::install();
+    ApplicationFont::install();
 
     // A second launch shows the running app's window and ends.
     if (SingleInstance::askRunningInstanceToReopen())

@@ -10,6 +10,8 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -89,29 +91,43 @@ std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
 
 std::vector<EntityTask *> AddCurrentTasksList::sortTasks(const std::vector<EntityTask *> &tasks)
 {
-    // One collation key per title, computed once.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    struct Keyed {
-        bool letter;
-        QCollatorSortKey key;
-        EntityTask *task;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(tasks.size());
-    for (EntityTask *t : tasks) {
-        const QString title = t->title().isEmpty() ? QStringLiteral(" ") : t->title();
-        keyed.push_back({startsWithLetter(title), collator.sortKey(title), t});
+    // One collation key per title, computed once (long lists in a few
+    // threads, each with its own collator, on copies of the titles); the
+    // sort moves plain indexes, never the keys.
+    const size_t n = tasks.size();
+    std::vector<QString> titles(n);
+    std::vector<char> letter(n);
+    for (size_t i = 0; i < n; ++i) {
+        titles[i] = tasks[i]->title().isEmpty() ? QStringLiteral(" ") : tasks[i]->title();
+        letter[i] = startsWithLetter(titles[i]);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.letter != b.letter)
-            return a.letter;
-        return a.key.compare(b.key) < 0;
+    std::vector<std::optional<QCollatorSortKey>> keys(n);
+    const auto makeKeys = [&titles, &keys](size_t from, size_t to) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        for (size_t i = from; i < to; ++i)
+            keys[i].emplace(collator.sortKey(titles[i]));
+    };
+    const size_t threads = n < 4000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::thread> workers;
+    const size_t chunk = (n + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(makeKeys, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
+    makeKeys(0, std::min(n, chunk));
+    for (std::thread &w : workers)
+        w.join();
+    std::vector<quint32> order(tasks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        if (letter[a] != letter[b])
+            return letter[a] > letter[b];
+        return keys[a]->compare(*keys[b]) < 0;
     });
     std::vector<EntityTask *> sorted;
-    sorted.reserve(keyed.size());
-    for (const Keyed &k : keyed)
-        sorted.push_back(k.task);
+    sorted.reserve(order.size());
+    for (quint32 i : order)
+        sorted.push_back(tasks[i]);
     return sorted;
 }
 

@@ -138,6 +138,10 @@ AddCurrentTasksWindow::AddCurrentTasksWindow(QWidget *parent) : GeneralWindow(pa
     m_table = new TableViewExtended(content);
     m_table->setObjectName(QStringLiteral("tableViewAddCurrentTasks"));
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows are laid out in batches: the first ones paint before the rest of
+    // a long list is measured.
+    m_table->setLayoutMode(QListView::Batched);
+    m_table->setBatchSize(200);
     m_table->setStyleSheet(QString()); // a plain white table
     m_table->viewport()->setAutoFillBackground(true);
     m_model = new Model(m_list, this);

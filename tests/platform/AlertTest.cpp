@@ -2,6 +2,8 @@
 #include "platform/AlertDialog.h"
 #include "support/ScriptedAlerts.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -26,7 +28,9 @@ struct EscapeCase {
     int expected;
 };
 
-class AlertEscape : public ::testing::TestWithParam<EscapeCase> {};
+class AlertEscape : public ::testing::TestWithParam<EscapeCase>
+{
+};
 
 TEST_P(AlertEscape, NeverPicksADestructiveButton)
 {
@@ -38,8 +42,7 @@ TEST_P(AlertEscape, NeverPicksADestructiveButton)
 INSTANTIATE_TEST_SUITE_P(
     Table, AlertEscape,
     ::testing::Values(EscapeCase{{"Delete", "Cancel"}, 1001}, EscapeCase{{"Cancel", "Delete"}, 1000},
-                      EscapeCase{{"Quit anyway", "Cancel"}, 1001},
-                      EscapeCase{{"Save", "Don't Save"}, 1000},
+                      EscapeCase{{"Quit anyway", "Cancel"}, 1001}, EscapeCase{{"Save", "Don't Save"}, 1000},
                       EscapeCase{{"Save This Task Only", "Save All Future Tasks", "Cancel"}, 1002},
                       EscapeCase{{"Delete"}, 0}, EscapeCase{{}, 1000}, EscapeCase{{"OK", "Later"}, 1001}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
@@ -95,5 +98,58 @@ TEST(AlertDialogKeys, RunShowsTheRealDialogWhenNoScriptIsInstalled)
             if (auto *d = qobject_cast<AlertDialog *>(w); d && d->isVisible())
                 d->buttons().at(1)->click();
     });
-    EXPECT_EQ(Alert::run(QStringLiteral("Pick"), QString(), {QStringLiteral("A"), QStringLiteral("B")}), 1001);
+    EXPECT_EQ(Alert::run(QStringLiteral("Pick"), QString(), {QStringLiteral("A"), QStringLiteral("B")}),
+              1001);
+}
+
+TEST(AlertDialogLook, WidthFitsTheTextWrapsLongOnesAndButtonsFollowThePlatform)
+{
+    const struct {
+        QString title;
+        QString message;
+        QStringList buttons;
+        bool wraps;
+    } cases[] = {
+        {"Select one task", {}, {"OK"}, false},
+        {"Are you sure you want to delete the selected item?", "", {"Delete", "Cancel"}, false},
+        {"Do you want to save the changes you have made?",
+         "Your changes will be lost if you don't save them",
+         {"Save", "Cancel", "Don't Save"},
+         false},
+        {"Could not save changes while quitting. Quit anyway?",
+         "Quitting now will lose any changes you have made since the last successful save, and the store "
+         "keeps "
+         "what it held before them",
+         {"Quit anyway", "Cancel"},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        AlertDialog dialog({c.title, c.message, c.buttons});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+
+        auto *title = dialog.findChild<QLabel *>("title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_LE(title->width(), 420);
+        // A title that fits on one line is never broken.
+        const int lineHeight = QFontMetrics(title->font()).lineSpacing();
+        EXPECT_LT(title->height(), 2 * lineHeight);
+        if (auto *message = dialog.findChild<QLabel *>("message")) {
+            EXPECT_EQ(message->height() >= 2 * QFontMetrics(message->font()).lineSpacing(), c.wraps);
+            EXPECT_EQ(message->width(), title->width());
+        }
+        EXPECT_LE(dialog.width(), 420 + 60);
+
+        // The first (default) button is the rightmost; the rest to its left.
+        const QList<QPushButton *> buttons = dialog.buttons();
+        for (int i = 1; i < buttons.size(); ++i)
+            EXPECT_LT(buttons[i]->x(), buttons[i - 1]->x());
+        EXPECT_TRUE(buttons.first()->isDefault());
+        EXPECT_LE(buttons.first()->geometry().right(), dialog.width());
+    }
 }

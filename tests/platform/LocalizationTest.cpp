@@ -1,9 +1,16 @@
 #include "platform/Localization.h"
-#include "platform/Workspace.h"
 #include "platform/Clock.h"
 #include "platform/Delayed.h"
+#include "platform/FormatLocale.h"
+#include "platform/Workspace.h"
 #include "support/UrlRecorder.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -52,4 +59,88 @@ TEST(Delayed, RunsOnceAndIsDroppedWithItsOwner)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran != 0; }, 1000));
     QTest::qWait(30);
     EXPECT_EQ(ran, 1);
+}
+
+namespace
+{
+
+// Every key the code looks up in the main table: the literals handed to
+// QMLocalized and Localization::localized, to the toolbar button's menu and
+// title table, and the key tables named k...Keys.
+QSet<QString> mainTableKeys()
+{
+    static const QRegularExpression calls(QString::fromUtf8(
+        R"re((?:QMLocalized|localized|addMenuItem)\(\s*(?:QStringLiteral\()?"((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression table(
+        QString::fromUtf8(R"re(\{\s*"((?:[^"\\]|\\.)*)"\s*,\s*(?:true|false)\s*\})re"));
+    static const QRegularExpression keyArray(QString::fromUtf8(R"re(k\w*Keys\[\]\s*=\s*\{([^}]*)\})re"));
+    static const QRegularExpression literal(QString::fromUtf8(R"re("((?:[^"\\]|\\.)*)")re"));
+    QSet<QString> keys;
+    QDirIterator it(QString::fromUtf8(QM_SOURCE_ROOT), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpression *re : {&calls, &table})
+            for (const QRegularExpressionMatch &m : re->globalMatch(text))
+                keys.insert(m.captured(1));
+        for (const QRegularExpressionMatch &m : keyArray.globalMatch(text))
+            for (const QRegularExpressionMatch &l : literal.globalMatch(m.captured(1)))
+                keys.insert(l.captured(1));
+    }
+    return keys;
+}
+
+// A word that reads as an identifier, not English: "NewProject",
+// "startPage", "new_project".
+bool readsAsKey(const QString &text)
+{
+    static const QRegularExpression joined(
+        QString::fromUtf8(R"re(\b(?:[A-Z][a-z]+[A-Z]|[a-z]{2,}[A-Z])\w*|\w_\w)re"));
+    // The system's own names of things, written so on purpose.
+    static const QSet<QString> ownTerms{QStringLiteral("ToDo")};
+    QString rest = text;
+    for (const QString &term : ownTerms)
+        rest.replace(term, QStringLiteral("x"));
+    return joined.match(rest).hasMatch();
+}
+
+} // namespace
+
+TEST(Localization, EveryKeyTheCodeLooksUpShowsInEnglish)
+{
+    EXPECT_EQ(Localization::localized("NewProject"), "New Project");
+    EXPECT_EQ(Localization::localized("New Task"), "New Task") << "an English key is its own text";
+
+    const QSet<QString> keys = mainTableKeys();
+    ASSERT_GT(keys.size(), 50) << "the walk found the code's keys";
+    EXPECT_TRUE(keys.contains("NewProject"));
+    for (const QString &key : keys)
+        EXPECT_FALSE(readsAsKey(Localization::localized(key))) << key.toStdString() << " shows as a key";
+}
+
+TEST(FormatLocale, ACOrPosixLocaleFormatsAsUsEnglish)
+{
+    const QLocale before;
+    const QTime seven(7, 0);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale chosen;
+        QString shortTime;
+    } cases[] = {
+        {QLocale::c(), us.toString(seven, QLocale::ShortFormat)},
+        {de, QStringLiteral("07:00")},
+        {us, us.toString(seven, QLocale::ShortFormat)},
+    };
+    ASSERT_TRUE(cases[0].shortTime.startsWith("7:00")) << cases[0].shortTime.toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen.name().toStdString());
+        QLocale::setDefault(c.chosen);
+        FormatLocale::apply();
+        EXPECT_EQ(QLocale().toString(seven, QLocale::ShortFormat), c.shortTime) << "never 07:00:00";
+    }
+    QLocale::setDefault(before);
 }

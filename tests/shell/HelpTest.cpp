@@ -1,8 +1,8 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
+#include "platform/MakerInfo.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/help/AboutWindowController.h"
-#include "platform/MakerInfo.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/help/WebViewController.h"
 #include "shell/help/WebWindowController.h"
@@ -67,7 +67,7 @@ TEST(HelpTest, DeviceModelNames)
     EXPECT_EQ(MenuHelp::deviceModelString("Mac14,2"), "unknown (Mac14,2)");
     EXPECT_EQ(MenuHelp::deviceModelString("ThinkPad X1 Carbon %@ 100%"),
               "unknown (ThinkPad X1 Carbon %@ 100%)");
-    EXPECT_EQ(MenuHelp::deviceModelString(""), "unknown ()");
+    EXPECT_EQ(MenuHelp::deviceModelString(""), "") << "no model known: nothing to tell";
 }
 
 TEST(HelpTest, SystemVersionIsThreeNumbers)
@@ -108,7 +108,14 @@ TEST(HelpTest, FeedbackMailParsesBackUnchanged)
     UrlRecorder urls;
     MenuHelp::menuClickFeedback();
     ASSERT_EQ(urls.opened().size(), 1);
-    EXPECT_TRUE(queryValue(urls.opened()[0], "body").contains("3. App version: " + MenuHelp::appVersion()));
+    // The model line is there only when the machine tells its model.
+    EXPECT_TRUE(queryValue(urls.opened()[0], "body").endsWith(". App version: " + MenuHelp::appVersion()));
+}
+
+TEST(HelpTest, FeedbackMailLeavesOutAModelNobodyKnows)
+{
+    EXPECT_EQ(MenuHelp::feedbackBody(MenuHelp::deviceModelString(""), "12.5.0", "1.0"),
+              "\n\nPlease, do not delete the text below:\n\n1. System version: 12.5.0\n2. App version: 1.0");
 }
 
 TEST(HelpTest, ShortcutsWindowIsOneAndKeepsItsPage)

@@ -2,21 +2,29 @@
 
 #include "platform/NotificationCenter.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/help/MenuHelp.h"
 #include "shell/main_window/OutlineViewExtended.h"
 #include "shell/main_window/TabsViewController.h"
 #include "shell/menus/CalendarMenuTarget.h"
 #include "shell/menus/MainMenu.h"
+#include "shell/menus/MenuEdit.h"
 #include "shell/menus/MenuFile.h"
 #include "shell/menus/MenuQuillmate.h"
 #include "shell/menus/MenuValidation.h"
 #include "shell/menus/MenuView.h"
 #include "shell/menus/SubMenuCalendar.h"
 #include "store/EntityNote.h"
+#include "uikit/chrome/ButtonHome.h"
+#include "uikit/chrome/GeneralWindow.h"
 #include "uikit/chrome/SplitView.h"
+#include "uikit/chrome/StandartWindowButtonsView.h"
+#include "uikit/chrome/WindowButton.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
+#include <cmath>
 
 namespace
 {
@@ -331,4 +339,198 @@ TEST_F(MenusTest, HideMinimisesEveryWindowAndEditActsOnTheFocusedField)
     EXPECT_TRUE(enabled("itemUndo"));
     trigger("itemUndo");
     EXPECT_EQ(field->text(), "plan & review");
+}
+
+namespace
+{
+
+// WCAG contrast of two opaque colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+TEST_F(MenusTest, EveryKeyEquivalentBelongsToExactlyOneActionInEveryWindow)
+{
+    QPointer<QWidget> welcome;
+    AppDelegate::startWindowFactory = [&] {
+        welcome = new QWidget;
+        welcome->setObjectName("startWindow");
+        return welcome.data();
+    };
+    launch();
+    main()->openWelcomeWindow();
+    main()->show();
+
+    const struct {
+        const char *keys;
+        const char *item;
+    } table[] = {
+        {"Ctrl+Q", "itemQuit"},
+        {"Ctrl+,", "itemPreferences"},
+        {"Ctrl+H", "itemHidePOP"},
+        {"Ctrl+N", "itemNew"},
+        {"Ctrl+0", "itemNewMainWindow"},
+        {"Ctrl+W", "itemClose"},
+        {"Ctrl+S", "itemSave"},
+        {"Ctrl+P", "itemPrint"},
+        {"Ctrl+Z", "itemUndo"},
+        {"Ctrl+Shift+Z", "itemRedo"},
+        {"Ctrl+X", "itemCut"},
+        {"Ctrl+C", "itemCopy"},
+        {"Ctrl+V", "itemPaste"},
+        {"Ctrl+A", "itemSelectAll"},
+        {"Ctrl+F", "itemSearchQuillmate"},
+        {"F11", "itemEnterFullScreen"},
+        {"Ctrl+T", "itemToday"},
+        {"Ctrl+Shift+T", "itemGoToDate"},
+        {"Ctrl+1", "itemDay"},
+        {"Ctrl+2", "itemWeek"},
+        {"Ctrl+3", "itemMonth"},
+        {"Ctrl+Right", "itemNext"},
+        {"Ctrl+Left", "itemPrevious"},
+        {"F1", "itemHelp"},
+        {"Ctrl+/", "itemKeyboardShortcuts"},
+    };
+    // Every shortcut of the app: the menus' items and whatever a window or
+    // one of its widgets carries of its own.
+    QMultiHash<QString, QString> owners;
+    QSet<QObject *> seen;
+    const auto note = [&](QObject *owner, const QKeySequence &keys) {
+        if (!keys.isEmpty() && !seen.contains(owner)) {
+            seen.insert(owner);
+            owners.insert(keys.toString(), owner->objectName());
+        }
+    };
+    for (QAction *a : menu().allItems())
+        note(a, a->shortcut());
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QAction *a : top->findChildren<QAction *>())
+            note(a, a->shortcut());
+        for (QShortcut *s : top->findChildren<QShortcut *>())
+            note(s, s->key());
+    }
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.keys);
+        EXPECT_EQ(owners.values(QKeySequence(QString::fromLatin1(row.keys)).toString()),
+                  QStringList{QString::fromLatin1(row.item)});
+        QAction *item = menu().item(QString::fromLatin1(row.item));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->shortcutContext(), Qt::ApplicationShortcut) << "it works in every window";
+    }
+    for (const QString &keys : owners.uniqueKeys())
+        EXPECT_EQ(owners.count(keys), 1) << keys.toStdString() << " has more than one owner";
+}
+
+TEST_F(MenusTest, CtrlQRunsTheQuitRoadOnceFromEveryWindow)
+{
+    QPointer<QWidget> welcome;
+    AppDelegate::startWindowFactory = [&] {
+        welcome = new QWidget;
+        welcome->setObjectName("startWindow");
+        return welcome.data();
+    };
+    launch();
+    main()->openWelcomeWindow();
+    GeneralWindow secondary;
+    secondary.setObjectName("secondary");
+    makeSavesFail(); // the quit road then asks, and Cancel keeps the app
+
+    for (QWidget *window :
+         {static_cast<QWidget *>(main()), welcome.data(), static_cast<QWidget *>(&secondary)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        window->raise();
+        QApplication::setActiveWindow(window);
+        const int before = int(alerts.shown().size());
+        alerts.answer(QStringLiteral("Cancel"));
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_EQ(int(alerts.shown().size()), before + 1);
+        EXPECT_EQ(alerts.shown().last().title, "Could not save changes while quitting. Quit anyway?");
+    }
+}
+
+TEST_F(MenusTest, MenuBarAndMenusAreLightAndReadableOnEveryWindow)
+{
+    QPointer<QWidget> welcome;
+    AppDelegate::startWindowFactory = [&] {
+        welcome = new QWidget;
+        welcome->setObjectName("startWindow");
+        return welcome.data();
+    };
+    launch();
+    main()->openWelcomeWindow();
+    ASSERT_TRUE(welcome);
+    QList<QWidget *> surfaces;
+    for (QWidget *window : {static_cast<QWidget *>(main()), welcome.data()})
+        surfaces << window->findChild<QMenuBar *>("mainMenu");
+    for (QMenu *m : {static_cast<QMenu *>(menu().menuQuillmate), static_cast<QMenu *>(menu().menuFile),
+                     static_cast<QMenu *>(menu().menuEdit), static_cast<QMenu *>(menu().menuView),
+                     static_cast<QMenu *>(menu().menuHelp)})
+        surfaces << m;
+    surfaces << menu().menuView->subMenuCalendar;
+    for (QWidget *surface : surfaces) {
+        ASSERT_NE(surface, nullptr);
+        SCOPED_TRACE(surface->objectName().toStdString());
+        const QPalette p = surface->palette();
+        for (QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::Button})
+            for (QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+                EXPECT_GE(contrast(p.color(QPalette::Active, text), p.color(QPalette::Active, ground)), 4.5);
+                EXPECT_GE(contrast(p.color(QPalette::Disabled, text), p.color(QPalette::Disabled, ground)),
+                          3.0);
+            }
+        EXPECT_GE(contrast(p.color(QPalette::Active, QPalette::HighlightedText),
+                           p.color(QPalette::Active, QPalette::Highlight)),
+                  4.5);
+        EXPECT_EQ(surface->font().family(), "Inter");
+    }
+    EXPECT_TRUE(surfaces.first()->autoFillBackground()) << "the bar paints its own ground";
+}
+
+TEST_F(MenusTest, FullScreenKeepsTheWindowButtonsAndTheItemSaysWhatItWillDo)
+{
+    launch();
+    QApplication::setActiveWindow(main());
+    StandartWindowButtonsView *buttons = main()->standartWindowButtonsView();
+    QWidget *strip = main()->fullScreenTitleBar();
+    ASSERT_TRUE(buttons && strip);
+    const auto state = [&] {
+        emit menu().menuView->aboutToShow();
+        QStringList out{menu().item("itemEnterFullScreen")->text(),
+                        QString::number(main()->startPageButton()->x()),
+                        strip->isVisible() ? "strip" : "no strip"};
+        for (int kind = 0; kind < 3; ++kind) {
+            WindowButton *b = main()->standardWindowButton(kind);
+            out << (b->parentWidget() == strip     ? "in strip"
+                    : b->parentWidget() == buttons ? "in bar"
+                                                   : "elsewhere");
+            if (!b->isVisible())
+                out.last() += " hidden";
+        }
+        return out;
+    };
+    const int top = MainMenu::topInset(main());
+    EXPECT_EQ(state(), (QStringList{"Enter Full Screen", "75", "no strip", "in bar", "in bar", "in bar"}));
+    EXPECT_EQ(main()->splitViewMain()->y(), top);
+
+    trigger("itemEnterFullScreen");
+    ASSERT_TRUE(main()->mn_isFullScreen());
+    EXPECT_EQ(state(), (QStringList{"Exit Full Screen", "10", "strip", "in strip", "in strip", "in strip"}));
+    EXPECT_EQ(strip->y(), top);
+    EXPECT_EQ(main()->splitViewMain()->y(), top + strip->height()) << "the content starts below the strip";
+
+    // The strip's zoom button leaves full screen as the menu item does.
+    main()->standardWindowButton(2)->click();
+    EXPECT_FALSE(main()->mn_isFullScreen());
+    EXPECT_EQ(state(), (QStringList{"Enter Full Screen", "75", "no strip", "in bar", "in bar", "in bar"}));
+    EXPECT_EQ(main()->splitViewMain()->y(), top);
 }

@@ -51,7 +51,11 @@ TEST(ProbeMenus, MenusHelpAndSearchFromTheMenuBar)
     ASSERT_EQ(urls.size(), 1);
     const QUrl mail(urls[0].toString());
     EXPECT_EQ(mail.scheme(), "mailto");
-    EXPECT_TRUE(QUrlQuery(mail).queryItemValue("body", QUrl::FullyDecoded).contains("1. Device model: "));
+    // The device-model line shows only on a machine that tells its model.
+    const QString body = QUrlQuery(mail).queryItemValue("body", QUrl::FullyDecoded);
+    EXPECT_TRUE(body.startsWith("\n\nPlease, do not delete the text below:\n\n1. ")) << body.toStdString();
+    EXPECT_TRUE(body.contains(". App version: "));
+    EXPECT_FALSE(body.contains("unknown ()"));
 
     const QJsonObject search = state.value("search").toObject();
     EXPECT_EQ(search.value("text").toString(), "report & co");

@@ -219,10 +219,62 @@ TEST_F(SidebarTest, SwitchingListsReleasesThePreviousOne)
     EXPECT_EQ(made.value(QStringLiteral("Inbox")), 2) << "coming back makes a new list";
     EXPECT_EQ(w->listOnShow()->geometry(), w->rightContentView()->rect());
 
-    // A title nobody registered opens nothing and leaves the list on show.
+    // A row whose screen nobody registered shows an empty list area: what
+    // is highlighted is what is shown, with no other screen's toolbar.
+    QPointer<TabsViewController> inbox = w->listOnShow();
     ASSERT_TRUE(w->selectSidebarItem({QStringLiteral("Scheduled")}));
-    EXPECT_EQ(w->listTitle(), QStringLiteral("Inbox"));
-    EXPECT_EQ(cleared.value(QStringLiteral("Inbox")), 1);
+    EXPECT_EQ(w->selectItem().title, QStringLiteral("Scheduled"));
+    EXPECT_EQ(w->listOnShow(), nullptr);
+    EXPECT_EQ(w->listTitle(), QString());
+    EXPECT_EQ(w->toolbarSlot()->toolBar(), nullptr);
+    EXPECT_EQ(cleared.value(QStringLiteral("Inbox")), 2) << "the Inbox on show got its clean-up";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inbox; }, 1000));
+}
+
+TEST_F(SidebarTest, EveryUnbuiltRowEmptiesTheListArea)
+{
+    registerLists({"Home"});
+    MainWindowController *w = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->listTitle() == QLatin1String("Home"); }, 2000));
+    for (const char *title : {"Inbox", "Projects", "Calendar", "Notes", "People", "Companies", "Home"}) {
+        SCOPED_TRACE(title);
+        ASSERT_TRUE(w->selectSidebarItem({QString::fromLatin1(title)}));
+        const bool built = QLatin1String(title) == QLatin1String("Home");
+        EXPECT_EQ(w->listTitle(), built ? QStringLiteral("Home") : QString());
+        EXPECT_EQ(w->toolbarSlot()->toolBar() != nullptr, built);
+        const QList<QTreeWidgetItem *> selected = w->outlineViewListItem()->selectedItems();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(OutlineViewExtended::sidebarItem(selected.first()).title, QString::fromLatin1(title));
+    }
+}
+
+TEST_F(SidebarTest, ArrowKeysWalkTheSelectableRowsAndPassTheHeaders)
+{
+    registerLists({"Home"});
+    MainWindowController *w = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->listTitle() == QLatin1String("Home"); }, 2000));
+    OutlineViewExtended *outline = w->outlineViewListItem();
+    outline->setFocus();
+    const auto walk = [&](Qt::Key key, int times) {
+        QStringList seen;
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(outline, key);
+            seen << w->selectItem().title;
+        }
+        return seen;
+    };
+    // Both headers collapsed: they are passed over.
+    EXPECT_EQ(walk(Qt::Key_Down, 4), (QStringList{"Projects", "Calendar", "Notes", "Notes"}));
+    EXPECT_EQ(walk(Qt::Key_Up, 4), (QStringList{"Calendar", "Projects", "Home", "Home"}));
+
+    // Expanded: the walk goes through their rows, never onto the header.
+    outline->itemFor({QStringLiteral("Contacts")})->setExpanded(true);
+    outline->itemFor({QStringLiteral("Tasks")})->setExpanded(true);
+    EXPECT_EQ(walk(Qt::Key_Down, 5), (QStringList{"Projects", "People", "Companies", "Inbox", "Today"}));
+    EXPECT_EQ(walk(Qt::Key_Up, 3), (QStringList{"Inbox", "Companies", "People"}));
+    EXPECT_EQ(walk(Qt::Key_Left, 1), (QStringList{"People"})) << "sideways onto a header: stays";
+    for (QTreeWidgetItem *row : outline->selectedItems())
+        EXPECT_TRUE(row->flags() & Qt::ItemIsSelectable);
 }
 
 TEST_F(SidebarTest, PeopleAndGroupsAlwaysGetANewListAndTheOldOneIsCleared)
@@ -256,7 +308,8 @@ TEST_F(SidebarTest, NewGroupIsCreatedOnceSelectedAndPutIntoEditing)
     EXPECT_FALSE(team->useGeneralFilter().value_or(true));
     EXPECT_FALSE(store()->hasChanges());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->selectItem().group == team; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->outlineViewListItem()->findChild<QLineEdit *>() != nullptr; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w->outlineViewListItem()->findChild<QLineEdit *>() != nullptr; }, 2000));
     EXPECT_EQ(w->outlineViewListItem()->findChild<QLineEdit *>()->text(), QStringLiteral("Team"));
 }
 
@@ -375,4 +428,36 @@ TEST_F(SidebarTest, NewGroupUnderACollapsedContactsRowLeavesTheSelection)
     EXPECT_EQ(w->selectItem().title, QStringLiteral("Home"));
     EXPECT_EQ(w->listTitle(), QStringLiteral("Home"));
     EXPECT_EQ(w->outlineViewListItem()->findChild<QLineEdit *>(), nullptr);
+}
+
+TEST_F(SidebarTest, WindowFrameIsKeptBetweenLaunchesAndClampedToTheScreen)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto reopenWith = [&](const QRect &saved) {
+        delete window.data();
+        UserDefaults::standard().setValue(MainWindowController::FrameKey, saved);
+        return open()->geometry();
+    };
+    const QSize least(900, 560);
+
+    // A frame that fits comes back as it was.
+    const QRect fits(room.topLeft() + QPoint(4, 6), least.expandedTo(room.size() - QSize(8, 12)));
+    if (room.contains(fits))
+        EXPECT_EQ(reopenWith(fits), fits);
+
+    // Far off the screen and larger than it: moved back onto it and no
+    // larger than the screen (or the window's least size).
+    const QRect shown =
+        reopenWith(QRect(room.right() + 500, room.bottom() + 500, room.width() + 800, room.height() + 800));
+    EXPECT_EQ(shown.topLeft(), room.topLeft());
+    EXPECT_EQ(shown.size(), room.size().expandedTo(least));
+
+    // Smaller than the window may be: its least size.
+    EXPECT_EQ(reopenWith(QRect(room.topLeft(), QSize(300, 200))).size(), least);
+
+    // Moving or resizing the shown window keeps its new frame.
+    const QRect moved(room.topLeft() + QPoint(12, 14), QSize(1100, 720));
+    window->setGeometry(moved);
+    EXPECT_EQ(UserDefaults::standard().value(MainWindowController::FrameKey).toRect(), window->geometry());
+    EXPECT_EQ(window->geometry().size(), moved.size());
 }

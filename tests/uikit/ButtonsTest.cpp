@@ -381,7 +381,7 @@ protected:
 TEST_F(ToolBarButtonTest, TypesSetTitleSectionAndMenu)
 {
     EXPECT_EQ(button->title(), QStringLiteral("Button"));
-    const QStringList four{QStringLiteral("New Task"), QStringLiteral("NewProject"),
+    const QStringList four{QStringLiteral("New Task"), QStringLiteral("New Project"),
                            QStringLiteral("New Contact"), QStringLiteral("New Company")};
     struct Case {
         qint64 type;
@@ -392,7 +392,7 @@ TEST_F(ToolBarButtonTest, TypesSetTitleSectionAndMenu)
     const Case cases[] = {
         {0, "New Task", true, {four[1], four[2], four[3]}},
         {1, "New Task", true, {four[1], four[2], four[3]}},
-        {2, "NewProject", true, {four[0], four[2], four[3]}},
+        {2, "New Project", true, {four[0], four[2], four[3]}},
         {3, "New Contact", true, {four[0], four[1], four[3]}},
         {4, "New Company", true, {four[0], four[1], four[2]}},
         {5, "New Note", true, four},

@@ -314,8 +314,11 @@ TEST_F(MainWindowTest, ZoomTogglesFullScreenAndMovesTheButtonsAndTheHomeButton)
     EXPECT_TRUE(window->mn_isFullScreen());
     EXPECT_FALSE(buttons->activeCustomButton());
     EXPECT_GE(deactive.count, 1);
-    EXPECT_EQ(window->standardWindowButton(0)->parentWidget(), window.get());
-    EXPECT_FALSE(window->standardWindowButton(0)->isVisibleTo(window.get()));
+    // Back in the window's title strip, which full screen shows: the
+    // buttons stay at hand.
+    EXPECT_EQ(window->standardWindowButton(0)->parentWidget(), window->fullScreenTitleBar());
+    EXPECT_TRUE(window->standardWindowButton(0)->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->fullScreenTitleBar()->isVisibleTo(window.get()));
     EXPECT_EQ(home->x(), 10);
 
     window->zoom();
@@ -323,6 +326,7 @@ TEST_F(MainWindowTest, ZoomTogglesFullScreenAndMovesTheButtonsAndTheHomeButton)
     EXPECT_TRUE(buttons->activeCustomButton());
     EXPECT_GE(active.count, 1);
     EXPECT_EQ(window->standardWindowButton(0)->parentWidget(), buttons);
+    EXPECT_FALSE(window->fullScreenTitleBar()->isVisibleTo(window.get()));
     EXPECT_EQ(home->x(), 75);
 }
 

@@ -153,6 +153,8 @@ TEST(CustomSearchField, TellsItsDelegateAfterEachPress)
     QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(60, 14));
     EXPECT_EQ(delegate.searchClicks, 1);
     EXPECT_EQ(field.placeholderText(), QStringLiteral("Search"));
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), QColor(204, 204, 204))
+        << "the same light grey as every search field";
 }
 
 TEST(SearchField, CancelButtonEmptiesTheField)

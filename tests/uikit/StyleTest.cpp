@@ -1,11 +1,22 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
+#include "uikit/controls/BadgeView.h"
+#include "uikit/style/ApplicationFont.h"
+#include "uikit/style/KitImages.h"
+#include "uikit/style/ScrollBarStyle.h"
 #include <QFontInfo>
 #include <QFontMetrics>
+
+#include <QFontInfo>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+#include <cmath>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct PaletteCase {
     const char *name;
@@ -105,7 +116,79 @@ TEST(Fonts, WeightsMeasureDifferently)
     EXPECT_GT(regular, 0);
     EXPECT_NE(regular, light);
     EXPECT_NE(regular, semibold);
-    for (QMFont::Face face : {QMFont::Face::Regular, QMFont::Face::Medium, QMFont::Face::Light,
-                              QMFont::Face::Semibold})
+    for (QMFont::Face face :
+         {QMFont::Face::Regular, QMFont::Face::Medium, QMFont::Face::Light, QMFont::Face::Semibold})
         EXPECT_TRUE(QMFont::isAvailable(face));
+}
+
+namespace
+{
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+TEST(Fonts, TheApplicationFaceIsInter)
+{
+    const QFont font = ApplicationFont::font();
+    EXPECT_EQ(QFontInfo(font).family(), "Inter") << "installed from fonts-inter, never the fallback sans";
+    EXPECT_EQ(font.pixelSize(), 13);
+}
+
+TEST(SidebarBadges, DigitsAreReadableOnTheirPills)
+{
+    // White digits on the fill; fill-coloured digits on the light half.
+    EXPECT_GE(contrastRatio(Qt::white, KitImages::sidebarBadgeFill()), 4.5);
+    EXPECT_GE(contrastRatio(KitImages::sidebarBadgeFill(), KitImages::sidebarBadgeLightFill()), 4.5);
+    const QFont digits = BadgeView::digitFont();
+    EXPECT_GE(digits.pixelSize(), 11);
+    EXPECT_LE(digits.pixelSize(), 12);
+    EXPECT_EQ(digits.weight(), QFont::Medium);
+}
+
+TEST(ScrollBars, ThinWithAThumbAndNoArrowButtons)
+{
+    ScrollBarStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyle(&style);
+    bar.setRange(0, 900);
+    bar.setPageStep(100);
+    bar.resize(ScrollBarStyle::Thickness, 400);
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_ScrollBarExtent), ScrollBarStyle::Thickness);
+
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 900;
+    option.pageStep = 100;
+    const struct {
+        int position;
+        int thumbTop;
+    } cases[] = {{0, 0}, {900, 400 - 40}, {450, 180}};
+    for (const auto &c : cases) {
+        option.sliderPosition = option.sliderValue = c.position;
+        const QRect thumb = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider);
+        EXPECT_EQ(thumb.height(), 40) << "a tenth of the bar for a tenth of the content";
+        EXPECT_EQ(thumb.top(), c.thumbTop) << c.position;
+        EXPECT_TRUE(
+            style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine).isEmpty());
+        EXPECT_TRUE(
+            style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine).isEmpty());
+        EXPECT_EQ(style.hitTestComplexControl(QStyle::CC_ScrollBar, &option, thumb.center()),
+                  QStyle::SC_ScrollBarSlider);
+    }
+    // A long list still gets a thumb the pointer can take.
+    option.maximum = 1000000;
+    EXPECT_GE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider).height(), 28);
 }

@@ -1,9 +1,9 @@
 #include "shell/help/MenuHelp.h"
 
 #include "platform/Localization.h"
+#include "platform/MakerInfo.h"
 #include "platform/SafeFormat.h"
 #include "platform/Workspace.h"
-#include "platform/MakerInfo.h"
 #include "shell/help/WebWindowController.h"
 
 #include <QCoreApplication>
@@ -174,11 +174,18 @@ void MenuHelp::menuClickKeyboardShortcuts()
 QString MenuHelp::feedbackBody(const QString &deviceModel, const QString &systemVersion,
                                const QString &appVersion)
 {
+    // A line with nothing to say is left out; the others keep counting.
+    QStringList lines;
+    const auto line = [&lines](const char *label, const QString &value) {
+        if (!value.isEmpty())
+            lines << QString::number(lines.size() + 1) + QStringLiteral(". ") + QMLocalized(label) +
+                         QStringLiteral(": ") + value;
+    };
+    line("Device model", deviceModel);
+    line("System version", systemVersion);
+    line("App version", appVersion);
     return QStringLiteral("\n\n") + QMLocalized("Please, do not delete the text below") +
-           QStringLiteral(":\n\n") + QStringLiteral("1. ") + QMLocalized("Device model") +
-           QStringLiteral(": ") + deviceModel + QStringLiteral("\n") + QStringLiteral("2. ") +
-           QMLocalized("System version") + QStringLiteral(": ") + systemVersion + QStringLiteral("\n") +
-           QStringLiteral("3. ") + QMLocalized("App version") + QStringLiteral(": ") + appVersion;
+           QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n'));
 }
 
 QUrl MenuHelp::feedbackUrl(const QString &deviceModel, const QString &systemVersion,
@@ -243,5 +250,8 @@ QString MenuHelp::deviceModelString(const QString &identifier)
         for (const char *id : row.identifiers)
             if (identifier == QLatin1String(id))
                 return SafeFormat::format(QString::fromLatin1(row.format), {identifier});
+    // Nothing known about the machine: no model to tell.
+    if (identifier.isEmpty())
+        return QString();
     return SafeFormat::format(QStringLiteral("unknown (%@)"), {identifier});
 }

@@ -1,14 +1,15 @@
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/PanelFactories.h"
-#include "tasks/table/SelectedTaskController.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/search/RightToolbar.h"
+#include "tasks/table/SelectedTaskController.h"
 
 #include "model/QMContactGroup.h"
 #include "platform/Alert.h"
 #include "platform/Delayed.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/ShellIcons.h"
 #include "shell/main_window/DetailPanel.h"
@@ -40,8 +41,10 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace
 {
@@ -79,6 +82,7 @@ MainWindowController::MainWindowController(QWidget *parent) : MainWindow(parent)
     setBackgroundColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.95f));
     setMinimumSize(900, 560);
     resize(1240, 780);
+    restoreFrame();
     ShellIcons::registerAll();
 
     // The model and its badges come first: this is the first store access.
@@ -90,16 +94,6 @@ MainWindowController::MainWindowController(QWidget *parent) : MainWindow(parent)
     m_badgeTimer.setInterval(60 * 1000);
     connect(&m_badgeTimer, &QTimer::timeout, this, &MainWindowController::countTasksBadge);
     m_badgeTimer.start();
-
-    // Quitting from the keyboard until the menus are built.
-    auto *quit = new QAction(this);
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quit, &QAction::triggered, this, [] {
-        if (AppDelegate *app = AppDelegate::shared())
-            app->requestQuit();
-    });
-    addAction(quit);
 
     registerObservers();
     selectFirstRowLater();
@@ -198,11 +192,50 @@ void MainWindowController::buildWindow()
     m_split->setSubviewSize(0, 220);
 }
 
+// ---------------------------------------------------------------- frame
+
+void MainWindowController::restoreFrame()
+{
+    const QRect saved = UserDefaults::standard().value(QString::fromLatin1(FrameKey)).toRect();
+    if (!saved.isValid())
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(saved.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Kept on the screen: no larger than it, moved back inside it.
+    const QRect room = screen->availableGeometry();
+    QRect frame(saved.topLeft(), saved.size().boundedTo(room.size()).expandedTo(minimumSize()));
+    frame.moveLeft(
+        std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1)));
+    frame.moveTop(
+        std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height() + 1)));
+    setGeometry(frame);
+}
+
+void MainWindowController::saveFrame()
+{
+    if (windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized))
+        return;
+    if (isVisible())
+        UserDefaults::standard().setValue(QString::fromLatin1(FrameKey), geometry());
+}
+
+void MainWindowController::moveEvent(QMoveEvent *event)
+{
+    MainWindow::moveEvent(event);
+    saveFrame();
+}
+
 void MainWindowController::resizeEvent(QResizeEvent *event)
 {
     MainWindow::resizeEvent(event);
+    saveFrame();
+    const int top = MainMenu::topInset(this);
+    placeTitleStrip(top);
     if (m_split)
-        m_split->setGeometry(rect().adjusted(0, MainMenu::topInset(this), 0, 0));
+        m_split->setGeometry(rect().adjusted(0, top + titleStripHeight(), 0, 0));
 }
 
 // ---------------------------------------------------------------- sidebar
@@ -378,8 +411,12 @@ void MainWindowController::outlineViewSelectionDidChange()
     const QString parent = m_model.parentOf(item);
 
     if (parent == QLatin1String("Contacts") && (item.group || item.title == QLatin1String("People"))) {
-        if (!ListRegistry::contains(QStringLiteral("People")))
+        if (!ListRegistry::contains(QStringLiteral("People"))) {
+            m_stack->removeAllDetail();
+            releaseList();
+            m_toolbarSlot->addToolBar(nullptr);
             return;
+        }
         // People and every group always get a new list; the one on show is
         // cleared before it goes.
         if (m_list && m_listTitle == QLatin1String("People")) {
@@ -393,8 +430,16 @@ void MainWindowController::outlineViewSelectionDidChange()
 
     const QString title = item.title;
     const bool known = (parent.isEmpty() && SidebarModel::isTopRow(title)) || !parent.isEmpty();
-    if (!known || !ListRegistry::contains(title))
-        return; // nothing registered: the list on show stays
+    if (!known)
+        return; // not a row of ours: the list on show stays
+    if (!ListRegistry::contains(title)) {
+        // A row whose screen is not there yet: what is highlighted is what
+        // is shown, so the list area goes empty (no other screen's toolbar).
+        m_stack->removeAllDetail();
+        releaseList();
+        m_toolbarSlot->addToolBar(nullptr);
+        return;
+    }
     if (m_list && m_listTitle == title) {
         showList(m_list, title);
         return;

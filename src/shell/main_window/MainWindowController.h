@@ -103,10 +103,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
+    // The window's frame is kept between launches under this key and
+    // restored on the screen it was on, clamped to it.
+    static constexpr const char *FrameKey = "MainWindowFrame";
 
 private:
     void buildWindow();
+    void restoreFrame();
+    void saveFrame();
     void selectFirstRowLater();
     void showList(TabsViewController *list, const QString &title);
     void releaseList();

@@ -135,6 +135,24 @@ void OutlineViewExtended::keyPressEvent(QKeyEvent *event)
         didRemoveRow(selected.first());
 }
 
+QModelIndex OutlineViewExtended::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex from = currentIndex();
+    QModelIndex next = QTreeWidget::moveCursor(action, modifiers);
+    const auto selectable = [this](const QModelIndex &index) {
+        return index.isValid() && (model()->flags(index) & Qt::ItemIsSelectable);
+    };
+    if (selectable(next))
+        return next;
+    // A header: go on past it in the direction of travel; sideways moves and
+    // a walk off either end stay where they were.
+    const bool up = action == MoveUp || action == MovePageUp || action == MoveHome || action == MovePrevious;
+    const bool down = action == MoveDown || action == MovePageDown || action == MoveEnd || action == MoveNext;
+    while (next.isValid() && !selectable(next) && (up || down))
+        next = up ? indexAbove(next) : indexBelow(next);
+    return selectable(next) ? next : from;
+}
+
 void OutlineViewExtended::paintEvent(QPaintEvent *event)
 {
     QTreeWidget::paintEvent(event);

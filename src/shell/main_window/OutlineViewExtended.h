@@ -9,7 +9,7 @@ class SidebarDelegate;
 
 // The sidebar outline: rows of the sidebar model, drawn by SidebarDelegate.
 // After its own handling it reports clicks on rows and the Delete key on the
-// selected row.
+// selected row. The arrow keys move between selectable rows.
 class OutlineViewExtended : public QTreeWidget
 {
     Q_OBJECT
@@ -36,6 +36,9 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The keyboard walks the selectable rows only: the "Contacts" and
+    // "Tasks" headers are passed over.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
     void paintEvent(QPaintEvent *event) override;
 

@@ -6,6 +6,9 @@
 #include "shell/menus/MenuQuillmate.h"
 #include "shell/menus/MenuView.h"
 
+#include "uikit/style/ApplicationFont.h"
+#include "uikit/style/QMColor.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
@@ -32,7 +35,44 @@ void collect(const QMenu *menu, QList<QAction *> &out)
     }
 }
 
+void applyLook(QMenu *menu)
+{
+    menu->setPalette(MainMenu::menuPalette());
+    menu->setFont(MainMenu::menuFont());
+    for (QAction *a : menu->actions())
+        if (a->menu())
+            applyLook(a->menu());
+}
+
 } // namespace
+
+QPalette MainMenu::menuPalette()
+{
+    QPalette p;
+    const QColor ground = QMColor::rgb255(246, 246, 247);
+    const QColor text = QMColor::standartDarkTextColor();
+    const QColor disabled = QMColor::rgb255(128, 132, 140);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = g == QPalette::Disabled;
+        for (QPalette::ColorRole r :
+             {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+            p.setColor(g, r, ground);
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(g, r, off ? disabled : text);
+        p.setColor(g, QPalette::Highlight, QMColor::rgb255(47, 111, 186));
+        p.setColor(g, QPalette::HighlightedText, Qt::white);
+        p.setColor(g, QPalette::Light, Qt::white);
+        p.setColor(g, QPalette::Mid, QMColor::rgb255(214, 216, 220));
+        p.setColor(g, QPalette::Dark, QMColor::rgb255(190, 193, 198));
+        p.setColor(g, QPalette::Shadow, QMColor::rgb255(160, 163, 170));
+    }
+    return p;
+}
+
+QFont MainMenu::menuFont()
+{
+    return ApplicationFont::font();
+}
 
 MainMenu::MainMenu(QObject *parent) : QObject(parent)
 {
@@ -42,6 +82,10 @@ MainMenu::MainMenu(QObject *parent) : QObject(parent)
     menuEdit = new MenuEdit;
     menuView = new MenuView;
     menuHelp = new MenuHelp;
+    for (QMenu *menu :
+         {static_cast<QMenu *>(menuQuillmate), static_cast<QMenu *>(menuFile), static_cast<QMenu *>(menuEdit),
+          static_cast<QMenu *>(menuView), static_cast<QMenu *>(menuHelp)})
+        applyLook(menu);
 }
 
 MainMenu::~MainMenu()
@@ -64,6 +108,10 @@ QMenuBar *MainMenu::attach(QWidget *window)
         return bar;
     auto *bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("mainMenu"));
+    // The bar would take the window's dark ground: it has its own.
+    bar->setPalette(menuPalette());
+    bar->setFont(menuFont());
+    bar->setAutoFillBackground(true);
     for (QMenu *menu :
          {static_cast<QMenu *>(menuQuillmate), static_cast<QMenu *>(menuFile), static_cast<QMenu *>(menuEdit),
           static_cast<QMenu *>(menuView), static_cast<QMenu *>(menuHelp)})

@@ -10,6 +10,8 @@ class MenuQuillmate;
 class MenuView;
 class QAction;
 class QMenuBar;
+class QPalette;
+class QFont;
 class QWidget;
 
 // The menu bar: one set of menus for the whole run, shown in a menu bar of
@@ -29,6 +31,11 @@ public:
     // The height the window must leave free at its top for its menu bar:
     // 0 without one or when the menus are in a global menu bar.
     static int topInset(const QWidget *window);
+
+    // The light look of the bar and its menus on every window, whatever the
+    // window's own background: dark text on a light ground, in Inter.
+    static QPalette menuPalette();
+    static QFont menuFont();
 
     // Every item of every menu, submenus included.
     QList<QAction *> allItems() const;

@@ -1,6 +1,8 @@
 #include "shell/menus/MenuView.h"
 
 #include "platform/Localization.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/menus/MainMenu.h"
 #include "shell/menus/SubMenuCalendar.h"
 #include "uikit/chrome/MainWindow.h"
 
@@ -15,12 +17,21 @@ MenuView::MenuView(QWidget *parent) : ValidatedMenu(parent)
     itemCalendar = addMenu(subMenuCalendar);
     itemCalendar->setObjectName(QStringLiteral("itemCalendar"));
     localization();
+    // The item says what it will do for the window it acts on.
+    connect(this, &QMenu::aboutToShow, this, &MenuView::localization);
+}
+
+bool MenuView::activeWindowIsFullScreen()
+{
+    const QWidget *w = QApplication::activeWindow();
+    return w && (w->windowState() & Qt::WindowFullScreen);
 }
 
 void MenuView::localization()
 {
     setTitle(QMLocalized("View"));
-    itemEnterFullScreen->setText(QMLocalized("Enter Full Screen"));
+    itemEnterFullScreen->setText(activeWindowIsFullScreen() ? QMLocalized("Exit Full Screen")
+                                                            : QMLocalized("Enter Full Screen"));
     itemCalendar->setText(QMLocalized("Calendar"));
 }
 
@@ -35,4 +46,7 @@ void MenuView::toggleFullScreen()
         w->showNormal();
     else
         w->showFullScreen();
+    // A menu bar kept open elsewhere (a global one) shows the new title too.
+    if (auto *app = AppDelegate::shared(); app && app->mainMenu() && app->mainMenu()->menuView)
+        app->mainMenu()->menuView->localization();
 }

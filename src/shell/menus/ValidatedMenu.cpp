@@ -27,6 +27,9 @@ QAction *ValidatedMenu::addItem(const QString &name, const QKeySequence &shortcu
     QAction *item = addAction(QString());
     item->setObjectName(name);
     item->setShortcut(shortcut);
+    // Key equivalents act in every window of the app, as a menu bar's do,
+    // the welcome window and the secondary windows included.
+    item->setShortcutContext(Qt::ApplicationShortcut);
     connect(item, &QAction::triggered, this, [this, item, handler] {
         if (validateMenuItem(item) && handler)
             handler();

@@ -10,7 +10,8 @@
 //   select:TITLE           select the sidebar row (a list title or a group's title)
 //   click:TITLE            click a sidebar row (top rows open and close)
 //   click:@NAME            click the widget with this object name (startPageButton, ...)
-//   key:NAME               press a key in the focused widget (Delete, Backspace, Return, Escape, Up, Down)
+//   key:NAME               press a key in the focused widget (Delete, Backspace, Return, Escape, Up, Down,
+//                          or a key sequence such as Ctrl+Q)
 //   type:TEXT              type text into the focused widget
 //   answer:BUTTON          answer the next alert with this button (by title)
 //   menu:NAME              trigger the action with this object name or shortcut text
@@ -80,6 +81,7 @@
 #include "model/TaskManager.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
+#include "platform/FormatLocale.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
@@ -102,7 +104,11 @@
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
 
+#include "uikit/chrome/ChengedToolBar.h"
+#include "uikit/style/ApplicationFont.h"
+#include "uikit/style/ScrollBarStyle.h"
 #include <QAction>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -237,13 +243,26 @@ bool Probe::step(const QString &s)
         const QRect rect = outline->visualItemRect(r);
         QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, rect.center());
     } else if (verb == QLatin1String("key")) {
-        const int key = keyCode(arg);
+        int key = keyCode(arg);
+        Qt::KeyboardModifiers modifiers;
+        if (!key) {
+            // A key with modifiers, as a key sequence reads it ("Ctrl+Q").
+            const QKeySequence sequence(arg);
+            if (sequence.isEmpty())
+                return false;
+            key = sequence[0].key();
+            modifiers = sequence[0].keyboardModifiers();
+        }
         QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
         if (!target && w)
             target = w->outlineViewListItem();
         if (!key || !target)
             return false;
-        QTest::keyClick(target, Qt::Key(key));
+        QApplication::setActiveWindow(target->window());
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        settle(50);
     } else if (verb == QLatin1String("type")) {
         QWidget *target = QApplication::focusWidget();
         if (!target)
@@ -538,6 +557,11 @@ QJsonObject Probe::state() const
         }
         out.insert(QStringLiteral("list"),
                    w->listTitle().isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(w->listTitle()));
+        // The toolbar in the search bar's slot: its class, null when empty.
+        const QWidget *toolbar = w->toolbarSlot()->toolBar();
+        out.insert(QStringLiteral("toolbar"),
+                   toolbar ? QJsonValue(QString::fromLatin1(toolbar->metaObject()->className()))
+                           : QJsonValue(QJsonValue::Null));
         const SidebarItem sel = w->selectItem();
         out.insert(QStringLiteral("selectedRow"), sel.group ? sel.group->title() : sel.title);
         QJsonArray panels;
@@ -718,6 +742,12 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     QApplication::setQuitOnLastWindowClosed(false);
     UserDefaults::standard().reload();
+    // Formats of a C or POSIX locale are en_US's; Inter is every widget's
+    // face; every pane scrolls with the kit's thin bars.
+    FormatLocale::apply();
+    ScrollBarStyle::install();
+    ApplicationFont::install();
+
     if (!now.isEmpty())
         Clock::setFixed(QDateTime::fromString(now, Qt::ISODate));
 

@@ -12,6 +12,9 @@ TableViewExtended::TableViewExtended(QWidget *parent) : QListView(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setUniformItemSizes(false);
+    // Long lists are measured in batches after the first rows have painted.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);

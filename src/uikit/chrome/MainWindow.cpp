@@ -5,10 +5,19 @@
 #include "uikit/chrome/StandartWindowButtonsView.h"
 #include "uikit/chrome/WindowNotifications.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QResizeEvent>
 
 MainWindow::MainWindow(QWidget *parent) : FramelessWindow(parent)
 {
+    m_titleStrip = new QWidget(this);
+    m_titleStrip->setObjectName(QStringLiteral("fullScreenTitleBar"));
+    m_titleStrip->setAutoFillBackground(true);
+    QPalette strip = m_titleStrip->palette();
+    strip.setColor(QPalette::Window, QColor(39, 49, 68));
+    m_titleStrip->setPalette(strip);
+    m_titleStrip->hide();
     NotificationCenter::defaultCenter().observe(WindowNotifications::didResize, this,
                                                 [this](const Notification &) { relayoutButtons(); });
 }
@@ -22,8 +31,23 @@ SplitView *MainWindow::mainConroller() const
 void MainWindow::setStandartWindowButtonsView(StandartWindowButtonsView *view)
 {
     m_buttonsView = view;
-    if (view)
+    if (view) {
+        view->setReturnedHost(m_titleStrip);
         view->moveStandartButtons();
+    }
+}
+
+int MainWindow::titleStripHeight() const
+{
+    return mn_isFullScreen() ? TitleStripHeight : 0;
+}
+
+void MainWindow::placeTitleStrip(int top)
+{
+    m_titleStripTop = top;
+    m_titleStrip->setGeometry(0, top, width(), TitleStripHeight);
+    m_titleStrip->setVisible(mn_isFullScreen());
+    m_titleStrip->raise();
 }
 
 void MainWindow::relayoutButtons()
@@ -52,6 +76,17 @@ void MainWindow::toggleFullScreen()
 void MainWindow::changeEvent(QEvent *event)
 {
     FramelessWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        // In or out of full screen: the strip shows or goes and the content
+        // moves under it, whether or not the size changed.
+        placeTitleStrip(m_titleStripTop);
+        QResizeEvent relayout(size(), size());
+        QApplication::sendEvent(this, &relayout);
+        if (m_buttonsView) {
+            m_buttonsView->setActiveCustomButton(!mn_isFullScreen());
+            m_buttonsView->moveStandartButtons();
+        }
+    }
     // Becoming the key window: the buttons are hosted unless in full screen.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_buttonsView) {
         m_buttonsView->setActiveCustomButton(!mn_isFullScreen());

@@ -39,7 +39,13 @@ void StandartWindowButtonsView::moveStandartButtons()
     NotificationCenter &center = NotificationCenter::defaultCenter();
     if (!m_activeCustomButton) {
         for (WindowButton *b : {m_closeButton.data(), m_minimizeButton.data(), m_maximizeButton.data()}) {
-            if (b && m_superView) {
+            if (b && m_returnedHost) {
+                QRect frame = b->geometry();
+                frame.moveTop(qRound((m_returnedHost->height() - frame.height()) * 0.5));
+                b->setParent(m_returnedHost);
+                b->setGeometry(frame);
+                b->show();
+            } else if (b && m_superView) {
                 const QRect frame = b->geometry();
                 b->setParent(m_superView);
                 b->setGeometry(frame);

@@ -7,7 +7,9 @@
 
 // Hosts its window's close, minimise and zoom buttons inside a top bar,
 // vertically centred, keeping their x. In the returned state (the main
-// window in full screen) the buttons go back to the window, hidden.
+// window in full screen) the buttons go back to the window's title strip
+// when it has one (shown there, vertically centred), else to the window,
+// hidden.
 // Every layout posts "ActiveCustomButton" or "DeactiveCustomButton" so that
 // the sidebar's top bar can make room for them.
 class StandartWindowButtonsView : public QWidget
@@ -30,6 +32,11 @@ public:
     // The view that held the buttons before they were first taken.
     QWidget *superView() const { return m_superView; }
 
+    // Where the buttons go in the returned state (the main window's
+    // full-screen title strip); none hides them in the window.
+    void setReturnedHost(QWidget *host) { m_returnedHost = host; }
+    QWidget *returnedHost() const { return m_returnedHost; }
+
     // The layout step: takes the buttons or gives them back, then posts.
     void moveStandartButtons();
 
@@ -44,6 +51,7 @@ private:
     bool m_activeCustomButton = false;
     bool m_mouseInside = false;
     QPointer<QWidget> m_superView;
+    QPointer<QWidget> m_returnedHost;
     QPointer<WindowButton> m_closeButton;
     QPointer<WindowButton> m_minimizeButton;
     QPointer<WindowButton> m_maximizeButton;

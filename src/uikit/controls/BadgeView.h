@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 // The count badge of a sidebar row: one number, or a pair in a two-part pill.
@@ -7,6 +8,8 @@ class BadgeView : public QWidget
 {
     Q_OBJECT
 public:
+    // The face of the digits.
+    static QFont digitFont();
     enum State { Single = 0, Pair = 1 };
 
     explicit BadgeView(QWidget *parent = nullptr);

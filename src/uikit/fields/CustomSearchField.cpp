@@ -1,9 +1,13 @@
 #include "uikit/fields/CustomSearchField.h"
 
 #include "platform/Localization.h"
+#include "uikit/style/QMColor.h"
 
 CustomSearchField::CustomSearchField(QWidget *parent) : SearchField(parent)
 {
+    QPalette pal = palette();
+    pal.setColor(QPalette::PlaceholderText, QMColor::rgb255(204, 204, 204));
+    setPalette(pal);
     setPlaceholderText(QMLocalized("Search"));
 }
 

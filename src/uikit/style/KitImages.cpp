@@ -6,14 +6,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 
 void dot(QPainter &p, const QSizeF &s, const QColor &c)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(c);
-    p.drawEllipse(QRectF(0, 0, s.width(), s.height()).adjusted(s.width() * 0.1, s.height() * 0.1,
-                                                               -s.width() * 0.1, -s.height() * 0.1));
+    p.drawEllipse(QRectF(0, 0, s.width(), s.height())
+                      .adjusted(s.width() * 0.1, s.height() * 0.1, -s.width() * 0.1, -s.height() * 0.1));
 }
 
 // A pill filling the image, rounded on the chosen ends.
@@ -36,6 +37,16 @@ void pill(QPainter &p, const QSizeF &s, const QColor &fill, const QColor &border
 }
 
 } // namespace
+
+QColor KitImages::sidebarBadgeFill()
+{
+    return QMColor::rgb255(74, 98, 122);
+}
+
+QColor KitImages::sidebarBadgeLightFill()
+{
+    return QMColor::rgb255(231, 237, 242);
+}
 
 void KitImages::registerAll()
 {
@@ -91,17 +102,15 @@ void KitImages::registerAll()
     const QColor doneBorder = QMColor::rgb255(221, 224, 229);
     R::registerImage(QLatin1String(TasksOpenBundle), {30, 20},
                      [open](QPainter &p, const QSizeF &s) { pill(p, s, open, QColor(), true, true); });
-    R::registerImage(QLatin1String(TasksDoneBundle), {30, 20}, [=](QPainter &p, const QSizeF &s) {
-        pill(p, s, doneFill, doneBorder, true, true);
-    });
+    R::registerImage(QLatin1String(TasksDoneBundle), {30, 20},
+                     [=](QPainter &p, const QSizeF &s) { pill(p, s, doneFill, doneBorder, true, true); });
     R::registerImage(QLatin1String(TasksOpenBundleLeft), {36, 20},
                      [open](QPainter &p, const QSizeF &s) { pill(p, s, open, QColor(), true, false); });
-    R::registerImage(QLatin1String(TasksDoneBundleRight), {36, 20}, [=](QPainter &p, const QSizeF &s) {
-        pill(p, s, doneFill, doneBorder, false, true);
-    });
+    R::registerImage(QLatin1String(TasksDoneBundleRight), {36, 20},
+                     [=](QPainter &p, const QSizeF &s) { pill(p, s, doneFill, doneBorder, false, true); });
 
-    const QColor slate = QMColor::rgb255(139, 163, 183);
-    const QColor light = QMColor::rgb255(231, 237, 242);
+    const QColor slate = sidebarBadgeFill();
+    const QColor light = sidebarBadgeLightFill();
     R::registerImage(QLatin1String(SidebarBundleSingle), {26, 17},
                      [slate](QPainter &p, const QSizeF &s) { pill(p, s, slate, QColor(), true, true); });
     R::registerImage(QLatin1String(SidebarBundleLeft), {24, 17},

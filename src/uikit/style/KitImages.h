@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
+
 // The images the kit draws with, registered in the image registry under
 // these names. Caps for the pills are given where the badges use them.
-namespace KitImages {
+namespace KitImages
+{
 
 // Priority dots, 8 x 8: High, Medium, Low.
 inline constexpr const char *PriorityHigh = "priority-high";
@@ -29,6 +32,11 @@ inline constexpr const char *SidebarBundleRight = "sidebar-bundle-right";
 // The add button's plus, 12 x 12, and the toolbar drop-down arrow, 7 x 4.
 inline constexpr const char *NavbarAdd = "navbar_add";
 inline constexpr const char *ToolbarArrow = "toolbar-arrow";
+
+// The fill of the sidebar count pills (white digits on it) and of the light
+// half of a pair (digits in the fill colour on it).
+QColor sidebarBadgeFill();
+QColor sidebarBadgeLightFill();
 
 void registerAll();
 
