@@ -2,6 +2,8 @@
 
 // Timing helpers shared by the benchmark programs.
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +13,9 @@
 
 namespace bench
 {
+// The benchmarks see the time zone as the app does: pinned at start.
+inline const bool systemTimeZonePinned = (Clock::pinSystemTimeZone(), true);
+
 inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -24,7 +29,8 @@ inline double medianMs(int runs, const std::function<void()> &fn)
     for (int i = 0; i < runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         fn();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     return median(times);
 }

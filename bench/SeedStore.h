@@ -59,7 +59,7 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
     std::mt19937 rng(seedValue);
     const Sizes sizes{tasks};
     ObjectStore store(StoreSchema::schema());
-    if (store.open(path))
+    if (store.open(path).failed())
         qFatal("cannot create %s", qPrintable(path));
     const QDateTime base(QDate(2026, 1, 1), QTime(9, 0));
     const auto someDay = [&] { return base.addDays(int(rng() % 730) - 365).addSecs(int(rng() % 40) * 900); };
@@ -172,7 +172,7 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
         if (rng() % 2)
             n->setContact(contacts[rng() % contacts.size()]);
     }
-    if (store.save())
+    if (store.save().failed())
         qFatal("cannot save the seeded store");
     // The search rows of every indexed record, as the did-save upkeep makes them.
     for (int kind : {StoreEntity::Task, StoreEntity::Project, StoreEntity::Contacts, StoreEntity::Company,
@@ -181,7 +181,7 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
         for (Record *r : records)
             SearchIndex::addIndexWithObject(r);
     }
-    if (store.save())
+    if (store.save().failed())
         qFatal("cannot save the search rows");
 }
 

@@ -1,12 +1,16 @@
-// Home dashboard benchmark: prints the median time of showing the dashboard
-// (both queries, both tables built and laid out) and of a reload after a
-// task change, at 1k, 10k and 100k tasks.   bench_home [tasks...]
+// Home dashboard benchmark (wall-clock milliseconds, median of 5): showing
+// the dashboard (both queries, both tables built and laid out), a reload
+// with nothing changed, and a reload after a real edit (a task of today's
+// block renamed and saved, so no cached rows can be reused), at 1k, 10k and
+// 100k tasks; then a summary with the goals.   bench_home [tasks...]
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
 
 #include "platform/Clock.h"
 #include "shell/home/HomeTabViewController.h"
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
 #include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
@@ -31,7 +35,14 @@ int main(int argc, char **argv)
     const std::vector<int> sizes = bench::sizes(argc, argv, {1000, 10000, 100000});
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
     StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Work")}; };
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
 
+    struct Row {
+        int tasks;
+        double shown, edited;
+    };
+    std::vector<Row> summary;
     for (int n : sizes) {
         StoreStacks::closeAll();
         QDir().mkpath(FileManager::appFolderURL());
@@ -47,15 +58,45 @@ int main(int argc, char **argv)
             overdue = home.overdueTaskData().size();
             week = home.weekEvetsData().size();
         });
-        const double reload = bench::medianMs(5, [&] {
+        const double unchanged = bench::medianMs(5, [&] {
             home.reload();
             QApplication::processEvents(); // the replaced rows go
         });
+        // A task the dashboard shows (the week block's, else an overdue one),
+        // edited and saved before each timed reload.
+        EntityTask *today = nullptr;
+        for (const auto &row : DBWorker::getWeekBlockData())
+            if (const auto *t = std::get_if<EntityTask *>(&row); t && !today)
+                today = *t;
+        for (const auto &row : DBWorker::getOverdueBlockData())
+            if (const auto *t = std::get_if<EntityTask *>(&row); t && !today)
+                today = *t;
+        if (!today)
+            qFatal("no task on the dashboard");
+        int edits = 0;
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            today->setTitle(QStringLiteral("edited %1").arg(++edits));
+            if (DBWorker::saveContext().failed())
+                qFatal("save failed");
+            times.push_back(bench::medianMs(1, [&] {
+                home.reload();
+                QApplication::processEvents();
+            }));
+        }
+        const double edited = bench::median(times);
         std::printf("\n%d tasks (overdue %zu rows, week %zu rows)\n", n, overdue, week);
-        std::printf("  %-28s %9.3f ms\n", "show the dashboard", appear);
-        std::printf("  %-28s %9.3f ms\n", "reload after a change", reload);
+        std::printf("  %-34s %9.3f ms\n", "show the dashboard", appear);
+        std::printf("  %-34s %9.3f ms\n", "reload, nothing changed", unchanged);
+        std::printf("  %-34s %9.3f ms\n", "reload after an edit was saved", edited);
         std::fflush(stdout);
+        summary.push_back({n, appear, edited});
     }
     StoreStacks::closeAll();
+    std::printf("\nSummary (median ms)\n  %8s %12s %8s %16s %8s\n", "tasks", "shown", "goal",
+                "reload after edit", "goal");
+    for (const Row &r : summary)
+        std::printf("  %8d %12.2f %8s %16.2f %8s\n", r.tasks, r.shown, r.tasks == 100000 ? "<= 20" : "",
+                    r.edited, r.tasks == 100000 ? "<= 20" : "");
     return 0;
 }

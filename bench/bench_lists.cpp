@@ -1,4 +1,4 @@
-// Task-list benchmark: prints the median CPU time of every task list, the
+// Task-list benchmark: prints the median wall-clock time of every task list, the
 // grouped lists in modes 0, 1 and 2 and the sidebar badge tick, at 10k and
 // 100k tasks.   bench_lists [tasks...]   (default: 10000 100000)
 
@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
@@ -63,6 +64,7 @@ int main(int argc, char **argv)
              DBWorker::allTasksWithCategoryNoGroup();
          }},
     };
+    std::vector<std::pair<int, double>> delegated;
     for (int n : sizes) {
         StoreStacks::closeAll();
         QDir().mkpath(FileManager::appFolderURL());
@@ -70,9 +72,13 @@ int main(int argc, char **argv)
         ObjectStore *store = StoreStacks::managedObjectContext();
         if (!store)
             qFatal("cannot open the seeded store");
-        std::printf("\n%d tasks                      median ms\n", n);
-        for (const auto &[name, fn] : lists)
-            std::printf("  %-28s %9.2f\n", name, bench::medianMs(runs, fn));
+        std::printf("\n%d tasks               median wall-clock ms\n", n);
+        for (const auto &[name, fn] : lists) {
+            const double ms = bench::medianMs(runs, fn);
+            std::printf("  %-28s %9.2f\n", name, ms);
+            if (std::strcmp(name, "Delegated") == 0)
+                delegated.emplace_back(n, ms);
+        }
 
         // Six criteria, every one of them switched on.
         const auto on = [](const char *key, const QVariant &value) {
@@ -100,5 +106,9 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     StoreStacks::closeAll();
+    std::printf("\nSummary (median wall-clock ms)\n");
+    for (const auto &[n, ms] : delegated)
+        std::printf("  %-20s %8d tasks %9.2f   %s\n", "Delegated list", n, ms,
+                    n == 100000 ? "goal <= 10" : "");
     return 0;
 }

@@ -24,7 +24,7 @@ namespace
 int child(const QString &path)
 {
     ObjectStore store(StoreSchema::schema());
-    if (StoreError err = store.open(path)) {
+    if (StoreError err = store.open(path); err.failed()) {
         std::fprintf(stderr, "child: %s\n", qPrintable(err.message));
         return 2;
     }
@@ -41,7 +41,7 @@ int child(const QString &path)
         const auto &all = store.records(EntityTask::EntityIndex);
         if (all.size() > 3)
             static_cast<EntityTask *>(all[size_t(next) % all.size()])->setPriority(next % 4);
-        if (StoreError err = store.save()) {
+        if (StoreError err = store.save(); err.failed()) {
             std::fprintf(stderr, "child: %s\n", qPrintable(err.message));
             return 3;
         }
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
             return 1;
         }
         ObjectStore store(StoreSchema::schema());
-        if (StoreError e = store.open(path)) {
+        if (StoreError e = store.open(path); e.failed()) {
             std::printf("round %d: FAILED to open: %s\n", round, qPrintable(e.message));
             return 1;
         }

@@ -52,6 +52,24 @@ void CalendarItemsView::removeAllItems()
     update();
 }
 
+void CalendarItemsView::removeItem(EventCalendarView *item)
+{
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (it->get() != item)
+            continue;
+        if (m_grabbed == item)
+            m_grabbed = nullptr;
+        if (m_lastPressed == item)
+            m_lastPressed = nullptr;
+        const QRect dirty = item->frame().toAlignedRect().adjusted(-1, -1, 1, 1);
+        std::unique_ptr<EventCalendarView> taken = std::move(*it);
+        m_items.erase(it);
+        retire(std::move(taken));
+        update(dirty);
+        return;
+    }
+}
+
 std::vector<EventCalendarView *> CalendarItemsView::items() const
 {
     std::vector<EventCalendarView *> out;
@@ -64,6 +82,8 @@ std::vector<EventCalendarView *> CalendarItemsView::items() const
 EventCalendarView *CalendarItemsView::itemAt(const QPointF &point) const
 {
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        if ((*it)->hidden)
+            continue;
         const QRectF f = (*it)->frame();
         if (point.x() >= f.left() && point.x() < f.right() && point.y() >= f.top() && point.y() < f.bottom())
             return it->get();
@@ -96,7 +116,7 @@ void CalendarItemsView::paintEvent(QPaintEvent *event)
     const QRect dirty = event->rect();
     paintBackground(painter, dirty);
     for (const auto &item : m_items)
-        if (item->frame().intersects(dirty))
+        if (!item->hidden && item->frame().intersects(dirty))
             item->paint(painter);
     paintOverlay(painter, dirty);
 }

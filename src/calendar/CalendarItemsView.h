@@ -22,6 +22,8 @@ public:
     // Takes the item; it is drawn above those added before.
     EventCalendarView *addItem(std::unique_ptr<EventCalendarView> item);
     void removeAllItems();
+    // Drops one item (it lives until control returns to the event loop).
+    void removeItem(EventCalendarView *item);
     std::vector<EventCalendarView *> items() const;
     // The topmost item under the point.
     EventCalendarView *itemAt(const QPointF &point) const;

@@ -3,10 +3,11 @@
 #include "model/QMDate.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
+#include <numeric>
 
 namespace
 {
@@ -30,13 +31,6 @@ bool placeBefore(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
     if (byTitle != 0)
         return byTitle < 0;
     return a.column < b.column;
-}
-
-bool listBefore(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
-{
-    if (a.row != b.row)
-        return a.row < b.row;
-    return placeBefore(a, b);
 }
 
 // The columns an item covers as a bit mask; false when its range reaches
@@ -65,6 +59,36 @@ std::vector<CalendarForDaysItem> itemsOf(const std::vector<EntityTask *> &tasks)
     for (size_t i = 0; i < tasks.size(); ++i)
         items[i].setObj(QMTask(tasks[i]));
     return items;
+}
+
+// The month query's bounds of a range: the first instant of its first day
+// and 23:59:59 of its last.
+qint64 firstInstant(const QDateTime &date)
+{
+    return localDate(date).startOfDay().toMSecsSinceEpoch();
+}
+
+qint64 lastSecond(const QDateTime &date)
+{
+    return QDateTime(localDate(date), QTime(23, 59, 59)).toMSecsSinceEpoch();
+}
+
+bool inMonthRow(const EntityTask *task, qint64 from, qint64 to)
+{
+    if (!task)
+        return false;
+    const std::optional<qint64> start = task->dateMSecs(EntityTask::Attr::startDate);
+    const std::optional<qint64> due = task->dateMSecs(EntityTask::Attr::dueDate);
+    switch (task->type()) {
+    case TaskTypeToDo:
+        return start && due && *start <= to && *due >= from;
+    case TaskTypeAppointment:
+        return start && due && *start >= from && *due <= to;
+    case TaskTypeEmailCall:
+        return due && from <= *due && *due <= to;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -125,14 +149,9 @@ QDateTime CalendarManager::dateWithColumn(int column, const QDateTime &startWeek
 std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartWeek(const QDateTime &startWeek,
                                                                                 const QDateTime &endWeek)
 {
-    std::vector<EntityTask *> tasks;
-    std::unordered_set<EntityTask *> seen;
-    for (int column = 0; column < 7; ++column) {
-        for (EntityTask *task : DBWorker::calendarDayAllDayTasks(dateWithColumn(column, startWeek)))
-            if (seen.insert(task).second)
-                tasks.push_back(task);
-    }
-    std::vector<CalendarForDaysItem> items = itemsOf(tasks);
+    // One pass over the week's days, not one query per day.
+    std::vector<CalendarForDaysItem> items =
+        itemsOf(DBWorker::calendarAllDayTasks(startWeek, dateWithColumn(6, startWeek)));
     for (CalendarForDaysItem &item : items) {
         const int startColumn = columnWithDate(item.obj().startDate(), startWeek);
         const int endColumn = columnWithDate(item.obj().dueDate(), startWeek);
@@ -145,6 +164,28 @@ std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartWeek(
 std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartMonth(const QDateTime &rowStart,
                                                                                  const QDateTime &rowEnd)
 {
+    return dataBaseGetItemsWithStartMonth(rowStart, rowEnd, DBWorker::calendarMonthTasks(rowStart, rowEnd));
+}
+
+bool CalendarManager::isInMonthRow(const EntityTask *task, const QDateTime &rowStart, const QDateTime &rowEnd)
+{
+    if (!rowStart.isValid() || !rowEnd.isValid())
+        return false;
+    return inMonthRow(task, firstInstant(rowStart), lastSecond(rowEnd));
+}
+
+std::vector<CalendarForDaysItem>
+CalendarManager::dataBaseGetItemsWithStartMonth(const QDateTime &rowStart, const QDateTime &rowEnd,
+                                                const std::vector<EntityTask *> &rangeTasks)
+{
+    std::vector<EntityTask *> rowTasks;
+    if (rowStart.isValid() && rowEnd.isValid()) {
+        const qint64 from = firstInstant(rowStart);
+        const qint64 to = lastSecond(rowEnd);
+        for (EntityTask *task : rangeTasks)
+            if (inMonthRow(task, from, to))
+                rowTasks.push_back(task);
+    }
     // The row's seven days step by calendar days from its first one.
     const auto rowColumn = [first = localDate(rowStart)](const QDateTime &date) {
         if (!date.isValid())
@@ -152,7 +193,7 @@ std::vector<CalendarForDaysItem> CalendarManager::dataBaseGetItemsWithStartMonth
         const qint64 days = first.daysTo(localDate(date));
         return days >= 0 && days <= 6 ? int(days) : -1;
     };
-    std::vector<CalendarForDaysItem> items = itemsOf(DBWorker::calendarMonthTasks(rowStart, rowEnd));
+    std::vector<CalendarForDaysItem> items = itemsOf(rowTasks);
     for (CalendarForDaysItem &item : items) {
         if (item.obj().isEmailCall()) {
             item.column = rowColumn(item.obj().dueDate());
@@ -186,7 +227,19 @@ void CalendarManager::settingEventItem(CalendarForDaysItem &item, const QDateTim
 
 void CalendarManager::sortedEvents(std::vector<CalendarForDaysItem> &events)
 {
-    std::stable_sort(events.begin(), events.end(), placeBefore);
+    // Items carry a copy of their task: sort positions, then move each once.
+    const auto reorder = [&events](const auto &before) {
+        std::vector<size_t> order(events.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return before(events[a], events[b]); });
+        std::vector<CalendarForDaysItem> sorted;
+        sorted.reserve(events.size());
+        for (size_t i : order)
+            sorted.push_back(std::move(events[i]));
+        events.swap(sorted);
+    };
+    reorder(placeBefore);
     for (CalendarForDaysItem &event : events)
         event.row = -1;
 
@@ -213,7 +266,8 @@ void CalendarManager::sortedEvents(std::vector<CalendarForDaysItem> &events)
             event.row = notBusyRow(event, events);
     }
 
-    std::stable_sort(events.begin(), events.end(), listBefore);
+    // Already in place order: a stable sort by lane gives the list order.
+    reorder([](const CalendarForDaysItem &a, const CalendarForDaysItem &b) { return a.row < b.row; });
 }
 
 int CalendarManager::notBusyRow(const CalendarForDaysItem &item,

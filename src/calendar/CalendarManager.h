@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <vector>
 
+class EntityTask;
+
 // The arithmetic every calendar grid shares: times to vertical positions and
 // back (a day is 48 half-hour rows), day columns of a week, the overlap test
 // of item boxes and the lane layouts of multi-day items. No state.
@@ -38,6 +40,16 @@ public:
     // Email/Call sits on its due day, one column wide.
     static std::vector<CalendarForDaysItem> dataBaseGetItemsWithStartMonth(const QDateTime &rowStart,
                                                                            const QDateTime &rowEnd);
+    // The same out of tasks fetched once for the whole month grid
+    // (`DBWorker::calendarMonthTasks` of its range): those the row's own
+    // query would give, in their fetched order. An Appointment that crosses
+    // the row's first or last day is in no row.
+    static std::vector<CalendarForDaysItem>
+    dataBaseGetItemsWithStartMonth(const QDateTime &rowStart, const QDateTime &rowEnd,
+                                   const std::vector<EntityTask *> &rangeTasks);
+    // Whether a task of the month query belongs to the row from rowStart's
+    // day to rowEnd's day (its own query's rule).
+    static bool isInMonthRow(const EntityTask *task, const QDateTime &rowStart, const QDateTime &rowEnd);
     // Places one item in the range; a column of -1 lies outside it.
     static void settingEventItem(CalendarForDaysItem &item, const QDateTime &rangeStart,
                                  const QDateTime &rangeEnd, int startColumn, int endColumn);

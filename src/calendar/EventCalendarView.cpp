@@ -2,13 +2,9 @@
 
 #include "calendar/CalendarItemsView.h"
 #include "calendar/CalendarLookups.h"
-#include "calendar/CalendarSelection.h"
 #include "calendar_sync/CalendarEvent.h"
-#include "model/TaskManager.h"
-#include "platform/NotificationCenter.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/home/HomeRows.h"
 #include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
@@ -19,7 +15,9 @@
 #include "store/EntityCategory.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
-#include "uikit/style/QMAlert.h"
+#include "tasks/table/SelectedTaskController.h"
+#include "tasks/table/TaskDeleteFlow.h"
+#include "tasks/table/TaskTableRow.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
@@ -172,9 +170,12 @@ QRectF EventCalendarView::imageRepeatRect() const
 
 QRectF EventCalendarView::textRect() const
 {
+    // The box counted upwards from the bottom of the item starts at
+    // (h - H) / 2 - 3; from the top that is (h - H) / 2 + 3: 9 in a tall box,
+    // level with the icons, and inside a 15- or 17-point bar.
     const qreal h = m_frame.height();
     const qreal textHeight = std::max<qreal>(18, h - 12);
-    return {7.5, (h - textHeight) / 2 - 3, std::max<qreal>(0, imageRepeatRect().x() - 12.5), textHeight};
+    return {7.5, (h - textHeight) / 2 + 3, std::max<qreal>(0, imageRepeatRect().x() - 12.5), textHeight};
 }
 
 QFont EventCalendarView::textFont() const
@@ -195,7 +196,7 @@ QString EventCalendarView::drawnTitle() const
 bool EventCalendarView::isHighlighted() const
 {
     EntityTask *record = taskRecord();
-    return record && CalendarSelection::containsTask(record);
+    return record && SelectedTaskController::sharedCenter().containsTask(record);
 }
 
 void EventCalendarView::paint(QPainter &p) const
@@ -238,14 +239,17 @@ void EventCalendarView::alertReadOnlyOnce()
     if (m_alerted)
         return;
     m_alerted = true;
-    QMAlert::alertEditingEventWithCalendarTitle(HomeRows::readOnlyCalendarTitle(taskRecord()),
-                                                m_host ? m_host->window() : nullptr);
+    TaskDeleteFlow::alertReadOnly(taskRecord(), m_host ? m_host->window() : nullptr);
 }
 
 void EventCalendarView::mouseDown(const QPointF &, int clickCount)
 {
     m_alerted = false;
-    CalendarSelection::selectOnly(taskRecord());
+    // The shared selection becomes this task alone.
+    SelectedTaskController &selection = SelectedTaskController::sharedCenter();
+    selection.removeAllTasks();
+    if (EntityTask *task = taskRecord())
+        selection.addTask(task);
     selectedByMouse();
     if (clickCount == 2)
         doubleClick();
@@ -282,16 +286,7 @@ void EventCalendarView::deleteKey()
     EntityTask *task = taskRecord();
     if (!task || task->isDeleted())
         return;
-    if (isReadOnly()) {
-        QMAlert::alertEditingEventWithCalendarTitle(HomeRows::readOnlyCalendarTitle(task),
-                                                    m_host ? m_host->window() : nullptr);
-        return;
-    }
-    TaskManager::deleteTasks({task}, [task] {
-        if (task->isDeleted()) {
-            if (DetailPanelStack *stack = panelStack())
-                stack->removeAllDetailFromTasks({task});
-        }
-        NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"), QVariant::fromValue(task));
-    });
+    // The task tables' delete: the read-only alert, or the question, the
+    // deletion, the task's panels closed and "TaskChange".
+    TaskDeleteFlow::run(TaskTableRow::fromTasks({task}), {0}, m_host ? m_host->window() : nullptr, nullptr);
 }

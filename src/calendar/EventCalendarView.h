@@ -50,6 +50,9 @@ public:
     QPointF lastPosition;
     QPointF lastPositionMax;
     bool selected = false;
+    // Laid out but not shown (a month bar below the lanes its row has room
+    // for): neither drawn nor hit.
+    bool hidden = false;
 
     qreal indentX() const { return 1; }
 

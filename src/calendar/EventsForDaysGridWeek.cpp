@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <tuple>
 
 EventsForDaysGridWeek::EventsForDaysGridWeek(const QDateTime &startWeek, const QDateTime &endWeek,
                                              QWidget *parent)
@@ -279,5 +280,6 @@ void EventsForDaysGridWeek::saveTask(EventCalendarView *view)
     } else {
         task.setDueDate(due);
     }
-    TaskManager::saveTaskTemp(task, true);
+    // A refusal or a failed save was reported by the task services.
+    std::ignore = TaskManager::saveTaskTemp(task, true);
 }

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <tuple>
 
 TimeGrid::TimeGrid(QWidget *parent) : CalendarItemsView(parent) {}
 
@@ -172,7 +173,7 @@ void TimeGrid::eventViewChangePosition(EventCalendarView *view, const QPointF &)
     task.setDueDate(out.due);
     QPointer<TimeGrid> self(this);
     const int reloads = m_reloads;
-    TaskManager::saveTaskTemp(task, true);
+    std::ignore = TaskManager::saveTaskTemp(task, true);
     // Whatever the answer: a refused or cancelled change puts the item back
     // (a save's "TaskChange" has reloaded already).
     if (self && m_reloads == reloads && !isRetired())

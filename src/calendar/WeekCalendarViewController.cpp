@@ -1,7 +1,6 @@
 #include "calendar/WeekCalendarViewController.h"
 
 #include "calendar/CalendarManager.h"
-#include "calendar/CalendarSelection.h"
 #include "calendar/CurrentTimeLineView.h"
 #include "calendar/DaysLineWeek.h"
 #include "calendar/EventGridWeek.h"
@@ -10,6 +9,7 @@
 #include "model/QMDate.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "tasks/table/SelectedTaskController.h"
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
 
@@ -35,7 +35,7 @@ QScrollArea *plainScrollArea(QWidget *parent)
 
 void clearSelection()
 {
-    CalendarSelection::removeAllTasks();
+    SelectedTaskController::sharedCenter().removeAllTasks();
 }
 } // namespace
 

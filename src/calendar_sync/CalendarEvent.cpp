@@ -1,18 +1,34 @@
 #include "calendar_sync/CalendarEvent.h"
 
+#include "calendar_sync/EventStoreBridge.h"
 #include "calendar_sync/OfflineCalendarBridge.h"
+#include "platform/Clock.h"
 #include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/calendar/EventStore.h"
+#include "platform/calendar/VdirEventStore.h"
+#include "store/CalendarSyncSettings.h"
+#include "store/DayBounds.h"
+#include "store/IcloudManager.h"
 
-#include <algorithm>
-#include <map>
+#include <QCoreApplication>
 
 namespace
 {
-CalendarBridge *&current()
+struct BridgeState {
+    CalendarBridge *bridge = nullptr;
+    std::shared_ptr<EventStore> store;
+    std::function<std::shared_ptr<EventStore>()> factory;
+    std::optional<CalendarAuthorization> authorization;
+    bool requestPending = false;
+    QString refusal;
+};
+
+BridgeState &state()
 {
-    static CalendarBridge *bridge = nullptr;
-    return bridge;
+    static BridgeState s;
+    return s;
 }
 
 OfflineCalendarBridge &offline()
@@ -20,38 +36,42 @@ OfflineCalendarBridge &offline()
     static OfflineCalendarBridge bridge;
     return bridge;
 }
+
+std::shared_ptr<EventStore> makeStore()
+{
+    if (state().factory)
+        return state().factory();
+    return std::make_shared<VdirEventStore>();
+}
+
+const QString &statusKey()
+{
+    static const QString key = QStringLiteral("statusRequestAccessToCalendar");
+    return key;
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("YES") : QStringLiteral("NO");
+}
 } // namespace
+
+// ---------------------------------------------------------------- bridge
 
 CalendarBridge *CalendarEvent::bridge()
 {
-    return current() ? current() : &offline();
+    return state().bridge ? state().bridge : &offline();
+}
+
+void CalendarEvent::installSystemCalendar()
+{
+    static EventStoreBridge bridge;
+    state().bridge = &bridge;
 }
 
 void CalendarEvent::setBridge(CalendarBridge *bridge)
 {
-    current() = bridge;
-}
-
-bool CalendarEvent::hasAccesToCalendar()
-{
-    if (UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")) == QLatin1String("NO"))
-        return false;
-    return hasAccesToAppleCalendar();
-}
-
-bool CalendarEvent::hasAccesToAppleCalendar()
-{
-    return bridge()->hasAccesToAppleCalendar();
-}
-
-bool CalendarEvent::isAccessChangeRepeatTaskWithMessage(bool)
-{
-    return bridge()->repeatTaskRefusalMessage().isEmpty();
-}
-
-QString CalendarEvent::repeatTaskRefusalMessage()
-{
-    return bridge()->repeatTaskRefusalMessage();
+    state().bridge = bridge;
 }
 
 void CalendarEvent::initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
@@ -65,141 +85,173 @@ void CalendarEvent::removeEventCalendarFromTask(EntityTask *task, int span, bool
     bridge()->removeEventCalendarFromTask(task, span, isDeleteTasks);
 }
 
-// ---------------------------------------------------------------- calendars
+// ---------------------------------------------------------------- access
 
-namespace
+bool CalendarEvent::hasAccesToCalendar()
 {
-const QString &readOnlyMarker()
-{
-    static const QString marker = QString::fromUtf8("[<\u00b1>]");
-    return marker;
-}
-} // namespace
-
-std::vector<SystemCalendar> CalendarEvent::calendars()
-{
-    if (!hasAccesToCalendar())
-        return {};
-    return bridge()->calendars();
+    if (UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")) == QLatin1String("NO"))
+        return false;
+    return hasAccesToAppleCalendar();
 }
 
-QStringList CalendarEvent::savedChooseCalendars()
+bool CalendarEvent::hasAccesToAppleCalendar()
 {
-    const QString saved = UserDefaults::standard().stringForKey(QStringLiteral("savedChooseCalendars"));
-    QStringList ids = saved.split(QString::fromUtf8("\u03a9"), Qt::SkipEmptyParts);
-    return ids;
+    return bridge()->hasAccesToAppleCalendar();
 }
 
-std::optional<SystemCalendar> CalendarEvent::getDefaultAccessCalendar()
+void CalendarEvent::forgetAuthorization()
 {
-    if (!hasAccesToCalendar())
-        return std::nullopt;
-    const std::vector<SystemCalendar> all = calendars();
-    auto byId = [&all](const QString &id) -> std::optional<SystemCalendar> {
-        for (const SystemCalendar &c : all)
-            if (c.identifier == id)
-                return c;
-        return std::nullopt;
-    };
+    state().authorization.reset();
+}
+
+bool CalendarEvent::systemCalendarAccess()
+{
+    BridgeState &s = state();
+    if (!s.authorization)
+        s.authorization = eventStore()->authorizationStatus();
+    switch (*s.authorization) {
+    case CalendarAuthorization::Authorized:
+        return true;
+    case CalendarAuthorization::Denied:
+    case CalendarAuthorization::Restricted:
+        return false;
+    case CalendarAuthorization::NotDetermined:
+        break;
+    }
+    // One request at a time: every access check asks while it is open.
+    if (s.requestPending)
+        return false;
     UserDefaults &defaults = UserDefaults::standard();
-    const QString stored = defaults.stringForKey(QStringLiteral("defaultCalendar"));
-    if (!stored.isEmpty()) {
-        if (!savedChooseCalendars().contains(stored))
-            return std::nullopt;
-        return byId(stored);
+    (void)defaults.stringForKey(statusKey());
+    defaults.setValue(statusKey(), QStringLiteral("start"));
+    s.requestPending = true;
+    // The answer always arrives later, on the main thread: the store that
+    // asked is replaced there, and whoever still holds it keeps it.
+    eventStore()->requestAccess([](bool granted) {
+        BridgeState &st = state();
+        st.requestPending = false;
+        UserDefaults::standard().setValue(statusKey(), QStringLiteral("end"));
+        st.authorization.reset();
+        if (granted) {
+            st.store = makeStore();
+            st.store->refresh();
+        }
+    });
+    return false;
+}
+
+bool CalendarEvent::isAccessChangeRepeatTaskWithMessage(bool)
+{
+    return bridge()->repeatTaskRefusalMessage().isEmpty();
+}
+
+QString CalendarEvent::repeatTaskRefusalMessage()
+{
+    return bridge()->repeatTaskRefusalMessage();
+}
+
+QString CalendarEvent::recordedRefusal()
+{
+    return state().refusal;
+}
+
+void CalendarEvent::tryCreateMessageForBanEditingRepeatTask()
+{
+    const bool cloud = IcloudManager::connectIcloud();
+    const bool access = hasAccesToAppleCalendar();
+    const bool cloudCalendars = getSourceType() == 2;
+    Log::line(QStringLiteral("SYNC:%@ - ACCESS APP TO iCLOUD"), yesNo(cloud));
+    Log::line(QStringLiteral("SYNC:%@ - ACCESS APP TO iCALENDAR"), yesNo(access));
+    Log::line(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(cloudCalendars));
+    QString &refusal = state().refusal;
+    if (!access)
+        refusal = QMLocalized(
+            "Editing Repeated tasks is not allowed because the app has no access to Apple Calendar!");
+    else if (cloud && !cloudCalendars)
+        refusal = QMLocalized(
+            "Editing Repeated tasks is not allowed because Apple Calendar is not activated in iCloud!");
+    else if (!cloud && cloudCalendars)
+        refusal =
+            QMLocalized("Editing Repeated tasks is not allowed because the app has no access to iCloud!");
+    else
+        refusal.clear();
+}
+
+void CalendarEvent::resetMessageForBanChangeRepeat()
+{
+    state().refusal.clear();
+}
+
+// ---------------------------------------------------------------- store
+
+std::shared_ptr<EventStore> CalendarEvent::eventStore()
+{
+    BridgeState &s = state();
+    if (!s.store) {
+        s.store = makeStore();
+        s.store->refresh();
     }
-    const std::optional<SystemCalendar> system = byId(bridge()->defaultCalendarIdentifier());
-    if (system)
-        defaults.setValue(QStringLiteral("defaultCalendar"), system->identifier);
-    return system;
+    return s.store;
 }
 
-QString CalendarEvent::identifierOfCalendar(const SystemCalendar &calendar)
+void CalendarEvent::setEventStoreFactory(std::function<std::shared_ptr<EventStore>()> factory)
 {
-    if (calendar.allowsContentModifications)
-        return calendar.title;
-    return calendar.title + readOnlyMarker() + calendar.identifier;
+    state().factory = std::move(factory);
+    state().store.reset();
+    state().authorization.reset();
 }
 
-std::optional<SystemCalendar> CalendarEvent::calendarOfIdentifier(const QString &identifier)
+void CalendarEvent::reset()
 {
-    if (identifier.isEmpty())
-        return std::nullopt;
-    const std::vector<SystemCalendar> all = calendars();
-    const qsizetype marker = identifier.indexOf(readOnlyMarker());
-    if (marker >= 0) {
-        const QString id = identifier.mid(marker + readOnlyMarker().size());
-        for (const SystemCalendar &c : all)
-            if (c.identifier == id)
-                return c;
-        return std::nullopt;
-    }
-    const QStringList chosen = savedChooseCalendars();
-    for (const SystemCalendar &c : all)
-        if (chosen.contains(c.identifier) && c.title == identifier)
-            return c;
-    return std::nullopt;
+    BridgeState &s = state();
+    s.store.reset();
+    s.authorization.reset();
+    s.requestPending = false;
+    s.refusal.clear();
 }
 
-QColor CalendarEvent::getColorOfCalendar(const SystemCalendar &calendar)
+void CalendarEvent::refreshSourcesIfNecessary()
 {
-    QColor color = calendar.color;
-    color.setAlphaF(1.0);
-    return color;
+    forgetAuthorization();
+    const std::shared_ptr<EventStore> store = eventStore();
+    store->refresh();
+    // A calendar that cannot be named is offered disabled; say so once a refresh.
+    for (const SystemCalendar &c : store->calendars())
+        if (!isRepresentable(c))
+            Log::line(QStringLiteral("calendar %@ (%@) cannot be chosen: its title holds \"Ω\" or \"[<±>]\""),
+                      c.title, c.identifier);
 }
 
-QString CalendarEvent::localizedTitleCalendar(const SystemCalendar &calendar)
+// ---------------------------------------------------------------- events
+
+QDateTime CalendarEvent::syncWindowStart()
 {
-    if (!calendar.allowsContentModifications)
-        for (const char *word : {"Birthdays", "Found in Mail", "Contacts"})
-            if (calendar.title.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
-                return QMLocalized(word);
-    return calendar.title;
+    const QDate today = Clock::now().date();
+    return today.addDays(CalendarSyncSettings::leftIntervalAccessCalendar() / 86400).startOfDay();
 }
 
-QString CalendarEvent::localizedTitleSource(const CalendarSource &source)
+QDateTime CalendarEvent::syncWindowEnd()
 {
-    const QString upper = source.title.toUpper();
-    if (upper == QLatin1String("OTHER"))
-        return QMLocalized("Other calendar");
-    if (upper == QLatin1String("SUBSCRIBED CALENDARS"))
-        return QMLocalized("Subscribed Calendars");
-    return source.title;
+    const QDate today = Clock::now().date();
+    const QDate last = today.addDays(CalendarSyncSettings::rightIntervalAccessCalendar() / 86400);
+    return DayBounds::endOfDay(QDateTime(last, QTime(12, 0)));
 }
 
-void CalendarEvent::sortingAndGroupingByTitleForData(std::vector<CalendarListEntry> &data,
-                                                     std::vector<SystemCalendar> &selected,
-                                                     bool onlyAccessModified)
+QList<Event> CalendarEvent::eventsForCalendars(const QList<SystemCalendar> &calendars)
 {
-    if (!hasAccesToCalendar())
-        return;
-    const QStringList chosen = savedChooseCalendars();
-    std::vector<CalendarSource> sources = bridge()->sources();
-    auto sourceOf = [&sources](const SystemCalendar &c) {
-        for (const CalendarSource &s : sources)
-            if (s.identifier == c.sourceIdentifier)
-                return s;
-        return CalendarSource{c.sourceIdentifier, c.sourceIdentifier, CalendarSource::Kind::Local};
-    };
-    // Grouped by the source's title; each group keeps the first source met.
-    std::map<QString, std::pair<CalendarSource, std::vector<SystemCalendar>>> groups;
-    for (const SystemCalendar &c : calendars()) {
-        if (chosen.contains(c.identifier))
-            selected.push_back(c);
-        if (onlyAccessModified && (!chosen.contains(c.identifier) || !c.allowsContentModifications))
-            continue;
-        const CalendarSource source = sourceOf(c);
-        auto &group = groups[source.title];
-        if (group.second.empty())
-            group.first = source;
-        group.second.push_back(c);
-    }
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
-        std::vector<SystemCalendar> members = it->second.second;
-        std::stable_sort(members.begin(), members.end(),
-                         [](const SystemCalendar &a, const SystemCalendar &b) { return a.title < b.title; });
-        data.emplace_back(localizedTitleSource(it->second.first));
-        for (const SystemCalendar &c : members)
-            data.emplace_back(c);
-    }
+    if (calendars.isEmpty())
+        return {};
+    QStringList identifiers;
+    for (const SystemCalendar &c : calendars)
+        identifiers << c.identifier;
+    return eventStore()->events(syncWindowStart(), syncWindowEnd(), identifiers);
+}
+
+bool CalendarEvent::eventExists(const QString &externalIdentifier)
+{
+    const std::shared_ptr<EventStore> store = eventStore();
+    for (const SystemCalendar &c : store->calendars())
+        if (c.hasReadErrors())
+            return true;
+    return !store->eventsWithExternalIdentifier(externalIdentifier).isEmpty();
 }

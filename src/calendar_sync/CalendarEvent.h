@@ -1,65 +1,201 @@
 #pragma once
 
+#include "platform/calendar/CalendarAuthorization.h"
 #include "platform/calendar/CalendarSource.h"
+#include "platform/calendar/Event.h"
 #include "platform/calendar/SystemCalendar.h"
+#include "store/CalendarEventInfo.h"
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 class CalendarBridge;
-
-// One entry of the grouped calendar list: a group's title or a calendar.
-using CalendarListEntry = std::variant<QString, SystemCalendar>;
 class EntityTask;
+class EventStore;
 
-// The bridge between tasks and the system calendar, as the task services
-// use it. Until the real calendar sync is in place it answers as a system
-// without calendar access.
+// One entry of a calendar picker: a source's display title or a calendar.
+using CalendarListEntry = std::variant<QString, SystemCalendar>;
+
+// The bridge between the task store and the system calendar. Class-level
+// operations over one shared event store; calendars are named in records and
+// settings by their identifier text (see identifierOfCalendar), lists of such
+// texts are joined by "Ω".
 class CalendarEvent
 {
 public:
+    // ------------------------------------------------------------ access
+
     // NO when calendar use is switched off in the program ("isAccessToCalendar"
     // holds "NO"); otherwise whether the system grants access.
     static bool hasAccesToCalendar();
+    // The system's authorisation for events; while it is not determined this
+    // asks for access once and answers NO (the answer arrives later).
     static bool hasAccesToAppleCalendar();
-    // YES unless a refusal for changing repeating tasks is stored. Shows nothing.
-    static bool isAccessChangeRepeatTaskWithMessage(bool showMessage);
-    // The stored refusal, empty when repeating tasks may be changed.
-    static QString repeatTaskRefusalMessage();
-    static void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
-                                          bool wasRepeatRule);
-    static void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks);
+    // The system's answer behind hasAccesToAppleCalendar, as the installed
+    // bridge gives it (see EventStoreBridge).
+    static bool systemCalendarAccess();
+    // The authorisation is read again at the next access check.
+    static void forgetAuthorization();
 
-    // --- the calendars the editors offer (all empty or none without access)
-    // The system's calendars.
-    static std::vector<SystemCalendar> calendars();
-    // Identifiers of the calendars chosen for sync ("savedChooseCalendars").
-    static QStringList savedChooseCalendars();
-    // The calendar for new tasks: the stored "defaultCalendar" when it is
-    // among the chosen ones; without a stored one the system's default,
-    // which is then stored.
+    // YES unless a refusal for changing repeating tasks is recorded. Shows nothing.
+    static bool isAccessChangeRepeatTaskWithMessage(bool showMessage);
+    // The recorded refusal, empty when repeating tasks may be changed.
+    static QString repeatTaskRefusalMessage();
+    // Records the refusal from iCloud, calendar access and iCloud calendars
+    // (activation); resetMessageForBanChangeRepeat clears it (resignation).
+    static void tryCreateMessageForBanEditingRepeatTask();
+    static void resetMessageForBanChangeRepeat();
+    // The refusal recorded by the two above (what the installed bridge answers).
+    static QString recordedRefusal();
+
+    // ------------------------------------------------------------ store
+
+    // The shared event store, made on first use by the factory (the user's
+    // vdir folder by default). A granted access request replaces it; holders
+    // of the previous one keep it.
+    static std::shared_ptr<EventStore> eventStore();
+    static void setEventStoreFactory(std::function<std::shared_ptr<EventStore>()> factory);
+    // Drops the shared store (the next use makes one) and every recorded state.
+    static void reset();
+    // Reads the system calendar's sources and calendars afresh.
+    static void refreshSourcesIfNecessary();
+
+    // ------------------------------------------------------------ calendars
+
+    // Finds or creates the own calendar "Quillmate Pro" (none without access).
+    static std::optional<SystemCalendar> getCalendar();
+    // Whether the own calendar exists; merges duplicates into the first.
+    static bool isOurCalendar();
+    // Keeps the first, moves every event of the others to it and removes
+    // each other one that is left empty. The first is taken off the list.
+    static void removeDuplicateCalendars(QList<SystemCalendar> &calendars);
+
+    // Every calendar as the bridge lists them (none without access).
+    static QList<SystemCalendar> getAllCalendars();
+    // The calendars named by "savedChooseCalendars", in store order.
+    static QList<SystemCalendar> getAllAccessCalendars();
+    static QList<SystemCalendar> getAllModifiedCalendarsFromCalendars(const QList<SystemCalendar> &calendars);
+    static std::optional<SystemCalendar> getDefaultCalendar();
     static std::optional<SystemCalendar> getDefaultAccessCalendar();
-    // A writable calendar is named by its title, a read-only one by its
-    // title and identifier.
+    static std::optional<SystemCalendar> setDefaultCalendarFromAppleCalendar();
+
+    // A writable calendar: its title. A read-only one: title "[<±>]" identifier.
     static QString identifierOfCalendar(const SystemCalendar &calendar);
-    static std::optional<SystemCalendar> calendarOfIdentifier(const QString &identifier);
+    // Whether the identifier text names the calendar again when read back:
+    // its title (or a read-only calendar's identifier) holds no "Ω" and no
+    // "[<±>]". Other calendars are never stored as chosen or default.
+    static bool isRepresentable(const SystemCalendar &calendar);
+    static std::optional<SystemCalendar> calendarOfIdentifier(const QString &text);
+    static std::optional<SystemCalendar> calendarOfTitle(const QString &title);
+    static bool calendarAccessOfCalendarTypeIdentifier(const QString &text);
+
     static QColor getColorOfCalendar(const SystemCalendar &calendar);
     static QString localizedTitleCalendar(const SystemCalendar &calendar);
     static QString localizedTitleSource(const CalendarSource &source);
-    // Appends to data, per source (sources by title descending), the
-    // source's title and then its calendars by title; appends to selected the
-    // chosen calendars. With onlyAccessModified only the chosen writable
-    // calendars are listed.
+    // 2 when an iCloud source exists, else 0.
+    static int getSourceType();
+    // The picker content: source headers (descending) each followed by their
+    // calendars (ascending); selected gets the chosen ones. The editors pass
+    // YES (writable chosen calendars only), the chooser NO (all).
     static void sortingAndGroupingByTitleForData(std::vector<CalendarListEntry> &data,
                                                  std::vector<SystemCalendar> &selected,
                                                  bool onlyAccessModified);
 
+    // "Ω"-joined lists of identifier texts. A missing or empty list is one
+    // empty element, which names no calendar.
+    static QStringList splitIdentifierList(const QString &list);
+    static QString joinIdentifierList(const QStringList &texts);
+    // The identifier texts of the chosen calendars (the store's hide filter).
+    static QStringList chosenIdentifierTexts();
+    // Store the chosen list and the default calendar, leaving out calendars
+    // whose text would not read back (saveDefaultCalendar then answers NO).
+    static void saveChosenCalendars(const QList<SystemCalendar> &calendars);
+    static bool saveDefaultCalendar(const SystemCalendar &calendar);
+
+    // Whether any calendar holds an event with this external identifier, any
+    // date. YES while some calendar could not be read completely.
+    static bool eventExists(const QString &externalIdentifier);
+    // The own calendar as the store's one-time conversion needs it.
+    static std::optional<CalendarInfo> ownCalendarInfo();
+
+    // ------------------------------------------------------------ events
+
+    // The sync window: start of the day 31 days back to the end of the day
+    // 93, 186 or 365 days ahead ("SyncPeriodType"), calendar days.
+    static QDateTime syncWindowStart();
+    static QDateTime syncWindowEnd();
+    // The events of these calendars inside the sync window.
+    static QList<Event> eventsForCalendars(const QList<SystemCalendar> &calendars);
+
+    // ------------------------------------------------------------ inbound sync
+
+    // Makes the tasks follow the events of the chosen calendars inside the
+    // sync window: linked tasks are updated, new events become tasks (a
+    // series up to N future occurrences) and tasks whose event is gone are
+    // deleted (with a task given, only that one). Changes records; does not
+    // save. Nothing in sample mode or without access.
+    static void syncCalendarToAppWithTask(EntityTask *task);
+    // Copies the event's fields into the task.
+    static void syncEvent(const Event &event, EntityTask *task);
+    // The events of the chosen calendars inside the sync window with this
+    // external identifier, by start date.
+    static QList<Event> eventsWithExternalIdentifier(const QString &externalIdentifier);
+    static QList<Event> getEventsWithEventIdentifier(const QString &externalIdentifier,
+                                                     const QList<Event> &events);
+    // The first event of the list starting on the date's day.
+    static std::optional<Event> eventByStartDateOfTask(const QDateTime &date, const QList<Event> &events);
+    // An event of the chosen calendars around the task's dates with its exact title.
+    static std::optional<Event> getEventByTitleOfTask(EntityTask *task);
+    // Events by external identifier and start, a series' group kept to N
+    // future occurrences.
+    static QList<QList<Event>> getEventsGroupedCalendarIDfromAllEvents(const QList<Event> &events);
+    // Reconciles calendars renamed, removed or sharing a title since the
+    // last activation.
+    static void handleChangedCalendars();
+
+    // ------------------------------------------------------------ tasks
+
+    // Through the installed bridge (the system calendar's: the two below).
+    static void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+                                          bool wasRepeatRule);
+    static void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks);
+
+    // ------------------------------------------------------------ outbound
+
+    // Creates or updates the task's event after the task was written (span
+    // 0: this occurrence only, 1: this and all future), or, without calendar,
+    // spreads the change over the task's later occurrences in the store.
+    // Changes records; does not save the store.
+    static void writeTaskToCalendar(EntityTask *task, int span, const QDateTime &formerDate,
+                                    bool wasRepeatRule);
+    // Takes the task off the calendar: its event (or occurrences) removed,
+    // the records deleted or kept unlinked. Does not save the store.
+    static void removeTaskFromCalendar(EntityTask *task, int span, bool isDeleteTasks);
+    // Copies the task's fields into the event (not saved).
+    static void syncTask(EntityTask *task, Event &event);
+    // Sets the event's rule from the task's RRULE text and writes the rule
+    // (with its end) back into the task.
+    static void setRecurrenceRuleFromEvent(Event &event, EntityTask *task);
+    // Pushes the single tasks of the own calendar; with create, tasks without
+    // an event get one.
+    static void syncAppToCalendarWithNeedCreateNewEvents(bool create);
+    // The stored events of the chosen calendars with this external
+    // identifier, whatever their dates (a series once, by its first instance).
+    static QList<Event> storedEventsWithExternalIdentifier(const QString &externalIdentifier);
+
+    // Installs the bridge over the system calendar (the app's wiring).
+    static void installSystemCalendar();
     // The bridge in use; nullptr restores the offline one. Not owned.
     static void setBridge(CalendarBridge *bridge);
     static CalendarBridge *bridge();
+
+    static constexpr const char *OwnCalendarTitle = "Quillmate Pro";
 };

@@ -43,13 +43,13 @@ bool ProjectManager::saveProjectTemp(QMProject &project)
         return false;
     }
 
-    // A project that is already stored must keep its tasks within its dates;
-    // that holds for a copy saved a second time after creating its record too.
-    const bool stored = project.project() != nullptr;
+    // Every save keeps the project's open tasks within its dates: a new
+    // project with tasks attached, a copy of a stored one, and a new copy
+    // saved a second time after creating its record (skipping that save
+    // would store a project whose tasks lie outside it).
     const auto [earliest, latest] = findMaxAndMinDates(project.task().value_or(std::vector<EntityTask *>()));
     const QDateTime dueDay = due.isValid() ? QMDate::getEndOfDay(due) : QDateTime();
-    switch (stored ? Functional::dateValidationsMainStartDate(start, dueDay, earliest, latest)
-                   : DateRangeFits) {
+    switch (Functional::dateValidationsMainStartDate(start, dueDay, earliest, latest)) {
     case DateRangeStartBeforeMainStart:
         alert("Invalid Start Date", "Start Date can't be more than minimum Start Date of Tasks!");
         return false;
@@ -71,7 +71,7 @@ bool ProjectManager::saveProjectTemp(QMProject &project)
     project.save();
     if (!project.project())
         return false;
-    if (const StoreError error = DBWorker::saveContext()) {
+    if (const StoreError error = DBWorker::saveContext(); error.failed()) {
         project.setProjectValues();
         Log::line(QStringLiteral("Can't Save Project! %@ %@"),
                   QStringLiteral("StoreError %1").arg(int(error.code)), error.message);

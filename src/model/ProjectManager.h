@@ -13,7 +13,7 @@ class ProjectManager
 public:
     // YES when the project was written and the store saved; NO after a
     // refused check or a failed store save.
-    static bool saveProjectTemp(QMProject &project);
+    [[nodiscard]] static bool saveProjectTemp(QMProject &project);
     // The earliest and the latest date of the tasks that are not done; an
     // invalid date where no task offers one.
     static std::pair<QDateTime, QDateTime> findMaxAndMinDates(const std::vector<EntityTask *> &tasks);

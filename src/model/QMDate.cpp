@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
+#include "store/DayBounds.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -39,76 +40,120 @@ QDateTime atTime(const QDate &date, const QTime &time)
     return QDateTime(date, time);
 }
 
-struct DatePatterns {
-    const char *language; // locale name prefix: "en", "zh_Hans", "pt_PT"...
+// The medium date style where Qt's locale data cannot give it: Qt has no
+// medium format, and the one derived from its long format (weekday dropped,
+// abbreviated month) differs from the locale's own for these. Keyed by the
+// full locale name first, then by the language.
+struct MediumPattern {
+    const char *locale; // "en_IN", "pt_PT" or a language: "de"
     const char *medium;
-    const char *monthDay;
+};
+const MediumPattern kMediumPatterns[] = {
+    {"en_IN", "d MMM yyyy"}, {"pt_PT", "dd/MM/yyyy"}, {"de", "dd.MM.yyyy"},
+    {"es", "d MMM yyyy"},    {"ja", "yyyy/MM/dd"},    {"ko", "yyyy. M. d."},
 };
 
-// Medium date style and the "MMMM d" template per language of the
-// repeat-rule texts; other locales derive theirs from the long format.
-const DatePatterns kPatterns[] = {
-    {"en", "MMM d, yyyy", "MMMM d"},
-    {"zh_Hans", "yyyy\u5e74M\u6708d\u65e5", "M\u6708d\u65e5"},
-    {"zh_Hant", "yyyy\u5e74M\u6708d\u65e5", "M\u6708d\u65e5"},
-    {"ko", "yyyy. M. d.", "MMMM d\uc77c"},
-    {"ja", "yyyy/MM/dd", "M\u6708d\u65e5"},
-    {"ru", "d MMM yyyy '\u0433'.", "d MMMM"},
-    {"fr", "d MMM yyyy", "d MMMM"},
-    {"de", "dd.MM.yyyy", "d. MMMM"},
-    {"uk", "d MMM yyyy '\u0440'.", "d MMMM"},
-    {"es", "d MMM yyyy", "d 'de' MMMM"},
-    {"it", "d MMM yyyy", "d MMMM"},
-    {"pt_PT", "dd/MM/yyyy", "d 'de' MMMM"},
-    {"nl", "d MMM yyyy", "d MMMM"},
-    {"nb", "d. MMM yyyy", "d. MMMM"},
-    {"sv", "d MMM yyyy", "d MMMM"},
-    {"ms", "d MMM yyyy", "d MMMM"},
-};
-
-QString localeKey(const QLocale &locale)
+const char *mediumFromTable(const QLocale &locale)
 {
-    // "zh_Hans_CN"-like: language, script, territory.
-    QString language = QLocale::languageToCode(locale.language());
-    if (locale.language() == QLocale::Chinese)
-        return language + (locale.script() == QLocale::TraditionalChineseScript ? "_Hant" : "_Hans");
-    if (locale.language() == QLocale::Portuguese)
-        return language + (locale.territory() == QLocale::Brazil ? "_BR" : "_PT");
-    if (locale.language() == QLocale::NorwegianBokmal)
-        return QStringLiteral("nb");
-    return language;
-}
-
-const DatePatterns *patternsFor(const QLocale &locale)
-{
-    const QString key = localeKey(locale);
-    for (const DatePatterns &p : kPatterns)
-        if (key == QLatin1String(p.language))
-            return &p;
+    const QString name = locale.name(); // "de_AT"
+    const QString language = QLocale::languageToCode(locale.language());
+    for (const QString &key : {name, language})
+        for (const MediumPattern &p : kMediumPatterns)
+            if (key == QLatin1String(p.locale))
+                return p.medium;
     return nullptr;
 }
 
-QString withoutWeekday(QString format)
+// The locale's long date format without its weekday.
+QString longWithoutWeekday(const QLocale &locale)
 {
     static const QRegularExpression weekday(QStringLiteral("d{3,4}[,.]?\\s*"));
-    return format.remove(weekday).trimmed();
+    return locale.dateFormat(QLocale::LongFormat).remove(weekday).trimmed();
 }
 
-QString fallbackMedium(const QLocale &locale)
+// A date format as fields ("MMMM", "d", "yyyy") and the literal text
+// between them (quoted text kept as written).
+struct FormatPiece {
+    QString text;
+    QChar field; // 'd', 'M', 'y', another letter, or null for literal text
+};
+
+std::vector<FormatPiece> pieces(const QString &format)
 {
-    QString format = withoutWeekday(locale.dateFormat(QLocale::LongFormat));
+    std::vector<FormatPiece> out;
+    const auto literal = [&](const QString &text) {
+        if (!out.empty() && out.back().field.isNull())
+            out.back().text += text;
+        else
+            out.push_back({text, QChar()});
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            while (j < format.size()) {
+                if (format.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < format.size() && format.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            literal(format.mid(i, j + 1 - i));
+            i = j + 1;
+        } else if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                   (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) { // 年, 월: text
+            qsizetype j = i;
+            while (j < format.size() && format.at(j) == c)
+                ++j;
+            out.push_back({format.mid(i, j - i), c});
+            i = j;
+        } else {
+            literal(QString(c));
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString derivedMedium(const QLocale &locale)
+{
+    QString format = longWithoutWeekday(locale);
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
     return format;
 }
 
-QString fallbackMonthDay(const QLocale &locale)
+// The locale's month-and-day pattern ("MMMM d", "d MMMM", "d. MMMM",
+// "d 'de' MMMM", "M月d日"): its long format from the first day or month field
+// to the last, with the text before and after them that belongs to no year.
+QString derivedMonthDay(const QLocale &locale)
 {
-    QString format = withoutWeekday(locale.dateFormat(QLocale::LongFormat));
-    static const QRegularExpression yearAtEnd(QStringLiteral("[\\s,./-]*y+[^dM]*$"));
-    static const QRegularExpression yearAtStart(QStringLiteral("^[^dM]*y+[^dM']*"));
-    format.remove(yearAtEnd);
-    format.remove(yearAtStart);
-    return format.trimmed();
+    const std::vector<FormatPiece> all = pieces(longWithoutWeekday(locale));
+    const auto isDayOrMonth = [](const FormatPiece &p) {
+        return p.field == QLatin1Char('d') || p.field == QLatin1Char('M');
+    };
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < qsizetype(all.size()); ++i) {
+        if (isDayOrMonth(all[size_t(i)])) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return QStringLiteral("MMMM d");
+    // A literal ending the pattern (日, 일) goes with the day; one between a
+    // field and the year goes with the year.
+    if (first == 1 && all[0].field.isNull())
+        first = 0;
+    if (last == qsizetype(all.size()) - 2 && all.back().field.isNull())
+        last = qsizetype(all.size()) - 1;
+    QString out;
+    for (qsizetype i = first; i <= last; ++i)
+        out += all[size_t(i)].text;
+    return out.trimmed();
 }
 
 } // namespace
@@ -153,17 +198,17 @@ QDateTime QMDate::startOfWeek(const QDateTime &date)
 QDateTime QMDate::endOfWeek(const QDateTime &date)
 {
     const QDate first = startOfWeek(date).date();
-    return atTime(first.addDays(6), QTime(23, 59, 59));
+    return DayBounds::endOfDay(first.addDays(6));
 }
 
 QDateTime QMDate::getStartOfDay(const QDateTime &date)
 {
-    return date.toLocalTime().date().startOfDay();
+    return DayBounds::startOfDay(date);
 }
 
 QDateTime QMDate::getEndOfDay(const QDateTime &date)
 {
-    return atTime(date.toLocalTime().date(), QTime(23, 59, 59));
+    return DayBounds::endOfDay(date);
 }
 
 QDateTime QMDate::firstDayOfMonth(const QDateTime &date)
@@ -256,17 +301,15 @@ bool QMDate::isEarlierOrEqual(const QDateTime &a, const QDateTime &b)
 QString QMDate::mediumDateText(const QDateTime &date)
 {
     const QLocale locale;
-    const DatePatterns *p = patternsFor(locale);
+    const char *medium = mediumFromTable(locale);
     return locale.toString(date.toLocalTime().date(),
-                           p ? QString::fromUtf8(p->medium) : fallbackMedium(locale));
+                           medium ? QString::fromUtf8(medium) : derivedMedium(locale));
 }
 
 QString QMDate::monthDayText(const QDateTime &date)
 {
     const QLocale locale;
-    const DatePatterns *p = patternsFor(locale);
-    return locale.toString(date.toLocalTime().date(),
-                           p ? QString::fromUtf8(p->monthDay) : fallbackMonthDay(locale));
+    return locale.toString(date.toLocalTime().date(), derivedMonthDay(locale));
 }
 
 QString QMDate::shortTimeText(const QDateTime &date)

@@ -22,8 +22,10 @@ public:
     // The sixth day after the week's first day, at 23:59:59.
     static QDateTime endOfWeek(const QDateTime &date);
 
-    static QDateTime getStartOfDay(const QDateTime &date); // 00:00:00
-    static QDateTime getEndOfDay(const QDateTime &date);   // 23:59:59
+    // The day's first instant, and its last second (the next day's start
+    // less one second: 23:59:59, also where the clocks go back at midnight).
+    static QDateTime getStartOfDay(const QDateTime &date);
+    static QDateTime getEndOfDay(const QDateTime &date);
     // Day 1 of the date's month, time of day kept; none for none.
     static QDateTime firstDayOfMonth(const QDateTime &date);
 

@@ -4,7 +4,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "model/Functional.h"
 #include "model/QMDate.h"
-#include "model/TaskDateField.h"
+#include "platform/TaskDateField.h"
 #include "model/TaskManager.h"
 #include "platform/Localization.h"
 #include "store/DBWorker.h"
@@ -20,6 +20,7 @@
 #include "store/TaskValues.h"
 
 #include <QTextDocument>
+#include <tuple>
 
 namespace
 {
@@ -125,6 +126,47 @@ QString plainTextOfHtml(const QString &html)
 }
 
 } // namespace
+
+struct QMTask::ObserverHandle::Entry {
+    Observer observer;
+    bool removed = false;
+};
+
+void QMTask::ObserverHandle::reset()
+{
+    if (const std::shared_ptr<Entry> entry = m_entry.lock()) {
+        entry->removed = true;
+        entry->observer = nullptr;
+    }
+    m_entry.reset();
+}
+
+QMTask::ObserverHandle QMTask::addObserver(Observer observer)
+{
+    auto entry = std::make_shared<ObserverHandle::Entry>();
+    entry->observer = std::move(observer);
+    // Drop the entries of handles already gone.
+    std::erase_if(m_observers.list, [](const auto &e) { return e->removed; });
+    m_observers.list.push_back(entry);
+    ObserverHandle handle;
+    handle.m_entry = entry;
+    return handle;
+}
+
+void QMTask::notify(Field field)
+{
+    if (m_observers.list.empty())
+        return;
+    // A snapshot: observers may add or remove observers, or set fields.
+    const std::vector<std::shared_ptr<ObserverHandle::Entry>> snapshot = m_observers.list;
+    for (const auto &entry : snapshot) {
+        if (entry->removed || !entry->observer)
+            continue;
+        // Keep the function alive even when the call removes it.
+        const Observer call = entry->observer;
+        call(field);
+    }
+}
 
 QMTask::QMTask() = default;
 
@@ -244,39 +286,40 @@ void QMTask::setTaskValues()
         m_isNew = wasNew;
         return;
     }
-    m_creationDate = t->creationDate();
-    m_position = t->optionalInteger(A::position);
-    m_expirationDate = t->expirationDate();
-    m_title = t->title();
-    m_alert = t->alert();
-    m_secondAlert = t->secondAlert();
-    m_dueDate = t->dueDate();
-    m_dueSomeDay = t->optionalBoolean(A::dueSomeDay);
-    m_startDate = t->startDate();
-    m_status = optionalInt(t, A::status);
-    m_details = t->details();
-    m_priority = optionalInt(t, A::priority);
-    m_type = optionalInt(t, A::type);
-    m_tags = tagsOf(t);
-    m_category = t->category();
-    m_company = t->company();
-    m_delegateToUser = t->delegateToUser();
-    m_location = t->location();
-    m_project = t->project();
-    m_repeat = t->repeat();
-    m_endRepeat = t->endRepeat();
-    m_calendarID = t->calendarID();
-    m_calendarTitle = t->calendarTitle();
-    m_typeCalendarID = t->typeCalendarID();
-    m_allowsContentModifications = t->optionalBoolean(A::allowsContentModifications);
-    m_colorCalendarR = optionalDecimal(t, A::colorCalendarR);
-    m_colorCalendarG = optionalDecimal(t, A::colorCalendarG);
-    m_colorCalendarB = optionalDecimal(t, A::colorCalendarB);
-    m_colorCalendarA = optionalDecimal(t, A::colorCalendarA);
-    m_lastModificationDate = t->lastModificationDate();
-    m_remindID = t->remindID();
-    m_repeatInfoUser = t->repeatInfoUser();
-    m_wasCreatedOffCalendar = t->optionalBoolean(A::wasCreatedOffCalendar);
+    // Field by field through the setters, so that each one notifies.
+    setCreationDate(t->creationDate());
+    setPosition(t->optionalInteger(A::position));
+    setExpirationDate(t->expirationDate());
+    setTitle(t->title());
+    setAlert(t->alert());
+    setSecondAlert(t->secondAlert());
+    setDueDate(t->dueDate());
+    setDueSomeDay(t->optionalBoolean(A::dueSomeDay));
+    setStartDate(t->startDate());
+    setStatus(optionalInt(t, A::status));
+    setDetails(t->details());
+    setPriority(optionalInt(t, A::priority));
+    setType(optionalInt(t, A::type));
+    setTags(tagsOf(t));
+    setCategory(t->category());
+    setCompany(t->company());
+    setDelegateToUser(t->delegateToUser());
+    setLocation(t->location());
+    setProject(t->project());
+    setRepeat(t->repeat());
+    setEndRepeat(t->endRepeat());
+    setCalendarID(t->calendarID());
+    setCalendarTitle(t->calendarTitle());
+    setTypeCalendarID(t->typeCalendarID());
+    setAllowsContentModifications(t->optionalBoolean(A::allowsContentModifications));
+    setColorCalendarR(optionalDecimal(t, A::colorCalendarR));
+    setColorCalendarG(optionalDecimal(t, A::colorCalendarG));
+    setColorCalendarB(optionalDecimal(t, A::colorCalendarB));
+    setColorCalendarA(optionalDecimal(t, A::colorCalendarA));
+    setLastModificationDate(t->lastModificationDate());
+    setRemindID(t->remindID());
+    setRepeatInfoUser(t->repeatInfoUser());
+    setWasCreatedOffCalendar(t->optionalBoolean(A::wasCreatedOffCalendar));
 }
 
 bool QMTask::saveStatus()
@@ -431,7 +474,7 @@ void QMTask::changeStatus(const QString &statusText, bool autoSaved)
         return;
     for (int status = TaskStatusOpen; status <= TaskStatusDone; ++status)
         if (statusText == Functional::statusStringFromType(status)) {
-            m_status = status;
+            setStatus(status);
             break;
         }
     applyStatus(autoSaved);
@@ -441,22 +484,23 @@ void QMTask::changeStatusType(int status, bool autoSaved)
 {
     if (!m_repeat.isEmpty() && !CalendarEvent::isAccessChangeRepeatTaskWithMessage(false))
         return;
-    m_status = status;
+    setStatus(status);
     applyStatus(autoSaved);
 }
 
 void QMTask::applyStatus(bool autoSaved)
 {
-    m_expirationDate = m_status == TaskStatusDone ? QMDate::date() : QDateTime();
+    setExpirationDate(m_status == TaskStatusDone ? QMDate::date() : QDateTime());
+    // A refused or failed save was reported by the task services.
     if (autoSaved)
-        saveStatus();
+        std::ignore = saveStatus();
 }
 
 void QMTask::changeType(const QString &typeText)
 {
     for (int type = TaskTypeToDo; type <= TaskTypeEmailCall; ++type)
         if (typeText == Functional::typeStringFromType(type)) {
-            m_type = type;
+            setType(type);
             return;
         }
 }
@@ -465,7 +509,7 @@ void QMTask::changePriority(const QString &priorityText)
 {
     for (int priority : {TaskPriorityNone, TaskPriorityHigh, TaskPriorityMedium, TaskPriorityLow})
         if (priorityText == Functional::priorityStringFromType(priority)) {
-            m_priority = priority;
+            setPriority(priority);
             return;
         }
 }
@@ -607,15 +651,15 @@ void QMTask::datePickerClickButtonDone(TaskDateField *field, const QDateTime &ne
         TaskManager::saveDueDate(newDate, *this);
         break;
     case TaskDateField::Alert:
-        m_alert = Functional::dateWithZeroSeconds(newDate);
+        setAlert(Functional::dateWithZeroSeconds(newDate));
         field->setDateValue(m_alert);
         break;
     case TaskDateField::SecondAlert:
-        m_secondAlert = Functional::dateWithZeroSeconds(newDate);
+        setSecondAlert(Functional::dateWithZeroSeconds(newDate));
         field->setDateValue(m_secondAlert);
         break;
     case TaskDateField::EndRepeat:
-        m_endRepeat = newDate.isValid() ? QMDate::getEndOfDay(newDate) : QDateTime();
+        setEndRepeat(newDate.isValid() ? QMDate::getEndOfDay(newDate) : QDateTime());
         field->setDateValue(m_endRepeat);
         break;
     default:
@@ -639,20 +683,20 @@ void QMTask::datePickerChangeStateCheck(TaskDateField *field)
         if (isAppointment())
             return;
         if (ticked) {
-            m_dueDate = QDateTime();
+            setDueDate(QDateTime());
             field->hiddenDatePickerPopover();
-            m_dueSomeDay = true;
+            setDueSomeDay(true);
         } else if (isToDo()) {
             field->setDateValue(m_startDate.isValid() ? QMDate::getEndOfDay(m_startDate) : QDateTime());
         }
         break;
     case TaskDateField::Alert:
         if (ticked)
-            m_alert = alertReference();
+            setAlert(alertReference());
         break;
     case TaskDateField::SecondAlert:
         if (ticked)
-            m_secondAlert = alertReference();
+            setSecondAlert(alertReference());
         break;
     default:
         break;

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +24,70 @@ class TaskDateField;
 class QMTask
 {
 public:
+    // The observable fields, named like their setters.
+    enum class Field {
+        Alert,
+        AllowsContentModifications,
+        CalendarID,
+        CalendarTitle,
+        Category,
+        ColorCalendarA,
+        ColorCalendarB,
+        ColorCalendarG,
+        ColorCalendarR,
+        Company,
+        CreationDate,
+        DelegateToUser,
+        Details,
+        DueDate,
+        DueSomeDay,
+        EndRepeat,
+        ExpirationDate,
+        LastModificationDate,
+        Location,
+        Position,
+        Priority,
+        Project,
+        RemindID,
+        Repeat,
+        RepeatInfoUser,
+        SecondAlert,
+        StartDate,
+        Status,
+        Tags,
+        Title,
+        Type,
+        TypeCalendarID,
+        WasCreatedOffCalendar
+    };
+    using Observer = std::function<void(Field)>;
+
+    // Removes its observer when destroyed (or reset); outliving the copy is
+    // harmless. Movable, not copyable.
+    class ObserverHandle
+    {
+    public:
+        ObserverHandle() = default;
+        ObserverHandle(ObserverHandle &&other) noexcept = default;
+        ObserverHandle &operator=(ObserverHandle &&other) noexcept
+        {
+            if (this != &other) {
+                reset();
+                m_entry = std::move(other.m_entry);
+            }
+            return *this;
+        }
+        ObserverHandle(const ObserverHandle &) = delete;
+        ObserverHandle &operator=(const ObserverHandle &) = delete;
+        ~ObserverHandle() { reset(); }
+        void reset();
+
+    private:
+        friend class QMTask;
+        struct Entry;
+        std::weak_ptr<Entry> m_entry;
+    };
+
     QMTask();
     // A copy bound to the record with every field taken from it.
     explicit QMTask(EntityTask *task);
@@ -38,7 +104,7 @@ public:
     void setTaskValues();
     void rollback() { setTaskValues(); }
     // Saves a status change at once through the task services.
-    bool saveStatus();
+    [[nodiscard]] bool saveStatus();
 
     bool isNewTask() const { return m_isNew; }
     bool isChangedTask() const;
@@ -59,6 +125,12 @@ public:
     static double timeIntervalAlertOfTask(const EntityTask *task);
     static double timeIntervalSecondAlertOfTask(const EntityTask *task);
 
+    // Every setter stores its value, then calls the observers at once, in
+    // the order they were added, also when the value did not change. A call
+    // may set fields and add or remove observers; a removed observer is not
+    // called again. Copies of the task carry the values, never the observers.
+    [[nodiscard]] ObserverHandle addObserver(Observer observer);
+
     // --- status, type and priority from the editors' pop-up texts
     void changeStatus(const QString &statusText, bool autoSaved);
     void changeStatusType(int status, bool autoSaved);
@@ -74,76 +146,218 @@ public:
 
     // --- fields
     QString title() const { return m_title; }
-    void setTitle(const QString &v) { m_title = v; }
+    void setTitle(const QString &v)
+    {
+        m_title = v;
+        notify(Field::Title);
+    }
     QString details() const { return m_details; }
-    void setDetails(const QString &v) { m_details = v; }
+    void setDetails(const QString &v)
+    {
+        m_details = v;
+        notify(Field::Details);
+    }
     std::optional<int> type() const { return m_type; }
-    void setType(std::optional<int> v) { m_type = v; }
+    void setType(std::optional<int> v)
+    {
+        m_type = v;
+        notify(Field::Type);
+    }
     std::optional<int> status() const { return m_status; }
-    void setStatus(std::optional<int> v) { m_status = v; }
+    void setStatus(std::optional<int> v)
+    {
+        m_status = v;
+        notify(Field::Status);
+    }
     std::optional<int> priority() const { return m_priority; }
-    void setPriority(std::optional<int> v) { m_priority = v; }
+    void setPriority(std::optional<int> v)
+    {
+        m_priority = v;
+        notify(Field::Priority);
+    }
     QDateTime startDate() const { return m_startDate; }
-    void setStartDate(const QDateTime &v) { m_startDate = v; }
+    void setStartDate(const QDateTime &v)
+    {
+        m_startDate = v;
+        notify(Field::StartDate);
+    }
     QDateTime dueDate() const { return m_dueDate; }
-    void setDueDate(const QDateTime &v) { m_dueDate = v; }
+    void setDueDate(const QDateTime &v)
+    {
+        m_dueDate = v;
+        notify(Field::DueDate);
+    }
     std::optional<bool> dueSomeDay() const { return m_dueSomeDay; }
-    void setDueSomeDay(std::optional<bool> v) { m_dueSomeDay = v; }
+    void setDueSomeDay(std::optional<bool> v)
+    {
+        m_dueSomeDay = v;
+        notify(Field::DueSomeDay);
+    }
     bool isDueSomeDay() const { return m_dueSomeDay.value_or(false); }
     QDateTime alert() const { return m_alert; }
-    void setAlert(const QDateTime &v) { m_alert = v; }
+    void setAlert(const QDateTime &v)
+    {
+        m_alert = v;
+        notify(Field::Alert);
+    }
     QDateTime secondAlert() const { return m_secondAlert; }
-    void setSecondAlert(const QDateTime &v) { m_secondAlert = v; }
+    void setSecondAlert(const QDateTime &v)
+    {
+        m_secondAlert = v;
+        notify(Field::SecondAlert);
+    }
     QString repeat() const { return m_repeat; }
-    void setRepeat(const QString &v) { m_repeat = v; }
+    void setRepeat(const QString &v)
+    {
+        m_repeat = v;
+        notify(Field::Repeat);
+    }
     QDateTime endRepeat() const { return m_endRepeat; }
-    void setEndRepeat(const QDateTime &v) { m_endRepeat = v; }
+    void setEndRepeat(const QDateTime &v)
+    {
+        m_endRepeat = v;
+        notify(Field::EndRepeat);
+    }
     QDateTime expirationDate() const { return m_expirationDate; }
-    void setExpirationDate(const QDateTime &v) { m_expirationDate = v; }
+    void setExpirationDate(const QDateTime &v)
+    {
+        m_expirationDate = v;
+        notify(Field::ExpirationDate);
+    }
     QDateTime creationDate() const { return m_creationDate; }
-    void setCreationDate(const QDateTime &v) { m_creationDate = v; }
+    void setCreationDate(const QDateTime &v)
+    {
+        m_creationDate = v;
+        notify(Field::CreationDate);
+    }
     QDateTime lastModificationDate() const { return m_lastModificationDate; }
-    void setLastModificationDate(const QDateTime &v) { m_lastModificationDate = v; }
+    void setLastModificationDate(const QDateTime &v)
+    {
+        m_lastModificationDate = v;
+        notify(Field::LastModificationDate);
+    }
     std::optional<qint64> position() const { return m_position; }
-    void setPosition(std::optional<qint64> v) { m_position = v; }
+    void setPosition(std::optional<qint64> v)
+    {
+        m_position = v;
+        notify(Field::Position);
+    }
     QString remindID() const { return m_remindID; }
-    void setRemindID(const QString &v) { m_remindID = v; }
+    void setRemindID(const QString &v)
+    {
+        m_remindID = v;
+        notify(Field::RemindID);
+    }
     QString repeatInfoUser() const { return m_repeatInfoUser; }
-    void setRepeatInfoUser(const QString &v) { m_repeatInfoUser = v; }
+    void setRepeatInfoUser(const QString &v)
+    {
+        m_repeatInfoUser = v;
+        notify(Field::RepeatInfoUser);
+    }
     QString calendarID() const { return m_calendarID; }
-    void setCalendarID(const QString &v) { m_calendarID = v; }
+    void setCalendarID(const QString &v)
+    {
+        m_calendarID = v;
+        notify(Field::CalendarID);
+    }
     QString typeCalendarID() const { return m_typeCalendarID; }
-    void setTypeCalendarID(const QString &v) { m_typeCalendarID = v; }
+    void setTypeCalendarID(const QString &v)
+    {
+        m_typeCalendarID = v;
+        notify(Field::TypeCalendarID);
+    }
     QString calendarTitle() const { return m_calendarTitle; }
-    void setCalendarTitle(const QString &v) { m_calendarTitle = v; }
+    void setCalendarTitle(const QString &v)
+    {
+        m_calendarTitle = v;
+        notify(Field::CalendarTitle);
+    }
     std::optional<double> colorCalendarR() const { return m_colorCalendarR; }
-    void setColorCalendarR(std::optional<double> v) { m_colorCalendarR = v; }
+    void setColorCalendarR(std::optional<double> v)
+    {
+        m_colorCalendarR = v;
+        notify(Field::ColorCalendarR);
+    }
     std::optional<double> colorCalendarG() const { return m_colorCalendarG; }
-    void setColorCalendarG(std::optional<double> v) { m_colorCalendarG = v; }
+    void setColorCalendarG(std::optional<double> v)
+    {
+        m_colorCalendarG = v;
+        notify(Field::ColorCalendarG);
+    }
     std::optional<double> colorCalendarB() const { return m_colorCalendarB; }
-    void setColorCalendarB(std::optional<double> v) { m_colorCalendarB = v; }
+    void setColorCalendarB(std::optional<double> v)
+    {
+        m_colorCalendarB = v;
+        notify(Field::ColorCalendarB);
+    }
     std::optional<double> colorCalendarA() const { return m_colorCalendarA; }
-    void setColorCalendarA(std::optional<double> v) { m_colorCalendarA = v; }
+    void setColorCalendarA(std::optional<double> v)
+    {
+        m_colorCalendarA = v;
+        notify(Field::ColorCalendarA);
+    }
     std::optional<bool> allowsContentModifications() const { return m_allowsContentModifications; }
-    void setAllowsContentModifications(std::optional<bool> v) { m_allowsContentModifications = v; }
+    void setAllowsContentModifications(std::optional<bool> v)
+    {
+        m_allowsContentModifications = v;
+        notify(Field::AllowsContentModifications);
+    }
     std::optional<bool> wasCreatedOffCalendar() const { return m_wasCreatedOffCalendar; }
-    void setWasCreatedOffCalendar(std::optional<bool> v) { m_wasCreatedOffCalendar = v; }
+    void setWasCreatedOffCalendar(std::optional<bool> v)
+    {
+        m_wasCreatedOffCalendar = v;
+        notify(Field::WasCreatedOffCalendar);
+    }
     EntityCategory *category() const { return m_category; }
-    void setCategory(EntityCategory *v) { m_category = v; }
+    void setCategory(EntityCategory *v)
+    {
+        m_category = v;
+        notify(Field::Category);
+    }
     EntityCompany *company() const { return m_company; }
-    void setCompany(EntityCompany *v) { m_company = v; }
+    void setCompany(EntityCompany *v)
+    {
+        m_company = v;
+        notify(Field::Company);
+    }
     EntityContacts *delegateToUser() const { return m_delegateToUser; }
-    void setDelegateToUser(EntityContacts *v) { m_delegateToUser = v; }
+    void setDelegateToUser(EntityContacts *v)
+    {
+        m_delegateToUser = v;
+        notify(Field::DelegateToUser);
+    }
     EntityLocation *location() const { return m_location; }
-    void setLocation(EntityLocation *v) { m_location = v; }
+    void setLocation(EntityLocation *v)
+    {
+        m_location = v;
+        notify(Field::Location);
+    }
     EntityProject *project() const { return m_project; }
-    void setProject(EntityProject *v) { m_project = v; }
+    void setProject(EntityProject *v)
+    {
+        m_project = v;
+        notify(Field::Project);
+    }
     // The tags set; none (nullopt) differs from an empty set.
     std::optional<std::vector<EntityTags *>> tags() const { return m_tags; }
-    void setTags(std::optional<std::vector<EntityTags *>> v) { m_tags = std::move(v); }
+    void setTags(std::optional<std::vector<EntityTags *>> v)
+    {
+        m_tags = std::move(v);
+        notify(Field::Tags);
+    }
 
 private:
+    void notify(Field field);
     void applyStatus(bool autoSaved);
+
+    // The observer list: a copy of a task starts without observers and an
+    // assignment keeps the target's own.
+    struct Observers {
+        Observers() = default;
+        Observers(const Observers &) {}
+        Observers &operator=(const Observers &) { return *this; }
+        std::vector<std::shared_ptr<ObserverHandle::Entry>> list;
+    };
     // The reference moment of the alerts: the due date of an Email/Call,
     // else the start date.
     QDateTime alertReference() const { return isEmailCall() ? m_dueDate : m_startDate; }
@@ -165,4 +379,5 @@ private:
     EntityLocation *m_location = nullptr;
     EntityProject *m_project = nullptr;
     std::optional<std::vector<EntityTags *>> m_tags;
+    Observers m_observers;
 };

@@ -136,7 +136,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
     const bool access = CalendarEvent::hasAccesToCalendar();
     if (autoSave || !access) {
         const StoreError error = DBWorker::saveContext();
-        if (error) {
+        if (error.failed()) {
             Log::line(QStringLiteral("Can't Save Task! %@ %@"),
                       QStringLiteral("StoreError %1").arg(int(error.code)), error.message);
             return false;
@@ -213,7 +213,7 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
             deleteTask(task);
     };
     auto finish = [&] {
-        DBWorker::saveContext();
+        DBWorker::saveContextAndGoOn();
         if (compliteBlock)
             compliteBlock();
     };
@@ -236,7 +236,7 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
             return;
         if (removeOthers) {
             deleteTheRest();
-            DBWorker::saveContext();
+            DBWorker::saveContextAndGoOn();
         }
         Functional::messageAlertWithTitle(CalendarEvent::repeatTaskRefusalMessage(),
                                           QMLocalized("Repeating tasks were not deleted."));

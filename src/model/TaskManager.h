@@ -22,7 +22,7 @@ public:
 
     // YES when saved (or when the user cancelled the repeating-task
     // question); NO after a refused check or a failed store save.
-    static bool saveTaskTemp(QMTask &task, bool autoSave);
+    [[nodiscard]] static bool saveTaskTemp(QMTask &task, bool autoSave);
 
     // Asks, deletes the tasks and projects among records (others are
     // ignored), saves the store and runs the block; nothing when cancelled.

@@ -1,6 +1,12 @@
 #include "platform/Clock.h"
 
-namespace {
+#include <ctime>
+
+namespace
+{
+bool pinned = false;
+bool alternate = false;
+
 QDateTime &fixedMoment()
 {
     static QDateTime moment;
@@ -14,8 +20,37 @@ QDateTime Clock::now()
     return fixed.isValid() ? fixed.toLocalTime() : QDateTime::currentDateTime();
 }
 
-void Clock::setFixed(const QDateTime &moment) { fixedMoment() = moment; }
+void Clock::setFixed(const QDateTime &moment)
+{
+    fixedMoment() = moment;
+}
 
-void Clock::reset() { fixedMoment() = QDateTime(); }
+void Clock::reset()
+{
+    fixedMoment() = QDateTime();
+}
 
-bool Clock::isFixed() { return fixedMoment().isValid(); }
+bool Clock::isFixed()
+{
+    return fixedMoment().isValid();
+}
+
+void Clock::pinSystemTimeZone()
+{
+    if (pinned || qEnvironmentVariableIsSet("TZ"))
+        return;
+    pinned = true;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
+}
+
+void Clock::refreshSystemTimeZone()
+{
+    if (!pinned)
+        return;
+    // The C library re-reads only when TZ's text changes; both name the same
+    // file, which it then reads only if the file itself changed.
+    alternate = !alternate;
+    qputenv("TZ", alternate ? "/etc/./localtime" : ":/etc/localtime");
+    tzset();
+}

@@ -39,12 +39,25 @@ const Table *cachedTable(const QString &table, const QString &language, bool *ex
     return &cache[id];
 }
 
-// The English text of a key that is not written in English itself; other
-// keys are their own text.
+// The English text of a key that is not written in English itself, or no
+// longer says what the program does (the sync period: the window reaches one
+// month back); other keys are their own text.
 QString englishText(const QString &key)
 {
     static const QHash<QString, QString> english{
         {QStringLiteral("NewProject"), QStringLiteral("New Project")},
+        {QStringLiteral("Quillmate will sync tasks in the period 3 months to ''Today'' and 3 months after "
+                        "''Today''."),
+         QStringLiteral("Quillmate will sync tasks in the period from one month before ''Today'' to 3 months "
+                        "after ''Today''.")},
+        {QStringLiteral("Quillmate will sync tasks in the period 6 months to ''Today'' and 6 months after "
+                        "''Today''."),
+         QStringLiteral("Quillmate will sync tasks in the period from one month before ''Today'' to 6 months "
+                        "after ''Today''.")},
+        {QStringLiteral("Quillmate will sync tasks in the period 12 months to ''Today'' and 12 months after "
+                        "''Today''."),
+         QStringLiteral("Quillmate will sync tasks in the period from one month before ''Today'' to 12 months "
+                        "after ''Today''.")},
     };
     return english.value(key, key);
 }

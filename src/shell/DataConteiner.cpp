@@ -2,8 +2,8 @@
 
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
-#include "shell/app/CloudDefaults.h"
 #include "shell/app/ShellIcons.h"
+#include "store/CalendarSyncSettings.h"
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/ImageRegistry.h"
 
@@ -20,31 +20,17 @@ DataConteiner &DataConteiner::shared()
 
 qint64 DataConteiner::leftIntervalAccessCalendar() const
 {
-    return -31LL * 86400;
+    return CalendarSyncSettings::leftIntervalAccessCalendar();
 }
 
 qint64 DataConteiner::rightIntervalAccessCalendar() const
 {
-    switch (CloudDefaults::shared().integerForKey(QStringLiteral("SyncPeriodType"))) {
-    case 0:
-        return 93LL * 86400;
-    case 2:
-        return 365LL * 86400;
-    default:
-        return 186LL * 86400;
-    }
+    return CalendarSyncSettings::rightIntervalAccessCalendar();
 }
 
 qint64 DataConteiner::calendarFrequencyDay() const
 {
-    switch (CloudDefaults::shared().integerForKey(QStringLiteral("FrequencyCalendarPeriod"))) {
-    case 0:
-        return 1;
-    case 1:
-        return 3;
-    default:
-        return 7;
-    }
+    return CalendarSyncSettings::calendarFrequencyDay();
 }
 
 qint64 DataConteiner::contactsDisplayOrder() const

@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "platform/FormatLocale.h"
 #include "platform/MakerInfo.h"
 #include "platform/TerminationSignals.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    Clock::pinSystemTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
@@ -36,6 +38,8 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &delegate,
                      [&delegate] { delegate.requestQuit(); });
     delegate.listenForReopen();
-    delegate.launch();
+    // A store that cannot be opened was reported; the run ends in order.
+    if (!delegate.launch())
+        return 1;
     return app.exec();
 }

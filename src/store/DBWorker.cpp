@@ -16,6 +16,7 @@
 #include "store/EntityProject.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityURLType.h"
+#include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 
 #include <algorithm>
@@ -50,15 +51,28 @@ ObjectStore *DBWorker::store()
     return StoreStacks::managedObjectContext();
 }
 
-StoreError DBWorker::saveContext()
+StoreError DBWorker::saveContext(FailureNotice notice)
 {
+    // Whether the last save failed: a run of failures is told once.
+    static bool failing = false;
     ObjectStore *s = store();
     if (!s)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     StoreError err = s->save();
-    if (err)
-        Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    if (err.ok()) {
+        failing = false;
+        return err;
+    }
+    Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    if (!failing && notice == FailureNotice::Tell && StoreHooks::saveFailed)
+        StoreHooks::saveFailed(err);
+    failing = true;
     return err;
+}
+
+void DBWorker::saveContextAndGoOn()
+{
+    [[maybe_unused]] const StoreError err = saveContext();
 }
 
 QString DBWorker::getIdFromObject(const Record *record)
@@ -212,6 +226,6 @@ EntityLocation *DBWorker::saveLocation(const QString &title, double latitude, do
     location->setTitle(title);
     location->setLatitude(latitude);
     location->setLongitude(longitude);
-    saveContext();
+    saveContextAndGoOn();
     return location;
 }

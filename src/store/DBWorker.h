@@ -39,8 +39,14 @@ class DBWorker
 public:
     // Saves the active store when it has changes; returns the error (logged
     // as "Unresolved error %@, %@"), or no error. After a failure the changes
-    // stay pending and the next save writes them.
-    static StoreError saveContext();
+    // stay pending and the next save writes them. The first failure after a
+    // successful save is told to the user (StoreHooks::saveFailed) unless
+    // the caller tells the user itself (the quit path).
+    enum class FailureNotice { Tell, CallerTells };
+    [[nodiscard]] static StoreError saveContext(FailureNotice notice = FailureNotice::Tell);
+    // The save of a caller that goes on whatever the outcome: a failure is
+    // logged (and told) by saveContext and the changes stay pending for the next save.
+    static void saveContextAndGoOn();
 
     static QString getIdFromObject(const Record *record);
     // The live record of the active store named by the identifier; nullptr
@@ -78,7 +84,8 @@ public:
     static EntityLocation *saveLocation(const QString &title, double latitude, double longitude);
 
     // --- calendar and dashboard queries (DBWorkerCalendarQueries.cpp)
-    // Days are calendar days of the local time zone: 00:00:00 to 23:59:59.
+    // Days are calendar days of the local time zone (DayBounds): from the
+    // date's first instant up to the next date's first instant.
     // Every list of tasks leaves out the hidden ones (hideNotAccessTasksFromArray).
     using FetchPredicate = std::function<bool(const Record *)>;
     // A sort descriptor: negative, 0 or positive as a orders before, with or
@@ -91,6 +98,9 @@ public:
     // ToDos whose start and due days enclose the day, done ones too, by
     // title Z to A (locale order, ignoring case).
     static std::vector<EntityTask *> calendarDayAllDayTasks(const QDateTime &day);
+    // The same for the days from the first date's day to the last date's
+    // day in one pass: ToDos enclosing any of them.
+    static std::vector<EntityTask *> calendarAllDayTasks(const QDateTime &first, const QDateTime &last);
     // Appointments and Email/Calls due within the day, in store order.
     static std::vector<EntityTask *> calendarDayOtherTasks(const QDateTime &day);
     static std::vector<EntityTask *> getTimeItemsForDate(const QDateTime &day);
@@ -125,7 +135,8 @@ public:
     // list itself in the sample store.
     static std::vector<EntityTask *> hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks);
 
-    // With calendar access, only the tasks whose calendar accepts changes.
+    // With calendar access, the tasks without the read-only ones
+    // (EntityTask::isReadOnly: an absent flag is writable).
     static std::vector<EntityTask *> getAllModifyTasksFromTasks(const std::vector<EntityTask *> &tasks);
     // The first visible open task titled exactly `title`, by start date.
     static EntityTask *getFirstTaskByTitle(const QString &title);

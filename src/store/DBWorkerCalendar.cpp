@@ -7,6 +7,7 @@
 #include "store/EntityLocation.h"
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
+#include "store/TaskByEvent.h"
 #include "store/TaskValues.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ std::vector<EntityTask *> DBWorker::getAllModifyTasksFromTasks(const std::vector
         return tasks;
     std::vector<EntityTask *> out;
     for (EntityTask *t : tasks)
-        if (t->allowsContentModifications())
+        if (!t->isReadOnly())
             out.push_back(t);
     return out;
 }
@@ -109,12 +110,18 @@ std::vector<EntityTask *> DBWorker::getAllTasksWithOnlyCalendarIDs()
 
 EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
 {
+    return TaskByEvent::find(event, nullptr, QString());
+}
+
+EntityTask *TaskByEvent::find(const CalendarEventInfo &event, const QSet<const EntityTask *> *claimed,
+                              const QString &calendarText)
+{
     if (!event.startDate.isValid() || !event.endDate.isValid())
         return nullptr;
     const qint64 minute = 60 * 1000;
     const qint64 end = event.endDate.toMSecsSinceEpoch();
     const qint64 start = event.startDate.toMSecsSinceEpoch();
-    ObjectStore *s = store();
+    ObjectStore *s = DBWorker::store();
     if (!s)
         return nullptr;
     // The candidates come from the title and link indexes. Without an
@@ -135,11 +142,27 @@ EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
     std::vector<EntityTask *> open;
     open.reserve(candidates.size());
     for (Record *r : candidates)
-        if (static_cast<EntityTask *>(r)->status() != TaskStatusDone)
+        if (static_cast<EntityTask *>(r)->status() != TaskStatusDone &&
+            (!claimed || !claimed->contains(static_cast<EntityTask *>(r))))
             open.push_back(static_cast<EntityTask *>(r));
     byDate(open, EntityTask::Attr::dueDate);
+    // Tasks already linked to this event first, then those of the event's
+    // own calendar: one invitation in two calendars, or two series of one
+    // title, keep their own tasks. Only the sync's run asks for this.
+    const bool ranked = claimed || !calendarText.isEmpty();
+    const auto rank = [&](const EntityTask *t) {
+        if (!ranked)
+            return 0;
+        const bool linked = !event.externalIdentifier.isEmpty() &&
+                            t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier;
+        const bool own =
+            !calendarText.isEmpty() && t->textRef(EntityTask::Attr::typeCalendarID) == calendarText;
+        return (linked ? 0 : 2) + (own ? 0 : 1);
+    };
+    std::stable_sort(open.begin(), open.end(),
+                     [&](const EntityTask *a, const EntityTask *b) { return rank(a) < rank(b); });
     const auto matches = [&](const EntityTask *t) {
-        const auto due = effectiveDueDate(t);
+        const auto due = DBWorker::effectiveDueDate(t);
         if (!due || *due < end - minute || *due > end + minute)
             return false;
         const auto taskStart = t->dateMSecs(EntityTask::Attr::startDate);
@@ -153,11 +176,15 @@ EntityTask *DBWorker::getTaskByEvent(const CalendarEventInfo &event)
     }
     EntityTask *best = nullptr;
     qint64 latest = 0; // 1 January 1970
+    int bestRank = 0;
     for (EntityTask *t : open) {
+        if (best && rank(t) > bestRank)
+            break; // a better-ranked task matched
         const auto modified = t->dateMSecs(EntityTask::Attr::lastModificationDate);
         if (modified && *modified > latest && matches(t)) {
             best = t;
             latest = *modified;
+            bestRank = rank(t);
         }
     }
     return best;
@@ -280,5 +307,5 @@ void DBWorker::removeAllTasksByCalendarIdentifier(const QString &identifierText)
         if (link.isEmpty() || !StoreHooks::eventExists(link))
             s->deleteRecord(t);
     }
-    saveContext();
+    saveContextAndGoOn();
 }

@@ -1,23 +1,25 @@
 // The calendar and dashboard queries of DBWorker.
 //
-// Every day here is a calendar day of the local time zone: its first instant,
-// its 23:59:59 and the first instant of the next date. Days are never taken
-// as 86,400 seconds, so a 23- or 25-hour day keeps all of its tasks. The
-// tests against a day's start compare raw instants (a task's day start lies
-// at or before day D exactly when the task's instant lies before D + 1), so
-// the queries convert no task date unless they need its day as a sort key.
+// Every day here is a calendar day of the local time zone (DayBounds): an
+// instant lies within day D when start(D) <= t < start(D + 1), so a 23- or
+// 25-hour day keeps all of its tasks, also where the clocks go back at
+// midnight. The tests against a day's start compare raw instants (a task's
+// day start lies at or before day D exactly when the task's instant lies
+// before D + 1), so the queries convert no task date unless they need its
+// day as a sort key.
 #include "store/DBWorker.h"
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/objectstore/ColumnScan.h"
+#include "store/DayBounds.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
 
 #include <QCollator>
 #include <algorithm>
-#include <ctime>
 #include <optional>
 
 namespace
@@ -25,78 +27,8 @@ namespace
 using TA = EntityTask::Attr;
 using PA = EntityProject::Attr;
 
-// One calendar day as instants (UTC milliseconds).
-struct Day {
-    qint64 start; // 00:00:00
-    qint64 end;   // 23:59:59
-    qint64 next;  // 00:00:00 of the next date
-
-    static Day of(const QDate &date)
-    {
-        return {date.startOfDay().toMSecsSinceEpoch(), QDateTime(date, QTime(23, 59, 59)).toMSecsSinceEpoch(),
-                date.addDays(1).startOfDay().toMSecsSinceEpoch()};
-    }
-    static Day containing(const QDateTime &moment) { return of(moment.toLocalTime().date()); }
-    bool holds(qint64 t) const { return start <= t && t <= end; }
-};
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// The local zone's offset from UTC at an instant, in seconds, from the C
-// library's zone rules (the TZ that QDateTime's local time follows); unlike
-// QDateTime's conversion it does not re-read the zone on every call.
-qint64 offsetAt(qint64 seconds)
-{
-    const time_t t = time_t(seconds);
-    struct tm local;
-    localtime_r(&t, &local);
-    return local.tm_gmtoff;
-}
-
-// The first instant of the local day of an instant.
-qint64 startOfDayMSecs(qint64 msecs)
-{
-    const qint64 seconds = floorDiv(msecs, 1000);
-    const qint64 midnight = floorDiv(seconds + offsetAt(seconds), 86400) * 86400; // local wall clock
-    qint64 guess = midnight - offsetAt(seconds);
-    guess = midnight - offsetAt(guess);
-    if (guess + offsetAt(guess) != midnight) // midnight skipped by a change of offset
-        return QDateTime::fromMSecsSinceEpoch(msecs).date().startOfDay().toMSecsSinceEpoch();
-    return guess * 1000;
-}
-
-// Day starts of many instants: a table of the day starts over the range the
-// caller covers, searched by bisection; outside it, each one is computed.
-class DayStarts
-{
-public:
-    void cover(qint64 lo, qint64 hi)
-    {
-        constexpr qint64 maxSpan = 50LL * 366 * 86400 * 1000; // a table of at most ~18,000 days
-        if (hi < lo || hi - lo > maxSpan)
-            return;
-        m_days.clear();
-        qint64 day = startOfDayMSecs(lo);
-        m_days.push_back(day);
-        while (day <= hi) {
-            // 36 hours on lies within the next day, whether days have 23 or 25 hours.
-            day = startOfDayMSecs(day + 36LL * 3600 * 1000);
-            m_days.push_back(day);
-        }
-    }
-    qint64 of(qint64 t) const
-    {
-        if (m_days.size() < 2 || t < m_days.front() || t >= m_days.back())
-            return startOfDayMSecs(t);
-        return *(std::upper_bound(m_days.begin(), m_days.end(), t) - 1);
-    }
-
-private:
-    std::vector<qint64> m_days;
-};
+using Day = DayBounds::Day;
+using DayStarts = DayBounds::DayStarts;
 
 std::optional<qint64> ms(const Record *r, int attr)
 {
@@ -131,14 +63,23 @@ const std::vector<TaskRow> &taskRows()
     }
     if (s == cachedStore && s->changeCount() == cachedCount)
         return rows;
-    const auto &records = s->records(EntityTask::EntityIndex);
+    // Straight from the kind's columns: after an edit the rows are read
+    // again, and reaching into every record would cost far more.
+    const ColumnScan scan(*s, EntityTask::EntityIndex);
+    const qint64 *start = scan.numbers(TA::startDate), *due = scan.numbers(TA::dueDate);
+    const qint64 *type = scan.numbers(TA::type), *status = scan.numbers(TA::status);
+    const qint64 *someday = scan.numbers(TA::dueSomeDay);
+    const QString *calendar = scan.texts(TA::typeCalendarID);
+    const auto date = [](qint64 v) {
+        return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
+    };
     rows.clear();
-    rows.reserve(records.size());
-    for (Record *r : records) {
-        auto *t = static_cast<EntityTask *>(r);
-        rows.push_back({t, ms(t, TA::startDate), ms(t, TA::dueDate), int(t->integer(TA::type)),
-                        t->integer(TA::status) == TaskStatusDone, t->boolean(TA::dueSomeDay),
-                        !t->textRef(TA::typeCalendarID).isEmpty()});
+    rows.reserve(scan.size());
+    for (quint32 i = 0; i < scan.size(); ++i) {
+        if (Record *r = scan.record(i))
+            rows.push_back({static_cast<EntityTask *>(r), date(start[i]), date(due[i]),
+                            int(ColumnScan::whole(type[i])), ColumnScan::whole(status[i]) == TaskStatusDone,
+                            ColumnScan::whole(someday[i]) != 0, !calendar[i].isEmpty()});
     }
     cachedStore = s;
     cachedCount = s->changeCount();
@@ -290,11 +231,17 @@ template <class Pred> std::vector<EntityTask *> selectTasks(Pred pred)
 
 std::vector<EntityTask *> DBWorker::calendarDayAllDayTasks(const QDateTime &date)
 {
-    if (!date.isValid())
+    return calendarAllDayTasks(date, date);
+}
+
+std::vector<EntityTask *> DBWorker::calendarAllDayTasks(const QDateTime &first, const QDateTime &last)
+{
+    if (!first.isValid() || !last.isValid())
         return {};
-    const Day day = Day::containing(date);
+    const qint64 from = DayBounds::dayOf(first).start;
+    const qint64 next = DayBounds::dayOf(last).next;
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
-        return r.type == TaskTypeToDo && r.start && r.due && *r.start < day.next && *r.due >= day.start;
+        return r.type == TaskTypeToDo && r.start && r.due && *r.start < next && *r.due >= from;
     }));
     sortByTitleCollated(rows, rowTitle, true);
     return tasksOf(rows);
@@ -304,7 +251,7 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
 {
     if (!date.isValid())
         return {};
-    const Day day = Day::containing(date);
+    const Day day = DayBounds::dayOf(date);
     return tasksOf(visibleRows(selectRows([&](const TaskRow &r) {
         return (r.type == TaskTypeAppointment || r.type == TaskTypeEmailCall) && r.due && day.holds(*r.due);
     })));
@@ -319,18 +266,18 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
 {
     if (!first.isValid() || !last.isValid())
         return {};
-    const qint64 from = Day::containing(first).start;
-    const qint64 to = Day::containing(last).end;
+    const qint64 from = DayBounds::dayOf(first).start;
+    const qint64 to = DayBounds::dayOf(last).next; // exclusive
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
         if (r.done || r.someday)
             return false;
         switch (r.type) {
         case TaskTypeToDo:
-            return r.start && r.due && *r.start <= to && *r.due >= from;
+            return r.start && r.due && *r.start < to && *r.due >= from;
         case TaskTypeAppointment:
-            return r.start && r.due && *r.start >= from && *r.due <= to;
+            return r.start && r.due && *r.start >= from && *r.due < to;
         case TaskTypeEmailCall:
-            return r.due && from <= *r.due && *r.due <= to;
+            return r.due && from <= *r.due && *r.due < to;
         default:
             return false;
         }
@@ -379,7 +326,7 @@ unsigned DBWorker::countStaleTasks()
 {
     const QDateTime nowDate = Clock::now();
     const qint64 now = nowDate.toMSecsSinceEpoch();
-    const qint64 today = Day::containing(nowDate).start;
+    const qint64 today = DayBounds::dayOf(nowDate).start;
     return unsigned(visibleRows(selectRows([&](const TaskRow &r) {
                         if (!r.due || !(now > *r.due) || r.done)
                             return false;
@@ -435,7 +382,7 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
     constexpr int kDays = 7;
     Day days[kDays];
     for (int i = 0; i < kDays; ++i)
-        days[i] = Day::of(today.addDays(i));
+        days[i] = DayBounds::day(today.addDays(i));
 
     // Tasks per day, in store order, taken from the visible tasks.
     Rows dayRows[kDays];
@@ -444,7 +391,7 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
         // date within the week or a start before its end.
         if (!r.due || *r.due < days[0].start)
             return false;
-        return *r.due <= days[kDays - 1].end || (r.start && *r.start < days[kDays - 1].next);
+        return *r.due < days[kDays - 1].next || (r.start && *r.start < days[kDays - 1].next);
     }));
     for (const TaskRow *r : candidates) {
         const qint64 due = *r->due;
@@ -456,7 +403,7 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
             if (r->type == TaskTypeToDo)
                 item = start && *start < d.next && due >= d.start;
             else if (r->type == TaskTypeAppointment && start)
-                item = i == 0 ? (*start < d.next && due >= d.start) : (*start >= d.start && due <= d.end);
+                item = i == 0 ? (*start < d.next && due >= d.start) : (*start >= d.start && due < d.next);
             else if (r->type == TaskTypeEmailCall)
                 item = i == 0 ? (first < d.next && due >= d.start) : d.holds(due);
             if (item)
@@ -464,9 +411,17 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
         }
     }
 
+    // Only projects that start or are due within the week can be items:
+    // sorting just those gives them in the order of all projects sorted.
     std::vector<EntityProject *> projects;
-    if (ObjectStore *s = store())
-        projects = s->all<EntityProject>().toVector();
+    if (ObjectStore *s = store()) {
+        const auto inWeek = [&](const std::optional<qint64> &t) {
+            return t && *t >= days[0].start && *t < days[kDays - 1].next;
+        };
+        for (EntityProject *p : s->all<EntityProject>())
+            if (inWeek(ms(p, PA::startDate)) || inWeek(ms(p, PA::dueDate)))
+                projects.push_back(p);
+    }
     sortByTitleCollated(projects, [](const EntityProject *p) { return p->text(PA::title); });
 
     DayStarts dayStarts;
@@ -507,7 +462,7 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
 std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
 {
     const QDateTime nowDate = Clock::now();
-    const Day today = Day::containing(nowDate);
+    const Day today = DayBounds::dayOf(nowDate);
     Rows overdue = visibleRows(selectRows([&](const TaskRow &r) {
         if (!r.due || *r.due >= today.start || r.done)
             return false;

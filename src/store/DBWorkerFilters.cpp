@@ -63,9 +63,9 @@ QDateTime wholeSeconds(const QDateTime &d)
 }
 
 struct Period {
-    qint64 from = 0, to = 0;       // inclusive bounds
-    qint64 dayFrom = 0, dayTo = 0; // whole days, for ToDos
-    bool valid = false;            // false: no record is inside
+    qint64 from = 0, to = 0;          // inclusive bounds
+    qint64 dayFrom = 0, dayAfter = 0; // whole days, for ToDos: [dayFrom, dayAfter)
+    bool valid = false;               // false: no record is inside
 };
 
 Period periodOf(const FilterEntry &e)
@@ -83,13 +83,18 @@ Period periodOf(const FilterEntry &e)
     p.from = from.toMSecsSinceEpoch();
     p.to = to.toMSecsSinceEpoch();
     p.dayFrom = DayBounds::startOfDayMSecs(p.from);
-    p.dayTo = DayBounds::endOfDayMSecs(p.to);
+    p.dayAfter = DayBounds::nextDayStartMSecs(p.to);
     return p;
 }
 
 bool inside(std::optional<qint64> v, qint64 lo, qint64 hi)
 {
     return v && *v >= lo && *v <= hi;
+}
+
+bool insideDays(std::optional<qint64> v, qint64 firstDay, qint64 afterLastDay)
+{
+    return v && *v >= firstDay && *v < afterLastDay;
 }
 
 // "Title" begins with the text, ignoring case and diacritics.
@@ -224,7 +229,7 @@ std::vector<TaskPredicate> DBWorker::predicateTasks(const QVariantMap &filter)
                 inside(start, p.from, p.to))
                 return true;
             return t->type() == TaskTypeToDo &&
-                   (inside(due, p.dayFrom, p.dayTo) || inside(start, p.dayFrom, p.dayTo));
+                   (insideDays(due, p.dayFrom, p.dayAfter) || insideDays(start, p.dayFrom, p.dayAfter));
         });
     }
     add(out, oneCondition<T>(entries, "Location", T::Rel::location, EntityLocation::EntityIndex));

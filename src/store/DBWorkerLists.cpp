@@ -61,10 +61,12 @@ struct TaskColumns {
 
     explicit TaskColumns(const ObjectStore &s)
         : scan(s, EntityTask::EntityIndex), status(scan.numbers(A::status)), type(scan.numbers(A::type)),
-          someday(scan.numbers(A::dueSomeDay)), start(scan.numbers(A::startDate)), due(scan.numbers(A::dueDate)),
-          expiration(scan.numbers(A::expirationDate)), position(scan.numbers(A::position)),
-          priority(scan.numbers(A::priority)), title(scan.texts(A::title)), calendar(scan.texts(A::typeCalendarID)),
-          category(scan.links(R::category)), project(scan.links(R::project)), delegate(scan.links(R::delegateToUser))
+          someday(scan.numbers(A::dueSomeDay)), start(scan.numbers(A::startDate)),
+          due(scan.numbers(A::dueDate)), expiration(scan.numbers(A::expirationDate)),
+          position(scan.numbers(A::position)), priority(scan.numbers(A::priority)),
+          title(scan.texts(A::title)), calendar(scan.texts(A::typeCalendarID)),
+          category(scan.links(R::category)), project(scan.links(R::project)),
+          delegate(scan.links(R::delegateToUser))
     {
     }
     EntityTask *task(quint32 slot) const { return static_cast<EntityTask *>(scan.record(slot)); }
@@ -190,7 +192,8 @@ template <class Source, class Key> std::vector<size_t> orderRows(const Source &s
 }
 
 // Rows whose titles alone decide (see orderRows), appended to out.
-template <class Source> void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<size_t> &out)
+template <class Source>
+void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<size_t> &out)
 {
     struct Key {
         quint32 row;
@@ -240,12 +243,17 @@ void radixSort(std::vector<DatedKey> &keys)
         keys.swap(buffer);
     };
     for (int shift = 0; shift < 64; shift += Bits)
-        pass([shift](const DatedKey &k) { return size_t((~(quint64(k.second) ^ Sign) >> shift) & (Buckets - 1)); });
+        pass([shift](const DatedKey &k) {
+            return size_t((~(quint64(k.second) ^ Sign) >> shift) & (Buckets - 1));
+        });
     for (int shift = 0; shift < 64; shift += Bits)
-        pass([shift](const DatedKey &k) { return size_t(((quint64(k.first) ^ Sign) >> shift) & (Buckets - 1)); });
+        pass([shift](const DatedKey &k) {
+            return size_t(((quint64(k.first) ^ Sign) >> shift) & (Buckets - 1));
+        });
 }
 
-template <class Source> void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<size_t> &out)
+template <class Source>
+void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<size_t> &out)
 {
     if (keys.empty())
         return;
@@ -390,9 +398,10 @@ void sortSlotsBy(std::vector<quint32> &picked, const qint64 *column)
         picked[i] = keyed[i].second;
 }
 
-qint64 endOfToday()
+// The first instant after today: "by the end of today" is before it.
+qint64 tomorrowStart()
 {
-    return DayBounds::endOfDay(Clock::now()).toMSecsSinceEpoch();
+    return DayBounds::dayOf(Clock::now()).next;
 }
 
 bool isDone(const EntityTask *t)
@@ -477,7 +486,7 @@ enum class ListKind { Today, Scheduled, Someday, NotDone };
 // A list's tasks in its order, as picked.
 std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVariantMap &filter = {})
 {
-    const qint64 e = endOfToday();
+    const qint64 tomorrow = tomorrowStart();
     const auto conditions = DBWorker::predicateTasks(filter);
     std::vector<quint32> picked;
     switch (kind) {
@@ -489,9 +498,9 @@ std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVa
                     return false;
                 const int type = c.typeOf(i);
                 if (type == TaskTypeEmailCall)
-                    return c.due[i] != AttributeColumns::Absent && c.due[i] <= e;
+                    return c.due[i] != AttributeColumns::Absent && c.due[i] < tomorrow;
                 if (type == TaskTypeToDo || type == TaskTypeAppointment)
-                    return c.start[i] != AttributeColumns::Absent && c.start[i] <= e;
+                    return c.start[i] != AttributeColumns::Absent && c.start[i] < tomorrow;
                 return false;
             },
             conditions);
@@ -505,9 +514,9 @@ std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVa
                 const int type = c.typeOf(i);
                 const bool hasDue = c.due[i] != AttributeColumns::Absent;
                 if (type == TaskTypeToDo || type == TaskTypeAppointment)
-                    return c.start[i] != AttributeColumns::Absent && hasDue && c.start[i] > e;
+                    return c.start[i] != AttributeColumns::Absent && hasDue && c.start[i] >= tomorrow;
                 if (type == TaskTypeEmailCall)
-                    return hasDue && c.due[i] > e;
+                    return hasDue && c.due[i] >= tomorrow;
                 return false;
             },
             conditions);
@@ -522,7 +531,8 @@ std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVa
             conditions);
         return slotsOf(picked, titleOrderRows(SlotSource{c, picked}));
     case ListKind::NotDone:
-        picked = visibleSlots(c, [&](quint32 i) { return !c.done(i); }, conditions);
+        picked = visibleSlots(
+            c, [&](quint32 i) { return !c.done(i); }, conditions);
         return slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
     }
     return picked;
@@ -831,12 +841,15 @@ std::vector<EntityTask *> DBWorker::getSampleNotDoneTask()
 
 int DBWorker::maxPositionTaskInbox()
 {
-    int highest = 0;
-    for (EntityTask *t : tasksWhere([](const EntityTask *t) {
-             return t->type() == TaskTypeToDo && t->isNull(EntityTask::Attr::startDate);
-         }))
-        highest = std::max(highest, t->position());
-    return highest;
+    ObjectStore *s = store();
+    if (!s)
+        return 0;
+    // Kept by the store through every change (not a scan per new task).
+    using A = EntityTask::Attr;
+    const int index = s->addKeptMaximum(
+        QStringLiteral("inboxPosition"), EntityTask::EntityIndex, A::position, {A::type, A::startDate},
+        [](const Record *r) { return r->integer(A::type) == TaskTypeToDo && r->isNull(A::startDate); });
+    return int(std::max<qint64>(0, s->keptMaximum(index).value_or(0)));
 }
 
 void DBWorker::newPositionInboxTask(const std::vector<int> &rows, int toIndex,
@@ -878,7 +891,7 @@ void DBWorker::newPositionInboxTask(const std::vector<int> &rows, int toIndex,
     for (size_t i = 0; i < full.size(); ++i)
         full[i]->setPosition(int(i) + 1);
     NotificationCenter::defaultCenter().post(QStringLiteral("PositionInboxTask"));
-    saveContext();
+    saveContextAndGoOn();
 }
 
 std::optional<qint64> DBWorker::effectiveDueDate(const EntityTask *task)

@@ -48,7 +48,7 @@ void DidSaveHandling::managedObjectContexLocalChangeData(const DidSaveInfo &info
     if (tasks && StoreHooks::badgeUpdate)
         StoreHooks::badgeUpdate();
     if (handled && info.store) {
-        if (StoreError err = info.store->save())
+        if (StoreError err = info.store->save(); err.failed())
             Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, QString());
     }
 }

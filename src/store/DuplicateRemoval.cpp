@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "store/DBWorker.h"
+#include "store/DayBounds.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContactCategory.h"
@@ -91,21 +92,17 @@ void mergeTitled(Record *given, int titleAttr, int dateAttr, std::initializer_li
         survivor->setToMany(rel, merged[i++]);
 }
 
-QDateTime dayStart(const QDateTime &d)
+// The calendar day of a date; without one, only the reference instant.
+DayBounds::Day dayOrReference(const QDateTime &d)
 {
-    return d.toLocalTime().date().startOfDay();
+    return d.isValid() ? DayBounds::dayOf(d) : DayBounds::Day{0, 1};
 }
 
-QDateTime dayEnd(const QDateTime &d)
-{
-    return QDateTime(d.toLocalTime().date(), QTime(23, 59, 59));
-}
-
-// Whether the stored date lies within [lo, hi]; an absent date never does.
-bool within(const EntityTask *t, int attr, const QDateTime &lo, const QDateTime &hi)
+// Whether the stored date lies within the day; an absent date never does.
+bool within(const EntityTask *t, int attr, const DayBounds::Day &day)
 {
     const auto v = t->dateMSecs(attr);
-    return v && lo.toMSecsSinceEpoch() <= *v && *v <= hi.toMSecsSinceEpoch();
+    return v && day.holds(*v);
 }
 
 bool sameInstant(const EntityTask *t, int attr, const EntityTask *given)
@@ -186,13 +183,8 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
         return;
 
     using A = EntityTask::Attr;
-    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
-    const QDateTime start = task->startDate();
-    const QDateTime due = task->dueDate();
-    const QDateTime startLo = start.isValid() ? dayStart(start) : epoch;
-    const QDateTime startHi = start.isValid() ? dayEnd(start) : epoch;
-    const QDateTime dueLo = due.isValid() ? dayStart(due) : epoch;
-    const QDateTime dueHi = due.isValid() ? dayEnd(due) : epoch;
+    const DayBounds::Day startDay = dayOrReference(task->startDate());
+    const DayBounds::Day dueDay = dayOrReference(task->dueDate());
     const bool byCalendar = !task->isNull(A::calendarID);
     const QString calendarID = task->calendarID();
 
@@ -201,7 +193,7 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
             return false;
         switch (type) {
         case 0:
-            return within(t, A::startDate, startLo, startHi) && within(t, A::dueDate, dueLo, dueHi);
+            return within(t, A::startDate, startDay) && within(t, A::dueDate, dueDay);
         case 1:
             return sameInstant(t, A::startDate, task) && sameInstant(t, A::dueDate, task);
         default:

@@ -53,7 +53,7 @@ void EntityCategory::setCustom()
         if (c != this && c->defaultCategory())
             c->setDefaultCategory(false);
     setDefaultCategory(true);
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
 }
 
 std::vector<EntityTask *> EntityCategory::tasksSorts() const

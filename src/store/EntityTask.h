@@ -117,6 +117,12 @@ public:
     double colorCalendarA() const { return decimal(Attr::colorCalendarA); }
     void setColorCalendarA(double v) { setDecimal(Attr::colorCalendarA, v); }
     bool allowsContentModifications() const { return boolean(Attr::allowsContentModifications); }
+    // Read-only only when the flag is explicitly false: a task made without
+    // calendar access has no flag and can be changed. Every reader asks this.
+    bool isReadOnly() const
+    {
+        return !isNull(Attr::allowsContentModifications) && !boolean(Attr::allowsContentModifications);
+    }
     void setAllowsContentModifications(bool v) { setBoolean(Attr::allowsContentModifications, v); }
     bool wasCreatedOffCalendar() const { return boolean(Attr::wasCreatedOffCalendar); }
     void setWasCreatedOffCalendar(bool v) { setBoolean(Attr::wasCreatedOffCalendar, v); }

@@ -60,7 +60,7 @@ void save(ObjectStore *store)
 {
     if (!store)
         return;
-    if (StoreError err = store->save())
+    if (StoreError err = store->save(); err.failed())
         Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, store->path());
 }
 } // namespace

@@ -25,9 +25,13 @@ public:
     // The search index (SearchIndex::addIndexWithObject / deleteIndexWithObjects).
     static inline UpwardSlot<void(Record *)> addSearchIndex{"StoreHooks::addSearchIndex"};
     static inline UpwardSlot<void(Record *)> deleteSearchIndex{"StoreHooks::deleteSearchIndex"};
-    // A store that cannot be opened: tell the user and end. Default: log the
-    // message, show it in an alert and end the process with status 1.
+    // A store that cannot be opened (told once per store): the app tells the
+    // user and ends. Default: nothing; the store is then simply not there.
     static inline UpwardSlot<void(const StoreError &)> storeOpenFailed{"StoreHooks::storeOpenFailed"};
+    // The first of a run of failed saves (DBWorker::saveContext): tell the
+    // user why (a full disk, a store file that cannot be written). The
+    // changes stay pending. Default: the failure is only logged.
+    static inline UpwardSlot<void(const StoreError &)> saveFailed{"StoreHooks::saveFailed"};
     // The identifier texts of the chosen system calendars
     // (CalendarEvent::getAllAccessCalendars). Default: none, as without
     // calendar access.
@@ -51,6 +55,7 @@ public:
         addSearchIndex = nullptr;
         deleteSearchIndex = nullptr;
         storeOpenFailed = nullptr;
+        saveFailed = nullptr;
         chosenCalendarIdentifiers = nullptr;
         hasCalendarAccess = nullptr;
         hasAppleCalendarAccess = nullptr;

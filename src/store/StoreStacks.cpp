@@ -1,60 +1,95 @@
 #include "store/StoreStacks.h"
 
-#include "platform/Alert.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "store/DidSaveHandling.h"
-#include "store/ImportHandling.h"
 #include "store/FileManager.h"
+#include "store/ImportHandling.h"
 #include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
 
 #include <QDir>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace
 {
-std::unique_ptr<ObjectStore> g_user;
-std::unique_ptr<ObjectStore> g_sample;
+const QString SwitchKey = QStringLiteral("valueSwitchDatabase");
 
-ObjectStore *build(std::unique_ptr<ObjectStore> &slot, const QString &path)
+// One stack: its store once open, or why it could not be opened.
+struct OpenStack {
+    std::unique_ptr<ObjectStore> store;
+    std::optional<StoreError> failure;
+};
+OpenStack g_user;
+OpenStack g_sample;
+std::optional<StoreStacks::Stack> g_active;
+
+ObjectStore *build(OpenStack &stack, const QString &path)
 {
-    if (slot)
-        return slot.get();
+    if (stack.store)
+        return stack.store.get();
+    // A store that could not be opened is reported once; the app ends then.
+    if (stack.failure)
+        return nullptr;
     QDir().mkpath(FileManager::appFolderURL());
     auto store = std::make_unique<ObjectStore>(StoreSchema::schema());
-    if (StoreError err = store->open(path)) {
+    if (StoreError err = store->open(path); err.failed()) {
         Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, path);
-        if (StoreHooks::storeOpenFailed) {
+        stack.failure = err;
+        if (StoreHooks::storeOpenFailed)
             StoreHooks::storeOpenFailed(err);
-        } else {
-            Alert::run(QStringLiteral("Quillmate cannot open its data"), err.message);
-            std::exit(1);
-        }
         return nullptr;
     }
     DidSaveHandling::attach(store.get());
     ImportHandling::attach(store.get());
-    slot = std::move(store);
-    return slot.get();
+    stack.store = std::move(store);
+    return stack.store.get();
+}
+
+StoreStacks::Stack activeStack()
+{
+    if (!g_active) {
+        auto &defaults = UserDefaults::standard();
+        if (!defaults.contains(SwitchKey)) {
+            defaults.setValue(SwitchKey, QStringLiteral("0"));
+            defaults.synchronize();
+        }
+        g_active = defaults.integerForKey(SwitchKey) == 1 ? StoreStacks::Sample : StoreStacks::User;
+    }
+    return *g_active;
 }
 } // namespace
 
 bool StoreStacks::sampleActive()
 {
-    auto &defaults = UserDefaults::standard();
-    const QString key = QStringLiteral("valueSwitchDatabase");
-    if (!defaults.contains(key)) {
-        defaults.setValue(key, QStringLiteral("0"));
-        defaults.synchronize();
-    }
-    return defaults.integerForKey(key) == 1;
+    return activeStack() == Sample;
+}
+
+void StoreStacks::switchTo(Stack stack)
+{
+    const bool changed = activeStack() != stack;
+    UserDefaults::standard().setValue(SwitchKey, stack == Sample ? 1 : 0);
+    g_active = stack;
+    if (changed)
+        NotificationCenter::defaultCenter().post(QStringLiteral("ActiveStoreChanged"));
 }
 
 ObjectStore *StoreStacks::managedObjectContext()
 {
-    return sampleActive() ? sampleStore() : userStore();
+    const OpenStack &stack = activeStack() == Sample ? g_sample : g_user;
+    if (stack.store)
+        return stack.store.get();
+    return activeStack() == Sample ? sampleStore() : userStore();
+}
+
+StoreError StoreStacks::openActiveStore()
+{
+    if (managedObjectContext())
+        return {};
+    const OpenStack &stack = activeStack() == Sample ? g_sample : g_user;
+    return stack.failure.value_or(StoreError{StoreError::NotOpen, QStringLiteral("The store is not open.")});
 }
 
 ObjectStore *StoreStacks::userStore()
@@ -69,12 +104,12 @@ ObjectStore *StoreStacks::sampleStore()
 
 ObjectStore *StoreStacks::openUserStore()
 {
-    return g_user.get();
+    return g_user.store.get();
 }
 
 ObjectStore *StoreStacks::openSampleStore()
 {
-    return g_sample.get();
+    return g_sample.store.get();
 }
 
 QString StoreStacks::userStorePath()
@@ -89,11 +124,12 @@ QString StoreStacks::sampleStorePath()
 
 void StoreStacks::resetUserStore()
 {
-    g_user.reset();
+    g_user = {};
 }
 
 void StoreStacks::closeAll()
 {
-    g_user.reset();
-    g_sample.reset();
+    g_user = {};
+    g_sample = {};
+    g_active.reset();
 }

@@ -1,6 +1,6 @@
 #include "task_editor/RepeatPickerWindow.h"
 
-#include "recurrence/RepeatPicker.h"
+#include "recurrence/widgets/RepeatPicker.h"
 #include "uikit/chrome/GeneralWindow.h"
 
 #include <QEvent>

@@ -4,6 +4,7 @@
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "platform/Localization.h"
+#include "recurrence/InternationalControl.h"
 #include "recurrence/RepeatPickerModel.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -11,6 +12,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/IcloudManager.h"
+#include "store/TaskValues.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMString.h"
 
@@ -81,14 +83,22 @@ QStringList TaskFieldPopups::priorityTitles()
     return {QMLocalized("No Priority"), QMLocalized("High"), QMLocalized("Medium"), QMLocalized("Low")};
 }
 
+QString TaskFieldPopups::localizedPicker(const QString &key)
+{
+    const QString text =
+        InternationalControl(RepeatPickerModel::languageForCurrentLocale()).localizedString(key);
+    // A language without the editor's texts shows them in English.
+    return text == key ? InternationalControl(RecurrencePickerLanguage::English).localizedString(key) : text;
+}
+
 QStringList TaskFieldPopups::repeatTitles(TaskEditorKind kind)
 {
     QStringList titles;
     for (const char *key : {"basicRecurrence.never", "basicRecurrence.everyDay", "basicRecurrence.everyWeek",
                             "basicRecurrence.everyTwoWeeks", "basicRecurrence.everyMonth",
                             "basicRecurrence.everyYear", "basicRecurrence.everyWeekday"})
-        titles << QMString::localizedPicker(QString::fromLatin1(key));
-    const QString custom = QMString::localizedPicker(QStringLiteral("RecurrencePicker.textLabel.custom"));
+        titles << localizedPicker(QString::fromLatin1(key));
+    const QString custom = localizedPicker(QStringLiteral("RecurrencePicker.textLabel.custom"));
     titles << custom + (kind == TaskEditorKind::NewTask ? QStringLiteral("... ") : QStringLiteral("..."));
     return titles;
 }
@@ -345,7 +355,7 @@ void TaskFieldPopups::fillStatus()
             m_preview.status = m_task.statusString();
             c.selected = indexOfTitle(c, m_preview.status);
         }
-        m_checkBoxDone = m_task.status() == 3;
+        m_checkBoxDone = m_task.status() == TaskStatusDone;
         setHeight(TaskRow::Status, m_panel.editing || m_panel.allowsModifyEvent ? 40 : 0);
     }
     notify();
@@ -358,7 +368,7 @@ void TaskFieldPopups::changeStatus(int index)
         return;
     m_task.changeStatus(titles[index], false);
     m_contents[TaskRow::Status].selected = index;
-    m_checkBoxDone = m_task.status() == 3;
+    m_checkBoxDone = m_task.status() == TaskStatusDone;
     if (isPanel())
         m_preview.status = m_task.statusString();
     notify();
@@ -379,7 +389,8 @@ void TaskFieldPopups::fillPriority()
             m_preview.priorityImage = 3;
         }
         const bool shown =
-            m_panel.editing || (m_task.priority().value_or(3) != 3 && m_panel.allowsModifyEvent);
+            m_panel.editing ||
+            (m_task.priority().value_or(TaskPriorityNone) != TaskPriorityNone && m_panel.allowsModifyEvent);
         setHeight(TaskRow::Priority, shown ? 40 : 0);
     }
     notify();

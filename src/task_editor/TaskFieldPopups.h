@@ -143,6 +143,8 @@ public:
     static QStringList statusTitles();
     static QStringList priorityTitles();
     static QStringList repeatTitles(TaskEditorKind kind);
+    // A text of the repeat picker's table in the user's language.
+    static QString localizedPicker(const QString &key);
 
 private:
     bool isPanel() const { return m_kind == TaskEditorKind::Panel; }

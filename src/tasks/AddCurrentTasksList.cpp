@@ -1,11 +1,11 @@
 #include "tasks/AddCurrentTasksList.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
-#include "store/StoreHooks.h"
 #include "store/TaskValues.h"
 
 #include <QCollator>
@@ -25,23 +25,30 @@ QString groupKey(const QString &title)
     return startsWithLetter(title) ? QString(title.at(0)).toUpper() : QStringLiteral("#");
 }
 
-bool within(const QDateTime &d, const QDateTime &from, const QDateTime &to)
+// An absent date is always within; `before` is exclusive.
+bool within(const QDateTime &d, const QDateTime &from, const QDateTime &before)
 {
-    return !d.isValid() || ((!from.isValid() || d >= from) && (!to.isValid() || d <= to));
+    return !d.isValid() || ((!from.isValid() || d >= from) && (!before.isValid() || d < before));
 }
 
-// The project's date window: start(S) .. end(D), whole local days.
+QDateTime nextDayStart(const QDateTime &d)
+{
+    return QDateTime::fromMSecsSinceEpoch(DayBounds::dayOf(d).next);
+}
+
+// The project's date window: the start of S's day up to the end of D's day,
+// whole local days.
 bool insideProjectWindow(const EntityTask *t, const EntityProject *p)
 {
     const QDateTime s = p->startDate(), d = p->dueDate();
     const QDateTime start = t->startDate(), due = t->dueDate();
     if (s.isValid() && d.isValid()) {
-        const QDateTime from = DayBounds::startOfDay(s), to = DayBounds::endOfDay(d);
-        return within(start, from, to) && within(due, from, to);
+        const QDateTime from = DayBounds::startOfDay(s), before = nextDayStart(d);
+        return within(start, from, before) && within(due, from, before);
     }
     if (d.isValid()) {
-        const QDateTime to = DayBounds::endOfDay(d);
-        return within(due, {}, to) && within(start, {}, to);
+        const QDateTime before = nextDayStart(d);
+        return within(due, {}, before) && within(start, {}, before);
     }
     if (s.isValid())
         return within(start, DayBounds::startOfDay(s), {}) && within(due, DayBounds::endOfDay(s), {});
@@ -51,7 +58,7 @@ bool insideProjectWindow(const EntityTask *t, const EntityProject *p)
 // Read-only means an explicit "no": a task without the flag stays writable.
 bool readOnly(const EntityTask *t)
 {
-    return !t->isNull(EntityTask::Attr::allowsContentModifications) && !t->allowsContentModifications();
+    return t->isReadOnly();
 }
 } // namespace
 
@@ -84,7 +91,7 @@ std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
     } else {
         tasks = DBWorker::allTasks();
     }
-    if (StoreHooks::hasCalendarAccess && StoreHooks::hasCalendarAccess())
+    if (CalendarEvent::hasAccesToCalendar())
         tasks.erase(std::remove_if(tasks.begin(), tasks.end(), readOnly), tasks.end());
     return tasks;
 }
@@ -224,5 +231,5 @@ bool AddCurrentTasksList::done()
         else
             t->setDelegateToUser(contact);
     }
-    return !DBWorker::saveContext();
+    return DBWorker::saveContext().ok();
 }

@@ -1,6 +1,11 @@
 #include "shell/app/AppWiring.h"
+#include "store/StoreHooks.h"
+#include "support/FakeCalendarBridge.h"
+
+#include "calendar_sync/CalendarEvent.h"
 #include "platform/SlotRegistry.h"
 #include "platform/UpwardSlot.h"
+#include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -43,4 +48,31 @@ TEST(AppWiring, ASlotAddedWithoutItsWiringIsNamed)
         EXPECT_EQ(SlotRegistry::unset(), QStringList{QStringLiteral("LaterLayer::added")});
     }
     EXPECT_FALSE(SlotRegistry::names().contains(QStringLiteral("LaterLayer::added")));
+}
+
+TEST(AppWiring, CalendarAccessHasOneAnswer)
+{
+    AppWiring::install();
+    FakeCalendarBridge calendar;
+    CalendarEvent::setBridge(&calendar);
+    struct Case {
+        bool granted;
+        const char *setting; // "isAccessToCalendar"; empty: absent
+        bool access;
+    };
+    for (const Case &c : {Case{false, "", false}, Case{true, "", true}, Case{true, "NO", false},
+                          Case{true, "YES", true}, Case{false, "YES", false}}) {
+        SCOPED_TRACE(std::string(c.granted ? "granted, " : "refused, ") + c.setting);
+        calendar.access = c.granted;
+        if (*c.setting)
+            UserDefaults::standard().setValue(QStringLiteral("isAccessToCalendar"),
+                                              QString::fromLatin1(c.setting));
+        else
+            UserDefaults::standard().remove(QStringLiteral("isAccessToCalendar"));
+        EXPECT_EQ(CalendarEvent::hasAccesToCalendar(), c.access);
+        EXPECT_EQ(StoreHooks::hasCalendarAccess(), c.access);
+        EXPECT_EQ(StoreHooks::hasAppleCalendarAccess(), c.granted);
+    }
+    UserDefaults::standard().remove(QStringLiteral("isAccessToCalendar"));
+    CalendarEvent::setBridge(nullptr);
 }

@@ -1,6 +1,5 @@
 #include "CalendarFixture.h"
 
-#include "calendar/CalendarSelection.h"
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventsForDaysGridDay.h"
 #include "calendar/EventsForDaysGridWeek.h"
@@ -8,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "store/EntityProject.h"
 #include "support/ScriptedAlerts.h"
+#include "tasks/table/SelectedTaskController.h"
 #include "uikit/style/QMFont.h"
 
 #include <QApplication>
@@ -61,10 +61,10 @@ protected:
     void TearDown() override
     {
         owner.reset();
-        CalendarSelection::removeAllTasks();
+        SelectedTaskController::sharedCenter().removeAllTasks();
         CalendarFixture::TearDown();
     }
-    void save() { ASSERT_FALSE(store()->save()); }
+    void save() { ASSERT_TRUE(store()->save().ok()); }
     std::unique_ptr<EventsForDaysGridWeek> week()
     {
         auto strip = std::make_unique<EventsForDaysGridWeek>(startWeek, endWeek);

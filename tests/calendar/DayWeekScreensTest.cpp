@@ -1,7 +1,6 @@
 #include "CalendarFixture.h"
 
 #include "calendar/CalendarManager.h"
-#include "calendar/CalendarSelection.h"
 #include "calendar/CurrentTimeLineView.h"
 #include "calendar/DayCalendarViewController.h"
 #include "calendar/DaysLineWeek.h"
@@ -14,6 +13,7 @@
 #include "calendar/WeekCalendarViewController.h"
 #include "model/QMDate.h"
 #include "platform/NotificationCenter.h"
+#include "tasks/table/SelectedTaskController.h"
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -45,12 +45,12 @@ protected:
     }
     void TearDown() override
     {
-        CalendarSelection::removeAllTasks();
+        SelectedTaskController::sharedCenter().removeAllTasks();
         DayCalendarViewController::setSlideDuration(400);
         WeekCalendarViewController::setSlideDuration(400);
         CalendarFixture::TearDown();
     }
-    void save() { ASSERT_FALSE(store()->save()); }
+    void save() { ASSERT_TRUE(store()->save().ok()); }
     // n all-day ToDos on 11 March and L lanes in its Monday-first week.
     void allDay(int n)
     {

@@ -2,7 +2,6 @@
 
 #include "calendar/CalendarItemsView.h"
 #include "calendar/CalendarLookups.h"
-#include "calendar/CalendarSelection.h"
 #include "calendar/CurrentTimeLine.h"
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventCalendarMonthView.h"
@@ -21,6 +20,8 @@
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "support/ScriptedAlerts.h"
+#include "tasks/table/SelectedTaskController.h"
+#include "tasks/table/TaskDeleteFlow.h"
 #include "uikit/style/QMFont.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ protected:
     void TearDown() override
     {
         owner.reset();
-        CalendarSelection::removeAllTasks();
+        SelectedTaskController::sharedCenter().removeAllTasks();
         HomeTableHooks::reset();
         PanelFactories::reset();
         CalendarLookups::reset();
@@ -206,9 +207,14 @@ TEST_F(ItemViews, PressGrabsAnEdgeOrTheBox)
         EXPECT_EQ(view->rightResize(), c.right);
         view->setEnableDrag(true);
         EXPECT_EQ(view->eventMoved(), c.moved);
-        EXPECT_TRUE(CalendarSelection::containsTask(t));
+        EXPECT_TRUE(SelectedTaskController::sharedCenter().containsTask(t));
         mouse(&host, QEvent::MouseButtonRelease, c.press);
     }
+    // A press replaces whatever the task tables had selected.
+    SelectedTaskController::sharedCenter().addTask(appointment("Chosen in a table"));
+    mouse(&host, QEvent::MouseButtonPress, {60, 110});
+    mouse(&host, QEvent::MouseButtonRelease, {60, 110});
+    EXPECT_EQ(SelectedTaskController::sharedCenter().selectedTasks(), QList<EntityTask *>{t});
 }
 
 TEST_F(ItemViews, ResizeAndMoveStayInBounds)
@@ -379,6 +385,7 @@ TEST_F(ItemViews, Drawing)
     EXPECT_FALSE(plain.textFont().strikeOut());
     EXPECT_DOUBLE_EQ(plain.textRect().right(), plain.imageRect().x() - 5) << "no repeat icon";
     EXPECT_DOUBLE_EQ(plain.imageRect().y(), 9) << "9 below the top of a tall box";
+    EXPECT_DOUBLE_EQ(plain.textRect().y(), 9) << "the title level with the icons";
     EXPECT_EQ(plain.backgraundColor.rgb(), QColor(78, 107, 145).rgb()) << "no calendar";
     EXPECT_NEAR(plain.backgraundColor.alphaF(), 0.75, 0.01);
     EXPECT_EQ(plain.selectedBacgraundColor.alphaF(), 1.0f);
@@ -391,6 +398,7 @@ TEST_F(ItemViews, Drawing)
     ASSERT_FALSE(repeating.repeatImage.isNull());
     EXPECT_DOUBLE_EQ(repeating.textRect().right(), repeating.imageRepeatRect().x() - 5);
     EXPECT_LT(repeating.imageRect().y(), 9) << "centred in a low box";
+    EXPECT_DOUBLE_EQ(repeating.textRect().y(), 2.5) << "the title inside a low box, not cut at its top";
 
     // A calendar's colour, when the bridge knows the calendar.
     CalendarLookups::colorOfCalendar = [](const QString &id) -> std::optional<QColor> {
@@ -414,7 +422,7 @@ TEST_F(ItemViews, Drawing)
         plain.paint(p);
         repeating.setFrame({10, 60, 240, 17});
         repeating.paint(p);
-        CalendarSelection::selectOnly(t);
+        SelectedTaskController::sharedCenter().addTask(t);
         coloured.setFrame({10, 90, 240, 40});
         coloured.paint(p);
     }
@@ -426,7 +434,7 @@ TEST_F(ItemViews, Drawing)
 
 TEST_F(ItemViews, SampleStoreColoursByCategory)
 {
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), QStringLiteral("1"));
+    StoreStacks::switchTo(StoreStacks::Sample);
     ASSERT_TRUE(DBWorker::isSample());
     auto *category = store()->create<EntityCategory>();
     category->setTitle(QStringLiteral("Work"));
@@ -441,7 +449,7 @@ TEST_F(ItemViews, SampleStoreColoursByCategory)
     EXPECT_EQ(view.selectedBacgraundColor.rgb(), QColor::fromRgbF(1, 0.5, 0).rgb());
     EXPECT_EQ(NewEventView::bandColor().rgb(), QColor::fromRgbF(1, 0.5, 0).rgb());
     EXPECT_NEAR(NewEventView::bandColor().alphaF(), 0.85, 0.01);
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), QStringLiteral("0"));
+    StoreStacks::switchTo(StoreStacks::User);
     EXPECT_EQ(NewEventView::bandColor().rgb(), QColor(78, 107, 145).rgb());
 }
 
@@ -507,10 +515,12 @@ TEST_F(ItemViews, DeleteKey)
     readOnly->setAllowsContentModifications(false);
     readOnly->setCalendarTitle(QStringLiteral("Work"));
     EntityTask *plain = appointment("Plain");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     box(readOnly, {1, 100, 100, 40});
     box(plain, {1, 300, 100, 40});
     ScriptedAlerts alerts;
+    std::vector<EntityTask *> closed;
+    TaskDeleteFlow::closePanels = [&closed](const std::vector<EntityTask *> &tasks) { closed = tasks; };
     const auto pressAndDelete = [this](QPointF p) {
         mouse(&host, QEvent::MouseButtonPress, p);
         mouse(&host, QEvent::MouseButtonRelease, p);
@@ -530,10 +540,14 @@ TEST_F(ItemViews, DeleteKey)
     EXPECT_FALSE(plain->isDeleted());
     EXPECT_FALSE(posted.contains(QStringLiteral("TaskChange")));
 
+    EXPECT_TRUE(closed.empty());
+
     alerts.answer(QStringLiteral("Delete"));
     pressAndDelete({50, 320});
     EXPECT_TRUE(plain->isDeleted());
     EXPECT_TRUE(posted.contains(QStringLiteral("TaskChange")));
+    EXPECT_EQ(closed, std::vector<EntityTask *>{plain}) << "the deleted task's panels close";
+    TaskDeleteFlow::closePanels = nullptr;
 }
 
 TEST_F(ItemViews, MonthBarPostsAndReportsItsDrop)

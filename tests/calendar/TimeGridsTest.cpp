@@ -1,6 +1,5 @@
 #include "CalendarFixture.h"
 
-#include "calendar/CalendarSelection.h"
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventGridWeek.h"
 #include "calendar/EventsGridDay.h"
@@ -10,6 +9,7 @@
 #include "model/QMDate.h"
 #include "platform/NotificationCenter.h"
 #include "support/ScriptedAlerts.h"
+#include "tasks/table/SelectedTaskController.h"
 #include "uikit/style/QMFont.h"
 
 #include <QApplication>
@@ -130,10 +130,10 @@ protected:
     void TearDown() override
     {
         owner.reset();
-        CalendarSelection::removeAllTasks();
+        SelectedTaskController::sharedCenter().removeAllTasks();
         CalendarFixture::TearDown();
     }
-    void save() { ASSERT_FALSE(store()->save()); }
+    void save() { ASSERT_TRUE(store()->save().ok()); }
 
     std::unique_ptr<QObject> owner;
     QStringList ranges;

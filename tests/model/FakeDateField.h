@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TaskDateField.h"
+#include "platform/TaskDateField.h"
 
 // A date field without a widget: remembers what the task copy set.
 class FakeDateField : public TaskDateField

@@ -89,7 +89,7 @@ TEST_F(ProjectManagerTest, DatesAgainstTheTasks)
         EntityProject *record = storedProject(at(2024, 1, 1), at(2024, 12, 31));
         EntityTask *task = openTask("Task", 1, c.start, c.due, record);
         task->setStatus(c.status);
-        ASSERT_FALSE(DBWorker::saveContext());
+        ASSERT_TRUE(DBWorker::saveContext().ok());
         QMProject copy(record);
         copy.setStartDate(c.projectStart);
         copy.setDueDate(c.projectDue);
@@ -216,4 +216,50 @@ TEST_F(ProjectManagerTest, DisplayOrderOfTasksAndContacts)
     QMProject people;
     people.setDelegateToUser(std::vector<EntityContacts *>{zed, annaB, annaA});
     EXPECT_EQ(people.sortedContacts(), (std::vector<EntityContacts *>{annaA, annaB, zed}));
+}
+
+// A brand-new project is checked against the tasks attached to it before it
+// is stored: a refusal stores nothing.
+TEST_F(ProjectManagerTest, NewProjectsAreCheckedAgainstTheirTasks)
+{
+    const struct {
+        const char *name;
+        QDateTime taskStart, taskDue;
+        int taskStatus;
+        const char *title; // the alert, or none: saved
+    } cases[] = {
+        {"open task starts before the project", at(2024, 5, 8), at(2024, 5, 12), 0, "Invalid Start Date"},
+        {"open task due after the project", at(2024, 5, 12), at(2024, 5, 25), 0, "Invalid Due Date"},
+        {"done task outside the project", at(2024, 5, 8), at(2024, 5, 12), 3, nullptr},
+        {"open task inside the project", at(2024, 5, 10, 9), at(2024, 5, 20, 18), 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        posted.clear();
+        EntityTask *task = openTask("Task", 1, c.taskStart, c.taskDue);
+        task->setStatus(c.taskStatus);
+        ASSERT_TRUE((DBWorker::saveContext()).ok());
+        const size_t projectsBefore = store()->records(EntityProject::EntityIndex).size();
+
+        QMProject copy;
+        copy.setTitle("Launch");
+        copy.setStartDate(at(2024, 5, 10));
+        copy.setDueDate(at(2024, 5, 20));
+        copy.setTask(std::vector<EntityTask *>{task});
+        ScriptedAlerts alerts;
+        if (c.title)
+            alerts.answer("OK");
+        EXPECT_EQ(ProjectManager::saveProjectTemp(copy), c.title == nullptr);
+        if (c.title) {
+            EXPECT_EQ(alerts.titles(), QStringList{c.title});
+            EXPECT_EQ(copy.project(), nullptr);
+            EXPECT_EQ(task->project(), nullptr);
+            EXPECT_EQ(store()->records(EntityProject::EntityIndex).size(), projectsBefore);
+            EXPECT_TRUE(posted.empty());
+        } else {
+            ASSERT_NE(copy.project(), nullptr);
+            EXPECT_EQ(task->project(), copy.project());
+            EXPECT_EQ(postedNames(), QStringList{"CoreDataAddNewProject"});
+        }
+    }
 }

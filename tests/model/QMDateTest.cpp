@@ -197,3 +197,55 @@ TEST_F(QMDateTest, DateTextsFollowTheLocale)
     EXPECT_FALSE(monthDay.contains("2024")) << monthDay.toStdString();
     EXPECT_TRUE(QMDate::mediumDateText(local(2024, 5, 5)).contains("2024"));
 }
+
+// The medium date and month-day texts come from the whole locale, not only
+// its language: British, Australian, Irish and Indian English put the day
+// first; the labels built on them follow.
+TEST_F(QMDateTest, DateTextsFollowTheRegionalLocale)
+{
+    const struct {
+        const char *locale;
+        const char *medium, *monthDay;
+    } cases[] = {
+        {"en_US", "May 5, 2024", "May 5"},
+        {"en_GB", "5 May 2024", "5 May"},
+        {"en_AU", "5 May 2024", "5 May"},
+        {"en_IE", "5 May 2024", "5 May"},
+        {"en_IN", "5 May 2024", "5 May"},
+        {"de_DE", "05.05.2024", "5. Mai"},
+        {"de_AT", "05.05.2024", "5. Mai"},
+        {"fr_FR", "5 mai 2024", "5 mai"},
+        {"fr_CA", "5 mai 2024", "5 mai"},
+        {"es_ES", "5 may 2024", "5 de mayo"},
+        {"es_MX", "5 may 2024", "5 de mayo"},
+        {"pt_BR", "5 de mai. de 2024", "5 de maio"},
+        {"pt_PT", "05/05/2024", "5 de maio"},
+        {"ja_JP", "2024/05/05", "5\u67085\u65e5"},
+        {"ko_KR", "2024. 5. 5.", "5\uc6d4 5\uc77c"},
+        {"ru_RU", "5 \u043c\u0430\u044f 2024 \u0433.", "5 \u043c\u0430\u044f"},
+        {"zh_CN", "2024\u5e745\u67085\u65e5", "5\u67085\u65e5"},
+        {"zh_TW", "2024\u5e745\u67085\u65e5", "5\u67085\u65e5"},
+    };
+    Clock::setFixed(local(2024, 5, 2, 10));
+    const QDateTime due = local(2024, 5, 5, 15), start = local(2024, 5, 4, 9);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QLocale locale(QString::fromLatin1(c.locale));
+        QLocale::setDefault(locale);
+        const QString medium = QString::fromUtf8(c.medium), monthDay = QString::fromUtf8(c.monthDay);
+        EXPECT_EQ(QMDate::mediumDateText(due), medium);
+        EXPECT_EQ(QMDate::monthDayText(due), monthDay);
+        // Due, and start then due on two days and on one, with and without time.
+        const QString dueTime = locale.toString(QTime(15, 0), QLocale::ShortFormat);
+        const QString startTime = locale.toString(QTime(9, 0), QLocale::ShortFormat);
+        EXPECT_EQ(QMDate::getLabelText(due, false, false, false), "Due on " + medium);
+        EXPECT_EQ(QMDate::getLabelText(due, true, false, false),
+                  "Due on " + monthDay + " at " + dueTime + " , 2024");
+        EXPECT_EQ(QMDate::getLabelText(start, false, true, false),
+                  "Start Date on " + QMDate::mediumDateText(start));
+        EXPECT_EQ(QMDate::getLabelText(start, true, true, false),
+                  "Start Date on " + QMDate::monthDayText(start) + " at " + startTime + " , 2024");
+        EXPECT_EQ(QMDate::getLabelText(local(2024, 5, 5, 9), true, false, true),
+                  "Start Date on " + monthDay + " at " + startTime + " , 2024");
+    }
+}

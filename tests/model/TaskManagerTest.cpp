@@ -52,7 +52,7 @@ TEST_F(TaskManagerTest, SaveRulesByType)
         SCOPED_TRACE(c.name);
         posted.clear();
         EntityTask *record = storedTask("Stored", c.type);
-        ASSERT_FALSE(DBWorker::saveContext());
+        ASSERT_TRUE(DBWorker::saveContext().ok());
         QMTask copy(record);
         copy.setTitle("  \n Edited\t ");
         copy.setStartDate(c.start);
@@ -172,7 +172,7 @@ TEST_F(TaskManagerTest, NotificationsOfANewTask)
 TEST_F(TaskManagerTest, NotificationsOfAnEditedTaskAndTheCalendarPush)
 {
     EntityTask *record = storedTask("Call", 2, QDateTime(), at(2024, 5, 3, 16));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     QMTask copy(record);
     copy.setDueDate(at(2024, 5, 3, 17));
     ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
@@ -232,7 +232,7 @@ TEST_F(TaskManagerTest, RepeatingTaskQuestion)
         record->setRepeat("RRULE:FREQ=WEEKLY");
         auto *project = store()->create<EntityProject>();
         auto *delegate = store()->create<EntityContacts>();
-        ASSERT_FALSE(DBWorker::saveContext());
+        ASSERT_TRUE(DBWorker::saveContext().ok());
 
         QMTask copy(record);
         copy.setTitle("Weekly, moved");
@@ -351,7 +351,7 @@ TEST_F(TaskManagerTest, PriorityColours)
 TEST_F(TaskManagerTest, DeletingNeedsTheConfirmation)
 {
     auto *project = store()->create<EntityProject>();
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     int blocks = 0;
     {
         ScriptedAlerts alerts;
@@ -363,7 +363,7 @@ TEST_F(TaskManagerTest, DeletingNeedsTheConfirmation)
     EXPECT_EQ(blocks, 0);
 
     EntityTask *task = storedTask("Single", 0);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     {
         ScriptedAlerts alerts;
         alerts.answer("Delete");
@@ -396,7 +396,7 @@ TEST_F(TaskManagerTest, DeletingRepeatingTasks)
         t->setCalendarID("event-1");
     }
     EntityTask *single = storedTask("Single", 0);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
 
     int blocks = 0;
     {
@@ -452,7 +452,7 @@ TEST_F(TaskManagerTest, DeletingWhileRepeatEditsAreBanned)
     EntityTask *repeating = storedTask("Weekly", 1, at(2024, 5, 3, 9), at(2024, 5, 3, 10));
     repeating->setRepeat("RRULE:FREQ=WEEKLY");
     EntityTask *single = storedTask("Single", 0);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     int blocks = 0;
 
     // Nothing goes without the confirmation.
@@ -491,7 +491,7 @@ TEST_F(TaskManagerTest, DeletingWhileRepeatEditsAreBanned)
 TEST_F(TaskManagerTest, FailedStoreSaveAnswersNoAndKeepsTheChangesPending)
 {
     EntityTask *record = storedTask("Stored", 0);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     ASSERT_EQ(sqlite3_exec(store()->handle(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr), SQLITE_OK);
     QMTask copy(record);
     copy.setTitle("Edited");
@@ -504,7 +504,7 @@ TEST_F(TaskManagerTest, FailedStoreSaveAnswersNoAndKeepsTheChangesPending)
     EXPECT_TRUE(notificationLog.isEmpty());
     EXPECT_TRUE(store()->hasChanges());
     ASSERT_EQ(sqlite3_exec(store()->handle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_FALSE(DBWorker::saveContext());
+    EXPECT_TRUE(DBWorker::saveContext().ok());
     StoreStacks::closeAll();
     ASSERT_NE(store(), nullptr);
     ASSERT_EQ(store()->all<EntityTask>().size(), 1u);

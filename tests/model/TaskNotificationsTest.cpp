@@ -145,7 +145,7 @@ TEST_F(TaskNotificationsTest, RescheduleAllLeavesExactlyTheOpenTasksAlerts)
     task("Open", at(2024, 5, 3, 9), TaskStatusOpen);
     task("Done", at(2024, 5, 3, 9), TaskStatusDone);
     task("Past", at(2024, 5, 1, 9), TaskStatusOpen);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     UserNotification stale;
     stale.subtitle = QStringLiteral("Stale");
     stale.deliveryDate = at(2024, 5, 3, 7);

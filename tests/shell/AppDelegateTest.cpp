@@ -1,9 +1,14 @@
 #include "ShellFixture.h"
+#include "support/FakeCalendarBridge.h"
 
+#include "calendar_sync/CalendarEvent.h"
+
+#include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/AppWiring.h"
-#include "shell/app/CloudDefaults.h"
+#include "store/CloudDefaults.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
@@ -15,6 +20,7 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <csignal>
 #include <set>
 
 class AppDelegateTest : public ShellFixture
@@ -23,6 +29,7 @@ protected:
     void TearDown() override
     {
         delegate.reset();
+        CalendarEvent::setBridge(nullptr);
         QFile::setPermissions(ContactsAccess::contactsFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(ContactsAccess::contactsFolder()).removeRecursively();
@@ -38,14 +45,11 @@ protected:
     // The calendar bridge answers with these states and counts its syncs.
     void bridge(bool access, int sourceType)
     {
-        CalendarBridge::hasAccesToAppleCalendar = [access] { return access; };
-        CalendarBridge::hasAccesToCalendar = [] {
-            return UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")) !=
-                   QLatin1String("NO");
-        };
-        CalendarBridge::getSourceType = [sourceType] { return sourceType; };
-        CalendarBridge::syncCalendarToApp = [this] { ++inbound; };
-        CalendarBridge::syncAppToCalendar = [this](bool) { ++outbound; };
+        calendar.access = access;
+        CalendarEvent::setBridge(&calendar);
+        CalendarHooks::getSourceType = [sourceType] { return sourceType; };
+        CalendarHooks::syncCalendarToApp = [this] { ++inbound; };
+        CalendarHooks::syncAppToCalendar = [this](bool) { ++outbound; };
     }
     void cloud(bool present)
     {
@@ -66,6 +70,7 @@ protected:
     }
 
     std::unique_ptr<AppDelegate> delegate;
+    FakeCalendarBridge calendar;
     QTemporaryDir cloudDir;
     int inbound = 0;
     int outbound = 0;
@@ -97,7 +102,7 @@ TEST_F(AppDelegateTest, DuplicateCategoriesAreMergedAtLaunch)
     twin->setTitle(QStringLiteral("Work"));
     auto *task = s->create<EntityTask>();
     task->setCategory(twin);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     StoreStacks::closeAll();
     launch();
     int works = 0;
@@ -248,7 +253,7 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
     EntityTask *three = taskWithAlert(QStringLiteral("Three"), Clock::now().addDays(3));
     three->setSecondAlert(Clock::now().addDays(3).addSecs(600));
     store()->create<EntityTask>()->setTitle(QStringLiteral("No alert"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
     UserNotification stale;
     stale.subtitle = QStringLiteral("stale");
@@ -279,6 +284,28 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
     EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("kept"));
 }
 
+TEST_F(AppDelegateTest, AStoreSwitchLeavesTheNotificationsOfTheActiveStoresTasks)
+{
+    launch();
+    taskWithAlert(QStringLiteral("Mine"), Clock::now().addDays(1));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    delegate->applicationDidResignActive();
+    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+
+    StoreStacks::switchTo(StoreStacks::Sample);
+    taskWithAlert(QStringLiteral("Sample"), Clock::now().addDays(2));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    QTest::qWait(20);
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("Sample"));
+
+    StoreStacks::switchTo(StoreStacks::User);
+    QTest::qWait(20);
+    ASSERT_EQ(center.scheduledNotifications().size(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("Mine"));
+}
+
 TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
 {
     launch();
@@ -289,10 +316,10 @@ TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
     auto *todo = store()->create<EntityTask>();
     todo->setType(0);
     todo->setDueDate(Clock::now().addSecs(-3600)); // due today: not yet late
-    ASSERT_FALSE(DBWorker::saveContext());         // the save updates the badge
+    ASSERT_TRUE(DBWorker::saveContext().ok());     // the save updates the badge
     EXPECT_EQ(DockBadge::badgeLabel(), QStringLiteral("1"));
     late->setStatus(3);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(DockBadge::badgeLabel(), QString());
 }
 
@@ -301,7 +328,7 @@ TEST_F(AppDelegateTest, NotificationClickShowsOnlyALiveTask)
     launch();
     auto *task = store()->create<EntityTask>();
     task->setTitle(QStringLiteral("Call"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     std::vector<EntityTask *> shown;
     QObject owner;
     NotificationCenter::defaultCenter().observe(
@@ -372,4 +399,41 @@ TEST_F(AppDelegateTest, StartPageOpensTheWelcomeWindowAndHidesTheMainWindow)
     EXPECT_TRUE(welcome->isVisible());
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(delegate->window(), welcome);
+}
+
+// SIGTERM while the "cannot open" alert is up quits without opening the
+// store again, so no second alert stacks on the first.
+TEST_F(AppDelegateTest, TerminationAtTheCannotOpenAlertEndsWithoutASecondAlert)
+{
+    QDir().mkpath(FileManager::appFolderURL());
+    {
+        QFile garbage(StoreStacks::userStorePath());
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(8192, 'x'));
+    }
+    // As the app does: the refusal is shown in an alert.
+    StoreHooks::storeOpenFailed = [](const StoreError &error) {
+        Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
+    };
+    delegate = std::make_unique<AppDelegate>();
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, delegate.get(),
+                     [this] { delegate->requestQuit(); });
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    QStringList shown;
+    Alert::setAnswerer([&](const AlertRequest &request) {
+        shown << request.title;
+        if (shown.size() == 1) {
+            ::raise(SIGTERM);
+            (void)QTest::qWaitFor([&] { return quit.count() > 0; }, 2000);
+        }
+        return int(Alert::FirstButton);
+    });
+    EXPECT_EQ(StoreStacks::managedObjectContext(), nullptr);
+    EXPECT_EQ(shown, QStringList{"Quillmate cannot open its data"});
+    EXPECT_EQ(quit.count(), 1);
+    QFile file(StoreStacks::userStorePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(8192, 'x'));
+    Alert::setAnswerer(nullptr);
 }

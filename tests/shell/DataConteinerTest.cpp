@@ -2,7 +2,7 @@
 
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/CloudDefaults.h"
+#include "store/CloudDefaults.h"
 
 #include <QFile>
 

@@ -76,6 +76,7 @@ TEST_F(DetailPanelStackTest, GeometryByAskingController)
         double width, gap;
     } cases[] = {
         {Kind::HomeDashboard, {}, 648.5, 0},
+        {Kind::CalendarScreen, {}, 648.5, 0},
         {Kind::DelegatedList, {}, 595, 10},
         {Kind::DoneList, {}, 595, 10},
         {Kind::CategoriesList, {}, 595, 20},

@@ -153,7 +153,7 @@ TEST_F(FirstRunDefaults, DeletedContactCategoryComesBackWithItsColour)
     for (EntityContactCategory *c : s->all<EntityContactCategory>())
         if (c->title() == QLatin1String("Lead"))
             s->deleteRecord(c);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     StartWindowController::startValueUserDefaults();
     EntityContactCategory *lead = nullptr;
     for (EntityContactCategory *c : s->all<EntityContactCategory>())
@@ -187,7 +187,7 @@ TEST_F(FirstRunDefaults, SeedsGoIntoAGivenStoreWithoutUserDefaults)
 {
     QTemporaryDir dir;
     ObjectStore other(StoreSchema::schema());
-    ASSERT_FALSE(other.open(dir.filePath(QStringLiteral("other.sqlite"))));
+    ASSERT_TRUE(other.open(dir.filePath(QStringLiteral("other.sqlite"))).ok());
     StartWindowController::seedRecords(&other);
     EXPECT_EQ(typeRecords(&other), 22);
     EXPECT_EQ(other.records(StoreEntity::Category).size(), 5u);

@@ -1,19 +1,19 @@
 #include "ShellFixture.h"
 
 #include "platform/NotificationCenter.h"
-#include "shell/home/HeaderCell.h"
+#include "shell/DataConteiner.h"
 #include "shell/home/HomeCellLayout.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/home/HomeTableHooks.h"
-#include "shell/home/OverdueCell.h"
-#include "shell/home/OverdueCheckBox.h"
-#include "shell/home/OverdueRow.h"
-#include "shell/home/WeekEventsCell.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/DBWorker.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "tasks/table/SelectedTaskController.h"
+#include "tasks/table/TaskContextMenu.h"
+#include "tasks/table/TaskDeleteFlow.h"
+#include "tasks/table/TaskTableModel.h"
 #include "uikit/chrome/WindowNotifications.h"
 #include "uikit/style/QMColor.h"
 
@@ -57,6 +57,21 @@ QStringList titles(const std::vector<HomeRows::Row> &rows)
     }
     return out;
 }
+
+// Whether some pixel of the area is drawn in (nearly) this colour: text is
+// antialiased, its cores carry the colour.
+bool drawsColour(const QImage &image, const QRect &area, const QColor &colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                30)
+                return true;
+        }
+    return false;
+}
 } // namespace
 
 // Today is Wednesday 2026-03-11, 10:00.
@@ -66,12 +81,11 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        HomeTableView::setDelayScale(0.01);
+        HomeBlockTableView::setDelayScale(0.01);
         listArea.resize(1000, 700);
         stack = std::make_unique<DetailPanelStack>(&listArea);
         HomeTableHooks::detailStack = [this] { return stack.get(); };
-        HomeTableHooks::addSelectedTask = [this](EntityTask *t) { shared.push_back(t); };
-        HomeTableHooks::removeSelectedTask = [this](EntityTask *t) { std::erase(shared, t); };
+        SelectedTaskController::sharedCenter().removeAllTasks();
         NotificationCenter::defaultCenter().observe(QStringLiteral("TaskChange"), &observer,
                                                     [this](const Notification &) { ++taskChanges; });
     }
@@ -80,8 +94,10 @@ protected:
         home.reset();
         stack.reset();
         HomeTableHooks::reset();
+        TaskDeleteFlow::calendarTitle = nullptr;
         PanelFactories::reset();
-        HomeTableView::setDelayScale(1.0);
+        SelectedTaskController::sharedCenter().removeAllTasks();
+        HomeBlockTableView::setDelayScale(1.0);
         ShellFixture::TearDown();
     }
 
@@ -108,7 +124,7 @@ protected:
     // The dashboard, shown in a window of the given size.
     HomeTabViewController *show(QSize size = {900, 600})
     {
-        EXPECT_FALSE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().ok());
         home = std::make_unique<HomeTabViewController>();
         home->resize(size);
         home->show();
@@ -116,13 +132,34 @@ protected:
     }
     OverdueTableView *overdue() { return home->overdueTableView(); }
     WeekEventsTableView *week() { return home->weekEventsTableView(); }
-    QPoint centerOf(HomeTableView *table, int row) { return table->rectOfRow(row).center(); }
+    QPoint centerOf(HomeBlockTableView *table, int row) { return table->rectOfRow(row).center(); }
+    // Mouse and keys reach the rows through the table's viewport.
+    void click(HomeBlockTableView *table, int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(table->viewport(), button, {},
+                          table->viewport()->mapFrom(table, centerOf(table, row)));
+    }
+    void clickAt(HomeBlockTableView *table, const QPoint &at)
+    {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->viewport()->mapFrom(table, at));
+    }
+    void doubleClick(HomeBlockTableView *table, int row)
+    {
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                           table->viewport()->mapFrom(table, centerOf(table, row)));
+    }
+    // The rows as drawn.
+    QImage drawn(HomeBlockTableView *table) { return table->grab().toImage(); }
+    std::vector<EntityTask *> shared() const
+    {
+        const QList<EntityTask *> &tasks = SelectedTaskController::sharedCenter().selectedTasks();
+        return {tasks.begin(), tasks.end()};
+    }
     void settle(int ms = 30) { QTest::qWait(ms); }
 
     QWidget listArea;
     std::unique_ptr<DetailPanelStack> stack;
     std::unique_ptr<HomeTabViewController> home;
-    std::vector<EntityTask *> shared;
     QObject observer;
     int taskChanges = 0;
 };
@@ -162,17 +199,25 @@ TEST_F(HomeDashboardTest, HeaderTablesAndColumnsOfAShortPage)
     EXPECT_EQ(titles(home->weekEvetsData()), (QStringList{"day 2026-03-11", "Call"}));
     EXPECT_EQ(week()->tableHeight(), 30 + 60);
 
-    auto *cell = qobject_cast<OverdueCell *>(overdue()->cellView(1));
-    ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->labelTitleTask()->text(), QStringLiteral("Report"));
-    EXPECT_EQ(cell->labelTitleProject()->text(), QStringLiteral("Launch"));
-    EXPECT_EQ(cell->labelDate()->text(), QStringLiteral("Yesterday"));
-    EXPECT_EQ(cell->checkBoxStatus()->geometry(), QRect(0, 0, 35, 85));
-    // Title over project, both between the check box and the date.
-    EXPECT_EQ(cell->labelTitleTask()->x(), 45);
-    EXPECT_EQ(cell->labelTitleProject()->y(), cell->labelTitleTask()->geometry().bottom() + 1);
-    EXPECT_EQ(cell->labelDate()->geometry().right() + 1, cell->width() - 13);
-    EXPECT_LE(cell->labelTitleTask()->geometry().right(), cell->labelDate()->x());
+    // The task's cell sits 6 points in; the check box, the title over the
+    // project, both between the check box and the date.
+    const QRect cellRect = overdue()->cellRectOfRow(1);
+    EXPECT_EQ(cellRect, QRect(6, 60, 297 - 6, 85));
+    const HomeCellLayout::OverdueCell cell = overdue()->cellOfRow(1);
+    EXPECT_EQ(cell.titleText, QStringLiteral("Report"));
+    EXPECT_EQ(cell.dateText, QStringLiteral("Yesterday"));
+    EXPECT_EQ(cell.checkBox, QRect(0, 0, 35, 85));
+    EXPECT_EQ(overdue()->checkBoxRectOfRow(1), QRect(6, 60, 35, 85));
+    EXPECT_EQ(cell.title.x(), 45);
+    EXPECT_GT(cell.project.height(), 0);
+    EXPECT_EQ(cell.project.y(), cell.title.bottom() + 1);
+    EXPECT_EQ(cell.date.right() + 1, cellRect.width() - 13);
+    EXPECT_LE(cell.title.right(), cell.date.x());
+    // Drawn: the project's title in grey under the title.
+    const QImage image = drawn(overdue());
+    EXPECT_TRUE(
+        drawsColour(image, cell.project.translated(cellRect.topLeft()), QMColor::standartTextGrayColor()));
+    EXPECT_TRUE(drawsColour(image, cell.title.translated(cellRect.topLeft()), QMColor::standartTextColor()));
 
     // Columns of 35, 33 and 32 % with 1-point separators; the page is as
     // high as the visible area.
@@ -214,20 +259,22 @@ TEST_F(HomeDashboardTest, ALongWeekMakesThePageScrollAsOne)
 TEST_F(HomeDashboardTest, EmptyTablesShowOneGreyNoEventsRow)
 {
     show({900, 600});
-    for (HomeTableView *table :
-         {static_cast<HomeTableView *>(overdue()), static_cast<HomeTableView *>(week())}) {
+    for (HomeBlockTableView *table :
+         {static_cast<HomeBlockTableView *>(overdue()), static_cast<HomeBlockTableView *>(week())}) {
         ASSERT_EQ(table->numberOfRows(), 1);
         EXPECT_EQ(table->tableHeight(), 53);
-        auto *cell = qobject_cast<HeaderCell *>(table->cellView(0));
-        ASSERT_TRUE(cell);
-        EXPECT_EQ(cell->labelTitle()->text(), QStringLiteral("No events"));
-        OverdueRow *row = table->rowView(0);
-        EXPECT_FALSE(row->enabledSelect());
-        EXPECT_EQ(row->backgroundColor(), QMColor::selectedRow());
+        EXPECT_EQ(table->rectOfRow(0).height(), 53);
+        EXPECT_EQ(table->dataSource()->index(0, 0).data().toString(), QStringLiteral("No events"));
+        // Grey, its text lined up with the column's title.
+        EXPECT_EQ(table->cellRectOfRow(0).x(), 20);
+        const QImage image = drawn(table);
+        EXPECT_EQ(image.pixelColor(table->width() - 3, 3), QMColor::selectedRow());
+        EXPECT_TRUE(drawsColour(image, table->cellRectOfRow(0), QMColor::standartTextGrayColor()));
         // A double or right click on it does nothing.
-        QTest::mouseDClick(table, Qt::LeftButton, {}, centerOf(table, 0));
-        QTest::mouseClick(table, Qt::RightButton, {}, centerOf(table, 0));
+        doubleClick(table, 0);
+        click(table, 0, Qt::RightButton);
     }
+    EXPECT_EQ(TaskContextMenu::current(), nullptr);
     EXPECT_TRUE(stack->detailViewControllersArray().empty());
     EXPECT_TRUE(alerts.shown().isEmpty());
     // The page fills the visible area.
@@ -241,7 +288,7 @@ TEST_F(HomeDashboardTest, FollowsTaskChangesOnlyWhileShownAndResizesWithoutQuery
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(QStringLiteral("TaskChange")), 2);
 
     EntityTask *late = task(QStringLiteral("Late"), ToDo, at(8), at(9));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     for (const char *name : {"TaskChange", "CoreDataAddNewTask", "iCloudChange"}) {
         late->setDueDate(at(11)); // due today: not overdue
         NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
@@ -278,11 +325,14 @@ TEST_F(HomeDashboardTest, TickingATaskSavesItDoneAndItLeavesTheList)
     EntityTask *other = task(QStringLiteral("Other"), Appointment, at(9, 9), at(9, 10));
     show();
     ASSERT_EQ(titles(home->overdueTaskData()), (QStringList{"Other", "Late"}));
-    auto *cell = qobject_cast<OverdueCell *>(overdue()->cellView(1));
-    ASSERT_TRUE(cell && cell->checkBoxStatus()->isVisibleTo(cell));
-    EXPECT_FALSE(cell->checkBoxStatus()->isChecked());
+    const QRect box = overdue()->checkBoxRectOfRow(1);
+    ASSERT_EQ(box, QRect(6, 60, 35, 60));
+    // A click beside the box only selects.
+    clickAt(overdue(), QPoint(box.right() + 20, box.center().y()));
+    EXPECT_EQ(late->status(), 0);
+    EXPECT_EQ(overdue()->selectedRowIndexes(), QList<int>{1});
 
-    QTest::mouseClick(cell->checkBoxStatus(), Qt::LeftButton);
+    clickAt(overdue(), box.center());
     EXPECT_EQ(late->status(), 3);
     EXPECT_TRUE(late->expirationDate().isValid());
     EXPECT_FALSE(store()->hasChanges()) << "saved at once";
@@ -301,26 +351,30 @@ TEST_F(HomeDashboardTest, ReadOnlyTasksHaveNoCheckBoxAndAnswerWithTheCalendarAle
     EntityTask *readOnly = task(QStringLiteral("Holiday"), Appointment, at(9, 9), at(9, 10));
     readOnly->setAllowsContentModifications(false);
     readOnly->setCalendarTitle(QStringLiteral("Holidays"));
-    HomeTableHooks::calendarTitle = [](const QString &) { return QString(); };
+    TaskDeleteFlow::calendarTitle = [](const QString &) { return QString(); };
     show();
     ASSERT_EQ(titles(home->overdueTaskData()), QStringList{"Holiday"});
-    auto *cell = qobject_cast<OverdueCell *>(overdue()->cellView(0));
-    ASSERT_TRUE(cell);
-    EXPECT_FALSE(cell->checkBoxStatus()->isVisibleTo(cell));
+    EXPECT_TRUE(overdue()->checkBoxRectOfRow(0).isEmpty());
+    // Nothing is drawn where the box would be, and a click there ticks
+    // nothing.
+    const QRect boxArea(6 + 5, 5, 25, 50);
+    const QImage image = drawn(overdue());
+    for (int y = boxArea.top(); y <= boxArea.bottom(); ++y)
+        for (int x = boxArea.left(); x <= boxArea.right(); ++x)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    clickAt(overdue(), boxArea.center());
+    EXPECT_EQ(readOnly->status(), 0);
+    overdue()->deselectAll();
 
-    bool menuShown = false;
-    HomeTableHooks::taskMenu = [&](EntityTask *, QWidget *, const QPoint &, HomeTableHooks::DidEditTask) {
-        menuShown = true;
-    };
     // The calendar is gone: the alert names the title the task kept.
     alerts.answer(QStringLiteral("OK"));
-    QTest::mouseClick(overdue(), Qt::RightButton, {}, centerOf(overdue(), 0));
+    click(overdue(), 0, Qt::RightButton);
     ASSERT_EQ(alerts.shown().size(), 1);
     EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("You can't change events in the Holidays calendar"));
-    EXPECT_FALSE(menuShown);
+    EXPECT_EQ(TaskContextMenu::current(), nullptr);
 
     // Delete with only that row selected: the same alert, nothing deleted.
-    QTest::mouseClick(overdue(), Qt::LeftButton, {}, centerOf(overdue(), 0));
+    click(overdue(), 0);
     alerts.answer(QStringLiteral("OK"));
     QTest::keyClick(overdue(), Qt::Key_Delete);
     EXPECT_EQ(alerts.shown().size(), 2);
@@ -332,34 +386,35 @@ TEST_F(HomeDashboardTest, RightClickOpensTheTaskMenuAndAnEditReselectsTheRow)
     EntityTask *a = task(QStringLiteral("A"), ToDo, at(8), at(9));
     task(QStringLiteral("B"), ToDo, at(8), at(10));
     show();
-    EntityTask *menuTask = nullptr;
-    HomeTableHooks::DidEditTask didEdit;
-    HomeTableHooks::taskMenu = [&](EntityTask *t, QWidget *cell, const QPoint &,
-                                   HomeTableHooks::DidEditTask done) {
-        menuTask = t;
-        EXPECT_TRUE(qobject_cast<OverdueCell *>(cell));
-        didEdit = std::move(done);
-    };
-    QTest::mouseClick(overdue(), Qt::LeftButton, {}, centerOf(overdue(), 1));
-    QTest::mouseClick(overdue(), Qt::RightButton, {}, centerOf(overdue(), 0));
-    EXPECT_EQ(menuTask, a);
+    click(overdue(), 1);
+    click(overdue(), 0, Qt::RightButton);
+    TaskContextMenu *menu = TaskContextMenu::current();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->task(), a);
     EXPECT_EQ(overdue()->selectedRowIndexes(), QList<int>{0});
+    EXPECT_EQ(shared(), std::vector<EntityTask *>{a});
 
-    // The menu marked it done: its box ticks at once, the table re-queries
+    // The menu marked it done: its box is drawn ticked, the table re-queries
     // after the delay and the task is gone.
+    const QRect box = overdue()->checkBoxRectOfRow(0);
+    const QImage open = drawn(overdue()).copy(box);
     a->setStatus(3);
-    ASSERT_FALSE(DBWorker::saveContext());
-    didEdit(a, 1.0);
-    EXPECT_TRUE(qobject_cast<OverdueCell *>(overdue()->cellView(0))->checkBoxStatus()->isChecked());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    emit menu->didEditTask(a, 1.0);
+    EXPECT_NE(drawn(overdue()).copy(box), open);
+    EXPECT_EQ(overdue()->numberOfRows(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return overdue()->numberOfRows() == 1; }, 1000));
     EXPECT_EQ(titles(overdue()->data()), QStringList{"B"});
     EXPECT_TRUE(overdue()->selectedRowIndexes().isEmpty());
 
     // A category change keeps the task: its row is selected again.
     EntityTask *b = HomeRows::task(overdue()->data()[0]);
-    QTest::mouseClick(overdue(), Qt::RightButton, {}, centerOf(overdue(), 0));
+    click(overdue(), 0, Qt::RightButton);
+    menu = TaskContextMenu::current();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->task(), b);
     overdue()->deselectAll();
-    didEdit(b, 0.0);
+    emit menu->didEditTask(b, 0.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !overdue()->selectedRowIndexes().isEmpty(); }, 1000));
     EXPECT_EQ(overdue()->selectedRowIndexes(), QList<int>{0});
 }
@@ -376,7 +431,7 @@ TEST_F(HomeDashboardTest, DeleteKeyConfirmsDeletesAndSelectsTheNewLastRow)
     QTest::keyClick(overdue(), Qt::Key_Delete);
     EXPECT_TRUE(alerts.shown().isEmpty());
 
-    QTest::mouseClick(overdue(), Qt::LeftButton, {}, centerOf(overdue(), 2));
+    click(overdue(), 2);
     alerts.answer(QStringLiteral("Cancel"));
     QTest::keyClick(overdue(), Qt::Key_Backspace);
     EXPECT_FALSE(c->isDeleted());
@@ -391,7 +446,7 @@ TEST_F(HomeDashboardTest, DeleteKeyConfirmsDeletesAndSelectsTheNewLastRow)
     // Shortly after, the new last row joins the selection.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !overdue()->selectedRowIndexes().isEmpty(); }, 1000));
     EXPECT_EQ(overdue()->selectedRowIndexes(), QList<int>{1});
-    EXPECT_TRUE(overdue()->rowView(1)->recordCell()->selected());
+    EXPECT_EQ(shared(), std::vector<EntityTask *>{HomeRows::task(overdue()->data()[1])});
 }
 
 TEST_F(HomeDashboardTest, WeekDeleteTakesProjectsAndTasksButSkipsHeaders)
@@ -425,7 +480,7 @@ TEST_F(HomeDashboardTest, DoubleClickOpensOnePanelPerRecord)
         return new RecordPanel(nullptr, p);
     };
 
-    QTest::mouseDClick(overdue(), Qt::LeftButton, {}, centerOf(overdue(), 0));
+    doubleClick(overdue(), 0);
     auto panels = stack->detailViewControllersArray();
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_EQ(panels[0]->shownTask(), a);
@@ -437,17 +492,17 @@ TEST_F(HomeDashboardTest, DoubleClickOpensOnePanelPerRecord)
     EXPECT_EQ(stack->targetGeometry(panels[0]).y(), 0);
 
     // Already on top: nothing.
-    QTest::mouseDClick(overdue(), Qt::LeftButton, {}, centerOf(overdue(), 0));
+    doubleClick(overdue(), 0);
     EXPECT_EQ(made, 1);
 
     // A project from the week table goes on top; the task's panel, deeper
     // now, comes back rather than a second one.
-    QTest::mouseDClick(week(), Qt::LeftButton, {}, centerOf(week(), 1));
+    doubleClick(week(), 1);
     panels = stack->detailViewControllersArray();
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_EQ(panels[1]->shownProject(), shed);
     EXPECT_EQ(week()->projectDetailViewController(), panels[1]);
-    QTest::mouseDClick(overdue(), Qt::LeftButton, {}, centerOf(overdue(), 0));
+    doubleClick(overdue(), 0);
     panels = stack->detailViewControllersArray();
     EXPECT_EQ(made, 2);
     EXPECT_EQ(panels.back()->shownTask(), a);
@@ -471,31 +526,43 @@ TEST_F(HomeDashboardTest, SelectionColoursTitlesJoinsTheSharedSelectionAndClears
     EntityTask *late = task(QStringLiteral("Late"), ToDo, at(8), at(9));
     EntityTask *call = task(QStringLiteral("Call"), EmailCall, at(11, 9), at(11, 9, 30), 3);
     show();
-    QTest::mouseClick(overdue(), Qt::LeftButton, {}, centerOf(overdue(), 0));
-    auto *oc = qobject_cast<OverdueCell *>(overdue()->cellView(0));
-    EXPECT_EQ(oc->labelTitleTask()->textColor(), QMColor::controlButtonSelectText());
-    EXPECT_EQ(shared, std::vector<EntityTask *>{late});
+    const QColor accent = QMColor::controlButtonSelectText();
+    auto overdueTitle = [&] {
+        return overdue()->cellOfRow(0).title.translated(overdue()->cellRectOfRow(0).topLeft());
+    };
+    auto weekTitle = [&] {
+        return week()->cellOfRow(1).title.translated(week()->cellRectOfRow(1).topLeft());
+    };
+    auto rowColour = [&](HomeBlockTableView *t, int row) {
+        return drawn(t).pixelColor(t->width() - 3, t->rectOfRow(row).top() + 3);
+    };
+    EXPECT_FALSE(drawsColour(drawn(overdue()), overdueTitle(), accent));
+    EXPECT_EQ(rowColour(overdue(), 0), QColor(Qt::white));
 
-    QTest::mouseClick(week(), Qt::LeftButton, {}, centerOf(week(), 1));
+    click(overdue(), 0);
+    EXPECT_TRUE(drawsColour(drawn(overdue()), overdueTitle(), accent));
+    EXPECT_EQ(rowColour(overdue(), 0), QMColor::selectedRow());
+    EXPECT_EQ(shared(), std::vector<EntityTask *>{late});
+
+    click(week(), 1);
     EXPECT_TRUE(overdue()->selectedRowIndexes().isEmpty());
-    EXPECT_EQ(oc->labelTitleTask()->textColor(), QMColor::standartTextColor());
-    EXPECT_EQ(shared, std::vector<EntityTask *>{call});
-    auto *wc = qobject_cast<WeekEventsCell *>(week()->cellView(1));
-    ASSERT_TRUE(wc);
-    EXPECT_TRUE(wc->labelTitle()->font().strikeOut()) << "a done task is struck through";
-    EXPECT_EQ(wc->labelTitle()->textColor(), QMColor::controlButtonSelectText());
+    EXPECT_FALSE(drawsColour(drawn(overdue()), overdueTitle(), accent));
+    EXPECT_EQ(shared(), std::vector<EntityTask *>{call});
+    EXPECT_TRUE(HomeRows::weekEvent(week()->data()[1], Clock::now()).done) << "a done task is struck through";
+    EXPECT_TRUE(drawsColour(drawn(week()), weekTitle(), accent));
 
     // A header row takes a click but draws no selection.
-    QTest::mouseClick(week(), Qt::LeftButton, {}, centerOf(week(), 0));
-    EXPECT_EQ(week()->rowView(0)->backgroundColor(), QMColor::selectedRow());
-    EXPECT_EQ(week()->rowView(1)->backgroundColor(), QColor(Qt::white));
-    EXPECT_EQ(wc->labelTitle()->textColor(), QMColor::standartTextColor());
+    click(week(), 0);
+    EXPECT_EQ(rowColour(week(), 0), QMColor::selectedRow());
+    EXPECT_EQ(rowColour(week(), 1), QColor(Qt::white));
+    EXPECT_FALSE(drawsColour(drawn(week()), weekTitle(), accent));
+    EXPECT_TRUE(shared().empty());
 
     // The day calendar's selection clears both tables.
-    QTest::mouseClick(overdue(), Qt::LeftButton, {}, centerOf(overdue(), 0));
+    click(overdue(), 0);
     home->eventViewSelectedItem();
     EXPECT_TRUE(overdue()->selectedRowIndexes().isEmpty());
-    EXPECT_TRUE(shared.empty());
+    EXPECT_TRUE(shared().empty());
 }
 
 TEST_F(HomeDashboardTest, DayCalendarIsMadeFreshForTodayInItsHost)
@@ -532,7 +599,7 @@ TEST_F(HomeDashboardTest, TheSampleStoreHidesTheCalendarsButton)
     EXPECT_EQ(home->buttonCalendars()->actionType(), ToolBarButton::Calendars);
     EXPECT_FALSE(home->buttonCalendars()->drawingPopupSection());
     home->hide();
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     home->show();
     EXPECT_FALSE(home->buttonCalendars()->isVisibleTo(home->toolBarView()));
     EXPECT_FALSE(home->buttonCalendars()->isEnabled());
@@ -545,27 +612,29 @@ TEST_F(HomeDashboardTest, NarrowColumnsPutTheTimeUnderTheDateAndShortenLongTitle
                                              "shareholder who asked for it at the last meeting");
     task(longTitle, Appointment, at(5, 9), at(5, 10));
     show({1400, 600});
-    auto *cell = qobject_cast<OverdueCell *>(overdue()->cellView(0));
-    ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->labelDate()->text(), QStringLiteral("Mar 5, 2026, 10:00:00 AM"));
+    EXPECT_EQ(overdue()->cellOfRow(0).dateText, QStringLiteral("Mar 5, 2026, 10:00:00 AM"));
 
     home->resize(660, 600);
     QTest::qWait(20);
-    cell = qobject_cast<OverdueCell *>(overdue()->cellView(0));
-    EXPECT_EQ(cell->labelDate()->text(), QStringLiteral("Mar 5, 2026\n10:00:00 AM"));
+    const HomeCellLayout::OverdueCell cell = overdue()->cellOfRow(0);
+    const QSize size = overdue()->cellRectOfRow(0).size();
+    EXPECT_EQ(cell.dateText, QStringLiteral("Mar 5, 2026\n10:00:00 AM"));
     // Which leaves the title more room than one line would.
     const QRect oneLine = HomeCellLayout::dateLabelFrame(
-        QStringLiteral("Mar 5, 2026, 10:00:00 AM"), cell->labelDate()->font(), cell->width(), cell->height());
-    EXPECT_LT(oneLine.x() - 45, OverdueCell::MinTitleWidth);
-    EXPECT_GT(cell->labelTitleTask()->width(), oneLine.x() - 45);
+        QStringLiteral("Mar 5, 2026, 10:00:00 AM"), HomeCellLayout::smallFont(), size.width(), size.height());
+    EXPECT_LT(oneLine.x() - 45, HomeCellLayout::MinTitleWidth);
+    EXPECT_GT(cell.title.width(), oneLine.x() - 45);
     // The title keeps to its 50 points, ending in an ellipsis.
-    EXPECT_EQ(cell->title(), longTitle);
-    EXPECT_TRUE(cell->labelTitleTask()->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(cell->labelTitleTask()->height(), 50);
-    EXPECT_LE(cell->labelTitleTask()->sizeHint().height(), 50 + 2 * cell->labelTitleTask()->margin());
+    EXPECT_TRUE(cell.titleText.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(longTitle.startsWith(cell.titleText.chopped(1).trimmed()));
+    EXPECT_LE(cell.title.height(), 50);
+    EXPECT_LE(QFontMetrics(HomeCellLayout::titleFont())
+                  .boundingRect(QRect(0, 0, cell.title.width(), 1000), Qt::TextWordWrap, cell.titleText)
+                  .height(),
+              50);
 }
 
-TEST_F(HomeDashboardTest, OnlyRowsNearTheVisiblePartHaveViewsAndScrollingMakesTheRest)
+TEST_F(HomeDashboardTest, ManyRowsAreDrawnWithoutAWidgetEachAndScrollWithThePage)
 {
     std::vector<EntityTask *> late;
     for (int i = 0; i < 120; ++i)
@@ -573,26 +642,30 @@ TEST_F(HomeDashboardTest, OnlyRowsNearTheVisiblePartHaveViewsAndScrollingMakesTh
     show({900, 500});
     ASSERT_EQ(overdue()->numberOfRows(), 120);
     EXPECT_EQ(overdue()->tableHeight(), 120 * 60);
-    EXPECT_TRUE(overdue()->rowView(0));
-    EXPECT_FALSE(overdue()->rowView(119)) << "far below the visible part";
+    EXPECT_EQ(overdue()->height(), 120 * 60) << "the page scrolls, not the table";
+    EXPECT_LT(overdue()->findChildren<QWidget *>().size(), 10) << "no widget per row";
 
     // A row out of sight can still be selected: it joins the shared
-    // selection, and its view shows it selected once scrolled to.
+    // selection and is drawn selected once scrolled to.
     overdue()->selectRowIndexes({119}, false);
-    EXPECT_EQ(shared, std::vector<EntityTask *>{HomeRows::task(overdue()->data()[119])});
+    EXPECT_EQ(shared(), std::vector<EntityTask *>{HomeRows::task(overdue()->data()[119])});
     QScrollBar *bar = home->mainScrollView()->verticalScrollBar();
     bar->setValue(bar->maximum());
     QApplication::processEvents();
-    ASSERT_TRUE(overdue()->rowView(119));
-    EXPECT_TRUE(overdue()->rowView(119)->isSelected());
-    EXPECT_EQ(qobject_cast<OverdueCell *>(overdue()->cellView(119))->title(), QStringLiteral("Late 119"));
-    EXPECT_FALSE(overdue()->rowView(0)) << "far above now";
+    const QRect last = overdue()->rectOfRow(119);
+    EXPECT_EQ(last, QRect(0, 119 * 60, overdue()->width(), 60));
+    const QPoint onPage = overdue()->mapTo(home->mainScrollView()->viewport(), last.center());
+    EXPECT_TRUE(home->mainScrollView()->viewport()->rect().contains(onPage));
+    EXPECT_EQ(overdue()->dataSource()->index(119, 0).data().toString(), QStringLiteral("Late 119"));
     EXPECT_EQ(overdue()->rowAtPoint(QPoint(10, 119 * 60 + 1)), 119);
     EXPECT_EQ(overdue()->rowAtPoint(QPoint(10, 120 * 60)), -1);
+    click(overdue(), 118);
+    EXPECT_EQ(overdue()->selectedRowIndexes(), QList<int>{118});
 
     // A reload clears the selection and leaves the shared one.
     home->reload();
-    EXPECT_TRUE(shared.empty());
+    EXPECT_TRUE(overdue()->selectedRowIndexes().isEmpty());
+    EXPECT_TRUE(shared().empty());
 }
 
 TEST_F(HomeDashboardTest, WeekProjectRowsTakeNoMenuAndAskForOneProject)
@@ -602,14 +675,10 @@ TEST_F(HomeDashboardTest, WeekProjectRowsTakeNoMenuAndAskForOneProject)
     show();
     ASSERT_EQ(titles(home->weekEvetsData()),
               (QStringList{"day 2026-03-11", "project Fence", "project Shed"}));
-    bool menuShown = false;
-    HomeTableHooks::taskMenu = [&](EntityTask *, QWidget *, const QPoint &, HomeTableHooks::DidEditTask) {
-        menuShown = true;
-    };
     PanelFactories::projectPanel = [](EntityProject *p) { return new RecordPanel(nullptr, p); };
     for (int row : {0, 1})
-        QTest::mouseClick(week(), Qt::RightButton, {}, centerOf(week(), row));
-    EXPECT_FALSE(menuShown);
+        click(week(), row, Qt::RightButton);
+    EXPECT_EQ(TaskContextMenu::current(), nullptr);
     EXPECT_TRUE(week()->selectedRowIndexes().isEmpty());
 
     week()->selectRowIndexes({1, 2}, false);

@@ -1,9 +1,10 @@
 #include "ShellFixture.h"
 
 #include "shell/home/HomeRows.h"
-#include "shell/home/HomeTableHooks.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "tasks/table/TaskDeleteFlow.h"
+#include "tasks/table/TaskTableRow.h"
 #include "uikit/style/QMColor.h"
 
 namespace
@@ -22,7 +23,7 @@ class HomeRowsTest : public ShellFixture
 protected:
     void TearDown() override
     {
-        HomeTableHooks::reset();
+        TaskDeleteFlow::calendarTitle = nullptr;
         ShellFixture::TearDown();
     }
     EntityTask *task(int type, const QDateTime &start, const QDateTime &due, int status = 0)
@@ -182,10 +183,26 @@ TEST_F(HomeRowsTest, ReadOnlyTasksAndTheCalendarTheAlertNames)
     // Without a calendar look-up, and for a calendar that is gone, the
     // stored title; a known calendar gives its current title.
     EXPECT_EQ(HomeRows::readOnlyCalendarTitle(readOnly), QStringLiteral("Holidays (stored)"));
-    HomeTableHooks::calendarTitle = [](const QString &id) {
+    TaskDeleteFlow::calendarTitle = [](const QString &id) {
         return id == QLatin1String("cal-1") ? QStringLiteral("Holidays") : QString();
     };
     EXPECT_EQ(HomeRows::readOnlyCalendarTitle(readOnly), QStringLiteral("Holidays"));
     readOnly->setTypeCalendarID(QStringLiteral("cal-gone"));
     EXPECT_EQ(HomeRows::readOnlyCalendarTitle(readOnly), QStringLiteral("Holidays (stored)"));
+}
+
+TEST_F(HomeRowsTest, BlockRowsComeBackFromTheTaskTableRows)
+{
+    // The tables hold the store's block rows as task-table rows; each kind
+    // must come back as it went in (a text is not a separator, a day not a
+    // header of another kind).
+    EntityTask *t = task(ToDo, at(9), at(10));
+    EntityProject *p = project(QStringLiteral("Shed"));
+    const std::vector<HomeRows::Row> block{at(11), t, p, QStringLiteral("No events"), QString()};
+    const TaskTableRows rows = TaskTableRow::fromBlock(block);
+    ASSERT_EQ(rows.size(), block.size());
+    for (size_t i = 0; i < block.size(); ++i)
+        EXPECT_EQ(HomeRows::blockRow(rows[i]), block[i]) << i;
+    EXPECT_EQ(rows[1].record(), t);
+    EXPECT_EQ(rows[3].record(), nullptr);
 }

@@ -14,6 +14,7 @@
 #include "shell/menus/MenuView.h"
 #include "shell/menus/SubMenuCalendar.h"
 #include "store/EntityNote.h"
+#include "store/EntityTask.h"
 #include "uikit/chrome/ButtonHome.h"
 #include "uikit/chrome/GeneralWindow.h"
 #include "uikit/chrome/SplitView.h"
@@ -307,7 +308,7 @@ TEST_F(MenusTest, OpenMainWindowClosesTheWelcomeWindowAndKeepsTheStore)
     EXPECT_NE(welcome->findChild<QMenuBar *>("mainMenu"), nullptr) << "the welcome window has the menus too";
     EXPECT_FALSE(main()->isVisible());
     EXPECT_TRUE(enabled("itemNewMainWindow"));
-    UserDefaults::standard().setValue("valueSwitchDatabase", 0);
+    StoreStacks::switchTo(StoreStacks::User);
     trigger("itemNewMainWindow");
     EXPECT_FALSE(welcome->isVisible());
     EXPECT_TRUE(main()->isVisible());
@@ -533,4 +534,41 @@ TEST_F(MenusTest, FullScreenKeepsTheWindowButtonsAndTheItemSaysWhatItWillDo)
     EXPECT_FALSE(main()->mn_isFullScreen());
     EXPECT_EQ(state(), (QStringList{"Enter Full Screen", "75", "no strip", "in bar", "in bar", "in bar"}));
     EXPECT_EQ(main()->splitViewMain()->y(), top);
+}
+
+TEST_F(MenusTest, UndoAndRedoActOnTheStoreWhenNoFieldHasTheKeyboard)
+{
+    launch();
+    auto *task = store()->create<EntityTask>();
+    task->setTitle("Report");
+    task->setStatus(0);
+    ASSERT_TRUE((store()->save()).ok());
+    QApplication::processEvents();
+    int reloads = 0;
+    QObject owner;
+    NotificationCenter::defaultCenter().observe("iCloudChange", &owner,
+                                                [&](const Notification &) { ++reloads; });
+
+    main()->outlineViewListItem()->setFocus();
+    task->setStatus(3);
+    ASSERT_TRUE((store()->save()).ok());
+    QApplication::processEvents();
+    EXPECT_TRUE(enabled("itemUndo"));
+    EXPECT_FALSE(enabled("itemRedo"));
+
+    trigger("itemUndo");
+    EXPECT_EQ(task->status(), 0);
+    EXPECT_FALSE(store()->hasChanges()) << "saved through the usual save";
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(enabled("itemRedo"));
+
+    trigger("itemRedo");
+    EXPECT_EQ(task->status(), 3);
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_EQ(reloads, 2);
+
+    // A store switch leaves nothing to undo.
+    main()->changeDataBase();
+    EXPECT_FALSE(enabled("itemUndo"));
+    EXPECT_FALSE(enabled("itemRedo"));
 }

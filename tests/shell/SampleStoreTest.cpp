@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+        StoreStacks::switchTo(StoreStacks::Sample);
         StoreHooks::storeOpenFailed = [this](const StoreError &err) { openFailures << err.message; };
     }
 
@@ -97,7 +97,7 @@ TEST_F(SampleStoreTest, EveryTaskAndProjectDateMovesWithTheEarliestOpenStart)
     project->setStartDate(at(2026, 3, 15, 9, 0));
     auto *undated = store()->create<EntityProject>();
     undated->setTitle(QStringLiteral("Undated"));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     SampleStore::makeCorectSmpleDates();
 
@@ -148,7 +148,7 @@ TEST_F(SampleStoreTest, RestoreBringsBackTheBundledStoreAndDropsEverythingSince)
     EntityTask *kept = s->all<EntityTask>().toVector().front();
     const QString keptTitle = kept->title();
     kept->setTitle(QStringLiteral("Edited since"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     ASSERT_TRUE(QFileInfo::exists(StoreStacks::sampleStorePath() + QStringLiteral("-wal")));
 
     ASSERT_TRUE(SampleStore::restoreDatabase());
@@ -167,7 +167,7 @@ TEST_F(SampleStoreTest, RestoreBringsBackTheBundledStoreAndDropsEverythingSince)
     // The copy of a read-only resource is writable: a save goes through.
     EXPECT_TRUE(QFile::permissions(StoreStacks::sampleStorePath()) & QFileDevice::WriteOwner);
     task(QStringLiteral("After the restore"), {}, {});
-    EXPECT_FALSE(s->save());
+    EXPECT_TRUE(s->save().ok());
     EXPECT_TRUE(openFailures.isEmpty());
 }
 
@@ -190,7 +190,7 @@ TEST_F(SampleStoreTest, AWriteAheadLogLeftByACrashIsNotReplayedOntoTheFreshCopy)
     ASSERT_TRUE(SampleStore::restoreDatabase());
     for (EntityTask *t : store()->all<EntityTask>())
         t->setTitle(QStringLiteral("Crashed edit"));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     // What a crash leaves behind: the file and its log as they are now.
     QTemporaryDir aside;
     const QString path = StoreStacks::sampleStorePath();

@@ -280,7 +280,7 @@ TEST_F(SidebarTest, ArrowKeysWalkTheSelectableRowsAndPassTheHeaders)
 TEST_F(SidebarTest, PeopleAndGroupsAlwaysGetANewListAndTheOldOneIsCleared)
 {
     EntityContactGroup *friends = group(QStringLiteral("Friends"), false);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     registerLists({"People"});
     MainWindowController *w = open();
     ASSERT_TRUE(w->selectSidebarItem({QStringLiteral("People")}));
@@ -316,11 +316,11 @@ TEST_F(SidebarTest, NewGroupIsCreatedOnceSelectedAndPutIntoEditing)
 TEST_F(SidebarTest, RenameIsBoundToTheGroupRecord)
 {
     EntityContactGroup *b = group(QStringLiteral("B"), false);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     MainWindowController *w = open();
     // A group added before B moves B's row; the rename still reaches B.
     EntityContactGroup *a = group(QStringLiteral("A"), false);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     w->loadContactsGroup();
     w->renameGroup(b, QStringLiteral("Bee"));
     EXPECT_EQ(b->title(), QStringLiteral("Bee"));
@@ -333,7 +333,7 @@ TEST_F(SidebarTest, RenameIsBoundToTheGroupRecord)
 TEST_F(SidebarTest, DeletingAGroupAsksAndEmptiesTheListArea)
 {
     EntityContactGroup *g = group(QStringLiteral("Club"), true);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     registerLists({"People"});
     MainWindowController *w = open();
     ASSERT_TRUE(w->selectSidebarItem({QString(), g}));
@@ -407,7 +407,7 @@ TEST_F(SidebarTest, StoreSwitchReloadsGroupsBadgesAndOpensHomeAgain)
     ShellQueries::listQueries.insert(QStringLiteral("Inbox"), [&] { return inbox; });
     inbox.push_back(task(0, QDateTime()));
     EntityContactGroup *g = group(QStringLiteral("Neighbours"), false);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
 
     w->changeDataBase();
     EXPECT_NE(w->outlineViewListItem()->itemFor({QString(), g}), nullptr);

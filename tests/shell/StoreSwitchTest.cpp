@@ -61,7 +61,7 @@ TEST_F(StoreSwitchTest, TheListAndPanelsOnShowGoAndHomeIsSelectedAgain)
     auto *mine = store()->create<EntityContactGroup>();
     mine->setTitle(QStringLiteral("My group"));
     mine->setUseGeneralFilter(false);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     window = new MainWindowController;
     window->show();
@@ -75,7 +75,7 @@ TEST_F(StoreSwitchTest, TheListAndPanelsOnShowGoAndHomeIsSelectedAgain)
     EXPECT_EQ(groupRows(window), QStringList{QStringLiteral("My group")});
 
     // The sample store becomes active, as the Sample tile makes it.
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     ASSERT_TRUE(SampleStore::restoreDatabase());
     window->changeDataBase();
 

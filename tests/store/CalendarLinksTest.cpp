@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace
@@ -123,14 +124,15 @@ TEST_F(CalendarLinksTest, TaskOfAnEventFromTitleAndLinkCandidates)
     const auto check = [&] {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.title) + " / " + c.link);
-            EntityTask *got = DBWorker::getTaskByEvent(event(c.title, at(9, 0), at(10, 0), c.repeating, c.link));
+            EntityTask *got =
+                DBWorker::getTaskByEvent(event(c.title, at(9, 0), at(10, 0), c.repeating, c.link));
             EXPECT_EQ(got, c.expected ? named[c.expected] : nullptr);
         }
     };
     check();
 
     // The same answers from a reloaded store.
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     std::map<std::string, QString> ids;
     for (const auto &[name, t] : named)
         ids[name] = t->identifier();
@@ -213,7 +215,7 @@ TEST_F(CalendarLinksTest, RemovingTasksOfGoneEventsNeedsAnAnsweringCalendar)
     otherCalendar->setTypeCalendarID(QStringLiteral("Home"));
     kept->setCalendarID(QStringLiteral("ev-kept"));
     gone->setCalendarID(QStringLiteral("ev-gone"));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     DBWorker::removeAllTasksByCalendarIdentifier(QStringLiteral("Work")); // no calendar to ask
     EXPECT_FALSE(gone->isDeleted());
@@ -262,4 +264,41 @@ TEST_F(CalendarLinksTest, VersionConversionRunsOnlyUnderItsVersionAndOnce)
     second->setCalendarID(QStringLiteral("ev2"));
     DBWorker::setOurCalendarForAllTasksWithID();
     EXPECT_TRUE(second->typeCalendarID().isNull());
+}
+
+// Read-only means an explicit "no": a task made without calendar access has
+// no flag and stays changeable, with access given later too.
+TEST_F(CalendarLinksTest, OnlyAnExplicitFalseFlagMakesATaskReadOnly)
+{
+    const struct {
+        const char *name;
+        std::optional<bool> flag;
+        bool access;
+        bool readOnly, modifiable;
+    } cases[] = {
+        {"flag true, access", true, true, false, true},
+        {"flag false, access", false, true, true, false},
+        {"no flag, access", std::nullopt, true, false, true},
+        {"flag true, no access", true, false, false, true},
+        {"flag false, no access", false, false, true, true},
+        {"no flag, no access", std::nullopt, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityTask *t = task(c.name, 0, QDateTime(), QDateTime());
+        if (c.flag)
+            t->setAllowsContentModifications(*c.flag);
+        ASSERT_TRUE((store()->save()).ok());
+        const bool access = c.access;
+        StoreHooks::hasCalendarAccess = [access] { return access; };
+        EXPECT_EQ(t->isReadOnly(), c.readOnly);
+        EXPECT_EQ(DBWorker::getAllModifyTasksFromTasks({t}).size(), c.modifiable ? 1u : 0u);
+        // The same after a reload from the file.
+        const QString id = t->identifier();
+        restart();
+        auto *reloaded = store()->recordForIdentifier<EntityTask>(id);
+        ASSERT_NE(reloaded, nullptr);
+        EXPECT_EQ(reloaded->isReadOnly(), c.readOnly);
+        EXPECT_EQ(DBWorker::getAllModifyTasksFromTasks({reloaded}).size(), c.modifiable ? 1u : 0u);
+    }
 }

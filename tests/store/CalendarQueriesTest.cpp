@@ -6,6 +6,8 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 
+#include <QSet>
+
 namespace
 {
 QDateTime at(int m, int d, int h = 0, int min = 0, int s = 0, int msec = 0, int y = 2026)
@@ -97,7 +99,9 @@ TEST_F(CalendarQueriesTest, DayQueriesTakeCalendarDays)
         {at(5, 3, 0), {"ToDo 3-5"}, {}},
         {at(5, 4, 23, 59, 59), {"ToDo 3-5"}, {"Late appointment"}},
         {at(5, 5, 8), {"ToDo 3-5"}, {}},
-        {at(5, 6, 10), {}, {"Done appointment"}},
+        // The last half second of a day is still that day: a day runs up to
+        // the next day's first instant.
+        {at(5, 6, 10), {}, {"Half second late", "Done appointment"}},
         {at(5, 7, 18), {}, {"Midnight call"}},
     };
     for (const auto &c : cases) {
@@ -114,6 +118,25 @@ TEST_F(CalendarQueriesTest, AllDayItemsRunZToAIgnoringCase)
         task(title, ToDo, at(5, 6), at(5, 6, 23));
     EXPECT_EQ(titles(DBWorker::calendarDayAllDayTasks(at(5, 6))),
               QStringList({"cherry", "Banana split", "banana", "Apple"}));
+}
+
+// A range of days gives each ToDo that encloses any of them once: the week
+// strip's one pass matches its seven day queries.
+TEST_F(CalendarQueriesTest, AllDayRangeIsTheUnionOfItsDays)
+{
+    task("Before", ToDo, at(3, 20), at(3, 22, 23));
+    task("Touches the first day", ToDo, at(3, 20), at(3, 23, 0, 0));
+    task("Across the change", ToDo, at(3, 28, 12), at(3, 30, 1));
+    task("Last day only", ToDo, at(3, 29, 23, 59), at(3, 29, 23, 59, 59));
+    task("After", ToDo, at(3, 30), at(3, 31));
+    task("Timed", Appointment, at(3, 24, 9), at(3, 24, 10));
+    const QStringList range = titles(DBWorker::calendarAllDayTasks(at(3, 23, 15), at(3, 29, 8)));
+    EXPECT_EQ(range, QStringList({"Touches the first day", "Last day only", "Across the change"}));
+    QSet<QString> union_;
+    for (int day = 23; day <= 29; ++day)
+        for (const QString &title : titles(DBWorker::calendarDayAllDayTasks(at(3, day))))
+            union_.insert(title);
+    EXPECT_EQ(QSet<QString>(range.begin(), range.end()), union_);
 }
 
 // Europe/Berlin: 29 March 2026 has 23 hours, 25 October 2026 has 25.
@@ -307,10 +330,10 @@ TEST_F(CalendarQueriesTest, QueriesFollowUnsavedChangesDeletionsAndReopening)
     EXPECT_EQ(DBWorker::countStaleTasks(), 1u);
     other->setTypeCalendarID("Work");
     EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList());
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     store()->deleteRecord(call);
     EXPECT_EQ(DBWorker::countStaleTasks(), 0u);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     restart();
     EXPECT_TRUE(DBWorker::calendarDayOtherTasks(at(5, 6)).empty());

@@ -38,7 +38,7 @@ protected:
 TEST_F(DidSaveHandlingTest, SavedTasksAreIndexedOnceAndTheBadgeFollows)
 {
     auto *t = task("Quarterly report");
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_FALSE(store()->hasChanges()); // the closing save wrote the rows
     ASSERT_EQ(rowsOf(t).size(), 1u);
     EXPECT_EQ(rowsOf(t)[0]->string(), QStringLiteral("Quarterly report"));
@@ -46,7 +46,7 @@ TEST_F(DidSaveHandlingTest, SavedTasksAreIndexedOnceAndTheBadgeFollows)
 
     t->setStatus(3);
     t->setTitle(QStringLiteral("Quarterly report, final"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     ASSERT_EQ(rowsOf(t).size(), 1u);
     EXPECT_EQ(rowsOf(t)[0]->string(), QStringLiteral("Quarterly report, final"));
     EXPECT_EQ(badges, 2);
@@ -56,21 +56,21 @@ TEST_F(DidSaveHandlingTest, RenumberingAloneTouchesNeitherIndexNorBadgeAndTheNex
 {
     auto *a = task("A");
     auto *b = task("B");
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     const int before = badges;
     const auto rowA = rowsOf(a);
 
     a->setPosition(2);
     b->setPosition(1);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(badges, before);
     EXPECT_EQ(rowsOf(a), rowA); // the same row, not rebuilt
 
     // A renumbering that saved nothing leaves nothing behind either.
     a->setPosition(2);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     b->setTitle(QStringLiteral("B2"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(badges, before + 1);
     EXPECT_EQ(rowsOf(b)[0]->string(), QStringLiteral("B2"));
 }
@@ -79,12 +79,12 @@ TEST_F(DidSaveHandlingTest, ASaveMixingRenumberingAndEditsHandlesTheEdits)
 {
     auto *a = task("A");
     auto *b = task("B");
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     const int before = badges;
     a->setPosition(5);
     b->setTitle(QStringLiteral("B edited"));
     auto *c = task("C new");
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(badges, before + 1);
     EXPECT_EQ(rowsOf(b)[0]->string(), QStringLiteral("B edited"));
     EXPECT_EQ(rowsOf(c).size(), 1u);
@@ -93,10 +93,10 @@ TEST_F(DidSaveHandlingTest, ASaveMixingRenumberingAndEditsHandlesTheEdits)
 TEST_F(DidSaveHandlingTest, CategoryColourChangeIndexesNothingAndLeavesTheBadge)
 {
     auto *cat = store()->create<EntityCategory>();
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     const size_t rows = store()->all<EntitySearchIndex>().size();
     cat->setColorR(0.5);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(badges, 0);
     EXPECT_EQ(store()->all<EntitySearchIndex>().size(), rows);
 }
@@ -105,13 +105,13 @@ TEST_F(DidSaveHandlingTest, DeletingAContactRemovesItsRows)
 {
     auto *p = store()->create<EntityContacts>();
     p->setFirstName(QStringLiteral("Anna"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     p->setLastName(QStringLiteral("Berg"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     ASSERT_EQ(rowsOf(p).size(), 1u);
     const QString id = p->identifier();
     store()->deleteRecord(p);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     for (auto *row : store()->all<EntitySearchIndex>())
         EXPECT_NE(row->objectId(), id);
     EXPECT_EQ(badges, 0);
@@ -120,9 +120,9 @@ TEST_F(DidSaveHandlingTest, DeletingAContactRemovesItsRows)
 TEST_F(DidSaveHandlingTest, BothStoresAreKeptUpAfterASwitch)
 {
     ASSERT_TRUE(store());
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     auto *t = task("In the sample");
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(t->store(), StoreStacks::openSampleStore());
     EXPECT_EQ(rowsOf(t).size(), 1u);
     EXPECT_EQ(badges, 1);

@@ -81,14 +81,14 @@ TEST_F(DuplicateRemovalTest, ImportedSeedCategoryMergesIntoTheNewerWithTheLowerI
     EntityTask *localTask = task(s, "Local task", local);
     auto *project = s->create<EntityProject>();
     project->setCategory(local);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     EntityCategory *imported = nullptr;
     EntityTask *importedTask = nullptr;
-    ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
-        imported = category(&st, "General", 2, at(2026, 3, 1));
-        importedTask = task(&st, "Imported task", imported);
-    }));
+    ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
+                     imported = category(&st, "General", 2, at(2026, 3, 1));
+                     importedTask = task(&st, "Imported task", imported);
+                 }).ok());
 
     ASSERT_EQ(s->all<EntityCategory>().size(), 1u);
     EXPECT_TRUE(local->isDeleted());
@@ -111,12 +111,12 @@ TEST_F(DuplicateRemovalTest, OlderImportedCategoryGivesWayAndLeavesTheLowerIndex
 {
     ObjectStore *s = store();
     EntityCategory *local = category(s, "General", 5, at(2026, 3, 1));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     EntityCategory *imported = nullptr;
-    ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
-        imported = category(&st, "General", 1, at(2026, 1, 1));
-        task(&st, "Imported task", imported);
-    }));
+    ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
+                     imported = category(&st, "General", 1, at(2026, 1, 1));
+                     task(&st, "Imported task", imported);
+                 }).ok());
     EXPECT_TRUE(imported->isDeleted());
     ASSERT_FALSE(local->isDeleted());
     EXPECT_EQ(local->index(), 1);
@@ -144,7 +144,7 @@ TEST_P(LaunchPassTest, ExactlyOneCategorySurvivesWithEveryTaskAndProject)
     task(s, "a2", a);
     task(s, "b1", b);
     s->create<EntityProject>()->setCategory(b);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     DuplicateRemoval::deleteDuplicateCategories();
 
@@ -173,11 +173,12 @@ TEST_F(DuplicateRemovalTest, ThreeImportedCopiesLeaveOneSurvivorHoldingEverythin
 {
     ObjectStore *s = store();
     category(s, "General", 5, at(2026, 1, 1));
-    ASSERT_FALSE(s->save());
-    ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
-        for (int i = 0; i < 3; ++i)
-            task(&st, QStringLiteral("t%1").arg(i), category(&st, "General", 5 - i, at(2026, 2 + i, 1)));
-    }));
+    ASSERT_TRUE(s->save().ok());
+    ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
+                     for (int i = 0; i < 3; ++i)
+                         task(&st, QStringLiteral("t%1").arg(i),
+                              category(&st, "General", 5 - i, at(2026, 2 + i, 1)));
+                 }).ok());
     ASSERT_EQ(s->all<EntityCategory>().size(), 1u);
     EntityCategory *survivor = s->all<EntityCategory>()[0];
     EXPECT_EQ(survivor->creationDate(), at(2026, 4, 1));
@@ -198,25 +199,25 @@ TEST_F(DuplicateRemovalTest, ImportedLabelAndContactCategoryKeepEveryRowOfBoth)
     friends->setCreationDate(at(2026, 1, 1));
     auto *anna = s->create<EntityContacts>();
     anna->setContactCategory(friends);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     EntityPhone *importedPhone = nullptr;
     EntityContacts *ben = nullptr;
     EntityContactGroup *list = nullptr;
-    ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
-        auto *m = st.create<EntityPhoneType>();
-        m->setTitle("mobile");
-        m->setCreationDate(at(2025, 1, 1));
-        importedPhone = st.create<EntityPhone>();
-        importedPhone->setType(m);
-        auto *f = st.create<EntityContactCategory>();
-        f->setTitle("Friends");
-        f->setCreationDate(at(2025, 1, 1));
-        ben = st.create<EntityContacts>();
-        ben->setContactCategory(f);
-        list = st.create<EntityContactGroup>();
-        list->addCategoriesObject(f);
-    }));
+    ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
+                     auto *m = st.create<EntityPhoneType>();
+                     m->setTitle("mobile");
+                     m->setCreationDate(at(2025, 1, 1));
+                     importedPhone = st.create<EntityPhone>();
+                     importedPhone->setType(m);
+                     auto *f = st.create<EntityContactCategory>();
+                     f->setTitle("Friends");
+                     f->setCreationDate(at(2025, 1, 1));
+                     ben = st.create<EntityContacts>();
+                     ben->setContactCategory(f);
+                     list = st.create<EntityContactGroup>();
+                     list->addCategoriesObject(f);
+                 }).ok());
     ASSERT_EQ(s->all<EntityPhoneType>().size(), 1u);
     EXPECT_EQ(importedPhone->type(), mobile);
     EXPECT_EQ(localPhone->type(), mobile);
@@ -255,16 +256,16 @@ TEST_P(TaskMergeTest, KeepsTheOlderTaskOrTheOneWithACategory)
     local->setStartDate(c.localStart);
     local->setDueDate(c.localDue);
     local->setCreationDate(c.localCreated);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     EntityTask *imported = nullptr;
-    ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
-        imported = task(&st, "Call Anna", c.importedCategory ? work : nullptr);
-        imported->setType(c.type);
-        imported->setStartDate(c.importedStart);
-        imported->setDueDate(c.importedDue);
-        imported->setCreationDate(c.importedCreated);
-    }));
+    ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
+                     imported = task(&st, "Call Anna", c.importedCategory ? work : nullptr);
+                     imported->setType(c.type);
+                     imported->setStartDate(c.importedStart);
+                     imported->setDueDate(c.importedDue);
+                     imported->setCreationDate(c.importedCreated);
+                 }).ok());
 
     if (c.survivor < 0) {
         EXPECT_EQ(liveTasks(s).size(), 2u);
@@ -353,14 +354,14 @@ TEST_F(DuplicateRemovalTest, TaskLinkedToAnEventMatchesOnlyTasksOfThatEvent)
     local->setType(2);
     local->setDueDate(at(2026, 5, 3, 9));
     local->setCalendarID("event-1");
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     EntityTask *other = nullptr;
-    ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
-        other = task(&st, "Standup");
-        other->setType(2);
-        other->setDueDate(at(2026, 5, 3, 9));
-        other->setCalendarID("event-2");
-    }));
+    ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
+                     other = task(&st, "Standup");
+                     other->setType(2);
+                     other->setDueDate(at(2026, 5, 3, 9));
+                     other->setCalendarID("event-2");
+                 }).ok());
     EXPECT_EQ(liveTasks(s).size(), 2u);
 }
 
@@ -378,19 +379,19 @@ TEST_F(DuplicateRemovalTest, SurvivorWithoutEventGetsOneAndARepeatingSurvivorKee
     plain->setType(2);
     plain->setDueDate(at(2026, 5, 4, 9));
     plain->setCreationDate(kJan);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
-    ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
-        EntityTask *a = task(&st, "Gym");
-        a->setType(1);
-        a->setStartDate(at(2026, 5, 3, 9));
-        a->setDueDate(at(2026, 5, 3, 10));
-        a->setCreationDate(kFeb);
-        EntityTask *b = task(&st, "Dentist");
-        b->setType(2);
-        b->setDueDate(at(2026, 5, 4, 9));
-        b->setCreationDate(kFeb);
-    }));
+    ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
+                     EntityTask *a = task(&st, "Gym");
+                     a->setType(1);
+                     a->setStartDate(at(2026, 5, 3, 9));
+                     a->setDueDate(at(2026, 5, 3, 10));
+                     a->setCreationDate(kFeb);
+                     EntityTask *b = task(&st, "Dentist");
+                     b->setType(2);
+                     b->setDueDate(at(2026, 5, 4, 9));
+                     b->setCreationDate(kFeb);
+                 }).ok());
 
     ASSERT_EQ(pushes.size(), 2u);
     EXPECT_EQ(pushes[0].task, local);
@@ -411,13 +412,13 @@ TEST_F(DuplicateRemovalTest, DoneOrEventLinkedSurvivorGetsNoNewEvent)
     done->setDueDate(at(2026, 5, 4, 9));
     done->setStatus(3);
     done->setCreationDate(kJan);
-    ASSERT_FALSE(s->save());
-    ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
-        EntityTask *b = task(&st, "Done call");
-        b->setType(2);
-        b->setDueDate(at(2026, 5, 4, 9));
-        b->setCreationDate(kFeb);
-    }));
+    ASSERT_TRUE(s->save().ok());
+    ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
+                     EntityTask *b = task(&st, "Done call");
+                     b->setType(2);
+                     b->setDueDate(at(2026, 5, 4, 9));
+                     b->setCreationDate(kFeb);
+                 }).ok());
     EXPECT_EQ(liveTasks(s).size(), 1u);
     EXPECT_TRUE(pushes.empty());
 }
@@ -441,7 +442,7 @@ TEST_F(DuplicateRemovalTest, ImportIsNoLocalSaveAndItsUpkeepIndexesAndUpdatesThe
     ObjectStore *s = store();
     EntityTask *kept = task(s, "Kept");
     EntityTask *gone = task(s, "Gone");
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     ASSERT_EQ(rows.value(kept), 1) << "the did-save upkeep indexed the local save";
     badgeUpdates = 0;
 
@@ -450,11 +451,11 @@ TEST_F(DuplicateRemovalTest, ImportIsNoLocalSaveAndItsUpkeepIndexesAndUpdatesThe
         s->observeDidSave([&](const DidSaveInfo &info) { localSaves.push_back(info.inserted.size()); });
     EntityTask *pending = task(s, "Pending local");
     EntityTask *imported = nullptr;
-    ASSERT_FALSE(s->applyExternalChanges([&](ObjectStore &st) {
-        imported = task(&st, "Imported");
-        kept->setDetails("changed elsewhere");
-        st.deleteRecord(gone);
-    }));
+    ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
+                     imported = task(&st, "Imported");
+                     kept->setDetails("changed elsewhere");
+                     st.deleteRecord(gone);
+                 }).ok());
     s->removeDidSaveObserver(token);
 
     // The pending local change went first, as an ordinary save; then the
@@ -483,7 +484,8 @@ TEST_F(DuplicateRemovalTest, ImportObserversHearOnceAndTheBadgeIsUpdated)
     ObjectStore *s = store();
     int imports = 0;
     s->observeImport([&](const DidSaveInfo &) { ++imports; });
-    ASSERT_FALSE(s->applyExternalChanges([](ObjectStore &st) { st.create<EntityTask>()->setTitle("x"); }));
+    ASSERT_TRUE(
+        s->applyExternalChanges([](ObjectStore &st) { st.create<EntityTask>()->setTitle("x"); }).ok());
     EXPECT_EQ(imports, 1);
     EXPECT_EQ(badgeUpdates, 1);
 }

@@ -47,7 +47,7 @@ protected:
         report->setDelegateToUser(anna);
         report->addTagsObject(tag);
         repertoire->setPriority(0);
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE(store()->save().ok());
     }
     void TearDown() override
     {

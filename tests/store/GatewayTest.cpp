@@ -27,14 +27,14 @@ TEST_F(StoreFixture, SaveContextWithNothingToSaveWritesNothing)
 {
     int didSaves = 0;
     store()->observeDidSave([&](const DidSaveInfo &) { ++didSaves; });
-    EXPECT_FALSE(DBWorker::saveContext());
+    EXPECT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(didSaves, 0);
 }
 
 TEST_F(StoreFixture, GetObjectFromIdRoundTripAndTypedForm)
 {
     auto *task = store()->create<EntityTask>();
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     const QString id = DBWorker::getIdFromObject(task);
     EXPECT_EQ(DBWorker::getObjectFromId(id), task);
     EXPECT_EQ(DBWorker::getObjectFromId<EntityTask>(id), task);

@@ -60,7 +60,7 @@ TEST_P(RelationshipTest, BothEndsHoldThroughSaveReopenAndDelete)
     link(a, p.rel, b);
     EXPECT_TRUE(linked(a, p.rel, b));
     EXPECT_TRUE(linked(b, d.inverse, a));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     const qint64 pa = a->primaryKey(), pb = b->primaryKey();
 
     restart();
@@ -76,7 +76,7 @@ TEST_P(RelationshipTest, BothEndsHoldThroughSaveReopenAndDelete)
     EXPECT_FALSE(b->isDeleted());
     EXPECT_FALSE(linked(b, d.inverse, a));
     EXPECT_FALSE(linked(a, p.rel, b));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     restart();
     EXPECT_EQ(store()->recordWithPrimaryKey(p.entity, pa), nullptr);
     b = store()->recordWithPrimaryKey(d.target, pb);
@@ -109,7 +109,7 @@ TEST_F(StoreFixture, DeletedRecordKeepsItsValuesAndIgnoresSetters)
 {
     auto *task = store()->create<EntityTask>();
     task->setTitle(QStringLiteral("Report"));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     store()->deleteRecord(task);
     task->setTitle(QStringLiteral("Other"));
     EXPECT_TRUE(task->isDeleted());
@@ -128,7 +128,7 @@ TEST_F(StoreFixture, ValuesSurviveReopenWithAbsenceKept)
     task->setDueSomeDay(true);
     task->setColorCalendarR(0.25);
     const qint64 pk = task->primaryKey();
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     restart();
     auto *t = static_cast<EntityTask *>(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pk));
     ASSERT_TRUE(t);
@@ -142,11 +142,62 @@ TEST_F(StoreFixture, ValuesSurviveReopenWithAbsenceKept)
     EXPECT_DOUBLE_EQ(t->colorCalendarR(), 0.25);
 }
 
+TEST_F(StoreFixture, SavesOfChangedValuesKeepEveryOtherValueOfTheRow)
+{
+    // A save writes only what changed: each step below changes a few values
+    // (texts, numbers, absence, a link, a link removed) of rows saved before,
+    // and every value of every row must read back after a restart.
+    auto *home = store()->create<EntityCategory>();
+    auto *work = store()->create<EntityCategory>();
+    auto *a = store()->create<EntityTask>();
+    auto *b = store()->create<EntityTask>();
+    a->setTitle(QStringLiteral("A"));
+    a->setDetails(QStringLiteral("first"));
+    a->setPriority(1);
+    a->setPosition(1);
+    a->setCategory(home);
+    b->setTitle(QStringLiteral("B"));
+    b->setPosition(2);
+    ASSERT_TRUE((store()->save()).ok());
+
+    a->setPosition(2);
+    b->setPosition(1);
+    ASSERT_TRUE((store()->save()).ok());
+    a->setCategory(work);
+    b->setDetails(QStringLiteral("second"));
+    b->setCategory(home);
+    ASSERT_TRUE((store()->save()).ok());
+    a->setNull(EntityTask::Attr::details);
+    b->setTitle(QStringLiteral("B2"));
+    b->setCategory(nullptr);
+    ASSERT_TRUE((store()->save()).ok());
+    // A change made and undone before the save writes nothing wrong either.
+    a->setPriority(3);
+    a->setPriority(1);
+    ASSERT_TRUE((store()->save()).ok());
+
+    const qint64 pa = a->primaryKey(), pb = b->primaryKey(), pw = work->primaryKey();
+    restart();
+    auto *ra = static_cast<EntityTask *>(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pa));
+    auto *rb = static_cast<EntityTask *>(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pb));
+    ASSERT_TRUE(ra && rb);
+    EXPECT_EQ(ra->title(), QStringLiteral("A"));
+    EXPECT_TRUE(ra->details().isNull());
+    EXPECT_EQ(ra->priority(), 1);
+    EXPECT_EQ(ra->position(), 2);
+    ASSERT_TRUE(ra->category());
+    EXPECT_EQ(ra->category()->primaryKey(), pw);
+    EXPECT_EQ(rb->title(), QStringLiteral("B2"));
+    EXPECT_EQ(rb->details(), QStringLiteral("second"));
+    EXPECT_EQ(rb->position(), 1);
+    EXPECT_EQ(rb->category(), nullptr);
+}
+
 TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfTheirStore)
 {
     auto *a = store()->create<EntityTask>();
     auto *b = store()->create<EntityTask>();
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     const QString idA = a->identifier();
     const QString idB = b->identifier();
     EXPECT_TRUE(
@@ -156,12 +207,12 @@ TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfT
     EXPECT_EQ(store()->recordForIdentifier(idA)->identifier(), idA);
     store()->deleteRecord(store()->recordForIdentifier(idB));
     EXPECT_EQ(store()->recordForIdentifier(idB), nullptr);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
 
     restart();
     EXPECT_EQ(store()->recordForIdentifier(idB), nullptr);
     auto *c = store()->create<EntityTask>();
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     EXPECT_NE(c->identifier(), idB);
     EXPECT_NE(c->identifier(), idA);
 
@@ -182,7 +233,7 @@ TEST_F(StoreFixture, IdentifiersAreStableNeverReusedAndResolveOnlyLiveRecordsOfT
         EXPECT_EQ(store()->recordForIdentifier(garbage), nullptr) << garbage.toStdString();
 
     // The other store never resolves this one's identifiers.
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     EXPECT_EQ(store()->recordForIdentifier(idA), nullptr);
 }
 
@@ -191,7 +242,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     ObjectStore *s = store();
     auto *kept = s->create<EntityNote>();
     kept->setTitle(QStringLiteral("kept"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     ASSERT_EQ(sqlite3_exec(s->handle(),
                            "CREATE TRIGGER boom BEFORE INSERT ON \"EntityNote\" WHEN NEW.title = 'boom' "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END",
@@ -211,7 +262,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     s->observeDidSave([&](const DidSaveInfo &) { ++didSaves; });
 
     const StoreError err = s->save();
-    ASSERT_TRUE(err);
+    ASSERT_TRUE(err.failed());
     EXPECT_TRUE(err.message.contains(QStringLiteral("refused")));
     EXPECT_EQ(didSaves, 0);
     EXPECT_TRUE(s->hasChanges());
@@ -220,7 +271,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     EXPECT_EQ(fileBytes(s->path() + QStringLiteral("-wal")), walBefore);
 
     ASSERT_EQ(sqlite3_exec(s->handle(), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(didSaves, 1);
     EXPECT_FALSE(s->hasChanges());
     const QString idTask = task->identifier(), idKept = kept->identifier(), idBad = bad->identifier();
@@ -236,7 +287,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     auto *cat = s->create<EntityCategory>();
     auto *task = s->create<EntityTask>();
     auto *gone = s->create<EntityTask>();
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     std::vector<DidSaveInfo> seen;
     s->observeDidSave([&](const DidSaveInfo &info) {
@@ -244,7 +295,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
         EXPECT_FALSE(info.store->hasChanges());
         if (seen.size() == 1) {
             info.store->create<EntityNote>();
-            EXPECT_FALSE(info.store->save()); // the store is clean: a handler may save
+            EXPECT_TRUE(info.store->save().ok()); // the store is clean: a handler may save
         }
     });
     task->setPosition(3);
@@ -252,7 +303,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     s->deleteRecord(gone);
     auto *fresh = s->create<EntityTask>();
     fresh->setTitle(QStringLiteral("new"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
 
     ASSERT_EQ(seen.size(), 2u);
     const DidSaveInfo &first = seen[0];
@@ -270,7 +321,7 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     EXPECT_EQ(seen[1].inserted.size(), 1u);
 
     // Nothing to save: no did-save.
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(seen.size(), 2u);
     task->setPosition(3); // the same value is no change
     EXPECT_FALSE(s->hasChanges());
@@ -343,7 +394,7 @@ TEST_F(OpenErrorTest, SecondOpenerIsRefusedWhileTheFirstHoldsTheStore)
     EXPECT_EQ(err.code, StoreError::Locked);
     EXPECT_FALSE(second.isOpen());
     restart();
-    EXPECT_FALSE(second.open(StoreStacks::userStorePath()));
+    EXPECT_TRUE(second.open(StoreStacks::userStorePath()).ok());
 }
 
 TEST_F(StoreFixture, ReplaceStoreFileReloadsTheGraphAndRetiresOldRecords)
@@ -353,22 +404,22 @@ TEST_F(StoreFixture, ReplaceStoreFileReloadsTheGraphAndRetiresOldRecords)
     QDir().mkpath(FileManager::appFolderURL());
     {
         ObjectStore other(StoreSchema::schema());
-        ASSERT_FALSE(other.open(source));
+        ASSERT_TRUE(other.open(source).ok());
         other.create<EntityCategory>()->setTitle(QStringLiteral("From sample"));
-        ASSERT_FALSE(other.save());
+        ASSERT_TRUE(other.save().ok());
     }
     QFile::setPermissions(source, QFileDevice::ReadOwner);
     ObjectStore *s = store();
     auto *old = s->create<EntityTask>();
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     const StoreError replaced = s->replaceStoreFile(source);
-    ASSERT_FALSE(replaced) << replaced.message.toStdString();
+    ASSERT_TRUE(replaced.ok()) << replaced.message.toStdString();
     EXPECT_TRUE(old->isDeleted()); // still allocated
     ASSERT_EQ(s->all<EntityCategory>().size(), 1u);
     EXPECT_EQ(s->all<EntityCategory>()[0]->title(), QStringLiteral("From sample"));
     EXPECT_TRUE(s->all<EntityTask>().empty());
     s->create<EntityTask>();
-    EXPECT_FALSE(s->save()); // the copy is writable
+    EXPECT_TRUE(s->save().ok()); // the copy is writable
 }
 
 TEST_F(StoreFixture, ReplacingFromAMissingFileKeepsTheStoreOpenAndUnchanged)
@@ -376,7 +427,7 @@ TEST_F(StoreFixture, ReplacingFromAMissingFileKeepsTheStoreOpenAndUnchanged)
     ObjectStore *s = store();
     auto *task = s->create<EntityTask>();
     task->setTitle(QStringLiteral("mine"));
-    ASSERT_FALSE(s->save());
+    ASSERT_TRUE(s->save().ok());
     const StoreError err =
         s->replaceStoreFile(FileManager::appFolderURL() + QStringLiteral("/missing.sqlite"));
     EXPECT_EQ(err.code, StoreError::CopyFailed);
@@ -385,4 +436,64 @@ TEST_F(StoreFixture, ReplacingFromAMissingFileKeepsTheStoreOpenAndUnchanged)
     restart();
     ASSERT_EQ(store()->all<EntityTask>().size(), 1u);
     EXPECT_EQ(store()->all<EntityTask>()[0]->title(), QStringLiteral("mine"));
+}
+
+// A kept maximum answers what a scan of the live records would, through every
+// change that can move it: inserts, values set and cleared, the condition's
+// own attributes changing, deletes, saves and a reload.
+TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
+{
+    using A = EntityTask::Attr;
+    ObjectStore *s = store();
+    const auto counts = [](const Record *r) { return r->integer(A::type) == 0 && r->isNull(A::startDate); };
+    const auto scan = [&]() -> std::optional<qint64> {
+        std::optional<qint64> best;
+        for (Record *r : s->records(EntityTask::EntityIndex))
+            if (!r->isNull(A::position) && counts(r))
+                best = std::max(best.value_or(r->integer(A::position)), r->integer(A::position));
+        return best;
+    };
+    const int index =
+        s->addKeptMaximum("inbox", EntityTask::EntityIndex, A::position, {A::type, A::startDate}, counts);
+    EXPECT_EQ(s->addKeptMaximum("inbox", EntityTask::EntityIndex, A::position, {}, nullptr), index);
+    EXPECT_EQ(s->keptMaximumIndex("inbox"), index);
+    EXPECT_EQ(s->keptMaximum(index), std::nullopt);
+
+    auto *a = s->create<EntityTask>();
+    auto *b = s->create<EntityTask>();
+    auto *c = s->create<EntityTask>();
+    const QDateTime someDay(QDate(2026, 5, 6), QTime(9, 0));
+    const struct {
+        const char *step;
+        std::function<void()> change;
+        std::optional<qint64> expected;
+    } steps[] = {
+        {"a new record without a value", [] {}, std::nullopt},
+        {"a at 3", [&] { a->setPosition(3); }, 3},
+        {"b at 7", [&] { b->setPosition(7); }, 7},
+        {"c at 7 too", [&] { c->setPosition(7); }, 7},
+        {"b dated: c still holds 7", [&] { b->setStartDate(someDay); }, 7},
+        {"c becomes an appointment", [&] { c->setType(1); }, 3},
+        {"b undated again", [&] { b->setNull(A::startDate); }, 7},
+        {"b lowered", [&] { b->setPosition(2); }, 3},
+        {"saved", [&] { ASSERT_TRUE((s->save()).ok()); }, 3},
+        {"a deleted", [&] { s->deleteRecord(a); }, 2},
+        {"c a ToDo again", [&] { c->setType(0); }, 7},
+        {"a new one above", [&] { s->create<EntityTask>()->setPosition(40); }, 40},
+        {"negative values count", [&] { c->setPosition(-5); }, 40},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.change();
+        EXPECT_EQ(s->keptMaximum(index), step.expected);
+        EXPECT_EQ(s->keptMaximum(index), scan());
+    }
+
+    // A reload reads the records afresh.
+    ASSERT_TRUE((s->save()).ok());
+    const QString path = s->path();
+    s->close();
+    ASSERT_TRUE((s->open(path)).ok());
+    EXPECT_EQ(s->keptMaximum(index), 40);
+    EXPECT_EQ(s->keptMaximum(index), scan());
 }

@@ -102,7 +102,7 @@ TEST_F(PhotoFilesTest, FolderByStoreState)
     saved("cloud", QStringLiteral("c.png"));
     EXPECT_TRUE(QFileInfo::exists(cloud.path() + QStringLiteral("/Documents/Vantorel Images/c.png")));
 
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     EXPECT_EQ(IcloudManager::stateDB(), -1);
     EXPECT_EQ(IcloudManager::imageUrl(), local);
     saved("sample", QStringLiteral("s.png"));

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "platform/NotificationCenter.h"
 #include "store/EntityTask.h"
 
 #include <QFileInfo>
@@ -42,11 +43,11 @@ TEST_F(StoreFixture, SwitchingBackReturnsTheSameUserStoreWithItsPendingChanges)
 {
     ObjectStore *user = store();
     auto *task = user->create<EntityTask>();
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     ObjectStore *sample = store();
     EXPECT_NE(sample, user);
     EXPECT_TRUE(sample->all<EntityTask>().empty());
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 0);
+    StoreStacks::switchTo(StoreStacks::User);
     EXPECT_EQ(store(), user);
     EXPECT_TRUE(task->isInserted());
 }
@@ -55,7 +56,7 @@ TEST_F(StoreFixture, ResetUserStoreReopensFromTheFile)
 {
     auto *task = store()->create<EntityTask>();
     task->setTitle(QStringLiteral("saved"));
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     StoreStacks::resetUserStore();
     ASSERT_EQ(store()->all<EntityTask>().size(), 1u);
     EXPECT_EQ(store()->all<EntityTask>()[0]->title(), QStringLiteral("saved"));
@@ -69,4 +70,52 @@ TEST_F(StoreFixture, AppFolderAndSubFolders)
     EXPECT_TRUE(FileManager::createFolder(QStringLiteral("Vantorel Images")));
     EXPECT_FALSE(FileManager::createFolder(QStringLiteral("Vantorel Images")));
     EXPECT_FALSE(FileManager::createFolder(QStringLiteral("a/b"))); // no missing parents
+}
+
+TEST_F(StoreFixture, AStoreThatCannotBeOpenedIsReportedOnceAndNotRetried)
+{
+    QDir().mkpath(FileManager::appFolderURL());
+    QFile f(StoreStacks::userStorePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+
+    const StoreError err = StoreStacks::openActiveStore();
+    EXPECT_EQ(err.code, StoreError::Corrupt);
+    EXPECT_TRUE(err.failed());
+    EXPECT_EQ(store(), nullptr);
+    EXPECT_EQ(store(), nullptr);
+    ASSERT_EQ(openFailures.size(), 1u);
+    EXPECT_EQ(openFailures[0].code, StoreError::Corrupt);
+
+    // The other stack is not affected.
+    StoreStacks::switchTo(StoreStacks::Sample);
+    EXPECT_TRUE(StoreStacks::openActiveStore().ok());
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(store()->path(), StoreStacks::sampleStorePath());
+}
+
+TEST_F(StoreFixture, TheSwitchHoldsTheActiveStoreAndPostsOnlyAChange)
+{
+    QObject observer;
+    int posted = 0;
+    NotificationCenter::defaultCenter().observe(QStringLiteral("ActiveStoreChanged"), &observer,
+                                                [&](const Notification &) { ++posted; });
+    ObjectStore *user = store();
+    ASSERT_NE(user, nullptr);
+    StoreStacks::switchTo(StoreStacks::User);
+    EXPECT_EQ(posted, 0);
+    StoreStacks::switchTo(StoreStacks::Sample);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(UserDefaults::standard().integerForKey(QStringLiteral("valueSwitchDatabase")), 1);
+    EXPECT_TRUE(StoreStacks::sampleActive());
+    EXPECT_EQ(store()->path(), StoreStacks::sampleStorePath());
+
+    // Writing the default behind the switch's back does not move the store.
+    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 0);
+    EXPECT_EQ(store()->path(), StoreStacks::sampleStorePath());
+
+    StoreStacks::switchTo(StoreStacks::User);
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(store(), user);
 }

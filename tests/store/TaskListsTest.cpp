@@ -96,7 +96,7 @@ protected:
 
         for (auto &s : tasks)
             make(s);
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE(store()->save().ok());
     }
     void TearDown() override
     {
@@ -255,7 +255,7 @@ TEST_F(TaskListsTest, DropInAFilteredInboxRenumbersTheTasksItHides)
     auto *d = store()->create<EntityTask>();
     d->setTitle(QStringLiteral("Inbox D"));
     d->setPosition(4);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     const std::vector<EntityTask *> shown{t("Inbox A"), c, d};
     DBWorker::newPositionInboxTask({2}, 0, shown); // D before A
     EXPECT_EQ(titles(DBWorker::allInboxTasks()), (QStringList{"Inbox D", "Inbox A", "Inbox B", "Inbox C"}));
@@ -324,7 +324,7 @@ TEST_P(InboxDragTest, MovesBeforeTheDropRowAndRenumbers)
         t->setPosition(10 * (i + 1));
         shown.push_back(t);
     }
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     int posted = 0;
     QObject owner;
     NotificationCenter::defaultCenter().observe(QStringLiteral("PositionInboxTask"), &owner,
@@ -480,7 +480,7 @@ class HideTest : public StoreFixture, public ::testing::WithParamInterface<HideC
 TEST_P(HideTest, HiddenByCalendarChoice)
 {
     const HideCase c = GetParam();
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), c.sample ? 1 : 0);
+    StoreStacks::switchTo(c.sample ? StoreStacks::Sample : StoreStacks::User);
     int asked = 0;
     StoreHooks::chosenCalendarIdentifiers = [&] {
         ++asked;

@@ -37,7 +37,7 @@ protected:
         t->setTitle(title);
         t->setAlert(alert);
         t->setSecondAlert(second);
-        EXPECT_FALSE(store()->save());
+        EXPECT_TRUE(store()->save().ok());
         return t;
     }
     void schedule(const EntityTask *t)

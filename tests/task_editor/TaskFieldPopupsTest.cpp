@@ -64,10 +64,17 @@ protected:
                                                                   : item.title);
         return out;
     }
+    // Chooses the fake's calendars by identifier; the choice names them by
+    // their identifier texts.
     void chooseCalendars(const QStringList &ids)
     {
+        QStringList texts;
+        for (const QString &id : ids)
+            for (const SystemCalendar &c : calendar.calendarList)
+                if (c.identifier == id)
+                    texts << CalendarEvent::identifierOfCalendar(c);
         UserDefaults::standard().setValue(QStringLiteral("savedChooseCalendars"),
-                                          ids.join(QString::fromUtf8("\u03a9")));
+                                          texts.join(QString::fromUtf8("\u03a9")));
     }
 
     QMTask task;
@@ -89,7 +96,7 @@ TEST_F(TaskFieldPopupsTest, CategoryItemsSelectionAndPreviewWithAndWithoutSample
         {true, {"Errands", "Work"}, "Errands"},
     };
     for (const Case &c : cases) {
-        UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), c.sample ? 1 : 0);
+        StoreStacks::switchTo(c.sample ? StoreStacks::Sample : StoreStacks::User);
         category("Work", 6);
         category("Errands", 7);
         for (TaskEditorKind kind : kinds) {
@@ -103,8 +110,9 @@ TEST_F(TaskFieldPopupsTest, CategoryItemsSelectionAndPreviewWithAndWithoutSample
             EXPECT_TRUE(content.items.front().circle.has_value());
             if (kind == TaskEditorKind::Panel) {
                 EXPECT_EQ(p->preview().category, c.preview);
-                if (!c.sample)
+                if (!c.sample) {
                     EXPECT_EQ(p->preview().categoryColor, QMColor::colorNone());
+                }
             }
             // Item 0 is no category outside the sample, the first one inside.
             p->changeCategory(0);
@@ -181,7 +189,7 @@ TEST_F(TaskFieldPopupsTest, CalendarsOfTwoSourcesAreGroupedUnderHeadings)
     // The system's default is selected, named in the copy and remembered.
     EXPECT_EQ(content.selected, 2);
     EXPECT_EQ(task.typeCalendarID(), "Work");
-    EXPECT_EQ(UserDefaults::standard().stringForKey("defaultCalendar"), "work");
+    EXPECT_EQ(UserDefaults::standard().stringForKey("defaultCalendar"), "Work");
     // Headings and separators choose nothing; item i is always entry i.
     for (int heading : {0, 3, 4}) {
         p->changeCalendar(heading);
@@ -198,7 +206,7 @@ TEST_F(TaskFieldPopupsTest, DefaultCalendarMustBeAmongTheChosenOnes)
     calendar.twoSources();
     calendar.access = true;
     chooseCalendars({"home"});
-    UserDefaults::standard().setValue("defaultCalendar", "work");
+    UserDefaults::standard().setValue("defaultCalendar", "Work");
     auto p = popups(TaskEditorKind::NewTask);
     p->fillCalendar();
     EXPECT_EQ(titles(p->content(TaskRow::Calendar)), (std::vector<QString>{"[iCloud]", "Home"}));

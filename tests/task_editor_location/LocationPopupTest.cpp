@@ -86,7 +86,7 @@ protected:
         l->setTitle(title);
         l->setLatitude(lat);
         l->setLongitude(lon);
-        EXPECT_FALSE(store()->save());
+        EXPECT_TRUE(store()->save().ok());
         return l;
     }
     void open()

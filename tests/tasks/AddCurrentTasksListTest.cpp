@@ -1,4 +1,7 @@
 #include "store/StoreFixture.h"
+#include "support/FakeCalendarBridge.h"
+
+#include "calendar_sync/CalendarEvent.h"
 
 #include "platform/Clock.h"
 #include "store/EntityContacts.h"
@@ -33,6 +36,7 @@ protected:
     void TearDown() override
     {
         Clock::reset();
+        CalendarEvent::setBridge(nullptr);
         StoreHooks::reset();
         StoreFixture::TearDown();
     }
@@ -66,7 +70,7 @@ TEST_F(AddCurrentTasksListTest, ProjectOffersOpenTitledTasksOfNoOtherProject)
     task("");
     task("Elsewhere")->setProject(other);
     task("Ours")->setProject(project);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     EXPECT_EQ(offered(project), (QStringList{"Loose", "Ours"}));
 
     // The done task is not listed, yet stays attached after Done.
@@ -138,7 +142,7 @@ TEST_F(AddCurrentTasksListTest, ProjectDateWindowByWholeDays)
             t->setStartDate(c.taskStart);
         if (c.taskDue.isValid())
             t->setDueDate(c.taskDue);
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE(store()->save().ok());
         EXPECT_EQ(offered(project).contains("Candidate"), c.offered) << c.name;
     }
 }
@@ -150,7 +154,7 @@ TEST_F(AddCurrentTasksListTest, ContactTakesEveryTaskAndDoneMovesTheDelegate)
     auto *theirs = task("Theirs");
     theirs->setDelegateToUser(bert);
     task("Done one", TaskStatusDone)->setProject(other);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     EXPECT_EQ(offered(anna), (QStringList{"Done one", "Theirs"}));
     AddCurrentTasksList list;
     list.setObject(anna);
@@ -166,9 +170,11 @@ TEST_F(AddCurrentTasksListTest, ReadOnlyTasksLeaveOnlyWithCalendarAccess)
     auto *locked = task("Locked");
     locked->setAllowsContentModifications(false);
     task("Unflagged");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     EXPECT_EQ(offered(project), (QStringList{"Locked", "Unflagged"}));
-    StoreHooks::hasCalendarAccess = [] { return true; };
+    FakeCalendarBridge calendar;
+    calendar.access = true;
+    CalendarEvent::setBridge(&calendar);
     EXPECT_EQ(offered(project), QStringList{"Unflagged"});
 }
 
@@ -190,7 +196,7 @@ TEST_F(AddCurrentTasksListTest, TasksOfOneEventToggleTogetherAndSearchKeepsTheCh
     auto *c = task("Gamma");
     a->setCalendarID("event-1");
     b->setCalendarID("event-1");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     AddCurrentTasksList list;
     list.setObject(project);
     list.getAllData();
@@ -221,7 +227,7 @@ TEST_F(AddCurrentTasksListTest, WithoutDoneNothingChanges)
     auto *ours = task("Ours");
     ours->setProject(project);
     task("Loose");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     {
         AddCurrentTasksList list;
         list.setObject(project);

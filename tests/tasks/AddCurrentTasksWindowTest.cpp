@@ -20,7 +20,7 @@ protected:
         ours = task("Ours");
         ours->setProject(project);
         paint = task("Buy paint");
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE(store()->save().ok());
         NotificationCenter::defaultCenter().observe(QStringLiteral("AddCurrentTasksWindowDone"), &observer,
                                                     [this](const Notification &) { ++posts; });
     }

@@ -53,7 +53,7 @@ protected:
     }
     CategoriesViewController *show()
     {
-        EXPECT_FALSE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().ok());
         screen.reset();
         screen = std::make_unique<CategoriesViewController>(&listArea);
         screen->resize(900, 600);

@@ -95,7 +95,7 @@ TEST_F(TaskFilterEditorTest, RepeatedTitlesStayApartByPosition)
     auto *third = store()->create<EntityProject>();
     third->setTitle("Launch");
     plain->setProject(third);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     auto editor = open();
     const QList<TaskFilterItem> &items = editor->items(TaskFilterEditor::Project);
     ASSERT_EQ(items.size(), 5);
@@ -116,13 +116,13 @@ TEST_F(TaskFilterEditorTest, ReferencesOfDeletedRecordsSelectAllAndAreDropped)
     gone->setTitle("Gone");
     auto *anna = contact("Anna");
     auto *bert = contact("Bert");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     auto editor = open();
     editor->changePopUp(TaskFilterEditor::Project, 2);
     editor->pickListDone(TaskFilterEditor::Delegate, {anna->identifier(), bert->identifier()}, false);
     store()->deleteRecord(gone);
     store()->deleteRecord(bert);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     auto again = open();
     EXPECT_EQ(again->shown().popUps[TaskFilterEditor::Project], 0);
     EXPECT_EQ(again->shown().chosen[TaskFilterEditor::Delegate], QStringList{anna->identifier()});

@@ -29,7 +29,7 @@ protected:
         plain = task("Plain");
         located = task("Located");
         located->setLocation(office);
-        ASSERT_FALSE(store()->save());
+        ASSERT_TRUE(store()->save().ok());
     }
     void TearDown() override
     {

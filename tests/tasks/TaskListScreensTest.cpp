@@ -88,7 +88,7 @@ protected:
     }
     template <class S> S *show()
     {
-        EXPECT_FALSE(DBWorker::saveContext());
+        EXPECT_TRUE(DBWorker::saveContext().ok());
         screen.reset();
         auto *s = new S(&listArea);
         screen.reset(s);
@@ -356,7 +356,7 @@ TEST_F(TaskListScreensTest, SampleStoreHidesCalendarsButKeepsItsPlace)
     EXPECT_TRUE(today->buttonCalendars()->isEnabled());
     const int x = today->buttonCalendars()->x();
     screen.reset();
-    UserDefaults::standard().setValue("valueSwitchDatabase", 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     ASSERT_TRUE(DBWorker::isSample());
     auto *sample = show<TodayViewController>();
     EXPECT_FALSE(sample->buttonCalendars()->isVisibleTo(sample->toolBarView()));

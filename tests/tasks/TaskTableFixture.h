@@ -27,5 +27,5 @@ protected:
     {
         return storedTask(title, 0, QDateTime(), due);
     }
-    void saveStore() { ASSERT_FALSE(DBWorker::saveContext()); }
+    void saveStore() { ASSERT_TRUE(DBWorker::saveContext().ok()); }
 };

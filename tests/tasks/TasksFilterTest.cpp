@@ -117,7 +117,7 @@ TEST_F(TasksFilterTest, DelegatePickListAllNoneAndThree)
     contact("Bert");
     contact("Cleo");
     contact("Dora");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     TaskFilterController *c = openPopover();
     PopUpContact *pick = c->popUpContacts;
     // The first-run "±#" opens with every contact marked.
@@ -159,13 +159,13 @@ TEST_F(TasksFilterTest, DeletedReferenceSelectsAll)
 {
     auto *p = store()->create<EntityProject>();
     p->setTitle("Gone");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     TaskFilterController *c = openPopover();
     choose(c->popUpButtonProject, 2);
     EXPECT_EQ(storedValue(0, "Project"), QVariant(p->identifier()));
     button->closePopover();
     store()->deleteRecord(p);
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     QTest::qWait(5);
     c = openPopover();
     EXPECT_EQ(c->popUpButtonProject->selectIndex(), 0);
@@ -223,7 +223,7 @@ TEST_F(TasksFilterTest, EachOpeningBuildsNewContentFromTheStore)
     button->closePopover();
     auto *home = store()->create<EntityLocation>();
     home->setTitle("Home");
-    ASSERT_FALSE(store()->save());
+    ASSERT_TRUE(store()->save().ok());
     QTest::qWait(5);
     TaskFilterController *second = openPopover();
     EXPECT_NE(second, firstPtr.data());

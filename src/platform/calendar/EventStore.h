@@ -51,6 +51,9 @@ public:
     // own dates (a series once, by its first instance; overrides apart).
     // One UID in two files or calendars gives both; they are never merged.
     virtual QList<Event> eventsWithExternalIdentifier(const QString &uid) = 0;
+    // Every stored event of one calendar at its own dates, whatever the date
+    // (a series once; its overrides apart, naming the same file).
+    virtual QList<Event> storedEvents(const QString &calendarIdentifier) = 0;
 
     // An unsaved event of the calendar; saving one without a calendar fails.
     virtual Event newEvent(const QString &calendarIdentifier) = 0;

@@ -82,6 +82,16 @@ QList<Event> InMemoryEventStore::eventsWithExternalIdentifier(const QString &uid
     return out;
 }
 
+QList<Event> InMemoryEventStore::storedEvents(const QString &calendarIdentifier)
+{
+    QList<Event> out;
+    for (const Event &e : eventList) {
+        if (e.calendarIdentifier == calendarIdentifier)
+            out << e;
+    }
+    return out;
+}
+
 Event InMemoryEventStore::newEvent(const QString &calendarIdentifier)
 {
     Event e;

@@ -30,6 +30,7 @@ public:
     QList<Event> events(const QDateTime &start, const QDateTime &end,
                         const QStringList &calendarIdentifiers) override;
     QList<Event> eventsWithExternalIdentifier(const QString &uid) override;
+    QList<Event> storedEvents(const QString &calendarIdentifier) override;
 
     Event newEvent(const QString &calendarIdentifier) override;
     bool save(Event &event, int span, bool commit, QString *error) override;

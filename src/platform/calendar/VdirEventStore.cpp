@@ -304,6 +304,25 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     }
 }
 
+void VdirEventStore::unindexFile(const QString &calendar, const QString &fileName)
+{
+    const CalendarFolder *f = folder(calendar);
+    if (!f)
+        return;
+    const auto entry = f->files.find(fileName);
+    if (entry == f->files.end() || !entry->second.parsed)
+        return;
+    const std::pair<QString, QString> place{calendar, fileName};
+    for (const QString &uid : entry->second.parsed->uids()) {
+        const auto it = m_uidIndex.find(uid);
+        if (it == m_uidIndex.end())
+            continue;
+        it->removeAll(place);
+        if (it->isEmpty())
+            m_uidIndex.erase(it);
+    }
+}
+
 void VdirEventStore::rebuildUidIndex()
 {
     m_indexDirty = false;
@@ -449,6 +468,22 @@ QList<Event> VdirEventStore::eventsWithExternalIdentifier(const QString &uid)
             if (e.uid == uid)
                 out << withContext(e, *f, fileName);
         }
+    }
+    return out;
+}
+
+QList<Event> VdirEventStore::storedEvents(const QString &calendarIdentifier)
+{
+    ensureScanned();
+    QList<Event> out;
+    const CalendarFolder *f = folder(calendarIdentifier);
+    if (!f)
+        return out;
+    for (const auto &[name, entry] : f->files) {
+        if (!entry.parsed)
+            continue;
+        for (const Event &e : entry.parsed->storedEvents())
+            out << withContext(e, *f, name);
     }
     return out;
 }
@@ -780,8 +815,8 @@ bool VdirEventStore::commit(QString *error)
                 errors << message;
                 continue;
             }
+            unindexFile(from, p.fileName);
             fromFolder->files.erase(p.fileName);
-            m_indexDirty = true;
             continue;
         }
         if (p.existed && from != p.calendar) {
@@ -789,6 +824,7 @@ bool VdirEventStore::commit(QString *error)
                 errors << message;
                 continue;
             }
+            unindexFile(from, p.fileName);
             fromFolder->files.erase(p.fileName);
             toFolder = folder(p.calendar);
         }
@@ -797,14 +833,17 @@ bool VdirEventStore::commit(QString *error)
             errors << message;
             continue;
         }
-        // Our own write: the cache takes its stat and tree, nothing is re-read.
+        // Our own write: the cache takes its stat and tree, nothing is re-read;
+        // the UID index learns the file's UIDs alone.
+        unindexFile(p.calendar, p.targetName);
         FileEntry &entry = toFolder->files[p.targetName];
         entry.stat = written;
         entry.parsed = p.content;
         entry.unreadable = false;
         entry.windows.clear();
         entry.seen = m_scanGeneration;
-        m_indexDirty = true;
+        for (const QString &uid : p.content->uids())
+            m_uidIndex[uid].append({p.calendar, p.targetName});
     }
     for (CalendarFolder &f : m_calendars) {
         f.calendar.readErrors = f.listingFailed;

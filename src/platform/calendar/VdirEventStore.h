@@ -38,6 +38,7 @@ public:
     QList<Event> events(const QDateTime &start, const QDateTime &end,
                         const QStringList &calendarIdentifiers) override;
     QList<Event> eventsWithExternalIdentifier(const QString &uid) override;
+    QList<Event> storedEvents(const QString &calendarIdentifier) override;
 
     Event newEvent(const QString &calendarIdentifier) override;
     bool save(Event &event, int span, bool commit, QString *error) override;
@@ -111,6 +112,8 @@ protected:
     QList<CalendarSource> m_sources;
     QList<CalendarFolder> m_calendars;
     QHash<QString, QList<std::pair<QString, QString>>> m_uidIndex; // UID -> (calendar, file)
+    // Takes the file's UIDs (as last parsed) out of the index.
+    void unindexFile(const QString &calendar, const QString &fileName);
     bool m_scanned = false;
     bool m_indexDirty = true;
     quint64 m_scanGeneration = 0;

@@ -1,4 +1,5 @@
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,12 +9,57 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace
 {
 // "QmSt": marks a file as a Quillmate store.
 constexpr int kApplicationId = 0x516d5374;
+
+// Room for a kind's records at load: its rows and an eighth more, so that the
+// inserts of a session rarely grow (and so copy) its arrays.
+size_t withHeadroom(size_t rows)
+{
+    return rows + rows / 8 + 64;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a file or folder cannot be written (an errno value), or 0. A path on a
+// file system mounted read-only, one the user may not write, and one without
+// any write permission (marked read-only: also for an administrator, whom
+// the permissions do not stop) all count.
+int unwritableReason(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct statvfs fs {
+    };
+    if (::statvfs(p.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        return EROFS;
+    if (::access(p.constData(), W_OK) != 0)
+        return errno == ENOENT ? 0 : errno;
+    struct stat st {
+    };
+    if (::stat(p.constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    return 0;
+}
+
+bool diskFull(const QString &folder)
+{
+    struct statvfs fs {
+    };
+    return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0;
+}
 
 QByteArray quoted(const QString &name)
 {
@@ -109,6 +155,36 @@ struct ObjectStore::Statements {
     }
 };
 
+// A kept maximum (addKeptMaximum): the values of the records it counts.
+struct ObjectStore::KeptMaximum {
+    QString name;
+    int entity = 0;
+    int attr = 0;
+    RecordTest counts;
+    bool stale = true;                               // read the records again before answering
+    std::map<qint64, int> values;                    // value -> records holding it
+    std::unordered_map<const Record *, qint64> held; // the records counted, with their value
+
+    void forget(const Record *r)
+    {
+        const auto it = held.find(r);
+        if (it == held.end())
+            return;
+        const auto v = values.find(it->second);
+        if (--v->second == 0)
+            values.erase(v);
+        held.erase(it);
+    }
+    void count(const Record *r)
+    {
+        if (r->isDeleted() || r->isNull(attr) || (counts && !counts(r)))
+            return;
+        const qint64 v = r->integer(attr);
+        held.emplace(r, v);
+        ++values[v];
+    }
+};
+
 ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::move(schema))
 {
     bumpChangeCount();
@@ -119,6 +195,61 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_textIndex[size_t(e)].resize(m_schema->entity(e).attributes.size());
     makeColumns();
+
+    // The undo log replays through the graph's insides: these operations
+    // change it without being recorded again (the log is replaying).
+    StoreUndoLog::Operations ops;
+    ops.isOpen = [this] { return m_db != nullptr; };
+    ops.retire = [this](Record *r) { deleteRecord(r); };
+    ops.revive = [this](Record *r) {
+        if (!r->isDeleted())
+            return;
+        bumpChangeCount();
+        const int e = r->entityIndex();
+        records(e); // the retired record leaves the live list first
+        if (r->m_flags & Record::DeletePending) {
+            // Its row is still in the file: the pending delete is called off.
+            m_deleted.erase(std::find(m_deleted.begin(), m_deleted.end(), r));
+            r->m_flags &= ~(Record::Deleted | Record::DeletePending);
+        } else {
+            // Never written, or its row is gone: the next save inserts it
+            // again under its own primary key (keys are never given twice).
+            r->m_flags = Record::Inserted;
+            r->m_changed = 0;
+            m_inserted.push_back(r);
+        }
+        r->m_columns->records[r->m_slot] = r;
+        m_byPk[size_t(e)].insert(r->m_pk, r);
+        auto &live = m_live[size_t(e)];
+        live.insert(std::lower_bound(live.begin(), live.end(), r,
+                                     [](const Record *a, const Record *b) { return a->m_pk < b->m_pk; }),
+                    r);
+        const auto &ent = r->entity();
+        for (int a = 0; a < int(ent.attributes.size()); ++a) {
+            const auto &d = ent.attributes[size_t(a)];
+            if (!d.indexed || d.type != AttributeType::Text)
+                continue;
+            if (const QString *shared = indexUpdate(r, a, Record::Value(), r->rawValue(a)))
+                r->m_columns->text[size_t(d.column)][r->m_slot] = *shared;
+        }
+        if (!m_maxima.empty())
+            maximaCount(r); // back among the records a kept maximum counts
+    };
+    ops.assign = [](Record *r, int attr, const Record::Value &v) { r->assign(attr, v); };
+    ops.setToOne = [this](Record *r, int rel, Record *target) {
+        r->toOneSlot(r->entity().relationships[size_t(rel)].slot) = target;
+        noteChanged(r, r->propertyOfRelationship(rel));
+    };
+    ops.editToMany = [this](Record *r, int rel, Record *target, size_t position, bool enters) {
+        auto &v = r->m_toMany[size_t(r->entity().relationships[size_t(rel)].slot)];
+        const auto at = std::find(v.begin(), v.end(), target);
+        if (enters && at == v.end())
+            v.insert(v.begin() + std::ptrdiff_t(std::min(position, v.size())), target);
+        else if (!enters && at != v.end())
+            v.erase(at);
+        noteChanged(r, r->propertyOfRelationship(rel));
+    };
+    StoreUndoLog::attach(this, std::move(ops));
 }
 
 void ObjectStore::makeColumns()
@@ -132,6 +263,7 @@ void ObjectStore::makeColumns()
 ObjectStore::~ObjectStore()
 {
     close();
+    StoreUndoLog::detach(this);
 }
 
 QString ObjectStore::sqliteError() const
@@ -156,17 +288,54 @@ StoreError ObjectStore::open(const QString &path)
     m_path = path;
     const QString shown = QDir::toNativeSeparators(path);
 
+    // Nothing is created before the store is known to be writable: a store
+    // that cannot be written would otherwise open read-only without a word
+    // (and leave empty -wal and -shm files behind).
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const int why = unwritableReason(folder)) {
+        return {StoreError::ReadOnly,
+                QStringLiteral(
+                    "The folder “%1” of the store cannot be written (%2). The store was left unchanged.")
+                    .arg(QDir::toNativeSeparators(folder), systemReason(why))};
+    }
+    if (QFileInfo::exists(path)) {
+        if (const int why = unwritableReason(path)) {
+            return {StoreError::ReadOnly,
+                    QStringLiteral("The store file “%1” cannot be written (%2). It was left unchanged.")
+                        .arg(shown, systemReason(why))};
+        }
+    }
+
     auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     lock->setStaleLockTime(0); // only a lock whose process is gone is stale
     if (!lock->tryLock(0)) {
-        return {
-            StoreError::Locked,
-            QStringLiteral("The store “%1” is in use by another Quillmate process. Close it and try again.")
-                .arg(shown)};
+        switch (lock->error()) {
+        case QLockFile::LockFailedError:
+            return {StoreError::Locked,
+                    QStringLiteral(
+                        "The store “%1” is in use by another Quillmate process. Close it and try again.")
+                        .arg(shown)};
+        case QLockFile::PermissionError:
+            return {StoreError::ReadOnly,
+                    QStringLiteral("The folder “%1” of the store cannot be written (%2). The store was left "
+                                   "unchanged.")
+                        .arg(QDir::toNativeSeparators(folder), systemReason(EACCES))};
+        default:
+            if (diskFull(folder))
+                return {
+                    StoreError::DiskFull,
+                    QStringLiteral("The disk holding the store “%1” is full (%2). Make room on it and open "
+                                   "Quillmate again. The store was left unchanged.")
+                        .arg(shown, systemReason(ENOSPC))};
+            return {StoreError::CannotOpen,
+                    QStringLiteral("The store “%1” could not be locked for this process. The store was left "
+                                   "unchanged.")
+                        .arg(shown)};
+        }
     }
     m_lock = std::move(lock);
     StoreError err = openFile();
-    if (err) {
+    if (err.failed()) {
         if (m_db) {
             m_statements.reset();
             sqlite3_close(m_db);
@@ -239,7 +408,11 @@ StoreError ObjectStore::openFile()
 
     QString why;
     if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
-        return corrupt(why);
+        return writeFailure(corrupt(why));
+    // Room for the pages one save touches (a reorder rewrites thousands of
+    // rows): with SQLite's 2 MB default a large save spills pages to the
+    // file before it commits.
+    exec("PRAGMA cache_size=-16384");
     const int fileVersion = fresh ? 0 : version;
     const auto &steps = m_schema->dataSteps();
     const bool dataSteps = fileVersion > 0 && std::any_of(steps.begin(), steps.end(), [&](const auto &step) {
@@ -247,10 +420,10 @@ StoreError ObjectStore::openFile()
                            });
     // With data steps the file keeps its version until they are written.
     StoreError err = createOrUpgradeSchema(fileVersion, dataSteps);
-    if (err)
-        return err;
+    if (err.failed())
+        return writeFailure(err);
     err = load();
-    if (err || !dataSteps)
+    if (err.failed() || !dataSteps)
         return err;
     return runDataSteps(fileVersion);
 }
@@ -265,7 +438,7 @@ StoreError ObjectStore::runDataSteps(int fileVersion)
     bool written = false;
     if (hasChanges()) {
         const StoreError err = save();
-        written = !err;
+        written = err.ok();
         why = err.message;
     } else {
         written = exec(("PRAGMA user_version = " + QByteArray::number(m_pendingVersion)).constData(), &why);
@@ -416,15 +589,21 @@ StoreError ObjectStore::load()
         }
         sql += " FROM " + quoted(ent.name) + " ORDER BY pk";
         {
-            // Room for every row at once: no re-growth of the arrays.
+            // Room for every row at once and some more: no re-growth of the
+            // arrays while loading, and none on the first inserts after it
+            // (growing reallocates every column of the kind).
             const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
             if (sqlite3_prepare_v2(m_db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
                 sqlite3_step(st) == SQLITE_ROW) {
                 const auto rows = size_t(sqlite3_column_int64(st, 0));
-                m_columns[size_t(e)]->reserve(rows);
-                m_live[size_t(e)].reserve(rows);
-                m_byPk[size_t(e)].reserve(qsizetype(rows));
-                m_owned.reserve(m_owned.size() + rows);
+                const size_t room = withHeadroom(rows);
+                m_columns[size_t(e)]->reserve(room);
+                m_live[size_t(e)].reserve(room);
+                m_byPk[size_t(e)].reserve(qsizetype(room));
+                m_owned.reserve(m_owned.size() + room);
+                for (size_t a = 0; a < ent.attributes.size(); ++a)
+                    if (ent.attributes[a].indexed)
+                        m_textIndex[size_t(e)][a].reserve(qsizetype(room));
             }
             sqlite3_finalize(st);
         }
@@ -528,6 +707,12 @@ StoreError ObjectStore::load()
                 return fail(sqliteError());
         }
     }
+    // Indexes of a few distinct values (categories' titles, calendars) give
+    // back the room reserved for one value per row.
+    for (auto &perEntity : m_textIndex)
+        for (auto &h : perEntity)
+            if (h.size() < h.capacity() / 8)
+                h.squeeze();
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
     bumpChangeCount();
@@ -538,6 +723,11 @@ StoreError ObjectStore::load()
 void ObjectStore::retireGraph()
 {
     bumpChangeCount();
+    for (auto &m : m_maxima)
+        m->stale = true;
+    // The log's steps name records of the graph that goes.
+    if (StoreUndoLog *log = StoreUndoLog::of(this))
+        log->removeAllActions();
     for (auto &c : m_columns)
         m_retiredColumns.push_back(std::move(c));
     makeColumns();
@@ -612,6 +802,10 @@ Record *ObjectStore::insert(int entity)
     m_byPk[size_t(entity)].insert(r->m_pk, r);
     m_inserted.push_back(r);
     bumpChangeCount();
+    if (!m_maxima.empty())
+        maximaCount(r);
+    if (StoreUndoLog *log = StoreUndoLog::of(this))
+        log->recordInsert(r);
     return r;
 }
 
@@ -620,6 +814,8 @@ void ObjectStore::deleteRecord(Record *r)
     if (!r || r->m_store != this || r->isDeleted())
         return;
     bumpChangeCount();
+    if (!m_maxima.empty())
+        maximaForget(r);
     const auto &ent = r->entity();
     for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
         if (!ent.relationships[size_t(rel)].toMany) {
@@ -644,6 +840,8 @@ void ObjectStore::deleteRecord(Record *r)
         r->m_flags |= Record::Deleted | Record::DeletePending;
         m_deleted.push_back(r);
     }
+    if (StoreUndoLog *log = StoreUndoLog::of(this))
+        log->recordDelete(r);
 }
 
 const AttributeColumns &ObjectStore::columns(int entity) const
@@ -687,7 +885,7 @@ Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
 }
 
 const QString *ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
-                                       const Record::Value &newValue)
+                                        const Record::Value &newValue)
 {
     auto &h = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
     if (const auto *o = std::get_if<QString>(&oldValue)) {
@@ -796,13 +994,28 @@ bool run(sqlite3_stmt *st)
 bool ObjectStore::writeChanges(QString *error)
 {
     const Schema &s = *m_schema;
+    // The cause is taken before the rollback replaces SQLite's last error.
+    const auto noteCause = [&] {
+        m_lastWriteError = sqlite3_extended_errcode(m_db);
+        m_lastSystemError = sqlite3_system_errno(m_db);
+        // SQLite keeps no errno for a failed commit: ask the file layer for
+        // the last one, right after the failing write.
+        sqlite3_vfs *vfs = nullptr;
+        if (!m_lastSystemError && (m_lastWriteError & 0xff) == SQLITE_IOERR &&
+            sqlite3_file_control(m_db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK && vfs &&
+            vfs->xGetLastError)
+            m_lastSystemError = vfs->xGetLastError(vfs, 0, nullptr);
+    };
     const auto failed = [&]() {
+        noteCause();
         *error = sqliteError();
         exec("ROLLBACK");
         return false;
     };
-    if (!exec("BEGIN IMMEDIATE", error))
+    if (!exec("BEGIN IMMEDIATE", error)) {
+        noteCause();
         return false;
+    }
 
     // Binds every attribute and stored link of r from column `first` on.
     const auto bindRow = [&](sqlite3_stmt *st, Record *r, int first) {
@@ -859,34 +1072,101 @@ bool ObjectStore::writeChanges(QString *error)
         return true;
     };
 
-    for (Record *r : m_inserted) {
-        const auto &ent = r->entity();
+    // Each kind's INSERT statement, made once per save: a save of thousands
+    // of rows of one kind builds no SQL text per row.
+    QHash<const EntityDescription *, sqlite3_stmt *> inserts;
+    const auto insertOf = [&](const EntityDescription &ent) -> sqlite3_stmt * {
+        if (auto it = inserts.constFind(&ent); it != inserts.constEnd())
+            return *it;
         const QList<QByteArray> cols = columnList(ent);
-        QByteArray sql = "INSERT INTO " + quoted(ent.name) + " (pk";
+        QByteArray insert = "INSERT INTO " + quoted(ent.name) + " (pk";
         QByteArray params = "?1";
         for (int i = 0; i < cols.size(); ++i) {
-            sql += ", " + cols[i];
+            insert += ", " + cols[i];
             params += ", ?" + QByteArray::number(i + 2);
         }
-        sql += ") VALUES (" + params + ')';
-        sqlite3_stmt *st = m_statements->get(sql);
+        insert += ") VALUES (" + params + ')';
+        sqlite3_stmt *st = m_statements->get(insert);
+        inserts.insert(&ent, st);
+        return st;
+    };
+
+    for (Record *r : m_inserted) {
+        sqlite3_stmt *st = insertOf(r->entity());
         if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || bindRow(st, r, 2) < 0 || !run(st))
             return failed();
         if (!writeJoins(r, false))
             return failed();
     }
-    for (Record *r : m_updated) {
-        if (r->isDeleted() || !r->m_changed)
-            continue;
+    // Updates in key order within each kind: the table's pages are visited
+    // once each, in order, however the rows were changed.
+    std::vector<Record *> updated;
+    updated.reserve(m_updated.size());
+    for (Record *r : m_updated)
+        if (!r->isDeleted() && r->m_changed)
+            updated.push_back(r);
+    std::sort(updated.begin(), updated.end(), [](const Record *a, const Record *b) {
+        if (&a->entity() != &b->entity())
+            return &a->entity() < &b->entity();
+        return a->m_pk < b->m_pk;
+    });
+    // An update writes the columns whose values changed (the others are in
+    // the file already): one statement per kind and set of changed columns.
+    const auto columnMask = [](Record *r) {
         const auto &ent = r->entity();
-        const QList<QByteArray> cols = columnList(ent);
-        if (!cols.isEmpty()) {
-            QByteArray sql = "UPDATE " + quoted(ent.name) + " SET ";
-            for (int i = 0; i < cols.size(); ++i)
-                sql += (i ? ", " : "") + cols[i] + " = ?" + QByteArray::number(i + 1);
-            sql += " WHERE pk = ?" + QByteArray::number(cols.size() + 1);
-            sqlite3_stmt *st = m_statements->get(sql);
-            const int next = st ? bindRow(st, r, 1) : -1;
+        const size_t n = ent.attributes.size();
+        quint64 mask = n >= 64 ? r->m_changed : r->m_changed & ((quint64(1) << n) - 1);
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            const auto &d = ent.relationships[size_t(rel)];
+            if (!d.toMany && d.storesLink)
+                mask |= r->m_changed & (quint64(1) << r->propertyOfRelationship(rel));
+        }
+        return mask;
+    };
+    QHash<std::pair<const EntityDescription *, quint64>, sqlite3_stmt *> updates;
+    const auto updateOf = [&](const EntityDescription &ent, quint64 mask) -> sqlite3_stmt * {
+        const auto key = std::pair(&ent, mask);
+        if (auto it = updates.constFind(key); it != updates.constEnd())
+            return *it;
+        QByteArray sql = "UPDATE " + quoted(ent.name) + " SET ";
+        int n = 0;
+        const auto set = [&](const QByteArray &column) {
+            ++n;
+            if (n > 1)
+                sql += ", ";
+            sql += column + " = ?" + QByteArray::number(n);
+        };
+        for (int a = 0; a < int(ent.attributes.size()); ++a)
+            if (mask & (quint64(1) << a))
+                set(quoted(ent.attributes[size_t(a)].name));
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel)
+            if (mask & (quint64(1) << (int(ent.attributes.size()) + rel)))
+                set(linkColumn(ent.relationships[size_t(rel)]));
+        sql += " WHERE pk = ?" + QByteArray::number(n + 1);
+        sqlite3_stmt *st = m_statements->get(sql);
+        updates.insert(key, st);
+        return st;
+    };
+    const auto bindChanged = [&](sqlite3_stmt *st, Record *r, quint64 mask) {
+        const auto &ent = r->entity();
+        int col = 1;
+        for (int a = 0; a < int(ent.attributes.size()); ++a)
+            if ((mask & (quint64(1) << a)) && !bindValue(st, col++, r->rawValue(a)))
+                return -1;
+        for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
+            if (!(mask & (quint64(1) << r->propertyOfRelationship(rel))))
+                continue;
+            Record *t = r->toOne(rel);
+            if ((t ? sqlite3_bind_int64(st, col, t->m_pk) : sqlite3_bind_null(st, col)) != SQLITE_OK)
+                return -1;
+            ++col;
+        }
+        return col;
+    };
+    for (Record *r : updated) {
+        if (const quint64 mask = columnMask(r)) {
+            sqlite3_stmt *st = updateOf(r->entity(), mask);
+            const int next = st ? bindChanged(st, r, mask) : -1;
             if (next < 0 || sqlite3_bind_int64(st, next, r->m_pk) != SQLITE_OK || !run(st))
                 return failed();
         }
@@ -928,10 +1208,57 @@ bool ObjectStore::writeChanges(QString *error)
         return false;
     }
     if (!exec("COMMIT", error)) {
+        noteCause();
         exec("ROLLBACK");
         return false;
     }
     return true;
+}
+
+StoreError ObjectStore::writeFailure(const StoreError &otherwise) const
+{
+    // A write at open (the journal, a new or upgraded schema) that failed
+    // for want of room or of write access says so, not "damaged".
+    const int primary = sqlite3_extended_errcode(m_db) & 0xff;
+    const int system = sqlite3_system_errno(m_db);
+    const QString shown = QDir::toNativeSeparators(m_path);
+    if (primary == SQLITE_FULL || system == ENOSPC || system == EDQUOT)
+        return {
+            StoreError::DiskFull,
+            QStringLiteral("The disk holding the store “%1” is full (%2). Make room on it and open Quillmate "
+                           "again. The store was left unchanged.")
+                .arg(shown, systemReason(ENOSPC))};
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || system == EROFS || system == EACCES)
+        return {StoreError::ReadOnly,
+                QStringLiteral("The store file “%1” cannot be written (%2). It was left "
+                               "unchanged.")
+                    .arg(shown, systemReason(system ? system : EACCES))};
+    return otherwise;
+}
+
+StoreError ObjectStore::saveError(const QString &why) const
+{
+    // The system's reason when there is one ("No space left on device"),
+    // else SQLite's.
+    const int primary = m_lastWriteError & 0xff;
+    // SQLite keeps the system's errno for I/O errors only; a full disk is
+    // ENOSPC.
+    const int system = m_lastSystemError ? m_lastSystemError : primary == SQLITE_FULL ? ENOSPC : 0;
+    const QString reason = system ? systemReason(system) : why;
+    if (primary == SQLITE_FULL || system == ENOSPC || system == EDQUOT)
+        return {
+            StoreError::DiskFull,
+            QStringLiteral("The disk is full (%1). Your changes are kept and will be saved as soon as there "
+                           "is room.")
+                .arg(reason)};
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN ||
+        system == EROFS || system == EACCES || system == EPERM)
+        return {StoreError::ReadOnly,
+                QStringLiteral(
+                    "The store file cannot be written (%1). Your changes are kept and will be saved as "
+                    "soon as it can be written.")
+                    .arg(reason)};
+    return {StoreError::SaveFailed, QStringLiteral("The changes could not be saved: %1").arg(why)};
 }
 
 StoreError ObjectStore::save()
@@ -941,8 +1268,9 @@ StoreError ObjectStore::save()
     if (!hasChanges())
         return {};
     QString why;
+    m_lastWriteError = m_lastSystemError = 0;
     if (!writeChanges(&why))
-        return {StoreError::SaveFailed, QStringLiteral("The changes could not be saved: %1").arg(why)};
+        return saveError(why);
 
     DidSaveInfo info;
     info.store = this;
@@ -998,10 +1326,19 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
 {
     if (!m_db)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
-    if (StoreError err = save())
+    if (StoreError err = save(); err.failed())
         return err;
+    // What came from outside is not the user's to undo, and the steps
+    // recorded so far may no longer fit it.
+    StoreUndoLog *log = StoreUndoLog::of(this);
+    if (log)
+        log->disableRegistration();
     if (changes)
         changes(*this);
+    if (log) {
+        log->enableRegistration();
+        log->removeAllActions();
+    }
 
     // Write the import through save() with the local observers set aside,
     // catching what it wrote for the import observers.
@@ -1017,7 +1354,7 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
     std::erase_if(m_observers, [](const Observer &o) { return o.token == 0; });
     local.insert(local.end(), m_observers.begin(), m_observers.end());
     m_observers = std::move(local);
-    if (err || !written)
+    if (err.failed() || !written)
         return err;
 
     const std::vector<Observer> observers = m_importObservers;
@@ -1049,4 +1386,65 @@ void ObjectStore::bumpChangeCount()
     // One sequence for every store of the process.
     static std::atomic<quint64> sequence{0};
     m_changeCount = ++sequence;
+}
+
+// --- kept maxima
+
+int ObjectStore::addKeptMaximum(const QString &name, int entity, int attr, const std::vector<int> &dependsOn,
+                                RecordTest counts)
+{
+    if (const int existing = keptMaximumIndex(name); existing >= 0)
+        return existing;
+    if (entity < 0 || entity >= m_schema->entityCount())
+        return -1;
+    auto m = std::make_unique<KeptMaximum>();
+    m->name = name;
+    m->entity = entity;
+    m->attr = attr;
+    m->counts = std::move(counts);
+    m_maximaWatch.resize(size_t(m_schema->entityCount()), 0);
+    m_maximaWatch[size_t(entity)] |= quint64(1) << attr;
+    for (int a : dependsOn)
+        m_maximaWatch[size_t(entity)] |= quint64(1) << a;
+    m_maxima.push_back(std::move(m));
+    return int(m_maxima.size()) - 1;
+}
+
+int ObjectStore::keptMaximumIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_maxima.size(); ++i)
+        if (m_maxima[i]->name == name)
+            return int(i);
+    return -1;
+}
+
+std::optional<qint64> ObjectStore::keptMaximum(int index) const
+{
+    if (index < 0 || index >= int(m_maxima.size()))
+        return std::nullopt;
+    KeptMaximum &m = *m_maxima[size_t(index)];
+    if (m.stale) {
+        m.values.clear();
+        m.held.clear();
+        for (Record *r : records(m.entity))
+            m.count(r);
+        m.stale = false;
+    }
+    if (m.values.empty())
+        return std::nullopt;
+    return m.values.rbegin()->first;
+}
+
+void ObjectStore::maximaForget(Record *r)
+{
+    for (auto &m : m_maxima)
+        if (m->entity == r->entityIndex() && !m->stale)
+            m->forget(r);
+}
+
+void ObjectStore::maximaCount(Record *r)
+{
+    for (auto &m : m_maxima)
+        if (m->entity == r->entityIndex() && !m->stale)
+            m->count(r);
 }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -126,6 +127,20 @@ public:
     // kept about the records of one load is void once it differs.
     quint64 loadId() const { return m_loadId; }
 
+    // --- kept maxima
+    // The highest value of an integer attribute over the live records of a
+    // kind that `counts` accepts, kept up to date by every insert, delete and
+    // change of the attributes in `dependsOn` (the value's own attribute is
+    // always one), so asking costs nothing however large the store. Named
+    // once per store; added again under the same name it is the same index.
+    // The records' values are read afresh whenever the graph is (re)loaded.
+    using RecordTest = std::function<bool(const Record *)>;
+    int addKeptMaximum(const QString &name, int entity, int attr, const std::vector<int> &dependsOn,
+                       RecordTest counts);
+    int keptMaximumIndex(const QString &name) const;
+    // nullopt when no record counts.
+    std::optional<qint64> keptMaximum(int index) const;
+
     // For tests and benchmarks: the open SQLite connection.
     sqlite3 *handle() const { return m_db; }
     // The schema version stored in the file.
@@ -148,6 +163,11 @@ private:
                                const Record::Value &newValue);
     bool exec(const char *sql, QString *error = nullptr);
     bool writeChanges(QString *error);
+    // The error of a failed write, by its cause (disk full, not writable).
+    StoreError saveError(const QString &why) const;
+    StoreError writeFailure(const StoreError &otherwise) const;
+    int m_lastWriteError = 0;  // SQLite's extended code of the failed write
+    int m_lastSystemError = 0; // and the system's errno behind it
     QString sqliteError() const;
 
     std::shared_ptr<const Schema> m_schema;
@@ -184,6 +204,17 @@ private:
     std::vector<Observer> m_observers;
     int m_nextToken = 1;
     std::vector<Observer> m_importObservers; // applyExternalChanges
-    quint64 m_changeCount = 0;              // changeCount(); see bumpChangeCount()
+    quint64 m_changeCount = 0;               // changeCount(); see bumpChangeCount()
     void bumpChangeCount();
+
+    struct KeptMaximum;
+    std::vector<std::unique_ptr<KeptMaximum>> m_maxima;
+    std::vector<quint64> m_maximaWatch; // per entity: the attributes some maximum depends on
+    // Around a change of record r (an insert: after only; a delete: before only).
+    void maximaForget(Record *r);
+    void maximaCount(Record *r);
+    bool maximaWatch(const Record *r, int attr) const
+    {
+        return !m_maxima.empty() && (m_maximaWatch[size_t(r->entityIndex())] & (quint64(1) << attr));
+    }
 };

@@ -1,6 +1,7 @@
 #include "platform/objectstore/Record.h"
 
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
 
 #include <algorithm>
 
@@ -89,7 +90,13 @@ void Record::assign(int attr, Value v)
 {
     if (!m_store || isDeleted())
         return;
+    StoreUndoLog *log = StoreUndoLog::of(m_store);
+    const bool recording = log && log->isRecording();
+    Value before = recording ? rawValue(attr) : Value();
     const auto &d = m_entity->attributes[size_t(attr)];
+    // A kept maximum reading this attribute forgets the record before the
+    // change and counts it again after it.
+    const bool watched = m_store->maximaWatch(this, attr);
     if (d.type == AttributeType::Text) {
         QString &slot = m_columns->text[size_t(d.column)][m_slot];
         const QString *n = std::get_if<QString>(&v);
@@ -98,6 +105,8 @@ void Record::assign(int attr, Value v)
         if (slot.isNull() == next.isNull() && slot == next)
             return;
         Value old = slot.isNull() ? Value() : Value(slot);
+        if (watched)
+            m_store->maximaForget(this);
         slot = next;
         if (d.indexed) {
             // The slot shares the text of its equals (see ObjectStore::load).
@@ -115,8 +124,14 @@ void Record::assign(int attr, Value v)
         qint64 &slot = m_columns->numeric[size_t(d.column)][m_slot];
         if (slot == bits)
             return;
+        if (watched)
+            m_store->maximaForget(this);
         slot = bits;
     }
+    if (watched)
+        m_store->maximaCount(this);
+    if (recording)
+        log->recordSet(this, attr, std::move(before), rawValue(attr));
     markChanged(attr);
 }
 
@@ -196,28 +211,44 @@ void Record::markChanged(int property)
 
 void Record::rawLink(int rel, Record *target)
 {
+    StoreUndoLog *log = StoreUndoLog::of(m_store);
     const auto &d = m_entity->relationships[size_t(rel)];
     if (!d.toMany) {
-        toOneSlot(d.slot) = target;
+        Record *&slot = toOneSlot(d.slot);
+        if (slot == target)
+            return;
+        if (log)
+            log->recordToOne(this, rel, slot, target);
+        slot = target;
         return;
     }
     auto &v = m_toMany[size_t(d.slot)];
-    if (std::find(v.begin(), v.end(), target) == v.end())
+    if (std::find(v.begin(), v.end(), target) == v.end()) {
+        if (log)
+            log->recordToMany(this, rel, target, v.size(), true);
         v.push_back(target);
+    }
 }
 
 void Record::rawUnlink(int rel, Record *target)
 {
+    StoreUndoLog *log = StoreUndoLog::of(m_store);
     const auto &d = m_entity->relationships[size_t(rel)];
     if (!d.toMany) {
-        if (toOneSlot(d.slot) == target)
+        if (target && toOneSlot(d.slot) == target) {
+            if (log)
+                log->recordToOne(this, rel, target, nullptr);
             toOneSlot(d.slot) = nullptr;
+        }
         return;
     }
     auto &v = m_toMany[size_t(d.slot)];
     auto it = std::find(v.begin(), v.end(), target);
-    if (it != v.end())
+    if (it != v.end()) {
+        if (log)
+            log->recordToMany(this, rel, target, size_t(it - v.begin()), false);
         v.erase(it);
+    }
 }
 
 void Record::setToOne(int rel, Record *target)
@@ -249,7 +280,7 @@ void Record::setToOne(int rel, Record *target)
         target->rawLink(d.inverse, this);
         target->markChanged(target->propertyOfRelationship(d.inverse));
     }
-    toOneSlot(d.slot) = target;
+    rawLink(rel, target);
     markChanged(propertyOfRelationship(rel));
 }
 
@@ -265,10 +296,10 @@ void Record::addToMany(int rel, Record *target)
         target->setToOne(d.inverse, this);
         return;
     }
-    auto &v = m_toMany[size_t(d.slot)];
+    const auto &v = m_toMany[size_t(d.slot)];
     if (std::find(v.begin(), v.end(), target) != v.end())
         return;
-    v.push_back(target);
+    rawLink(rel, target);
     target->rawLink(d.inverse, this);
     markChanged(propertyOfRelationship(rel));
     target->markChanged(target->propertyOfRelationship(d.inverse));
@@ -287,11 +318,10 @@ void Record::removeFromMany(int rel, Record *target)
             target->setToOne(d.inverse, nullptr);
         return;
     }
-    auto &v = m_toMany[size_t(d.slot)];
-    auto it = std::find(v.begin(), v.end(), target);
-    if (it == v.end())
+    const auto &v = m_toMany[size_t(d.slot)];
+    if (std::find(v.begin(), v.end(), target) == v.end())
         return;
-    v.erase(it);
+    rawUnlink(rel, target);
     target->rawUnlink(d.inverse, this);
     markChanged(propertyOfRelationship(rel));
     target->markChanged(target->propertyOfRelationship(d.inverse));

@@ -2,12 +2,25 @@
 
 #include <QString>
 
-// The result of an open or a save: code 0 means success.
-struct StoreError {
-    enum Code { None = 0, Corrupt, NewerVersion, Locked, CannotOpen, SaveFailed, CopyFailed, NotOpen };
+// The result of an open or a save: code None means success. Every function
+// returning one can fail, so the result is never dropped unread; ask ok() or
+// failed() (there is no conversion to bool, whose sense was easy to misread).
+struct [[nodiscard]] StoreError {
+    enum Code {
+        None = 0,
+        Corrupt,
+        NewerVersion,
+        Locked,
+        CannotOpen,
+        SaveFailed,
+        CopyFailed,
+        NotOpen,
+        ReadOnly, // the store file or its folder cannot be written
+        DiskFull,
+    };
     Code code = None;
     QString message;
 
-    explicit operator bool() const { return code != None; }
-    bool isError() const { return code != None; }
+    bool ok() const { return code == None; }
+    bool failed() const { return code != None; }
 };

@@ -1,15 +1,17 @@
 #include "shell/app/AppDelegate.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "model/TaskLocalNotifications.h"
 #include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/Delayed.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/CalendarBridge.h"
-#include "shell/app/CloudDefaults.h"
+#include "shell/app/CalendarHooks.h"
 #include "shell/app/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
@@ -17,6 +19,7 @@
 #include "shell/main_window/MainWindowController.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/welcome/StartWindowController.h"
+#include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityCategory.h"
@@ -83,8 +86,12 @@ ObjectStore *AppDelegate::managedObjectContext() const
 
 // ---------------------------------------------------------------- launch
 
-void AppDelegate::launch()
+bool AppDelegate::launch()
 {
+    // Nothing runs on a store that cannot be opened; the report went to
+    // storeCannotOpen.
+    if (StoreStacks::openActiveStore().failed())
+        return false;
     applicationWillFinishLaunching();
     applicationDidFinishLaunching();
     m_launched = true;
@@ -92,6 +99,14 @@ void AppDelegate::launch()
     // The app counts as active right after launch.
     m_active = true;
     applicationDidBecomeActive();
+    return true;
+}
+
+void AppDelegate::storeCannotOpen(const StoreError &error)
+{
+    Alert::run(QMLocalized("Quillmate cannot open its data"), error.message, {QMLocalized("Quit")});
+    // Ends the running event loop; at launch, launch() answers false.
+    QCoreApplication::exit(1);
 }
 
 void AppDelegate::wireApplicationState()
@@ -144,6 +159,14 @@ void AppDelegate::applicationDidFinishLaunching()
                    [this](const Notification &) { positionInboxTask(); });
     center.observe(QStringLiteral("com.orvane.quillmate.preferences"), this,
                    [this](const Notification &) { reloadCalendarSetting(); });
+    // After a store switch the local notifications are those of the now
+    // active store's tasks (once the switch's own work is done).
+    center.observe(QStringLiteral("ActiveStoreChanged"), this, [this](const Notification &) {
+        Delayed::perform(this, 0, [] {
+            if (!CalendarEvent::hasAccesToCalendar())
+                TaskLocalNotifications::rescheduleAll();
+        });
+    });
 }
 
 void AppDelegate::getAccsesToContact()
@@ -159,6 +182,8 @@ void AppDelegate::getAccsesToContact()
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    // The zone may have changed while the app was in the background.
+    Clock::refreshSystemTimeZone();
     DBWorker::handleBeforeAllCalendarsSync();
     UserDefaults &defaults = UserDefaults::standard();
     const QVariant previousSum = defaults.value(QStringLiteral("sumStatuses"));
@@ -166,15 +191,17 @@ void AppDelegate::applicationDidBecomeActive()
 
     const bool C = IcloudManager::connectIcloud();
     Log::line(QStringLiteral("SYNC:%@ - ACCESS TO ICLOUD"), yesNo(C));
-    const bool A = CalendarBridge::appleAccess();
+    // Each activation asks the system afresh: the user may have changed access meanwhile.
+    CalendarEvent::forgetAuthorization();
+    const bool A = CalendarEvent::hasAccesToAppleCalendar();
     if (A) {
-        if (CalendarBridge::refreshSourcesIfNecessary)
-            CalendarBridge::refreshSourcesIfNecessary();
-        if (CalendarBridge::handleChangedCalendars)
-            CalendarBridge::handleChangedCalendars();
+        if (CalendarHooks::refreshSourcesIfNecessary)
+            CalendarHooks::refreshSourcesIfNecessary();
+        if (CalendarHooks::handleChangedCalendars)
+            CalendarHooks::handleChangedCalendars();
     }
     Log::line(QStringLiteral("SYNC:%@ - ACCESS TO CALENDAR"), yesNo(A));
-    const bool S = CalendarBridge::sourceType() == 2;
+    const bool S = CalendarHooks::sourceType() == 2;
     Log::line(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(S));
 
     const QString sum = QString::number(int(A) + int(C) + int(S));
@@ -195,50 +222,59 @@ void AppDelegate::applicationDidBecomeActive()
                       access ? QStringLiteral("YES") : QStringLiteral("NO"));
     const bool steady = access && previousAccess != QLatin1String("NO");
 
-    if (CalendarBridge::isOurCalendar)
-        CalendarBridge::isOurCalendar();
-    if (CalendarBridge::tryCreateMessageForBanEditingRepeatTask)
-        CalendarBridge::tryCreateMessageForBanEditingRepeatTask();
+    if (CalendarHooks::isOurCalendar)
+        CalendarHooks::isOurCalendar();
+    if (CalendarHooks::tryCreateMessageForBanEditingRepeatTask)
+        CalendarHooks::tryCreateMessageForBanEditingRepeatTask();
 
     // Version "3.0" pushes every task out once more before the inbound sync.
     if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0") &&
-        CalendarBridge::syncAppToCalendar)
-        CalendarBridge::syncAppToCalendar(true);
-    if (CalendarBridge::syncCalendarToApp)
-        CalendarBridge::syncCalendarToApp();
-    DBWorker::saveContext();
+        CalendarHooks::syncAppToCalendar)
+        CalendarHooks::syncAppToCalendar(true);
+    if (CalendarHooks::syncCalendarToApp)
+        CalendarHooks::syncCalendarToApp();
+    DBWorker::saveContextAndGoOn();
     defaults.synchronize();
 }
 
 void AppDelegate::applicationDidResignActive()
 {
-    if (CalendarBridge::resetMessageForBanChangeRepeat)
-        CalendarBridge::resetMessageForBanChangeRepeat();
-    if (!CalendarBridge::access()) {
+    if (CalendarHooks::resetMessageForBanChangeRepeat)
+        CalendarHooks::resetMessageForBanChangeRepeat();
+    if (!CalendarEvent::hasAccesToCalendar()) {
         // Local notifications stand in for calendar alarms: afterwards the
         // scheduled ones are exactly those of the tasks with alerts.
         TaskLocalNotifications::rescheduleAll();
     }
     badgeUpdata();
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
 }
 
 void AppDelegate::reloadCalendarSetting()
 {
-    if (CalendarBridge::syncCalendarToApp)
-        CalendarBridge::syncCalendarToApp();
+    if (CalendarHooks::syncCalendarToApp)
+        CalendarHooks::syncCalendarToApp();
 }
 
 // ---------------------------------------------------------------- quit
 
+namespace
+{
+// The active store if it is open. Quitting never opens a store: one that
+// could not be opened would only be refused (and reported) again.
+ObjectStore *openActiveStore()
+{
+    return StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+}
+} // namespace
+
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
-    ObjectStore *store =
-        StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+    ObjectStore *store = openActiveStore();
     if (!store || !store->hasChanges())
         return TerminateNow;
-    const StoreError error = DBWorker::saveContext();
-    if (!error)
+    // The quit alert below says it: no second alert for the same failure.
+    if (DBWorker::saveContext(DBWorker::FailureNotice::CallerTells).ok())
         return TerminateNow;
     // The error itself is logged by the gateway; the user decides.
     const int answer = Alert::run(
@@ -250,7 +286,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::applicationWillTerminate()
 {
-    DBWorker::saveContext();
+    if (openActiveStore())
+        DBWorker::saveContextAndGoOn();
 }
 
 bool AppDelegate::requestQuit()
@@ -271,7 +308,8 @@ bool AppDelegate::requestQuit()
 bool AppDelegate::hasVisibleWindows() const
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+        if (w->isVisible() && !w->isMinimized() && w->isWindow() && w->windowType() != Qt::Popup &&
+            w->windowType() != Qt::ToolTip)
             return true;
     return false;
 }

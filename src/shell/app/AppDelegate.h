@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UpwardSlot.h"
+#include "platform/objectstore/StoreError.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,7 +35,12 @@ public:
 
     // Launch: the steps before and after launching finishes, then the first
     // activation, and from then on the app's state changes from Qt.
-    void launch();
+    // False when the active store cannot be opened: nothing else is done,
+    // and the app is to end with a non-zero status.
+    bool launch();
+    // A store that cannot be opened: the message, then the end of the run
+    // with status 1 (the app's wiring points the store's report here).
+    static void storeCannotOpen(const StoreError &error);
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
     void applicationDidBecomeActive();

@@ -3,31 +3,33 @@
 #include "calendar/CalendarLookups.h"
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/SearchViewController.h"
 #include "platform/Alert.h"
+#include "platform/Localization.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/CalendarBridge.h"
+#include "shell/app/CalendarHooks.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/home/HomeTableHooks.h"
+#include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/PanelFactories.h"
 #include "shell/menus/MenuQuillmate.h"
 #include "shell/menus/SubMenuCalendar.h"
 #include "shell/search/SearchResults.h"
 #include "shell/welcome/StartWindowController.h"
+#include "store/DBWorker.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+#include "task_editor/TaskEditor.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
-#include "tasks/table/SelectedTaskController.h"
-#include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskDeleteFlow.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -43,11 +45,12 @@ DetailPanelStack *mainDetailStack()
     return main ? &main->detailStack() : nullptr;
 }
 
-// The current title of a system calendar. The calendar sync does not list
-// the system's calendars yet: no title, so rows show the one the task kept.
-QString calendarTitle(const QString &)
+// The current display title of a system calendar; empty when it names none
+// (rows then show the title the task kept).
+QString calendarTitle(const QString &text)
 {
-    return QString();
+    const auto calendar = CalendarEvent::calendarOfIdentifier(text);
+    return calendar ? CalendarEvent::localizedTitleCalendar(*calendar) : QString();
 }
 } // namespace
 
@@ -73,37 +76,45 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
-    StoreHooks::storeOpenFailed = [](const StoreError &error) {
-        Alert::run(QStringLiteral("Quillmate cannot open its data"), error.message);
-        std::exit(1);
+    // A save that cannot be written (a full disk, a read-only store file)
+    // is told at once, with its cause; the changes stay pending.
+    StoreHooks::saveFailed = [](const StoreError &error) {
+        Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
     };
+    // A store that cannot be opened: the message, and the run ends.
+    StoreHooks::storeOpenFailed = &AppDelegate::storeCannotOpen;
 }
 
 void AppWiring::installCalendarHooks()
 {
-    // Calendar access has one answer: the calendar bridge's.
+    // The bridge over the system calendar; calendar access has one answer, its.
+    CalendarEvent::installSystemCalendar();
     StoreHooks::hasCalendarAccess = &CalendarEvent::hasAccesToCalendar;
     StoreHooks::hasAppleCalendarAccess = &CalendarEvent::hasAccesToAppleCalendar;
-    CalendarBridge::hasAccesToAppleCalendar = &CalendarEvent::hasAccesToAppleCalendar;
-    CalendarBridge::hasAccesToCalendar = &CalendarEvent::hasAccesToCalendar;
+    StoreHooks::chosenCalendarIdentifiers = &CalendarEvent::chosenIdentifierTexts;
+    StoreHooks::eventExists = &CalendarEvent::eventExists;
+    StoreHooks::ownCalendar = &CalendarEvent::ownCalendarInfo;
     DuplicateRemoval::initEventCalendarFromTask = &CalendarEvent::initEventCalendarFromTask;
 
-    // Until the calendar sync reads the system's calendars, the app works as
-    // one without calendar access: no calendars, no events, no syncing.
-    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList(); };
-    StoreHooks::eventExists = [](const QString &) { return true; }; // never taken for deleted
-    StoreHooks::ownCalendar = [] { return std::optional<CalendarInfo>(); };
-    CalendarBridge::refreshSourcesIfNecessary = [] {};
-    CalendarBridge::handleChangedCalendars = [] {};
-    CalendarBridge::getSourceType = [] { return 0; };
-    CalendarBridge::isOurCalendar = [] { return false; };
-    CalendarBridge::tryCreateMessageForBanEditingRepeatTask = [] {};
-    CalendarBridge::resetMessageForBanChangeRepeat = [] {};
-    CalendarBridge::syncAppToCalendar = [](bool) {};
-    CalendarBridge::syncCalendarToApp = [] {};
-    CalendarLookups::colorOfCalendar = [](const QString &) { return std::optional<QColor>(); };
-    CalendarLookups::defaultCalendarColor = [] { return std::optional<QColor>(); };
-    HomeTableHooks::calendarTitle = &calendarTitle;
+    // The life cycle's calls (access itself is asked of CalendarEvent directly).
+    CalendarHooks::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
+    CalendarHooks::getSourceType = &CalendarEvent::getSourceType;
+    CalendarHooks::isOurCalendar = &CalendarEvent::isOurCalendar;
+    CalendarHooks::tryCreateMessageForBanEditingRepeatTask =
+        &CalendarEvent::tryCreateMessageForBanEditingRepeatTask;
+    CalendarHooks::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
+    CalendarHooks::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
+    CalendarHooks::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
+    CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
+
+    CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
+        const auto calendar = CalendarEvent::calendarOfIdentifier(text);
+        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
+    };
+    CalendarLookups::defaultCalendarColor = []() -> std::optional<QColor> {
+        const auto calendar = CalendarEvent::getDefaultAccessCalendar();
+        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
+    };
     TaskDeleteFlow::calendarTitle = &calendarTitle;
 }
 
@@ -114,48 +125,46 @@ void AppWiring::installScreens()
     TabTaskViewController::install();
     TaskFilterItems::registerPickListLoaders();
 
-    // Task tables below the shell: panels in the main window's stack, the
-    // task context menu and the shared selection.
+    // Task tables below the shell (the home tables among them): panels in the
+    // main window's stack.
     TaskDeleteFlow::closePanels = [](const std::vector<EntityTask *> &tasks) {
         if (MainWindowController *main = mainWindow())
             main->removeAllDetailFromTasks(tasks);
     };
     HomeTableHooks::detailStack = &mainDetailStack;
     TabTaskViewController::detailStack = &mainDetailStack;
-    HomeTableHooks::addSelectedTask = [](EntityTask *task) {
-        SelectedTaskController::sharedCenter().addTask(task);
-    };
-    HomeTableHooks::removeSelectedTask = [](EntityTask *task) {
-        SelectedTaskController::sharedCenter().removeTask(task);
-    };
-    HomeTableHooks::taskMenu = [](EntityTask *task, QWidget *cell, const QPoint &globalPos,
-                                  HomeTableHooks::DidEditTask didEdit) {
-        auto *menu = new TaskContextMenu(task, cell ? cell->window() : nullptr);
-        QObject::connect(menu, &TaskContextMenu::didEditTask, menu,
-                         [didEdit](EntityTask *edited, double delay) {
-                             if (didEdit)
-                                 didEdit(edited, delay);
-                         });
-        menu->popupAt(globalPos);
-    };
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
+
+    // The calendar screen of the "Calendar" row and the Calendar menu's Go To
+    // Date sheet.
+    ListRegistry::registerList(QStringLiteral("Calendar"), [](QWidget *parent, EntityContactGroup *) {
+        return CalendarViews::calendarScreen(parent);
+    });
+    SubMenuCalendar::goToDateSheetFactory = &CalendarViews::goToDateSheet;
 
     // The welcome window and its user guide.
     AppDelegate::startWindowFactory = [] { return new StartWindowController; };
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
+
+    // The task editor: the new-task window of the lists, the menu, the
+    // calendar and the toolbar.
+    TaskEditor::install();
 
     // The results popover of the main window's search field.
     SearchResults::factory = [] {
         return std::unique_ptr<SearchResults>(std::make_unique<SearchViewController>());
     };
 
-    // Screens not built yet open nothing: the task editor's panels and
-    // new-task window, the project panel, the preferences and the
-    // go-to-date sheet.
+    // Screens not built yet open nothing: the task panel and the project panel.
     PanelFactories::taskPanel = [](EntityTask *) -> DetailPanel * { return nullptr; };
     PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
-    PanelFactories::newTaskWindow = [](const NewTaskPresets &) -> QWidget * { return nullptr; };
-    MenuQuillmate::settingsWindowFactory = []() -> QWidget * { return nullptr; };
-    SubMenuCalendar::goToDateSheetFactory =
-        [](QWidget *, std::function<void(const QDateTime &)>) -> QWidget * { return nullptr; };
+    MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
+        return new QMSetiingsWindowController([] {
+            // The pane's closing sync, on the store in use; saved like the activation's.
+            if (!StoreStacks::managedObjectContext())
+                return;
+            CalendarHooks::syncCalendarToApp();
+            (void)DBWorker::saveContext();
+        });
+    };
 }

@@ -1,5 +1,7 @@
 #include "shell/home/HomeCellLayout.h"
 
+#include "uikit/style/QMFont.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <algorithm>
@@ -50,5 +52,76 @@ QString elidedTitle(const QString &text, const QFont &font, int width)
             return candidate;
     }
     return QString(QChar(0x2026));
+}
+} // namespace HomeCellLayout
+
+namespace HomeCellLayout
+{
+QFont titleFont(bool struckThrough)
+{
+    QFont font = QMFont::SFUIDisplayRegular14();
+    font.setStrikeOut(struckThrough);
+    return font;
+}
+
+QFont smallFont()
+{
+    return QMFont::SFUIDisplayMedium12();
+}
+
+OverdueCell overdueCell(const QString &title, const QString &project, const HomeRows::DateParts &date, int W,
+                        int H)
+{
+    OverdueCell c;
+    c.checkBox = QRect(0, 0, 35, H);
+    const QFont small = smallFont();
+    c.dateText = date.joined();
+    c.date = dateLabelFrame(c.dateText, small, W, H);
+    if (!date.time.isEmpty() && c.date.x() - 45 < MinTitleWidth) {
+        c.dateText = date.date + QLatin1Char('\n') + date.time;
+        c.date = dateLabelFrame(c.dateText, small, W, H);
+    }
+    const int x = 35 + 10;
+    const int w = std::max(0, c.date.x() - 35 - 10);
+    const QFont font = titleFont();
+    c.titleText = title.isEmpty() ? QString() : elidedTitle(title, font, w);
+    const int titleH = titleHeight(c.titleText, font, w);
+    if (project.isEmpty()) {
+        c.title = QRect(x, (H - titleH) / 2, w, titleH);
+        c.project = QRect(0, 0, 0, 0);
+    } else {
+        const int projectH = lineHeight(project, small);
+        const int y = (H - (titleH + projectH)) / 2;
+        c.title = QRect(x, y, w, titleH);
+        c.project = QRect(x, y + titleH, w, projectH);
+    }
+    return c;
+}
+
+WeekCell weekCell(const QString &title, bool done, const QString &detail, const QString &dateText,
+                  const QSize &imageSize, int W, int H)
+{
+    WeekCell c;
+    const QFont small = smallFont();
+    c.date = dateLabelFrame(dateText, small, W, H);
+    c.image = imageSize.isEmpty()
+                  ? QRect(c.date.x(), 0, 0, 0)
+                  : QRect(c.date.x() - 4 - imageSize.width(), (H - imageSize.height()) / 2 + 2,
+                          imageSize.width(), imageSize.height());
+    const int w = std::max(0, c.image.x() - 5);
+    const int textWidth = std::max(0, c.image.x() - 4);
+    const QFont font = titleFont(done);
+    c.titleText = elidedTitle(title, font, textWidth);
+    const int titleH = titleHeight(c.titleText, font, textWidth);
+    if (detail.isEmpty()) {
+        c.title = QRect(0, (H - titleH) / 2, w, titleH);
+        c.detail = QRect(0, 0, 0, 0);
+    } else {
+        const int detailH = lineHeight(detail, small);
+        const int y = (H - (titleH + detailH)) / 2;
+        c.title = QRect(0, y, w, titleH);
+        c.detail = QRect(0, y + titleH, w, detailH);
+    }
+    return c;
 }
 } // namespace HomeCellLayout

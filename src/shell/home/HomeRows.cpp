@@ -2,10 +2,11 @@
 
 #include "model/QMDate.h"
 #include "platform/Localization.h"
-#include "shell/home/HomeTableHooks.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
+#include "tasks/table/TaskDeleteFlow.h"
+#include "tasks/table/TaskTableRow.h"
 #include "uikit/style/QMColor.h"
 
 #include <QLocale>
@@ -24,23 +25,27 @@ EntityProject *HomeRows::project(const Row &row)
 
 bool HomeRows::allowsContentModifications(const EntityTask *task)
 {
-    if (!task)
-        return false;
-    const std::optional<bool> flag = task->optionalBoolean(EntityTask::Attr::allowsContentModifications);
-    return !flag || *flag;
+    return task && !task->isReadOnly();
 }
 
 QString HomeRows::readOnlyCalendarTitle(const EntityTask *task)
 {
-    if (!task)
-        return QString();
-    if (HomeTableHooks::calendarTitle) {
-        const QString title = HomeTableHooks::calendarTitle(task->typeCalendarID());
-        if (!title.isEmpty())
-            return title;
-    }
-    // The calendar is gone (or unknown here): the title the task kept.
-    return task->calendarTitle();
+    // The calendar's current title, or the one the task kept when the
+    // calendar is gone: as every task table names it.
+    return TaskDeleteFlow::readOnlyCalendarTitle(task);
+}
+
+HomeRows::Row HomeRows::blockRow(const TaskTableRow &row)
+{
+    if (row.text)
+        return *row.text;
+    if (EntityTask *t = row.task())
+        return t;
+    if (EntityProject *p = row.project())
+        return p;
+    if (const auto *day = std::get_if<QDateTime>(&row.item))
+        return *day;
+    return QString();
 }
 
 namespace

@@ -9,6 +9,7 @@
 
 class EntityProject;
 class EntityTask;
+struct TaskTableRow;
 
 // What the dashboard's overdue and week tables show for each of their rows,
 // without any widget: heights, texts and colours. A row is one element of
@@ -18,6 +19,10 @@ class HomeRows
 {
 public:
     using Row = DBWorker::BlockRow;
+
+    // The block row a task-table row shows (the tables' model holds them as
+    // task-table rows).
+    static Row blockRow(const TaskTableRow &row);
 
     static EntityTask *task(const Row &row);
     static EntityProject *project(const Row &row);

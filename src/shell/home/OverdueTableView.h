@@ -1,8 +1,7 @@
 #pragma once
 
-#include "shell/home/HomeTableView.h"
+#include "shell/home/HomeBlockTableView.h"
 
-class OverdueCheckBox;
 class OverdueTableView;
 
 // What the overdue table tells its owner (the home dashboard).
@@ -18,7 +17,7 @@ public:
 
 // The dashboard's second column: the open tasks due before today, each with
 // a check box that marks it done, or one grey "No events" row.
-class OverdueTableView : public HomeTableView
+class OverdueTableView : public HomeBlockTableView
 {
     Q_OBJECT
 public:
@@ -27,15 +26,13 @@ public:
     void setDelegateTable(OverdueTableDelegate *delegate) { m_delegate = delegate; }
     OverdueTableDelegate *delegateTable() const { return m_delegate; }
 
-    int heightOfRow(int row) const override;
-    // The check box of a row was clicked: the task is saved Done (or Open
-    // again) and the table re-queried 1 s later.
-    void clickCheckBox(OverdueCheckBox *checkBox);
+    // The cell of a task row as drawn at the table's width.
+    HomeCellLayout::OverdueCell cellOfRow(int row) const;
+    // After the menu's change the row's check box shows the new status at
+    // once; the table re-queries after the delay.
     void didEditTask(EntityTask *task, double delaySeconds) override;
 
 protected:
-    QWidget *makeCell(int row) override;
-    int cellInset(int row) const override;
     void tellDidSelect() override;
     void tellReload() override;
 

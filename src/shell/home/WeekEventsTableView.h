@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/home/HomeTableView.h"
+#include "shell/home/HomeBlockTableView.h"
 
 class WeekEventsTableView;
 
@@ -18,7 +18,7 @@ public:
 // The dashboard's third column: the seven days from today, each day with
 // items under a header row, its projects and tasks below; or one grey
 // "No events" row.
-class WeekEventsTableView : public HomeTableView
+class WeekEventsTableView : public HomeBlockTableView
 {
     Q_OBJECT
 public:
@@ -27,14 +27,13 @@ public:
     void setDelegateTable(WeekEventsTableDelegate *delegate) { m_delegate = delegate; }
     WeekEventsTableDelegate *delegateTable() const { return m_delegate; }
 
-    int heightOfRow(int row) const override;
+    // The cell of a task or project row as drawn at the table's width.
+    HomeCellLayout::WeekCell cellOfRow(int row) const;
     // A task opens its task panel, a project its project panel.
     void tableViewDoubleAction() override;
     DetailPanel *projectDetailViewController() const { return m_projectDetailViewController; }
 
 protected:
-    QWidget *makeCell(int row) override;
-    int cellInset(int row) const override;
     bool collectsForDeletion(const Row &row) const override;
     void tellDidSelect() override;
     void tellReload() override;

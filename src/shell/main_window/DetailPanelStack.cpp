@@ -31,7 +31,8 @@ DetailPanelStack::Geometry DetailPanelStack::geometryFor(ShellController::Kind a
     using K = ShellController::Kind;
     Geometry g;
     g.topGap = (asking == K::DelegatedList || asking == K::DoneList) ? 10 : 40;
-    if (asking == K::HomeDashboard) {
+    // The calendar screen's panels take the home dashboard's geometry.
+    if (asking == K::HomeDashboard || asking == K::CalendarScreen) {
         g.width = 0.6485 * Wp;
         g.topGap = 0;
     } else {

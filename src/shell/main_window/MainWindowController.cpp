@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/ShellIcons.h"
+#include "shell/app/StoreUndo.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/OutlineViewExtended.h"
@@ -286,6 +287,8 @@ void MainWindowController::changeDataBase()
     SelectedTaskController::sharedCenter().removeAllTasks();
     m_newGroupEntity = nullptr;
     m_selectItem = {};
+    // Undo never reaches across a switch.
+    StoreUndo::clearAll();
     loadContactsGroup();
     {
         const QSignalBlocker block(m_outline);
@@ -334,7 +337,7 @@ EntityContactGroup *MainWindowController::saveContactGroup(const QMContactGroup 
             group->addCompaniesObject(c);
     group->setCriteria(int(holder.criteria().value_or(0)));
     m_newGroupEntity = group;
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     loadContactsGroup();
     m_outline->reload(m_model);
 
@@ -361,7 +364,7 @@ void MainWindowController::renameGroup(EntityContactGroup *group, const QString 
     if (!group || group->isDeleted() || title.isEmpty())
         return;
     group->setTitle(title);
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     loadContactsGroup();
     // The rename ends inside the outline's own editing: rebuild afterwards.
     QPointer<OutlineViewExtended> outline = m_outline;
@@ -382,7 +385,7 @@ void MainWindowController::outlineViewDidRemoveRow(QTreeWidgetItem *row)
     ObjectStore *store = item.group->store();
     if (store)
         store->deleteRecord(item.group);
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     loadContactsGroup();
     if (m_newGroupEntity == item.group)
         m_newGroupEntity = nullptr;

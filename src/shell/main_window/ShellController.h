@@ -15,6 +15,7 @@ public:
     enum class Kind {
         OtherList,
         HomeDashboard,
+        CalendarScreen,
         TaskList, // Inbox, Today, Scheduled, Someday, Not Done
         DelegatedList,
         DoneList,

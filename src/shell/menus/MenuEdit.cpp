@@ -1,6 +1,7 @@
 #include "shell/menus/MenuEdit.h"
 
 #include "platform/Localization.h"
+#include "shell/app/StoreUndo.h"
 #include "shell/menus/SubMenuFind.h"
 
 #include <QApplication>
@@ -83,12 +84,26 @@ bool MenuEdit::validateMenuItem(QAction *item) const
     const QVariant command = item->property("editCommand");
     if (!command.isValid())
         return true;
-    return MenuValidation::validate(EditCommand(command.toInt()), MenuValidation::currentEditState());
+    const EditCommand edit = EditCommand(command.toInt());
+    const EditState state = MenuValidation::currentEditState();
+    // Without a text field at the keyboard, Undo and Redo are the store's.
+    if (!state.hasTextFocus && edit == EditCommand::Undo)
+        return StoreUndo::canUndo();
+    if (!state.hasTextFocus && edit == EditCommand::Redo)
+        return StoreUndo::canRedo();
+    return MenuValidation::validate(edit, state);
 }
 
 void MenuEdit::perform(EditCommand command)
 {
     QWidget *focus = QApplication::focusWidget();
+    if (!MenuValidation::currentEditState().hasTextFocus) {
+        if (command == EditCommand::Undo)
+            StoreUndo::undo();
+        else if (command == EditCommand::Redo)
+            StoreUndo::redo();
+        return;
+    }
     if (auto *line = qobject_cast<QLineEdit *>(focus)) {
         switch (command) {
         case EditCommand::Undo:

@@ -6,7 +6,8 @@
 class SubMenuFind;
 
 // The Edit menu: the usual text commands, acting on the text field or text
-// view that has the keyboard, and the Find submenu.
+// view that has the keyboard, and the Find submenu. With no text field at
+// the keyboard, Undo and Redo act on the store's changes (StoreUndo).
 class MenuEdit : public ValidatedMenu
 {
     Q_OBJECT
@@ -15,7 +16,8 @@ public:
 
     void localization();
     bool validateMenuItem(QAction *item) const override;
-    // Runs the command on the focused text widget; other widgets ignore it.
+    // Runs the command on the focused text widget; other widgets ignore it,
+    // but for Undo and Redo, which then go to the store.
     static void perform(EditCommand command);
 
     SubMenuFind *subMenuFind = nullptr;

@@ -77,23 +77,22 @@ void MenuFile::menuClickNewMainWindow()
     if (QWidget *welcome = app->window(); welcome && welcome->isVisible())
         welcome->close();
     if (!app->mainWindow()) {
-        UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 0);
+        StoreStacks::switchTo(StoreStacks::User);
         // The user's store opens again on the next access; pending changes
         // are saved first, and kept open when that fails.
         ObjectStore *user = StoreStacks::openUserStore();
-        if (!user || !user->hasChanges() || !DBWorker::saveContext())
+        if (!user || !user->hasChanges() || DBWorker::saveContext().ok())
             StoreStacks::resetUserStore();
         StartWindowController::startValueUserDefaults();
     }
     app->startMainWindow();
-    if (UserDefaults::standard().integerForKey(QStringLiteral("valueSwitchDatabase")) == 1 &&
-        app->mainWindow())
+    if (StoreStacks::sampleActive() && app->mainWindow())
         app->mainWindow()->changeDataBase();
 }
 
 void MenuFile::menuClickSave()
 {
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     NotificationCenter::defaultCenter().post(QStringLiteral("KeySave"));
 }
 

@@ -1,18 +1,27 @@
 #include "CalendarProbe.h"
 
 #include "calendar/CalendarManager.h"
+#include "calendar/CalendarMonthColumn.h"
+#include "calendar/CalendarViewController.h"
 #include "calendar/CurrentTimeLineView.h"
 #include "calendar/DayCalendarViewController.h"
 #include "calendar/EventCalendarDayView.h"
+#include "calendar/EventCalendarMonthView.h"
 #include "calendar/EventGridWeek.h"
 #include "calendar/EventsForDaysGridDay.h"
 #include "calendar/EventsForDaysGridWeek.h"
 #include "calendar/EventsGridDay.h"
+#include "calendar/EventsGridMonth.h"
+#include "calendar/GoToDateWindowController.h"
+#include "calendar/MonthCalendarViewController.h"
 #include "calendar/TimeColumn.h"
 #include "calendar/WeekCalendarViewController.h"
 #include "model/QMDate.h"
+#include "platform/NotificationCenter.h"
 #include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/SidebarModel.h"
 #include "uikit/chrome/BackgroundViews.h"
+#include "uikit/controls/DatePickerController.h"
 #include "uikit/fields/Label.h"
 
 #include <QApplication>
@@ -20,6 +29,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -27,7 +37,7 @@
 namespace
 {
 
-QPointer<QWidget> g_screen;
+QJsonArray g_requests;
 
 void settle(int ms)
 {
@@ -130,32 +140,64 @@ double columnCentre(QWidget *view, int column, bool week)
            CalendarManager::columnWidth(view->rect()) / 2;
 }
 
+CalendarViewController *calendarScreen(MainWindowController *main)
+{
+    return main ? qobject_cast<CalendarViewController *>(main->listOnShow()) : nullptr;
+}
+
+// The calendar screen of the sidebar's "Calendar" row in a mode, at a date.
 bool showScreen(MainWindowController *main, const QString &arg)
 {
-    if (!main || !main->rightContentView())
+    if (!main)
         return false;
     const int eq = arg.indexOf(QLatin1Char('='));
     const QString kind = eq < 0 ? arg : arg.left(eq);
-    QDateTime date = QMDate::date();
+    QDateTime date;
     if (eq >= 0) {
         const QDate d = QDate::fromString(arg.mid(eq + 1), Qt::ISODate);
         if (!d.isValid())
             return false;
-        date = QDateTime(d, date.time());
+        date = QDateTime(d, QMDate::date().time());
     }
-    delete g_screen.data();
-    QWidget *area = main->rightContentView();
+    if (!calendarScreen(main) && !main->selectSidebarItem(SidebarItem{QStringLiteral("Calendar")}))
+        return false;
+    settle(50);
+    CalendarViewController *screen = calendarScreen(main);
+    if (!screen)
+        return false;
     if (kind == QLatin1String("day"))
-        g_screen = new DayCalendarViewController(date, area);
+        screen->calendarDay();
     else if (kind == QLatin1String("week"))
-        g_screen = new WeekCalendarViewController(QMDate::startOfWeek(date), QMDate::endOfWeek(date), area);
+        screen->calendarWeek();
+    else if (kind == QLatin1String("month"))
+        screen->calendarMonth();
     else
         return false;
-    g_screen->setGeometry(area->rect());
-    g_screen->show();
-    g_screen->raise();
-    settle(50);
+    if (date.isValid())
+        screen->calendarGoToDate(date);
+    settle(100);
     return true;
+}
+
+EventsGridMonth *shownMonthGrid(MainWindowController *main)
+{
+    for (CalendarItemsView *view : shownViews(main))
+        if (auto *grid = qobject_cast<EventsGridMonth *>(view))
+            return grid;
+    return nullptr;
+}
+
+// The month grid's cell of a date ("YYYY-MM-DD"), with its row.
+std::pair<CalendarMonthRow *, CalendarMonthColumn *> monthCell(EventsGridMonth *grid, const QString &text)
+{
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!grid || !day.isValid())
+        return {nullptr, nullptr};
+    for (CalendarMonthRow *row : grid->rowsViews())
+        for (CalendarMonthColumn *cell : row->colums())
+            if (cell->date.toLocalTime().date() == day)
+                return {row, cell};
+    return {nullptr, nullptr};
 }
 
 QJsonArray frameOf(const QRectF &r)
@@ -164,6 +206,20 @@ QJsonArray frameOf(const QRectF &r)
 }
 
 } // namespace
+
+void CalendarProbe::install()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (const char *name : {"AllDayCalendarCreateTask", "DayCalendarCreateTask", "MonthCalendarSelectItem"})
+        center.observe(QString::fromLatin1(name), QCoreApplication::instance(), [](const Notification &n) {
+            QJsonArray dates;
+            for (const QVariant &v : n.object.toList())
+                if (v.canConvert<QDateTime>() && v.toDateTime().isValid())
+                    dates.append(v.toDateTime().toString(Qt::ISODate));
+            g_requests.append(
+                QJsonObject{{QStringLiteral("name"), n.name}, {QStringLiteral("dates"), dates}});
+        });
+}
 
 bool CalendarProbe::step(MainWindowController *main, const QString &verb, const QString &arg, bool &handled)
 {
@@ -209,7 +265,9 @@ bool CalendarProbe::step(MainWindowController *main, const QString &verb, const 
         } else if (target.startsWith(QLatin1Char('+')) || target.startsWith(QLatin1Char('-'))) {
             const int n = target.mid(0, target.size() - 1).toInt();
             const bool weeks = target.endsWith(QLatin1Char('w'));
-            const double step = weeks ? view->height() / 6.0 : CalendarManager::columnWidth(view->rect());
+            auto *month = qobject_cast<EventsGridMonth *>(view);
+            const double step = weeks ? (month ? month->rowHeight() : view->height() / 6.0)
+                                      : CalendarManager::columnWidth(view->rect());
             to = weeks ? press + QPointF(0, n * step) : press + QPointF(n * step, 0);
         } else {
             const double y = timeY(target);
@@ -299,6 +357,62 @@ bool CalendarProbe::step(MainWindowController *main, const QString &verb, const 
         settle(150);
         return true;
     }
+    if (verb == QLatin1String("cell-dblclick") || verb == QLatin1String("cell-rightclick") ||
+        verb == QLatin1String("more")) {
+        EventsGridMonth *grid = shownMonthGrid(main);
+        auto [row, cell] = monthCell(grid, arg);
+        if (!cell)
+            return false;
+        QPointF p;
+        if (verb == QLatin1String("more")) {
+            if (!cell->isMoreVisible())
+                return false;
+            p = grid->moreFrame(row, cell).center();
+        } else {
+            // Top left, beside the day number and above the lanes.
+            const QRectF f = grid->cellFrame(row, cell);
+            p = QPointF(f.left() + 4, f.top() + 8);
+        }
+        if (verb == QLatin1String("cell-rightclick")) {
+            send(grid, QEvent::MouseButtonPress, p, Qt::RightButton);
+            send(grid, QEvent::MouseButtonRelease, p, Qt::RightButton);
+        } else {
+            send(grid, QEvent::MouseButtonPress, p);
+            send(grid, QEvent::MouseButtonRelease, p);
+            send(grid, QEvent::MouseButtonDblClick, p);
+            send(grid, QEvent::MouseButtonRelease, p);
+        }
+        settle(150);
+        return true;
+    }
+    if (verb == QLatin1String("cal")) {
+        CalendarViewController *screen = calendarScreen(main);
+        if (!screen)
+            return false;
+        if (arg == QLatin1String("prev"))
+            screen->daysControllerSelectButton(screen->daysCalendarController(), -1, nullptr);
+        else if (arg == QLatin1String("today"))
+            screen->daysControllerSelectButton(screen->daysCalendarController(), 0, nullptr);
+        else if (arg == QLatin1String("next"))
+            screen->daysControllerSelectButton(screen->daysCalendarController(), 1, nullptr);
+        else
+            return false;
+        settle(50);
+        return true;
+    }
+    if (verb == QLatin1String("gotodate")) {
+        const QDate day = QDate::fromString(arg, Qt::ISODate);
+        GoToDateWindowController *sheet = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<GoToDateWindowController *>(w); s && s->isVisible())
+                sheet = s;
+        if (!sheet || !day.isValid())
+            return false;
+        sheet->datePickerGoToDate()->setDateTime(QDateTime(day, QTime(12, 0)));
+        sheet->buttonShow()->click();
+        settle(100);
+        return true;
+    }
     handled = false;
     return false;
 }
@@ -306,12 +420,56 @@ bool CalendarProbe::step(MainWindowController *main, const QString &verb, const 
 QJsonObject CalendarProbe::state(MainWindowController *main)
 {
     QJsonObject out;
+    out.insert(QStringLiteral("requests"), g_requests);
     auto *day = shown<DayCalendarViewController>(main);
     auto *week = shown<WeekCalendarViewController>(main);
-    if (!day && !week)
+    auto *month = shown<MonthCalendarViewController>(main);
+    if (CalendarViewController *calendar = calendarScreen(main); calendar && calendar->isVisible()) {
+        static const char *modes[] = {"day", "week", "month"};
+        out.insert(QStringLiteral("mode"),
+                   QString::fromLatin1(modes[std::clamp(calendar->currentTypeCalendar(), 0, 2)]));
+        out.insert(QStringLiteral("currentDate"),
+                   calendar->currentDate().toLocalTime().date().toString(Qt::ISODate));
+        out.insert(QStringLiteral("titles"),
+                   QJsonArray{calendar->labelTitleLeft()->text(), calendar->labelTitleTop()->text(),
+                              calendar->labelTitleBottom()->isVisible() ? calendar->labelTitleBottom()->text()
+                                                                        : QString()});
+        out.insert(QStringLiteral("ready"), CalendarViewController::calendarNavigationReady());
+        out.insert(QStringLiteral("calendarsButton"),
+                   QJsonObject{{QStringLiteral("visible"), calendar->buttonCalendars()->isVisible()},
+                               {QStringLiteral("enabled"), calendar->buttonCalendars()->isEnabled()},
+                               {QStringLiteral("x"), calendar->buttonCalendars()->x()}});
+        // The calendar's own child, not the home dashboard's day column.
+        day = calendar->dayCalendarViewController();
+        week = calendar->weekCalendarViewController();
+        month = calendar->monthCalendarViewController();
+    }
+    if (!day && !week && !month)
         return out;
-    QWidget *screen = week ? static_cast<QWidget *>(week) : day;
-    if (week) {
+    QWidget *screen = month ? static_cast<QWidget *>(month) : week ? static_cast<QWidget *>(week) : day;
+    if (month) {
+        out.insert(QStringLiteral("screen"), QStringLiteral("month"));
+        out.insert(QStringLiteral("date"), month->month().toLocalTime().date().toString(Qt::ISODate));
+        EventsGridMonth *grid = month->calendareView();
+        QJsonArray header;
+        if (DaysLineMonth *names = month->headerView())
+            for (const DaysLineMonth::Day &d : names->daysArray())
+                header.append(QJsonObject{{QStringLiteral("title"), d.title},
+                                          {QStringLiteral("colour"), d.color.name()}});
+        out.insert(QStringLiteral("header"), header);
+        out.insert(QStringLiteral("rows"), grid ? grid->weekOfMonth() : 0);
+        QJsonArray cells;
+        if (grid)
+            for (CalendarMonthRow *row : grid->rowsViews())
+                for (CalendarMonthColumn *cell : row->colums())
+                    cells.append(QJsonObject{
+                        {QStringLiteral("date"), cell->date.toLocalTime().date().toString(Qt::ISODate)},
+                        {QStringLiteral("row"), row->row},
+                        {QStringLiteral("text"), cell->dayNumberText()},
+                        {QStringLiteral("colour"), cell->dayNumberColor.name()},
+                        {QStringLiteral("more"), cell->isMoreVisible() ? cell->numberOfHiddenRows : 0}});
+        out.insert(QStringLiteral("cells"), cells);
+    } else if (week) {
         out.insert(QStringLiteral("screen"), QStringLiteral("week"));
         out.insert(QStringLiteral("date"), week->startWeek().date().toString(Qt::ISODate));
         out.insert(QStringLiteral("allDayHeight"), week->allDayHeight());
@@ -323,15 +481,18 @@ QJsonObject CalendarProbe::state(MainWindowController *main)
         out.insert(QStringLiteral("allDayHeight"), day->allDayHeight());
         out.insert(QStringLiteral("lanes"), day->allDayCount());
     }
-    CurrentTimeLineView *line = week ? week->currentTiemLine() : day->currentTiemLine();
-    out.insert(QStringLiteral("lineY"), line ? QJsonValue(line->y()) : QJsonValue());
-    TimeColumn *column = week ? week->timeLine() : day->timeLine();
-    out.insert(QStringLiteral("label"),
-               column && column->labelDynamicMinute() ? column->labelDynamicMinute()->text() : QString());
+    if (!month) {
+        CurrentTimeLineView *line = week ? week->currentTiemLine() : day->currentTiemLine();
+        out.insert(QStringLiteral("lineY"), line ? QJsonValue(line->y()) : QJsonValue());
+        TimeColumn *column = week ? week->timeLine() : day->timeLine();
+        out.insert(QStringLiteral("label"),
+                   column && column->labelDynamicMinute() ? column->labelDynamicMinute()->text() : QString());
+    }
     QJsonArray items;
     for (CalendarItemsView *view : screen->findChildren<CalendarItemsView *>()) {
         if (view->isRetired() || !view->isVisible())
             continue;
+        auto *grid = qobject_cast<EventsGridMonth *>(view);
         for (EventCalendarView *item : view->items()) {
             auto *dayItem = dynamic_cast<EventCalendarDayView *>(item);
             const int type = dayItem ? dayItem->calendarType() : -1;
@@ -340,16 +501,26 @@ QJsonObject CalendarProbe::state(MainWindowController *main)
                 kind = QStringLiteral("allday");
             else if (type == EventCalendarDayView::WeekAllDay)
                 kind = QStringLiteral("bar");
+            else if (grid)
+                kind = QStringLiteral("month");
             int col = item->column;
             if (type == EventCalendarDayView::WeekGrid)
                 col = CalendarManager::columnWithPosition(int(item->frame().x()), view->rect());
-            items.append(QJsonObject{{QStringLiteral("title"), item->title},
-                                     {QStringLiteral("kind"), kind},
-                                     {QStringLiteral("frame"), frameOf(item->frame())},
-                                     {QStringLiteral("column"), col},
-                                     {QStringLiteral("lane"), item->row},
-                                     {QStringLiteral("colour"), item->selectedBacgraundColor.name()},
-                                     {QStringLiteral("selected"), item->isHighlighted()}});
+            QJsonObject o{{QStringLiteral("title"), item->title},
+                          {QStringLiteral("kind"), kind},
+                          {QStringLiteral("frame"), frameOf(item->frame())},
+                          {QStringLiteral("column"), col},
+                          {QStringLiteral("lane"), item->row},
+                          {QStringLiteral("colour"), item->selectedBacgraundColor.name()},
+                          {QStringLiteral("selected"), item->isHighlighted()}};
+            if (grid) {
+                auto *bar = static_cast<EventCalendarMonthView *>(item);
+                CalendarMonthRow *row = grid->rowOfBar(bar);
+                o.insert(QStringLiteral("row"), row ? row->row : -1);
+                o.insert(QStringLiteral("duration"), item->duration);
+                o.insert(QStringLiteral("shown"), !item->hidden && !item->frame().isEmpty());
+            }
+            items.append(o);
         }
     }
     out.insert(QStringLiteral("items"), items);

@@ -10,6 +10,10 @@ class MainWindowController;
 // strips, and their state.
 namespace CalendarProbe
 {
+// Starts recording the calendar's requests to the rest of the app (a new
+// all-day task for a range, a day to show), listed in the state as
+// "requests".
+void install();
 // Handles the calendar steps; false with handled set when a step failed.
 bool step(MainWindowController *main, const QString &verb, const QString &arg, bool &handled);
 // {"screen", "date", "allDayHeight", "lanes", "lineY", "label", "items"}

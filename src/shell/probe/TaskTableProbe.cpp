@@ -83,8 +83,8 @@ bool homeRightClick(MainWindowController *main, const QString &title)
     auto *home = main ? qobject_cast<HomeTabViewController *>(main->listOnShow()) : nullptr;
     if (!home)
         return false;
-    for (HomeTableView *table : {static_cast<HomeTableView *>(home->overdueTableView()),
-                                 static_cast<HomeTableView *>(home->weekEventsTableView())}) {
+    for (HomeBlockTableView *table : {static_cast<HomeBlockTableView *>(home->overdueTableView()),
+                                      static_cast<HomeBlockTableView *>(home->weekEventsTableView())}) {
         for (int i = 0; table && i < table->numberOfRows(); ++i) {
             EntityTask *task = HomeRows::task(table->data()[size_t(i)]);
             if (task && task->title() == title) {

@@ -1,10 +1,12 @@
 // qm_probe: runs Quillmate in-process, offscreen, on fresh folders, follows
 // the steps given on its command line and prints the app's state as JSON.
 //
-//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] STEP...
+//   qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] [--version V] STEP...
 //
 // The geo services are always switched off and faked; --geo-fake gives the
 // fake geocoder its canned answers (and the fake position source a fix).
+// --version sets the application's short version (the own calendar's "3.0" road).
+// A fixture's "defaults" object holds user defaults written before the launch.
 //
 // Steps:
 //   select:TITLE           select the sidebar row (a list title or a group's title)
@@ -20,10 +22,14 @@
 //   grab:@NAME=FILE.png    grab a window (aboutWindow, keyboardShortcutsWindow) or a menu
 //                          (menuQuillmate, menuFile, menuEdit, menuView, subMenuCalendar, menuHelp)
 //   grab:WHAT=FILE.png     grab "window" (the main window) or "sidebar" to a PNG
+//   grab-popup:NAME=FILE   open the editor pop-up button NAME (popUpButtonCategory, repetaPopUp, ...)
+//                          and save its menu to a PNG (state "newTask": the new-task window's
+//                          shown rows with heights, its task copy's fields and date texts)
 //   wait:MS                let the app run for MS milliseconds
 //   activate | resign      the app becomes active / stops being active
 //   reopen                 a second launch asks for the app
 //   close                  close the main window
+//   close:@NAME            close the top-level window with this object name (settingsWindow)
 //   quit                   the quit path (may be refused)
 //   relaunch               end this run's delegate and launch again on the same folders
 //   fail-saves             every later save of the active store fails
@@ -53,22 +59,29 @@
 //   attach-row:TITLE       click the attach window's first task row whose title begins with TITLE
 //   location-field         a stand-in window with a location field (labelLocation_Content); the
 //                          field's list rows take row:TITLE (state "locationPopup")
-//   calendar-screen:day|week[=YYYY-MM-DD]  a day or week screen in the list area
+//   calendar-screen:day|week|month[=YYYY-MM-DD]  select the "Calendar" row, that mode and date
+//   cal:prev|today|next    the calendar screen's previous/Today/next control
+//   gotodate:YYYY-MM-DD    pick the date in the open Go To Date sheet and click "Show"
+//   cell-dblclick:YYYY-MM-DD | cell-rightclick:YYYY-MM-DD | more:YYYY-MM-DD
+//                          double-click a month cell's empty area, right-click it, double-click its "more"
 //   item:TITLE | item-dblclick:TITLE       press / double-click a calendar item
 //   item-drag:TITLE>HH:MM | >+Nd | >+Nw    move an item's top there, N day columns (weeks)
 //   item-resize:TITLE>top|bottom@HH:MM     drag an item's edge there
 //   grid-drag:[COL@]HH:MM-HH:MM            drag out a range on the shown time grid
 //   grid-dblclick:[COL@]HH:MM | grid-rightclick:[COL@]HH:MM
 //   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
-//                          (state "calendar": the shown day or week screen and its items)
+//                          (state "calendar": the calendar screen's mode, date, titles and lock,
+//                          the shown day, week or month screen, its cells and its items)
 //   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
 //                          state "filter": label, button state and enabled flag, the stored record)
 //
 // Without --root the folders are temporary and removed at the end. The exit
-// status is 0 when every step could run, 1 otherwise.
+// status is 0 when every step could run, 1 otherwise, and 2 when the app
+// ended at launch (its store could not be opened; no step ran).
 
 #include "AttachProbe.h"
 #include "CalendarProbe.h"
+#include "EditorProbe.h"
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
@@ -82,6 +95,7 @@
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/FormatLocale.h"
+#include "platform/MakerInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
@@ -103,6 +117,8 @@
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
+#include "tasks/TaskFilterItems.h"
+#include "tasks/lists/TabTaskViewController.h"
 
 #include "uikit/chrome/ChengedToolBar.h"
 #include "uikit/style/ApplicationFont.h"
@@ -144,12 +160,15 @@ struct Probe {
     bool quit = false;
     std::unique_ptr<AppDelegate> delegate;
 
-    void launch()
+    // False when the app ended at launch (a store that cannot be opened).
+    bool launch()
     {
         delegate = std::make_unique<AppDelegate>();
         QObject::connect(delegate.get(), &AppDelegate::quitRequested, [this] { quit = true; });
-        delegate->launch();
+        if (!delegate->launch())
+            return false;
         settle(400); // the first row is selected after 0.3 s
+        return true;
     }
 
     static void settle(int ms)
@@ -226,10 +245,18 @@ bool Probe::step(const QString &s)
         if (!w->selectSidebarItem(OutlineViewExtended::sidebarItem(r)))
             return false;
     } else if (verb == QLatin1String("click") && arg.startsWith(QLatin1Char('@'))) {
+        // The first visible widget of that name (hidden ones of the same
+        // name, in other windows or pages, are passed over).
         QWidget *target = nullptr;
-        for (QWidget *tl : QApplication::topLevelWidgets())
-            if (!target && tl->isVisible())
-                target = tl->objectName() == arg.mid(1) ? tl : tl->findChild<QWidget *>(arg.mid(1));
+        for (QWidget *tl : QApplication::topLevelWidgets()) {
+            if (target || !tl->isVisible())
+                continue;
+            if (tl->objectName() == arg.mid(1))
+                target = tl;
+            for (QWidget *child : tl->findChildren<QWidget *>(arg.mid(1)))
+                if (!target && child->isVisible())
+                    target = child;
+        }
         if (!target || !target->isVisible())
             return false;
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
@@ -309,6 +336,10 @@ bool Probe::step(const QString &s)
         settle(50);
         if (eq < 0 || !target || !target->grab().save(arg.mid(eq + 1)))
             return false;
+    } else if (verb == QLatin1String("grab-popup")) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq < 0 || !EditorProbe::grabPopUp(arg.left(eq), arg.mid(eq + 1)))
+            return false;
     } else if (verb == QLatin1String("grab")) {
         const int eq = arg.indexOf(QLatin1Char('='));
         const QString what = arg.left(eq);
@@ -343,6 +374,15 @@ bool Probe::step(const QString &s)
     } else if (verb == QLatin1String("reopen")) {
         delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows());
         settle(50);
+    } else if (verb == QLatin1String("close") && arg.startsWith(QLatin1Char('@'))) {
+        QWidget *target = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            if (!target && tl->isVisible() && tl->objectName() == arg.mid(1))
+                target = tl;
+        if (!target)
+            return false;
+        target->close();
+        settle(50);
     } else if (verb == QLatin1String("close")) {
         if (!w)
             return false;
@@ -354,7 +394,7 @@ bool Probe::step(const QString &s)
         delegate.reset();
         StoreStacks::closeAll();
         quit = false;
-        launch();
+        return launch();
     } else if (verb == QLatin1String("fail-saves")) {
         ObjectStore *store = StoreStacks::managedObjectContext();
         if (!store)
@@ -431,9 +471,38 @@ bool Probe::step(const QString &s)
         for (EntityTask *t : store->all<EntityTask>())
             if (t->title() == arg.left(eq)) {
                 t->setTitle(arg.mid(eq + 1));
-                return !DBWorker::saveContext();
+                return DBWorker::saveContext().ok();
             }
         return false;
+    } else if (verb == QLatin1String("save-task")) {
+        // As the editor saves: the next occurrence titled so (or the last)
+        // through the task services, questions answered by "answer:" steps.
+        const int eq = arg.indexOf(QLatin1Char('='));
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store || eq < 0)
+            return false;
+        std::vector<EntityTask *> found;
+        for (EntityTask *t : store->all<EntityTask>())
+            if (!t->isDeleted() && t->title() == arg.left(eq))
+                found.push_back(t);
+        if (found.empty())
+            return false;
+        auto when = [](const EntityTask *t) {
+            return t->startDate().isValid() ? t->startDate() : t->dueDate();
+        };
+        std::sort(found.begin(), found.end(),
+                  [&](EntityTask *a, EntityTask *b) { return when(a) < when(b); });
+        EntityTask *target = found.back();
+        for (EntityTask *t : found)
+            if (when(t) >= Clock::now().date().startOfDay()) {
+                target = t;
+                break;
+            }
+        QMTask task(target);
+        task.setTitle(arg.mid(eq + 1));
+        if (!TaskManager::saveTaskTemp(task, true))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("new-task")) {
         ObjectStore *store = StoreStacks::managedObjectContext();
         auto *t = store ? store->create<EntityTask>() : nullptr;
@@ -441,7 +510,7 @@ bool Probe::step(const QString &s)
             return false;
         t->setTitle(arg);
         t->setCreationDate(Clock::now());
-        return !DBWorker::saveContext();
+        return DBWorker::saveContext().ok();
     } else if (verb == QLatin1String("result")) {
         return SearchProbe::doubleClickResult(w, arg);
     } else if (verb == QLatin1String("alert-task")) {
@@ -463,7 +532,7 @@ bool Probe::step(const QString &s)
         for (EntityTask *t : store->all<EntityTask>())
             if (t->title() == arg) {
                 TaskManager::deleteTask(t);
-                return !DBWorker::saveContext();
+                return DBWorker::saveContext().ok();
             }
         return false;
     } else if (verb == QLatin1String("find")) {
@@ -579,6 +648,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("calendar"), CalendarProbe::state(w));
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
     out.insert(QStringLiteral("attach"), AttachProbe::state());
+    out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
 
     QJsonObject store;
@@ -630,7 +700,8 @@ QJsonObject Probe::state() const
     QJsonObject defaults;
     for (const char *key : {"valueSwitchDatabase", "FirstRun", "CalendarState", "SelectSortCategoryIndex",
                             "CalendarLastDate", "sumStatuses", "isAccessToCalendar", "TaskFilters",
-                            "ProjectsFilters", "ContactsFilters", "TaskGrouped"})
+                            "ProjectsFilters", "ContactsFilters", "TaskGrouped", "savedChooseCalendars",
+                            "defaultCalendar", "statusRequestAccessToCalendar", "ContactDisplayOrder"})
         defaults.insert(QString::fromLatin1(key),
                         defaultValue(UserDefaults::standard().value(QString::fromLatin1(key))));
     out.insert(QStringLiteral("defaults"), defaults);
@@ -692,7 +763,7 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    QString root, fixture, now, geoFake;
+    QString root, fixture, now, geoFake, version;
     QSize size(1240, 780);
     QStringList steps;
     for (int i = 0; i < args.size(); ++i) {
@@ -705,13 +776,15 @@ int main(int argc, char *argv[])
             geoFake = args[++i];
         else if (a == QLatin1String("--now") && i + 1 < args.size())
             now = args[++i];
+        else if (a == QLatin1String("--version") && i + 1 < args.size())
+            version = args[++i];
         else if (a == QLatin1String("--size") && i + 1 < args.size()) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             QTextStream(stdout)
                 << "usage: qm_probe [--root DIR] [--fixture FILE] [--size WxH] [--now ISO] [--geo-fake FILE] "
-                   "STEP...\n";
+                   "[--version V] STEP...\n";
             return 0;
         } else
             steps << a;
@@ -737,10 +810,13 @@ int main(int argc, char *argv[])
     // No session bus: no real notifications or launcher signals leave the probe.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 
+    Clock::pinSystemTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationVersion(version.isEmpty() ? QString::fromLatin1(MakerInfo::shortVersion)
+                                                          : version);
     UserDefaults::standard().reload();
     // Formats of a C or POSIX locale are en_US's; Inter is every widget's
     // face; every pane scrolls with the kit's thin bars.
@@ -761,9 +837,27 @@ int main(int argc, char *argv[])
     });
 
     AppWiring::install();
+    CalendarProbe::install();
     MainWindowController::setSelectDelay(300);
     DetailPanelStack::setSlideDuration(0);
-    probe.launch();
+    // The fixture's "defaults" are the user's settings from before this launch.
+    if (!fixture.isEmpty()) {
+        QFile f(fixture);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonObject defaults =
+                QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("defaults")).toObject();
+            for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
+                UserDefaults::standard().setValue(it.key(), it.value().toVariant());
+        }
+    }
+    if (!probe.launch()) {
+        // The app ended at launch, as it does for a store it cannot open.
+        QTextStream(stdout) << QJsonDocument(probe.state()).toJson(QJsonDocument::Indented);
+        Alert::setAnswerer(nullptr);
+        probe.delegate.reset();
+        StoreStacks::closeAll();
+        return 2;
+    }
     if (MainWindowController *w = probe.main())
         w->resize(size);
 
@@ -772,9 +866,10 @@ int main(int argc, char *argv[])
         if (!f.open(QIODevice::ReadOnly)) {
             probe.errors << QStringLiteral("cannot read fixture %1").arg(fixture);
         } else {
-            const QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            json.remove(QStringLiteral("defaults"));
             probe.errors << FixtureLoader::load(StoreStacks::managedObjectContext(), json);
-            if (StoreError err = DBWorker::saveContext())
+            if (StoreError err = DBWorker::saveContext(); err.failed())
                 probe.errors << err.message;
             if (MainWindowController *w = probe.main()) {
                 w->loadContactsGroup();

@@ -55,7 +55,7 @@ bool SampleStore::restoreDatabase()
         return false;
     }
     if (ObjectStore *open = StoreStacks::openSampleStore()) {
-        if (StoreError err = open->replaceStoreFile(source)) {
+        if (StoreError err = open->replaceStoreFile(source); err.failed()) {
             logCopyFailure(err.message);
             return false;
         }
@@ -172,5 +172,5 @@ void SampleStore::makeCorectSmpleDates()
                 project->setDueDate(shifted(d, shift));
         }
     }
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
 }

@@ -23,7 +23,7 @@ public:
     // the store's file replacement (the file with its -wal and -shm, the copy
     // made writable, the graph reloaded). The records held before are
     // retired, never freed. False, with a log line, when it failed.
-    static bool restoreDatabase();
+    [[nodiscard]] static bool restoreDatabase();
     // Copies the bundled photos that the images folder does not hold yet; an
     // existing file is never overwritten.
     static void copySampleImages();

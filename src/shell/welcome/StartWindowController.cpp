@@ -1,29 +1,29 @@
 #include "shell/welcome/StartWindowController.h"
 
 #include "platform/Localization.h"
-#include "platform/UserDefaults.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/main_window/MainWindowController.h"
+#include "shell/menus/MainMenu.h"
 #include "shell/sample/SampleStore.h"
 #include "shell/welcome/StartWindowImages.h"
 #include "shell/welcome/StartWindowItem.h"
+#include "store/StoreStacks.h"
 #include "uikit/chrome/BackgroundViews.h"
-#include "shell/menus/MainMenu.h"
 #include "uikit/chrome/WindowButton.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
-#include <QGuiApplication>
+#include <tuple>
 
 namespace
 {
 
-const QString SwitchKey = QStringLiteral("valueSwitchDatabase");
 constexpr int WindowWidth = 780;
 constexpr int WindowHeight = 470;
 constexpr int LeftWidth = 270;
@@ -176,9 +176,8 @@ QString StartWindowController::screenshotName(const QString &firstLanguage)
 void StartWindowController::openStarted()
 {
     close();
-    UserDefaults &defaults = UserDefaults::standard();
-    const qint64 previous = defaults.integerForKey(SwitchKey);
-    defaults.setValue(SwitchKey, 0);
+    const bool previousSample = StoreStacks::sampleActive();
+    StoreStacks::switchTo(StoreStacks::User);
     // The user's store stays open: it is always the local file, and records
     // of it may still be on show.
     startValueUserDefaults();
@@ -186,7 +185,7 @@ void StartWindowController::openStarted()
     if (!app)
         return;
     app->startMainWindow();
-    if (previous == 1 && app->mainWindow())
+    if (previousSample && app->mainWindow())
         app->mainWindow()->changeDataBase();
 }
 
@@ -204,11 +203,10 @@ void StartWindowController::showEvent(QShowEvent *event)
 void StartWindowController::openBrowseSample()
 {
     close();
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setValue(SwitchKey, 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     writeFilterDefaults();
     // Failures are logged there; the switch goes on in any case.
-    SampleStore::restoreDatabase();
+    std::ignore = SampleStore::restoreDatabase();
     SampleStore::copySampleImages();
     SampleStore::localiseSampleTimes();
     SampleStore::makeCorectSmpleDates();

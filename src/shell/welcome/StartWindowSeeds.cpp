@@ -71,7 +71,7 @@ void StartWindowController::startValueUserDefaults()
     writeWhenMissing(QStringLiteral("FirstRun"), Clock::now());
     if (ObjectStore *store = StoreStacks::managedObjectContext()) {
         seedRecords(store);
-        DBWorker::saveContext();
+        DBWorker::saveContextAndGoOn();
     }
     writeFilterDefaults();
 }

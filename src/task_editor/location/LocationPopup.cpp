@@ -357,7 +357,7 @@ void LocationPopup::removeRows(const QList<int> &rows)
     const bool wasFields = gone == location();
     if (ObjectStore *store = StoreStacks::managedObjectContext())
         store->deleteRecord(gone);
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     loadData();
     if (m_table)
         m_table->viewport()->update();
@@ -579,7 +579,7 @@ void LocationPopup::clickDone()
             if (ObjectStore *store = StoreStacks::managedObjectContext()) {
                 record = store->create<EntityLocation>();
                 record->setTitle(place.title);
-                DBWorker::saveContext();
+                DBWorker::saveContextAndGoOn();
             }
         }
     }

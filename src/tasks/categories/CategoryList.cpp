@@ -77,7 +77,7 @@ bool CategoryList::rename(EntityCategory *category, const QString &title)
     if (!isCustom(category) || !titleAccepted(title))
         return false;
     category->setTitle(title);
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     return true;
 }
 
@@ -94,7 +94,7 @@ EntityCategory *CategoryList::create(const QString &title, int index)
     c->setColorG(colour->g);
     c->setColorB(colour->b);
     c->setColorA(colour->a);
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     return c;
 }
 
@@ -106,7 +106,7 @@ void CategoryList::setDefault(EntityCategory *category)
     }
     if (EntityCategory *current = EntityCategory::getCustom()) {
         current->setDefaultCategory(false);
-        DBWorker::saveContext();
+        DBWorker::saveContextAndGoOn();
     }
 }
 
@@ -126,6 +126,6 @@ bool CategoryList::remove(EntityCategory *category)
         p->setCategory(fallback);
     if (ObjectStore *store = category->store())
         store->deleteRecord(category);
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "store/EntityTask.h"
 #include "tasks/table/TaskRowPresenter.h"
 #include "uikit/style/ImageAdditions.h"
+#include <tuple>
 
 namespace
 {
@@ -71,7 +72,9 @@ void TaskContextMenu::chooseCategory(int index)
     // is accepted, so a refusal leaves the record as it was.
     QMTask copy(m_task);
     copy.setCategory(category);
-    TaskManager::saveTaskTemp(copy, true);
+    // A refusal or a failed save was reported by the task services; the
+    // table re-queries either way.
+    std::ignore = TaskManager::saveTaskTemp(copy, true);
     emit didEditTask(m_task, 0.0);
 }
 
@@ -91,7 +94,7 @@ void TaskContextMenu::choosePriority(const QString &title)
     QMTask copy(m_task);
     const int priority = Functional::priorityTypeFromString(title);
     copy.setPriority(priority >= 0 && priority <= 3 ? priority : TaskPriorityNone);
-    TaskManager::saveTaskTemp(copy, true);
+    std::ignore = TaskManager::saveTaskTemp(copy, true);
     emit didEditTask(m_task, 0.0);
 }
 

@@ -261,6 +261,12 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     p.restore();
 }
 
+QRect TaskRowDelegate::checkBoxRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const TaskTableModel *m = tableModel(index);
+    return m ? checkBoxArea(option.rect, m->lookAt(index.row())) : QRect();
+}
+
 bool TaskRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
                                   const QStyleOptionViewItem &option, const QModelIndex &index)
 {
@@ -272,13 +278,13 @@ bool TaskRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     EntityTask *task = m ? m->taskAt(index.row()) : nullptr;
     if (!task || mouse->button() != Qt::LeftButton || !TaskRowPresenter::allowsContentModifications(task))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const TaskRowLook look = m->lookAt(index.row());
-    if (!checkBoxArea(option.rect, look).contains(mouse->position().toPoint()))
+    if (!checkBoxRect(option, index).contains(mouse->position().toPoint()))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     // The press and the double click belong to the check box too: they
     // neither select the row nor open it.
     if (event->type() != QEvent::MouseButtonRelease)
         return true;
+    emit checkBoxClicked(index);
     toggleDone(task);
     if (m_checkReload)
         m_checkReload(task);

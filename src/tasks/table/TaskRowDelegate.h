@@ -65,6 +65,15 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
+signals:
+    // A click in a row's check box, just before its task is ticked.
+    void checkBoxClicked(const QModelIndex &index);
+
+protected:
+    // The check box's hit area in a row drawn at option.rect; empty for a
+    // row without one. Owners with their own row layout say where theirs is.
+    virtual QRect checkBoxRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
 private:
     void paintCard(QPainter &p, const QRectF &r, const TaskRowLook &look, bool selected) const;
     void paintTask(QPainter &p, const QRect &r, const TaskRowLook &look, const EntityTask *task, int listType,

@@ -210,10 +210,7 @@ TaskRowLook TaskRowPresenter::rowLook(const TaskTableRows &rows, int row, TaskRo
 
 bool TaskRowPresenter::allowsContentModifications(const EntityTask *task)
 {
-    if (!task)
-        return false;
-    const std::optional<bool> flag = task->optionalBoolean(EntityTask::Attr::allowsContentModifications);
-    return !flag || *flag;
+    return task && !task->isReadOnly();
 }
 
 TaskCellLook TaskRowPresenter::cellLook(const EntityTask *task, int listType, const QDateTime &now)

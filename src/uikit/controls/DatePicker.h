@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TaskDateField.h"
+#include "platform/TaskDateField.h"
 
 #include <QDateTime>
 #include <QPointer>

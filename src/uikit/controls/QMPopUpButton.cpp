@@ -216,7 +216,10 @@ void QMPopUpButton::sizeToFit()
 
 QSize QMPopUpButton::sizeHint() const
 {
-    const qreal titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(m_title);
+    qreal titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(m_title);
+    if (m_selectIndex >= 0 && m_selectIndex < int(m_menuItems.size()) &&
+        m_menuItems[size_t(m_selectIndex)].circle)
+        titleWidth += 16;
     return {int(std::ceil(titleWidth + kPopupArrowImageSize.width() + kPopupImageToTitleIndent)), 24};
 }
 

@@ -402,7 +402,7 @@ int main(int argc, char *argv[])
     // record identifier is made.
     {
         ObjectStore store(StoreSchema::schema());
-        if (StoreError err = store.open(storePath))
+        if (StoreError err = store.open(storePath); err.failed())
             fail(err.message);
     }
     onFile(storePath, {"UPDATE qm_meta SET value = '" + uuid.toLatin1() + "' WHERE key = 'uuid'"});
@@ -410,17 +410,17 @@ int main(int argc, char *argv[])
     QHash<QString, QImage> photos;
     {
         ObjectStore store(StoreSchema::schema());
-        if (StoreError err = store.open(storePath))
+        if (StoreError err = store.open(storePath); err.failed())
             fail(err.message);
         StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
         StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
         DidSaveHandling::attach(&store);
         StartWindowController::seedRecords(&store);
-        if (StoreError err = store.save())
+        if (StoreError err = store.save(); err.failed())
             fail(err.message);
         Builder builder(store, data);
         builder.build();
-        if (StoreError err = store.save())
+        if (StoreError err = store.save(); err.failed())
             fail(err.message);
         photos = builder.photos;
     }

@@ -1,0 +1,222 @@
+// Calendar sync benchmark: 5,000 events in 3 calendars (70 % single timed,
+// 10 % all-day, 10 % weekly open-ended, 5 % daily COUNT=10, 5 % with alarms
+// and GEO), window 31 days back and 93 ahead, N = 3. Prints a CSV row per
+// case: (a) the cold first sync into an empty store, (b) a warm activation
+// with nothing changed, (c) after 1 % of the files changed; each with the
+// files parsed and written, store rows written and SQL statements run (f);
+// then the writes from the task side: (d) 100 single tasks saved one by one
+// (the row gives the time per save), (e) one "Save All Future Tasks" on an
+// occurrence of a weekly series, each followed by the store's save.
+//   bench_sync [events]
+
+#include "calendar_sync/CalendarEvent.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "platform/calendar/VdirEventStore.h"
+#include "store/CloudDefaults.h"
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
+#include "store/FileManager.h"
+#include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+#include "store/TaskValues.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+namespace
+{
+QString stamp(const QDateTime &t)
+{
+    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+QByteArray eventText(int i, const QString &title, const QDateTime &now, std::mt19937 &random)
+{
+    const int kind = i % 100;
+    const QDateTime start = now.addDays(int(random() % 250) - 125).addSecs(int(random() % 40) * 900);
+    QStringList lines{QStringLiteral("BEGIN:VCALENDAR"),     QStringLiteral("VERSION:2.0"),
+                      QStringLiteral("PRODID:-//Bench//EN"), QStringLiteral("BEGIN:VEVENT"),
+                      QStringLiteral("UID:bench-%1").arg(i), QStringLiteral("DTSTAMP:20260101T000000Z"),
+                      QStringLiteral("SUMMARY:") + title};
+    if (kind < 10) {
+        lines << QStringLiteral("DTSTART;VALUE=DATE:") + start.toString(QStringLiteral("yyyyMMdd"));
+    } else {
+        lines << QStringLiteral("DTSTART:") + stamp(start)
+              << QStringLiteral("DTEND:") + stamp(start.addSecs(3600));
+    }
+    if (kind >= 10 && kind < 20)
+        lines << QStringLiteral("RRULE:FREQ=WEEKLY");
+    if (kind >= 20 && kind < 25)
+        lines << QStringLiteral("RRULE:FREQ=DAILY;COUNT=10");
+    if (kind >= 25 && kind < 30) {
+        lines << QStringLiteral("LOCATION:Somewhere %1").arg(i % 40) << QStringLiteral("GEO:52.5;13.4")
+              << QStringLiteral("BEGIN:VALARM") << QStringLiteral("ACTION:DISPLAY")
+              << QStringLiteral("DESCRIPTION:Reminder") << QStringLiteral("TRIGGER:-PT15M")
+              << QStringLiteral("END:VALARM");
+    }
+    lines << QStringLiteral("END:VEVENT") << QStringLiteral("END:VCALENDAR");
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+class CountingFileSystem : public VdirFileSystem
+{
+public:
+    int writes = 0;
+    bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
+                         QString *error) override
+    {
+        ++writes;
+        return VdirFileSystem::writeAtomically(path, bytes, newStat, error);
+    }
+    bool removeFile(const QString &path, QString *error) override
+    {
+        ++writes;
+        return VdirFileSystem::removeFile(path, error);
+    }
+};
+
+int statements = 0;
+int countStatement(unsigned, void *, void *, void *)
+{
+    ++statements;
+    return 0;
+}
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmate"));
+    const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
+    qunsetenv("QUILLMATE_CLOUD_DIR");
+    UserDefaults::standard().reload();
+    UserDefaults::standard().clear();
+    QDir().mkpath(FileManager::appFolderURL());
+
+    const QDateTime now(QDate(2026, 3, 11), QTime(10, 0));
+    Clock::setFixed(now);
+    CloudDefaults::shared().setValue(QStringLiteral("SyncPeriodType"), 0);
+    CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1);
+
+    const QString root = dir.path() + QStringLiteral("/calendars");
+    std::mt19937 random(7);
+    for (int c = 0; c < 3; ++c)
+        QDir().mkpath(root + QStringLiteral("/cal-%1").arg(c));
+    auto path = [&](int i) { return root + QStringLiteral("/cal-%1/bench-%2.ics").arg(i % 3).arg(i); };
+    for (int i = 0; i < count; ++i) {
+        QFile f(path(i));
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(eventText(i, QStringLiteral("Event %1").arg(i), now, random));
+    }
+
+    CountingFileSystem files;
+    auto events = std::make_shared<VdirEventStore>(root, &files);
+    CalendarEvent::setEventStoreFactory([events] { return events; });
+    CalendarEvent::installSystemCalendar();
+    StoreHooks::chosenCalendarIdentifiers = [] { return CalendarEvent::chosenIdentifierTexts(); };
+    StoreHooks::hasCalendarAccess = [] { return CalendarEvent::hasAccesToCalendar(); };
+    StoreHooks::hasAppleCalendarAccess = [] { return CalendarEvent::hasAccesToAppleCalendar(); };
+    StoreHooks::eventExists = [](const QString &uid) { return CalendarEvent::eventExists(uid); };
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    if (!store)
+        return 1;
+    sqlite3 *db = store->handle();
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, nullptr);
+    CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
+
+    std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB\n");
+    auto run = [&](const char *name) {
+        const int parsesBefore = events->parseCount();
+        const int writesBefore = files.writes;
+        const int statementsBefore = statements;
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+        QElapsedTimer timer;
+        timer.start();
+        // The activation's road: refresh, reconcile, sync, save.
+        CalendarEvent::refreshSourcesIfNecessary();
+        CalendarEvent::handleChangedCalendars();
+        CalendarEvent::syncCalendarToAppWithTask(nullptr);
+        (void)DBWorker::saveContext();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld\n", name, count, ms,
+                    events->parseCount() - parsesBefore, files.writes - writesBefore,
+                    (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
+                    size_t(store->all<EntityTask>().size()), peakRssKiB());
+    };
+    run("a-cold");
+    run("b-warm");
+    std::mt19937 again(11);
+    for (int i = 0; i < count; i += 100) {
+        QFile f(path(i));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(eventText(i, QStringLiteral("Event %1 changed").arg(i), now, again));
+    }
+    run("c-one-percent");
+
+    // Writes from the task side, timed with the store's save after each.
+    auto measure = [&](const char *name, int saves, const std::function<void()> &write) {
+        const int parsesBefore = events->parseCount();
+        const int writesBefore = files.writes;
+        const int statementsBefore = statements;
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+        QElapsedTimer timer;
+        timer.start();
+        write();
+        const double ms = double(timer.nsecsElapsed()) / 1e6 / std::max(1, saves);
+        std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld\n", name, count, ms,
+                    events->parseCount() - parsesBefore, files.writes - writesBefore,
+                    (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
+                    size_t(store->all<EntityTask>().size()), peakRssKiB());
+    };
+    std::vector<EntityTask *> singles;
+    EntityTask *occurrence = nullptr;
+    for (EntityTask *t : store->all<EntityTask>()) {
+        if (t->calendarID().isEmpty() || t->type() != TaskTypeAppointment)
+            continue;
+        if (t->repeat().isEmpty()) {
+            if (singles.size() < 100)
+                singles.push_back(t);
+        } else if (!occurrence && t->repeat().contains(QLatin1String("WEEKLY")) &&
+                   DBWorker::getAllTasksWithCalendarID(t->calendarID()).size() > 1) {
+            occurrence = DBWorker::getAllTasksWithCalendarID(t->calendarID())[1];
+        }
+    }
+    measure("d-single-saves", int(singles.size()), [&] {
+        for (EntityTask *t : singles) {
+            t->setDetails(QStringLiteral("edited"));
+            CalendarEvent::initEventCalendarFromTask(t, EventStore::FutureEvents, t->startDate(), false);
+            (void)DBWorker::saveContext();
+        }
+    });
+    measure("e-all-future", 1, [&] {
+        if (!occurrence)
+            return;
+        occurrence->setTitle(occurrence->title() + QStringLiteral(" from here"));
+        CalendarEvent::initEventCalendarFromTask(occurrence, EventStore::FutureEvents,
+                                                 occurrence->startDate(), true);
+        (void)DBWorker::saveContext();
+    });
+    StoreStacks::closeAll();
+    return 0;
+}

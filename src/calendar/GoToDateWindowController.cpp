@@ -1,0 +1,69 @@
+#include "calendar/GoToDateWindowController.h"
+
+#include "model/QMDate.h"
+#include "platform/Localization.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/fields/Label.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+GoToDateWindowController::GoToDateWindowController(QWidget *parent,
+                                                   std::function<void(const QDateTime &)> action)
+    : QDialog(parent), m_action(std::move(action))
+{
+    setObjectName(QStringLiteral("goToDateWindow"));
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QMLocalized("Go To Date"));
+    const QFont font = QMFont::SFUIDisplayRegular14();
+
+    m_labelGoToDate = new Label(QMLocalized("Go To Date"), this);
+    m_labelGoToDate->setObjectName(QStringLiteral("labelGoToDate"));
+    m_datePickerGoToDate = new CalendarClockPicker(this);
+    m_datePickerGoToDate->setObjectName(QStringLiteral("datePickerGoToDate"));
+    m_datePickerGoToDate->setShowsTime(false);
+    m_datePickerGoToDate->setDateTime(QMDate::date());
+    m_buttonCancel = new QPushButton(QMLocalized("Cancel"), this);
+    m_buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
+    m_buttonShow = new QPushButton(QMLocalized("Show"), this);
+    m_buttonShow->setObjectName(QStringLiteral("buttonShow"));
+    m_buttonShow->setDefault(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_labelGoToDate, m_datePickerGoToDate, m_buttonCancel,
+                                                       m_buttonShow})
+        w->setFont(font);
+    m_labelGoToDate->setTextColor(QMColor::standartTextColor());
+    QPalette pal = m_datePickerGoToDate->palette();
+    pal.setColor(QPalette::Text, QMColor::standartTextColor());
+    pal.setColor(QPalette::WindowText, QMColor::standartTextColor());
+    m_datePickerGoToDate->setPalette(pal);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_buttonCancel);
+    buttons->addWidget(m_buttonShow);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+    layout->addWidget(m_labelGoToDate);
+    layout->addWidget(m_datePickerGoToDate);
+    layout->addLayout(buttons);
+
+    connect(m_buttonShow, &QPushButton::clicked, this, &GoToDateWindowController::actionShow);
+    connect(m_buttonCancel, &QPushButton::clicked, this, &GoToDateWindowController::actionCancel);
+}
+
+void GoToDateWindowController::actionShow()
+{
+    if (m_action)
+        m_action(m_datePickerGoToDate->dateTime());
+    done(1);
+}
+
+void GoToDateWindowController::actionCancel()
+{
+    done(0);
+}

@@ -1,0 +1,597 @@
+// The inbound half of CalendarEvent: the events of the chosen calendars
+// inside the sync window made into tasks, the look-ups the task writers use,
+// and the reconciliation of calendars changed between two activations.
+
+#include "calendar_sync/CalendarEvent.h"
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/calendar/EventStore.h"
+#include "recurrence/RecurrenceRuleConversion.h"
+#include "store/CalendarSyncSettings.h"
+#include "store/DBWorker.h"
+#include "store/DayBounds.h"
+#include "store/EntityCategory.h"
+#include "store/EntityLocation.h"
+#include "store/EntityTask.h"
+#include "store/TaskByEvent.h"
+#include "store/TaskValues.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The dates and type a task takes from an event (copy step 4).
+struct TaskDates {
+    int type = TaskTypeToDo;
+    QDateTime start;
+    QDateTime due;
+};
+
+TaskDates datesOf(const Event &e)
+{
+    TaskDates d;
+    QDateTime end = e.end;
+    if (e.allDay) {
+        d.type = TaskTypeToDo;
+        if (end.time().second() == 0)
+            end = end.addSecs(-1);
+    } else if (e.start == e.end) {
+        d.type = TaskTypeEmailCall;
+    } else {
+        d.type = TaskTypeAppointment;
+    }
+    if (e.start.date() != end.date()) {
+        // An event over several days becomes a ToDo over those days.
+        d.start = e.start.date().startOfDay();
+        d.due = end;
+        d.type = TaskTypeToDo;
+    } else if (d.type == TaskTypeEmailCall) {
+        d.due = e.start;
+    } else {
+        d.start = e.start;
+        d.due = end;
+    }
+    return d;
+}
+
+CalendarEventInfo infoOf(const Event &e)
+{
+    // Matched against the dates the copy gives a task, so a task found once
+    // is found again on the next run.
+    const TaskDates d = datesOf(e);
+    CalendarEventInfo info;
+    info.title = e.title;
+    info.externalIdentifier = e.externalIdentifier();
+    info.startDate = d.start.isValid() ? d.start : d.due;
+    info.endDate = d.due;
+    info.hasRecurrenceRule = e.hasRecurrenceRules();
+    return info;
+}
+
+QString trimmedTitle(const QString &title)
+{
+    qsizetype from = 0, to = title.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (from < to && blank(title.at(from)))
+        ++from;
+    while (to > from && blank(title.at(to - 1)))
+        --to;
+    return title.mid(from, to - from);
+}
+
+double truncatedToMicro(double degrees)
+{
+    return std::trunc(degrees * 1000000.0) / 1000000.0;
+}
+
+bool hasRepeat(const EntityTask *t)
+{
+    return !t->textRef(EntityTask::Attr::repeat).isEmpty();
+}
+
+QDateTime dateOfTask(const EntityTask *t)
+{
+    return t->startDate().isValid() ? t->startDate() : t->dueDate();
+}
+
+// The run's look-up of tasks by link: visible linked tasks by start date.
+class LinkIndex
+{
+public:
+    explicit LinkIndex(const std::vector<EntityTask *> &tasks)
+    {
+        for (EntityTask *t : tasks)
+            m_byLink[t->calendarID()].push_back(t);
+    }
+    void add(EntityTask *t) { m_byLink[t->calendarID()].push_back(t); }
+    // The first unclaimed task with this link, one of the event's own
+    // calendar first.
+    EntityTask *find(const QString &link, const QSet<const EntityTask *> &claimed,
+                     const QString &calendarText) const
+    {
+        const auto it = m_byLink.constFind(link);
+        if (it == m_byLink.constEnd())
+            return nullptr;
+        EntityTask *other = nullptr;
+        for (EntityTask *t : *it) {
+            if (t->isDeleted() || claimed.contains(t))
+                continue;
+            if (t->textRef(EntityTask::Attr::typeCalendarID) == calendarText)
+                return t;
+            if (!other)
+                other = t;
+        }
+        return other;
+    }
+
+private:
+    QHash<QString, std::vector<EntityTask *>> m_byLink;
+};
+
+void setRepeatFromEvent(EntityTask *task, const Event &e)
+{
+    if (!e.recurrenceRule) {
+        task->setRepeat(QString());
+        return;
+    }
+    const auto text = RecurrenceRuleConversion::stringForICalendar(*e.recurrenceRule);
+    task->setRepeat(text.value_or(QString()));
+    // A rule without an end date leaves no end behind.
+    const auto &end = e.recurrenceRule->recurrenceEnd();
+    task->setEndRepeat(end && end->hasEndDate() ? end->endDate() : QDateTime());
+}
+} // namespace
+
+// ---------------------------------------------------------------- copying
+
+void CalendarEvent::syncEvent(const Event &e, EntityTask *t)
+{
+    if (!t || t->isDeleted())
+        return;
+    t->setTitle(trimmedTitle(e.title));
+
+    if (e.location.isEmpty()) {
+        t->setLocation(nullptr);
+    } else {
+        const double latitude = truncatedToMicro(e.latitude);
+        const double longitude = truncatedToMicro(e.longitude);
+        // The first record that matches; the others are other tasks' places.
+        const auto found = DBWorker::getLocationsByLatitude(latitude, longitude, e.location);
+        EntityLocation *place = found.empty() ? nullptr : found.front();
+        if (!place) {
+            place = t->store()->create<EntityLocation>();
+            place->setTitle(e.location);
+            place->setLatitude(latitude);
+            place->setLongitude(longitude);
+        }
+        t->setLocation(place);
+    }
+    t->setDetails(e.notes);
+
+    const TaskDates d = datesOf(e);
+    t->setType(d.type);
+    t->setStartDate(d.start);
+    t->setDueDate(d.due);
+
+    const QDateTime anchor = d.type == TaskTypeEmailCall ? d.due : d.start;
+    auto alertOf = [&](int i) -> QDateTime {
+        if (i >= e.alarms.size())
+            return QDateTime();
+        const EventAlarm &a = e.alarms.at(i);
+        if (a.isAbsolute())
+            return a.absoluteDate;
+        return anchor.isValid() ? anchor.addSecs(*a.offsetSeconds) : QDateTime();
+    };
+    t->setAlert(alertOf(0));
+    t->setSecondAlert(alertOf(1));
+    t->setDueSomeDay(false);
+
+    const auto calendar = eventStore()->calendarWithIdentifier(e.calendarIdentifier);
+    if (calendar) {
+        t->setCalendarTitle(calendar->title);
+        t->setTypeCalendarID(identifierOfCalendar(*calendar));
+        const QColor color = getColorOfCalendar(*calendar);
+        t->setColorCalendarR(color.redF());
+        t->setColorCalendarG(color.greenF());
+        t->setColorCalendarB(color.blueF());
+        t->setColorCalendarA(color.alphaF());
+    }
+    const bool ownEvent = e.attendees.isEmpty() || (e.organizer && e.organizer->isCurrentUser);
+    t->setAllowsContentModifications(calendar && calendar->allowsContentModifications && ownEvent);
+}
+
+// ---------------------------------------------------------------- look-ups
+
+QList<Event> CalendarEvent::getEventsWithEventIdentifier(const QString &externalIdentifier,
+                                                         const QList<Event> &events)
+{
+    QList<Event> out;
+    for (const Event &e : events)
+        if (e.externalIdentifier() == externalIdentifier)
+            out << e;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Event &a, const Event &b) { return a.start < b.start; });
+    return out;
+}
+
+QList<Event> CalendarEvent::eventsWithExternalIdentifier(const QString &externalIdentifier)
+{
+    if (DBWorker::isSample() || !hasAccesToCalendar())
+        return {};
+    const QList<SystemCalendar> chosen = getAllAccessCalendars();
+    if (chosen.isEmpty())
+        return {};
+    // The UID index names the calendars that hold it; only those are asked.
+    QSet<QString> holding;
+    for (const Event &e : eventStore()->eventsWithExternalIdentifier(externalIdentifier))
+        holding.insert(e.calendarIdentifier);
+    QList<SystemCalendar> asked;
+    for (const SystemCalendar &c : chosen)
+        if (holding.contains(c.identifier))
+            asked << c;
+    return getEventsWithEventIdentifier(externalIdentifier, eventsForCalendars(asked));
+}
+
+std::optional<Event> CalendarEvent::eventByStartDateOfTask(const QDateTime &date, const QList<Event> &events)
+{
+    for (const Event &e : events)
+        if (e.start.date() == date.date())
+            return e;
+    return std::nullopt;
+}
+
+std::optional<Event> CalendarEvent::getEventByTitleOfTask(EntityTask *task)
+{
+    if (!task || !task->dueDate().isValid())
+        return std::nullopt;
+    const QList<SystemCalendar> chosen = getAllAccessCalendars();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    QStringList identifiers;
+    for (const SystemCalendar &c : chosen)
+        identifiers << c.identifier;
+    const QDateTime from = dateOfTask(task).addSecs(-86400);
+    const QDateTime to = task->dueDate().addSecs(86400);
+    for (const Event &e : eventStore()->events(from, to, identifiers))
+        if (e.title == task->title())
+            return e;
+    return std::nullopt;
+}
+
+QList<QList<Event>> CalendarEvent::getEventsGroupedCalendarIDfromAllEvents(const QList<Event> &all)
+{
+    QList<Event> events = all;
+    // By external identifier, then calendar, then start: one series in two
+    // calendars makes two whole groups, each kept to the limit (by start
+    // alone their occurrences would alternate into groups of one).
+    std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
+        const int c = a.externalIdentifier().compare(b.externalIdentifier());
+        if (c != 0)
+            return c < 0;
+        if (a.calendarIdentifier != b.calendarIdentifier)
+            return a.calendarIdentifier < b.calendarIdentifier;
+        return a.start < b.start;
+    });
+    const qint64 limit = CalendarSyncSettings::calendarFrequencyDay();
+    const QDateTime endOfToday = DayBounds::endOfDay(Clock::now());
+    auto isFuture = [&](const Event &e) { return e.hasRecurrenceRules() && e.start > endOfToday; };
+
+    QList<QList<Event>> groups;
+    qint64 future = 0;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const Event &e = events.at(i);
+        if (i > 0) {
+            const Event &before = events.at(i - 1);
+            const bool sameSeries = e.externalIdentifier() == before.externalIdentifier() &&
+                                    e.hasRecurrenceRules() && before.hasRecurrenceRules() &&
+                                    e.calendarIdentifier == before.calendarIdentifier;
+            if (sameSeries) {
+                if (future < limit) {
+                    groups.last() << e;
+                    future += isFuture(e) ? 1 : 0;
+                }
+                continue;
+            }
+        }
+        groups << QList<Event>{e};
+        future = isFuture(e) ? 1 : 0;
+    }
+    return groups;
+}
+
+// ---------------------------------------------------------------- the sync
+
+void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
+{
+    if (DBWorker::isSample())
+        return;
+    ObjectStore *store = DBWorker::store();
+    if (!store)
+        return;
+    const std::vector<EntityTask *> linked = DBWorker::getAllTasksWithCalendarID(QString());
+    QSet<EntityTask *> unmatched(linked.begin(), linked.end());
+    if (!hasAccesToCalendar())
+        return;
+
+    const QList<SystemCalendar> chosen = getAllAccessCalendars();
+    const QList<Event> events = eventsForCalendars(chosen);
+    QHash<QString, SystemCalendar> calendarById;
+    for (const SystemCalendar &c : eventStore()->calendars())
+        calendarById.insert(c.identifier, c);
+
+    LinkIndex links(linked);
+    QSet<const EntityTask *> claimed;
+    const QDateTime now = Clock::now();
+    auto textOf = [&](const Event &e) {
+        const auto it = calendarById.constFind(e.calendarIdentifier);
+        return it == calendarById.constEnd() ? QString() : identifierOfCalendar(*it);
+    };
+    auto claim = [&](EntityTask *t) {
+        claimed.insert(t);
+        unmatched.remove(t);
+    };
+    auto newTask = [&](const Event &e) {
+        auto *t = store->create<EntityTask>();
+        const auto it = calendarById.constFind(e.calendarIdentifier);
+        if (it != calendarById.constEnd() && it->allowsContentModifications)
+            if (EntityCategory *custom = EntityCategory::getCustom())
+                t->setCategory(custom);
+        t->setType(TaskTypeToDo);
+        t->setStatus(TaskStatusOpen);
+        t->setPriority(3);
+        return t;
+    };
+
+    for (const QList<Event> &group : getEventsGroupedCalendarIDfromAllEvents(events)) {
+        const Event &first = group.first();
+        if (group.size() == 1 && !first.hasRecurrenceRules()) {
+            const QString text = textOf(first);
+            EntityTask *t = links.find(first.externalIdentifier(), claimed, text);
+            if (t && !(t->allowsContentModifications() || t->title() == first.title))
+                t = nullptr;
+            if (!t) {
+                t = TaskByEvent::find(infoOf(first), &claimed, text);
+                if (t && !(t->allowsContentModifications() || t->title() == first.title))
+                    t = nullptr;
+                if (t)
+                    t->setCalendarID(first.externalIdentifier());
+            }
+            if (t) {
+                syncEvent(first, t);
+                claim(t);
+                continue;
+            }
+            t = newTask(first);
+            syncEvent(first, t);
+            t->setCalendarID(first.externalIdentifier());
+            t->setCreationDate(now);
+            t->setLastModificationDate(now);
+            links.add(t);
+            claim(t);
+            continue;
+        }
+
+        QList<Event> series = group;
+        std::stable_sort(series.begin(), series.end(),
+                         [](const Event &a, const Event &b) { return a.start < b.start; });
+        const QDateTime horizon = now.addSecs(CalendarSyncSettings::rightIntervalAccessCalendar());
+        for (const Event &e : std::as_const(series)) {
+            const QString text = textOf(e);
+            EntityTask *t = TaskByEvent::find(infoOf(e), &claimed, text);
+            if (!t) {
+                EntityTask *model = DBWorker::getFirstTaskByTitle(e.title);
+                if (model && claimed.contains(model))
+                    model = nullptr;
+                if (model) {
+                    t = store->create<EntityTask>();
+                    t->setCategory(model->category());
+                    t->setProject(model->project());
+                    t->setCompany(model->company());
+                    t->setDelegateToUser(model->delegateToUser());
+                    t->setLocation(model->location());
+                    t->setType(model->type());
+                    t->setStatus(model->status());
+                    t->setPriority(model->priority());
+                    t->setCalendarTitle(model->calendarTitle());
+                    t->setTypeCalendarID(model->typeCalendarID());
+                    t->setColorCalendarR(model->colorCalendarR());
+                    t->setColorCalendarG(model->colorCalendarG());
+                    t->setColorCalendarB(model->colorCalendarB());
+                    t->setColorCalendarA(model->colorCalendarA());
+                    t->setAllowsContentModifications(model->allowsContentModifications());
+                } else {
+                    t = newTask(e);
+                }
+                t->setCreationDate(now);
+                t->setLastModificationDate(now);
+                links.add(t);
+            }
+            t->setCalendarID(e.externalIdentifier());
+            syncEvent(e, t);
+            setRepeatFromEvent(t, e);
+            claim(t);
+            if (e.start >= horizon)
+                break;
+        }
+    }
+
+    // Deletion phase, with the window computed anew.
+    const QDateTime windowStart = syncWindowStart();
+    const QDateTime windowEnd = syncWindowEnd();
+    QSet<QString> unreadable;
+    for (const SystemCalendar &c : calendarById)
+        if (c.hasReadErrors())
+            unreadable.insert(identifierOfCalendar(c));
+    QSet<QString> chosenTexts;
+    for (const SystemCalendar &c : chosen)
+        chosenTexts.insert(identifierOfCalendar(c));
+    std::vector<EntityTask *> doomed;
+    for (EntityTask *t : linked) {
+        if (!unmatched.contains(t) || t->isDeleted())
+            continue;
+        if (t->status() == TaskStatusDone || t->calendarID().isEmpty() || !t->dueDate().isValid())
+            continue;
+        const QDateTime d = dateOfTask(t);
+        if ((d < windowStart || d > windowEnd) && t->allowsContentModifications())
+            continue;
+        if (only && t != only)
+            continue;
+        const QString text = t->typeCalendarID();
+        // An unreadable calendar is not an empty one.
+        if (unreadable.contains(text)) {
+            Log::line(QStringLiteral("calendar sync: %@ has unreadable files; its task %@ is kept"), text,
+                      t->title());
+            continue;
+        }
+        if (!chosenTexts.contains(text) && !calendarAccessOfCalendarTypeIdentifier(text))
+            continue;
+        bool outside = false;
+        if (!hasRepeat(t))
+            for (const Event &e : eventStore()->eventsWithExternalIdentifier(t->calendarID()))
+                if (e.start < windowStart || e.start > windowEnd)
+                    outside = true;
+        if (!t->wasCreatedOffCalendar() && !outside)
+            doomed.push_back(t);
+        else if (!t->allowsContentModifications())
+            doomed.push_back(t);
+    }
+    for (EntityTask *t : doomed)
+        store->deleteRecord(t);
+}
+
+// ---------------------------------------------------------------- reconciliation
+
+void CalendarEvent::handleChangedCalendars()
+{
+    if (!hasAccesToCalendar())
+        return;
+    const std::shared_ptr<EventStore> store = eventStore();
+    UserDefaults &defaults = UserDefaults::standard();
+
+    // Texts as they were before this run's renames, for the mapping below.
+    QHash<QString, QString> textBefore;
+    for (const SystemCalendar &c : store->calendars())
+        textBefore.insert(c.identifier, identifierOfCalendar(c));
+
+    // 1. Duplicate titles get distinct ones; a title in use is never given.
+    auto titleCounts = [&] {
+        QHash<QString, int> counts;
+        for (const SystemCalendar &c : store->calendars())
+            ++counts[c.title];
+        return counts;
+    };
+    QHash<QString, int> counts = titleCounts();
+    int k = 0;
+    for (const SystemCalendar &c : store->calendars()) {
+        if (counts.value(c.title) < 2 || !c.allowsContentModifications)
+            continue;
+        const auto source = store->sourceWithIdentifier(c.sourceIdentifier);
+        if (source && source->kind == CalendarSource::Kind::Exchange && c.title == QLatin1String("Birthdays"))
+            continue;
+        QString title;
+        const bool local = !source || source->kind == CalendarSource::Kind::Local ||
+                           (source->kind == CalendarSource::Kind::CalDAV &&
+                            source->title.toLower() == QLatin1String("icloud"));
+        if (local) {
+            do
+                title = c.title + QString::number(++k);
+            while (counts.contains(title));
+        } else {
+            title = c.title + QStringLiteral(" (") + source->title + QStringLiteral(")");
+            while (counts.contains(title))
+                title = c.title + QStringLiteral(" (") + source->title + QStringLiteral(")") +
+                        QString::number(++k);
+        }
+        QString error;
+        if (!store->renameCalendar(c.identifier, title, &error))
+            Log::line(QStringLiteral("renaming calendar %@: %@"), c.title, error);
+        counts = titleCounts();
+    }
+
+    // 2. Titles changed or calendars gone since the last activation.
+    const QString dictionaryKey = QStringLiteral("dictionaryCalendarsData");
+    const QString defaultKey = QStringLiteral("defaultCalendar");
+    bool changed = false;
+    QHash<QString, QStringList> renamed; // old identifier text -> the new ones
+    auto addRename = [&](const QString &oldText, const SystemCalendar &now) {
+        const QString newText = identifierOfCalendar(now);
+        if (oldText != newText && isRepresentable(now) && !renamed[oldText].contains(newText))
+            renamed[oldText] << newText;
+    };
+    if (defaults.contains(dictionaryKey)) {
+        const QVariantMap stored = defaults.dictionaryForKey(dictionaryKey);
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+            if (it.key().isEmpty())
+                continue;
+            const QString oldTitle = it.value().toString();
+            const auto calendar = store->calendarWithIdentifier(it.key());
+            if (!calendar) {
+                DBWorker::removeAllTasksByCalendarIdentifier(oldTitle);
+                changed = true;
+                continue;
+            }
+            if (calendar->title == oldTitle)
+                continue;
+            for (EntityTask *t : DBWorker::getAllTasksWithCalendarTitle(oldTitle))
+                t->setCalendarTitle(calendar->title);
+            if (defaults.stringForKey(defaultKey) == oldTitle)
+                defaults.setValue(defaultKey, calendar->title);
+            SystemCalendar before = *calendar;
+            before.title = oldTitle;
+            addRename(identifierOfCalendar(before), *calendar);
+            changed = true;
+        }
+    }
+    // This run's renames are known even before there is a dictionary.
+    for (const SystemCalendar &c : store->calendars())
+        if (textBefore.contains(c.identifier))
+            addRename(textBefore.value(c.identifier), c);
+
+    QSet<QString> inUse;
+    for (const SystemCalendar &c : store->calendars())
+        inUse.insert(identifierOfCalendar(c));
+    if (!renamed.isEmpty()) {
+        changed = true;
+        // Tasks and the default follow a text that named one calendar only
+        // and names none now; otherwise they would turn hidden.
+        ObjectStore *records = DBWorker::store();
+        if (records)
+            for (EntityTask *t : records->all<EntityTask>()) {
+                const QString &text = t->textRef(EntityTask::Attr::typeCalendarID);
+                const auto it = renamed.constFind(text);
+                if (it != renamed.constEnd() && it->size() == 1 && !inUse.contains(text))
+                    t->setTypeCalendarID(it->first());
+            }
+        const QString def = defaults.stringForKey(defaultKey);
+        const auto it = renamed.constFind(def);
+        if (it != renamed.constEnd() && !inUse.contains(def))
+            defaults.setValue(defaultKey, it->first());
+    }
+
+    QVariantMap titles;
+    for (const SystemCalendar &c : store->calendars())
+        titles.insert(c.identifier, c.title);
+    defaults.setValue(dictionaryKey, titles);
+
+    // 3. The choice follows renamed calendars, whole element by element.
+    if (changed && defaults.contains(QStringLiteral("savedChooseCalendars"))) {
+        QSet<QString> wanted;
+        for (const QString &element :
+             splitIdentifierList(defaults.stringForKey(QStringLiteral("savedChooseCalendars")))) {
+            wanted.insert(element);
+            for (const QString &text : renamed.value(element))
+                wanted.insert(text);
+        }
+        QList<SystemCalendar> kept;
+        for (const SystemCalendar &c : store->calendars())
+            if (isRepresentable(c) && wanted.contains(identifierOfCalendar(c)))
+                kept << c;
+        saveChosenCalendars(kept);
+    }
+    defaults.synchronize();
+}

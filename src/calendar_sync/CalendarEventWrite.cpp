@@ -1,0 +1,784 @@
+// The outbound half of CalendarEvent: tasks written to their events, events
+// removed when a task is done, deleted or taken off the calendar, series
+// ended, and the one-time push of the own calendar's tasks.
+
+#include "calendar_sync/CalendarEvent.h"
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/calendar/EventStore.h"
+#include "recurrence/RecurrenceRuleConversion.h"
+#include "store/DBWorker.h"
+#include "store/DayBounds.h"
+#include "store/EntityLocation.h"
+#include "store/EntityTask.h"
+#include "store/TaskValues.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace
+{
+constexpr int ThisEvent = EventStore::ThisEvent;
+constexpr int FutureEvents = EventStore::FutureEvents;
+
+bool hasRepeat(const EntityTask *t)
+{
+    return !t->textRef(EntityTask::Attr::repeat).isEmpty();
+}
+
+QDateTime dateOfTask(const EntityTask *t)
+{
+    return t->startDate().isValid() ? t->startDate() : t->dueDate();
+}
+
+// The date the alerts count from: the due date of an Email/Call, else the start.
+QDateTime anchorOf(const EntityTask *t)
+{
+    return t->type() == TaskTypeEmailCall ? t->dueDate() : t->startDate();
+}
+
+// The task's alert offsets in seconds from its anchor (0 without that alert).
+struct Offsets {
+    qint64 first = 0;
+    qint64 second = 0;
+};
+
+Offsets offsetsOf(const EntityTask *t)
+{
+    Offsets o;
+    const QDateTime anchor = anchorOf(t);
+    if (!anchor.isValid())
+        return o;
+    if (t->alert().isValid())
+        o.first = anchor.secsTo(t->alert());
+    if (t->secondAlert().isValid())
+        o.second = anchor.secsTo(t->secondAlert());
+    return o;
+}
+
+// The date with the hour and minute of `from`; seconds and the day kept.
+QDateTime withHourAndMinute(const QDateTime &date, const QDateTime &from)
+{
+    if (!date.isValid() || !from.isValid())
+        return date;
+    const QDateTime local = date.toLocalTime();
+    const QTime f = from.toLocalTime().time();
+    const QTime t = local.time();
+    return QDateTime(local.date(), QTime(f.hour(), f.minute(), t.second(), t.msec()));
+}
+
+// The date moved to the day, month and year of `day`; the time of day kept.
+QDateTime withDayOf(const QDateTime &date, const QDateTime &day)
+{
+    if (!date.isValid() || !day.isValid())
+        return date;
+    return QDateTime(day.toLocalTime().date(), date.toLocalTime().time());
+}
+
+// T is a later occurrence than the task.
+bool isLater(const EntityTask *t, const EntityTask *task)
+{
+    if (t->startDate().isValid() && task->startDate().isValid())
+        return t->startDate() > task->startDate() && t->dueDate() > task->dueDate();
+    return t->dueDate() > task->dueDate();
+}
+
+void setStatusFrom(EntityTask *t, int status)
+{
+    t->setStatus(status);
+    if (status == TaskStatusDone && !t->expirationDate().isValid())
+        t->setExpirationDate(Clock::now());
+}
+
+void copyColour(EntityTask *to, const EntityTask *from)
+{
+    to->setColorCalendarR(from->colorCalendarR());
+    to->setColorCalendarG(from->colorCalendarG());
+    to->setColorCalendarB(from->colorCalendarB());
+    to->setColorCalendarA(from->colorCalendarA());
+}
+
+// The alerts by the task's type, each only where the task has that alert.
+void spreadAlerts(EntityTask *t, const EntityTask *task, const Offsets &o)
+{
+    switch (task->type()) {
+    case TaskTypeAppointment:
+    case TaskTypeEmailCall: {
+        const QDateTime base = task->type() == TaskTypeAppointment ? t->startDate() : t->dueDate();
+        if (!base.isValid())
+            break;
+        if (task->alert().isValid())
+            t->setAlert(base.addSecs(o.first));
+        if (task->secondAlert().isValid())
+            t->setSecondAlert(base.addSecs(o.second));
+        break;
+    }
+    case TaskTypeToDo:
+        if (!t->startDate().isValid())
+            break;
+        if (task->alert().isValid())
+            t->setAlert(withDayOf(task->alert(), t->startDate()));
+        if (task->secondAlert().isValid())
+            t->setSecondAlert(withDayOf(task->secondAlert(), t->startDate()));
+        break;
+    default:
+        break;
+    }
+}
+
+// The dates and type an event gives a task (as the inbound copy computes
+// them), to tell whether a save left them as they were.
+struct EventDates {
+    int type = TaskTypeToDo;
+    QDateTime start;
+    QDateTime due;
+};
+
+EventDates datesOf(const Event &e)
+{
+    EventDates d;
+    QDateTime end = e.end;
+    if (e.allDay) {
+        if (end.time().second() == 0)
+            end = end.addSecs(-1);
+    } else if (e.start == e.end) {
+        d.type = TaskTypeEmailCall;
+    } else {
+        d.type = TaskTypeAppointment;
+    }
+    if (e.start.date() != end.date()) {
+        d.start = e.start.date().startOfDay();
+        d.due = end;
+        d.type = TaskTypeToDo;
+    } else if (d.type == TaskTypeEmailCall) {
+        d.due = e.start;
+    } else {
+        d.start = e.start;
+        d.due = end;
+    }
+    return d;
+}
+
+// Same minute (the editor drops seconds), or both absent.
+bool sameMinute(const QDateTime &a, const QDateTime &b)
+{
+    if (a.isValid() != b.isValid())
+        return false;
+    return !a.isValid() || a.toSecsSinceEpoch() / 60 == b.toSecsSinceEpoch() / 60;
+}
+
+bool datesAsEventGives(const EntityTask *task, const Event &e)
+{
+    if (e.isNew() || !e.start.isValid())
+        return false;
+    const EventDates d = datesOf(e);
+    return task->type() == d.type && sameMinute(task->startDate(), d.start) &&
+           sameMinute(task->dueDate(), d.due);
+}
+
+std::vector<EntityTask *> liveSeries(const QString &link)
+{
+    std::vector<EntityTask *> out;
+    if (link.isEmpty())
+        return out;
+    for (EntityTask *t : DBWorker::getAllTasksWithCalendarID(link))
+        if (!t->isDeleted())
+            out.push_back(t);
+    return out;
+}
+
+QStringList chosenIdentifiers()
+{
+    QStringList out;
+    for (const SystemCalendar &c : CalendarEvent::getAllAccessCalendars())
+        out << c.identifier;
+    return out;
+}
+
+bool calendarInUse()
+{
+    return CalendarEvent::hasAccesToCalendar() && !CalendarEvent::getAllAccessCalendars().isEmpty();
+}
+
+// The events of a UID inside chosen calendars, whatever their date, that a
+// single task's save or removal addresses: one, or the one on the day.
+std::optional<Event> singleEventOf(const QString &link, const QDateTime &day)
+{
+    if (link.isEmpty())
+        return std::nullopt;
+    const QList<Event> found = CalendarEvent::storedEventsWithExternalIdentifier(link);
+    if (found.size() == 1)
+        return found.first();
+    if (found.size() > 1 && day.isValid())
+        return CalendarEvent::eventByStartDateOfTask(day, found);
+    return std::nullopt;
+}
+
+// When the series of this UID has exactly one instance left by its own end
+// (UNTIL or COUNT), it stops repeating: the instance becomes a single event.
+void endSeriesWithOneInstance(const QString &uid)
+{
+    const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
+    const QList<Event> stored = CalendarEvent::storedEventsWithExternalIdentifier(uid);
+    const auto master = std::find_if(stored.begin(), stored.end(),
+                                     [](const Event &e) { return !e.isDetached && e.recurrenceRule; });
+    if (master == stored.end())
+        return;
+    const auto &end = master->recurrenceRule->recurrenceEnd();
+    if (!end)
+        return; // a series without end never runs out
+    QDateTime from = master->start;
+    for (const Event &e : stored)
+        if (e.start.isValid() && e.start < from)
+            from = e.start;
+    QDateTime to;
+    if (end->hasEndDate()) {
+        to = end->endDate();
+    } else {
+        // Far enough for COUNT instances at the rule's longest step.
+        const qint64 steps = end->occurrenceCount() * std::max<qint64>(1, master->recurrenceRule->interval());
+        to = from.addYears(int(std::min<qint64>(steps, 400)) + 1);
+    }
+    for (const Event &e : stored)
+        if (e.start.isValid() && e.start > to)
+            to = e.start;
+    QList<Event> instances;
+    for (const Event &e : store->events(from.addSecs(-1), to.addSecs(1), {master->calendarIdentifier}))
+        if (e.uid == uid)
+            instances << e;
+    if (instances.size() != 1)
+        return;
+    Event last = instances.first();
+    last.recurrenceId.reset();
+    last.isDetached = false;
+    last.recurrenceRule.reset();
+    last.repeats = false;
+    last.fileName = master->fileName;
+    last.storedCalendarIdentifier = master->storedCalendarIdentifier;
+    QString error;
+    if (!store->save(last, FutureEvents, true, &error))
+        Log::line(QStringLiteral("ending series %@: %@"), uid, error);
+}
+
+// Without calendar: the task's later occurrences take over its fields.
+void spreadOverSeries(EntityTask *task, const Offsets &o)
+{
+    if (!hasRepeat(task))
+        return;
+    std::vector<EntityTask *> series = liveSeries(task->calendarID());
+    if (std::find(series.begin(), series.end(), task) == series.end())
+        series.push_back(task);
+    for (EntityTask *t : series) {
+        if (t != task && !isLater(t, task))
+            continue;
+        if (t != task) {
+            t->setTitle(task->title());
+            t->setType(task->type());
+            switch (task->type()) {
+            case TaskTypeEmailCall:
+                t->setDueDate(withHourAndMinute(t->dueDate(), task->dueDate()));
+                if (t->startDate().isValid())
+                    t->setDueDate(withDayOf(t->dueDate(), t->startDate()));
+                break;
+            case TaskTypeAppointment:
+                if (!t->startDate().isValid())
+                    break;
+                t->setDueDate(withDayOf(withHourAndMinute(t->dueDate(), task->dueDate()), t->startDate()));
+                t->setStartDate(withHourAndMinute(t->startDate(), task->startDate()));
+                break;
+            case TaskTypeToDo:
+                if (t->startDate().isValid()) {
+                    const qint64 days = task->startDate().isValid() && task->dueDate().isValid()
+                                            ? task->startDate().secsTo(task->dueDate()) / 86400
+                                            : 0;
+                    t->setDueDate(t->startDate().addSecs(86400 * days));
+                }
+                break;
+            default:
+                break;
+            }
+            if (task->category())
+                t->setCategory(task->category());
+            t->setPriority(task->priority());
+            spreadAlerts(t, task, o);
+            t->setLocation(task->location());
+            t->setDetails(task->details());
+            t->setProject(task->project());
+            t->setDelegateToUser(task->delegateToUser());
+            t->setCompany(task->company());
+            t->setLastModificationDate(task->lastModificationDate());
+            t->setTypeCalendarID(task->typeCalendarID());
+            t->setCalendarTitle(task->calendarTitle());
+            copyColour(t, task);
+            t->setAllowsContentModifications(task->allowsContentModifications());
+        }
+        setStatusFrom(t, task->status());
+    }
+}
+
+// Saves a task that does not repeat as a single event, found by its link
+// over every chosen calendar and date. Answers whether it was saved.
+bool writeSingle(EntityTask *task, const QDateTime &formerDate, int span)
+{
+    const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
+    const QString link = task->calendarID();
+    std::optional<Event> found = singleEventOf(link, formerDate);
+    Event event = found ? *found : store->newEvent(QString());
+    CalendarEvent::syncTask(task, event);
+    QString error;
+    if (!store->save(event, span, true, &error)) {
+        Log::line(QStringLiteral("%@"), error);
+        return false;
+    }
+    task->setCalendarID(event.externalIdentifier());
+    return true;
+}
+
+// What a series' tasks share after a save for all future occurrences.
+struct SeriesFields {
+    QDateTime lastModification;
+    QString calendarID, typeCalendarID, calendarTitle;
+    int type = 0, status = 0, priority = 0;
+    EntityCategory *category = nullptr;
+    EntityLocation *location = nullptr;
+    EntityProject *project = nullptr;
+    EntityContacts *delegate = nullptr;
+    EntityCompany *company = nullptr;
+    bool modifiable = false;
+    double r = 0, g = 0, b = 0, a = 0;
+};
+} // namespace
+
+// ---------------------------------------------------------------- look-ups
+
+QList<Event> CalendarEvent::storedEventsWithExternalIdentifier(const QString &externalIdentifier)
+{
+    if (externalIdentifier.isEmpty() || DBWorker::isSample() || !hasAccesToCalendar())
+        return {};
+    const QStringList chosen = chosenIdentifiers();
+    QList<Event> out;
+    for (const Event &e : eventStore()->eventsWithExternalIdentifier(externalIdentifier))
+        if (chosen.contains(e.calendarIdentifier))
+            out << e;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Event &a, const Event &b) { return a.start < b.start; });
+    return out;
+}
+
+// ---------------------------------------------------------------- copying
+
+void CalendarEvent::syncTask(EntityTask *task, Event &event)
+{
+    if (!task)
+        return;
+    event.title = task->title();
+    const EntityLocation *place = task->location();
+    if (place && !place->title().isEmpty()) {
+        event.location = place->title();
+        event.latitude = place->latitude();
+        event.longitude = place->longitude();
+    } else {
+        event.location.clear();
+        event.latitude = 0;
+        event.longitude = 0;
+    }
+    event.notes = task->details();
+
+    // Dates the task still holds as the event gave them stay the event's own
+    // (a timed night event read as a ToDo is not made all-day).
+    if (!datesAsEventGives(task, event)) {
+        switch (task->type()) {
+        case TaskTypeToDo:
+            event.allDay = true;
+            if (task->startDate().isValid())
+                event.start = task->startDate();
+            event.end = task->dueDate();
+            break;
+        case TaskTypeAppointment:
+            event.allDay = false;
+            if (task->startDate().isValid())
+                event.start = task->startDate();
+            event.end = task->dueDate();
+            break;
+        case TaskTypeEmailCall:
+            event.allDay = false;
+            event.start = task->dueDate();
+            event.end = task->dueDate();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The first two alarms follow the alerts; alarms beyond them are kept.
+    // Without a first alert the event keeps none.
+    QList<EventAlarm> alarms;
+    if (task->alert().isValid()) {
+        const Offsets o = offsetsOf(task);
+        alarms << EventAlarm::relative(o.first);
+        if (task->secondAlert().isValid())
+            alarms << EventAlarm::relative(o.second);
+        alarms << event.alarms.mid(2);
+    }
+    event.alarms = alarms;
+
+    const auto calendar = calendarOfIdentifier(task->typeCalendarID());
+    event.calendarIdentifier = calendar ? calendar->identifier : QString();
+}
+
+void CalendarEvent::setRecurrenceRuleFromEvent(Event &event, EntityTask *task)
+{
+    if (!task)
+        return;
+    // The rule ends at the end of the end-repeat day in local time, never
+    // before the end of the task's own day.
+    QDateTime end;
+    if (task->endRepeat().isValid()) {
+        end = DayBounds::endOfDay(task->endRepeat());
+        QDateTime day = task->startDate();
+        if (!day.isValid() && task->type() == TaskTypeEmailCall)
+            day = task->dueDate();
+        if (day.isValid() && end < DayBounds::endOfDay(day))
+            end = DayBounds::endOfDay(day);
+        task->setEndRepeat(end);
+    }
+    const QDateTime anchor = dateOfTask(task);
+    const auto read = RecurrenceRuleConversion::recurrenceRuleFromString(task->repeat());
+    if (!read) {
+        event.recurrenceRule.reset();
+        return;
+    }
+    auto days = read->daysOfTheWeek();
+    auto monthDays = read->daysOfTheMonth();
+    auto months = read->monthsOfTheYear();
+    using F = SystemRecurrenceRule::Frequency;
+    if (read->frequency() == F::Weekly && days && days->size() == 1)
+        days.reset();
+    if (read->frequency() == F::Monthly && monthDays && monthDays->size() == 1 && anchor.isValid())
+        monthDays = QList<int>{anchor.toLocalTime().date().day()};
+    if (read->frequency() == F::Yearly && months && months->size() == 1 && anchor.isValid())
+        months = QList<int>{anchor.toLocalTime().date().month()};
+    // A COUNT in the text is the series' end when no end date is set; it
+    // would otherwise be lost and the series run on without end.
+    std::optional<RecurrenceEnd> ruleEnd;
+    if (end.isValid())
+        ruleEnd = RecurrenceEnd::withEndDate(end);
+    else if (read->recurrenceEnd() && !read->recurrenceEnd()->hasEndDate())
+        ruleEnd = read->recurrenceEnd();
+    const SystemRecurrenceRule rule(read->frequency(), read->interval(), days, monthDays, months,
+                                    read->weeksOfTheYear(), read->daysOfTheYear(), read->setPositions(),
+                                    ruleEnd);
+    if (const auto text = RecurrenceRuleConversion::stringForICalendar(rule))
+        task->setRepeat(*text);
+    event.recurrenceRule = std::make_shared<const SystemRecurrenceRule>(rule);
+    event.repeats = true;
+}
+
+// ---------------------------------------------------------------- writing
+
+void CalendarEvent::writeTaskToCalendar(EntityTask *task, int span, const QDateTime &formerDate,
+                                        bool wasRepeatRule)
+{
+    if (!task || task->isDeleted())
+        return;
+    // This occurrence only: the task leaves its series, in the sample too.
+    if (span == ThisEvent) {
+        task->setRepeat(QString());
+        task->setEndRepeat(QDateTime());
+    }
+    if (DBWorker::isSample())
+        return;
+    const Offsets offsets = offsetsOf(task);
+    if (!calendarInUse()) {
+        spreadOverSeries(task, offsets);
+        return;
+    }
+    if (task->status() == TaskStatusDone || !task->dueDate().isValid())
+        return;
+    const bool repeating = wasRepeatRule || hasRepeat(task);
+    if (!repeating) {
+        writeSingle(task, formerDate, span);
+        return;
+    }
+
+    const std::shared_ptr<EventStore> store = eventStore();
+    const QString oldLink = task->calendarID();
+    const QList<Event> candidates =
+        oldLink.isEmpty() ? QList<Event>() : eventsWithExternalIdentifier(oldLink);
+    std::optional<Event> found;
+    if (formerDate.isValid())
+        found = eventByStartDateOfTask(formerDate, candidates);
+
+    if (span == ThisEvent) {
+        // The occurrence leaves the series for good: it is taken out of the
+        // series and written as an event of its own, so that no later sync
+        // gives it the rule back.
+        if (found) {
+            QString error;
+            if (!store->remove(*found, ThisEvent, true, &error))
+                Log::line(QStringLiteral("removing an occurrence of %@: %@"), oldLink, error);
+            else
+                endSeriesWithOneInstance(oldLink);
+        }
+        task->setCalendarID(QString());
+        if (!writeSingle(task, QDateTime(), FutureEvents) && !found)
+            task->setCalendarID(oldLink);
+        return;
+    }
+
+    Event event = found ? *found : store->newEvent(QString());
+    setRecurrenceRuleFromEvent(event, task);
+    syncTask(task, event);
+    QString error;
+    if (store->save(event, FutureEvents, true, &error))
+        task->setCalendarID(event.externalIdentifier());
+
+    // The later tasks of the old series are rebuilt from the calendar.
+    if (!oldLink.isEmpty() && formerDate.isValid()) {
+        const QDateTime from = DayBounds::startOfDay(formerDate);
+        std::vector<EntityTask *> doomed;
+        for (EntityTask *t : liveSeries(oldLink))
+            if (t != task && dateOfTask(t).isValid() && dateOfTask(t) >= from)
+                doomed.push_back(t);
+        for (EntityTask *t : doomed)
+            t->store()->deleteRecord(t);
+    }
+
+    SeriesFields noted;
+    noted.lastModification = task->lastModificationDate();
+    noted.calendarID = task->calendarID();
+    noted.typeCalendarID = task->typeCalendarID();
+    noted.calendarTitle = task->calendarTitle();
+    noted.type = task->type();
+    noted.status = task->status();
+    noted.priority = task->priority();
+    noted.category = task->category();
+    noted.location = task->location();
+    noted.project = task->project();
+    noted.delegate = task->delegateToUser();
+    noted.company = task->company();
+    noted.modifiable = task->allowsContentModifications();
+    noted.r = task->colorCalendarR();
+    noted.g = task->colorCalendarG();
+    noted.b = task->colorCalendarB();
+    noted.a = task->colorCalendarA();
+
+    syncCalendarToAppWithTask(task);
+
+    for (EntityTask *t : liveSeries(noted.calendarID)) {
+        if (t == task)
+            continue;
+        t->setLastModificationDate(noted.lastModification);
+        t->setCalendarID(noted.calendarID);
+        t->setType(noted.type);
+        t->setCategory(noted.category);
+        setStatusFrom(t, noted.status);
+        t->setPriority(noted.priority);
+        t->setLocation(noted.location);
+        t->setProject(noted.project);
+        t->setDelegateToUser(noted.delegate);
+        t->setCompany(noted.company);
+        t->setTypeCalendarID(noted.typeCalendarID);
+        t->setCalendarTitle(noted.calendarTitle);
+        t->setAllowsContentModifications(noted.modifiable);
+        t->setColorCalendarR(noted.r);
+        t->setColorCalendarG(noted.g);
+        t->setColorCalendarB(noted.b);
+        t->setColorCalendarA(noted.a);
+    }
+    // An occurrence is kept as a task only inside the window.
+    const QDateTime when = dateOfTask(task);
+    if (!task->isDeleted() && when.isValid() && (when < syncWindowStart() || when > syncWindowEnd()))
+        task->store()->deleteRecord(task);
+}
+
+// ---------------------------------------------------------------- removing
+
+void CalendarEvent::removeTaskFromCalendar(EntityTask *task, int span, bool isDeleteTasks)
+{
+    if (!task || task->isDeleted())
+        return;
+    ObjectStore *records = task->store();
+    const Offsets offsets = offsetsOf(task);
+    const QString link = task->calendarID();
+
+    const bool calendar = !DBWorker::isSample() && calendarInUse();
+    if (!calendar || link.isEmpty()) {
+        // The store's side alone (in the sample store too).
+        if (!isDeleteTasks) {
+            if (calendar) {
+                // Nothing on the calendar to take off; a task kept off the
+                // calendar is not written to it either.
+                if (span == ThisEvent) {
+                    task->setRepeat(QString());
+                    task->setEndRepeat(QDateTime());
+                }
+                return;
+            }
+            writeTaskToCalendar(task, span, QDateTime(), true);
+            return;
+        }
+        std::vector<EntityTask *> doomed{task};
+        if (span == FutureEvents)
+            for (EntityTask *t : liveSeries(link))
+                if (t != task && isLater(t, task))
+                    doomed.push_back(t);
+        for (EntityTask *t : doomed)
+            records->deleteRecord(t);
+        return;
+    }
+
+    const std::shared_ptr<EventStore> store = eventStore();
+    QString error;
+    if (!hasRepeat(task)) {
+        if (const auto event = singleEventOf(link, dateOfTask(task)))
+            store->remove(*event, FutureEvents, true, &error);
+        if (isDeleteTasks)
+            records->deleteRecord(task);
+        else
+            task->setCalendarID(QString()); // the same record lives on unlinked
+        return;
+    }
+
+    const QList<Event> series = eventsWithExternalIdentifier(link);
+    const QDateTime S = task->startDate();
+    const QDateTime D = task->type() == TaskTypeToDo ? DayBounds::endOfDay(task->dueDate()) : task->dueDate();
+    auto onDay = [](const QDateTime &a, const QDateTime &b) {
+        return a.isValid() && b.isValid() && a.toLocalTime().date() == b.toLocalTime().date();
+    };
+    QList<Event> matches;
+    for (const Event &e : series) {
+        const QDateTime s = e.start;
+        const QDateTime last = e.end.addSecs(-1);
+        const bool same = S.isValid() ? onDay(s, S) && onDay(last, D) : onDay(last, D);
+        if (span == ThisEvent) {
+            if (same) {
+                matches << e;
+                break;
+            }
+        } else if (same || ((!S.isValid() || s >= S) && D.isValid() && last > D)) {
+            matches << e;
+        }
+    }
+    QDateTime ruleEnd;
+    if (!series.isEmpty() && series.first().recurrenceRule) {
+        const auto &end = series.first().recurrenceRule->recurrenceEnd();
+        if (end && end->hasEndDate())
+            ruleEnd = end->endDate();
+    }
+    if (!matches.isEmpty()) {
+        if (store->remove(matches.first(), span, true, &error))
+            endSeriesWithOneInstance(link);
+        else
+            Log::line(QStringLiteral("removing %@: %@"), link, error);
+    }
+
+    if (span == FutureEvents) {
+        std::vector<EntityTask *> future{task};
+        std::vector<EntityTask *> earlier;
+        for (EntityTask *t : liveSeries(link)) {
+            if (t == task)
+                continue;
+            (isLater(t, task) ? future : earlier).push_back(t);
+        }
+        for (EntityTask *t : earlier)
+            t->setEndRepeat(DayBounds::endOfDay(S.isValid() ? S : task->dueDate()));
+        const QDateTime now = Clock::now();
+        for (EntityTask *f : future) {
+            if (isDeleteTasks) {
+                records->deleteRecord(f);
+                continue;
+            }
+            // Their events are gone: they live on unlinked, so that no sync
+            // takes them for tasks of removed events.
+            f->setStatus(task->status());
+            f->setCalendarID(QString());
+            f->setLastModificationDate(task->lastModificationDate());
+            f->setEndRepeat(ruleEnd);
+            f->setExpirationDate(now);
+            if (f == task)
+                continue;
+            f->setTitle(task->title());
+            f->setType(task->type());
+            if (task->category())
+                f->setCategory(task->category());
+            f->setPriority(task->priority());
+            spreadAlerts(f, task, offsets);
+            f->setLocation(task->location());
+            f->setDetails(task->details());
+            f->setDelegateToUser(task->delegateToUser());
+            f->setCompany(task->company());
+            f->setProject(task->project());
+            f->setDueSomeDay(task->dueSomeDay());
+            f->setCalendarTitle(task->calendarTitle());
+            f->setTypeCalendarID(task->typeCalendarID());
+            copyColour(f, task);
+            f->setAllowsContentModifications(task->allowsContentModifications());
+        }
+        if (isDeleteTasks) {
+            const std::vector<EntityTask *> left = liveSeries(link);
+            if (left.size() == 1) {
+                left.front()->setRepeat(QString());
+                left.front()->setEndRepeat(QDateTime());
+            }
+        }
+        return;
+    }
+
+    task->setCalendarID(QString());
+    task->setRepeat(QString());
+    task->setEndRepeat(QDateTime());
+    if (isDeleteTasks) {
+        syncCalendarToAppWithTask(task);
+        if (!task->isDeleted())
+            records->deleteRecord(task);
+    }
+}
+
+// ---------------------------------------------------------------- the push
+
+void CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(bool create)
+{
+    if (DBWorker::isSample())
+        return;
+    const auto groups = DBWorker::getTasksGroupedCalendarIDfromTasks(
+        DBWorker::getAllTasksWithCalendarTitle(OwnCalendarTitle));
+    if (!hasAccesToCalendar() || !isOurCalendar())
+        return;
+    const std::shared_ptr<EventStore> store = eventStore();
+    for (const auto &group : groups) {
+        if (group.size() != 1)
+            continue;
+        EntityTask *t = group.front();
+        if (t->isDeleted())
+            continue;
+        const bool eligible = t->status() != TaskStatusDone && t->dueDate().isValid();
+        if (eligible && !t->calendarID().isEmpty()) {
+            const QList<Event> found = storedEventsWithExternalIdentifier(t->calendarID());
+            std::optional<Event> event;
+            if (!found.isEmpty())
+                event = found.first();
+            else if (create)
+                event = store->newEvent(QString());
+            if (event) {
+                syncTask(t, *event);
+                QString error;
+                if (store->save(*event, FutureEvents, false, &error))
+                    t->setCalendarID(event->externalIdentifier());
+                else
+                    Log::line(QStringLiteral("Error -saveCalendar: %@"), error);
+            }
+        }
+        if (eligible && create && t->calendarID().isEmpty()) {
+            if (const auto event = getEventByTitleOfTask(t))
+                t->setCalendarID(event->externalIdentifier());
+            else
+                writeTaskToCalendar(t, ThisEvent, QDateTime(), false);
+        } else if (!eligible && !t->calendarID().isEmpty()) {
+            removeTaskFromCalendar(t, ThisEvent, false);
+        }
+    }
+    QString error;
+    store->commit(&error);
+}

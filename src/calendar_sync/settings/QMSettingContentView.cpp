@@ -1,0 +1,12 @@
+#include "calendar_sync/settings/QMSettingContentView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+QMSettingContentView::QMSettingContentView(QWidget *parent) : QWidget(parent) {}
+
+void QMSettingContentView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), QColor(236, 236, 236));
+}

@@ -1,0 +1,153 @@
+#include "platform/objectstore/StoreUndoLog.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <unordered_map>
+
+namespace
+{
+
+std::unordered_map<const ObjectStore *, std::unique_ptr<StoreUndoLog>> &logs()
+{
+    static std::unordered_map<const ObjectStore *, std::unique_ptr<StoreUndoLog>> all;
+    return all;
+}
+
+// Every change asks for its store's log: the last one found answers first.
+const ObjectStore *g_lastStore = nullptr;
+StoreUndoLog *g_lastLog = nullptr;
+
+} // namespace
+
+StoreUndoLog::StoreUndoLog(Operations operations) : m_ops(std::move(operations)) {}
+
+StoreUndoLog *StoreUndoLog::of(const ObjectStore *store)
+{
+    if (store && store == g_lastStore)
+        return g_lastLog;
+    const auto it = logs().find(store);
+    if (it == logs().end())
+        return nullptr;
+    g_lastStore = store;
+    g_lastLog = it->second.get();
+    return g_lastLog;
+}
+
+void StoreUndoLog::attach(const ObjectStore *store, Operations operations)
+{
+    logs()[store].reset(new StoreUndoLog(std::move(operations)));
+    g_lastStore = nullptr;
+}
+
+void StoreUndoLog::detach(const ObjectStore *store)
+{
+    logs().erase(store);
+    g_lastStore = nullptr;
+    g_lastLog = nullptr;
+}
+
+void StoreUndoLog::record(Step step)
+{
+    m_redo.clear();
+    if (!m_groupOpen || m_undo.empty()) {
+        m_undo.emplace_back();
+        m_groupOpen = true;
+        while (m_undo.size() > maxGroups)
+            m_undo.pop_front();
+        // The group ends with this turn of the event loop.
+        if (QCoreApplication::instance()) {
+            if (!m_turnEnd)
+                m_turnEnd = std::make_unique<QObject>();
+            QTimer::singleShot(0, m_turnEnd.get(), [this] { m_groupOpen = false; });
+        }
+    }
+    m_undo.back().push_back(std::move(step));
+}
+
+void StoreUndoLog::recordSet(Record *r, int attr, Record::Value before, Record::Value after)
+{
+    if (isRecording())
+        record({Step::Set, r, attr, nullptr, nullptr, 0, false, std::move(before), std::move(after)});
+}
+
+void StoreUndoLog::recordToOne(Record *r, int rel, Record *from, Record *to)
+{
+    if (isRecording())
+        record({Step::ToOne, r, rel, from, to});
+}
+
+void StoreUndoLog::recordToMany(Record *r, int rel, Record *target, size_t position, bool enters)
+{
+    if (isRecording())
+        record({Step::ToMany, r, rel, nullptr, target, position, enters});
+}
+
+void StoreUndoLog::recordInsert(Record *r)
+{
+    if (isRecording())
+        record({Step::Insert, r});
+}
+
+void StoreUndoLog::recordDelete(Record *r)
+{
+    if (isRecording())
+        record({Step::Delete, r});
+}
+
+void StoreUndoLog::removeAllActions()
+{
+    m_undo.clear();
+    m_redo.clear();
+    m_groupOpen = false;
+}
+
+bool StoreUndoLog::undo()
+{
+    closeGroup();
+    if (m_undo.empty())
+        return false;
+    Group group = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_replaying = true;
+    for (auto it = group.rbegin(); it != group.rend(); ++it)
+        replay(*it, false);
+    m_replaying = false;
+    m_redo.push_back(std::move(group));
+    return true;
+}
+
+bool StoreUndoLog::redo()
+{
+    closeGroup();
+    if (m_redo.empty())
+        return false;
+    Group group = std::move(m_redo.back());
+    m_redo.pop_back();
+    m_replaying = true;
+    for (const Step &step : group)
+        replay(step, true);
+    m_replaying = false;
+    m_undo.push_back(std::move(group));
+    return true;
+}
+
+void StoreUndoLog::replay(const Step &step, bool forward)
+{
+    switch (step.kind) {
+    case Step::Insert:
+        forward ? m_ops.revive(step.record) : m_ops.retire(step.record);
+        break;
+    case Step::Delete:
+        forward ? m_ops.retire(step.record) : m_ops.revive(step.record);
+        break;
+    case Step::Set:
+        m_ops.assign(step.record, step.index, forward ? step.after : step.before);
+        break;
+    case Step::ToOne:
+        m_ops.setToOne(step.record, step.index, forward ? step.to : step.from);
+        break;
+    case Step::ToMany:
+        m_ops.editToMany(step.record, step.index, step.to, step.position, step.enters == forward);
+        break;
+    }
+}

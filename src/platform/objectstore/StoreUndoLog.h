@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/objectstore/Record.h"
+
+#include <QObject>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ObjectStore;
+
+// The undo log of one object store: every change of its graph (a field, a
+// link, an insert, a delete) is recorded as it happens, and the changes of
+// one turn of the event loop form one group. undo() reverts the last group
+// and redo() makes it again; neither saves. Opening, loading, closing or
+// replacing the store and an outside import clear the log; a new change
+// clears what could be redone.
+//
+//   StoreUndoLog *log = StoreUndoLog::of(store);
+//   if (log && log->canUndo()) { log->undo(); store->save(); }
+//
+// The store attaches its log when it is made and gives it the operations
+// that reach into the graph (taking a record out, bringing it back, setting
+// a field or a link without recording).
+class StoreUndoLog
+{
+public:
+    struct Operations {
+        std::function<bool()> isOpen;
+        // Takes a live record out of the graph (its links first); the next
+        // save deletes its row.
+        std::function<void(Record *)> retire;
+        // Brings a retired record back with its fields and primary key; the
+        // next save writes its row again.
+        std::function<void(Record *)> revive;
+        std::function<void(Record *, int attr, const Record::Value &)> assign;
+        std::function<void(Record *, int rel, Record *target)> setToOne;
+        // Puts target into (or takes it out of) a to-many set at position.
+        std::function<void(Record *, int rel, Record *target, size_t position, bool enters)> editToMany;
+    };
+
+    // The log of store; nullptr for none.
+    static StoreUndoLog *of(const ObjectStore *store);
+    static void attach(const ObjectStore *store, Operations operations);
+    static void detach(const ObjectStore *store);
+
+    bool canUndo() const { return !m_undo.empty(); }
+    bool canRedo() const { return !m_redo.empty(); }
+    bool undo();
+    bool redo();
+    void removeAllActions();
+    // Ends the group being recorded: the next change starts a new one.
+    void closeGroup() { m_groupOpen = false; }
+    // While disabled (nested calls count) nothing is recorded: derived
+    // upkeep that follows by itself, such as the did-save handlers'.
+    void disableRegistration() { ++m_disabled; }
+    void enableRegistration() { m_disabled = m_disabled > 0 ? m_disabled - 1 : 0; }
+    bool isRecording() const { return m_disabled == 0 && !m_replaying && m_ops.isOpen && m_ops.isOpen(); }
+    // At most this many groups are kept; the oldest go first.
+    static constexpr size_t maxGroups = 100;
+
+    // What the store reports as its graph changes.
+    void recordSet(Record *r, int attr, Record::Value before, Record::Value after);
+    void recordToOne(Record *r, int rel, Record *from, Record *to);
+    void recordToMany(Record *r, int rel, Record *target, size_t position, bool enters);
+    void recordInsert(Record *r);
+    void recordDelete(Record *r);
+
+private:
+    struct Step {
+        enum Kind : quint8 { Set, ToOne, ToMany, Insert, Delete } kind;
+        Record *record = nullptr;
+        int index = 0; // attribute or relationship
+        Record *from = nullptr;
+        Record *to = nullptr;
+        size_t position = 0;
+        bool enters = false;
+        Record::Value before;
+        Record::Value after;
+    };
+    using Group = std::vector<Step>;
+
+    explicit StoreUndoLog(Operations operations);
+    void record(Step step);
+    void replay(const Step &step, bool forward);
+
+    Operations m_ops;
+    std::deque<Group> m_undo;
+    std::vector<Group> m_redo;
+    bool m_groupOpen = false;
+    bool m_replaying = false;
+    int m_disabled = 0;
+    std::unique_ptr<QObject> m_turnEnd; // closes the group after the turn
+};

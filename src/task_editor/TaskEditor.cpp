@@ -1,0 +1,8 @@
+#include "task_editor/TaskEditor.h"
+
+#include "task_editor/WindowNewTask.h"
+
+void TaskEditor::install()
+{
+    WindowNewTask::install();
+}

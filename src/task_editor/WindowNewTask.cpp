@@ -1,0 +1,920 @@
+#include "task_editor/WindowNewTask.h"
+
+#include "calendar_sync/CalendarEvent.h"
+#include "model/Functional.h"
+#include "model/QMDate.h"
+#include "model/TaskManager.h"
+#include "platform/Alert.h"
+#include "platform/Localization.h"
+#include "recurrence/widgets/RepeatPicker.h"
+#include "shell/DataConteiner.h"
+#include "shell/main_window/MainWindowController.h"
+#include "store/EntityCategory.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityLocation.h"
+#include "store/EntityProject.h"
+#include "task_editor/RepeatPickerWindow.h"
+#include "task_editor/SavePause.h"
+#include "task_editor/location/LocationPopup.h"
+#include "uikit/chrome/WindowButton.h"
+#include "uikit/controls/DatePicker.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/QMPopUpButton.h"
+#include "uikit/controls/ToolBarWindows.h"
+#include "uikit/fields/QMButton.h"
+#include "uikit/popover/Popover.h"
+#include "uikit/rows/RowItemView.h"
+#include "uikit/style/QMAlert.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+#include "uikit/style/QMShadow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace
+{
+int g_pickerDelay = 100;
+
+constexpr int kWindowWidth = 560;
+constexpr int kWindowHeight = 700;
+
+struct RowSpec {
+    TaskRow kind;
+    int tag;
+    const char *stringTag;
+    const char *outlet;
+    double height;
+    const char *label; // none for the title row
+};
+
+// The seventeen rows in stacking order with their creation heights.
+const RowSpec kRows[] = {
+    {TaskRow::Title, 1, "Title", "rowTitle", 50, nullptr},
+    {TaskRow::Calendar, 2, "Calendar", "rowCalendar", 40, "Calendar"},
+    {TaskRow::Type, 3, "Type", "rowType", 40, "Type"},
+    {TaskRow::Category, 4, "Category", "rowCategory", 40, "Category"},
+    {TaskRow::Status, 5, "Status", "rowStatus", 40, "Status"},
+    {TaskRow::Priority, 6, "Priority", "rowPriority", 55, "Priority"},
+    {TaskRow::StartDate, 7, "StartDate", "rowStartDate", 40, "Start Date"},
+    {TaskRow::EndDate, 8, "EndDate", "rowEndDate", 40, "Due Date"},
+    {TaskRow::Repeat, 9, "Repeat", "rowRepeat", 40, "Repeat"},
+    {TaskRow::EndRepeat, 10, "EndRepeat", "rowEndRepeat", 40, "End Repeat"},
+    {TaskRow::Alert, 11, "Alert", "rowAlert", 40, "Alert"},
+    {TaskRow::SecondAlert, 12, "SecondAlert", "rowSecondAlert", 55, "Second Alert"},
+    {TaskRow::Location, 13, "Location", "rowLocation", 40, "Location"},
+    {TaskRow::Details, 14, "Details", "rowDetails", 40, "Details"},
+    {TaskRow::Contacts, 15, "Contacts", "rowContacts", 40, "Delegate to user"},
+    {TaskRow::Company, 16, "Company", "rowCompany", 40, "Company"},
+    {TaskRow::Project, 17, "Project", "rowProject", 40, "Project"},
+};
+
+// Object names of the row views, as the outlets are named.
+const std::map<TaskRow, std::pair<const char *, const char *>> kNames = {
+    {TaskRow::Calendar, {"labelCalendar", "popUpButtonCalendar"}},
+    {TaskRow::Type, {"labelType", "popUpButtonType"}},
+    {TaskRow::Category, {"labelCategory", "popUpButtonCategory"}},
+    {TaskRow::Status, {"labelStatus", "popUpButtonStatus"}},
+    {TaskRow::Priority, {"labelPriority", "popUpButtonPriority"}},
+    {TaskRow::StartDate, {"labelStartDate", "datePickerStartDate"}},
+    {TaskRow::EndDate, {"labelDueDate", "datePickerDueDate"}},
+    {TaskRow::Repeat, {"labelRepeat", "repetaPopUp"}},
+    {TaskRow::EndRepeat, {"labelEndRepaet", "datePickerEndRepeatDate"}},
+    {TaskRow::Alert, {"labelAlert", "datePickerAlert"}},
+    {TaskRow::SecondAlert, {"labelSecondAlert", "datePickerSecondAlert"}},
+    {TaskRow::Location, {"labelLocation", "labelLocation_Content"}},
+    {TaskRow::Details, {"labelDetails", "textFieldDetails"}},
+    {TaskRow::Contacts, {"labelDelegate", "popUpButtonDelegate"}},
+    {TaskRow::Company, {"labelCompanies", "popUpButtonCompany"}},
+    {TaskRow::Project, {"labelProject", "popUpButtonProject"}},
+};
+
+const std::map<TaskRow, const char *> kDeleteNames = {
+    {TaskRow::Category, "buttonDeleteCategory"},       {TaskRow::Status, "buttonDeleteStatus"},
+    {TaskRow::Priority, "buttonDeletePriority"},       {TaskRow::StartDate, "buttonDeleteStartDate"},
+    {TaskRow::EndDate, "buttonDeleteDueDate"},         {TaskRow::Repeat, "buttonDeleteRepeat"},
+    {TaskRow::EndRepeat, "buttonDeleteEndRepeat"},     {TaskRow::Alert, "buttonDeleteAlert"},
+    {TaskRow::SecondAlert, "buttonDeleteSecondAlert"}, {TaskRow::Location, "buttonDeleteLocation"},
+    {TaskRow::Details, "buttonDeleteDetails"},         {TaskRow::Contacts, "buttonDeleteContacts"},
+    {TaskRow::Company, "buttonDeleteCompany"},         {TaskRow::Project, "buttonDeleteProject"},
+};
+
+QPlainTextEdit *textField(QWidget *parent, const char *name, const QString &placeholder)
+{
+    auto *field = new QPlainTextEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setFont(QMFont::SFUIDisplayRegular14());
+    field->setFrameShape(QFrame::NoFrame);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setPlaceholderText(placeholder);
+    field->setTabChangesFocus(true);
+    field->document()->setDocumentMargin(0);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Text, QMColor::standartTextColor());
+    palette.setColor(QPalette::PlaceholderText, QMColor::standartTextGrayColor());
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
+    return field;
+}
+
+double measured(const QString &text, const QFont &font, double width)
+{
+    const QFontMetricsF metrics(font);
+    return metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), 5000), Qt::TextWordWrap, text).height();
+}
+} // namespace
+
+void WindowNewTask::setPickerDelay(int milliseconds)
+{
+    g_pickerDelay = milliseconds;
+}
+
+double WindowNewTask::titleHeight(const QString &text, const QFont &font, double fieldWidth)
+{
+    return std::max(std::ceil(measured(text, font, fieldWidth - 4)) + 32, 50.0);
+}
+
+double WindowNewTask::detailHeight(const QString &text, const QFont &font, double fieldWidth)
+{
+    return std::max(std::ceil(measured(text, font, fieldWidth - 4)) + 22, 40.0);
+}
+
+void WindowNewTask::install()
+{
+    PanelFactories::newTaskWindow = [](const NewTaskPresets &presets) -> QWidget * {
+        return new WindowNewTask(presets);
+    };
+    ToolBarWindows::setMaker(ToolBarCommand::NewTask, [] {
+        auto *window = new WindowNewTask(NewTaskPresets{});
+        MainWindowController::registerRecordWindow(window);
+        return window;
+    });
+}
+
+WindowNewTask::WindowNewTask(const NewTaskPresets &presets, QWidget *parent)
+    : GeneralWindow(parent), m_presets(presets)
+{
+    setObjectName(QStringLiteral("windowNewTask"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setTitleToolBar(QMLocalized("New Task"));
+    resize(kWindowWidth, kWindowHeight);
+    QWidget *content = setUpTitleBar();
+    // The title bar's close button asks first; other closes do not.
+    if (WindowButton *close = standardWindowButton(0)) {
+        close->setObjectName(QStringLiteral("buttonClose"));
+        disconnect(close, &QAbstractButton::clicked, this, nullptr);
+        connect(close, &QAbstractButton::clicked, this, &WindowNewTask::clickButtonClose);
+    }
+
+    m_savePause = false;
+    m_repeat = new RepeatPickerWindow(this);
+    m_popups =
+        std::make_unique<TaskFieldPopups>(TaskEditorKind::NewTask, m_task, m_repeat->controller()->model());
+    m_popups->changed = [this] { applyPopups(); };
+    m_popups->openRepeatPicker = [this] { m_repeat->open(row(TaskRow::Repeat)); };
+
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_scroll = new QScrollArea(content);
+    m_scroll->setObjectName(QStringLiteral("scrollView"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_scroll, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(20, 10, 20, 14);
+    bottom->addStretch(1);
+    m_buttonSave = new QMButton(QMLocalized("Save"), content);
+    m_buttonSave->setObjectName(QStringLiteral("buttonSave"));
+    m_buttonSave->setFont(QMFont::SFUIDisplayRegular14());
+    connect(m_buttonSave, &QPushButton::clicked, this, &WindowNewTask::clickButtonSave);
+    bottom->addWidget(m_buttonSave);
+    layout->addLayout(bottom);
+
+    initRows();
+    m_checkBoxDone->setChecked(false);
+
+    m_observer = m_task.addObserver([this](QMTask::Field field) { observe(field); });
+    startEntityTaskValue();
+    m_popups->fillAll();
+
+    // The pickers' clocks, delegate and kinds.
+    datePicker(TaskRow::StartDate)->setShowClock(!m_task.isToDo());
+    datePicker(TaskRow::EndDate)->setShowClock(!m_task.isToDo());
+    for (TaskRow r : {TaskRow::Alert, TaskRow::SecondAlert, TaskRow::EndRepeat})
+        datePicker(r)->setShowClock(true);
+    const std::pair<TaskRow, int> kinds[] = {{TaskRow::StartDate, 0},
+                                             {TaskRow::EndDate, 1},
+                                             {TaskRow::Alert, 2},
+                                             {TaskRow::SecondAlert, 3},
+                                             {TaskRow::EndRepeat, 4}};
+    for (const auto &[r, kind] : kinds) {
+        datePicker(r)->setDelegatePicker(this);
+        datePicker(r)->setTypePicker(kind);
+    }
+
+    for (const auto &[r, button] : m_deleteButtons)
+        button->setVisible(r == TaskRow::Contacts || r == TaskRow::Company);
+    updateSaveButton();
+    m_textFieldTitle->setFocus();
+
+    // Every mouse move in the window shows the delete buttons near it.
+    qApp->installEventFilter(this);
+}
+
+WindowNewTask::~WindowNewTask()
+{
+    qApp->removeEventFilter(this);
+    // No rule runs on a window that is going away.
+    m_observer.reset();
+    if (m_labelLocationContent)
+        m_labelLocationContent->removeLabelData();
+}
+
+RowItemView *WindowNewTask::row(TaskRow row) const
+{
+    const auto it = m_rowByKind.find(row);
+    return it == m_rowByKind.end() ? nullptr : it->second;
+}
+
+DatePicker *WindowNewTask::datePicker(TaskRow row) const
+{
+    const auto it = m_pickers.find(row);
+    return it == m_pickers.end() ? nullptr : it->second;
+}
+
+QMPopUpButton *WindowNewTask::popUp(TaskRow row) const
+{
+    const auto it = m_popUps.find(row);
+    return it == m_popUps.end() ? nullptr : it->second;
+}
+
+QPushButton *WindowNewTask::deleteButton(TaskRow row) const
+{
+    const auto it = m_deleteButtons.find(row);
+    return it == m_deleteButtons.end() ? nullptr : it->second;
+}
+
+QLabel *WindowNewTask::label(TaskRow row) const
+{
+    const auto it = m_labels.find(row);
+    return it == m_labels.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- rows
+
+void WindowNewTask::initRows()
+{
+    m_documentViewScroll = new QWidget;
+    m_documentViewScroll->setObjectName(QStringLiteral("documentViewScroll"));
+    auto *stack = new QVBoxLayout(m_documentViewScroll);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_scroll->setWidget(m_documentViewScroll);
+
+    const QPixmap deleteIcon = DataConteiner::shared().iconDelete();
+    for (const RowSpec &spec : kRows) {
+        // The Location and the three sized rows follow their views' heights.
+        const bool sized = spec.kind == TaskRow::Location || spec.kind == TaskRow::Contacts ||
+                           spec.kind == TaskRow::Company || spec.kind == TaskRow::Project;
+        RowItemView *row = sized ? new RowItemView(m_documentViewScroll)
+                                 : new RowItemView(spec.tag, QString::fromLatin1(spec.stringTag), spec.height,
+                                                   m_documentViewScroll);
+        if (sized) {
+            row->setTagView(spec.tag);
+            row->setStringTag(QString::fromLatin1(spec.stringTag));
+            row->setMinHeigt(spec.height);
+        }
+        row->setObjectName(QString::fromLatin1(spec.outlet));
+        row->setLineIndent(QSizeF(20, 20));
+        stack->addWidget(row);
+        m_rows.push_back(row);
+        m_rowByKind[spec.kind] = row;
+
+        if (spec.kind == TaskRow::Title) {
+            // Title builder: the done box and the title field.
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(50, 16, 50, 16);
+            h->setSpacing(16);
+            m_checkBoxDone = new QCheckBox(row);
+            m_checkBoxDone->setObjectName(QStringLiteral("checkBoxDone"));
+            m_checkBoxDone->setFixedSize(16, 16);
+            m_checkBoxDone->setStyleSheet(
+                QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; }"));
+            connect(m_checkBoxDone, &QCheckBox::toggled, this, &WindowNewTask::changeCheckBoxDone);
+            m_textFieldTitle = textField(row, "textFieldTitle", QMLocalized("Title"));
+            h->addWidget(m_checkBoxDone, 0, Qt::AlignVCenter);
+            h->addWidget(m_textFieldTitle, 1);
+            connect(m_textFieldTitle, &QPlainTextEdit::textChanged, this, [this] {
+                const QString text = m_textFieldTitle->toPlainText();
+                m_task.setTitle(text.isEmpty() ? QString() : text);
+                updateTitleHeight();
+                updateSaveButton();
+            });
+            m_textFieldTitle->installEventFilter(this);
+            continue;
+        }
+
+        auto *label = new QLabel(QMLocalized(spec.label), row);
+        label->setObjectName(QString::fromLatin1(kNames.at(spec.kind).first));
+        label->setFont(QMFont::SFUIDisplayRegular14());
+        QPalette lp = label->palette();
+        lp.setColor(QPalette::WindowText, QMColor::standartTextGrayColor());
+        label->setPalette(lp);
+        label->setFixedWidth(90);
+        m_labels[spec.kind] = label;
+
+        QWidget *view = nullptr;
+        bool isPopUp = false;
+        switch (spec.kind) {
+        case TaskRow::StartDate:
+        case TaskRow::EndDate:
+        case TaskRow::EndRepeat:
+        case TaskRow::Alert:
+        case TaskRow::SecondAlert: {
+            auto *picker = new DatePicker(row);
+            picker->setDateValue(QDateTime());
+            // Room for a date with its time.
+            picker->setMinimumWidth(190);
+            m_pickers[spec.kind] = picker;
+            view = picker;
+            break;
+        }
+        case TaskRow::Location:
+            // The location picker keeps its own look ("None" placeholder,
+            // read-only, no frame); the window answers its Done and Cancel.
+            m_labelLocationContent = new LocationPopup(row);
+            m_labelLocationContent->setDelegateLabel(this);
+            view = m_labelLocationContent;
+            break;
+        case TaskRow::Details:
+            m_textFieldDetails = textField(row, "textFieldDetails", QMLocalized("Details"));
+            connect(m_textFieldDetails, &QPlainTextEdit::textChanged, this, [this] {
+                const QString text = m_textFieldDetails->toPlainText();
+                updateDetailHeight();
+                m_task.setDetails(text.isEmpty() ? QString() : text);
+            });
+            m_textFieldDetails->installEventFilter(this);
+            view = m_textFieldDetails;
+            break;
+        default: {
+            auto *popUp = new QMPopUpButton(row);
+            popUp->setItemFont(QMFont::SFUIDisplayRegular14());
+            popUp->setTitleFont(QMFont::SFUIDisplayRegular14());
+            popUp->setFixedHeight(24);
+            m_popUps[spec.kind] = popUp;
+            const TaskRow kind = spec.kind;
+            popUp->setActionSelectedIndex([this, kind](int index) {
+                switch (kind) {
+                case TaskRow::Calendar:
+                    return m_popups->changeCalendar(index);
+                case TaskRow::Type:
+                    return m_popups->changeType(index);
+                case TaskRow::Category:
+                    return m_popups->changeCategory(index);
+                case TaskRow::Status:
+                    return m_popups->changeStatus(index);
+                case TaskRow::Priority:
+                    return m_popups->changePriority(index);
+                case TaskRow::Repeat:
+                    return m_popups->changeRepeat(index);
+                case TaskRow::Contacts:
+                    return m_popups->changeDelegate(index);
+                case TaskRow::Company:
+                    return m_popups->changeCompany(index);
+                case TaskRow::Project:
+                    return m_popups->changeProject(index);
+                default:
+                    return;
+                }
+            });
+            view = popUp;
+            isPopUp = true;
+            break;
+        }
+        }
+        view->setObjectName(QString::fromLatin1(kNames.at(spec.kind).second));
+        view->setMinimumWidth(std::max(50, view->minimumWidth()));
+        if (spec.kind != TaskRow::Details)
+            view->setFixedHeight(24);
+
+        QPushButton *button = nullptr;
+        if (kDeleteNames.count(spec.kind)) {
+            button = new QPushButton(row);
+            button->setObjectName(QString::fromLatin1(kDeleteNames.at(spec.kind)));
+            button->setFlat(true);
+            button->setIcon(QIcon(deleteIcon));
+            button->setIconSize(QSize(14, 14));
+            button->setFixedSize(14, 14);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+            const TaskRow kind = spec.kind;
+            connect(button, &QPushButton::clicked, this, [this, kind] { clickButtonDelete(kind); });
+            m_deleteButtons[spec.kind] = button;
+        }
+
+        auto *h = new QHBoxLayout(row);
+        h->setSpacing(0);
+        if (spec.kind == TaskRow::Details) {
+            // Details builder.
+            h->setContentsMargins(50, 11, 26, 11);
+            h->addWidget(label, 0, Qt::AlignTop);
+            h->addSpacing(10);
+            h->addWidget(view, 1);
+            h->addSpacing(10);
+            h->addWidget(button, 0, Qt::AlignTop);
+            label->setFixedHeight(20);
+            continue;
+        }
+        const bool withRowHeight = !sized;
+        h->setContentsMargins(50, 8, 10, withRowHeight ? 0 : 8);
+        // A long title wraps within the label's fixed width.
+        label->setWordWrap(true);
+        label->setMinimumHeight(24);
+        h->addWidget(label, 0, withRowHeight ? Qt::AlignTop : Qt::AlignVCenter);
+        h->addSpacing(spec.kind == TaskRow::Location ? 10 : (isPopUp ? 5 : 10));
+        // The view keeps its own width (at least 50) with the delete button
+        // right after it; the location field takes the row.
+        const int stretch = spec.kind == TaskRow::Location ? 1 : 0;
+        h->addWidget(view, stretch, withRowHeight ? Qt::AlignTop : Qt::AlignVCenter);
+        if (button) {
+            h->addSpacing(10);
+            auto *holder = new QVBoxLayout;
+            holder->setContentsMargins(0, 5, 0, 0);
+            holder->addWidget(button);
+            holder->addStretch(1);
+            h->addLayout(holder);
+            h->addStretch(1 - stretch);
+            h->addSpacing(10);
+        } else {
+            h->addStretch(1);
+            h->addSpacing(50);
+        }
+    }
+    stack->addStretch(1);
+
+    row(TaskRow::EndRepeat)->heightConstraint()->setConstant(0);
+    row(TaskRow::SecondAlert)->heightConstraint()->setConstant(0);
+    row(TaskRow::Project)->setDrawLine(false);
+}
+
+void WindowNewTask::setRowHeight(TaskRow kind, double height)
+{
+    RowItemView *r = row(kind);
+    if (!r || !r->heightConstraint())
+        return;
+    r->heightConstraint()->setConstant(height);
+    r->updateConstraint();
+}
+
+void WindowNewTask::updateTitleHeight()
+{
+    const QString text = m_textFieldTitle->toPlainText();
+    setRowHeight(TaskRow::Title, titleHeight(text.isEmpty() ? m_textFieldTitle->placeholderText() : text,
+                                             m_textFieldTitle->font(), m_textFieldTitle->width()));
+}
+
+void WindowNewTask::updateDetailHeight()
+{
+    const QString text = m_textFieldDetails->toPlainText();
+    setRowHeight(TaskRow::Details, detailHeight(text.isEmpty() ? m_textFieldDetails->placeholderText() : text,
+                                                m_textFieldDetails->font(), m_textFieldDetails->width()));
+}
+
+void WindowNewTask::updateSaveButton()
+{
+    const bool enabled = !m_textFieldTitle->toPlainText().isEmpty();
+    m_buttonSave->setEnabled(enabled);
+    m_buttonSave->setTitleColor(enabled ? QMColor::standartTextColor() : QMColor::rgb255(176, 181, 192));
+}
+
+void WindowNewTask::applyPopups()
+{
+    for (const auto &[kind, button] : m_popUps) {
+        button->setContent(m_popups->content(kind));
+        button->updateGeometry();
+    }
+    if (m_checkBoxDone->isChecked() != m_popups->checkBoxDone()) {
+        const QSignalBlocker block(m_checkBoxDone);
+        m_checkBoxDone->setChecked(m_popups->checkBoxDone());
+    }
+    if (DatePicker *start = datePicker(TaskRow::StartDate))
+        start->setVisible(m_popups->startPickerVisible());
+}
+
+// ---------------------------------------------------------------- initial values
+
+void WindowNewTask::startEntityTaskValue()
+{
+    if (const std::optional<SystemCalendar> calendar = CalendarEvent::getDefaultAccessCalendar())
+        m_task.setTypeCalendarID(CalendarEvent::identifierOfCalendar(*calendar));
+    m_task.setCategory(m_presets.category ? m_presets.category : EntityCategory::getCustom());
+    m_task.setDelegateToUser(m_presets.contact);
+    m_task.setCompany(m_presets.contact ? m_presets.company : nullptr);
+    m_task.setType(m_presets.type.value_or(0));
+    m_task.setStatus(0);
+    m_task.setPriority(3);
+    m_task.setLocation(nullptr);
+    m_task.setProject(m_presets.project);
+
+    QDateTime start = m_presets.start, due = m_presets.due;
+    DatePicker *startPicker = datePicker(TaskRow::StartDate);
+    DatePicker *duePicker = datePicker(TaskRow::EndDate);
+    if (EntityProject *project = m_presets.project) {
+        const QDateTime ps = project->startDate(), pd = project->dueDate();
+        QDateTime earliest, latest;
+        if (ps.isValid() && pd.isValid()) {
+            start = QMDate::getStartOfDay(ps);
+            due = QMDate::dateAddHour(1, start);
+            earliest = QMDate::getStartOfDay(ps);
+            latest = QMDate::getEndOfDay(pd);
+        } else if (pd.isValid()) {
+            start = QDateTime();
+            due = QMDate::getEndOfDay(pd);
+            latest = due;
+        } else if (ps.isValid()) {
+            start = QMDate::getStartOfDay(ps);
+            due = QDateTime();
+            earliest = start;
+        } else {
+            start = due = QDateTime();
+        }
+        for (DatePicker *picker : {startPicker, duePicker}) {
+            picker->setMinDate(earliest);
+            picker->setMaxDate(latest);
+        }
+    }
+    m_task.setStartDate(start);
+    m_task.setDueDate(due);
+    startPicker->setDateValue(m_task.startDate());
+    duePicker->setDateValue(m_task.dueDate());
+    m_task.setAlert(QDateTime());
+    m_task.setSecondAlert(QDateTime());
+    m_task.setEndRepeat(QDateTime());
+    if (m_presets.typeTask == 3)
+        m_task.setDueSomeDay(true);
+}
+
+// ---------------------------------------------------------------- observation rules
+
+void WindowNewTask::observe(QMTask::Field field)
+{
+    using F = QMTask::Field;
+    const bool someday = m_task.isDueSomeDay();
+    switch (field) {
+    case F::Alert:
+        datePicker(TaskRow::Alert)->setDateValue(m_task.alert());
+        setRowHeight(TaskRow::SecondAlert, someday ? 0 : (m_task.alert().isValid() ? 40 : 0));
+        break;
+    case F::Type: {
+        if (m_savePause)
+            break;
+        label(TaskRow::EndDate)
+            ->setText(m_task.isEmailCall() ? QMLocalized("Start Date") : QMLocalized("Due Date"));
+        datePicker(TaskRow::EndDate)->setShowCheckBox(m_task.isToDo());
+        setRowHeight(TaskRow::StartDate, m_task.isEmailCall() || someday ? 0 : 40);
+        QPointer<WindowNewTask> self(this);
+        QTimer::singleShot(g_pickerDelay, this, [self] {
+            if (!self)
+                return;
+            if (self->m_task.isAppointment())
+                self->requestPicker(self->datePicker(TaskRow::StartDate));
+            else if (self->m_task.isEmailCall())
+                self->requestPicker(self->datePicker(TaskRow::EndDate));
+        });
+        break;
+    }
+    case F::Repeat:
+        if (!m_task.repeat().isEmpty()) {
+            setRowHeight(TaskRow::EndRepeat, 40);
+        } else {
+            setRowHeight(TaskRow::EndRepeat, 0);
+            m_task.setEndRepeat(QDateTime());
+        }
+        break;
+    case F::StartDate: {
+        if (m_savePause)
+            break;
+        datePicker(TaskRow::StartDate)->setDateValue(m_task.startDate());
+        datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
+        if (!m_task.startDate().isValid()) {
+            m_task.setSecondAlert(QDateTime());
+            m_task.setAlert(QDateTime());
+            m_task.setRepeat(QString(""));
+        }
+        m_task.setDueSomeDay(false);
+        if (!m_task.isEmailCall()) {
+            const bool hasStart = m_task.startDate().isValid();
+            setRowHeight(TaskRow::Repeat, hasStart && CalendarEvent::hasAccesToCalendar() ? 40 : 0);
+            setRowHeight(TaskRow::Alert,
+                         (hasStart || m_task.alert().isValid()) && !m_task.isDueSomeDay() ? 40 : 0);
+        }
+        if (m_task.isAppointment() && m_task.startDate().isValid() && !m_task.dueDate().isValid())
+            requestPicker(datePicker(TaskRow::EndDate));
+        datePicker(TaskRow::StartDate)->setShowClock(!m_task.isToDo());
+        break;
+    }
+    case F::DueDate: {
+        if (m_savePause)
+            break;
+        datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
+        if (m_task.isEmailCall() && !m_task.dueDate().isValid()) {
+            m_task.setSecondAlert(QDateTime());
+            m_task.setAlert(QDateTime());
+            m_task.setRepeat(QString(""));
+        }
+        m_task.setDueSomeDay(false);
+        if (m_task.isEmailCall()) {
+            const bool hasDue = m_task.dueDate().isValid();
+            setRowHeight(TaskRow::Repeat, hasDue && CalendarEvent::hasAccesToCalendar() ? 40 : 0);
+            setRowHeight(TaskRow::Alert,
+                         (hasDue || m_task.alert().isValid()) && !m_task.isDueSomeDay() ? 40 : 0);
+        }
+        datePicker(TaskRow::EndDate)->setShowClock(!m_task.isToDo());
+        break;
+    }
+    case F::SecondAlert:
+        datePicker(TaskRow::SecondAlert)->setDateValue(m_task.secondAlert());
+        break;
+    case F::EndRepeat:
+        datePicker(TaskRow::EndRepeat)->setDateValue(m_task.endRepeat());
+        break;
+    case F::DueSomeDay: {
+        datePicker(TaskRow::EndDate)->setIsSomeday(someday);
+        setRowHeight(TaskRow::StartDate, m_task.isEmailCall() || someday ? 0 : 40);
+        const QDateTime reference = m_task.isEmailCall() ? m_task.dueDate() : m_task.startDate();
+        setRowHeight(TaskRow::Alert, (reference.isValid() || m_task.alert().isValid()) && !someday ? 40 : 0);
+        setRowHeight(TaskRow::SecondAlert, someday ? 0 : (m_task.alert().isValid() ? 40 : 0));
+        break;
+    }
+    case F::DelegateToUser: {
+        if (m_savePause)
+            break;
+        EntityContacts *delegate = m_task.delegateToUser();
+        if (delegate && delegate != m_presets.contact && delegate->company()) {
+            m_task.setCompany(delegate->company());
+            m_popups->selectCompanyTitled(delegate->company()->title());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WindowNewTask::requestPicker(DatePicker *picker)
+{
+    if (!picker)
+        return;
+    // Two requests in a row open it once (a second click would close it).
+    if (isVisible()) {
+        if (!picker->isShowingPopover())
+            picker->showDatePicker();
+    } else
+        m_pendingPicker = picker;
+}
+
+void WindowNewTask::showEvent(QShowEvent *event)
+{
+    GeneralWindow::showEvent(event);
+    updateTitleHeight();
+    updateDetailHeight();
+    if (m_pendingPicker) {
+        QPointer<DatePicker> picker = m_pendingPicker;
+        m_pendingPicker = nullptr;
+        QTimer::singleShot(0, this, [picker] {
+            if (picker && picker->isVisible() && !picker->isShowingPopover())
+                picker->showDatePicker();
+        });
+    }
+}
+
+// ---------------------------------------------------------------- actions
+
+void WindowNewTask::clickButtonSave()
+{
+    if (m_textFieldTitle->toPlainText().isEmpty()) {
+        m_textFieldTitle->setFocus();
+        return;
+    }
+    if (const std::optional<SystemCalendar> calendar =
+            CalendarEvent::calendarOfIdentifier(m_task.typeCalendarID())) {
+        m_task.setCalendarTitle(calendar->title);
+        const QColor color = CalendarEvent::getColorOfCalendar(*calendar);
+        m_task.setColorCalendarR(double(float(color.redF())));
+        m_task.setColorCalendarG(double(float(color.greenF())));
+        m_task.setColorCalendarB(double(float(color.blueF())));
+        m_task.setColorCalendarA(double(float(color.alphaF())));
+    }
+    bool saved = false;
+    {
+        const SavePause pause(m_savePause);
+        saved = TaskManager::saveTaskTemp(m_task, true);
+    }
+    if (saved) {
+        m_closing = true;
+        close();
+    }
+}
+
+void WindowNewTask::clickButtonClose()
+{
+    const int answer = Alert::run(QMAlert::alertDontSave());
+    if (answer == 1000)
+        clickButtonSave();
+    else if (answer == 1002)
+        close();
+}
+
+void WindowNewTask::closeEvent(QCloseEvent *event)
+{
+    m_repeat->close();
+    // The location field drops its map and stops asking the window.
+    m_labelLocationContent->removeLabelData();
+    m_observer.reset();
+    GeneralWindow::closeEvent(event);
+}
+
+void WindowNewTask::changeCheckBoxDone(bool on)
+{
+    m_task.setStatus(on ? 3 : 0);
+    m_popups->select(TaskRow::Status, on ? 3 : 0);
+}
+
+void WindowNewTask::clickButtonDelete(TaskRow kind)
+{
+    switch (kind) {
+    case TaskRow::Category:
+        m_popups->resetCategory();
+        break;
+    case TaskRow::Status:
+        m_popups->select(TaskRow::Status, 0);
+        m_task.setStatus(0);
+        {
+            const QSignalBlocker block(m_checkBoxDone);
+            m_checkBoxDone->setChecked(false);
+        }
+        break;
+    case TaskRow::Priority:
+        m_popups->select(TaskRow::Priority, 0);
+        m_task.setPriority(3);
+        break;
+    case TaskRow::StartDate:
+        m_task.setStartDate(QDateTime());
+        break;
+    case TaskRow::EndDate:
+        m_task.setDueDate(QDateTime());
+        if (m_task.isToDo())
+            m_task.setStartDate(QDateTime());
+        break;
+    case TaskRow::Repeat:
+        m_task.setRepeat(QString(""));
+        m_popups->select(TaskRow::Repeat, 0);
+        break;
+    case TaskRow::EndRepeat:
+        m_task.setEndRepeat(QDateTime());
+        break;
+    case TaskRow::Alert:
+        m_task.setAlert(QDateTime());
+        if (m_task.secondAlert().isValid()) {
+            m_task.setAlert(m_task.secondAlert());
+            m_task.setSecondAlert(QDateTime());
+        }
+        break;
+    case TaskRow::SecondAlert:
+        m_task.setSecondAlert(QDateTime());
+        break;
+    case TaskRow::Location:
+        m_labelLocationContent->setText(QString(""));
+        m_task.setLocation(nullptr);
+        m_labelLocationContent->setLocation(nullptr);
+        break;
+    case TaskRow::Details:
+        m_textFieldDetails->setPlainText(QString(""));
+        m_task.setDetails(QString());
+        break;
+    case TaskRow::Contacts:
+        m_task.setDelegateToUser(nullptr);
+        m_popups->select(TaskRow::Contacts, 0);
+        break;
+    case TaskRow::Company:
+        m_task.setCompany(nullptr);
+        m_popups->select(TaskRow::Company, 0);
+        break;
+    case TaskRow::Project:
+        m_popups->select(TaskRow::Project, 0);
+        m_task.setProject(nullptr);
+        clearStartDueLimits();
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowNewTask::clearStartDueLimits()
+{
+    for (TaskRow r : {TaskRow::StartDate, TaskRow::EndDate}) {
+        datePicker(r)->setMinDate(QDateTime());
+        datePicker(r)->setMaxDate(QDateTime());
+    }
+}
+
+// ---------------------------------------------------------------- date fields
+
+void WindowNewTask::datePickerMouseDown(DatePicker *field)
+{
+    m_task.datePickerMouseDown(field, true);
+}
+
+void WindowNewTask::datePickerWillShowPopover(DatePicker *field)
+{
+    m_task.datePickerWillShowPopover(field);
+}
+
+void WindowNewTask::datePickerClickButtonDone(DatePicker *field, const QDateTime &, const QDateTime &newDate,
+                                              int)
+{
+    m_task.datePickerClickButtonDone(field, newDate);
+}
+
+void WindowNewTask::datePickerClickButtonClose(DatePicker *field)
+{
+    m_task.datePickerClickButtonClose(field);
+}
+
+void WindowNewTask::datePickerChangeStateCheckBox(QCheckBox *, DatePicker *field)
+{
+    m_task.datePickerChangeStateCheck(field);
+}
+
+void WindowNewTask::datePickerDidHide(DatePicker *)
+{
+    datePicker(TaskRow::Alert)->setDateValue(m_task.alert());
+    datePicker(TaskRow::SecondAlert)->setDateValue(m_task.secondAlert());
+    datePicker(TaskRow::StartDate)->setDateValue(m_task.startDate());
+    datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
+    datePicker(TaskRow::EndRepeat)->setDateValue(m_task.endRepeat());
+}
+
+// ---------------------------------------------------------------- mouse
+
+// ---------------------------------------------------------------- location field
+
+void WindowNewTask::labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location)
+{
+    m_task.setLocation(location);
+    popup->setActiveTable(true);
+    popup->setText(location ? location->title() : QString(""));
+    popup->hiddenPopover();
+    popup->setLocation(location);
+}
+
+void WindowNewTask::labelLocationClickButtonClose(LocationPopup *) {}
+
+void WindowNewTask::labelLocationDidDeleteLocation(LocationPopup *)
+{
+    // The record is gone from the store: the copy must not keep it.
+    m_task.setLocation(nullptr);
+}
+
+void WindowNewTask::mousePressEvent(QMouseEvent *event)
+{
+    GeneralWindow::mousePressEvent(event);
+    for (TaskRow r : {TaskRow::Alert, TaskRow::EndDate, TaskRow::SecondAlert, TaskRow::StartDate})
+        if (datePicker(r)->isShowingPopover())
+            datePicker(r)->hiddenDatePickerPopover();
+}
+
+void WindowNewTask::updateDeleteButtons()
+{
+    for (const auto &[kind, button] : m_deleteButtons)
+        Functional::visibledButtonDelete(button);
+}
+
+bool WindowNewTask::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this)
+            updateDeleteButtons();
+    } else if (event->type() == QEvent::Resize) {
+        if (watched == m_textFieldTitle)
+            updateTitleHeight();
+        else if (watched == m_textFieldDetails)
+            updateDetailHeight();
+    }
+    return GeneralWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "model/QMTask.h"
+#include "shell/main_window/PanelFactories.h"
+#include "task_editor/TaskFieldPopups.h"
+#include "task_editor/TaskRow.h"
+#include "task_editor/location/LocationControllerDelegate.h"
+#include "uikit/chrome/GeneralWindow.h"
+#include "uikit/controls/DatePickerDelegate.h"
+
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <vector>
+
+class DatePicker;
+class LocationPopup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMButton;
+class QMPopUpButton;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class RepeatPickerWindow;
+class RowItemView;
+
+// The window in which the user creates one task. It builds a fresh task
+// copy from the opener's presets, shows its fields as rows that the copy's
+// changes show, collapse and resize, and saves the copy through the task
+// services. Nothing is stored before Save; closing without saving drops the
+// copy.
+class WindowNewTask : public GeneralWindow, public DatePickerDelegate, public LocationControllerDelegate
+{
+    Q_OBJECT
+public:
+    explicit WindowNewTask(const NewTaskPresets &presets, QWidget *parent = nullptr);
+    ~WindowNewTask() override;
+
+    // Sets the opening calls of the app: the lists', the menu's and the
+    // calendar's new-task window and the toolbar button's.
+    static void install();
+
+    const NewTaskPresets &presets() const { return m_presets; }
+    QMTask &currentTask() { return m_task; }
+    TaskFieldPopups &popups() { return *m_popups; }
+    bool savePause() const { return m_savePause; }
+
+    RowItemView *row(TaskRow row) const;
+    const std::vector<RowItemView *> &rows() const { return m_rows; }
+    DatePicker *datePicker(TaskRow row) const;
+    QMPopUpButton *popUp(TaskRow row) const;
+    QPushButton *deleteButton(TaskRow row) const;
+    QLabel *label(TaskRow row) const;
+    QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
+    QPlainTextEdit *textFieldDetails() const { return m_textFieldDetails; }
+    QCheckBox *checkBoxDone() const { return m_checkBoxDone; }
+    QMButton *buttonSave() const { return m_buttonSave; }
+    LocationPopup *labelLocationContent() const { return m_labelLocationContent; }
+    RepeatPickerWindow *repeatPicker() const { return m_repeat; }
+
+    // Actions.
+    void clickButtonSave();
+    void clickButtonClose();
+    void changeCheckBoxDone(bool on);
+    void clickButtonDelete(TaskRow row);
+
+    // Title and details row heights for a text at a field width.
+    static double titleHeight(const QString &text, const QFont &font, double fieldWidth);
+    static double detailHeight(const QString &text, const QFont &font, double fieldWidth);
+
+    // The delay before a picker opens after a type change (100 ms).
+    static void setPickerDelay(int milliseconds);
+
+    // DatePickerDelegate
+    void datePickerMouseDown(DatePicker *field) override;
+    void datePickerWillShowPopover(DatePicker *field) override;
+    void datePickerClickButtonDone(DatePicker *field, const QDateTime &currentDate, const QDateTime &newDate,
+                                   int stateCheckBox) override;
+    void datePickerClickButtonClose(DatePicker *field) override;
+    void datePickerChangeStateCheckBox(QCheckBox *checkBox, DatePicker *field) override;
+    void datePickerDidHide(DatePicker *field) override;
+
+    // LocationControllerDelegate
+    void labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location) override;
+    void labelLocationClickButtonClose(LocationPopup *popup) override;
+    void labelLocationDidDeleteLocation(LocationPopup *popup) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void initRows();
+    void startEntityTaskValue();
+    void observe(QMTask::Field field);
+    void applyPopups();
+    void setRowHeight(TaskRow row, double height);
+    void updateTitleHeight();
+    void updateDetailHeight();
+    void updateDeleteButtons();
+    void updateSaveButton();
+    // Opens a picker's popover: at once when the window is on screen,
+    // otherwise as soon as it is shown (the last request wins).
+    void requestPicker(DatePicker *picker);
+    void clearStartDueLimits();
+
+    NewTaskPresets m_presets;
+    QMTask m_task;
+    QMTask::ObserverHandle m_observer;
+    bool m_savePause = false;
+    RepeatPickerWindow *m_repeat = nullptr;
+    std::unique_ptr<TaskFieldPopups> m_popups;
+
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_documentViewScroll = nullptr;
+    std::vector<RowItemView *> m_rows;
+    std::map<TaskRow, RowItemView *> m_rowByKind;
+    std::map<TaskRow, QLabel *> m_labels;
+    std::map<TaskRow, QMPopUpButton *> m_popUps;
+    std::map<TaskRow, DatePicker *> m_pickers;
+    std::map<TaskRow, QPushButton *> m_deleteButtons;
+    QPlainTextEdit *m_textFieldTitle = nullptr;
+    QPlainTextEdit *m_textFieldDetails = nullptr;
+    QCheckBox *m_checkBoxDone = nullptr;
+    LocationPopup *m_labelLocationContent = nullptr;
+    QMButton *m_buttonSave = nullptr;
+    QPointer<DatePicker> m_pendingPicker;
+    bool m_closing = false;
+};

@@ -1,0 +1,487 @@
+#include "BridgeFixture.h"
+
+#include "platform/calendar/VdirEventStore.h"
+#include "store/CloudDefaults.h"
+#include "store/DBWorker.h"
+#include "store/EntityLocation.h"
+#include "store/EntityTask.h"
+#include "store/FileManager.h"
+#include "store/StoreStacks.h"
+#include "store/TaskValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace
+{
+constexpr int ThisOnly = 0;
+constexpr int Future = 1;
+
+QDateTime at(int month, int day, int hour = 0, int minute = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute));
+}
+
+QDateTime withTime(const QDateTime &date, const QTime &time)
+{
+    return QDateTime(date.date(), time);
+}
+} // namespace
+
+// Tasks written to and removed from a real vdir folder ("work", titled
+// "Work", chosen), read back by a reader of its own.
+class OutboundSyncTest : public BridgeFixture
+{
+protected:
+    void SetUp() override
+    {
+        BridgeFixture::SetUp();
+        StoreStacks::closeAll();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        StoreHooks::chosenCalendarIdentifiers = [] { return CalendarEvent::chosenIdentifierTexts(); };
+        StoreHooks::hasCalendarAccess = [] { return CalendarEvent::hasAccesToCalendar(); };
+        StoreHooks::hasAppleCalendarAccess = [] { return CalendarEvent::hasAccesToAppleCalendar(); };
+        StoreHooks::eventExists = [](const QString &uid) { return CalendarEvent::eventExists(uid); };
+        root = dir.path() + QStringLiteral("/calendars");
+        QDir().mkpath(root + QStringLiteral("/work"));
+        write(QStringLiteral("work/displayname"), "Work");
+        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root); });
+        choose(QStringLiteral("Work"));
+        // Seven future occurrences of a series become tasks.
+        ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+        ASSERT_NE(store(), nullptr);
+    }
+    void TearDown() override
+    {
+        StoreStacks::closeAll();
+        StoreHooks::reset();
+        BridgeFixture::TearDown();
+    }
+    ObjectStore *store() { return StoreStacks::managedObjectContext(); }
+
+    void write(const QString &relative, const QByteArray &bytes)
+    {
+        QFile f(root + QLatin1Char('/') + relative);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList files() const
+    {
+        return QDir(root + QStringLiteral("/work"))
+            .entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+    }
+    QByteArray file(const QString &name) const
+    {
+        QFile f(root + QStringLiteral("/work/") + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // What another reader of the folder sees: the occurrences in a range.
+    QList<Event> reread(const QDateTime &from = at(1, 1),
+                        const QDateTime &to = QDateTime(QDate(2028, 1, 1), QTime()))
+    {
+        VdirEventStore fresh(root);
+        QList<Event> out = fresh.events(from, to, {QStringLiteral("work")});
+        std::sort(out.begin(), out.end(), [](const Event &a, const Event &b) { return a.start < b.start; });
+        return out;
+    }
+    QList<Event> rereadTitled(const QString &title)
+    {
+        QList<Event> out;
+        for (const Event &e : reread())
+            if (e.title == title)
+                out << e;
+        return out;
+    }
+    EntityTask *newTask(const QString &title, int type, const QDateTime &start, const QDateTime &due)
+    {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(title);
+        t->setType(type);
+        t->setStatus(TaskStatusOpen);
+        t->setStartDate(start);
+        t->setDueDate(due);
+        t->setTypeCalendarID(QStringLiteral("Work"));
+        t->setCreationDate(Clock::now());
+        t->setLastModificationDate(Clock::now());
+        return t;
+    }
+    // A weekly series made the way the app makes one: a new repeating task
+    // written for all future occurrences; its occurrences become tasks.
+    EntityTask *weekly(const QString &title, const QDateTime &first, int count)
+    {
+        EntityTask *t = newTask(title, TaskTypeAppointment, first, first.addSecs(3600));
+        t->setRepeat(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=%1").arg(count));
+        CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+        return t;
+    }
+    std::vector<EntityTask *> tasksTitled(const QString &title)
+    {
+        std::vector<EntityTask *> out;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (t->title() == title && !t->isDeleted())
+                out.push_back(t);
+        std::sort(out.begin(), out.end(),
+                  [](EntityTask *a, EntityTask *b) { return a->startDate() < b->startDate(); });
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString root;
+};
+
+TEST_F(OutboundSyncTest, ASingleTaskIsWrittenWithEveryFieldAndFoundAgain)
+{
+    EntityTask *t = newTask(QStringLiteral("Dentist"), TaskTypeAppointment, at(3, 20, 9), at(3, 20, 10, 30));
+    t->setDetails(QStringLiteral("Bring the card"));
+    t->setAlert(at(3, 20, 8, 45));
+    t->setSecondAlert(at(3, 20, 8, 55));
+    auto *place = store()->create<EntityLocation>();
+    place->setTitle(QStringLiteral("Main Street 1"));
+    place->setLatitude(52.5);
+    place->setLongitude(13.25);
+    t->setLocation(place);
+
+    CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+    ASSERT_FALSE(t->calendarID().isEmpty());
+    ASSERT_EQ(files().size(), 1);
+    QList<Event> events = reread();
+    ASSERT_EQ(events.size(), 1);
+    const Event &e = events.first();
+    EXPECT_EQ(e.uid, t->calendarID());
+    EXPECT_EQ(e.title, QStringLiteral("Dentist"));
+    EXPECT_EQ(e.notes, QStringLiteral("Bring the card"));
+    EXPECT_EQ(e.start, at(3, 20, 9));
+    EXPECT_EQ(e.end, at(3, 20, 10, 30));
+    EXPECT_FALSE(e.allDay);
+    EXPECT_EQ(e.location, QStringLiteral("Main Street 1"));
+    EXPECT_DOUBLE_EQ(e.latitude, 52.5);
+    EXPECT_EQ(e.alarms, (QList<EventAlarm>{EventAlarm::relative(-900), EventAlarm::relative(-300)}));
+
+    // A second save updates the same file.
+    const QString uid = t->calendarID();
+    t->setTitle(QStringLiteral("Dentist (moved)"));
+    t->setStartDate(at(3, 21, 9));
+    t->setDueDate(at(3, 21, 10));
+    CalendarEvent::initEventCalendarFromTask(t, Future, at(3, 20, 9), false);
+    EXPECT_EQ(t->calendarID(), uid);
+    ASSERT_EQ(files().size(), 1);
+    events = reread();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().title, QStringLiteral("Dentist (moved)"));
+    EXPECT_EQ(events.first().start, at(3, 21, 9));
+}
+
+TEST_F(OutboundSyncTest, DatesByType)
+{
+    struct Row {
+        int type;
+        QDateTime start, due;
+        bool allDay;
+        QDateTime eventStart, eventEnd;
+    };
+    const Row rows[] = {
+        {TaskTypeToDo, at(4, 2, 9), at(4, 3, 23, 59), true, at(4, 2), at(4, 4)},
+        {TaskTypeAppointment, at(4, 2, 9), at(4, 2, 11), false, at(4, 2, 9), at(4, 2, 11)},
+        {TaskTypeEmailCall, QDateTime(), at(4, 2, 15), false, at(4, 2, 15), at(4, 2, 15)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.type);
+        const QString title = QStringLiteral("type %1").arg(row.type);
+        EntityTask *t = newTask(title, row.type, row.start, row.due);
+        CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+        const QList<Event> events = rereadTitled(title);
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_EQ(events.first().allDay, row.allDay);
+        EXPECT_EQ(events.first().start, row.eventStart);
+        EXPECT_EQ(events.first().end, row.eventEnd);
+    }
+}
+
+TEST_F(OutboundSyncTest, AlertsMakeTheFirstTwoAlarmsOnly)
+{
+    // An event from elsewhere: a timed night, three alarms.
+    write(QStringLiteral("work/night.ics"),
+          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:night\r\n"
+          "DTSTAMP:20260101T000000Z\r\nDTSTART:20260320T220000\r\nDTEND:20260321T010000\r\nSUMMARY:Night\r\n"
+          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n"
+          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT20M\r\nEND:VALARM\r\n"
+          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\n"
+          "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    const auto found = tasksTitled(QStringLiteral("Night"));
+    ASSERT_EQ(found.size(), 1u);
+    EntityTask *t = found.front();
+    EXPECT_EQ(t->type(), int(TaskTypeToDo));
+
+    // A retitle keeps the event's own times and its third alarm; the first
+    // alarm follows the task's alert, the second is gone with its alert.
+    t->setTitle(QStringLiteral("Night shift"));
+    t->setAlert(t->startDate().addSecs(-3600));
+    t->setSecondAlert(QDateTime());
+    CalendarEvent::initEventCalendarFromTask(t, Future, t->startDate(), false);
+    QList<Event> events = reread();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().title, QStringLiteral("Night shift"));
+    EXPECT_FALSE(events.first().allDay);
+    EXPECT_EQ(events.first().start, at(3, 20, 22));
+    EXPECT_EQ(events.first().end, at(3, 21, 1));
+    EXPECT_EQ(events.first().alarms,
+              (QList<EventAlarm>{EventAlarm::relative(-3600), EventAlarm::relative(-1800)}));
+
+    // Without a first alert the event keeps no alarm (a second alert alone too).
+    t->setAlert(QDateTime());
+    t->setSecondAlert(t->dueDate().addSecs(-60));
+    CalendarEvent::initEventCalendarFromTask(t, Future, t->startDate(), false);
+    events = reread();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events.first().alarms.isEmpty());
+}
+
+TEST_F(OutboundSyncTest, ATaskBeyondTheWindowKeepsOneEvent)
+{
+    const QDateTime far(QDate(2027, 9, 1), QTime(9, 0));
+    EntityTask *t = newTask(QStringLiteral("Far away"), TaskTypeAppointment, far, far.addSecs(3600));
+    CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+    const QString uid = t->calendarID();
+    for (int i = 0; i < 3; ++i) {
+        t->setDetails(QStringLiteral("edit %1").arg(i));
+        CalendarEvent::initEventCalendarFromTask(t, Future, far, false);
+    }
+    EXPECT_EQ(t->calendarID(), uid);
+    EXPECT_EQ(files().size(), 1);
+    // Marked Done there too: the event goes, the record stays, unlinked.
+    const QDateTime created = t->creationDate();
+    t->setStatus(TaskStatusDone);
+    CalendarEvent::removeEventCalendarFromTask(t, Future, false);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_FALSE(t->isDeleted());
+    EXPECT_TRUE(t->calendarID().isEmpty());
+    EXPECT_EQ(t->creationDate(), created);
+}
+
+TEST_F(OutboundSyncTest, ASeriesIsWrittenWithItsRuleAndItsOccurrencesBecomeTasks)
+{
+    EntityTask *t = newTask(QStringLiteral("Weekly sync"), TaskTypeAppointment, at(3, 16, 9), at(3, 16, 10));
+    t->setRepeat(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO"));
+    CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+    ASSERT_FALSE(t->calendarID().isEmpty());
+    // A single weekday follows the start.
+    EXPECT_FALSE(t->repeat().contains(QStringLiteral("BYDAY")));
+    EXPECT_EQ(files().size(), 1);
+    const auto series = tasksTitled(QStringLiteral("Weekly sync"));
+    ASSERT_GT(series.size(), 2u);
+    for (EntityTask *s : series) {
+        EXPECT_EQ(s->calendarID(), t->calendarID());
+        EXPECT_EQ(s->startDate().time(), QTime(9, 0));
+    }
+}
+
+TEST_F(OutboundSyncTest, TheRuleEndsAtTheEndOfTheEndRepeatDayNeverBeforeTheStartDay)
+{
+    struct Row {
+        QDateTime start;
+        QDate endRepeat;
+        QDateTime expected;
+    };
+    const Row rows[] = {
+        {at(6, 1, 9), QDate(2026, 6, 10), QDateTime(QDate(2026, 6, 10), QTime(23, 59, 59))},
+        {at(6, 12, 9), QDate(2026, 6, 10), QDateTime(QDate(2026, 6, 12), QTime(23, 59, 59))},
+    };
+    for (const Row &row : rows) {
+        EntityTask *t =
+            newTask(QStringLiteral("Daily"), TaskTypeAppointment, row.start, row.start.addSecs(600));
+        t->setRepeat(QStringLiteral("RRULE:FREQ=DAILY"));
+        t->setEndRepeat(QDateTime(row.endRepeat, QTime(0, 0)));
+        Event e;
+        CalendarEvent::setRecurrenceRuleFromEvent(e, t);
+        ASSERT_TRUE(e.recurrenceRule);
+        ASSERT_TRUE(e.recurrenceRule->recurrenceEnd());
+        EXPECT_EQ(e.recurrenceRule->recurrenceEnd()->endDate(), row.expected);
+        EXPECT_EQ(t->endRepeat(), row.expected);
+        // Saved again, the end does not move.
+        CalendarEvent::setRecurrenceRuleFromEvent(e, t);
+        EXPECT_EQ(t->endRepeat(), row.expected);
+    }
+}
+
+TEST_F(OutboundSyncTest, SaveAllFutureTasksSplitsTheSeries)
+{
+    EntityTask *first = weekly(QStringLiteral("Weekly sync"), at(3, 16, 9), 5);
+    const QString oldUid = first->calendarID();
+    auto series = tasksTitled(QStringLiteral("Weekly sync"));
+    ASSERT_EQ(series.size(), 5u);
+    EntityTask *third = series[2];
+    const QDateTime former = third->startDate();
+    third->setTitle(QStringLiteral("Weekly review"));
+    CalendarEvent::initEventCalendarFromTask(third, Future, former, true);
+
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(rereadTitled(QStringLiteral("Weekly sync")).size(), 2);
+    const QList<Event> later = rereadTitled(QStringLiteral("Weekly review"));
+    ASSERT_EQ(later.size(), 3);
+    EXPECT_NE(later.first().uid, oldUid);
+    EXPECT_EQ(later.first().start, at(3, 30, 9));
+    EXPECT_EQ(tasksTitled(QStringLiteral("Weekly sync")).size(), 2u);
+    const auto review = tasksTitled(QStringLiteral("Weekly review"));
+    ASSERT_EQ(review.size(), 3u);
+    for (EntityTask *t : review)
+        EXPECT_EQ(t->calendarID(), later.first().uid);
+}
+
+TEST_F(OutboundSyncTest, SaveThisTaskOnlyMakesItAnEventOfItsOwn)
+{
+    weekly(QStringLiteral("Standup"), at(3, 16, 9), 4);
+    auto series = tasksTitled(QStringLiteral("Standup"));
+    ASSERT_EQ(series.size(), 4u);
+    EntityTask *second = series[1];
+    const QString oldUid = second->calendarID();
+    const QDateTime former = second->startDate();
+    second->setTitle(QStringLiteral("Standup (demo)"));
+    second->setStartDate(former.addSecs(3600));
+    second->setDueDate(former.addSecs(7200));
+    CalendarEvent::initEventCalendarFromTask(second, ThisOnly, former, true);
+
+    EXPECT_TRUE(second->repeat().isEmpty());
+    EXPECT_FALSE(second->calendarID().isEmpty());
+    EXPECT_NE(second->calendarID(), oldUid);
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(rereadTitled(QStringLiteral("Standup")).size(), 3);
+    const QList<Event> own = rereadTitled(QStringLiteral("Standup (demo)"));
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_FALSE(own.first().hasRecurrenceRules());
+    EXPECT_EQ(own.first().start, former.addSecs(3600));
+    // The next sync leaves it a single task and the others in their series.
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    EXPECT_TRUE(second->repeat().isEmpty());
+    EXPECT_EQ(tasksTitled(QStringLiteral("Standup")).size(), 3u);
+    EXPECT_EQ(tasksTitled(QStringLiteral("Standup (demo)")).size(), 1u);
+}
+
+TEST_F(OutboundSyncTest, DeletingOccurrences)
+{
+    struct Row {
+        const char *name;
+        int span;
+        int index;
+        int eventsLeft;
+        size_t tasksLeft;
+    };
+    const Row rows[] = {
+        {"this only", ThisOnly, 1, 4, 4u},
+        {"all future from the third", Future, 2, 2, 2u},
+        {"all future from the first", Future, 0, 0, 0u},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString title = QString::fromLatin1(row.name);
+        weekly(title, at(3, 16, 9), 5);
+        auto series = tasksTitled(title);
+        ASSERT_EQ(series.size(), 5u);
+        EntityTask *doomed = series[size_t(row.index)];
+        const QDateTime start = doomed->startDate();
+        CalendarEvent::removeEventCalendarFromTask(doomed, row.span, true);
+        EXPECT_EQ(rereadTitled(title).size(), row.eventsLeft);
+        const auto left = tasksTitled(title);
+        EXPECT_EQ(left.size(), row.tasksLeft);
+        for (const Event &e : rereadTitled(title))
+            EXPECT_NE(e.start, start);
+        if (row.span == Future)
+            for (EntityTask *t : left) {
+                EXPECT_FALSE(t->repeat().isEmpty());
+                EXPECT_EQ(t->endRepeat(), QDateTime(start.date(), QTime(23, 59, 59)));
+            }
+    }
+}
+
+TEST_F(OutboundSyncTest, DoneForAllFutureTasksEndsTheSeriesAndUnlinksTheRest)
+{
+    weekly(QStringLiteral("Report"), at(3, 16, 9), 5);
+    auto series = tasksTitled(QStringLiteral("Report"));
+    ASSERT_EQ(series.size(), 5u);
+    EntityTask *third = series[2];
+    third->setStatus(TaskStatusDone);
+    third->setAlert(third->startDate().addSecs(-600));
+    CalendarEvent::removeEventCalendarFromTask(third, Future, false);
+
+    EXPECT_EQ(rereadTitled(QStringLiteral("Report")).size(), 2);
+    for (size_t i = 2; i < 5; ++i) {
+        EXPECT_EQ(series[i]->status(), int(TaskStatusDone));
+        EXPECT_EQ(series[i]->expirationDate(), Clock::now());
+        EXPECT_TRUE(series[i]->calendarID().isEmpty());
+        EXPECT_EQ(series[i]->alert(), series[i]->startDate().addSecs(-600));
+    }
+    // The next sync keeps them and the first two.
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    EXPECT_EQ(tasksTitled(QStringLiteral("Report")).size(), 5u);
+}
+
+TEST_F(OutboundSyncTest, AnOccurrenceRemovedStopsTheRuleOnlyWhenOneInstanceIsLeft)
+{
+    struct Row {
+        const char *rule;
+        bool repeatsAfter;
+    };
+    const Row rows[] = {
+        {"RRULE:FREQ=YEARLY", true},
+        {"RRULE:FREQ=YEARLY;COUNT=5", true},
+        {"RRULE:FREQ=WEEKLY;COUNT=2", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.rule);
+        const QString title = QString::fromLatin1(row.rule);
+        EntityTask *t = newTask(title, TaskTypeAppointment, at(3, 16, 9), at(3, 16, 10));
+        t->setRepeat(QString::fromLatin1(row.rule));
+        CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+        const QString uid = t->calendarID();
+        auto series = tasksTitled(title);
+        ASSERT_FALSE(series.empty());
+        CalendarEvent::removeEventCalendarFromTask(series.front(), ThisOnly, true);
+        const QList<Event> left = rereadTitled(title);
+        ASSERT_FALSE(left.isEmpty());
+        EXPECT_EQ(left.first().hasRecurrenceRules(), row.repeatsAfter);
+        EXPECT_EQ(left.first().uid, uid);
+    }
+}
+
+TEST_F(OutboundSyncTest, TheSampleStoreDeletesWithoutTheCalendar)
+{
+    EntityTask *t = newTask(QStringLiteral("Kept off"), TaskTypeAppointment, at(3, 20, 9), at(3, 20, 10));
+    CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+    ASSERT_EQ(files().size(), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
+    ASSERT_TRUE(DBWorker::isSample());
+    EntityTask *sample = newTask(QStringLiteral("Sample"), TaskTypeAppointment, at(3, 20, 9), at(3, 20, 10));
+    sample->setCalendarID(t->calendarID());
+    CalendarEvent::removeEventCalendarFromTask(sample, ThisOnly, true);
+    EXPECT_TRUE(sample->isDeleted());
+    EXPECT_EQ(files().size(), 1);
+}
+
+TEST_F(OutboundSyncTest, WithoutAccessAnEditSpreadsOverTheLaterOccurrences)
+{
+    weekly(QStringLiteral("Gym"), at(3, 16, 10), 4);
+    auto series = tasksTitled(QStringLiteral("Gym"));
+    ASSERT_EQ(series.size(), 4u);
+    for (EntityTask *t : series)
+        t->setAlert(t->startDate().addSecs(-900));
+    UserDefaults::standard().setValue(QStringLiteral("isAccessToCalendar"), QStringLiteral("NO"));
+    ASSERT_FALSE(CalendarEvent::hasAccesToCalendar());
+
+    EntityTask *second = series[1];
+    second->setTitle(QStringLiteral("Gym (late)"));
+    second->setStartDate(withTime(second->startDate(), QTime(14, 0)));
+    second->setDueDate(withTime(second->dueDate(), QTime(15, 30)));
+    second->setAlert(second->startDate().addSecs(-900));
+    CalendarEvent::initEventCalendarFromTask(second, Future, QDateTime(), true);
+
+    EXPECT_EQ(series[0]->title(), QStringLiteral("Gym"));
+    EXPECT_EQ(series[0]->startDate().time(), QTime(10, 0));
+    for (size_t i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(series[i]->title(), QStringLiteral("Gym (late)"));
+        EXPECT_EQ(series[i]->startDate(), QDateTime(at(3, 16).date().addDays(7 * int(i)), QTime(14, 0)));
+        EXPECT_EQ(series[i]->dueDate(), QDateTime(at(3, 16).date().addDays(7 * int(i)), QTime(15, 30)));
+        EXPECT_EQ(series[i]->alert(), series[i]->startDate().addSecs(-900));
+    }
+}

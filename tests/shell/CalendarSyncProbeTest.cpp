@@ -1,0 +1,107 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QJsonObject probe(const QStringList &args, int *exitCode)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QUILLMATE_CLOUD_DIR"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"), args);
+    if (!p.waitForFinished(60000))
+        return {};
+    *exitCode = p.exitCode();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray event(const QString &uid, const QString &title, const QString &start, const QString &end)
+{
+    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:%1\r\n"
+                          "DTSTAMP:20260101T000000Z\r\nDTSTART:%3\r\nDTEND:%4\r\nSUMMARY:%2\r\n"
+                          "END:VEVENT\r\nEND:VCALENDAR\r\n")
+        .arg(uid, title, start, end)
+        .toUtf8();
+}
+
+QStringList rowTexts(const QJsonObject &state)
+{
+    QStringList out;
+    for (const QJsonValue &r : state.value(QStringLiteral("rows")).toArray())
+        if (r.toObject().contains(QStringLiteral("checkBox")))
+            out << r.toObject().value(QStringLiteral("text")).toString();
+    return out;
+}
+
+} // namespace
+
+TEST(CalendarSyncProbe, EventsOfTheChosenCalendarBecomeTasksAndFollowTheCalendar)
+{
+    QTemporaryDir root;
+    const QString calendars = root.path() + QStringLiteral("/data/calendars");
+    write(calendars + QStringLiteral("/work/displayname"), "Work\n");
+    write(calendars + QStringLiteral("/work/standup.ics"),
+          event(QStringLiteral("standup"), QStringLiteral("Standup"), QStringLiteral("20260311T140000Z"),
+                QStringLiteral("20260311T143000Z")));
+    write(calendars + QStringLiteral("/work/review.ics"),
+          event(QStringLiteral("review"), QStringLiteral("Review"), QStringLiteral("20260313T090000Z"),
+                QStringLiteral("20260313T100000Z")));
+    write(calendars + QStringLiteral("/home/displayname"), "Home\n");
+    write(calendars + QStringLiteral("/home/gym.ics"),
+          event(QStringLiteral("gym"), QStringLiteral("Gym"), QStringLiteral("20260311T170000Z"),
+                QStringLiteral("20260311T180000Z")));
+    const QString fixture = root.path() + QStringLiteral("/fixture.json");
+    write(fixture, R"({"defaults": {"savedChooseCalendars": "Work"}})");
+    const QStringList common{QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
+                             QStringLiteral("2026-03-11T10:00:00")};
+
+    int code = -1;
+    const QJsonObject first =
+        probe(common + QStringList{QStringLiteral("--fixture"), fixture, QStringLiteral("activate"),
+                                   QStringLiteral("select:Scheduled")},
+              &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(first).toJson().toStdString();
+    QStringList titles;
+    for (const QJsonValue &t :
+         first.value(QStringLiteral("store")).toObject().value(QStringLiteral("taskTitles")).toArray())
+        titles << t.toString();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Review", "Standup"})); // Home is not chosen
+    EXPECT_TRUE(rowTexts(first).contains(QStringLiteral("Review")))
+        << QJsonDocument(first).toJson().toStdString();
+    EXPECT_EQ(first.value(QStringLiteral("store")).toObject().value(QStringLiteral("today")).toInt(), 1);
+
+    // Retitled in the calendar while the app is away.
+    write(calendars + QStringLiteral("/work/standup.ics"),
+          event(QStringLiteral("standup"), QStringLiteral("Daily standup"),
+                QStringLiteral("20260311T140000Z"), QStringLiteral("20260311T143000Z")));
+    const QJsonObject second =
+        probe(common + QStringList{QStringLiteral("resign"), QStringLiteral("activate"),
+                                   QStringLiteral("select:Today")},
+              &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(second).toJson().toStdString();
+    EXPECT_TRUE(rowTexts(second).contains(QStringLiteral("Daily standup")))
+        << QJsonDocument(second).toJson().toStdString();
+    EXPECT_FALSE(rowTexts(second).contains(QStringLiteral("Standup")));
+    EXPECT_EQ(
+        second.value(QStringLiteral("store")).toObject().value(QStringLiteral("taskTitles")).toArray().size(),
+        2);
+}

@@ -1,0 +1,131 @@
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+// Runs qm_probe with the office fixture at a fixed time; the last state.
+QJsonObject probe(const QStringList &steps, int *exitCode)
+{
+    QTemporaryDir root;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"),
+            QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
+                        QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("--fixture"),
+                        QStringLiteral(QM_SHELL_FIXTURES "/office.json")} +
+                steps);
+    if (!p.waitForFinished(60000))
+        return {};
+    *exitCode = p.exitCode();
+    const QByteArray out = p.readAllStandardOutput();
+    return QJsonDocument::fromJson(out.mid(out.lastIndexOf("\n{") + 1)).object();
+}
+
+QStringList windowNames(const QJsonObject &state)
+{
+    QStringList names;
+    for (const QJsonValue &w : state.value(QStringLiteral("windows")).toArray())
+        names << w.toObject().value(QStringLiteral("name")).toString();
+    return names;
+}
+
+double rowHeight(const QJsonObject &newTask, const QString &name)
+{
+    for (const QJsonValue &r : newTask.value(QStringLiteral("rows")).toArray())
+        if (r.toObject().value(QStringLiteral("name")).toString() == name)
+            return r.toObject().value(QStringLiteral("height")).toDouble();
+    return 0;
+}
+
+int storedTasks(const QJsonObject &state)
+{
+    return state.value(QStringLiteral("store"))
+        .toObject()
+        .value(QStringLiteral("counts"))
+        .toObject()
+        .value(QStringLiteral("EntityTask"))
+        .toInt();
+}
+} // namespace
+
+TEST(EditorProbe, MenuNewTaskOpensTodaysWindowAndSaveStoresTheTask)
+{
+    int code = -1;
+    const QJsonObject opened = probe({QStringLiteral("menu:itemNew")}, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(windowNames(opened).contains(QStringLiteral("windowNewTask")));
+    const QJsonObject task =
+        opened.value(QStringLiteral("newTask")).toObject().value(QStringLiteral("task")).toObject();
+    EXPECT_EQ(task.value(QStringLiteral("start")).toString(), QStringLiteral("2026-03-11T00:00:00"));
+    EXPECT_EQ(task.value(QStringLiteral("due")).toString(), QStringLiteral("2026-03-11T23:59:59"));
+    const int before = storedTasks(opened);
+
+    const QJsonObject saved = probe({QStringLiteral("menu:itemNew"), QStringLiteral("type:Call the bank"),
+                                     QStringLiteral("click:@buttonSave"), QStringLiteral("select:Today")},
+                                    &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_FALSE(windowNames(saved).contains(QStringLiteral("windowNewTask")));
+    EXPECT_EQ(storedTasks(saved), before + 1);
+    bool listed = false;
+    for (const QJsonValue &r : saved.value(QStringLiteral("rows")).toArray())
+        listed = listed ||
+                 r.toObject().value(QStringLiteral("text")).toString() == QStringLiteral("Call the bank");
+    EXPECT_TRUE(listed);
+}
+
+TEST(EditorProbe, CloseButtonFollowsTheAnswer)
+{
+    int code = -1;
+    const QJsonObject cancelled = probe({QStringLiteral("menu:itemNew"), QStringLiteral("answer:Cancel"),
+                                         QStringLiteral("click:@buttonClose")},
+                                        &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(windowNames(cancelled).contains(QStringLiteral("windowNewTask")));
+    const QJsonObject dropped =
+        probe({QStringLiteral("menu:itemNew"), QStringLiteral("type:Dropped"),
+               QStringLiteral("answer:Don't Save"), QStringLiteral("click:@buttonClose")},
+              &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_FALSE(windowNames(dropped).contains(QStringLiteral("windowNewTask")));
+    EXPECT_EQ(storedTasks(dropped), storedTasks(cancelled));
+}
+
+TEST(EditorProbe, SomedayListsNewTaskIsSomeday)
+{
+    int code = -1;
+    const QJsonObject state =
+        probe({QStringLiteral("select:Someday"), QStringLiteral("click:@buttonAdd")}, &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject newTask = state.value(QStringLiteral("newTask")).toObject();
+    EXPECT_EQ(newTask.value(QStringLiteral("pickers"))
+                  .toObject()
+                  .value(QStringLiteral("datePickerDueDate"))
+                  .toString(),
+              QStringLiteral("Someday"));
+    EXPECT_EQ(rowHeight(newTask, QStringLiteral("rowStartDate")), 0);
+    EXPECT_EQ(rowHeight(newTask, QStringLiteral("rowTitle")), 50);
+}
+
+TEST(EditorProbe, LocationFieldOfTheNewTaskWindowPicksAPlace)
+{
+    int code = -1;
+    const QJsonObject state = probe({QStringLiteral("menu:itemNew"), QStringLiteral("type:Visit Anna"),
+                                     QStringLiteral("click:@labelLocation_Content"),
+                                     QStringLiteral("row:Northwind HQ"), QStringLiteral("click:@buttonDone")},
+                                    &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject task =
+        state.value(QStringLiteral("newTask")).toObject().value(QStringLiteral("task")).toObject();
+    EXPECT_EQ(task.value(QStringLiteral("location")).toString(), QStringLiteral("Northwind HQ"));
+    const QJsonObject field = state.value(QStringLiteral("locationPopup")).toObject();
+    EXPECT_EQ(field.value(QStringLiteral("page")).toString(), QStringLiteral("closed"));
+    EXPECT_EQ(field.value(QStringLiteral("text")).toString(), QStringLiteral("Northwind HQ"));
+    EXPECT_FALSE(windowNames(state).contains(QStringLiteral("locationPopover")));
+}

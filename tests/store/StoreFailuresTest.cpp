@@ -1,0 +1,200 @@
+// Failures of the store's file the user must be told of: the right cause,
+// nothing written, nothing created, and nothing lost.
+#include "StoreFixture.h"
+#include "support/FailingVfs.h"
+
+#include "store/EntityNote.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QLockFile>
+#include <sys/mount.h>
+
+namespace
+{
+// Every file of a folder with the sha256 of its bytes.
+// (Without the shared-memory index, -shm, when asked: SQLite keeps it in
+// mapped memory and it holds no data.)
+QMap<QString, QByteArray> folderState(const QString &folder, bool withIndex = true)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!withIndex && path.endsWith(QLatin1String("-shm")))
+            continue;
+        out.insert(QFileInfo(path).fileName(),
+                   QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha256).toHex());
+    }
+    return out;
+}
+
+// A store with one saved note, closed again.
+QString savedStore(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Model0.sqlite");
+    ObjectStore s(StoreSchema::schema());
+    EXPECT_TRUE((s.open(path)).ok());
+    s.create<EntityNote>()->setTitle(QStringLiteral("kept"));
+    EXPECT_TRUE((s.save()).ok());
+    return path;
+}
+} // namespace
+
+class StoreFailuresTest : public StoreFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (const QString &p : restore)
+            QFile::setPermissions(p,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        StoreFixture::TearDown();
+    }
+    QStringList restore; // paths made read-only by a case
+};
+
+// Each cause that keeps a store from opening has its own message; only a real
+// second process is "in use"; the store's files stay byte for byte as they
+// were and nothing is created beside them.
+TEST_F(StoreFailuresTest, OpenFailuresNameTheirCauseAndTouchNothing)
+{
+    std::unique_ptr<QLockFile> holder; // the other process's lock
+    const struct {
+        const char *name;
+        std::function<void(const QString &path)> cause;
+        StoreError::Code code;
+        const char *message;
+    } cases[] = {
+        {"read-only store file",
+         [&](const QString &path) {
+             QFile::setPermissions(path, QFileDevice::ReadOwner);
+             restore << path;
+         },
+         StoreError::ReadOnly, "The store file “%1” cannot be written"},
+        {"read-only store folder",
+         [&](const QString &path) {
+             const QString folder = QFileInfo(path).absolutePath();
+             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             restore << folder;
+         },
+         StoreError::ReadOnly, "The folder “%2” of the store cannot be written"},
+        {"held by another process",
+         [&](const QString &path) {
+             holder = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+             ASSERT_TRUE(holder->tryLock(0));
+         },
+         StoreError::Locked, "in use by another Quillmate process"},
+        {"not a store",
+         [](const QString &path) {
+             QFile f(path);
+             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             f.write(QByteArray(4096, 'x'));
+         },
+         StoreError::Corrupt, "is damaged or is not a Quillmate store"},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = FileManager::appFolderURL() + QStringLiteral("/case%1").arg(++run);
+        const QString path = savedStore(folder);
+        c.cause(path);
+        const auto before = folderState(folder);
+
+        ObjectStore s(StoreSchema::schema());
+        const StoreError err = s.open(path);
+        EXPECT_EQ(err.code, c.code) << err.message.toStdString();
+        const QString expected = QString::fromUtf8(c.message)
+                                     .replace(QStringLiteral("%1"), QDir::toNativeSeparators(path))
+                                     .replace(QStringLiteral("%2"), QDir::toNativeSeparators(folder));
+        EXPECT_TRUE(err.message.contains(expected)) << err.message.toStdString();
+        EXPECT_FALSE(s.isOpen());
+        EXPECT_EQ(folderState(folder), before);
+        holder.reset();
+    }
+}
+
+// A lock file that cannot be created on a full disk is "the disk is full",
+// not "in use". Needs a small file system of its own (skipped where this
+// process may not mount one).
+TEST_F(StoreFailuresTest, FullDiskAtOpenIsToldAsSuch)
+{
+    const QString folder = FileManager::appFolderURL() + QStringLiteral("/small");
+    QDir().mkpath(folder);
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(folder)};
+    const QString path = savedStore(folder);
+    {
+        QFile filler(folder + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const auto before = folderState(folder);
+    ObjectStore s(StoreSchema::schema());
+    const StoreError err = s.open(path);
+    EXPECT_EQ(err.code, StoreError::DiskFull) << err.message.toStdString();
+    EXPECT_TRUE(err.message.contains(QStringLiteral("is full"))) << err.message.toStdString();
+    EXPECT_EQ(folderState(folder), before);
+}
+
+// While the disk is full or the store file cannot be written, saves fail with
+// the cause and the system's reason; the file keeps its bytes, the changes
+// stay pending, and the first save that can write writes them all.
+TEST_F(StoreFailuresTest, SavesFailingMidSessionKeepTheChangesForTheNextSave)
+{
+    const struct {
+        const char *name;
+        FailingVfs::Failure failure;
+        StoreError::Code code;
+        const char *cause, *reason;
+    } cases[] = {
+        {"disk full", FailingVfs::DiskFull, StoreError::DiskFull, "The disk is full",
+         "No space left on device"},
+        {"read-only", FailingVfs::ReadOnly, StoreError::ReadOnly, "The store file cannot be written",
+         "Read-only file system"},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingVfs vfs;
+        const QString folder = FileManager::appFolderURL() + QStringLiteral("/session%1").arg(++run);
+        const QString path = savedStore(folder);
+        ObjectStore s(StoreSchema::schema());
+        ASSERT_TRUE((s.open(path)).ok());
+        auto *note = s.create<EntityNote>();
+        note->setTitle(QStringLiteral("first"));
+        ASSERT_TRUE((s.save()).ok());
+
+        FailingVfs::setFailure(c.failure);
+        const auto before = folderState(folder, false);
+        note->setTitle(QStringLiteral("changed while failing"));
+        s.create<EntityNote>()->setTitle(QStringLiteral("new while failing"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const StoreError err = s.save();
+            EXPECT_EQ(err.code, c.code);
+            EXPECT_TRUE(err.message.startsWith(QString::fromUtf8(c.cause))) << err.message.toStdString();
+            EXPECT_TRUE(err.message.contains(QString::fromUtf8(c.reason))) << err.message.toStdString();
+            EXPECT_TRUE(s.hasChanges());
+        }
+        EXPECT_GT(FailingVfs::refusedWrites(), 0);
+        EXPECT_EQ(folderState(folder, false), before);
+
+        FailingVfs::setFailure(FailingVfs::None);
+        EXPECT_TRUE((s.save()).ok());
+        EXPECT_FALSE(s.hasChanges());
+        s.close();
+        ASSERT_TRUE((s.open(path)).ok());
+        QStringList titles;
+        for (EntityNote *n : s.all<EntityNote>())
+            titles << n->title();
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{"changed while failing", "kept", "new while failing"}));
+    }
+}

@@ -1,0 +1,176 @@
+#include "StoreFixture.h"
+
+#include "platform/objectstore/StoreUndoLog.h"
+
+#include "store/EntityCategory.h"
+#include "store/EntityProject.h"
+#include "store/EntityTags.h"
+#include "store/EntityTask.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+namespace
+{
+
+std::vector<QString> titles(const RecordSet<EntityTask> &tasks)
+{
+    std::vector<QString> out;
+    for (EntityTask *t : tasks)
+        out.push_back(t->title());
+    return out;
+}
+
+} // namespace
+
+// A project with three tasks (a, b, c), b in a category and tagged, all
+// saved: the store's undo starts empty on it.
+class UndoTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        tasks.clear();
+        project = store()->create<EntityProject>();
+        project->setTitle(QStringLiteral("Launch"));
+        category = store()->create<EntityCategory>();
+        category->setTitle(QStringLiteral("Work"));
+        tag = store()->create<EntityTags>();
+        tag->setTitle(QStringLiteral("urgent"));
+        for (const char *title : {"a", "b", "c"}) {
+            auto *t = store()->create<EntityTask>();
+            t->setTitle(QString::fromLatin1(title));
+            t->setStatus(0);
+            t->setProject(project);
+            tasks.push_back(t);
+        }
+        tasks[1]->setCategory(category);
+        tasks[1]->addTagsObject(tag);
+        ASSERT_TRUE((store()->save()).ok());
+        log().removeAllActions();
+    }
+    StoreUndoLog &log() { return *StoreUndoLog::of(store()); }
+    // What the file holds, after a restart.
+    EntityTask *reloaded(qint64 pk)
+    {
+        restart();
+        return static_cast<EntityTask *>(store()->recordWithPrimaryKey(StoreEntity::Task, pk));
+    }
+
+    EntityProject *project = nullptr;
+    EntityCategory *category = nullptr;
+    EntityTags *tag = nullptr;
+    std::vector<EntityTask *> tasks;
+};
+
+TEST_F(UndoTest, TickingDoneIsUndoneSavedAndRedone)
+{
+    EntityTask *b = tasks[1];
+    b->setStatus(3);
+    ASSERT_TRUE((store()->save()).ok());
+    ASSERT_TRUE(log().canUndo());
+    EXPECT_FALSE(log().canRedo());
+
+    ASSERT_TRUE(log().undo());
+    EXPECT_EQ(b->status(), 0);
+    EXPECT_TRUE(store()->hasChanges()) << "the undo is a change to save";
+    EXPECT_FALSE(log().canUndo());
+    EXPECT_TRUE(log().canRedo());
+    ASSERT_TRUE((store()->save()).ok());
+
+    ASSERT_TRUE(log().redo());
+    EXPECT_EQ(b->status(), 3);
+    ASSERT_TRUE((store()->save()).ok());
+    EXPECT_EQ(reloaded(b->primaryKey())->status(), 3);
+}
+
+TEST_F(UndoTest, DeletedTaskComesBackWithItsLinksBeforeAndAfterTheDeleteWasSaved)
+{
+    for (bool savedDelete : {false, true}) {
+        SCOPED_TRACE(savedDelete ? "delete saved" : "delete pending");
+        SetUp();
+        EntityTask *b = tasks[1];
+        const QString id = b->identifier();
+        store()->deleteRecord(b);
+        if (savedDelete)
+            ASSERT_TRUE((store()->save()).ok());
+        ASSERT_TRUE(log().undo());
+
+        EXPECT_FALSE(b->isDeleted());
+        EXPECT_EQ(store()->recordForIdentifier(id), b) << "the same record under its own key";
+        EXPECT_EQ(b->project(), project);
+        EXPECT_EQ(titles(project->task()), (std::vector<QString>{"a", "b", "c"})) << "in its place";
+        EXPECT_EQ(b->category(), category);
+        EXPECT_TRUE(tag->task().contains(b));
+        EXPECT_EQ(store()->find(StoreEntity::Task, EntityTask::Attr::title, QStringLiteral("b")),
+                  std::vector<Record *>{b})
+            << "back in the title index";
+        ASSERT_TRUE((store()->save()).ok());
+
+        const qint64 pk = b->primaryKey();
+        EntityTask *again = reloaded(pk);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->title(), "b");
+        ASSERT_NE(again->project(), nullptr);
+        EXPECT_EQ(again->project()->title(), "Launch");
+        ASSERT_NE(again->category(), nullptr);
+        EXPECT_EQ(again->tags().size(), 1u);
+        TearDown();
+    }
+}
+
+TEST_F(UndoTest, UndoingAnInsertTakesTheRecordOutAndRedoBringsItBack)
+{
+    auto *d = store()->create<EntityTask>();
+    d->setTitle(QStringLiteral("d"));
+    d->setProject(project);
+    ASSERT_TRUE((store()->save()).ok());
+    const qint64 pk = d->primaryKey();
+
+    ASSERT_TRUE(log().undo());
+    EXPECT_TRUE(d->isDeleted());
+    EXPECT_EQ(titles(project->task()), (std::vector<QString>{"a", "b", "c"}));
+    ASSERT_TRUE((store()->save()).ok());
+    EXPECT_EQ(store()->recordWithPrimaryKey(StoreEntity::Task, pk), nullptr);
+
+    ASSERT_TRUE(log().redo());
+    EXPECT_FALSE(d->isDeleted());
+    EXPECT_EQ(d->title(), "d");
+    EXPECT_EQ(d->project(), project);
+    ASSERT_TRUE((store()->save()).ok());
+    EntityTask *again = reloaded(pk);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->title(), "d");
+}
+
+TEST_F(UndoTest, ChangesOfOneTurnAreOneGroupAndANewChangeEndsRedo)
+{
+    tasks[0]->setTitle(QStringLiteral("a2"));
+    tasks[2]->setTitle(QStringLiteral("c2"));
+    QCoreApplication::processEvents(); // the turn ends
+    tasks[1]->setTitle(QStringLiteral("b2"));
+
+    ASSERT_TRUE(log().undo());
+    EXPECT_EQ(titles(project->task()), (std::vector<QString>{"a2", "b", "c2"}));
+    ASSERT_TRUE(log().undo());
+    EXPECT_EQ(titles(project->task()), (std::vector<QString>{"a", "b", "c"}));
+    EXPECT_FALSE(log().undo());
+
+    ASSERT_TRUE(log().redo());
+    tasks[0]->setTitle(QStringLiteral("a3"));
+    EXPECT_FALSE(log().canRedo()) << "a new change ends what could be redone";
+}
+
+TEST_F(UndoTest, NothingIsRecordedWhileDisabledAndReopeningClearsTheSteps)
+{
+    log().disableRegistration();
+    tasks[0]->setTitle(QStringLiteral("upkeep"));
+    log().enableRegistration();
+    EXPECT_FALSE(log().canUndo());
+
+    tasks[0]->setTitle(QStringLiteral("user"));
+    EXPECT_TRUE(log().canUndo());
+    restart();
+    EXPECT_FALSE(log().canUndo());
+}

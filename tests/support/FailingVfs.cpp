@@ -1,0 +1,180 @@
+#include "FailingVfs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace
+{
+FailingVfs::Failure g_failure = FailingVfs::None;
+int g_refused = 0;
+int g_lastErrno = 0; // of the last refused write: the system's last error
+sqlite3_vfs *g_real = nullptr;
+sqlite3_vfs g_vfs;
+
+// Our file: the real one lives right behind it.
+struct File {
+    sqlite3_file base;
+    sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+};
+File *of(sqlite3_file *f)
+{
+    return reinterpret_cast<File *>(f);
+}
+sqlite3_file *real(sqlite3_file *f)
+{
+    return of(f)->real();
+}
+
+int xClose(sqlite3_file *f)
+{
+    return real(f)->pMethods->xClose(real(f));
+}
+int xRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o)
+{
+    return real(f)->pMethods->xRead(real(f), b, n, o);
+}
+int xWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
+{
+    switch (g_failure) {
+    case FailingVfs::DiskFull:
+        ++g_refused;
+        errno = g_lastErrno = ENOSPC;
+        return SQLITE_FULL;
+    case FailingVfs::ReadOnly:
+        ++g_refused;
+        errno = g_lastErrno = EROFS;
+        return SQLITE_IOERR_WRITE;
+    case FailingVfs::None:
+        break;
+    }
+    return real(f)->pMethods->xWrite(real(f), b, n, o);
+}
+int xTruncate(sqlite3_file *f, sqlite3_int64 size)
+{
+    return real(f)->pMethods->xTruncate(real(f), size);
+}
+int xSync(sqlite3_file *f, int flags)
+{
+    return real(f)->pMethods->xSync(real(f), flags);
+}
+int xFileSize(sqlite3_file *f, sqlite3_int64 *size)
+{
+    return real(f)->pMethods->xFileSize(real(f), size);
+}
+int xLock(sqlite3_file *f, int l)
+{
+    return real(f)->pMethods->xLock(real(f), l);
+}
+int xUnlock(sqlite3_file *f, int l)
+{
+    return real(f)->pMethods->xUnlock(real(f), l);
+}
+int xCheckReservedLock(sqlite3_file *f, int *out)
+{
+    return real(f)->pMethods->xCheckReservedLock(real(f), out);
+}
+int xFileControl(sqlite3_file *f, int op, void *arg)
+{
+    return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
+int xSectorSize(sqlite3_file *f)
+{
+    return real(f)->pMethods->xSectorSize(real(f));
+}
+int xDeviceCharacteristics(sqlite3_file *f)
+{
+    return real(f)->pMethods->xDeviceCharacteristics(real(f));
+}
+int xShmMap(sqlite3_file *f, int page, int size, int extend, void volatile **p)
+{
+    return real(f)->pMethods->xShmMap(real(f), page, size, extend, p);
+}
+int xShmLock(sqlite3_file *f, int offset, int n, int flags)
+{
+    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+}
+void xShmBarrier(sqlite3_file *f)
+{
+    real(f)->pMethods->xShmBarrier(real(f));
+}
+int xShmUnmap(sqlite3_file *f, int deleteFlag)
+{
+    return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
+}
+int xFetch(sqlite3_file *f, sqlite3_int64 o, int n, void **p)
+{
+    return real(f)->pMethods->xFetch(real(f), o, n, p);
+}
+int xUnfetch(sqlite3_file *f, sqlite3_int64 o, void *p)
+{
+    return real(f)->pMethods->xUnfetch(real(f), o, p);
+}
+
+const sqlite3_io_methods g_methods = {3,
+                                      xClose,
+                                      xRead,
+                                      xWrite,
+                                      xTruncate,
+                                      xSync,
+                                      xFileSize,
+                                      xLock,
+                                      xUnlock,
+                                      xCheckReservedLock,
+                                      xFileControl,
+                                      xSectorSize,
+                                      xDeviceCharacteristics,
+                                      xShmMap,
+                                      xShmLock,
+                                      xShmBarrier,
+                                      xShmUnmap,
+                                      xFetch,
+                                      xUnfetch};
+
+int xGetLastError(sqlite3_vfs *, int n, char *out)
+{
+    return g_lastErrno ? g_lastErrno : g_real->xGetLastError(g_real, n, out);
+}
+
+int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
+{
+    File *file = of(f);
+    file->base.pMethods = nullptr;
+    const int rc = g_real->xOpen(g_real, name, file->real(), flags, outFlags);
+    if (rc == SQLITE_OK && file->real()->pMethods)
+        file->base.pMethods = &g_methods;
+    return rc;
+}
+} // namespace
+
+FailingVfs::FailingVfs()
+{
+    g_real = sqlite3_vfs_find(nullptr);
+    g_vfs = *g_real;
+    g_vfs.zName = "quillmate-failing";
+    g_vfs.szOsFile = int(sizeof(File)) + g_real->szOsFile;
+    g_vfs.xOpen = xOpen;
+    g_vfs.xGetLastError = xGetLastError;
+    g_vfs.pNext = nullptr;
+    g_failure = None;
+    g_refused = 0;
+    sqlite3_vfs_register(&g_vfs, 1);
+}
+
+FailingVfs::~FailingVfs()
+{
+    g_failure = None;
+    sqlite3_vfs_unregister(&g_vfs);
+}
+
+void FailingVfs::setFailure(Failure failure)
+{
+    g_failure = failure;
+    g_refused = 0;
+    g_lastErrno = 0;
+}
+
+int FailingVfs::refusedWrites()
+{
+    return g_refused;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The store's file layer with failures on demand: SQLite's default file
+// system wrapped so that, while a failure is set, every write fails as the
+// system would fail it (a full disk: ENOSPC; a read-only file system: EROFS).
+// Stores opened while it is installed write through it.
+//
+//   FailingVfs vfs;                          // installed as the default
+//   FailingVfs::setFailure(FailingVfs::DiskFull);
+class FailingVfs
+{
+public:
+    enum Failure { None, DiskFull, ReadOnly };
+    FailingVfs();
+    ~FailingVfs();
+    FailingVfs(const FailingVfs &) = delete;
+    FailingVfs &operator=(const FailingVfs &) = delete;
+
+    static void setFailure(Failure failure);
+    // Writes refused since the last setFailure.
+    static int refusedWrites();
+};
