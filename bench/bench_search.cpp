@@ -11,7 +11,7 @@
 #include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/SearchQuery.h"
-#include "notes_search/SearchViewController.h"
+#include "notes_search/popover/SearchViewController.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "store/DidSaveHandling.h"
 #include "store/EntitySearchIndex.h"
@@ -86,7 +86,7 @@ void runSize(int tasks, const QString &folder)
     const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
     seed::generate(path, tasks);
     ObjectStore store(StoreSchema::schema());
-    if (store.open(path))
+    if (store.open(path).failed())
         qFatal("cannot open %s", qPrintable(path));
     DidSaveHandling::attach(&store);
     std::printf("%d tasks: %zu search rows\n", tasks, store.records(StoreEntity::SearchIndex).size());
@@ -138,11 +138,13 @@ void runSize(int tasks, const QString &folder)
         SearchIndex::deleteIndexWithObjects(task);
         SearchIndex::addIndexWithObject(task);
     });
-    store.save();
+    if (store.save().failed())
+        qFatal("save failed");
     std::printf("%-34s %7d tasks: %8.3f ms\n", "task save: rows and search text", tasks, upkeep);
     const double save = bench::medianMs(11, [&] {
         task->setTitle(QStringLiteral("renamed task %1").arg(++n));
-        store.save();
+        if (store.save().failed())
+            qFatal("save failed");
     });
     std::printf("%-34s %7d tasks: %8.3f ms\n", "task save with upkeep (2 commits)", tasks, save);
     SearchCache::clear();

@@ -69,5 +69,5 @@ protected:
         r->setTitle(title);
         return r;
     }
-    void save() { ASSERT_FALSE(DBWorker::saveContext()); }
+    void save() { ASSERT_TRUE((DBWorker::saveContext()).ok()); }
 };

@@ -1,5 +1,6 @@
 #include "SearchFixture.h"
 
+#include "platform/objectstore/StoreUndoLog.h"
 #include "store/StoreSchema.h"
 
 #include <QCoreApplication>
@@ -164,6 +165,9 @@ TEST_F(SearchIndexTest, AnOlderStoresJoinedRowsAreRebuiltOnceAtOpen)
     EXPECT_EQ(s->fileVersion(), StoreSchema::Version);
     EXPECT_TRUE(QFile::exists(path + ".v1.backup"));
     EXPECT_FALSE(s->hasChanges());
+    // The upgrade is not an edit of the user's: Undo has nothing to bring back.
+    const StoreUndoLog *log = StoreUndoLog::of(s);
+    EXPECT_TRUE(!log || !log->canUndo());
     QStringList all;
     for (auto *row : s->all<EntitySearchIndex>())
         all << row->string();

@@ -3,7 +3,7 @@
 #include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/SearchResultsModel.h"
-#include "notes_search/SearchViewController.h"
+#include "notes_search/popover/SearchViewController.h"
 #include "platform/NotificationCenter.h"
 #include "shell/main_window/OutlineViewExtended.h"
 #include "shell/search/RightToolbar.h"
@@ -94,7 +94,7 @@ TEST_F(SearchPopoverTest, TypingShowsTheGroupsUnderTheFieldAndKeepsTheKeyboardTh
     task(QStringLiteral("Report"));
     task(QStringLiteral("report draft"));
     store()->create<EntityNote>()->setTitle(QStringLiteral("Reporting"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
     open();
 
     type(QStringLiteral("rep"));
@@ -129,7 +129,7 @@ TEST_F(SearchPopoverTest, ManyResultsScrollInsideTheTallestPopover)
 {
     for (int i = 0; i < 20; ++i)
         task(QStringLiteral("Errand %1").arg(i, 2, 10, QLatin1Char('0')));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
     open();
     type(QStringLiteral("errand"));
     EXPECT_EQ(results->filterData()->rowCount(), 21);
@@ -143,7 +143,7 @@ TEST_F(SearchPopoverTest, DoubleClicksOpenRecordsOnly)
 {
     auto *kept = task(QStringLiteral("Invoice March"));
     auto *gone = task(QStringLiteral("Invoice April"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
     open();
     type(QStringLiteral("invoice"));
     ASSERT_EQ(rows(), (QStringList{"TASK", "Invoice April", "Invoice March"}));
@@ -151,7 +151,7 @@ TEST_F(SearchPopoverTest, DoubleClicksOpenRecordsOnly)
     // Results stay as computed while the popover is open.
     kept->setTitle(QStringLiteral("Invoice May"));
     store()->deleteRecord(gone);
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
     EXPECT_EQ(rows(), (QStringList{"TASK", "Invoice April", "Invoice March"}));
 
     doubleClick(0);
@@ -175,7 +175,7 @@ TEST_F(SearchPopoverTest, DoubleClicksOpenRecordsOnly)
 TEST_F(SearchPopoverTest, APressOutsideClosesItAPressInTheFieldDoesNot)
 {
     task(QStringLiteral("Garden"));
-    ASSERT_FALSE(DBWorker::saveContext());
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
     open();
     type(QStringLiteral("gar"));
     ASSERT_TRUE(results->isPopoverShown());

@@ -430,9 +430,17 @@ StoreError ObjectStore::openFile()
 
 StoreError ObjectStore::runDataSteps(int fileVersion)
 {
+    // An upgrade is not the user's to undo.
+    StoreUndoLog *log = StoreUndoLog::of(this);
+    if (log)
+        log->disableRegistration();
     for (const auto &[version, step] : m_schema->dataSteps())
         if (version > fileVersion && step)
             step(*this);
+    if (log) {
+        log->enableRegistration();
+        log->removeAllActions();
+    }
     m_pendingVersion = m_schema->version();
     QString why;
     bool written = false;

@@ -5,7 +5,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "notes_search/SearchIndex.h"
-#include "notes_search/SearchViewController.h"
+#include "notes_search/popover/SearchViewController.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"

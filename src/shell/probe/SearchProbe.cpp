@@ -1,7 +1,7 @@
 #include "SearchProbe.h"
 
 #include "notes_search/SearchResultsModel.h"
-#include "notes_search/SearchViewController.h"
+#include "notes_search/popover/SearchViewController.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/search/RightToolbar.h"
 #include "uikit/popover/Popover.h"

@@ -1,4 +1,4 @@
-#include "notes_search/SearchViewController.h"
+#include "notes_search/popover/SearchViewController.h"
 
 #include "notes_search/CellViewSearch.h"
 #include "notes_search/SearchCache.h"
