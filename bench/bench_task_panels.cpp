@@ -51,6 +51,8 @@ int main(int argc, char **argv)
         std::printf("  %-40s %9.3f ms  (%zu tasks)\n", "Attach: offered tasks", offer, offered.size());
         const double sort = bench::medianMs(3, [&] { AddCurrentTasksList::sortTasks(offered); });
         std::printf("  %-40s %9.3f ms\n", "Attach: sorted by title", sort);
+        const double first = bench::medianMs(3, [&] { AddCurrentTasksList::firstInOrder(offered, 60); });
+        std::printf("  %-40s %9.3f ms\n", "Attach: the first 60 by title", first);
 
         int rows = 0;
         const double open = bench::medianMs(5, [&] {
@@ -61,6 +63,17 @@ int main(int argc, char **argv)
             delete w;
         });
         std::printf("  %-40s %9.3f ms  (%d rows)\n", "Attach (contact): open + first paint", open, rows);
+        // A long list is wholly ordered on another thread meanwhile.
+        const double whole = bench::medianMs(3, [&] {
+            QPointer<AddCurrentTasksWindow> kept;
+            AddCurrentTasksWindow *w = AddCurrentTasksWindow::open(kept, contact, [](QWidget *) {});
+            while (!w->list().isOrderComplete())
+                QApplication::processEvents();
+            w->tableViewAddCurrentTasks()->viewport()->repaint();
+            rows = w->tableViewAddCurrentTasks()->model()->rowCount();
+            delete w;
+        });
+        std::printf("  %-40s %9.3f ms  (%d rows)\n", "Attach (contact): open to the whole list", whole, rows);
 
         {
             QPointer<AddCurrentTasksWindow> kept;

@@ -9,7 +9,10 @@
 #include "store/TaskValues.h"
 
 #include <QCollator>
+#include <QThreadPool>
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -89,33 +92,75 @@ std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
         for (Record *r : DBWorker::getAllObjectsOFEntity(QStringLiteral("EntityTask"), {}, {offered}))
             tasks.push_back(static_cast<EntityTask *>(r));
     } else {
-        tasks = DBWorker::allTasks();
+        // Every visible task, in store order: the window orders them itself.
+        for (Record *r : DBWorker::getAllObjectsOFEntity(QStringLiteral("EntityTask"), {}, {}))
+            tasks.push_back(static_cast<EntityTask *>(r));
     }
     if (CalendarEvent::hasAccesToCalendar())
         tasks.erase(std::remove_if(tasks.begin(), tasks.end(), readOnly), tasks.end());
     return tasks;
 }
 
-std::vector<EntityTask *> AddCurrentTasksList::sortTasks(const std::vector<EntityTask *> &tasks)
+namespace
 {
-    // One collation key per title, computed once (long lists in a few
-    // threads, each with its own collator, on copies of the titles); the
-    // sort moves plain indexes, never the keys.
+// What the order reads of each task, copied on the caller's thread so that
+// another thread may order them while the store changes.
+struct OrderInput {
+    std::vector<QString> titles; // " " for an empty title
+    std::vector<char> letter;    // the title begins with a letter
+    std::vector<qint64> key;     // the primary key, the last tie-break
+};
+
+OrderInput orderInput(const std::vector<EntityTask *> &tasks)
+{
+    OrderInput in;
     const size_t n = tasks.size();
-    std::vector<QString> titles(n);
-    std::vector<char> letter(n);
+    in.titles.resize(n);
+    in.letter.resize(n);
+    in.key.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        titles[i] = tasks[i]->title().isEmpty() ? QStringLiteral(" ") : tasks[i]->title();
-        letter[i] = startsWithLetter(titles[i]);
+        in.titles[i] = tasks[i]->title().isEmpty() ? QStringLiteral(" ") : tasks[i]->title();
+        in.letter[i] = startsWithLetter(in.titles[i]);
+        in.key[i] = tasks[i]->primaryKey();
     }
+    return in;
+}
+
+QCollator titleCollator()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// Letters first, then the collation order; titles that collate alike by
+// their plain order, then by primary key: one order, whatever order the
+// tasks came in.
+template <class Collate> bool before(const OrderInput &in, quint32 a, quint32 b, const Collate &collate)
+{
+    if (in.letter[a] != in.letter[b])
+        return in.letter[a] > in.letter[b];
+    if (const int c = collate(a, b))
+        return c < 0;
+    if (const int c = QString::compare(in.titles[a], in.titles[b]))
+        return c < 0;
+    return in.key[a] < in.key[b];
+}
+
+// The whole order: one collation key per title (long lists in a few
+// threads, each with its own collator); the sort moves indexes, never keys.
+std::vector<quint32> wholeOrder(const OrderInput &in, size_t maxThreads = 4)
+{
+    const size_t n = in.titles.size();
     std::vector<std::optional<QCollatorSortKey>> keys(n);
-    const auto makeKeys = [&titles, &keys](size_t from, size_t to) {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto makeKeys = [&in, &keys](size_t from, size_t to) {
+        const QCollator collator = titleCollator();
         for (size_t i = from; i < to; ++i)
-            keys[i].emplace(collator.sortKey(titles[i]));
+            keys[i].emplace(collator.sortKey(in.titles[i]));
     };
-    const size_t threads = n < 4000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t threads = n < 4000 ? 1
+                                    : std::clamp<size_t>(std::thread::hardware_concurrency(), 1,
+                                                         std::max<size_t>(1, maxThreads));
     std::vector<std::thread> workers;
     const size_t chunk = (n + threads - 1) / threads;
     for (size_t t = 1; t < threads; ++t)
@@ -123,34 +168,82 @@ std::vector<EntityTask *> AddCurrentTasksList::sortTasks(const std::vector<Entit
     makeKeys(0, std::min(n, chunk));
     for (std::thread &w : workers)
         w.join();
-    std::vector<quint32> order(tasks.size());
-    for (size_t i = 0; i < order.size(); ++i)
+    std::vector<quint32> order(n);
+    for (size_t i = 0; i < n; ++i)
         order[i] = quint32(i);
-    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        if (letter[a] != letter[b])
-            return letter[a] > letter[b];
-        return keys[a]->compare(*keys[b]) < 0;
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        return before(in, a, b, [&](quint32 x, quint32 y) { return keys[x]->compare(*keys[y]); });
     });
-    std::vector<EntityTask *> sorted;
-    sorted.reserve(order.size());
+    return order;
+}
+
+// The first `count` of that order: the titles compared directly, no keys.
+std::vector<quint32> firstOfOrder(const OrderInput &in, size_t count)
+{
+    const size_t n = in.titles.size();
+    count = std::min(count, n);
+    std::vector<quint32> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = quint32(i);
+    const QCollator collator = titleCollator();
+    std::partial_sort(order.begin(), order.begin() + long(count), order.end(), [&](quint32 a, quint32 b) {
+        return before(in, a, b,
+                      [&](quint32 x, quint32 y) { return collator.compare(in.titles[x], in.titles[y]); });
+    });
+    order.resize(count);
+    return order;
+}
+
+std::vector<EntityTask *> tasksInOrder(const std::vector<EntityTask *> &tasks,
+                                       const std::vector<quint32> &order)
+{
+    std::vector<EntityTask *> out;
+    out.reserve(order.size());
     for (quint32 i : order)
-        sorted.push_back(tasks[i]);
-    return sorted;
+        out.push_back(tasks[i]);
+    return out;
+}
+
+// Lists this long are ordered on another thread after their first rows.
+constexpr size_t kOrderLater = 2000;
+
+QList<AddCurrentTasksList::Entry> grouped(const std::vector<EntityTask *> &sorted,
+                                          const std::vector<QString> &keys)
+{
+    QList<AddCurrentTasksList::Entry> out;
+    out.reserve(qsizetype(sorted.size() + sorted.size() / 8 + 1));
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (out.isEmpty() || keys[i] != keys[i - 1])
+            out.append({keys[i], nullptr});
+        out.append({QString(), sorted[i]});
+    }
+    return out;
+}
+
+std::vector<QString> groupKeys(const std::vector<EntityTask *> &sorted)
+{
+    std::vector<QString> keys;
+    keys.reserve(sorted.size());
+    for (EntityTask *t : sorted)
+        keys.push_back(groupKey(t->title()));
+    return keys;
+}
+} // namespace
+
+std::vector<EntityTask *> AddCurrentTasksList::sortTasks(const std::vector<EntityTask *> &tasks)
+{
+    return tasksInOrder(tasks, wholeOrder(orderInput(tasks)));
+}
+
+std::vector<EntityTask *> AddCurrentTasksList::firstInOrder(const std::vector<EntityTask *> &tasks,
+                                                            size_t count)
+{
+    return tasksInOrder(tasks, firstOfOrder(orderInput(tasks), count));
 }
 
 QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupSorted(const std::vector<EntityTask *> &sorted)
 {
-    QList<Entry> out;
-    out.reserve(qsizetype(sorted.size() + sorted.size() / 8 + 1));
-    QString last;
-    for (EntityTask *t : sorted) {
-        const QString key = groupKey(t->title());
-        if (out.isEmpty() || key != last)
-            out.append({key, nullptr});
-        last = key;
-        out.append({QString(), t});
-    }
-    return out;
+    return grouped(sorted, groupKeys(sorted));
 }
 
 QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupTasks(const std::vector<EntityTask *> &tasks)
@@ -158,11 +251,48 @@ QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupTasks(const std::vec
     return groupSorted(sortTasks(tasks));
 }
 
+void AddCurrentTasksList::setSorted(std::vector<EntityTask *> sorted)
+{
+    m_sorted = std::move(sorted);
+    m_keys = groupKeys(m_sorted);
+    m_tasksArray = grouped(m_sorted, m_keys);
+    m_data = m_tasksArray;
+}
+
 void AddCurrentTasksList::getAllData()
 {
-    m_sorted = sortTasks(offeredTasks(m_object));
-    m_tasksArray = groupSorted(m_sorted);
-    m_data = m_tasksArray;
+    m_pending = {};
+    m_offered = offeredTasks(m_object);
+    setSorted(sortTasks(m_offered));
+}
+
+void AddCurrentTasksList::getFirstData(size_t count)
+{
+    m_pending = {};
+    m_offered = offeredTasks(m_object);
+    if (m_offered.size() < kOrderLater || m_offered.size() <= count) {
+        setSorted(sortTasks(m_offered));
+        return;
+    }
+    auto input = std::make_shared<const OrderInput>(orderInput(m_offered));
+    setSorted(tasksInOrder(m_offered, firstOfOrder(*input, count)));
+    // The whole order on the shared pool, holding only its own copies:
+    // closing the window meanwhile neither waits for it nor disturbs it.
+    auto promise = std::make_shared<std::promise<std::vector<quint32>>>();
+    m_pending = promise->get_future();
+    QThreadPool::globalInstance()->start([input, promise] { promise->set_value(wholeOrder(*input, 3)); });
+}
+
+bool AddCurrentTasksList::completeOrder(bool wait)
+{
+    if (!m_pending.valid())
+        return true;
+    if (!wait && m_pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    setSorted(tasksInOrder(m_offered, m_pending.get()));
+    if (!m_searchText.isEmpty())
+        search(m_searchText);
+    return true;
 }
 
 void AddCurrentTasksList::toggle(int row)
@@ -190,6 +320,8 @@ void AddCurrentTasksList::toggle(int row)
 
 void AddCurrentTasksList::search(const QString &text)
 {
+    m_searchText = text;
+    completeOrder(true);
     if (text.isEmpty()) {
         m_data = m_tasksArray;
         return;
@@ -197,10 +329,13 @@ void AddCurrentTasksList::search(const QString &text)
     // The full list is sorted already: filtering keeps its order, so the
     // matches only need their headers again.
     std::vector<EntityTask *> found;
-    for (EntityTask *t : m_sorted)
-        if (t->title().contains(text, Qt::CaseInsensitive))
-            found.push_back(t);
-    m_data = groupSorted(found);
+    std::vector<QString> keys;
+    for (size_t i = 0; i < m_sorted.size(); ++i)
+        if (m_sorted[i]->title().contains(text, Qt::CaseInsensitive)) {
+            found.push_back(m_sorted[i]);
+            keys.push_back(m_keys[i]);
+        }
+    m_data = grouped(found, keys);
 }
 
 bool AddCurrentTasksList::done()

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <future>
 #include <vector>
 
 class EntityTask;
@@ -30,12 +31,24 @@ public:
     // The tasks the record may take (see the window), grouped into
     // tasksArray and data.
     void getAllData();
+    // The same for a long list in two steps: data holds at once the first
+    // `count` tasks of the order (exactly those getAllData would put
+    // first); the whole order is made meanwhile on another thread and taken
+    // by completeOrder. Short lists are ordered at once.
+    void getFirstData(size_t count);
+    bool isOrderComplete() const { return !m_pending.valid(); }
+    // Whether the whole order is ready (waiting for it when `wait`); once
+    // it is, tasksArray and data hold every offered task (data searched
+    // again with the last search text).
+    bool completeOrder(bool wait);
     static std::vector<EntityTask *> offeredTasks(Record *object);
     // Letters first, then a localised case-insensitive order; each group
     // under its key: the upper-cased first letter, or "#" (which comes last).
     static QList<Entry> groupTasks(const std::vector<EntityTask *> &tasks);
     // The two steps of grouping: the order, then the headers of tasks in it.
     static std::vector<EntityTask *> sortTasks(const std::vector<EntityTask *> &tasks);
+    // The first `count` tasks of that order, without ordering the rest.
+    static std::vector<EntityTask *> firstInOrder(const std::vector<EntityTask *> &tasks, size_t count);
     static QList<Entry> groupSorted(const std::vector<EntityTask *> &sorted);
 
     const QList<Entry> &tasksArray() const { return m_tasksArray; }
@@ -53,9 +66,15 @@ public:
     bool done();
 
 private:
+    void setSorted(std::vector<EntityTask *> sorted);
+
     Record *m_object = nullptr;
+    std::vector<EntityTask *> m_offered;
+    std::future<std::vector<quint32>> m_pending; // the whole order of m_offered
+    QString m_searchText;
     QSet<EntityTask *> m_tasks;
     std::vector<EntityTask *> m_sorted; // the offered tasks in list order
+    std::vector<QString> m_keys;        // the group key of each of them
     QList<Entry> m_tasksArray;
     QList<Entry> m_data;
 };

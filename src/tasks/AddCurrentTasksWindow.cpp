@@ -16,7 +16,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // The rows of the list's data: a header or a task with its mark.
@@ -177,8 +179,23 @@ QLineEdit *AddCurrentTasksWindow::searchFieldTitle() const
 void AddCurrentTasksWindow::setObject(Record *object)
 {
     m_list.setObject(object);
-    m_list.getAllData();
+    // A long list shows its first rows at once; the rest follow as soon as
+    // the whole order is made.
+    m_list.getFirstData(kFirstRows);
     reloadTable();
+    if (!m_list.isOrderComplete()) {
+        auto *poll = new QTimer(this);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            if (!m_list.completeOrder(false))
+                return;
+            poll->deleteLater();
+            const int top = m_table->verticalScrollBar()->value();
+            reloadTable();
+            m_table->verticalScrollBar()->setValue(top);
+        });
+        poll->start();
+    }
 }
 
 void AddCurrentTasksWindow::reloadTable()

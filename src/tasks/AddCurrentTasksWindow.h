@@ -23,11 +23,15 @@ class AddCurrentTasksWindow : public GeneralWindow
 public:
     static constexpr int kTaskRowHeight = 50;
     static constexpr int kHeaderRowHeight = 21;
+    // The tasks shown before a long list is wholly ordered: more than a
+    // screen of rows.
+    static constexpr size_t kFirstRows = 60;
 
     explicit AddCurrentTasksWindow(QWidget *parent = nullptr);
     ~AddCurrentTasksWindow() override;
 
-    // The record whose tasks are chosen; builds the list.
+    // The record whose tasks are chosen; builds the list (a long one in two
+    // steps, see AddCurrentTasksList::getFirstData).
     void setObject(Record *object);
     const AddCurrentTasksList &list() const { return m_list; }
 

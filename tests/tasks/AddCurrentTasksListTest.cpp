@@ -238,3 +238,59 @@ TEST_F(AddCurrentTasksListTest, WithoutDoneNothingChanges)
     EXPECT_EQ(ours->project(), project);
     EXPECT_FALSE(store()->hasChanges());
 }
+
+TEST_F(AddCurrentTasksListTest, ALongListShowsItsFirstRowsFirstInTheFinalOrder)
+{
+    // Long enough to be ordered on another thread: titles of mixed case,
+    // accents, digits, equal titles, titles equal but for case, empty ones.
+    const char *const words[] = {"banana", "Banana", "ábaco",  "Avocado", "7 days", "", "zeta",
+                                 "apple",  "Apple",  "éclair", "#tag",    "b",      "B"};
+    std::vector<EntityTask *> all;
+    for (int i = 0; i < 2400; ++i)
+        all.push_back(task(
+            (QByteArray(words[i % 13]) + (i % 3 ? QByteArray::number(i % 7) : QByteArray())).constData()));
+    ASSERT_TRUE(store()->save().ok());
+    auto *contact = store()->create<EntityContacts>();
+
+    // The order does not depend on the order the tasks come in.
+    std::vector<EntityTask *> reversed(all.rbegin(), all.rend());
+    const std::vector<EntityTask *> sorted = AddCurrentTasksList::sortTasks(all);
+    EXPECT_EQ(AddCurrentTasksList::sortTasks(reversed), sorted);
+    for (size_t count : {size_t(0), size_t(1), size_t(60), all.size() + 5})
+        EXPECT_EQ(
+            AddCurrentTasksList::firstInOrder(reversed, count),
+            std::vector<EntityTask *>(sorted.begin(), sorted.begin() + long(std::min(count, sorted.size()))))
+            << count;
+
+    AddCurrentTasksList whole;
+    whole.setObject(contact);
+    whole.getAllData();
+    const auto taskRows = [](const QList<AddCurrentTasksList::Entry> &data) {
+        return std::count_if(data.begin(), data.end(), [](const auto &e) { return e.task; });
+    };
+    ASSERT_EQ(taskRows(whole.data()), qsizetype(all.size()));
+
+    AddCurrentTasksList twoSteps;
+    twoSteps.setObject(contact);
+    twoSteps.getFirstData(60);
+    EXPECT_EQ(twoSteps.data(), whole.data().mid(0, twoSteps.data().size()));
+    EXPECT_EQ(taskRows(twoSteps.data()), 60);
+    // A search waits for the whole order; the choice and the text stay.
+    twoSteps.toggle(1);
+    whole.toggle(1);
+    twoSteps.search(QStringLiteral("AN"));
+    whole.search(QStringLiteral("AN"));
+    EXPECT_TRUE(twoSteps.isOrderComplete());
+    EXPECT_EQ(twoSteps.data(), whole.data());
+    EXPECT_EQ(twoSteps.tasks(), whole.tasks());
+    twoSteps.search(QString());
+    whole.search(QString());
+    EXPECT_EQ(twoSteps.data(), whole.data());
+
+    // Left alone, the rest arrives.
+    AddCurrentTasksList later;
+    later.setObject(contact);
+    later.getFirstData(60);
+    ASSERT_TRUE(later.completeOrder(true));
+    EXPECT_EQ(later.data(), whole.data());
+}

@@ -109,3 +109,29 @@ TEST_F(AddCurrentTasksWindowTest, SearchNarrowsAndKeepsTheMarks)
     EXPECT_TRUE(w->list().isChosen(ours));
     w->close();
 }
+
+TEST_F(AddCurrentTasksWindowTest, ALongListOpensWithItsFirstRowsAndTheRestFollows)
+{
+    for (int i = 0; i < 2500; ++i)
+        task(QByteArray("Task " + QByteArray::number(i)).constData());
+    ASSERT_TRUE(store()->save().ok());
+    QPointer<AddCurrentTasksWindow> kept;
+    AddCurrentTasksWindow *w = AddCurrentTasksWindow::open(kept, project);
+    QAbstractItemModel *model = w->tableViewAddCurrentTasks()->model();
+    // The first rows at once: a header and the first tasks of the order.
+    ASSERT_LT(model->rowCount(), 100);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("B"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Buy paint"));
+    // A click on a first row counts.
+    const QRect paintRow = w->tableViewAddCurrentTasks()->visualRect(model->index(1, 0));
+    QTest::mouseClick(w->tableViewAddCurrentTasks()->viewport(), Qt::LeftButton, {}, paintRow.center());
+    EXPECT_TRUE(w->list().isChosen(paint));
+    // Then the whole list, the mark kept.
+    // Three headers (B, O, T) over 2,502 tasks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 3 + 2502; }, 10000)) << model->rowCount();
+    EXPECT_TRUE(w->list().isOrderComplete());
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Buy paint"));
+    EXPECT_EQ(rowOf(w, paint), 1);
+    EXPECT_TRUE(w->list().isChosen(paint));
+    w->close();
+}

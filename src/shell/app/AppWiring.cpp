@@ -4,6 +4,7 @@
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/settings/QMSetiingsWindowController.h"
+#include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/popover/SearchViewController.h"
 #include "platform/Alert.h"
@@ -26,6 +27,7 @@
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "task_editor/TaskDetailViewController.h"
 #include "task_editor/TaskEditor.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
@@ -106,6 +108,8 @@ void AppWiring::installCalendarHooks()
     CalendarHooks::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
     CalendarHooks::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
     CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
+    // The calendar screen's "Calendars" button opens the chooser.
+    CalendarsAppleWindowController::install();
 
     CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
         const auto calendar = CalendarEvent::calendarOfIdentifier(text);
@@ -147,17 +151,23 @@ void AppWiring::installScreens()
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
 
     // The task editor: the new-task window of the lists, the menu, the
-    // calendar and the toolbar.
+    // calendar and the toolbar, and the task panel of every task opener
+    // (the lists, Home, the calendar and the project and contact tables).
     TaskEditor::install();
+    PanelFactories::taskPanel = [](EntityTask *task) -> DetailPanel * {
+        return task ? new TaskDetailViewController(task) : nullptr;
+    };
 
     // The results popover of the main window's search field.
     SearchResults::factory = [] {
         return std::unique_ptr<SearchResults>(std::make_unique<SearchViewController>());
     };
 
-    // Screens not built yet open nothing: the task panel and the project panel.
-    PanelFactories::taskPanel = [](EntityTask *) -> DetailPanel * { return nullptr; };
+    // Screens not built yet open nothing: the project, contact and company
+    // panels.
     PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
+    PanelFactories::contactPanel = [](EntityContacts *) -> DetailPanel * { return nullptr; };
+    PanelFactories::companyPanel = [](EntityCompany *) -> DetailPanel * { return nullptr; };
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
         return new QMSetiingsWindowController([] {
             // The pane's closing sync, on the store in use; saved like the activation's.

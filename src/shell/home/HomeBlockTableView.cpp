@@ -57,6 +57,14 @@ double HomeBlockTableView::delay(double seconds)
     return seconds * g_delayScale;
 }
 
+void HomeBlockTableView::setData(std::vector<Row> data)
+{
+    m_data = std::move(data);
+    m_offsets.assign(m_data.size() + 1, 0);
+    for (size_t i = 0; i < m_data.size(); ++i)
+        m_offsets[i + 1] = m_offsets[i] + m_delegate->heightOf(m_data[i]);
+}
+
 void HomeBlockTableView::reloadData()
 {
     // A reload starts without selection (nothing is carried over by record).
@@ -73,8 +81,7 @@ int HomeBlockTableView::heightOfRow(int row) const
 
 int HomeBlockTableView::tableHeight() const
 {
-    return m_delegate->table() == HomeRowDelegate::Table::Overdue ? HomeRows::overdueTableHeight(m_data)
-                                                                  : HomeRows::weekTableHeight(m_data);
+    return m_offsets.empty() ? 0 : m_offsets.back();
 }
 
 QSize HomeBlockTableView::sizeHint() const
@@ -87,10 +94,8 @@ QRect HomeBlockTableView::rectOfRow(int row) const
     if (row < 0 || row >= numberOfRows())
         return QRect();
     // From the heights, so that it holds before the rows are laid out.
-    int y = 0;
-    for (int i = 0; i < row; ++i)
-        y += heightOfRow(i);
-    return QRect(viewport()->x(), viewport()->y() + y, viewport()->width(), heightOfRow(row));
+    return QRect(viewport()->x(), viewport()->y() + m_offsets[size_t(row)], viewport()->width(),
+                 heightOfRow(row));
 }
 
 int HomeBlockTableView::rowAtPoint(const QPoint &point) const

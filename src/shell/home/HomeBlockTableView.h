@@ -37,7 +37,7 @@ public:
     void setMainView(ActivityMouseView *view) { m_mainView = view; }
     ActivityMouseView *mainView() const { return m_mainView; }
 
-    void setData(std::vector<Row> data) { m_data = std::move(data); }
+    void setData(std::vector<Row> data);
     const std::vector<Row> &data() const { return m_data; }
     // Puts `data` into the model (one reset); the selection is cleared.
     void reloadData();
@@ -113,6 +113,7 @@ private:
     void followSelection();
 
     std::vector<Row> m_data;
+    std::vector<int> m_offsets; // the top of each row, then the table's height
     TaskTableModel *m_model;
     HomeRowDelegate *m_delegate;
     QPointer<TabsViewController> m_owner;

@@ -76,8 +76,10 @@ bool tick(MainWindowController *main, const QString &title)
     OverdueTableView *table = h ? h->overdueTableView() : nullptr;
     for (int i = 0; table && i < table->numberOfRows(); ++i) {
         EntityTask *task = HomeRows::task(table->data()[size_t(i)]);
+        if (!task || task->title() != title)
+            continue;
         const QRect box = table->checkBoxRectOfRow(i);
-        if (!task || task->title() != title || box.isEmpty())
+        if (box.isEmpty())
             continue;
         // Scrolled to, then clicked where the check box is drawn.
         const QPoint at = table->mapTo(h->documentViewScroll(), box.center());

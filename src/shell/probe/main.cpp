@@ -24,7 +24,8 @@
 //   grab:WHAT=FILE.png     grab "window" (the main window) or "sidebar" to a PNG
 //   grab-popup:NAME=FILE   open the editor pop-up button NAME (popUpButtonCategory, repetaPopUp, ...)
 //                          and save its menu to a PNG (state "newTask": the new-task window's
-//                          shown rows with heights, its task copy's fields and date texts)
+//                          shown rows with heights, its task copy's fields and date texts; state
+//                          "taskPanel": the task panel on top of the stack, its mode, rows and previews)
 //   wait:MS                let the app run for MS milliseconds
 //   activate | resign      the app becomes active / stops being active
 //   reopen                 a second launch asks for the app
@@ -121,6 +122,8 @@
 #include "tasks/lists/TabTaskViewController.h"
 
 #include "uikit/chrome/ChengedToolBar.h"
+#include "uikit/controls/ToolBarButton.h"
+#include "uikit/controls/ToolBarWindows.h"
 #include "uikit/style/ApplicationFont.h"
 #include "uikit/style/ScrollBarStyle.h"
 #include <QAction>
@@ -134,6 +137,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -474,6 +478,56 @@ bool Probe::step(const QString &s)
                 return DBWorker::saveContext().ok();
             }
         return false;
+    } else if (verb == QLatin1String("open")) {
+        // The windows of the toolbar's buttons, through the same makers.
+        const ToolBarCommand command = arg == QLatin1String("calendars") ? ToolBarCommand::Calendars
+                                       : arg == QLatin1String("import-contacts")
+                                           ? ToolBarCommand::ImportContact
+                                           : ToolBarCommand(0);
+        QWidget *window = ToolBarWindows::make(command);
+        if (!window)
+            return false;
+        if (command == ToolBarCommand::Calendars && w) {
+            window->setParent(w, Qt::Sheet);
+            window->setWindowModality(Qt::WindowModal);
+        }
+        window->show();
+        window->raise();
+        settle(50);
+    } else if (verb == QLatin1String("toolbar")) {
+        // A click on the visible toolbar button of that command
+        // ("calendars", "import-contacts"), as the user makes it.
+        const qint64 type = arg == QLatin1String("calendars")         ? qint64(ToolBarCommand::Calendars)
+                            : arg == QLatin1String("import-contacts") ? qint64(ToolBarCommand::ImportContact)
+                                                                      : -1;
+        ToolBarButton *button = nullptr;
+        for (ToolBarButton *b : w ? w->findChildren<ToolBarButton *>() : QList<ToolBarButton *>())
+            if (!button && b->isVisible() && b->actionType() == type)
+                button = b;
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 3, button->height() / 2));
+        settle(50);
+    } else if (verb == QLatin1String("window-row")) {
+        // A click on the row titled so in the table of the window in front.
+        QListView *table = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            if (tl->isVisible() && tl != w)
+                if (auto *found = tl->findChild<QListView *>(QStringLiteral("tableViewImport")))
+                    table = found;
+        if (!table)
+            return false;
+        QAbstractItemModel *model = table->model();
+        int hit = -1;
+        for (int i = 0; model && i < model->rowCount() && hit < 0; ++i)
+            if (model->index(i, 0).data().toString() == arg)
+                hit = i;
+        if (hit < 0)
+            return false;
+        table->scrollTo(model->index(hit, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(model->index(hit, 0)).center());
+        settle(50);
     } else if (verb == QLatin1String("save-task")) {
         // As the editor saves: the next occurrence titled so (or the last)
         // through the task services, questions answered by "answer:" steps.
@@ -593,9 +647,22 @@ QJsonObject Probe::state() const
     for (QWidget *tl : QApplication::topLevelWidgets()) {
         if (!tl->isVisible() || tl->objectName().isEmpty())
             continue;
-        windows.append(QJsonObject{{QStringLiteral("name"), tl->objectName()},
-                                   {QStringLiteral("title"), tl->windowTitle()},
-                                   {QStringLiteral("geometry"), rect(tl->geometry())}});
+        QJsonObject window{{QStringLiteral("name"), tl->objectName()},
+                           {QStringLiteral("title"), tl->windowTitle()},
+                           {QStringLiteral("geometry"), rect(tl->geometry())}};
+        // A list window's rows: title, header, chosen or marked.
+        auto *table = tl->findChild<QListView *>(QStringLiteral("tableViewImport"));
+        if (table && table->window() == tl) {
+            QJsonArray rows;
+            for (int i = 0; table->model() && i < table->model()->rowCount(); ++i) {
+                const QModelIndex index = table->model()->index(i, 0);
+                rows.append(QJsonObject{{QStringLiteral("title"), index.data().toString()},
+                                        {QStringLiteral("header"), index.data(Qt::UserRole + 1).toBool()},
+                                        {QStringLiteral("chosen"), index.data(Qt::UserRole + 2).toBool()}});
+            }
+            window.insert(QStringLiteral("rows"), rows);
+        }
+        windows.append(window);
     }
     out.insert(QStringLiteral("windows"), windows);
 
@@ -650,6 +717,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("attach"), AttachProbe::state());
     out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
+    out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),

@@ -1,0 +1,142 @@
+#include "calendar_sync/windows/CalendarsAppleWindowController.h"
+
+#include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/windows/CalendarChooserDelegate.h"
+#include "calendar_sync/windows/CalendarChooserModel.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/calendar/EventStore.h"
+#include "store/DBWorker.h"
+#include "tasks/table/TableViewExtended.h"
+#include "uikit/controls/ToolBarWindows.h"
+#include "uikit/fields/QMButton.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace
+{
+constexpr int kWidth = 380;
+constexpr int kHeight = 470;
+} // namespace
+
+void CalendarsAppleWindowController::install()
+{
+    ToolBarWindows::setMaker(ToolBarCommand::Calendars, [] { return new CalendarsAppleWindowController; });
+}
+
+CalendarsAppleWindowController::CalendarsAppleWindowController(QWidget *parent) : GeneralWindow(parent)
+{
+    setObjectName(QStringLiteral("calendarsAppleWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setTitleToolBar(QMLocalized("Calendars"));
+    resize(kWidth, kHeight);
+    QWidget *content = setUpTitleBar();
+
+    m_model = new CalendarChooserModel(this);
+    m_model->load();
+    if (CalendarEvent::hasAccesToAppleCalendar())
+        CalendarEvent::eventStore()->refresh();
+
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 10, 16, 14);
+    column->setSpacing(10);
+    m_hint = new QLabel(
+        QMLocalized("To set default calendar right mouse button click the required calendar title"), content);
+    m_hint->setObjectName(QStringLiteral("textInfoSetDefault"));
+    m_hint->setWordWrap(true);
+    m_hint->setFont(QMFont::SFUIDisplayRegular12());
+    QPalette hintPalette = m_hint->palette();
+    hintPalette.setColor(QPalette::WindowText, QMColor::standartTextColor());
+    m_hint->setPalette(hintPalette);
+    column->addWidget(m_hint);
+
+    m_table = new TableViewExtended(content);
+    m_table->setObjectName(QStringLiteral("tableViewImport"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new CalendarChooserDelegate(m_table));
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setUniformItemSizes(false);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setStyleSheet(QStringLiteral("QListView#tableViewImport { background: white; border: 1px solid "
+                                          "rgb(213, 213, 214); border-radius: 4px; }"));
+    column->addWidget(m_table, 1);
+    connect(m_table, &TableViewExtended::rowClicked, this, &CalendarsAppleWindowController::didClickedRow);
+    connect(m_table, &TableViewExtended::rowRightClicked, this,
+            [this](int row, const QPoint &pos) { didRightMouseClickkedRow(row, pos); });
+
+    m_menu = new QMenu(this);
+    QAction *setDefault = m_menu->addAction(QMLocalized("Set Default"));
+    connect(setDefault, &QAction::triggered, this,
+            &CalendarsAppleWindowController::clickSubMenuItemSetDefault);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_buttonSave = new QMButton(QMLocalized("Done"), content);
+    m_buttonSave->setObjectName(QStringLiteral("buttonSave"));
+    connect(m_buttonSave, &QPushButton::clicked, this, &CalendarsAppleWindowController::clickButtonSave);
+    buttons->addWidget(m_buttonSave);
+    column->addLayout(buttons);
+
+    if (m_model->rowCount() == 0) {
+        // No access, or a store without calendars.
+        m_noAccess = new QLabel(QMLocalized("No access to Apple Calendar"), this);
+        m_noAccess->setObjectName(QStringLiteral("noAccessLabel"));
+        m_noAccess->setTextFormat(Qt::PlainText);
+        m_noAccess->setAlignment(Qt::AlignCenter);
+        m_noAccess->setFont(QMFont::SFUIDisplayLight20());
+        QPalette palette = m_noAccess->palette();
+        palette.setColor(QPalette::WindowText, QMColor::standartTextGrayColor());
+        m_noAccess->setPalette(palette);
+        m_noAccess->setGeometry(8, int(height() * 0.5 - 40), width() - 16, 50);
+        m_noAccess->raise();
+    }
+}
+
+void CalendarsAppleWindowController::didClickedRow(int row)
+{
+    m_model->toggle(row);
+}
+
+void CalendarsAppleWindowController::didRightMouseClickkedRow(int row, const QPoint &globalPos)
+{
+    const SystemCalendar *calendar = m_model->calendarAt(row);
+    if (!calendar)
+        return;
+    m_rightClickedRow = row;
+    // A read-only calendar cannot become the default: no menu.
+    if (calendar->allowsContentModifications && CalendarEvent::isRepresentable(*calendar)) {
+        ++m_menusShown;
+        m_menu->popup(globalPos);
+    }
+}
+
+void CalendarsAppleWindowController::clickSubMenuItemSetDefault()
+{
+    m_model->setDefault(int(m_rightClickedRow));
+}
+
+void CalendarsAppleWindowController::clickButtonSave()
+{
+    if (m_saving)
+        return;
+    m_saving = true;
+    QTimer::singleShot(10, this, &CalendarsAppleWindowController::finishSave);
+}
+
+void CalendarsAppleWindowController::finishSave()
+{
+    if (CalendarEvent::hasAccesToCalendar()) {
+        m_model->savedChooseCalendars();
+        CalendarEvent::syncCalendarToAppWithTask(nullptr);
+        // The tasks the sync made are kept at once.
+        DBWorker::saveContext();
+        NotificationCenter::defaultCenter().post(QStringLiteral("iCloudChange"));
+    }
+    close();
+}

@@ -1,0 +1,140 @@
+#include "SyncFixture.h"
+
+#include "calendar_sync/windows/CalendarChooserModel.h"
+#include "calendar_sync/windows/CalendarsAppleWindowController.h"
+#include "platform/NotificationCenter.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+// The chooser over the in-memory calendars: "Work" (chosen by the fixture),
+// "Home" and the read-only "Holidays" of one local source.
+class CalendarChooserTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        addCalendar(QStringLiteral("home"), QStringLiteral("Home"));
+        addCalendar(QStringLiteral("holidays"), QStringLiteral("Holidays"), false);
+        choose(QString());
+    }
+    int rowOf(CalendarsAppleWindowController &w, const QString &title)
+    {
+        for (int i = 0; i < w.model()->rowCount(); ++i)
+            if (w.model()->index(i).data().toString() == title)
+                return i;
+        return -1;
+    }
+    static QString stored()
+    {
+        return UserDefaults::standard().stringForKey(QStringLiteral("savedChooseCalendars"));
+    }
+};
+
+TEST_F(CalendarChooserTest, TheChoiceIsStoredInClickOrderAtEveryClick)
+{
+    CalendarsAppleWindowController w;
+    // One header, then the calendars by title.
+    ASSERT_EQ(w.model()->rowCount(), 4);
+    EXPECT_TRUE(w.model()->isHeader(0));
+    EXPECT_EQ(w.noAccessLabel(), nullptr);
+
+    const int work = rowOf(w, QStringLiteral("Work"));
+    const int home = rowOf(w, QStringLiteral("Home"));
+    const int holidays = rowOf(w, QStringLiteral("Holidays"));
+    struct Step {
+        int row;
+        QString expected;
+    };
+    const Step steps[] = {
+        {work, QStringLiteral("Work")},
+        {home, QStringLiteral("WorkΩHome")},
+        {holidays, QStringLiteral("WorkΩHomeΩHolidays[<±>]holidays")},
+        {0, QStringLiteral("WorkΩHomeΩHolidays[<±>]holidays")}, // a header changes nothing
+        {home, QStringLiteral("WorkΩHolidays[<±>]holidays")},
+        {home, QStringLiteral("WorkΩHolidays[<±>]holidays\u03a9Home")},
+        {home, QStringLiteral("WorkΩHolidays[<±>]holidays")},
+        {holidays, QStringLiteral("Work")},
+        {work, QString()},
+    };
+    for (const Step &step : steps) {
+        w.didClickedRow(step.row);
+        EXPECT_EQ(stored(), step.expected) << step.row;
+    }
+}
+
+TEST_F(CalendarChooserTest, ACalendarWhoseTextCannotBeReadBackIsShownDisabled)
+{
+    addCalendar(QStringLiteral("odd"), QStringLiteral("AΩB"));
+    CalendarsAppleWindowController w;
+    const int odd = rowOf(w, QStringLiteral("AΩB"));
+    ASSERT_GE(odd, 0);
+    EXPECT_FALSE(w.model()->index(odd).data(CalendarChooserModel::EnabledRole).toBool());
+    w.didClickedRow(odd);
+    EXPECT_EQ(stored(), QString());
+}
+
+TEST_F(CalendarChooserTest, RightClicksAndSetDefault)
+{
+    CalendarsAppleWindowController w;
+    w.show();
+    const int home = rowOf(w, QStringLiteral("Home"));
+    const int holidays = rowOf(w, QStringLiteral("Holidays"));
+
+    // A header: nothing recorded.
+    w.didRightMouseClickkedRow(0, QPoint(10, 10));
+    EXPECT_EQ(w.rightClickedRow(), -1);
+    // Read-only: recorded, no menu.
+    w.didRightMouseClickkedRow(holidays, QPoint(10, 10));
+    EXPECT_EQ(w.rightClickedRow(), holidays);
+    EXPECT_EQ(w.menusShown(), 0);
+    w.clickSubMenuItemSetDefault();
+    EXPECT_NE(UserDefaults::standard().stringForKey(QStringLiteral("defaultCalendar")),
+              QStringLiteral("Holidays"));
+    // Writable: the menu, and "Set Default" stores its text; chosen, its
+    // dot is the ringed one.
+    w.didClickedRow(home);
+    w.didRightMouseClickkedRow(home, QPoint(10, 10));
+    EXPECT_EQ(w.menusShown(), 1);
+    w.menuCalendarEdit()->close();
+    w.clickSubMenuItemSetDefault();
+    EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("defaultCalendar")),
+              QStringLiteral("Home"));
+    EXPECT_TRUE(w.model()->index(home).data(CalendarChooserModel::DefaultRole).toBool());
+}
+
+TEST_F(CalendarChooserTest, WithoutCalendarsTheNoAccessLabelShows)
+{
+    events->calendarList.clear();
+    CalendarsAppleWindowController w;
+    EXPECT_EQ(w.model()->rowCount(), 0);
+    ASSERT_NE(w.noAccessLabel(), nullptr);
+    EXPECT_EQ(w.noAccessLabel()->text(), QStringLiteral("No access to Apple Calendar"));
+}
+
+TEST_F(CalendarChooserTest, DoneSyncsThenPostsOnceAndCloses)
+{
+    addEvent(QStringLiteral("e1"), QStringLiteral("Planning"), at(3, 12, 9), at(3, 12, 10),
+             QStringLiteral("home"));
+    auto *w = new CalendarsAppleWindowController;
+    w->show();
+    QPointer<CalendarsAppleWindowController> alive(w);
+    w->didClickedRow(rowOf(*w, QStringLiteral("Home")));
+    int posts = 0;
+    bool taskThere = false;
+    QObject owner;
+    NotificationCenter::defaultCenter().observe(QStringLiteral("iCloudChange"), &owner,
+                                                [&](const Notification &) {
+                                                    ++posts;
+                                                    taskThere = task(QStringLiteral("Planning")) != nullptr;
+                                                });
+    w->clickButtonSave();
+    w->clickButtonSave(); // a second click before the first acts does nothing more
+    EXPECT_EQ(posts, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, 2000));
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(taskThere);
+    EXPECT_EQ(stored(), QStringLiteral("Home"));
+}
