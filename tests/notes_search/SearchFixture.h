@@ -18,6 +18,7 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/EntityURL.h"
+#include "store/StoreStacks.h"
 
 #include <QStringList>
 

@@ -105,7 +105,7 @@ TEST_F(SearchQueryTest, TasksOfUnchosenCalendarsAreLeftOutOutsideTheSample)
     save();
     EXPECT_EQ(find(QStringLiteral("trip")), (QStringList{"TASK", "Trip chosen", "Trip local"}));
 
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     task(QStringLiteral("Trip local"));
     task(QStringLiteral("Trip other"))->setTypeCalendarID(QStringLiteral("other"));
     save();
@@ -168,7 +168,7 @@ TEST_F(SearchQueryTest, TheResultsHoldIdentifiersOfTheStoreSearched)
     EXPECT_EQ(groups[0].hits[0].identifier, t->identifier());
 
     // Another store, another cache: nothing of the first shows.
-    UserDefaults::standard().setValue(QStringLiteral("valueSwitchDatabase"), 1);
+    StoreStacks::switchTo(StoreStacks::Sample);
     EXPECT_EQ(find(QStringLiteral("invoice")), QStringList{});
     EXPECT_EQ(DBWorker::getObjectFromId(groups[0].hits[0].identifier), nullptr);
 }
