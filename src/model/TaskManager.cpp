@@ -90,6 +90,10 @@ bool keepsNoEvent(const EntityTask *task)
 
 bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
 {
+    // A sync may delete the record under an edit: its setters would ignore
+    // the writes, so nothing is written, posted or reported as saved.
+    if (task.task() && task.task()->isDeleted())
+        return false;
     if (!task.title().isNull())
         task.setTitle(task.title().trimmed());
     if (task.startDate().isValid())

@@ -129,3 +129,86 @@ TEST(EditorProbe, LocationFieldOfTheNewTaskWindowPicksAPlace)
     EXPECT_EQ(field.value(QStringLiteral("text")).toString(), QStringLiteral("Northwind HQ"));
     EXPECT_FALSE(windowNames(state).contains(QStringLiteral("locationPopover")));
 }
+
+TEST(EditorProbe, TaskPanelEditsSendsTicksAndGoesBack)
+{
+    int code = -1;
+    const QString call = QStringLiteral("dblclick:Call Anna about the contract");
+    const QJsonObject opened = probe({QStringLiteral("select:Today"), call}, &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject panel = opened.value(QStringLiteral("taskPanel")).toObject();
+    EXPECT_EQ(panel.value(QStringLiteral("stack")).toInt(), 1);
+    EXPECT_EQ(panel.value(QStringLiteral("mode")).toString(), QStringLiteral("preview"));
+    // An Email/Call shows its date in the row titled "Start Date" and no start row.
+    bool startRow = false;
+    for (const QJsonValue &r : panel.value(QStringLiteral("rows")).toArray())
+        startRow = startRow ||
+                   r.toObject().value(QStringLiteral("name")).toString() == QStringLiteral("rowStartDate");
+    EXPECT_FALSE(startRow);
+
+    const QJsonObject edited =
+        probe({QStringLiteral("select:Today"), call, QStringLiteral("click:@buttonEdit"),
+               QStringLiteral("type:!"), QStringLiteral("click:@buttonEdit"),
+               QStringLiteral("click:@buttonSendEmail"), QStringLiteral("click:@checkBoxDone")},
+              &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject after = edited.value(QStringLiteral("taskPanel")).toObject();
+    EXPECT_EQ(after.value(QStringLiteral("mode")).toString(), QStringLiteral("preview"));
+    EXPECT_TRUE(after.value(QStringLiteral("title")).toString().contains(QLatin1Char('!')));
+    EXPECT_EQ(after.value(QStringLiteral("task")).toObject().value(QStringLiteral("status")).toInt(), 3);
+    const QJsonArray urls = edited.value(QStringLiteral("urls")).toArray();
+    ASSERT_FALSE(urls.isEmpty());
+    EXPECT_TRUE(urls.last().toString().startsWith(QStringLiteral("mailto:")));
+
+    const QJsonObject back = probe({QStringLiteral("select:Today"), call, QStringLiteral("click:@buttonBack"),
+                                    QStringLiteral("wait:900")},
+                                   &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(back.value(QStringLiteral("taskPanel")).toObject().value(QStringLiteral("stack")).toInt(), 0);
+}
+
+TEST(EditorProbe, TaskPanelLocationRowOpensThePicker)
+{
+    int code = -1;
+    const QJsonObject state =
+        probe({QStringLiteral("select:Today"), QStringLiteral("dblclick:Call Anna about the contract"),
+               QStringLiteral("click:@buttonEdit"), QStringLiteral("click:@labelLocation_Content"),
+               QStringLiteral("row:Northwind HQ"), QStringLiteral("click:@buttonDone"),
+               QStringLiteral("click:@buttonEdit")},
+              &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject panel = state.value(QStringLiteral("taskPanel")).toObject();
+    EXPECT_EQ(panel.value(QStringLiteral("mode")).toString(), QStringLiteral("preview"));
+    EXPECT_EQ(panel.value(QStringLiteral("task")).toObject().value(QStringLiteral("location")).toString(),
+              QStringLiteral("Northwind HQ"));
+    EXPECT_EQ(panel.value(QStringLiteral("previews"))
+                  .toObject()
+                  .value(QStringLiteral("labelLocationPreview"))
+                  .toString(),
+              QStringLiteral("Northwind HQ"));
+}
+
+TEST(EditorProbe, HomeAndCalendarOpenTheTaskPanel)
+{
+    struct Case {
+        QStringList steps;
+        QString title;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("click:Home"), QStringLiteral("dblclick:Send the quarterly report")},
+         QStringLiteral("Send the quarterly report")},
+        {{QStringLiteral("calendar-screen:day"), QStringLiteral("item-dblclick:Team stand-up")},
+         QStringLiteral("Team stand-up")},
+        {{QStringLiteral("select:Inbox"), QStringLiteral("dblclick:Read the design notes")},
+         QStringLiteral("Read the design notes")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        int code = -1;
+        const QJsonObject state = probe(c.steps, &code);
+        ASSERT_EQ(code, 0);
+        const QJsonObject panel = state.value(QStringLiteral("taskPanel")).toObject();
+        EXPECT_EQ(panel.value(QStringLiteral("stack")).toInt(), 1);
+        EXPECT_EQ(panel.value(QStringLiteral("title")).toString(), c.title);
+    }
+}

@@ -26,6 +26,7 @@
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "task_editor/TaskDetailViewController.h"
 #include "task_editor/TaskEditor.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
@@ -149,13 +150,18 @@ void AppWiring::installScreens()
     StartWindowController::openUserGuide = &MenuHelp::menuClickHelp;
 
     // The task editor: the new-task window of the lists, the menu, the
-    // calendar and the toolbar.
+    // calendar and the toolbar, and the task panel of every task opener
+    // (the lists, Home, the calendar and the project and contact tables).
     TaskEditor::install();
+    PanelFactories::taskPanel = [](EntityTask *task) -> DetailPanel * {
+        return task ? new TaskDetailViewController(task) : nullptr;
+    };
 
-    // Screens not built yet open nothing: the task panel, the project panel
-    // and the search results.
-    PanelFactories::taskPanel = [](EntityTask *) -> DetailPanel * { return nullptr; };
+    // Screens not built yet open nothing: the project, contact and company
+    // panels, the search results, the preferences and the go-to-date sheet.
     PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
+    PanelFactories::contactPanel = [](EntityContacts *) -> DetailPanel * { return nullptr; };
+    PanelFactories::companyPanel = [](EntityCompany *) -> DetailPanel * { return nullptr; };
     SearchResults::factory = [] { return std::unique_ptr<SearchResults>(); };
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
         return new QMSetiingsWindowController([] {

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+class EntityCompany;
+class EntityContacts;
 class EntityProject;
 class EntityTask;
 
@@ -35,6 +37,9 @@ public:
     // deleted records).
     virtual EntityTask *shownTask() const { return nullptr; }
     virtual EntityProject *shownProject() const { return nullptr; }
+    // The record a contact or company panel shows (to find an open one).
+    virtual EntityContacts *shownContact() const { return nullptr; }
+    virtual EntityCompany *shownCompany() const { return nullptr; }
 
     // Who opened a task panel (a DetailViewControllerDelegate); told when
     // the panel goes.

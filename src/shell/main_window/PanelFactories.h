@@ -43,12 +43,19 @@ public:
     // A new, not yet shown new-task window with the presets.
     static inline UpwardSlot<QWidget *(const NewTaskPresets &presets)> newTaskWindow{
         "PanelFactories::newTaskWindow"};
+    // A new contact or company panel with a back button for the record.
+    static inline UpwardSlot<DetailPanel *(EntityContacts *contact)> contactPanel{
+        "PanelFactories::contactPanel"};
+    static inline UpwardSlot<DetailPanel *(EntityCompany *company)> companyPanel{
+        "PanelFactories::companyPanel"};
 
     static void reset()
     {
         taskPanel = nullptr;
         projectPanel = nullptr;
         newTaskWindow = nullptr;
+        contactPanel = nullptr;
+        companyPanel = nullptr;
     }
 
     // Opens the record's panel in the stack for `asking`: nothing when the

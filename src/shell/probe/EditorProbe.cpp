@@ -1,10 +1,12 @@
 #include "EditorProbe.h"
 
+#include "shell/main_window/DetailPanelStack.h"
 #include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
+#include "task_editor/TaskDetailViewController.h"
 #include "task_editor/WindowNewTask.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
@@ -16,7 +18,9 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 namespace
 {
@@ -89,4 +93,33 @@ QJsonValue EditorProbe::newTaskState()
     return QJsonObject{{QStringLiteral("rows"), rows},
                        {QStringLiteral("task"), taskFields(window->currentTask())},
                        {QStringLiteral("pickers"), pickers}};
+}
+
+QJsonValue EditorProbe::taskPanelState(DetailPanelStack *stack)
+{
+    if (!stack)
+        return QJsonValue();
+    const std::vector<DetailPanel *> panels = stack->detailViewControllersArray();
+    QJsonObject out{{QStringLiteral("stack"), int(panels.size())}};
+    auto *panel = panels.empty() ? nullptr : qobject_cast<TaskDetailViewController *>(panels.back());
+    if (!panel)
+        return out;
+    out.insert(QStringLiteral("mode"), panel->editing() ? QStringLiteral("edit") : QStringLiteral("preview"));
+    out.insert(QStringLiteral("title"), panel->textFieldTitle()->toPlainText());
+    out.insert(QStringLiteral("geometry"),
+               QJsonArray{panel->x(), panel->y(), panel->width(), panel->height()});
+    QJsonArray rows;
+    for (RowItemView *row : panel->rows())
+        if (row->height() > 0 && row->isVisibleTo(panel))
+            rows.append(QJsonObject{{QStringLiteral("name"), row->objectName()},
+                                    {QStringLiteral("height"), row->height()}});
+    out.insert(QStringLiteral("rows"), rows);
+    QJsonObject previews;
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        if (label->objectName().endsWith(QLatin1String("Preview")) && label->isVisibleTo(panel) &&
+            !label->text().isEmpty())
+            previews.insert(label->objectName(), label->text());
+    out.insert(QStringLiteral("previews"), previews);
+    out.insert(QStringLiteral("task"), taskFields(panel->currentTask()));
+    return out;
 }

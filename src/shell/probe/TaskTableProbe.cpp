@@ -78,7 +78,8 @@ bool categoryClick(MainWindowController *main, const QString &title, const QStri
     return false;
 }
 
-bool homeRightClick(MainWindowController *main, const QString &title)
+// A home table row of this task: double click or right click.
+bool homeClick(MainWindowController *main, const QString &title, const QString &how)
 {
     auto *home = main ? qobject_cast<HomeTabViewController *>(main->listOnShow()) : nullptr;
     if (!home)
@@ -88,7 +89,13 @@ bool homeRightClick(MainWindowController *main, const QString &title)
         for (int i = 0; table && i < table->numberOfRows(); ++i) {
             EntityTask *task = HomeRows::task(table->data()[size_t(i)]);
             if (task && task->title() == title) {
-                table->didRightMouseClickRow(i, table->mapToGlobal(table->rectOfRow(i).center()));
+                if (how == QLatin1String("dblclick")) {
+                    const QPoint at = table->rectOfRow(i).center();
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+                } else {
+                    table->didRightMouseClickRow(i, table->mapToGlobal(table->rectOfRow(i).center()));
+                }
                 return true;
             }
         }
@@ -138,7 +145,8 @@ bool click(MainWindowController *main, const QString &title, const QString &how)
 {
     TabTaskViewController *l = list(main);
     if (!l)
-        return how == QLatin1String("rightclick") && homeRightClick(main, title);
+        return (how == QLatin1String("rightclick") || how == QLatin1String("dblclick")) &&
+               homeClick(main, title, how);
     TableViewExtended *table = l->tableViewTasks();
     const int row = rowOfTitle(l->dataSourceTasks(), title);
     if (row < 0)

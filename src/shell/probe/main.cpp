@@ -24,7 +24,8 @@
 //   grab:WHAT=FILE.png     grab "window" (the main window) or "sidebar" to a PNG
 //   grab-popup:NAME=FILE   open the editor pop-up button NAME (popUpButtonCategory, repetaPopUp, ...)
 //                          and save its menu to a PNG (state "newTask": the new-task window's
-//                          shown rows with heights, its task copy's fields and date texts)
+//                          shown rows with heights, its task copy's fields and date texts; state
+//                          "taskPanel": the task panel on top of the stack, its mode, rows and previews)
 //   wait:MS                let the app run for MS milliseconds
 //   activate | resign      the app becomes active / stops being active
 //   reopen                 a second launch asks for the app
@@ -698,6 +699,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("attach"), AttachProbe::state());
     out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
+    out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
 
     QJsonObject store;
     store.insert(QStringLiteral("active"),

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "model/QMTask.h"
+#include "shell/main_window/DetailPanel.h"
+#include "task_editor/TaskDetailLayout.h"
+#include "task_editor/TaskFieldPopups.h"
+#include "task_editor/TaskRow.h"
+#include "task_editor/location/LocationControllerDelegate.h"
+#include "uikit/controls/DatePickerDelegate.h"
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class DatePicker;
+class DetailPanelStack;
+class EntityContacts;
+class EntityLocation;
+class EntityTask;
+class LocationPopup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMPopUpButton;
+class QPlainTextEdit;
+class QPushButton;
+class RepeatPickerWindow;
+class RowItemView;
+class TaskInfoScrollView;
+
+// The task detail panel: one stored task on the main window's detail stack,
+// in preview mode (read-only texts, rows without a value collapsed, a box
+// that marks the task done at once) or in edit mode (the editing controls
+// with a delete button per row). Edit switches to edit mode, Done saves the
+// copy through the task services, Back slides the panel away and drops
+// unsaved edits.
+class TaskDetailViewController : public DetailPanel,
+                                 public DatePickerDelegate,
+                                 public LocationControllerDelegate
+{
+    Q_OBJECT
+public:
+    explicit TaskDetailViewController(EntityTask *task, QWidget *parent = nullptr);
+    ~TaskDetailViewController() override;
+
+    // The time Back takes to slide the panel out (700 ms; tests set 0).
+    static void setBackSlideDuration(int milliseconds);
+    // The stack the panel lives in; by default the main window's.
+    static void setStackForTests(DetailPanelStack *stack);
+
+    Kind kind() const override { return Kind::TaskPanel; }
+    EntityTask *shownTask() const override { return m_task.task(); }
+    void clearController() override;
+
+    QMTask &currentTask() { return m_task; }
+    TaskFieldPopups &popups() { return *m_popups; }
+    bool editing() const { return m_editing; }
+    bool savePause() const { return m_savePause; }
+    bool allowsModifyEvent() const { return m_allowsModifyEvent; }
+    bool hasAttendees() const { return m_hasAttendees; }
+
+    RowItemView *row(TaskRow row) const;
+    const std::vector<RowItemView *> &rows() const { return m_rows; }
+    QLabel *previewLabel(TaskRow row) const;
+    QLabel *rowLabel(TaskRow row) const;
+    DatePicker *datePicker(TaskRow row) const;
+    QMPopUpButton *popUp(TaskRow row) const;
+    QPushButton *deleteButton(TaskRow row) const;
+    QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
+    QPlainTextEdit *textFieldDetails() const { return m_textFieldDetails; }
+    QCheckBox *checkBoxDone() const { return m_checkBoxDone; }
+    QPushButton *buttonEdit() const { return m_buttonEdit; }
+    QPushButton *buttonBack() const { return m_buttonBack; }
+    QPushButton *buttonSendEmail() const { return m_buttonSendEmail; }
+    QPushButton *buttonContactPreview() const { return m_buttonContactPreview; }
+    QPushButton *buttonCompanyPreview() const { return m_buttonCompanyPreview; }
+    QPushButton *buttonProjectPreview() const { return m_buttonProjectPreview; }
+    QLabel *labelCalendarPreview() const { return m_labelCalendarPreview; }
+    QLabel *labelLocationPreview() const { return m_labelLocationPreview; }
+    QLabel *labelCreateDate() const { return m_labelCreateDate; }
+    LocationPopup *labelLocationContent() const { return m_labelLocationContent; }
+    EntityContacts *entityContactOrganizer() const { return m_organizerContact; }
+    QString stringContactOrganizer() const { return m_organizerName; }
+    RepeatPickerWindow *repeatPicker() const { return m_repeat; }
+
+    // Actions.
+    void clickButtonEdit();
+    void clickButtonBack();
+    void changeCheckBoxDone(bool on);
+    void clickButtonDelete(TaskRow row);
+    void clickButtonDelegateToUser();
+    void clickButtonCompany();
+    void clickButtonProject();
+    void clickButtonSendEmail();
+    void openLocation();
+    // Rereads the record in preview mode ("iCloudChange"); edits stay.
+    void reload();
+
+    // DatePickerDelegate
+    void datePickerMouseDown(DatePicker *field) override;
+    void datePickerWillShowPopover(DatePicker *field) override;
+    void datePickerClickButtonDone(DatePicker *field, const QDateTime &currentDate, const QDateTime &newDate,
+                                   int stateCheckBox) override;
+    void datePickerClickButtonClose(DatePicker *field) override;
+    void datePickerChangeStateCheckBox(QCheckBox *checkBox, DatePicker *field) override;
+    void datePickerDidHide(DatePicker *field) override;
+
+    // LocationControllerDelegate
+    void labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location) override;
+    void labelLocationClickButtonClose(LocationPopup *popup) override;
+    void labelLocationDidDeleteLocation(LocationPopup *popup) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void buildView();
+    void setEditMode();
+    void setPreviewMode();
+    void modeChanged();
+    void setAllData();
+    void setEditableAndInvitableItems();
+    void applyPopups();
+    void applyFill();
+    void statusChanged();
+    void observe(QMTask::Field field);
+    void changeTitleFrame();
+    void changeDetailFrame();
+    void setRowHeight(TaskRow row, double height);
+    void refreshDatePreviews();
+    void updateDeleteButtons();
+    void closeIfDeleted();
+    void openLinkedPanel(DetailPanel *found, const std::function<DetailPanel *()> &make,
+                         QPointer<DetailPanel> &kept);
+    DetailPanelStack *stack() const;
+
+    QMTask m_task;
+    QMTask::ObserverHandle m_observer;
+    std::unique_ptr<TaskFieldPopups> m_popups;
+    RepeatPickerWindow *m_repeat = nullptr;
+
+    bool m_editing = false;
+    bool m_savePause = false;
+    bool m_statusUpdate = false;
+    bool m_allowsModifyEvent = true;
+    bool m_hasAttendees = false;
+    bool m_leavingByBack = false;
+    EntityContacts *m_organizerContact = nullptr;
+    QString m_organizerName;
+
+    QPointer<DetailPanel> m_projectDetailViewController;
+    QPointer<DetailPanel> m_contactDetailViewController;
+    QPointer<DetailPanel> m_companyDetailViewController;
+
+    TaskInfoScrollView *m_mainScrollView = nullptr;
+    std::vector<RowItemView *> m_rows;
+    std::map<TaskRow, RowItemView *> m_rowByKind;
+    std::map<TaskRow, QLabel *> m_rowLabels;
+    std::map<TaskRow, QLabel *> m_previewLabels;
+    std::map<TaskRow, QLabel *> m_previewImages;
+    std::map<TaskRow, QMPopUpButton *> m_popUps;
+    std::map<TaskRow, DatePicker *> m_pickers;
+    std::map<TaskRow, QPushButton *> m_deleteButtons;
+    QPlainTextEdit *m_textFieldTitle = nullptr;
+    QPlainTextEdit *m_textFieldDetails = nullptr;
+    QCheckBox *m_checkBoxDone = nullptr;
+    QLabel *m_imageViewPriority = nullptr;
+    QLabel *m_imageViewCalendarPreview = nullptr;
+    QLabel *m_labelCalendarPreview = nullptr;
+    QLabel *m_imageViewLocationPreview = nullptr;
+    QLabel *m_labelLocationPreview = nullptr;
+    LocationPopup *m_labelLocationContent = nullptr;
+    QPushButton *m_buttonBack = nullptr;
+    QPushButton *m_buttonEdit = nullptr;
+    QPushButton *m_buttonSendEmail = nullptr;
+    QPushButton *m_buttonContactPreview = nullptr;
+    QPushButton *m_buttonCompanyPreview = nullptr;
+    QPushButton *m_buttonProjectPreview = nullptr;
+    QLabel *m_labelCreateDate = nullptr;
+    QLabel *m_labelCreateDateTitle = nullptr;
+};

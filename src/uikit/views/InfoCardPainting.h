@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRectF>
+
+class QPainter;
+
+// The white, rounded, bordered card the detail panels show a record on:
+// filled white, a 1-pt border in the scroll border colour of which only the
+// inner half shows (with a white inner shadow along it), rounded by 8 on the
+// given corners (MYBezierPath bits), with the outer drop shadow painted by
+// hand when asked. With clear, the area is made transparent first.
+class InfoCardPainting
+{
+public:
+    static void paint(QPainter &painter, const QRectF &bounds, int corners, bool outerShadow,
+                      bool clear = false);
+    // The card's shape inside the view's bounds (room kept for the shadow).
+    static QRectF cardRect(const QRectF &bounds, bool outerShadow);
+};

@@ -1,0 +1,749 @@
+#include "../model/ModelFixture.h"
+
+#include "model/TaskManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemContacts.h"
+#include "platform/UserDefaults.h"
+#include "platform/calendar/InMemoryEventStore.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/PanelFactories.h"
+#include "shell/main_window/TabsViewController.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityEmail.h"
+#include "store/EntityLocation.h"
+#include "store/EntityProject.h"
+#include "support/ScriptedAlerts.h"
+#include "support/UrlRecorder.h"
+#include "task_editor/TaskDetailLayout.h"
+#include "task_editor/TaskDetailViewController.h"
+#include "task_editor/location/LocationPopup.h"
+#include "uikit/controls/DatePicker.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/QMPopUpButton.h"
+#include "uikit/popover/Popover.h"
+#include "uikit/rows/RowItemView.h"
+#include "uikit/style/QMString.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace
+{
+class Opener : public TabsViewController
+{
+public:
+    using TabsViewController::TabsViewController;
+    void dismissDeteilViewController() override { ++dismissed; }
+    int dismissed = 0;
+};
+
+// A contact panel made by the fake factory.
+class ContactPanel : public DetailPanel
+{
+public:
+    explicit ContactPanel(EntityContacts *c) : contact(c) {}
+    Kind kind() const override { return Kind::ContactPanel; }
+    EntityContacts *shownContact() const override { return contact; }
+    EntityContacts *contact;
+};
+
+// A company or project panel made by the fake factories.
+class RecordPanel : public DetailPanel
+{
+public:
+    EntityCompany *company = nullptr;
+    EntityProject *project = nullptr;
+    EntityCompany *shownCompany() const override { return company; }
+    EntityProject *shownProject() const override { return project; }
+};
+
+class TaskDetailPanelTest : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        area.resize(1000, 700);
+        area.show();
+        stack = std::make_unique<DetailPanelStack>(&area);
+        DetailPanelStack::setSlideDuration(0);
+        TaskDetailViewController::setBackSlideDuration(0);
+        TaskDetailViewController::setStackForTests(stack.get());
+    }
+    void TearDown() override
+    {
+        stack->removeAllDetail();
+        QApplication::processEvents();
+        stack.reset();
+        PanelFactories::reset();
+        TaskDetailViewController::setStackForTests(nullptr);
+        TaskDetailViewController::setBackSlideDuration(700);
+        DetailPanelStack::setSlideDuration(600);
+        ModelFixture::TearDown();
+    }
+    TaskDetailViewController *open(EntityTask *record)
+    {
+        EXPECT_TRUE(DBWorker::saveContext().ok());
+        panel = new TaskDetailViewController(record);
+        panel->delegate = &opener;
+        stack->showDetail(panel, &opener);
+        QApplication::processEvents();
+        return panel;
+    }
+    double height(TaskRow row) const { return panel->row(row)->heightConstraint()->constant(); }
+    // A stored Appointment with every number set, as tasks made by the
+    // editors are (an absent number counts as a change).
+    EntityTask *appointment(const QString &title)
+    {
+        using A = EntityTask::Attr;
+        EntityTask *t = storedTask(title, 1, at(2024, 5, 3, 9), at(2024, 5, 3, 10));
+        t->setOptionalBoolean(A::allowsContentModifications, true);
+        t->setOptionalBoolean(A::dueSomeDay, false);
+        t->setOptionalBoolean(A::wasCreatedOffCalendar, true);
+        for (int attr : {A::colorCalendarR, A::colorCalendarG, A::colorCalendarB, A::colorCalendarA})
+            t->setDecimal(attr, 1);
+        return t;
+    }
+
+    QWidget area;
+    Opener opener{&area};
+    std::unique_ptr<DetailPanelStack> stack;
+    QPointer<TaskDetailViewController> panel;
+};
+} // namespace
+
+// ---------------------------------------------------------------- the fill table
+
+TEST_F(TaskDetailPanelTest, FillHeightsAndTextsByTaskAndMode)
+{
+    const QString never = TaskFieldPopups::localizedPicker("basicRecurrence.never");
+    struct Case {
+        const char *name;
+        std::function<void(QMTask &)> make;
+        TaskDetailLayout::State state;
+        std::map<TaskRow, double> heights;
+        QString dueText, dueTitle, endRepeatText;
+    };
+    const std::vector<Case> cases = {
+        {"someday",
+         [](QMTask &t) {
+             t.setType(0);
+             t.setDueSomeDay(true);
+         },
+         {false, true, false},
+         {{TaskRow::StartDate, 0},
+          {TaskRow::EndDate, 40},
+          {TaskRow::Alert, 0},
+          {TaskRow::SecondAlert, 0},
+          {TaskRow::Seperator2, 0},
+          {TaskRow::Seperator3, 0}},
+         "Someday",
+         "Due Date",
+         never},
+        {"email call",
+         [this](QMTask &t) {
+             t.setType(2);
+             t.setDueDate(at(2024, 5, 3, 10));
+         },
+         {false, true, false},
+         {{TaskRow::StartDate, 0}, {TaskRow::EndDate, 40}, {TaskRow::Seperator2, 20}},
+         "",
+         "Start Date",
+         never},
+        {"repeating without end",
+         [this](QMTask &t) {
+             t.setType(1);
+             t.setStartDate(at(2024, 5, 3, 9));
+             t.setRepeat("RRULE:FREQ=DAILY");
+         },
+         {false, true, false},
+         {{TaskRow::EndRepeat, 40}, {TaskRow::StartDate, 40}, {TaskRow::EndDate, 0}},
+         "None",
+         "Due Date",
+         never},
+        {"read-only alerts",
+         [this](QMTask &t) {
+             t.setType(1);
+             t.setStartDate(at(2024, 5, 3, 9));
+             t.setAlert(at(2024, 5, 3, 8));
+             t.setSecondAlert(at(2024, 5, 3, 8, 30));
+         },
+         {false, false, false},
+         {{TaskRow::Alert, 0}, {TaskRow::SecondAlert, 0}},
+         "None",
+         "Due Date",
+         never},
+        {"read-only invitation alerts",
+         [this](QMTask &t) {
+             t.setType(1);
+             t.setStartDate(at(2024, 5, 3, 9));
+             t.setAlert(at(2024, 5, 3, 8));
+         },
+         {false, false, true},
+         {{TaskRow::Alert, 40}, {TaskRow::SecondAlert, 0}},
+         "None",
+         "Due Date",
+         never},
+        {"edit mode without dates",
+         [](QMTask &t) { t.setType(0); },
+         {true, true, false},
+         {{TaskRow::StartDate, 40},
+          {TaskRow::EndDate, 40},
+          {TaskRow::Alert, 0},
+          {TaskRow::Calendar, 40},
+          {TaskRow::Location, 40},
+          {TaskRow::Seperator2, 0},
+          {TaskRow::Seperator3, 20}},
+         "None",
+         "Due Date",
+         never},
+        {"edit mode with an alert",
+         [this](QMTask &t) {
+             t.setType(0);
+             t.setStartDate(at(2024, 5, 3));
+             t.setAlert(at(2024, 5, 3, 8));
+             t.setDetails("notes");
+         },
+         {true, true, false},
+         {{TaskRow::Alert, 40}, {TaskRow::SecondAlert, 40}, {TaskRow::Seperator3, 20}},
+         "None",
+         "Due Date",
+         never},
+        {"preview with details",
+         [](QMTask &t) { t.setDetails("notes"); },
+         {false, true, false},
+         {{TaskRow::Seperator3, 20}, {TaskRow::Calendar, 0}, {TaskRow::Location, 0}},
+         "None",
+         "Due Date",
+         never},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMTask t;
+        c.make(t);
+        const TaskDetailLayout::Fill f = TaskDetailLayout::fill(t, c.state);
+        for (const auto &[row, h] : c.heights)
+            EXPECT_EQ(f.heights.at(row), h) << int(row);
+        if (!c.dueText.isEmpty())
+            EXPECT_EQ(f.dueText, c.dueText);
+        EXPECT_EQ(f.dueTitle, c.dueTitle);
+        EXPECT_EQ(f.endRepeatText, c.endRepeatText);
+    }
+}
+
+TEST_F(TaskDetailPanelTest, MeasuredRowsKeepTheirMinima)
+{
+    const QFont font = QApplication::font();
+    EXPECT_EQ(TaskDetailLayout::titleRowHeight(false, "T", font, 400, "", font, 0), 65);
+    EXPECT_EQ(TaskDetailLayout::titleRowHeight(true, "T", font, 400, "", font, 0), 65);
+    QString many;
+    for (int i = 0; i < 30; ++i)
+        many += "word ";
+    EXPECT_GT(TaskDetailLayout::titleRowHeight(true, many, font, 300, "", font, 0), 65);
+    EXPECT_EQ(TaskDetailLayout::detailsRowHeight(false, false, "Details", font, 400), 0);
+    EXPECT_EQ(TaskDetailLayout::detailsRowHeight(true, false, "Details", font, 400), 40);
+    EXPECT_GT(TaskDetailLayout::detailsRowHeight(false, true, many + many, font, 300), 40);
+}
+
+// ---------------------------------------------------------------- modes
+
+TEST_F(TaskDetailPanelTest, OpensInPreviewWithoutEmptyRows)
+{
+    open(storedTask("Plain", 0));
+    EXPECT_EQ(panel->kind(), ShellController::Kind::TaskPanel);
+    EXPECT_FALSE(panel->editing());
+    for (TaskRow r : {TaskRow::StartDate, TaskRow::EndDate, TaskRow::Alert, TaskRow::SecondAlert})
+        EXPECT_EQ(height(r), 0);
+    for (TaskRow r : {TaskRow::Category, TaskRow::Status, TaskRow::Alert, TaskRow::Details})
+        EXPECT_FALSE(panel->deleteButton(r)->isVisible());
+    EXPECT_TRUE(panel->checkBoxDone()->isVisibleTo(panel));
+    EXPECT_EQ(panel->buttonEdit()->text(), "Edit");
+    EXPECT_GE(height(TaskRow::Title), 65);
+}
+
+TEST_F(TaskDetailPanelTest, EditDoneSavesAndDoneWithoutChangesSavesNothing)
+{
+    EntityTask *record = appointment("Call Anna");
+    open(record);
+    panel->clickButtonEdit();
+    EXPECT_TRUE(panel->editing());
+    EXPECT_EQ(panel->buttonEdit()->text(), "Done");
+    posted.clear();
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_TRUE(postedNames().isEmpty());
+
+    panel->clickButtonEdit();
+    QTest::keyClicks(panel->textFieldTitle(), "!");
+    panel->textFieldTitle()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(panel->textFieldTitle(), "?");
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_TRUE(record->title().endsWith("?"));
+    EXPECT_TRUE(postedNames().contains("TaskChange"));
+}
+
+TEST_F(TaskDetailPanelTest, EditIsRefusedForDoneReadOnlyAndBannedRepeatingTasks)
+{
+    EntityTask *done = storedTask("Done", 0);
+    done->setStatus(3);
+    EntityTask *readOnly = storedTask("Read only", 1, at(2024, 5, 3, 9), at(2024, 5, 3, 10));
+    readOnly->setOptionalBoolean(EntityTask::Attr::allowsContentModifications, false);
+    EntityTask *repeating = storedTask("Repeating", 1, at(2024, 5, 3, 9), at(2024, 5, 3, 10));
+    repeating->setRepeat("RRULE:FREQ=DAILY");
+    calendar.banRepeatEdits(true);
+    for (EntityTask *record : {done, readOnly, repeating}) {
+        SCOPED_TRACE(record->title().toStdString());
+        open(record);
+        panel->clickButtonEdit();
+        EXPECT_FALSE(panel->editing());
+        EXPECT_EQ(panel->buttonEdit()->text(), "Edit");
+        stack->removeAllDetail();
+    }
+    open(readOnly);
+    EXPECT_FALSE(panel->checkBoxDone()->isVisibleTo(panel));
+}
+
+TEST_F(TaskDetailPanelTest, BackDropsEditsAndTellsTheOpener)
+{
+    EntityTask *record = appointment("Call Anna");
+    open(record);
+    panel->clickButtonEdit();
+    panel->currentTask().setTitle("Changed");
+    panel->clickButtonBack();
+    QApplication::processEvents();
+    EXPECT_TRUE(stack->detailViewControllersArray().empty());
+    EXPECT_EQ(record->title(), "Call Anna");
+    EXPECT_EQ(opener.dismissed, 1);
+}
+
+TEST_F(TaskDetailPanelTest, CloudChangeRereadsOnlyInPreview)
+{
+    EntityTask *record = appointment("Call Anna");
+    open(record);
+    record->setTitle("From the cloud");
+    NotificationCenter::defaultCenter().post("iCloudChange");
+    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), "From the cloud");
+    panel->clickButtonEdit();
+    panel->currentTask().setTitle("Mine");
+    record->setTitle("Again");
+    NotificationCenter::defaultCenter().post("iCloudChange");
+    EXPECT_EQ(panel->currentTask().title(), "Mine");
+    EXPECT_TRUE(panel->editing());
+}
+
+TEST_F(TaskDetailPanelTest, CheckBoxSavesAtOnceInPreview)
+{
+    EntityTask *record = appointment("Call Anna");
+    open(record);
+    panel->checkBoxDone()->click();
+    EXPECT_EQ(record->status(), 3);
+    EXPECT_EQ(panel->previewLabel(TaskRow::Status)->text(), "Done");
+    EXPECT_EQ(panel->buttonEdit()->text(), "Edit");
+    panel->checkBoxDone()->click();
+    EXPECT_EQ(record->status(), 0);
+}
+
+TEST_F(TaskDetailPanelTest, CheckBoxInEditModeSetsTheStatusDoneSaves)
+{
+    EntityTask *record = appointment("Call Anna");
+    open(record);
+    panel->clickButtonEdit();
+    panel->checkBoxDone()->click();
+    EXPECT_EQ(panel->currentTask().status(), 3);
+    EXPECT_EQ(panel->popUp(TaskRow::Status)->selectIndex(), 3);
+    EXPECT_EQ(record->status(), 0); // nothing saved yet
+    panel->clickButtonEdit();
+    EXPECT_EQ(record->status(), 3);
+}
+
+TEST_F(TaskDetailPanelTest, DoneRefusesABlankTitle)
+{
+    EntityTask *record = appointment("Call Anna");
+    open(record);
+    panel->clickButtonEdit();
+    panel->textFieldTitle()->setPlainText("   ");
+    posted.clear();
+    panel->clickButtonEdit();
+    EXPECT_TRUE(panel->editing());
+    EXPECT_EQ(record->title(), "Call Anna");
+    EXPECT_TRUE(postedNames().isEmpty());
+    EXPECT_TRUE(panel->textFieldTitle()->hasFocus() ||
+                QApplication::focusWidget() == panel->textFieldTitle() || !panel->isActiveWindow());
+}
+
+TEST_F(TaskDetailPanelTest, RefusedSaveStaysInEditMode)
+{
+    ScriptedAlerts alerts;
+    alerts.answer(1000);
+    EntityTask *record = appointment("Call Anna");
+    open(record);
+    panel->clickButtonEdit();
+    panel->currentTask().setDueDate(at(2024, 5, 3, 9));
+    panel->currentTask().setStartDate(at(2024, 5, 3, 9));
+    panel->clickButtonEdit();
+    EXPECT_EQ(alerts.shown().size(), 1);
+    EXPECT_TRUE(panel->editing());
+    panel->currentTask().setDueDate(at(2024, 5, 3, 11));
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(record->dueDate(), at(2024, 5, 3, 11));
+}
+
+TEST_F(TaskDetailPanelTest, ADeletedTaskClosesThePanelAndIsNeverSaved)
+{
+    for (bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        EntityTask *record = appointment("Synced away");
+        open(record);
+        if (editing) {
+            panel->clickButtonEdit();
+            panel->currentTask().setTitle("Edited");
+        }
+        QMTask copy(record);
+        store()->deleteRecord(record);
+        posted.clear();
+        // The services refuse a copy whose record is gone.
+        copy.setTitle("Late");
+        EXPECT_FALSE(TaskManager::saveTaskTemp(copy, true));
+        EXPECT_TRUE(postedNames().isEmpty());
+        NotificationCenter::defaultCenter().post("iCloudChange");
+        QApplication::processEvents();
+        EXPECT_TRUE(stack->detailViewControllersArray().empty());
+    }
+}
+
+// ---------------------------------------------------------------- field rules
+
+TEST_F(TaskDetailPanelTest, TypeChangeClearsDatesAlertsAndRule)
+{
+    calendar.access = true;
+    EntityTask *record = appointment("Call Anna");
+    record->setAlert(at(2024, 5, 3, 8));
+    record->setSecondAlert(at(2024, 5, 3, 8, 30));
+    record->setRepeat("RRULE:FREQ=DAILY");
+    open(record);
+    panel->clickButtonEdit();
+    panel->popups().changeType(2);
+    QMTask &t = panel->currentTask();
+    EXPECT_FALSE(t.startDate().isValid());
+    EXPECT_FALSE(t.dueDate().isValid());
+    EXPECT_FALSE(t.alert().isValid());
+    EXPECT_FALSE(t.secondAlert().isValid());
+    EXPECT_TRUE(t.repeat().isEmpty());
+    EXPECT_EQ(height(TaskRow::StartDate), 0);
+    EXPECT_EQ(panel->rowLabel(TaskRow::EndDate)->text(), "Start Date");
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return panel->datePicker(TaskRow::EndDate)->isShowingPopover(); }, 2000));
+    panel->datePicker(TaskRow::EndDate)->hiddenDatePickerPopover();
+}
+
+TEST_F(TaskDetailPanelTest, DeleteButtonsClearTheirFields)
+{
+    auto *acme = store()->create<EntityCompany>();
+    acme->setTitle("Acme");
+    auto *anna = store()->create<EntityContacts>();
+    anna->setFirstName("Anna");
+    anna->setLastName("Berg");
+    anna->setCompany(acme);
+    EntityTask *record = storedTask("Todo", 0, at(2024, 5, 3), at(2024, 5, 3, 23, 59, 59));
+    record->setAlert(at(2024, 5, 3, 8));
+    record->setSecondAlert(at(2024, 5, 3, 9));
+    open(record);
+    panel->clickButtonEdit();
+    QMTask &t = panel->currentTask();
+    panel->clickButtonDelete(TaskRow::Alert);
+    EXPECT_EQ(t.alert(), at(2024, 5, 3, 9));
+    EXPECT_FALSE(t.secondAlert().isValid());
+    panel->clickButtonDelete(TaskRow::EndDate);
+    EXPECT_FALSE(t.dueDate().isValid());
+    EXPECT_FALSE(t.startDate().isValid());
+    EXPECT_FALSE(t.alert().isValid());
+    // A delegate with a company brings it.
+    panel->popups().changeDelegate(1);
+    EXPECT_EQ(t.delegateToUser(), anna);
+    EXPECT_EQ(t.company(), acme);
+    EXPECT_EQ(panel->popUp(TaskRow::Company)->title(), "Acme");
+    panel->clickButtonDelete(TaskRow::Contacts);
+    EXPECT_EQ(t.delegateToUser(), nullptr);
+    // Someday hides start and alerts; a new date brings them back.
+    t.setDueSomeDay(true);
+    EXPECT_EQ(height(TaskRow::StartDate), 0);
+    EXPECT_EQ(height(TaskRow::Alert), 0);
+    EXPECT_EQ(panel->previewLabel(TaskRow::EndDate)->text(), "Someday");
+    t.setStartDate(at(2024, 5, 6));
+    EXPECT_FALSE(t.isDueSomeDay());
+    EXPECT_EQ(height(TaskRow::StartDate), 40);
+}
+
+// ---------------------------------------------------------------- links and invitations
+
+TEST_F(TaskDetailPanelTest, SendEmailOpensTheLinkAsBuilt)
+{
+    auto *anna = store()->create<EntityContacts>();
+    anna->setFirstName("Anna");
+    anna->setLastName("Berg");
+    for (const char *address : {"a?b@example.org", "c&d@example.org", "e,f@example.org"}) {
+        auto *mail = store()->create<EntityEmail>();
+        mail->setMail(address);
+        mail->setContact(anna);
+    }
+    EntityTask *record = appointment("Call Anna");
+    record->setDelegateToUser(anna);
+    open(record);
+    UrlRecorder urls;
+    panel->clickButtonSendEmail();
+    ASSERT_EQ(urls.opened().size(), 1);
+    const QUrl url = urls.opened()[0];
+    EXPECT_EQ(url.scheme(), "mailto");
+    // Three recipients, each one whole.
+    const QStringList recipients = url.path(QUrl::FullyEncoded).split(',');
+    ASSERT_EQ(recipients.size(), 3);
+    EXPECT_EQ(QUrl::fromPercentEncoding(recipients[0].toUtf8()), "a?b@example.org");
+    EXPECT_EQ(QUrl::fromPercentEncoding(recipients[2].toUtf8()), "e,f@example.org");
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("subject"), "Quillmate");
+    EXPECT_TRUE(QUrlQuery(url).queryItemValue("body", QUrl::FullyDecoded).contains("Call Anna"));
+}
+
+TEST_F(TaskDetailPanelTest, InvitationShowsItsOrganizer)
+{
+    // The system calendar over an event store in memory, "Work" chosen.
+    auto events = std::make_shared<InMemoryEventStore>();
+    events->sourceList << CalendarSource{"local", "On This Computer", CalendarSource::Kind::Local};
+    SystemCalendar work;
+    work.identifier = "work";
+    work.title = "Work";
+    work.allowsContentModifications = false;
+    work.sourceIdentifier = "local";
+    events->calendarList << work;
+    CalendarEvent::setEventStoreFactory([events] { return events; });
+    CalendarEvent::installSystemCalendar();
+    UserDefaults::standard().setValue("savedChooseCalendars", CalendarEvent::identifierOfCalendar(work));
+    auto event = [&](const QString &uid, const EventParticipant &organizer) {
+        Event e;
+        e.uid = uid;
+        e.title = "Meeting";
+        e.start = at(2024, 5, 3, 9);
+        e.end = at(2024, 5, 3, 10);
+        e.calendarIdentifier = e.storedCalendarIdentifier = "work";
+        e.attendees << EventParticipant{"me@example.org", "Me", true} << organizer;
+        e.organizer = organizer;
+        events->eventList << e;
+    };
+    event("ev-1", {"olga@example.org", "O. Meyer", false});
+    event("ev-2", {"boss@example.org", "", false});
+    struct Names : SystemContacts {
+        std::optional<SystemContacts::Names> namesOfParticipant(const EventParticipant &p) override
+        {
+            if (p.address == "olga@example.org")
+                return SystemContacts::Names{"Olga", "Meyer"};
+            return std::nullopt;
+        }
+    } names;
+    SystemContacts::setShared(&names);
+
+    auto *olga = store()->create<EntityContacts>();
+    olga->setFirstName("Olga");
+    olga->setLastName("Meyer");
+    int made = 0;
+    PanelFactories::contactPanel = [&made](EntityContacts *c) -> DetailPanel * {
+        ++made;
+        return new ContactPanel(c);
+    };
+    struct Case {
+        const char *event;
+        QString shown;
+        bool link;
+    };
+    const Case cases[] = {{"ev-1", "Olga Meyer", true}, {"ev-2", "boss@example.org", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.event);
+        EntityTask *record = appointment("Meeting");
+        record->setCalendarID(c.event);
+        record->setOptionalBoolean(EntityTask::Attr::allowsContentModifications, false);
+        open(record);
+        EXPECT_TRUE(panel->hasAttendees());
+        EXPECT_EQ(panel->rowLabel(TaskRow::Contacts)->text(), "Invitation from");
+        EXPECT_EQ(panel->previewLabel(TaskRow::Contacts)->text(), c.shown);
+        EXPECT_EQ(panel->buttonContactPreview()->isVisibleTo(panel), c.link);
+        if (c.link) {
+            EXPECT_EQ(panel->entityContactOrganizer(), olga);
+            panel->clickButtonDelegateToUser();
+            EXPECT_EQ(made, 1);
+            EXPECT_EQ(stack->detailViewControllersArray().back()->shownContact(), olga);
+            // On top already: a second click does nothing.
+            panel->clickButtonDelegateToUser();
+            EXPECT_EQ(made, 1);
+        }
+        stack->removeAllDetail();
+    }
+    SystemContacts::setShared(nullptr);
+    CalendarEvent::setEventStoreFactory({});
+    CalendarEvent::reset();
+}
+
+TEST_F(TaskDetailPanelTest, LocationFieldAnswersToThePanel)
+{
+    UserDefaults::standard().setValue("GeoServicesEnabled", false);
+    auto *office = store()->create<EntityLocation>();
+    office->setTitle("Office");
+    auto *home = store()->create<EntityLocation>();
+    home->setTitle("Home");
+    EntityTask *record = appointment("Visit");
+    record->setLocation(home);
+    open(record);
+    LocationPopup *field = panel->labelLocationContent();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->delegateLabel(), panel.data());
+    EXPECT_EQ(field->location(), home);
+    // Preview: the location line under the title, no location row.
+    EXPECT_EQ(panel->labelLocationPreview()->text(), "Home");
+    EXPECT_TRUE(panel->labelLocationPreview()->isVisibleTo(panel));
+    EXPECT_EQ(height(TaskRow::Location), 0);
+    const double withLocation = height(TaskRow::Title);
+
+    panel->clickButtonEdit();
+    EXPECT_EQ(height(TaskRow::Location), 40);
+    EXPECT_TRUE(field->isVisibleTo(panel));
+    field->showPopover();
+    EXPECT_EQ(field->markedLocation(), home);
+    field->clickRow(2); // "Office", after "Home" by title
+    field->clickDone();
+    EXPECT_EQ(panel->currentTask().location(), office);
+    EXPECT_EQ(field->text(), "Office");
+    EXPECT_EQ(field->location(), office);
+    EXPECT_FALSE(field->isShowingPopover());
+    EXPECT_EQ(record->location(), home); // nothing saved before Done
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(record->location(), office);
+    EXPECT_EQ(panel->labelLocationPreview()->text(), "Office");
+
+    // The delete button clears the copy, the field and the preview.
+    panel->clickButtonEdit();
+    panel->clickButtonDelete(TaskRow::Location);
+    EXPECT_EQ(panel->currentTask().location(), nullptr);
+    EXPECT_EQ(field->location(), nullptr);
+    EXPECT_EQ(panel->labelLocationPreview()->text(), "");
+    panel->clickButtonEdit();
+    EXPECT_EQ(record->location(), nullptr);
+    EXPECT_FALSE(panel->labelLocationPreview()->isVisibleTo(panel));
+    EXPECT_LE(height(TaskRow::Title), withLocation);
+}
+
+TEST_F(TaskDetailPanelTest, PreviewOpensNoPickerAndShowsNoDeleteButtons)
+{
+    EntityTask *record = appointment("Call Anna");
+    record->setAlert(at(2024, 5, 3, 8));
+    open(record);
+    QPushButton *alertDelete = panel->deleteButton(TaskRow::Alert);
+    QPushButton *projectDelete = panel->deleteButton(TaskRow::Project);
+    auto moveOver = [&](QWidget *button) {
+        const QPoint global = button->mapToGlobal(button->rect().center());
+        QCursor::setPos(global);
+        QWidget *under = panel->findChild<QWidget *>("documentView");
+        QMouseEvent move(QEvent::MouseMove, under->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(under, &move);
+        return QCursor::pos() == global;
+    };
+    // Preview: a click on a date opens nothing, the pointer shows no delete button.
+    DatePicker *start = panel->datePicker(TaskRow::StartDate);
+    panel->datePickerMouseDown(start);
+    EXPECT_FALSE(start->isShowingPopover());
+    moveOver(alertDelete);
+    EXPECT_FALSE(alertDelete->isVisible());
+
+    // Edit mode: only the buttons near the pointer show.
+    panel->clickButtonEdit();
+    if (!moveOver(alertDelete))
+        GTEST_SKIP() << "the platform does not move the pointer";
+    EXPECT_TRUE(alertDelete->isVisible());
+    EXPECT_FALSE(projectDelete->isVisible());
+    // Back in preview every one is hidden again.
+    panel->clickButtonEdit();
+    EXPECT_FALSE(alertDelete->isVisible());
+}
+
+TEST_F(TaskDetailPanelTest, LinkButtonsOpenFindOrRaiseTheRecordsPanel)
+{
+    auto *acme = store()->create<EntityCompany>();
+    acme->setTitle("Acme");
+    auto *anna = store()->create<EntityContacts>();
+    anna->setFirstName("Anna");
+    anna->setLastName("Berg");
+    auto *site = store()->create<EntityProject>();
+    site->setTitle("Website");
+    EntityTask *record = appointment("Call Anna");
+    record->setDelegateToUser(anna);
+    record->setCompany(acme);
+    record->setProject(site);
+    std::map<QString, int> made;
+    PanelFactories::contactPanel = [&made](EntityContacts *c) -> DetailPanel * {
+        ++made["contact"];
+        return new ContactPanel(c);
+    };
+    PanelFactories::companyPanel = [&made](EntityCompany *c) -> DetailPanel * {
+        ++made["company"];
+        auto *p = new RecordPanel;
+        p->company = c;
+        return p;
+    };
+    PanelFactories::projectPanel = [&made](EntityProject *project) -> DetailPanel * {
+        ++made["project"];
+        auto *p = new RecordPanel;
+        p->project = project;
+        return p;
+    };
+    struct Case {
+        const char *kind;
+        void (TaskDetailViewController::*click)();
+    };
+    const Case cases[] = {{"contact", &TaskDetailViewController::clickButtonDelegateToUser},
+                          {"company", &TaskDetailViewController::clickButtonCompany},
+                          {"project", &TaskDetailViewController::clickButtonProject}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        open(record);
+        TaskDetailViewController *task = panel;
+        (task->*c.click)();
+        ASSERT_EQ(made[c.kind], 1);
+        ASSERT_EQ(stack->detailViewControllersArray().size(), 2u);
+        DetailPanel *linked = stack->detailViewControllersArray().back();
+        // On top: nothing happens.
+        (task->*c.click)();
+        EXPECT_EQ(made[c.kind], 1);
+        EXPECT_EQ(stack->detailViewControllersArray().size(), 2u);
+        // Lower in the stack: that panel comes to the top again, no new one.
+        stack->showDetail(task, &opener);
+        QApplication::processEvents();
+        ASSERT_EQ(stack->detailViewControllersArray().back(), task);
+        (task->*c.click)();
+        EXPECT_EQ(made[c.kind], 1);
+        EXPECT_EQ(stack->detailViewControllersArray().back(), linked);
+        stack->removeAllDetail();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(TaskDetailPanelTest, ReturnInTheTitleStartsALineAndTheRowGrows)
+{
+    open(appointment("Call"));
+    panel->clickButtonEdit();
+    const double oneLine = height(TaskRow::Title);
+    panel->textFieldTitle()->moveCursor(QTextCursor::End);
+    QTest::keyClick(panel->textFieldTitle(), Qt::Key_Return);
+    QTest::keyClicks(panel->textFieldTitle(), "Anna");
+    EXPECT_EQ(panel->currentTask().title(), "Call\nAnna");
+    EXPECT_TRUE(panel->editing()); // Return saves nothing
+    EXPECT_GT(height(TaskRow::Title), oneLine);
+}

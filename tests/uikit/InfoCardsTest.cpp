@@ -1,0 +1,90 @@
+#include "uikit/style/QMColor.h"
+#include "uikit/views/InfoView.h"
+#include "uikit/views/QMDetailInfoBlock.h"
+#include "uikit/views/TaskInfoBlock.h"
+#include "uikit/views/TaskInfoScrollView.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace
+{
+// The view drawn on a transparent image.
+QImage render(QWidget &view, const QColor &under = Qt::transparent)
+{
+    view.resize(200, 100);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(under);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+bool white(const QImage &image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return c.alpha() == 255 && c.red() > 250 && c.green() > 250 && c.blue() > 250;
+}
+bool clear(const QImage &image, int x, int y)
+{
+    return image.pixelColor(x, y).alpha() < 30;
+}
+} // namespace
+
+TEST(InfoCards, CornersByKind)
+{
+    struct Case {
+        const char *name;
+        QWidget *view;
+        bool topRounded, bottomRounded;
+    };
+    TaskInfoBlock block;
+    QMDetailInfoBlock detail;
+    InfoView info;
+    const Case cases[] = {
+        {"TaskInfoBlock", &block, false, true},
+        {"QMDetailInfoBlock", &detail, false, true},
+        {"InfoView", &info, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = render(*c.view);
+        // A rounded corner leaves its very corner clear; a square one is card.
+        EXPECT_EQ(clear(image, 0, 0), c.topRounded);
+        EXPECT_EQ(clear(image, 0, 97), c.bottomRounded);
+        EXPECT_TRUE(white(image, 100, 50));
+        // The border line inside the left edge, in the border colour.
+        const QColor edge = image.pixelColor(0, 50);
+        EXPECT_LT(edge.red(), 250);
+        EXPECT_GT(edge.alpha(), 0);
+        // The outer shadow falls right and down of the card.
+        EXPECT_GT(image.pixelColor(198, 50).alpha(), 0);
+        EXPECT_LT(image.pixelColor(198, 50).alpha(), 255);
+    }
+}
+
+TEST(InfoCards, DetailBlockClearsWhatLiesUnderIt)
+{
+    QMDetailInfoBlock detail;
+    const QImage image = render(detail, Qt::red);
+    // Outside its rounded bottom corner nothing of the red is left.
+    EXPECT_TRUE(clear(image, 0, 99));
+    TaskInfoBlock block;
+    const QImage kept = render(block, Qt::red);
+    EXPECT_EQ(kept.pixelColor(0, 99), QColor(Qt::red));
+}
+
+TEST(InfoCards, ScrollViewRoundsItsTopWithoutShadow)
+{
+    TaskInfoScrollView scroll;
+    scroll.resize(200, 100);
+    QImage image(scroll.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // Only what the view draws itself, as inside the panel.
+    scroll.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_TRUE(clear(image, 0, 0));
+    EXPECT_FALSE(clear(image, 1, 99));
+    EXPECT_TRUE(white(image, 100, 50));
+    // No shadow: the right edge is the border, not a soft shadow beyond it.
+    EXPECT_GT(image.pixelColor(199, 50).alpha(), 200);
+}
