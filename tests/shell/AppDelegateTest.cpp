@@ -9,7 +9,7 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/app/AppWiring.h"
 #include "store/CloudDefaults.h"
-#include "shell/app/ContactsAccess.h"
+#include "platform/contacts/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
 #include "store/DBWorker.h"

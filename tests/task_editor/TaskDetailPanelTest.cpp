@@ -747,3 +747,24 @@ TEST_F(TaskDetailPanelTest, ReturnInTheTitleStartsALineAndTheRowGrows)
     EXPECT_TRUE(panel->editing()); // Return saves nothing
     EXPECT_GT(height(TaskRow::Title), oneLine);
 }
+
+TEST_F(TaskDetailPanelTest, DoneCopiesTheChosenCalendarsTitleAndColour)
+{
+    calendar.twoSources();
+    calendar.access = true;
+    QString work;
+    for (const SystemCalendar &c : calendar.calendarList)
+        if (c.identifier == QLatin1String("work"))
+            work = CalendarEvent::identifierOfCalendar(c);
+    UserDefaults::standard().setValue("savedChooseCalendars", work);
+    EntityTask *record = appointment("Call Anna");
+    open(record);
+    panel->clickButtonEdit();
+    panel->currentTask().setTypeCalendarID(work);
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(record->calendarTitle(), "Work");
+    EXPECT_NEAR(record->decimal(EntityTask::Attr::colorCalendarR), 30 / 255.0, 1e-6);
+    EXPECT_NEAR(record->decimal(EntityTask::Attr::colorCalendarB), 220 / 255.0, 1e-6);
+    EXPECT_EQ(panel->labelCalendarPreview()->text(), "Work");
+}

@@ -5,6 +5,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
+#include "calendar_sync/windows/ImportContactWindowController.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
@@ -109,6 +110,8 @@ void AppWiring::installCalendarHooks()
     CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
     // The calendar screen's "Calendars" button opens the chooser.
     CalendarsAppleWindowController::install();
+    // The people list's import button opens the contacts import.
+    ImportContactWindowController::install();
 
     CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
         const auto calendar = CalendarEvent::calendarOfIdentifier(text);

@@ -1,4 +1,4 @@
-#include "shell/app/ContactsAccess.h"
+#include "platform/contacts/ContactsAccess.h"
 
 #include <QDir>
 #include <QFileInfo>

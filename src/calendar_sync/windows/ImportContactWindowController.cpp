@@ -1,0 +1,331 @@
+#include "calendar_sync/windows/ImportContactWindowController.h"
+
+#include "calendar_sync/windows/ImportContactsDelegate.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/contacts/ContactStore.h"
+#include "store/DBWorker.h"
+#include "store/EntityAddress.h"
+#include "store/EntityAddressType.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityEmail.h"
+#include "store/EntityEmailType.h"
+#include "store/EntityPhone.h"
+#include "store/EntityPhoneType.h"
+#include "store/EntityURL.h"
+#include "store/EntityURLType.h"
+#include "store/FileManager.h"
+#include "store/IcloudManager.h"
+#include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+#include "tasks/table/TableViewExtended.h"
+#include "uikit/controls/ToolBarWindows.h"
+#include "uikit/fields/QMButton.h"
+#include "uikit/fields/QMSearchField.h"
+#include "uikit/style/QMColor.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace
+{
+constexpr int kWidth = 420;
+constexpr int kHeight = 560;
+
+// The ASCII letters of a text, in order.
+QString allLetters(const QString &text)
+{
+    QString out;
+    for (QChar c : text)
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            out += c;
+    return out;
+}
+
+template <class T>
+T *typeWith(const QString &label, const std::vector<T *> &types, std::initializer_list<const char *> words)
+{
+    if (types.empty())
+        return nullptr;
+    const QString key = allLetters(label);
+    int position = 0;
+    for (const char *word : words) {
+        if (!key.isEmpty() && key.compare(allLetters(QString::fromLatin1(word)), Qt::CaseInsensitive) == 0)
+            return position < int(types.size()) ? types[size_t(position)] : types.back();
+        ++position;
+    }
+    return types.back();
+}
+} // namespace
+
+void ImportContactWindowController::install()
+{
+    ToolBarWindows::setMaker(ToolBarCommand::ImportContact, [] { return new ImportContactWindowController; });
+}
+
+QString ImportContactWindowController::fullNameWith(const QString &firstName, const QString &lastName)
+{
+    if (!firstName.isEmpty() && !lastName.isEmpty())
+        return StoreHooks::displayOrder() == 0 ? firstName + QLatin1Char(' ') + lastName
+                                               : lastName + QLatin1Char(' ') + firstName;
+    return firstName.isEmpty() ? lastName : firstName;
+}
+
+EntityPhoneType *ImportContactWindowController::phoneTypeWith(const QString &label,
+                                                              const std::vector<EntityPhoneType *> &types)
+{
+    return typeWith(label, types,
+                    {"home", "work", "iPhone", "mobile", "main", "home fax", "work fax", "pager", "other"});
+}
+
+EntityEmailType *ImportContactWindowController::emailTypeWith(const QString &label,
+                                                              const std::vector<EntityEmailType *> &types)
+{
+    return typeWith(label, types, {"home", "work", "iCloud", "other"});
+}
+
+EntityAddressType *
+ImportContactWindowController::addressTypeWith(const QString &label,
+                                               const std::vector<EntityAddressType *> &types)
+{
+    return typeWith(label, types, {"home", "work", "other"});
+}
+
+EntityURLType *ImportContactWindowController::urlsTypeWith(const QString &label,
+                                                           const std::vector<EntityURLType *> &types)
+{
+    return typeWith(label, types, {"home", "work", "Facebook", "Twitter", "LinkedIn", "other"});
+}
+
+ImportContactWindowController::ImportContactWindowController(const QString &contactsRoot, QWidget *parent)
+    : GeneralWindow(parent), m_root(contactsRoot)
+{
+    setObjectName(QStringLiteral("importContactWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setTitleToolBar(QMLocalized("Import contacts"));
+    resize(kWidth, kHeight);
+    QWidget *content = setUpTitleBar();
+
+    m_model = new ImportContactsModel(this);
+    getAllData();
+
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 10, 16, 14);
+    column->setSpacing(10);
+    m_search = new QMSearchField(content);
+    m_search->setObjectName(QStringLiteral("searchFieldTitle"));
+    connect(m_search, &QLineEdit::textChanged, this, &ImportContactWindowController::controlTextDidChange);
+    column->addWidget(m_search);
+
+    m_table = new TableViewExtended(content);
+    m_table->setObjectName(QStringLiteral("tableViewImport"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new ImportContactsDelegate(m_table));
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setStyleSheet(QStringLiteral("QListView#tableViewImport { background: white; border: 1px solid "
+                                          "rgb(213, 213, 214); border-radius: 4px; }"));
+    column->addWidget(m_table, 1);
+    connect(m_table, &TableViewExtended::rowClicked, this, &ImportContactWindowController::didClickedRow);
+
+    auto *buttons = new QHBoxLayout;
+    m_buttonMarkAll = new QMButton(QString(), content);
+    m_buttonMarkAll->setObjectName(QStringLiteral("buttonMarkAll"));
+    connect(m_buttonMarkAll, &QPushButton::clicked, this, &ImportContactWindowController::clickButtonMarkAll);
+    buttons->addWidget(m_buttonMarkAll);
+    buttons->addStretch(1);
+    m_buttonSave = new QMButton(QMLocalized("Done"), content);
+    m_buttonSave->setObjectName(QStringLiteral("buttonSaveImport"));
+    connect(m_buttonSave, &QPushButton::clicked, this, &ImportContactWindowController::clickButtonSave);
+    buttons->addWidget(m_buttonSave);
+    column->addLayout(buttons);
+
+    m_phoneTypes = EntityPhoneType::allTypes();
+    m_emailTypes = EntityEmailType::allTypes();
+    m_addressTypes = EntityAddressType::allTypes();
+    m_urlTypes = EntityURLType::allTypes();
+    buttonMarkSetTitle();
+
+    // Closing the main window closes this one too.
+    if (QWidget *main = ToolBarWindows::mainWindow())
+        main->installEventFilter(this);
+}
+
+ImportContactWindowController::~ImportContactWindowController() = default;
+
+bool ImportContactWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched == ToolBarWindows::mainWindow() && event->isAccepted())
+        QTimer::singleShot(0, this, &QWidget::close);
+    return GeneralWindow::eventFilter(watched, event);
+}
+
+void ImportContactWindowController::getAllData()
+{
+    QSet<QString> stored;
+    for (EntityContacts *c : EntityContacts::contacts()) {
+        const QString name = fullNameWith(c->firstName(), c->lastName());
+        if (!name.isEmpty())
+            stored.insert(name);
+    }
+    std::vector<ImportContactsModel::Entry> entries;
+    QSet<int> present;
+    for (const SystemContact &c : ContactStore(m_root).contacts()) {
+        const QString title = fullNameWith(c.givenName, c.familyName);
+        if (title.isEmpty())
+            continue;
+        if (stored.contains(title))
+            present.insert(int(entries.size()));
+        entries.push_back({title, c});
+    }
+    m_model->setEntries(std::move(entries), std::move(present));
+}
+
+void ImportContactWindowController::buttonMarkSetTitle()
+{
+    m_buttonMarkAll->setText(m_markAllActive ? QMLocalized("Mark all") : QMLocalized("Unmark all"));
+    if (auto *button = qobject_cast<QMButton *>(m_buttonMarkAll))
+        button->setTitleColor(m_buttonMarkAll->isEnabled() ? QMColor::standartTextColor()
+                                                           : QColor(176, 181, 192));
+    m_buttonMarkAll->adjustSize();
+    // Locked while every contact is marked.
+    m_search->setReadOnly(!m_markAllActive);
+}
+
+void ImportContactWindowController::didClickedRow(int row)
+{
+    const int entry = m_model->entryAt(row);
+    if (!m_model->toggle(entry))
+        return;
+    m_markAllActive = m_model->marked().size() + m_model->present().size() != m_model->entries().size();
+    buttonMarkSetTitle();
+}
+
+void ImportContactWindowController::clickButtonMarkAll()
+{
+    if (!m_search->text().isEmpty())
+        return;
+    if (m_markAllActive) {
+        QSet<int> marked = m_model->marked();
+        for (const ImportContactsModel::Row &row : m_model->rows())
+            if (const int *entry = std::get_if<int>(&row); entry && !m_model->present().contains(*entry))
+                marked.insert(*entry);
+        m_model->setMarked(marked);
+    } else {
+        m_model->setMarked({});
+    }
+    m_markAllActive = !m_markAllActive;
+    buttonMarkSetTitle();
+}
+
+void ImportContactWindowController::controlTextDidChange(const QString &text)
+{
+    m_buttonMarkAll->setEnabled(text.isEmpty());
+    m_model->filter(text);
+    buttonMarkSetTitle();
+}
+
+void ImportContactWindowController::clickButtonSave()
+{
+    if (m_saving)
+        return;
+    m_saving = true;
+    QTimer::singleShot(10, this, &ImportContactWindowController::finishSave);
+}
+
+void ImportContactWindowController::finishSave()
+{
+    Log::line(QStringLiteral("Start Import"));
+    for (int entry : m_model->marked())
+        if (!m_model->present().contains(entry))
+            importContactToDataBase(m_model->entries()[size_t(entry)].contact);
+    DBWorker::saveContext();
+    Log::line(QStringLiteral("End Import"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
+    close();
+}
+
+void ImportContactWindowController::importContactToDataBase(const SystemContact &contact)
+{
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    if (!store)
+        return;
+    const QString first = contact.givenName;
+    const QString last = contact.familyName;
+    if (EntityContacts::firstName(first, last))
+        return;
+
+    EntityCompany *company = nullptr;
+    if (!contact.organizationName.isEmpty()) {
+        company = EntityCompany::name(contact.organizationName);
+        if (!company) {
+            company = store->create<EntityCompany>();
+            company->setTitle(contact.organizationName);
+        }
+    }
+    auto *record = store->create<EntityContacts>();
+    record->setFirstName(first);
+    record->setLastName(last);
+    if (contact.birthday.isValid())
+        record->setBirthday(QDateTime(contact.birthday, QTime(0, 0)));
+    record->setCompany(company);
+    for (const LabeledValue &phone : contact.phoneNumbers) {
+        const QString number = phone.value.trimmed();
+        if (number.isEmpty())
+            continue;
+        auto *p = store->create<EntityPhone>();
+        p->setNumber(number);
+        p->setType(phoneTypeWith(phone.label, m_phoneTypes));
+        record->addPhoneObject(p);
+    }
+    for (const LabeledValue &mail : contact.emailAddresses) {
+        if (mail.value.isEmpty())
+            continue;
+        auto *e = store->create<EntityEmail>();
+        e->setMail(mail.value);
+        e->setType(emailTypeWith(mail.label, m_emailTypes));
+        record->addEmailObject(e);
+    }
+    for (const PostalAddress &a : contact.postalAddresses) {
+        if (a.street.isEmpty() && a.city.isEmpty() && a.state.isEmpty() && a.country.isEmpty() &&
+            a.postalCode.isEmpty())
+            continue;
+        auto *address = store->create<EntityAddress>();
+        address->setCountry(a.country);
+        address->setState(a.state);
+        address->setCity(a.city);
+        address->setStreet1(a.street);
+        address->setZip(a.postalCode);
+        address->setAddressType(addressTypeWith(a.label, m_addressTypes));
+        record->addAddressObject(address);
+    }
+    for (const LabeledValue &url : contact.urlAddresses) {
+        if (url.value.isEmpty())
+            continue;
+        auto *u = store->create<EntityURL>();
+        u->setUrl(url.value);
+        u->setType(urlsTypeWith(url.label, m_urlTypes));
+        record->addUrlObject(u);
+    }
+    if (!contact.imageData.isEmpty()) {
+        QString name = FileManager::existPhotoData(contact.imageData);
+        if (name.isEmpty())
+            name = Clock::now().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss:zzz")) + QStringLiteral(".png");
+        // The name the file is stored under: a name in use by other bytes
+        // gets a suffix, so no photo is overwritten; a refused write leaves
+        // the contact without photo.
+        QString error;
+        if (const auto stored = IcloudManager::saveImageWithData(contact.imageData, name, &error))
+            record->setPhotoName(*stored);
+        else
+            Log::line(QStringLiteral("import: the photo of %@ was not written: %@"),
+                      fullNameWith(first, last), error);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "calendar_sync/windows/ImportContactsModel.h"
+#include "uikit/chrome/GeneralWindow.h"
+
+#include <vector>
+
+class EntityAddressType;
+class EntityEmailType;
+class EntityPhoneType;
+class EntityURLType;
+class QLineEdit;
+class QPushButton;
+class TableViewExtended;
+
+// "Import contacts": the address book's contacts under letter headers, the
+// ones already stored shown marked; marked ones become contact records on
+// "Done", with company, phones, e-mails, addresses, web addresses, birthday
+// and photo.
+class ImportContactWindowController : public GeneralWindow
+{
+    Q_OBJECT
+public:
+    // contactsRoot: the address book's folder (the user's by default).
+    explicit ImportContactWindowController(const QString &contactsRoot = QString(),
+                                           QWidget *parent = nullptr);
+    ~ImportContactWindowController() override;
+
+    // The people list's import button opens a new one through this maker.
+    static void install();
+
+    // First and last name in the user's name order; empty for neither.
+    static QString fullNameWith(const QString &firstName, const QString &lastName);
+    // The type record of a label (its ASCII letters against the seeded
+    // words, case-insensitive); the list's last record without a match.
+    static EntityPhoneType *phoneTypeWith(const QString &label, const std::vector<EntityPhoneType *> &types);
+    static EntityEmailType *emailTypeWith(const QString &label, const std::vector<EntityEmailType *> &types);
+    static EntityAddressType *addressTypeWith(const QString &label,
+                                              const std::vector<EntityAddressType *> &types);
+    static EntityURLType *urlsTypeWith(const QString &label, const std::vector<EntityURLType *> &types);
+
+    ImportContactsModel *model() const { return m_model; }
+    TableViewExtended *tableViewImport() const { return m_table; }
+    QLineEdit *searchFieldTitle() const { return m_search; }
+    QPushButton *buttonMarkAll() const { return m_buttonMarkAll; }
+    QPushButton *buttonSave() const { return m_buttonSave; }
+    bool markAllActive() const { return m_markAllActive; }
+    int countContacts() const { return int(m_model->entries().size()); }
+
+    void didClickedRow(int row);
+    void clickButtonMarkAll();
+    void controlTextDidChange(const QString &text);
+    // Imports the marked contacts in one save, posts "CoreDataAddNewContact"
+    // and closes (10 ms later, as the click returns first).
+    void clickButtonSave();
+    // Imports one address book contact (no save).
+    void importContactToDataBase(const SystemContact &contact);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void getAllData();
+    void buttonMarkSetTitle();
+    void finishSave();
+
+    QString m_root;
+    ImportContactsModel *m_model = nullptr;
+    TableViewExtended *m_table = nullptr;
+    QLineEdit *m_search = nullptr;
+    QPushButton *m_buttonMarkAll = nullptr;
+    QPushButton *m_buttonSave = nullptr;
+    bool m_markAllActive = true;
+    bool m_saving = false;
+    std::vector<EntityPhoneType *> m_phoneTypes;
+    std::vector<EntityEmailType *> m_emailTypes;
+    std::vector<EntityAddressType *> m_addressTypes;
+    std::vector<EntityURLType *> m_urlTypes;
+};

@@ -1,0 +1,138 @@
+#include "calendar_sync/windows/ImportContactsModel.h"
+
+#include <QCollator>
+#include <QImage>
+#include <algorithm>
+
+ImportContactsModel::ImportContactsModel(QObject *parent) : QAbstractListModel(parent) {}
+
+namespace
+{
+bool startsWithLetter(const QString &title)
+{
+    return !title.isEmpty() && title.at(0).isLetter();
+}
+
+QString headerOf(const QString &title)
+{
+    return startsWithLetter(title) ? QString(title.at(0)).toUpper() : QStringLiteral("#");
+}
+} // namespace
+
+void ImportContactsModel::setEntries(std::vector<Entry> entries, QSet<int> present)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    m_present = std::move(present);
+    m_marked.clear();
+    QList<int> all;
+    for (int i = 0; i < int(m_entries.size()); ++i)
+        all << i;
+    m_all = groupContacts(all);
+    m_rows = m_all;
+    endResetModel();
+}
+
+std::vector<ImportContactsModel::Row> ImportContactsModel::groupContacts(const QList<int> &entries) const
+{
+    QList<int> sorted = entries;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        const QString &ta = m_entries[size_t(a)].title;
+        const QString &tb = m_entries[size_t(b)].title;
+        const bool la = startsWithLetter(ta), lb = startsWithLetter(tb);
+        if (la != lb)
+            return la;
+        return collator.compare(ta, tb) < 0;
+    });
+    std::vector<Row> out;
+    QString last;
+    for (int i : sorted) {
+        const QString header = headerOf(m_entries[size_t(i)].title);
+        if (out.empty() || header != last)
+            out.emplace_back(header);
+        last = header;
+        out.emplace_back(i);
+    }
+    return out;
+}
+
+void ImportContactsModel::filter(const QString &text)
+{
+    beginResetModel();
+    if (text.isEmpty()) {
+        m_rows = m_all;
+    } else {
+        const QString needle = text.toLower();
+        QList<int> found;
+        for (int i = 0; i < int(m_entries.size()); ++i)
+            if (m_entries[size_t(i)].title.toLower().contains(needle))
+                found << i;
+        m_rows = groupContacts(found);
+    }
+    endResetModel();
+}
+
+int ImportContactsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ImportContactsModel::entryAt(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return -1;
+    const int *entry = std::get_if<int>(&m_rows[size_t(row)]);
+    return entry ? *entry : -1;
+}
+
+QVariant ImportContactsModel::data(const QModelIndex &index, int role) const
+{
+    const int row = index.row();
+    if (!index.isValid() || row >= int(m_rows.size()))
+        return {};
+    if (const auto *header = std::get_if<QString>(&m_rows[size_t(row)])) {
+        if (role == Qt::DisplayRole)
+            return *header;
+        if (role == IsHeaderRole)
+            return true;
+        return {};
+    }
+    const int entry = std::get<int>(m_rows[size_t(row)]);
+    const Entry &e = m_entries[size_t(entry)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return e.title;
+    case IsHeaderRole:
+        return false;
+    case MarkedRole:
+        return m_marked.contains(entry) || m_present.contains(entry);
+    case PresentRole:
+        return m_present.contains(entry);
+    case PhotoRole:
+        return e.contact.imageData.isEmpty() ? QVariant() : QVariant(QImage::fromData(e.contact.imageData));
+    default:
+        return {};
+    }
+}
+
+void ImportContactsModel::setMarked(const QSet<int> &marked)
+{
+    m_marked = marked;
+    if (!m_rows.empty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+bool ImportContactsModel::toggle(int entry)
+{
+    if (entry < 0 || m_present.contains(entry))
+        return false;
+    if (m_marked.contains(entry))
+        m_marked.remove(entry);
+    else
+        m_marked.insert(entry);
+    if (!m_rows.empty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    return true;
+}

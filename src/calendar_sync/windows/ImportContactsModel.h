@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/contacts/SystemContact.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <variant>
+#include <vector>
+
+// The import list: letter headers and system contacts, with the marks.
+// Rows refer to entries by index; an entry is a contact with its title.
+class ImportContactsModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        IsHeaderRole = Qt::UserRole + 1,
+        MarkedRole,
+        PhotoRole,
+        PresentRole,
+    };
+    struct Entry {
+        QString title;
+        SystemContact contact;
+    };
+    using Row = std::variant<QString, int>;
+
+    explicit ImportContactsModel(QObject *parent = nullptr);
+
+    // The entries and which are already present; the list shows them all.
+    void setEntries(std::vector<Entry> entries, QSet<int> present);
+    // Headers and entries in list order: letter titles first (by title,
+    // case-insensitive), each letter under its upper-cased header, others
+    // under "#".
+    std::vector<Row> groupContacts(const QList<int> &entries) const;
+    // Shows the entries whose title holds the text (all for an empty one).
+    void filter(const QString &text);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    const std::vector<Entry> &entries() const { return m_entries; }
+    const std::vector<Row> &rows() const { return m_rows; }
+    const std::vector<Row> &allRows() const { return m_all; }
+    int entryAt(int row) const;
+    const QSet<int> &marked() const { return m_marked; }
+    const QSet<int> &present() const { return m_present; }
+    void setMarked(const QSet<int> &marked);
+    bool toggle(int entry);
+
+private:
+    std::vector<Entry> m_entries;
+    std::vector<Row> m_all;
+    std::vector<Row> m_rows;
+    QSet<int> m_marked;
+    QSet<int> m_present;
+};

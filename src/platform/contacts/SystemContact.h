@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// A value with the label the address book gives it ("Home", "Mobile",
+// "HomeFAX", a custom one ...).
+struct LabeledValue {
+    QString label;
+    QString value;
+    bool operator==(const LabeledValue &) const = default;
+};
+
+struct PostalAddress {
+    QString label;
+    QString street;
+    QString city;
+    QString state;
+    QString postalCode;
+    QString country;
+    bool operator==(const PostalAddress &) const = default;
+};
+
+// One contact of the system's address book, as a value.
+struct SystemContact {
+    // The card's UID, or its file (and place in it) for a card without one.
+    QString identifier;
+    QString givenName;
+    QString familyName;
+    QString organizationName;
+    QString jobTitle;
+    // Without a year the birthday falls in the leap year 2000.
+    QDate birthday;
+    // Bytes that decode as an image; empty otherwise.
+    QByteArray imageData;
+    QList<LabeledValue> phoneNumbers;
+    QList<LabeledValue> emailAddresses;
+    QList<LabeledValue> urlAddresses;
+    QList<PostalAddress> postalAddresses;
+};
+
+// A group card: its members' UIDs. Groups add no contacts.
+struct SystemContactGroup {
+    QString identifier;
+    QString name;
+    QStringList memberIdentifiers;
+};

@@ -1,0 +1,284 @@
+#include "SyncFixture.h"
+
+#include "calendar_sync/windows/ImportContactWindowController.h"
+#include "platform/NotificationCenter.h"
+#include "store/EntityAddress.h"
+#include "store/EntityAddressType.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityEmail.h"
+#include "store/EntityEmailType.h"
+#include "store/EntityPhone.h"
+#include "store/EntityPhoneType.h"
+#include "store/EntityURL.h"
+#include "store/EntityURLType.h"
+#include "store/IcloudManager.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+QByteArray png(Qt::GlobalColor color)
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray card(const QString &family, const QString &given, const QByteArray &extra = {})
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + family.toUtf8() + ";" + given.toUtf8() + ";;;\r\n" + extra +
+           "END:VCARD\r\n";
+}
+
+template <class T> void seed(ObjectStore *store, std::initializer_list<const char *> words)
+{
+    int index = 0;
+    for (const char *w : words) {
+        auto *t = store->create<T>();
+        t->setTitle(QString::fromLatin1(w));
+        t->setIndex(index++);
+    }
+}
+} // namespace
+
+// The import window over a contacts folder of its own and a store with the
+// type records the first run seeds.
+class ImportContactsTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        root = dir.path() + QStringLiteral("/contacts");
+        QDir().mkpath(root);
+        seed<EntityURLType>(store(), {"home", "work", "Facebook", "Twitter", "LinkedIn", "other"});
+        seed<EntityPhoneType>(
+            store(), {"home", "work", "iPhone", "mobile", "main", "home fax", "work fax", "pager", "other"});
+        seed<EntityEmailType>(store(), {"home", "work", "iCloud", "other"});
+        seed<EntityAddressType>(store(), {"home", "work", "other"});
+        DBWorker::saveContext();
+    }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(root + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList titles(ImportContactWindowController &w)
+    {
+        QStringList out;
+        for (int i = 0; i < w.model()->rowCount(); ++i)
+            out << w.model()->index(i).data().toString();
+        return out;
+    }
+    int rowOf(ImportContactWindowController &w, const QString &title)
+    {
+        return int(titles(w).indexOf(title));
+    }
+    std::vector<EntityContacts *> contacts()
+    {
+        std::vector<EntityContacts *> out;
+        for (EntityContacts *c : store()->all<EntityContacts>())
+            if (!c->isDeleted())
+                out.push_back(c);
+        return out;
+    }
+    EntityContacts *contact(const QString &first)
+    {
+        for (EntityContacts *c : contacts())
+            if (c->firstName() == first)
+                return c;
+        return nullptr;
+    }
+    // Done, waited for.
+    void done(ImportContactWindowController *w)
+    {
+        QPointer<ImportContactWindowController> alive(w);
+        w->clickButtonSave();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, 2000));
+    }
+
+    QTemporaryDir dir;
+    QString root;
+};
+
+TEST_F(ImportContactsTest, TheListUnderLetterHeaders)
+{
+    auto *stored = store()->create<EntityContacts>();
+    stored->setFirstName(QStringLiteral("Ann"));
+    stored->setLastName(QStringLiteral("Lee"));
+    write(QStringLiteral("a.vcf"), card(QStringLiteral("Lee"), QStringLiteral("Ann")) +
+                                       card(QStringLiteral("berg"), QStringLiteral("Bo")) +
+                                       card(QStringLiteral("Adams"), QStringLiteral("amy")) +
+                                       card(QStringLiteral(""), QStringLiteral("42 Club")) +
+                                       card(QString(), QString(), "ORG:Only a company\r\n"));
+    ImportContactWindowController w(root);
+    // No entry for a card without names; digits after letters under "#".
+    EXPECT_EQ(titles(w), (QStringList{"A", "amy Adams", "Ann Lee", "B", "Bo berg", "#", "42 Club"}));
+    EXPECT_EQ(w.countContacts(), 4);
+    // Already present: shown marked, clicks change nothing.
+    const int ann = rowOf(w, QStringLiteral("Ann Lee"));
+    EXPECT_TRUE(w.model()->index(ann).data(ImportContactsModel::MarkedRole).toBool());
+    w.didClickedRow(ann);
+    w.didClickedRow(0); // a header
+    EXPECT_TRUE(w.model()->marked().isEmpty());
+
+    // The other name order.
+    StoreHooks::contactsDisplayOrder = [] { return 1; };
+    EXPECT_EQ(ImportContactWindowController::fullNameWith(QStringLiteral("Ann"), QStringLiteral("Lee")),
+              QStringLiteral("Lee Ann"));
+    EXPECT_EQ(ImportContactWindowController::fullNameWith(QString(), QStringLiteral("Lee")),
+              QStringLiteral("Lee"));
+    EXPECT_EQ(ImportContactWindowController::fullNameWith(QString(), QString()), QString());
+}
+
+TEST_F(ImportContactsTest, MarkingSearchingAndTheMarkButton)
+{
+    write(QStringLiteral("a.vcf"), card(QStringLiteral("One"), QStringLiteral("Al")) +
+                                       card(QStringLiteral("Two"), QStringLiteral("Bea")));
+    ImportContactWindowController w(root);
+    EXPECT_EQ(w.buttonMarkAll()->text(), QStringLiteral("Mark all"));
+    // One by one: every one marked switches the button and locks the search.
+    w.didClickedRow(rowOf(w, QStringLiteral("Al One")));
+    EXPECT_TRUE(w.markAllActive());
+    w.didClickedRow(rowOf(w, QStringLiteral("Bea Two")));
+    EXPECT_FALSE(w.markAllActive());
+    EXPECT_EQ(w.buttonMarkAll()->text(), QStringLiteral("Unmark all"));
+    EXPECT_TRUE(w.searchFieldTitle()->isReadOnly());
+    w.clickButtonMarkAll();
+    EXPECT_TRUE(w.model()->marked().isEmpty());
+    EXPECT_FALSE(w.searchFieldTitle()->isReadOnly());
+
+    // A search narrows the list and disables "Mark all".
+    w.searchFieldTitle()->setText(QStringLiteral("BE"));
+    EXPECT_EQ(titles(w), (QStringList{"B", "Bea Two"}));
+    EXPECT_FALSE(w.buttonMarkAll()->isEnabled());
+    w.clickButtonMarkAll();
+    EXPECT_TRUE(w.model()->marked().isEmpty());
+    w.searchFieldTitle()->clear();
+    EXPECT_TRUE(w.buttonMarkAll()->isEnabled());
+    EXPECT_EQ(titles(w).size(), 4);
+    w.clickButtonMarkAll();
+    EXPECT_EQ(w.model()->marked().size(), 2);
+}
+
+TEST_F(ImportContactsTest, LabelLookUps)
+{
+    const auto phones = EntityPhoneType::allTypes();
+    const std::pair<const char *, int> rows[] = {
+        {"_$!<HomeFAX>!$_", 5}, {"Home", 0},   {"iPhone", 2}, {"Mobile", 3},
+        {"Other", 8},           {"My own", 8}, {"", 8},
+    };
+    for (const auto &[label, position] : rows)
+        EXPECT_EQ(ImportContactWindowController::phoneTypeWith(QString::fromLatin1(label), phones),
+                  phones[size_t(position)])
+            << label;
+    // A shorter list: a match beyond its end gives its last record.
+    const std::vector<EntityPhoneType *> two{phones[0], phones[1]};
+    EXPECT_EQ(ImportContactWindowController::phoneTypeWith(QStringLiteral("Mobile"), two), phones[1]);
+    EXPECT_EQ(ImportContactWindowController::phoneTypeWith(QStringLiteral("Mobile"), {}), nullptr);
+    EXPECT_EQ(
+        ImportContactWindowController::emailTypeWith(QStringLiteral("iCloud"), EntityEmailType::allTypes()),
+        EntityEmailType::allTypes()[2]);
+    EXPECT_EQ(
+        ImportContactWindowController::urlsTypeWith(QStringLiteral("LinkedIn"), EntityURLType::allTypes()),
+        EntityURLType::allTypes()[4]);
+}
+
+TEST_F(ImportContactsTest, DoneImportsEveryFieldInOneSave)
+{
+    auto *acme = store()->create<EntityCompany>();
+    acme->setTitle(QStringLiteral("Acme"));
+    DBWorker::saveContext();
+    const QByteArray red = png(Qt::red), blue = png(Qt::blue);
+    write(QStringLiteral("jane.vcf"),
+          card(QStringLiteral("Doe"), QStringLiteral("Jane"),
+               "ORG:Acme\r\nTEL;TYPE=HOME,FAX:  +1 555 0100  \r\nTEL;TYPE=CELL:   \r\n"
+               "EMAIL;TYPE=WORK: jane@acme.example "
+               "\r\nitem1.URL:https://jane.example\r\nitem1.X-ABLabel:LinkedIn\r\n"
+               "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\nADR;TYPE=WORK:;;;;;;\r\n"
+               "BDAY:--0229\r\nPHOTO;ENCODING=b;TYPE=PNG:" +
+                   red.toBase64() + "\r\n"));
+    write(QStringLiteral("john.vcf"),
+          card(QStringLiteral("Roe"), QStringLiteral("John"),
+               "ORG:New Corp\r\nPHOTO;ENCODING=b;TYPE=PNG:" + blue.toBase64() + "\r\n"));
+    // The same names twice make one contact.
+    write(QStringLiteral("twice.vcf"), card(QStringLiteral("Twin"), QStringLiteral("Tom")) +
+                                           card(QStringLiteral("Twin"), QStringLiteral("Tom")));
+
+    int posts = 0;
+    QObject owner;
+    NotificationCenter::defaultCenter().observe(QStringLiteral("CoreDataAddNewContact"), &owner,
+                                                [&](const Notification &) { ++posts; });
+    auto *w = new ImportContactWindowController(root);
+    w->show();
+    w->clickButtonMarkAll();
+    EXPECT_EQ(w->model()->marked().size(), 4);
+    done(w);
+    EXPECT_EQ(posts, 1);
+
+    EntityContacts *jane = contact(QStringLiteral("Jane"));
+    ASSERT_NE(jane, nullptr);
+    EXPECT_EQ(jane->company(), acme);
+    ASSERT_EQ(jane->phone().size(), 1u);
+    EXPECT_EQ(jane->phone()[0]->number(), QStringLiteral("+1 555 0100"));
+    EXPECT_EQ(jane->phone()[0]->type(), EntityPhoneType::allTypes()[5]);
+    ASSERT_EQ(jane->email().size(), 1u);
+    EXPECT_EQ(jane->email()[0]->mail(), QStringLiteral(" jane@acme.example "));
+    EXPECT_EQ(jane->email()[0]->type(), EntityEmailType::allTypes()[1]);
+    ASSERT_EQ(jane->address().size(), 1u);
+    EXPECT_EQ(jane->address()[0]->street1(), QStringLiteral("1 Main St"));
+    EXPECT_EQ(jane->address()[0]->zip(), QStringLiteral("62701"));
+    EXPECT_EQ(jane->address()[0]->addressType(), EntityAddressType::allTypes()[0]);
+    ASSERT_EQ(jane->url().size(), 1u);
+    EXPECT_EQ(jane->url()[0]->type(), EntityURLType::allTypes()[4]);
+    EXPECT_EQ(jane->birthday().date(), QDate(2000, 2, 29));
+
+    EntityContacts *john = contact(QStringLiteral("John"));
+    ASSERT_NE(john, nullptr);
+    ASSERT_NE(john->company(), nullptr);
+    EXPECT_EQ(john->company()->title(), QStringLiteral("New Corp"));
+    EXPECT_NE(john->company(), acme);
+    // Two photos in one millisecond (the clock is fixed): two files.
+    EXPECT_FALSE(jane->photoName().isEmpty());
+    EXPECT_FALSE(john->photoName().isEmpty());
+    EXPECT_NE(jane->photoName(), john->photoName());
+    QFile janeFile(IcloudManager::imageUrl() + QLatin1Char('/') + jane->photoName());
+    ASSERT_TRUE(janeFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(janeFile.readAll(), red);
+
+    int toms = 0;
+    for (EntityContacts *c : contacts())
+        toms += c->firstName() == QLatin1String("Tom");
+    EXPECT_EQ(toms, 1);
+    // Every entry is present the next time (both Tom cards too).
+    ImportContactWindowController again(root);
+    EXPECT_EQ(again.model()->present().size(), 4);
+}
+
+TEST_F(ImportContactsTest, APhotoLikeAStoredFileReusesItsName)
+{
+    const QByteArray red = png(Qt::red);
+    const auto existing = IcloudManager::saveImageWithData(red, QStringLiteral("kept.png"));
+    ASSERT_TRUE(existing);
+    write(QStringLiteral("a.vcf"), card(QStringLiteral("Doe"), QStringLiteral("Jane"),
+                                        "PHOTO;ENCODING=b;TYPE=PNG:" + red.toBase64() + "\r\n") +
+                                       card(QStringLiteral("Roe"), QStringLiteral("Rob")));
+    auto *w = new ImportContactWindowController(root);
+    w->clickButtonMarkAll();
+    done(w);
+    ASSERT_NE(contact(QStringLiteral("Jane")), nullptr);
+    EXPECT_EQ(contact(QStringLiteral("Jane"))->photoName(), *existing);
+    ASSERT_NE(contact(QStringLiteral("Rob")), nullptr);
+    EXPECT_TRUE(contact(QStringLiteral("Rob"))->photoName().isEmpty());
+}

@@ -1,0 +1,170 @@
+#include "platform/contacts/VCardReader.h"
+#include "platform/contacts/ContactStore.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+QByteArray pngBytes()
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+SystemContact only(const QByteArray &text)
+{
+    const auto result = VCardReader::read(text, QStringLiteral("file.vcf"));
+    EXPECT_EQ(result.contacts.size(), 1);
+    return result.contacts.value(0);
+}
+} // namespace
+
+TEST(VCardReader, Version21QuotedPrintableWithCharsetAndBareTypes)
+{
+    const SystemContact c = only(
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=F6rg\r\n"
+        "TEL;HOME;FAX:+49 30 1234\r\nTEL;CELL;VOICE: 0170 555 \r\n"
+        "ADR;WORK;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=C3=9Fe 1=\r\n;Berlin;;10115;Germany\r\n"
+        "END:VCARD\r\n");
+    EXPECT_EQ(c.familyName, QStringLiteral("Müller"));
+    EXPECT_EQ(c.givenName, QStringLiteral("Jörg"));
+    EXPECT_EQ(c.phoneNumbers,
+              (QList<LabeledValue>{{QStringLiteral("HomeFAX"), QStringLiteral("+49 30 1234")},
+                                   {QStringLiteral("Mobile"), QStringLiteral(" 0170 555 ")}}));
+    ASSERT_EQ(c.postalAddresses.size(), 1);
+    EXPECT_EQ(c.postalAddresses[0], (PostalAddress{QStringLiteral("Work"), QStringLiteral("Hauptstraße 1"),
+                                                   QStringLiteral("Berlin"), QString(),
+                                                   QStringLiteral("10115"), QStringLiteral("Germany")}));
+    EXPECT_EQ(c.identifier, QStringLiteral("file.vcf#0"));
+}
+
+TEST(VCardReader, Version30FoldedWithItemGroupsLabelsAndEscapes)
+{
+    const SystemContact c = only("BEGIN:VCARD\nVERSION:3.0\nUID:abc-1\nN:Doe;Jane;;;\nFN:Jane Doe\n"
+                                 "ORG:Acme\\, Inc.;Sales\nTITLE:Head\\nof sales\\; east\n"
+                                 "item1.TEL;type=pref:+1 555\n 0100\n"
+                                 "item1.X-ABLabel:_$!<HomeFAX>!$_\n"
+                                 "item2.URL:https://jane.example\nitem2.X-ABLabel:Blog\n"
+                                 "EMAIL;TYPE=INTERNET,WORK:jane@acme.example\n"
+                                 "EMAIL;TYPE=INTERNET:other@example.org\n"
+                                 "PHOTO;VALUE=uri:https://example.org/jane.png\n"
+                                 "END:VCARD\n");
+    EXPECT_EQ(c.identifier, QStringLiteral("abc-1"));
+    EXPECT_EQ(c.givenName, QStringLiteral("Jane"));
+    EXPECT_EQ(c.organizationName, QStringLiteral("Acme, Inc."));
+    EXPECT_EQ(c.jobTitle, QStringLiteral("Head\nof sales; east"));
+    EXPECT_EQ(c.phoneNumbers,
+              (QList<LabeledValue>{{QStringLiteral("_$!<HomeFAX>!$_"), QStringLiteral("+1 5550100")}}));
+    EXPECT_EQ(c.urlAddresses,
+              (QList<LabeledValue>{{QStringLiteral("Blog"), QStringLiteral("https://jane.example")}}));
+    EXPECT_EQ(c.emailAddresses,
+              (QList<LabeledValue>{{QStringLiteral("Work"), QStringLiteral("jane@acme.example")},
+                                   {QStringLiteral("Other"), QStringLiteral("other@example.org")}}));
+    // A photo by URI is never fetched.
+    EXPECT_TRUE(c.imageData.isEmpty());
+}
+
+TEST(VCardReader, Version40DataPhotoAndGroupsOfBothForms)
+{
+    const QByteArray png = pngBytes();
+    const auto result = VCardReader::read(
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:4f1\r\nN:Roe;Rick;;;\r\nPHOTO:data:image/png;base64," +
+        png.toBase64() +
+        "\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Friends\r\nMEMBER:urn:uuid:4f1\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nX-ADDRESSBOOKSERVER-KIND:group\r\nFN:Team\r\n"
+        "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:4f1\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:9z\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Bad;Photo;;;\r\nPHOTO:data:image/png;base64,bm90IGFuIGltYWdl\r\n"
+        "END:VCARD\r\n");
+    ASSERT_EQ(result.contacts.size(), 2);
+    EXPECT_EQ(result.contacts[0].identifier, QStringLiteral("4f1"));
+    EXPECT_EQ(result.contacts[0].imageData, png);
+    // Bytes that do not decode as an image are no photo.
+    EXPECT_TRUE(result.contacts[1].imageData.isEmpty());
+    ASSERT_EQ(result.groups.size(), 2);
+    EXPECT_EQ(result.groups[0].memberIdentifiers, QStringList{QStringLiteral("4f1")});
+    EXPECT_EQ(result.groups[1].memberIdentifiers, (QStringList{QStringLiteral("4f1"), QStringLiteral("9z")}));
+}
+
+TEST(VCardReader, ACardWithoutNameAndCutShortText)
+{
+    const SystemContact c = only("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Acme\r\nORG:Acme\r\nEND:VCARD\r\n");
+    EXPECT_TRUE(c.givenName.isEmpty());
+    EXPECT_TRUE(c.familyName.isEmpty());
+    EXPECT_EQ(c.organizationName, QStringLiteral("Acme"));
+    // Cut short: what was read is kept.
+    const auto cut = VCardReader::read("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cut;Sho");
+    ASSERT_EQ(cut.contacts.size(), 1);
+    EXPECT_EQ(cut.contacts[0].familyName, QStringLiteral("Cut"));
+    EXPECT_TRUE(VCardReader::read(QByteArray()).contacts.isEmpty());
+}
+
+TEST(VCardReader, BirthdayForms)
+{
+    const std::pair<const char *, QDate> rows[] = {
+        {"1980-02-29", QDate(1980, 2, 29)},
+        {"19800229", QDate(1980, 2, 29)},
+        {"--0229", QDate(2000, 2, 29)},
+        {"--02-29", QDate(2000, 2, 29)},
+        {"1980-02-29T10:00:00Z", QDate(1980, 2, 29)},
+        {"someday", QDate()},
+        {"1981-02-29", QDate()},
+    };
+    for (const auto &[text, date] : rows)
+        EXPECT_EQ(VCardReader::dateOfBirthday(QString::fromLatin1(text)), date) << text;
+}
+
+TEST(VCardReader, LabelsFromTypes)
+{
+    const std::pair<QStringList, const char *> rows[] = {
+        {{"CELL", "VOICE"}, "Mobile"}, {{"MAIN"}, "Main"},
+        {{"HOME", "FAX"}, "HomeFAX"},  {{"fax", "work"}, "WorkFAX"},
+        {{"PAGER"}, "Pager"},          {{"HOME"}, "Home"},
+        {{"WORK", "pref"}, "Work"},    {{"IPHONE"}, "iPhone"},
+        {{"x-custom"}, "Other"},       {{}, "Other"},
+    };
+    for (const auto &[types, label] : rows)
+        EXPECT_EQ(VCardReader::labelOfTypes(types), QString::fromLatin1(label))
+            << types.join(',').toStdString();
+}
+
+TEST(ContactStore, ContainersUnifiedByUidBigFilesSkipped)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/contacts");
+    QDir().mkpath(root + QStringLiteral("/work"));
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(root + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QByteArray ann = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nN:Lee;Ann;;;\r\nEND:VCARD\r\n";
+    write(QStringLiteral("ann.vcf"), ann);
+    write(QStringLiteral("work/ann-again.vcf"), ann);
+    write(QStringLiteral("work/two.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:A;One;;;\r\nEND:VCARD\r\n"
+                                          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:B;Two;;;\r\nEND:VCARD\r\n");
+    write(QStringLiteral("work/group.vcf"),
+          "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:G\r\nMEMBER:urn:uuid:ann\r\nEND:VCARD\r\n");
+    write(QStringLiteral("big.vcf"), "BEGIN:VCARD\r\nN:Big;File;;;\r\nNOTE:" +
+                                         QByteArray(ContactStore::MaxFileSize, 'x') + "\r\nEND:VCARD\r\n");
+    const ContactStore store(root);
+    QStringList names;
+    for (const SystemContact &c : store.contacts())
+        names << c.givenName;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("One"), QStringLiteral("Two")}));
+    EXPECT_EQ(store.groups().size(), 1);
+    // No folder: no access, no contacts.
+    EXPECT_TRUE(ContactStore(dir.path() + QStringLiteral("/none")).contacts().isEmpty());
+}
