@@ -1,21 +1,73 @@
 #include "notes_search/SearchIndex.h"
 
+#include "notes_search/SearchCache.h"
+#include "platform/Localization.h"
 #include "platform/objectstore/ObjectStore.h"
+#include "store/EntityAddress.h"
+#include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
+#include "store/EntityContactCategory.h"
 #include "store/EntityContacts.h"
+#include "store/EntityEmail.h"
+#include "store/EntityLocation.h"
 #include "store/EntityNote.h"
+#include "store/EntityPhone.h"
 #include "store/EntityProject.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
-#include "store/StoreHooks.h"
-
-#include <QStringList>
+#include "store/EntityURL.h"
 
 namespace
 {
-bool indexed(const Record *r)
+
+// Writes the rows of one record: every non-empty value, in the order given.
+class Rows
 {
-    switch (r->entityIndex()) {
+public:
+    explicit Rows(Record *record) : m_store(record->store()), m_id(record->identifier()) {}
+
+    Rows &operator<<(const QString &value)
+    {
+        if (!value.isEmpty())
+            SearchIndex::insertEntitySearchIndexString(value, m_id, m_store);
+        return *this;
+    }
+    template <class T> void titleOf(const T *linked)
+    {
+        if (linked)
+            *this << linked->title();
+    }
+    void nameOf(const EntityContacts *contact)
+    {
+        if (contact)
+            *this << contact->fullName();
+    }
+    // Phones, e-mails, web addresses and postal addresses: a contact's and a
+    // company's cards list the same items. Never an address's street2.
+    template <class Card> void cardItems(const Card *card)
+    {
+        for (EntityPhone *p : card->phone())
+            *this << p->number();
+        for (EntityEmail *e : card->email())
+            *this << e->mail();
+        for (EntityURL *u : card->url())
+            *this << u->url();
+        for (EntityAddress *a : card->address())
+            *this << a->city() << a->country() << a->state() << a->street1() << a->zip();
+    }
+
+private:
+    ObjectStore *m_store;
+    QString m_id;
+};
+
+} // namespace
+
+bool SearchIndex::isIndexed(const Record *record)
+{
+    if (!record)
+        return false;
+    switch (record->entityIndex()) {
     case EntityNote::EntityIndex:
     case EntityProject::EntityIndex:
     case EntityCompany::EntityIndex:
@@ -27,58 +79,117 @@ bool indexed(const Record *r)
     }
 }
 
-QString wordsOf(const Record *r)
-{
-    QStringList parts;
-    switch (r->entityIndex()) {
-    case EntityNote::EntityIndex: {
-        const auto *n = static_cast<const EntityNote *>(r);
-        parts << n->title() << n->detail();
-        break;
-    }
-    case EntityProject::EntityIndex: {
-        const auto *p = static_cast<const EntityProject *>(r);
-        parts << p->title() << p->details();
-        break;
-    }
-    case EntityCompany::EntityIndex: {
-        const auto *c = static_cast<const EntityCompany *>(r);
-        parts << c->title() << c->details();
-        break;
-    }
-    case EntityTask::EntityIndex: {
-        const auto *t = static_cast<const EntityTask *>(r);
-        parts << t->title() << t->details();
-        break;
-    }
-    case EntityContacts::EntityIndex: {
-        const auto *c = static_cast<const EntityContacts *>(r);
-        parts << c->firstName() << c->lastName();
-        break;
-    }
-    }
-    parts.removeAll(QString());
-    return parts.join(QLatin1Char(' '));
-}
-} // namespace
-
 void SearchIndex::addIndexWithObject(Record *record)
 {
-    if (!record || record->isDeleted() || !record->store() || !indexed(record))
+    if (!record || record->isDeleted() || !record->store() || !isIndexed(record))
         return;
-    auto *row = record->store()->create<EntitySearchIndex>();
-    if (!row)
-        return;
-    row->setString(wordsOf(record));
-    row->setObjectId(record->identifier());
+    switch (record->entityIndex()) {
+    case EntityNote::EntityIndex:
+        insertWithNote(static_cast<EntityNote *>(record));
+        break;
+    case EntityProject::EntityIndex:
+        insertWithProject(static_cast<EntityProject *>(record));
+        break;
+    case EntityCompany::EntityIndex:
+        insertWithCompany(static_cast<EntityCompany *>(record));
+        break;
+    case EntityTask::EntityIndex:
+        insertWithTask(static_cast<EntityTask *>(record));
+        break;
+    case EntityContacts::EntityIndex:
+        insertWithContacts(static_cast<EntityContacts *>(record));
+        break;
+    }
+    SearchCache::rowsChanged(record);
 }
 
 void SearchIndex::deleteIndexWithObjects(Record *record)
 {
-    if (!record || !record->store() || !indexed(record))
+    if (!record || !record->store() || !isIndexed(record))
         return;
     ObjectStore *s = record->store();
     for (Record *row :
          s->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, record->identifier()))
         s->deleteRecord(row);
+    SearchCache::rowsChanged(record);
+}
+
+void SearchIndex::insertEntitySearchIndexString(const QString &string, const QString &objectId,
+                                                ObjectStore *store)
+{
+    if (!store)
+        return;
+    if (auto *row = store->create<EntitySearchIndex>()) {
+        row->setString(string);
+        row->setObjectId(objectId);
+    }
+}
+
+void SearchIndex::insertWithTask(EntityTask *task)
+{
+    if (!task || !task->store())
+        return;
+    Rows rows(task);
+    rows << task->details() << task->title();
+    // The category as the interface shows it; the project below keeps its
+    // category's stored title.
+    if (const EntityCategory *c = task->category(); c && !c->title().isEmpty())
+        rows << Localization::localized(c->title());
+    rows.titleOf(task->project());
+    rows.nameOf(task->delegateToUser());
+    rows.titleOf(task->company());
+    rows.titleOf(task->location());
+}
+
+void SearchIndex::insertWithProject(EntityProject *project)
+{
+    if (!project || !project->store())
+        return;
+    Rows rows(project);
+    rows << project->details() << project->title();
+    rows.titleOf(project->category());
+    for (EntityTask *t : project->task())
+        rows << t->title();
+    for (EntityContacts *c : project->delegateToUser())
+        rows.nameOf(c);
+}
+
+void SearchIndex::insertWithContacts(EntityContacts *contact)
+{
+    if (!contact || !contact->store())
+        return;
+    Rows rows(contact);
+    rows << contact->fullName();
+    for (EntityTask *t : contact->task())
+        rows << t->title();
+    rows.titleOf(contact->company());
+    for (EntityProject *p : contact->project())
+        rows << p->title();
+    rows.titleOf(contact->contactCategory());
+    for (EntityNote *n : contact->note())
+        rows << n->title() << n->detail();
+    rows.cardItems(contact);
+}
+
+void SearchIndex::insertWithCompany(EntityCompany *company)
+{
+    if (!company || !company->store())
+        return;
+    // A company's details are not searched.
+    Rows rows(company);
+    rows << company->title();
+    for (EntityTask *t : company->task())
+        rows << t->title();
+    for (EntityContacts *c : company->contact())
+        rows.nameOf(c);
+    rows.cardItems(company);
+}
+
+void SearchIndex::insertWithNote(EntityNote *note)
+{
+    if (!note || !note->store())
+        return;
+    Rows rows(note);
+    rows << note->detail() << note->title();
+    rows.nameOf(note->contact());
 }

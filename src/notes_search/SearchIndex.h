@@ -1,15 +1,40 @@
 #pragma once
 
+#include <QString>
+
+class EntityCompany;
+class EntityContacts;
+class EntityNote;
+class EntityProject;
+class EntityTask;
+class ObjectStore;
 class Record;
 
-// The global search index: one EntitySearchIndex row per indexed record
-// (notes, projects, companies, tasks, contacts) holding its searchable words
-// and its identifier. Rows go into the record's own store; nothing is saved.
+// The writer of the global search index: one EntitySearchIndex row per
+// non-empty text that a task, project, contact, company or note shows or
+// links to, each naming its record's identifier. Rows go into the record's
+// own store; nothing is saved here. Class operations only, no state (the
+// in-memory search texts hear of every change, see SearchCache).
 class SearchIndex
 {
 public:
-    // Inserts the record's search row; other kinds are ignored.
+    // Writes the record's rows by its kind; other kinds are ignored. Rows the
+    // record already has stay.
     static void addIndexWithObject(Record *record);
-    // Deletes every search row naming the record; other kinds are ignored.
+    // Deletes every row naming the record; other kinds are ignored.
     static void deleteIndexWithObjects(Record *record);
+
+    // One new row with this text and identifier in the store.
+    static void insertEntitySearchIndexString(const QString &string, const QString &objectId,
+                                              ObjectStore *store);
+
+    // Each kind's rows, in the order they are written.
+    static void insertWithTask(EntityTask *task);
+    static void insertWithProject(EntityProject *project);
+    static void insertWithContacts(EntityContacts *contact);
+    static void insertWithCompany(EntityCompany *company);
+    static void insertWithNote(EntityNote *note);
+
+    // Whether records of this kind have rows.
+    static bool isIndexed(const Record *record);
 };

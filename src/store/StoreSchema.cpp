@@ -1,5 +1,6 @@
 #include "store/StoreSchema.h"
 
+#include "platform/objectstore/ObjectStore.h"
 #include "store/EntityAddress.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCategory.h"
@@ -19,6 +20,7 @@
 #include "store/EntityTask.h"
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
+#include "store/StoreHooks.h"
 
 #include <cassert>
 #include <stdexcept>
@@ -259,9 +261,27 @@ std::shared_ptr<const Schema> build()
         StoreEntity::Company, "contactGroup", true, EntityCompany::Rel::contactGroup);
     rel(s, StoreEntity::ContactGroup, "categories", true, EntityContactGroup::Rel::categories,
         StoreEntity::ContactCategory, "contactGroup", true, EntityContactCategory::Rel::contactGroup);
+
+    // Version 2: the search rows hold one value each (version 1 joined a
+    // record's texts into one row). Every indexed record's rows are written
+    // afresh.
+    s.addDataStep(2, &StoreSchema::rebuildSearchRows);
     return schema;
 }
 } // namespace
+
+void StoreSchema::rebuildSearchRows(ObjectStore &store)
+{
+    // The index writer is above the store; the app sets it before any store opens.
+    if (!StoreHooks::addSearchIndex)
+        return;
+    for (Record *row : std::vector<Record *>(store.records(StoreEntity::SearchIndex)))
+        store.deleteRecord(row);
+    for (int kind : {StoreEntity::Task, StoreEntity::Project, StoreEntity::Contacts, StoreEntity::Company,
+                     StoreEntity::Note})
+        for (Record *r : std::vector<Record *>(store.records(kind)))
+            StoreHooks::addSearchIndex(r);
+}
 
 std::shared_ptr<const Schema> StoreSchema::schema()
 {

@@ -1,10 +1,12 @@
 #include "ShellFixture.h"
 #include "support/TestEnvironment.h"
 
+#include "notes_search/SearchIndex.h"
 #include "shell/sample/SampleStore.h"
 #include "store/EntityContactGroup.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
+#include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/IcloudManager.h"
 
@@ -259,12 +261,35 @@ TEST_F(SampleStoreTest, TheSampleHoldsEveryKindTheScreensShow)
     EXPECT_GT(store()->records(StoreEntity::Company).size(), 0u);
     EXPECT_GT(store()->records(StoreEntity::Note).size(), 0u);
     EXPECT_GT(store()->records(StoreEntity::Location).size(), 0u);
-    // The seeds are there, and every indexed record has its search row.
+    // The seeds are there, and every indexed record has the search rows the
+    // index writes for it now.
     EXPECT_EQ(store()->records(StoreEntity::Category).size(), 5u);
-    EXPECT_EQ(store()->records(StoreEntity::SearchIndex).size(),
-              store()->records(StoreEntity::Task).size() + store()->records(StoreEntity::Project).size() +
-                  store()->records(StoreEntity::Contacts).size() +
-                  store()->records(StoreEntity::Company).size() + store()->records(StoreEntity::Note).size());
+    // A to-many set's members come in the set's order, which a reload may
+    // change: the rows are compared as a collection.
+    const auto rowsOf = [](const Record *r) {
+        QStringList out;
+        for (Record *row : r->store()->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
+                                            r->identifier()))
+            out << static_cast<EntitySearchIndex *>(row)->string();
+        out.sort();
+        return out.join(QStringLiteral(" | ")).toStdString();
+    };
+    const size_t rows = store()->records(StoreEntity::SearchIndex).size();
+    size_t indexed = 0;
+    for (int kind : {StoreEntity::Task, StoreEntity::Project, StoreEntity::Contacts, StoreEntity::Company,
+                     StoreEntity::Note})
+        for (Record *r : std::vector<Record *>(store()->records(kind))) {
+            const std::string stored = rowsOf(r);
+            EXPECT_FALSE(stored.empty()) << r->identifier().toStdString();
+            SearchIndex::deleteIndexWithObjects(r);
+            SearchIndex::addIndexWithObject(r);
+            EXPECT_EQ(rowsOf(r), stored) << r->identifier().toStdString();
+            indexed +=
+                r->store()
+                    ->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, r->identifier())
+                    .size();
+        }
+    EXPECT_EQ(rows, indexed) << "no row of another record";
 }
 
 TEST_F(SampleStoreTest, EveryPhotoNamedByTheSampleIsBundled)

@@ -413,13 +413,53 @@ StoreError ObjectStore::openFile()
     // rows): with SQLite's 2 MB default a large save spills pages to the
     // file before it commits.
     exec("PRAGMA cache_size=-16384");
-    StoreError err = createOrUpgradeSchema(fresh ? 0 : version);
+    const int fileVersion = fresh ? 0 : version;
+    const auto &steps = m_schema->dataSteps();
+    const bool dataSteps = fileVersion > 0 && std::any_of(steps.begin(), steps.end(), [&](const auto &step) {
+                               return step.first > fileVersion;
+                           });
+    // With data steps the file keeps its version until they are written.
+    StoreError err = createOrUpgradeSchema(fileVersion, dataSteps);
     if (err.failed())
         return writeFailure(err);
-    return load();
+    err = load();
+    if (err.failed() || !dataSteps)
+        return err;
+    return runDataSteps(fileVersion);
 }
 
-StoreError ObjectStore::createOrUpgradeSchema(int fileVersion)
+StoreError ObjectStore::runDataSteps(int fileVersion)
+{
+    // An upgrade is not the user's to undo.
+    StoreUndoLog *log = StoreUndoLog::of(this);
+    if (log)
+        log->disableRegistration();
+    for (const auto &[version, step] : m_schema->dataSteps())
+        if (version > fileVersion && step)
+            step(*this);
+    if (log) {
+        log->enableRegistration();
+        log->removeAllActions();
+    }
+    m_pendingVersion = m_schema->version();
+    QString why;
+    bool written = false;
+    if (hasChanges()) {
+        const StoreError err = save();
+        written = err.ok();
+        why = err.message;
+    } else {
+        written = exec(("PRAGMA user_version = " + QByteArray::number(m_pendingVersion)).constData(), &why);
+    }
+    m_pendingVersion = 0;
+    if (!written)
+        return {StoreError::CannotOpen, QStringLiteral("The store “%1” could not be upgraded: %2")
+                                            .arg(QDir::toNativeSeparators(m_path), why)};
+    m_fileVersion = m_schema->version();
+    return {};
+}
+
+StoreError ObjectStore::createOrUpgradeSchema(int fileVersion, bool keepFileVersion)
 {
     const QString shown = QDir::toNativeSeparators(m_path);
     if (fileVersion == m_schema->version()) {
@@ -491,7 +531,8 @@ StoreError ObjectStore::createOrUpgradeSchema(int fileVersion)
                    QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "')";
         sql << "PRAGMA application_id = " + QByteArray::number(kApplicationId);
     }
-    sql << "PRAGMA user_version = " + QByteArray::number(m_schema->version());
+    const int written = keepFileVersion ? fileVersion : m_schema->version();
+    sql << "PRAGMA user_version = " + QByteArray::number(written);
     for (const auto &s : std::as_const(sql)) {
         if (!exec(s.constData(), &why)) {
             exec("ROLLBACK");
@@ -504,7 +545,7 @@ StoreError ObjectStore::createOrUpgradeSchema(int fileVersion)
         return {StoreError::CannotOpen,
                 QStringLiteral("The store “%1” could not be prepared: %2").arg(shown, why)};
     }
-    m_fileVersion = m_schema->version();
+    m_fileVersion = written;
     return {};
 }
 
@@ -683,6 +724,7 @@ StoreError ObjectStore::load()
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
     bumpChangeCount();
+    m_loadId = m_changeCount;
     return {};
 }
 
@@ -1167,6 +1209,11 @@ bool ObjectStore::writeChanges(QString *error)
         if (!st || sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
             !run(st))
             return failed();
+    }
+    if (m_pendingVersion &&
+        !exec(("PRAGMA user_version = " + QByteArray::number(m_pendingVersion)).constData(), error)) {
+        exec("ROLLBACK");
+        return false;
     }
     if (!exec("COMMIT", error)) {
         noteCause();

@@ -122,6 +122,10 @@ public:
     // link set, a load) and is never repeated by any store of the process, so
     // a cache keyed by (store, changeCount()) cannot outlive what it holds.
     quint64 changeCount() const { return m_changeCount; }
+    // Differs after every load of the graph (open, reopen after the file was
+    // replaced) and is never repeated by any store of the process: what is
+    // kept about the records of one load is void once it differs.
+    quint64 loadId() const { return m_loadId; }
 
     // --- kept maxima
     // The highest value of an integer attribute over the live records of a
@@ -148,8 +152,9 @@ private:
     struct IndexKey;
 
     StoreError openFile();
-    StoreError createOrUpgradeSchema(int fileVersion);
+    StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
     StoreError load();
+    StoreError runDataSteps(int fileVersion);
     void retireGraph();
     void makeColumns();
     void noteChanged(Record *r, int property);
@@ -172,6 +177,8 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<Statements> m_statements;
     int m_fileVersion = 0;
+    int m_pendingVersion = 0; // written with the next save (a data step's)
+    quint64 m_loadId = 0;
     qint64 m_nextPk = 1;
     qint64 m_savedNextPk = 1;
 

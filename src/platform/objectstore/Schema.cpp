@@ -87,3 +87,8 @@ int Schema::entityIndex(const QString &name) const
             return e.index;
     return -1;
 }
+
+void Schema::addDataStep(int version, DataStep step)
+{
+    m_dataSteps.emplace_back(version, std::move(step));
+}

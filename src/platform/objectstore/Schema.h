@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+class ObjectStore;
 class Record;
 
 // The kinds of stored attribute. Dates are absolute instants (kept as UTC
@@ -74,6 +75,14 @@ public:
     int addRelationship(int entity, const QString &name, bool toMany, int target, const QString &inverseName,
                         bool inverseToMany);
 
+    // A step that brings the records of an older file up to `version`. It
+    // runs on the loaded graph when a file of an earlier version opens; its
+    // changes and the new version are written in one transaction, after the
+    // file was copied aside. Steps run in the order they were added.
+    using DataStep = std::function<void(ObjectStore &)>;
+    void addDataStep(int version, DataStep step);
+    const std::vector<std::pair<int, DataStep>> &dataSteps() const { return m_dataSteps; }
+
     int entityCount() const { return int(m_entities.size()); }
     const EntityDescription &entity(int index) const { return m_entities[size_t(index)]; }
     int entityIndex(const QString &name) const; // -1 when unknown
@@ -81,4 +90,5 @@ public:
 private:
     int m_version;
     std::vector<EntityDescription> m_entities;
+    std::vector<std::pair<int, DataStep>> m_dataSteps;
 };

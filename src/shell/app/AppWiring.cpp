@@ -7,6 +7,7 @@
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "notes_search/SearchIndex.h"
+#include "notes_search/popover/SearchViewController.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"
@@ -160,12 +161,16 @@ void AppWiring::installScreens()
         return task ? new TaskDetailViewController(task) : nullptr;
     };
 
+    // The results popover of the main window's search field.
+    SearchResults::factory = [] {
+        return std::unique_ptr<SearchResults>(std::make_unique<SearchViewController>());
+    };
+
     // Screens not built yet open nothing: the project, contact and company
-    // panels, the search results, the preferences and the go-to-date sheet.
+    // panels.
     PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
     PanelFactories::contactPanel = [](EntityContacts *) -> DetailPanel * { return nullptr; };
     PanelFactories::companyPanel = [](EntityCompany *) -> DetailPanel * { return nullptr; };
-    SearchResults::factory = [] { return std::unique_ptr<SearchResults>(); };
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
         return new QMSetiingsWindowController([] {
             // The pane's closing sync, on the store in use; saved like the activation's.

@@ -54,6 +54,8 @@
 //                          the task services (state "notifications": the scheduled local ones)
 //   delete-task:TITLE      delete the task through the task services and save
 //   find:TEXT              the global search's rows for TEXT (state "found": the records' titles)
+//   result:TITLE           double-click the search popover's row showing TITLE (a record or a
+//                          header; state "popover": shown, height and rows of the results)
 //   attach:TITLE           open the attach-existing-tasks window for the project or contact of this title
 //   attach-row:TITLE       click the attach window's first task row whose title begins with TITLE
 //   location-field         a stand-in window with a location field (labelLocation_Content); the
@@ -85,6 +87,7 @@
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 #include "LocationProbe.h"
+#include "SearchProbe.h"
 #include "TaskTableProbe.h"
 
 #include "model/QMContactGroup.h"
@@ -136,6 +139,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -351,7 +356,18 @@ bool Probe::step(const QString &s)
                               : static_cast<QWidget *>(w);
         if (what == QLatin1String("welcome"))
             target = delegate->window();
-        if (!target || !target->grab().save(file))
+        if (!target)
+            return false;
+        QPixmap shot = target->grab();
+        if (target == w) {
+            // Floating windows of the main window (the search results) as
+            // the screen would show them over it.
+            QPainter painter(&shot);
+            for (QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (child->isWindow() && child->isVisible())
+                    painter.drawPixmap(w->mapFromGlobal(child->mapToGlobal(QPoint(0, 0))), child->grab());
+        }
+        if (!shot.save(file))
             return false;
     } else if (verb == QLatin1String("wait")) {
         settle(arg.toInt());
@@ -549,6 +565,8 @@ bool Probe::step(const QString &s)
         t->setTitle(arg);
         t->setCreationDate(Clock::now());
         return DBWorker::saveContext().ok();
+    } else if (verb == QLatin1String("result")) {
+        return SearchProbe::doubleClickResult(w, arg);
     } else if (verb == QLatin1String("alert-task")) {
         const int eq = arg.indexOf(QLatin1Char('='));
         bool ok = false;
@@ -761,7 +779,9 @@ QJsonObject Probe::state() const
         const QLineEdit *field = w->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
         out.insert(QStringLiteral("search"),
                    QJsonObject{{QStringLiteral("text"), field ? field->text() : QString()},
-                               {QStringLiteral("focused"), field && field->hasFocus()}});
+                               {QStringLiteral("focused"), field && field->hasFocus()},
+                               {QStringLiteral("cursor"), field ? field->cursorPosition() : -1}});
+        out.insert(QStringLiteral("popover"), SearchProbe::state(w));
     }
     if (delegate && delegate->mainMenu()) {
         // Each item as its menu would show it now.

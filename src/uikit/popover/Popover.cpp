@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 
 Popover::Popover(QWidget *owner)
     : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
@@ -16,6 +17,24 @@ Popover::Popover(QWidget *owner)
 }
 
 Popover::~Popover() = default;
+
+void Popover::setTakesKeyboard(bool takes)
+{
+    if (takes == m_takesKeyboard)
+        return;
+    m_takesKeyboard = takes;
+    const bool visible = isVisible();
+    if (takes)
+        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    else
+        // A tool-tip window is never made active by the window system.
+        setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint |
+                       Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating, !takes);
+    setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
+    if (visible)
+        show();
+}
 
 void Popover::setContentWidget(QWidget *content) { m_frame->setContentWidget(content); }
 QWidget *Popover::contentWidget() const { return m_frame->contentWidget(); }
@@ -76,6 +95,25 @@ void Popover::present(const QRect &anchorGlobal, QWidget *view, std::optional<Po
     m_shown = true;
     if (!wasShown)
         emit willShow();
+    if (!m_takesKeyboard) {
+        // Kept above the anchor's window, never made active.
+        QWidget *window = view->window();
+        if (window != this && parentWidget() != window) {
+            const QPoint at = pos();
+            setParent(window, windowFlags());
+            move(at);
+        }
+        if (m_watchedWindow != window) {
+            if (m_watchedWindow)
+                m_watchedWindow->removeEventFilter(this);
+            m_watchedWindow = window;
+            window->installEventFilter(this);
+        }
+        qApp->installEventFilter(this);
+        // A tool-tip window stays on top by itself.
+        show();
+        return;
+    }
     show();
     raise();
     activateWindow();
@@ -83,6 +121,43 @@ void Popover::present(const QRect &anchorGlobal, QWidget *view, std::optional<Po
         if (QWidget *focus = content->focusWidget())
             focus->setFocus(Qt::PopupFocusReason);
     }
+}
+
+bool Popover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_shown || m_takesKeyboard)
+        return QWidget::eventFilter(watched, event);
+    if (watched == m_watchedWindow) {
+        switch (event->type()) {
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            closePopover();
+            break;
+        case QEvent::WindowDeactivate:
+            // Another window or program took over, unless it was a passing
+            // change of the active window.
+            QTimer::singleShot(0, this, [this] {
+                if (m_shown && m_watchedWindow && !m_watchedWindow->isActiveWindow())
+                    closePopover();
+            });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        // A press anywhere but on the popover or its anchor closes it; the
+        // press still goes where it was aimed.
+        auto *target = qobject_cast<QWidget *>(watched);
+        const bool inside = target && (target->window() == this ||
+                                       (m_anchor && (target == m_anchor || m_anchor->isAncestorOf(target))));
+        if (target && !inside)
+            closePopover();
+    }
+    return false;
 }
 
 void Popover::closePopover()
@@ -136,5 +211,11 @@ void Popover::hideEvent(QHideEvent *event)
     if (!m_shown)
         return;
     m_shown = false;
+    if (!m_takesKeyboard) {
+        qApp->removeEventFilter(this);
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = nullptr;
+    }
     emit didClose();
 }

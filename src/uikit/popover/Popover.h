@@ -45,6 +45,14 @@ public:
 
     PopoverFrame *frame() const { return m_frame; }
 
+    // A popover that never takes the keyboard (the results under a search
+    // field): it shows above its anchor's window without becoming active, so
+    // typing stays in the anchor. It closes on a press outside itself and its
+    // anchor, and when the anchor's window hides, moves, resizes or stops
+    // being active (the semi-transient behaviour). Set before showing.
+    void setTakesKeyboard(bool takes);
+    bool takesKeyboard() const { return m_takesKeyboard; }
+
 signals:
     void willShow();
     void didClose();
@@ -56,6 +64,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void present(const QRect &anchorGlobal, QWidget *view, std::optional<PopoverEdge> preferred, bool arrow);
@@ -64,4 +73,6 @@ private:
     QPointer<QWidget> m_anchor;
     std::optional<PopoverEdge> m_edge;
     bool m_shown = false;
+    bool m_takesKeyboard = true;
+    QPointer<QWidget> m_watchedWindow; // the anchor's window, while shown without the keyboard
 };

@@ -1,0 +1,169 @@
+// Global search at 10k and 100k tasks (with contacts, companies, projects
+// and notes): building the in-memory search texts at open, scripted typing
+// against the query core and the results popover, and the index upkeep of
+// one task save.
+//
+//   bench_search [tasks...]     (default: 10000 100000)
+
+#include "BenchSupport.h"
+#include "SeedStore.h"
+
+#include "notes_search/SearchCache.h"
+#include "notes_search/SearchIndex.h"
+#include "notes_search/SearchQuery.h"
+#include "notes_search/popover/SearchViewController.h"
+#include "platform/objectstore/ObjectStore.h"
+#include "store/DidSaveHandling.h"
+#include "store/EntitySearchIndex.h"
+#include "store/EntityTask.h"
+#include "store/StoreHooks.h"
+#include "store/StoreSchema.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+
+namespace
+{
+
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+// Every prefix of each text, typed one character after the other.
+std::vector<QStringList> scripts()
+{
+    const QString paste = QStringLiteral("report budget review for the quarter ab");
+    std::vector<QStringList> out;
+    for (const QString &word : {QStringLiteral("smith"), QStringLiteral("555"), QStringLiteral("résumé"),
+                                QStringLiteral("report"), QStringLiteral("zzqx")}) {
+        QStringList keys;
+        for (int i = 1; i <= word.size(); ++i)
+            keys << word.left(i);
+        out.push_back(keys);
+    }
+    out.push_back({QStringLiteral("e")});
+    out.push_back({QStringLiteral("é")});
+    out.push_back({QStringLiteral(" ")});
+    out.push_back({paste});
+    return out;
+}
+
+void typing(const char *what, int tasks,
+            const std::function<void(const QStringList &, std::vector<double> *)> &run)
+{
+    std::vector<double> all;
+    double worst = 0;
+    QString worstText;
+    for (const QStringList &keys : scripts()) {
+        for (int rep = 0; rep < 5; ++rep) {
+            std::vector<double> times;
+            run(keys, &times);
+            for (int i = 0; i < int(times.size()); ++i)
+                if (times[size_t(i)] > worst) {
+                    worst = times[size_t(i)];
+                    worstText = keys[i];
+                }
+            all.insert(all.end(), times.begin(), times.end());
+        }
+    }
+    std::printf("%-34s %7d tasks: p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms (\"%s\")\n", what, tasks,
+                percentile(all, 0.5), percentile(all, 0.95), worst, qPrintable(worstText));
+}
+
+void runSize(int tasks, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
+    seed::generate(path, tasks);
+    ObjectStore store(StoreSchema::schema());
+    if (store.open(path).failed())
+        qFatal("cannot open %s", qPrintable(path));
+    DidSaveHandling::attach(&store);
+    std::printf("%d tasks: %zu search rows\n", tasks, store.records(StoreEntity::SearchIndex).size());
+
+    const double build = bench::medianMs(3, [&] {
+        SearchCache::clear();
+        SearchCache::of(&store);
+    });
+    std::printf("%-34s %7d tasks: %8.2f ms (%zu records)\n", "search texts built at open", tasks, build,
+                SearchCache::of(&store)->size());
+
+    typing("query core, per keystroke", tasks, [&](const QStringList &keys, std::vector<double> *times) {
+        SearchQuery query;
+        for (const QString &k : keys) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto groups = query.run(k, &store);
+            times->push_back(since(t0));
+        }
+    });
+    typing("query core, no narrowing", tasks, [&](const QStringList &keys, std::vector<double> *times) {
+        for (const QString &k : keys) {
+            SearchQuery query;
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto groups = query.run(k, &store);
+            times->push_back(since(t0));
+        }
+    });
+
+    // The popover's own work on each keystroke: its table model and row
+    // heights for the results.
+    {
+        SearchViewController popover;
+        SearchQuery query;
+        typing("popover table refill", tasks, [&](const QStringList &keys, std::vector<double> *times) {
+            for (const QString &k : keys) {
+                auto groups = query.run(k, &store);
+                const auto t0 = std::chrono::steady_clock::now();
+                popover.showResults(std::move(groups));
+                times->push_back(since(t0));
+            }
+        });
+    }
+
+    // One task save: its rows rewritten and its search text followed.
+    auto *task = static_cast<EntityTask *>(store.records(StoreEntity::Task)[size_t(tasks / 2)]);
+    int n = 0;
+    const double upkeep = bench::medianMs(21, [&] {
+        task->setTitle(QStringLiteral("renamed task %1").arg(++n));
+        SearchIndex::deleteIndexWithObjects(task);
+        SearchIndex::addIndexWithObject(task);
+    });
+    if (store.save().failed())
+        qFatal("save failed");
+    std::printf("%-34s %7d tasks: %8.3f ms\n", "task save: rows and search text", tasks, upkeep);
+    const double save = bench::medianMs(11, [&] {
+        task->setTitle(QStringLiteral("renamed task %1").arg(++n));
+        if (store.save().failed())
+            qFatal("save failed");
+    });
+    std::printf("%-34s %7d tasks: %8.3f ms\n", "task save with upkeep (2 commits)", tasks, save);
+    SearchCache::clear();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir folder;
+    qputenv("XDG_DATA_HOME", folder.path().toUtf8() + "/data");
+    qputenv("XDG_CONFIG_HOME", folder.path().toUtf8() + "/config");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    // The seed's tasks of a system calendar are hidden: the task filter runs.
+    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Home")}; };
+    for (int tasks : bench::sizes(argc, argv, {10000, 100000}))
+        runSize(tasks, folder.path());
+    return 0;
+}

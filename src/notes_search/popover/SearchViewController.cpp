@@ -1,0 +1,121 @@
+#include "notes_search/popover/SearchViewController.h"
+
+#include "notes_search/CellViewSearch.h"
+#include "notes_search/SearchCache.h"
+#include "notes_search/SearchResultsModel.h"
+#include "platform/NotificationCenter.h"
+#include "store/DBWorker.h"
+#include "store/StoreStacks.h"
+#include "uikit/popover/Popover.h"
+#include "uikit/style/QMColor.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTimer>
+
+SearchViewController::SearchViewController(QObject *parent) : QObject(parent)
+{
+    m_popover = new Popover;
+    m_popover->setObjectName(QStringLiteral("searchPopover"));
+    m_popover->setTakesKeyboard(false);
+    m_popover->setBackgroundColor(QMColor::rgb255(251, 251, 251));
+
+    m_model = new SearchResultsModel(this);
+    m_cell = new CellViewSearch(this);
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("tableViewSearch"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(m_cell);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setShowGrid(false);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    QHeaderView *rows = m_table->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(SearchQuery::RowHeight);
+    // The popover's grey shows through.
+    m_table->viewport()->setAutoFillBackground(false);
+    m_table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    connect(m_table, &QAbstractItemView::doubleClicked, this, [this] { doubleClickTable(); });
+    m_popover->setContentWidget(m_table);
+    m_popover->setContentSize(QSize(220, m_height));
+
+    connect(m_popover, &Popover::willShow, this, [this] { m_showPopover = true; });
+    connect(m_popover, &Popover::didClose, this, [this] { m_showPopover = false; });
+
+    // The search texts of an open store are read now rather than at the
+    // first keystroke.
+    QTimer::singleShot(0, this, [] {
+        ObjectStore *open =
+            StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
+        if (open)
+            SearchCache::of(open);
+    });
+}
+
+SearchViewController::~SearchViewController()
+{
+    delete m_popover.data();
+}
+
+void SearchViewController::showPopover(QWidget *anchor)
+{
+    if (!anchor || !m_popover)
+        return;
+    m_controlView = anchor;
+    applySize();
+    m_popover->showRelativeToRect(anchor->rect(), anchor, PopoverEdge::Below);
+    m_showPopover = true;
+}
+
+void SearchViewController::changeFileterString(const QString &text)
+{
+    showResults(m_query.run(text));
+}
+
+void SearchViewController::showResults(std::vector<SearchGroup> groups)
+{
+    m_model->setGroups(std::move(groups));
+    m_height = SearchQuery::height(m_model->groups());
+    // Every row is a record row but the few headers.
+    QHeaderView *rows = m_table->verticalHeader();
+    rows->setDefaultSectionSize(SearchQuery::RowHeight);
+    for (int row : m_model->headerRows())
+        rows->resizeSection(row, SearchQuery::HeaderHeight);
+    m_table->scrollToTop();
+    applySize();
+}
+
+void SearchViewController::applySize()
+{
+    if (!m_popover)
+        return;
+    const int width = m_controlView ? m_controlView->width() : m_popover->contentSize().width();
+    m_popover->setContentSize(QSize(width, m_height));
+}
+
+void SearchViewController::doubleClickTable()
+{
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    if (m_model->isHeader(row))
+        return;
+    // The results hold identifiers: a record deleted since, or one of the
+    // store used before a switch, is no longer there.
+    if (Record *record = DBWorker::getObjectFromId(m_model->identifier(row)))
+        NotificationCenter::defaultCenter().post(QStringLiteral("ClickTableSearch"),
+                                                 QVariant::fromValue(record));
+    if (m_popover)
+        m_popover->closePopover();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "notes_search/SearchQuery.h"
+#include "shell/search/SearchResults.h"
+#include "uikit/popover/Popover.h"
+
+#include <QObject>
+#include <QPointer>
+
+class CellViewSearch;
+class QTableView;
+class SearchResultsModel;
+
+// The results popover of the main window's search field: under the field,
+// as wide as it, a table of the found records grouped by kind under their
+// headers. It never takes the keyboard, so typing goes on in the field. The
+// results stay as they were computed until the next change of the text. A
+// double-click on a record closes the popover and posts "ClickTableSearch"
+// with the record, which the main window shows in its list; a header does
+// nothing, and a record deleted since the search only closes the popover.
+class SearchViewController : public QObject, public SearchResults
+{
+    Q_OBJECT
+public:
+    explicit SearchViewController(QObject *parent = nullptr);
+    ~SearchViewController() override;
+
+    bool isPopoverShown() const override { return m_showPopover; }
+    void showPopover(QWidget *anchor) override;
+    void changeFileterString(const QString &text) override;
+
+    // Shows these results: rows, row heights and the popover's size.
+    void showResults(std::vector<SearchGroup> groups);
+    // Opens the selected row's record (the table's double-click).
+    void doubleClickTable();
+
+    Popover *popover() const { return m_popover; }
+    QTableView *tableViewSearch() const { return m_table; }
+    SearchResultsModel *filterData() const { return m_model; }
+    QWidget *controlView() const { return m_controlView; }
+    // The popover's content height for the current results.
+    int popoverHeight() const { return m_height; }
+
+private:
+    void applySize();
+
+    QPointer<Popover> m_popover;
+    QTableView *m_table = nullptr;
+    SearchResultsModel *m_model = nullptr;
+    CellViewSearch *m_cell = nullptr;
+    QPointer<QWidget> m_controlView;
+    SearchQuery m_query;
+    int m_height = SearchQuery::MinimumHeight;
+    bool m_showPopover = false;
+};

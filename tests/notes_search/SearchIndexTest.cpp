@@ -1,0 +1,217 @@
+#include "SearchFixture.h"
+
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/StoreSchema.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+#include <sqlite3.h>
+
+class SearchIndexTest : public SearchFixture
+{
+};
+
+TEST_F(SearchIndexTest, EachKindWritesOneRowPerNonEmptyValueInItsOrder)
+{
+    auto *category = titled<EntityCategory>(QStringLiteral("Work"));
+    auto *location = titled<EntityLocation>(QStringLiteral("Harbour office"));
+    auto *company = titled<EntityCompany>(QStringLiteral("Acme"));
+    company->setDetails(QStringLiteral("Company details are not searched"));
+    auto *project = titled<EntityProject>(QStringLiteral("Relaunch"));
+    project->setDetails(QStringLiteral("Project notes"));
+    project->setCategory(category);
+    auto *anna = contact(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    auto *onlyDetails = task(QString(), QStringLiteral("Only details"));
+    auto *linked = task(QStringLiteral("Call Anna"), QStringLiteral("About the contract"));
+    linked->setCategory(category);
+    linked->setProject(project);
+    linked->setDelegateToUser(anna);
+    linked->setCompany(company);
+    linked->setLocation(location);
+    project->addDelegateToUserObject(anna);
+    company->addContactObject(anna);
+    anna->setContactCategory(titled<EntityContactCategory>(QStringLiteral("Engineer")));
+    for (const char *n : {"1", "2"}) {
+        auto *note = titled<EntityNote>(QStringLiteral("Note ") + QLatin1String(n));
+        note->setDetail(QStringLiteral("Detail ") + QLatin1String(n));
+        anna->addNoteObject(note);
+    }
+    auto *phone = store()->create<EntityPhone>();
+    phone->setNumber(QStringLiteral("+1 (555) 123"));
+    anna->addPhoneObject(phone);
+    auto *mail = store()->create<EntityEmail>();
+    mail->setMail(QStringLiteral("anna@example.org"));
+    anna->addEmailObject(mail);
+    auto *web = store()->create<EntityURL>();
+    web->setUrl(QStringLiteral("anna.example.org"));
+    company->addUrlObject(web);
+    auto *address = store()->create<EntityAddress>();
+    address->setStreet1(QStringLiteral("1 Quay Street"));
+    address->setStreet2(QStringLiteral("Second floor"));
+    address->setCity(QStringLiteral("Hamburg"));
+    address->setZip(QStringLiteral("20457"));
+    address->setCountry(QStringLiteral("Germany"));
+    anna->addAddressObject(address);
+    save();
+
+    const QString annaNotes[] = {"Note 1", "Detail 1", "Note 2", "Detail 2"};
+    struct Case {
+        const char *what;
+        const Record *record;
+        QStringList rows;
+    } cases[] = {
+        {"a task with only details", onlyDetails, {"Only details"}},
+        {"a linked task",
+         linked,
+         {"About the contract", "Call Anna", "Work", "Relaunch", "Anna Berg", "Acme", "Harbour office"}},
+        {"a project", project, {"Project notes", "Relaunch", "Work", "Call Anna", "Anna Berg"}},
+        {"a contact", anna,
+         QStringList{"Anna Berg", "Call Anna", "Acme", "Relaunch", "Engineer"} +
+             QStringList(std::begin(annaNotes), std::end(annaNotes)) +
+             QStringList{"+1 (555) 123", "anna@example.org", "Hamburg", "Germany", "1 Quay Street", "20457"}},
+        {"a company (never its details)", company, {"Acme", "Call Anna", "Anna Berg", "anna.example.org"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rowsOf(c.record), c.rows) << c.what;
+
+    auto *note = anna->note()[0];
+    EXPECT_EQ(rowsOf(note), (QStringList{"Detail 1", "Note 1", "Anna Berg"}));
+    for (const Record *none :
+         std::initializer_list<const Record *>{category, location, phone, mail, web, address})
+        EXPECT_TRUE(rowsOf(none).isEmpty()) << none->entity().name.toStdString();
+}
+
+TEST_F(SearchIndexTest, ASaveRewritesTheRecordsOwnRowsOnly)
+{
+    auto *project = titled<EntityProject>(QStringLiteral("Relaunch"));
+    auto *t = task(QStringLiteral("Draft"));
+    t->setProject(project);
+    t->setLocation(titled<EntityLocation>(QStringLiteral("Office")));
+    save();
+    ASSERT_EQ(rowsOf(t), (QStringList{"Draft", "Relaunch", "Office"}));
+
+    // A cleared location loses its row.
+    t->setLocation(nullptr);
+    save();
+    EXPECT_EQ(rowsOf(t), (QStringList{"Draft", "Relaunch"}));
+
+    // A renamed project: its own rows change, its task keeps the old title
+    // until the task is saved again.
+    project->setTitle(QStringLiteral("Website"));
+    save();
+    EXPECT_EQ(rowsOf(project), (QStringList{"Website", "Draft"}));
+    EXPECT_EQ(rowsOf(t), (QStringList{"Draft", "Relaunch"}));
+    t->setTitle(QStringLiteral("Draft 2"));
+    save();
+    EXPECT_EQ(rowsOf(t), (QStringList{"Draft 2", "Website"}));
+}
+
+namespace
+{
+class German : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *, const char *source, const char *, int) const override
+    {
+        return QByteArray(source) == "Work" ? QStringLiteral("Arbeit") : QString();
+    }
+};
+} // namespace
+
+TEST_F(SearchIndexTest, ATasksCategoryIsTranslatedAProjectsIsNot)
+{
+    German german;
+    QCoreApplication::installTranslator(&german);
+    auto *category = titled<EntityCategory>(QStringLiteral("Work"));
+    auto *t = task(QStringLiteral("Draft"));
+    t->setCategory(category);
+    auto *p = titled<EntityProject>(QStringLiteral("Plan"));
+    p->setCategory(category);
+    save();
+    QCoreApplication::removeTranslator(&german);
+    EXPECT_EQ(rowsOf(t), (QStringList{"Draft", "Arbeit"}));
+    EXPECT_EQ(rowsOf(p), (QStringList{"Plan", "Work"}));
+}
+
+TEST_F(SearchIndexTest, AnOlderStoresJoinedRowsAreRebuiltOnceAtOpen)
+{
+    auto *c = contact(QStringLiteral("Émile"), QStringLiteral("Zola"));
+    auto *n = titled<EntityNote>(QStringLiteral("Germinal"));
+    n->setDetail(QStringLiteral("Mine"));
+    save();
+    const QString path = store()->path();
+    const QString contactId = c->identifier(), noteId = n->identifier();
+    // What the earlier version wrote: one joined row per record, and a row
+    // of a record long gone.
+    sqlite3 *db = store()->handle();
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DELETE FROM EntitySearchIndex; "
+                           "INSERT INTO EntitySearchIndex (pk, string, objectId) VALUES "
+                           "(900, 'Émile Zola', '" +
+                               contactId.toUtf8() +
+                               "'), "
+                               "(901, 'Germinal Mine', '" +
+                               noteId.toUtf8() +
+                               "'), "
+                               "(902, 'gone', 'quillmate://x/EntityTask/p1'); "
+                               "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    restart();
+
+    ObjectStore *s = store();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->fileVersion(), StoreSchema::Version);
+    EXPECT_TRUE(QFile::exists(path + ".v1.backup"));
+    EXPECT_FALSE(s->hasChanges());
+    // The upgrade is not an edit of the user's: Undo has nothing to bring back.
+    const StoreUndoLog *log = StoreUndoLog::of(s);
+    EXPECT_TRUE(!log || !log->canUndo());
+    QStringList all;
+    for (auto *row : s->all<EntitySearchIndex>())
+        all << row->string();
+    all.sort();
+    EXPECT_EQ(all, (QStringList{"Germinal", "Mine", "Émile Zola"}));
+
+    // Done once: the next open finds the current version and leaves the rows.
+    const auto rows = s->all<EntitySearchIndex>().size();
+    restart();
+    EXPECT_EQ(store()->all<EntitySearchIndex>().size(), rows);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(store()->handle(), "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), StoreSchema::Version);
+    sqlite3_finalize(st);
+}
+
+TEST_F(SearchIndexTest, AFailedRebuildLeavesTheOlderStoreAsItWas)
+{
+    task(QStringLiteral("Kept"));
+    save();
+    const QString path = store()->path();
+    ASSERT_EQ(sqlite3_exec(store()->handle(),
+                           "UPDATE EntitySearchIndex SET string = 'joined'; PRAGMA user_version = 1; "
+                           "CREATE TRIGGER refuse BEFORE INSERT ON EntitySearchIndex "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    restart();
+    EXPECT_EQ(store(), nullptr);
+    ASSERT_EQ(openFailures.size(), 1u);
+    EXPECT_EQ(openFailures[0].code, StoreError::CannotOpen);
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT (SELECT string FROM EntitySearchIndex), "
+                                 "(SELECT user_version FROM pragma_user_version)",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "joined");
+    EXPECT_EQ(sqlite3_column_int(st, 1), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}

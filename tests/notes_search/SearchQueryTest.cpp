@@ -1,0 +1,187 @@
+#include "SearchFixture.h"
+
+#include "notes_search/SearchQuery.h"
+
+namespace
+{
+// Each group as its header followed by its records' texts.
+QStringList shown(const std::vector<SearchGroup> &groups)
+{
+    QStringList out;
+    for (const SearchGroup &g : groups) {
+        out << g.header;
+        for (const SearchHit &h : g.hits)
+            out << h.display;
+    }
+    return out;
+}
+} // namespace
+
+class SearchQueryTest : public SearchFixture
+{
+protected:
+    QStringList find(const QString &text) { return shown(query.run(text)); }
+    SearchQuery query;
+};
+
+TEST_F(SearchQueryTest, MatchesOneRowIgnoringCaseAndMarksWithTheTextAsTyped)
+{
+    contact(QStringLiteral("Émile"));
+    auto *bob = contact(QStringLiteral("Bob"));
+    auto *phone = store()->create<EntityPhone>();
+    phone->setNumber(QStringLiteral("+1 (555) 123"));
+    bob->addPhoneObject(phone);
+    task(QStringLiteral("John"), QStringLiteral("Smith"));
+    task(QStringLiteral("Report"));
+    task(QStringLiteral("Report draft"));
+    save();
+
+    const struct {
+        const char *text;
+        QStringList found;
+    } cases[] = {
+        {"EMILE", {"CONTACT", "Émile"}},
+        {"émile", {"CONTACT", "Émile"}},
+        {"emi", {"CONTACT", "Émile"}},
+        {"555", {"CONTACT", "Bob"}},
+        {"(555) 1", {"CONTACT", "Bob"}},
+        {"report", {"TASK", "Report", "Report draft"}},
+        {"report ", {"TASK", "Report draft"}},
+        {" report", {}},
+        {"john", {"TASK", "John"}},
+        {"john smith", {}},
+        {"zzqx", {}},
+        {"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(find(QString::fromUtf8(c.text)), c.found) << c.text;
+}
+
+TEST_F(SearchQueryTest, GroupsComeInKindOrderEachRecordOnceSortedIgnoringCase)
+{
+    auto *anna = contact(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    auto *phone = store()->create<EntityPhone>();
+    phone->setNumber(QStringLiteral("Anna's mobile"));
+    anna->addPhoneObject(phone);
+    auto *note = titled<EntityNote>(QStringLiteral("Anna's birthday"));
+    note->setDetail(QStringLiteral("Ask Anna"));
+    anna->addNoteObject(note);
+    titled<EntityNote>(QStringLiteral("anna and the apple"));
+    titled<EntityCompany>(QStringLiteral("Banana Anna Ltd"));
+    titled<EntityProject>(QStringLiteral("Annals"));
+    task(QStringLiteral("Banana for Anna"));
+    task(QStringLiteral("apple for anna"));
+    save();
+
+    EXPECT_EQ(
+        find(QStringLiteral("anna")),
+        (QStringList{"TASK", "apple for anna", "Banana for Anna", "PROJECT", "Annals", "CONTACT", "Anna Berg",
+                     "COMPANY", "Banana Anna Ltd", "NOTE", "anna and the apple", "Anna's birthday"}));
+}
+
+TEST_F(SearchQueryTest, HeightIsTheGroupsRowsWithinItsLimits)
+{
+    titled<EntityProject>(QStringLiteral("Garden"));
+    titled<EntityNote>(QStringLiteral("Garden plan"));
+    titled<EntityNote>(QStringLiteral("Garden tools"));
+    for (int i = 0; i < 20; ++i)
+        task(QStringLiteral("Errand %1").arg(i));
+    save();
+
+    const auto garden = query.run(QStringLiteral("garden"));
+    EXPECT_EQ(shown(garden), (QStringList{"PROJECT", "Garden", "NOTE", "Garden plan", "Garden tools"}));
+    EXPECT_EQ(SearchQuery::height(garden), 27 + 40 + 27 + 80);
+    EXPECT_EQ(SearchQuery::height(query.run(QStringLiteral("errand"))), 466);
+    EXPECT_EQ(SearchQuery::height(query.run(QStringLiteral("nothing like it"))), 40);
+    EXPECT_EQ(SearchQuery::height({}), 40);
+}
+
+TEST_F(SearchQueryTest, TasksOfUnchosenCalendarsAreLeftOutOutsideTheSample)
+{
+    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{"chosen"}; };
+    task(QStringLiteral("Trip local"));
+    task(QStringLiteral("Trip chosen"))->setTypeCalendarID(QStringLiteral("chosen"));
+    task(QStringLiteral("Trip other"))->setTypeCalendarID(QStringLiteral("other"));
+    save();
+    EXPECT_EQ(find(QStringLiteral("trip")), (QStringList{"TASK", "Trip chosen", "Trip local"}));
+
+    StoreStacks::switchTo(StoreStacks::Sample);
+    task(QStringLiteral("Trip local"));
+    task(QStringLiteral("Trip other"))->setTypeCalendarID(QStringLiteral("other"));
+    save();
+    EXPECT_EQ(find(QStringLiteral("trip")), (QStringList{"TASK", "Trip local", "Trip other"}))
+        << "the sample store shows every task, and only its own";
+}
+
+TEST_F(SearchQueryTest, FollowsEverySaveWhileTypingOn)
+{
+    auto *a = task(QStringLiteral("Smith report"));
+    auto *b = task(QStringLiteral("Smithy"));
+    save();
+    EXPECT_EQ(find(QStringLiteral("smi")), (QStringList{"TASK", "Smith report", "Smithy"}));
+
+    // Saved between two keystrokes: a new record, a rename, a deletion.
+    task(QStringLiteral("Smithson"));
+    a->setTitle(QStringLiteral("Report"));
+    store()->deleteRecord(b);
+    save();
+    EXPECT_EQ(find(QStringLiteral("smit")), (QStringList{"TASK", "Smithson"}));
+    EXPECT_EQ(find(QStringLiteral("smith")), (QStringList{"TASK", "Smithson"}));
+
+    // An unsaved deletion is not shown either.
+    store()->deleteRecord(store()->all<EntityTask>()[1]);
+    EXPECT_EQ(find(QStringLiteral("smiths")), QStringList{});
+}
+
+TEST_F(SearchQueryTest, ARenumberingThenANoteSaveFindsTheNewTitle)
+{
+    auto *a = task(QStringLiteral("A"));
+    auto *n = titled<EntityNote>(QStringLiteral("Shopping"));
+    save();
+    EXPECT_EQ(find(QStringLiteral("shop")), (QStringList{"NOTE", "Shopping"}));
+    a->setPosition(4);
+    save();
+    n->setTitle(QStringLiteral("Groceries"));
+    save();
+    EXPECT_EQ(find(QStringLiteral("groc")), (QStringList{"NOTE", "Groceries"}));
+    EXPECT_EQ(find(QStringLiteral("shop")), QStringList{});
+}
+
+TEST_F(SearchQueryTest, ContactsFollowTheNameOrderOfTheMoment)
+{
+    int order = 0;
+    StoreHooks::contactsDisplayOrder = [&order] { return order; };
+    contact(QStringLiteral("Zoe"), QStringLiteral("Adams"));
+    contact(QStringLiteral("Adam"), QStringLiteral("Young"));
+    save();
+    EXPECT_EQ(find(QStringLiteral("a")), (QStringList{"CONTACT", "Adam Young", "Zoe Adams"}));
+    order = 1;
+    EXPECT_EQ(find(QStringLiteral("ad")), (QStringList{"CONTACT", "Adams Zoe", "Young Adam"}));
+}
+
+TEST_F(SearchQueryTest, TheResultsHoldIdentifiersOfTheStoreSearched)
+{
+    auto *t = task(QStringLiteral("Invoice"));
+    save();
+    const auto groups = query.run(QStringLiteral("invoice"));
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].hits[0].identifier, t->identifier());
+
+    // Another store, another cache: nothing of the first shows.
+    StoreStacks::switchTo(StoreStacks::Sample);
+    EXPECT_EQ(find(QStringLiteral("invoice")), QStringList{});
+    EXPECT_EQ(DBWorker::getObjectFromId(groups[0].hits[0].identifier), nullptr);
+}
+
+TEST_F(SearchQueryTest, TheCacheBuiltAtOpenMatchesTheRowsWrittenSince)
+{
+    auto *c = contact(QStringLiteral("Émile"), QStringLiteral("Zola"));
+    auto *n = titled<EntityNote>(QStringLiteral("Germinal"));
+    n->setContact(c);
+    save();
+    const QStringList live = find(QStringLiteral("germ"));
+    restart();
+    SearchQuery fresh;
+    EXPECT_EQ(shown(fresh.run(QStringLiteral("germ"))), live);
+    EXPECT_EQ(live, (QStringList{"CONTACT", "Émile Zola", "NOTE", "Germinal"}));
+}
