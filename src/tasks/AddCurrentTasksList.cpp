@@ -261,6 +261,7 @@ void AddCurrentTasksList::setSorted(std::vector<EntityTask *> sorted)
 
 void AddCurrentTasksList::getAllData()
 {
+    m_orderLater = {};
     m_pending = {};
     m_offered = offeredTasks(m_object);
     setSorted(sortTasks(m_offered));
@@ -268,6 +269,7 @@ void AddCurrentTasksList::getAllData()
 
 void AddCurrentTasksList::getFirstData(size_t count)
 {
+    m_orderLater = {};
     m_pending = {};
     m_offered = offeredTasks(m_object);
     if (m_offered.size() < kOrderLater || m_offered.size() <= count) {
@@ -276,20 +278,32 @@ void AddCurrentTasksList::getFirstData(size_t count)
     }
     auto input = std::make_shared<const OrderInput>(orderInput(m_offered));
     setSorted(tasksInOrder(m_offered, firstOfOrder(*input, count)));
-    // The whole order on the shared pool, holding only its own copies:
-    // closing the window meanwhile neither waits for it nor disturbs it.
-    auto promise = std::make_shared<std::promise<std::vector<quint32>>>();
-    m_pending = promise->get_future();
-    QThreadPool::globalInstance()->start([input, promise] { promise->set_value(wholeOrder(*input, 3)); });
+    // The work holds only its own copies: closing the window meanwhile
+    // neither waits for it nor disturbs it.
+    m_orderLater = [input](size_t maxThreads) { return wholeOrder(*input, maxThreads); };
 }
 
 bool AddCurrentTasksList::completeOrder(bool wait)
 {
-    if (!m_pending.valid())
-        return true;
-    if (!wait && m_pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return false;
-    setSorted(tasksInOrder(m_offered, m_pending.get()));
+    if (m_orderLater) {
+        const auto job = std::move(m_orderLater);
+        m_orderLater = {};
+        if (!wait) {
+            // On the shared pool, leaving the interface's thread alone.
+            auto promise = std::make_shared<std::promise<std::vector<quint32>>>();
+            m_pending = promise->get_future();
+            QThreadPool::globalInstance()->start([job, promise] { promise->set_value(job(3)); });
+            return false;
+        }
+        m_pending = {};
+        setSorted(tasksInOrder(m_offered, job(4)));
+    } else {
+        if (!m_pending.valid())
+            return true;
+        if (!wait && m_pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+        setSorted(tasksInOrder(m_offered, m_pending.get()));
+    }
     if (!m_searchText.isEmpty())
         search(m_searchText);
     return true;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -36,10 +37,11 @@ public:
     // first); the whole order is made meanwhile on another thread and taken
     // by completeOrder. Short lists are ordered at once.
     void getFirstData(size_t count);
-    bool isOrderComplete() const { return !m_pending.valid(); }
+    bool isOrderComplete() const { return !m_pending.valid() && !m_orderLater; }
     // Whether the whole order is ready (waiting for it when `wait`); once
     // it is, tasksArray and data hold every offered task (data searched
-    // again with the last search text).
+    // again with the last search text). The first call without waiting
+    // starts the work, so that the first rows paint before it begins.
     bool completeOrder(bool wait);
     static std::vector<EntityTask *> offeredTasks(Record *object);
     // Letters first, then a localised case-insensitive order; each group
@@ -70,7 +72,10 @@ private:
 
     Record *m_object = nullptr;
     std::vector<EntityTask *> m_offered;
-    std::future<std::vector<quint32>> m_pending; // the whole order of m_offered
+    // The whole order of m_offered: still to start (with at most this many
+    // threads), then on its way.
+    std::function<std::vector<quint32>(size_t maxThreads)> m_orderLater;
+    std::future<std::vector<quint32>> m_pending;
     QString m_searchText;
     QSet<EntityTask *> m_tasks;
     std::vector<EntityTask *> m_sorted; // the offered tasks in list order
