@@ -24,6 +24,7 @@ void ImportContactsModel::setEntries(std::vector<Entry> entries, QSet<int> prese
     beginResetModel();
     m_entries = std::move(entries);
     m_present = std::move(present);
+    m_photos.clear();
     m_marked.clear();
     QList<int> all;
     for (int i = 0; i < int(m_entries.size()); ++i)
@@ -110,8 +111,16 @@ QVariant ImportContactsModel::data(const QModelIndex &index, int role) const
         return m_marked.contains(entry) || m_present.contains(entry);
     case PresentRole:
         return m_present.contains(entry);
-    case PhotoRole:
-        return e.contact.imageData.isEmpty() ? QVariant() : QVariant(QImage::fromData(e.contact.imageData));
+    case PhotoRole: {
+        if (e.contact.imageData.isEmpty())
+            return {};
+        auto it = m_photos.find(entry);
+        if (it == m_photos.end())
+            it = m_photos.insert(
+                entry, QImage::fromData(e.contact.imageData)
+                           .scaled(QSize(72, 72), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        return *it;
+    }
     default:
         return {};
     }

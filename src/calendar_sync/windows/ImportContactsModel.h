@@ -3,6 +3,8 @@
 #include "platform/contacts/SystemContact.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
 #include <QSet>
 #include <variant>
 #include <vector>
@@ -54,4 +56,6 @@ private:
     std::vector<Row> m_rows;
     QSet<int> m_marked;
     QSet<int> m_present;
+    // Photos decoded once, at the size the rows draw them.
+    mutable QHash<int, QImage> m_photos;
 };
