@@ -2,13 +2,16 @@
 // the dashboard (both queries, both tables built and laid out), a reload
 // with nothing changed, and a reload after a real edit (a task of today's
 // block renamed and saved, so no cached rows can be reused), at 1k, 10k and
-// 100k tasks; then a summary with the goals.   bench_home [tasks...]
+// 100k tasks, and showing it with the calendar's day column; then a summary
+// with the goals.   bench_home [tasks...]
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
 
+#include "calendar/CalendarViews.h"
 #include "platform/Clock.h"
 #include "shell/home/HomeTabViewController.h"
+#include "shell/home/HomeTableHooks.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 #include "store/FileManager.h"
@@ -85,10 +88,27 @@ int main(int argc, char **argv)
             }));
         }
         const double edited = bench::median(times);
+        // The same dashboard with and without the calendar's day column (as
+        // the app wires it), each shown and its posted work done.
+        const auto shownWith = [](bool dayColumn) {
+            HomeTableHooks::dayCalendar = dayColumn ? &CalendarViews::dayCalendar : nullptr;
+            HomeTabViewController h;
+            h.resize(1060, 748);
+            return bench::medianMs(5, [&] {
+                h.hide();
+                h.show();
+                QApplication::processEvents();
+            });
+        };
+        const double withoutDay = shownWith(false);
+        const double withDay = shownWith(true);
+        HomeTableHooks::dayCalendar = nullptr;
         std::printf("\n%d tasks (overdue %zu rows, week %zu rows)\n", n, overdue, week);
         std::printf("  %-34s %9.3f ms\n", "show the dashboard", appear);
         std::printf("  %-34s %9.3f ms\n", "reload, nothing changed", unchanged);
         std::printf("  %-34s %9.3f ms\n", "reload after an edit was saved", edited);
+        std::printf("  %-34s %9.3f ms  (without it %.3f ms: %+.3f ms, at most +10)\n", "show with the day column",
+                    withDay, withoutDay, withDay - withoutDay);
         std::fflush(stdout);
         summary.push_back({n, appear, edited});
     }

@@ -66,7 +66,7 @@ protected:
             store(), {"home", "work", "iPhone", "mobile", "main", "home fax", "work fax", "pager", "other"});
         seed<EntityEmailType>(store(), {"home", "work", "iCloud", "other"});
         seed<EntityAddressType>(store(), {"home", "work", "other"});
-        DBWorker::saveContext();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
     }
     void write(const QString &name, const QByteArray &bytes)
     {
@@ -199,7 +199,7 @@ TEST_F(ImportContactsTest, DoneImportsEveryFieldInOneSave)
 {
     auto *acme = store()->create<EntityCompany>();
     acme->setTitle(QStringLiteral("Acme"));
-    DBWorker::saveContext();
+    ASSERT_TRUE(DBWorker::saveContext().ok());
     const QByteArray red = png(Qt::red), blue = png(Qt::blue);
     write(QStringLiteral("jane.vcf"),
           card(QStringLiteral("Doe"), QStringLiteral("Jane"),

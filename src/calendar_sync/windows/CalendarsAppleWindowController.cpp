@@ -135,7 +135,7 @@ void CalendarsAppleWindowController::finishSave()
         m_model->savedChooseCalendars();
         CalendarEvent::syncCalendarToAppWithTask(nullptr);
         // The tasks the sync made are kept at once.
-        DBWorker::saveContext();
+        DBWorker::saveContextAndGoOn();
         NotificationCenter::defaultCenter().post(QStringLiteral("iCloudChange"));
     }
     close();

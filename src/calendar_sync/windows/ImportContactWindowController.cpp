@@ -246,7 +246,7 @@ void ImportContactWindowController::finishSave()
     for (int entry : m_model->marked())
         if (!m_model->present().contains(entry))
             importContactToDataBase(m_model->entries()[size_t(entry)].contact);
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     Log::line(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
     close();

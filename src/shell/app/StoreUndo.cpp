@@ -60,7 +60,7 @@ void StoreUndo::saveAndReload(StoreUndoLog *log)
     // What the did-save handlers keep up (search rows, positions) follows
     // by itself: it is not a step of its own, and Redo stays possible.
     log->disableRegistration();
-    DBWorker::saveContext();
+    DBWorker::saveContextAndGoOn();
     log->enableRegistration();
     NotificationCenter::defaultCenter().post(QStringLiteral("iCloudChange"));
 }
