@@ -3,6 +3,7 @@
 // and the reconciliation of calendars changed between two activations.
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/EventTaskDates.h"
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -25,45 +26,11 @@
 
 namespace
 {
-// The dates and type a task takes from an event (copy step 4).
-struct TaskDates {
-    int type = TaskTypeToDo;
-    QDateTime start;
-    QDateTime due;
-};
-
-TaskDates datesOf(const Event &e)
-{
-    TaskDates d;
-    QDateTime end = e.end;
-    if (e.allDay) {
-        d.type = TaskTypeToDo;
-        if (end.time().second() == 0)
-            end = end.addSecs(-1);
-    } else if (e.start == e.end) {
-        d.type = TaskTypeEmailCall;
-    } else {
-        d.type = TaskTypeAppointment;
-    }
-    if (e.start.date() != end.date()) {
-        // An event over several days becomes a ToDo over those days.
-        d.start = e.start.date().startOfDay();
-        d.due = end;
-        d.type = TaskTypeToDo;
-    } else if (d.type == TaskTypeEmailCall) {
-        d.due = e.start;
-    } else {
-        d.start = e.start;
-        d.due = end;
-    }
-    return d;
-}
-
 CalendarEventInfo infoOf(const Event &e)
 {
     // Matched against the dates the copy gives a task, so a task found once
     // is found again on the next run.
-    const TaskDates d = datesOf(e);
+    const EventTaskDates d = EventTaskDates::of(e);
     CalendarEventInfo info;
     info.title = e.title;
     info.externalIdentifier = e.externalIdentifier();
@@ -173,7 +140,7 @@ void CalendarEvent::syncEvent(const Event &e, EntityTask *t)
     }
     t->setDetails(e.notes);
 
-    const TaskDates d = datesOf(e);
+    const EventTaskDates d = EventTaskDates::of(e);
     t->setType(d.type);
     t->setStartDate(d.start);
     t->setDueDate(d.due);

@@ -3,6 +3,7 @@
 // ended, and the one-time push of the own calendar's tasks.
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/EventTaskDates.h"
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -127,39 +128,6 @@ void spreadAlerts(EntityTask *t, const EntityTask *task, const Offsets &o)
     }
 }
 
-// The dates and type an event gives a task (as the inbound copy computes
-// them), to tell whether a save left them as they were.
-struct EventDates {
-    int type = TaskTypeToDo;
-    QDateTime start;
-    QDateTime due;
-};
-
-EventDates datesOf(const Event &e)
-{
-    EventDates d;
-    QDateTime end = e.end;
-    if (e.allDay) {
-        if (end.time().second() == 0)
-            end = end.addSecs(-1);
-    } else if (e.start == e.end) {
-        d.type = TaskTypeEmailCall;
-    } else {
-        d.type = TaskTypeAppointment;
-    }
-    if (e.start.date() != end.date()) {
-        d.start = e.start.date().startOfDay();
-        d.due = end;
-        d.type = TaskTypeToDo;
-    } else if (d.type == TaskTypeEmailCall) {
-        d.due = e.start;
-    } else {
-        d.start = e.start;
-        d.due = end;
-    }
-    return d;
-}
-
 // Same minute (the editor drops seconds), or both absent.
 bool sameMinute(const QDateTime &a, const QDateTime &b)
 {
@@ -172,7 +140,7 @@ bool datesAsEventGives(const EntityTask *task, const Event &e)
 {
     if (e.isNew() || !e.start.isValid())
         return false;
-    const EventDates d = datesOf(e);
+    const EventTaskDates d = EventTaskDates::of(e);
     return task->type() == d.type && sameMinute(task->startDate(), d.start) &&
            sameMinute(task->dueDate(), d.due);
 }

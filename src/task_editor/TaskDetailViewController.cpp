@@ -24,6 +24,7 @@
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 #include "task_editor/RepeatPickerWindow.h"
+#include "task_editor/EditorTextField.h"
 #include "task_editor/SavePause.h"
 #include "task_editor/location/LocationPopup.h"
 #include "uikit/controls/DatePicker.h"
@@ -118,25 +119,6 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QFont &font, const
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
     return label;
-}
-
-QPlainTextEdit *textField(QWidget *parent, const char *name, const QString &placeholder)
-{
-    auto *field = new QPlainTextEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setFont(QMFont::SFUIDisplayRegular14());
-    field->setFrameShape(QFrame::NoFrame);
-    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setPlaceholderText(placeholder);
-    field->setTabChangesFocus(true);
-    field->document()->setDocumentMargin(0);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Text, QMColor::standartTextColor());
-    palette.setColor(QPalette::PlaceholderText, QMColor::standartTextGrayColor());
-    palette.setColor(QPalette::Base, Qt::transparent);
-    field->setPalette(palette);
-    return field;
 }
 
 QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placeholder)
@@ -287,7 +269,7 @@ void TaskDetailViewController::buildView()
         h->addWidget(m_checkBoxDone, 0, Qt::AlignTop);
         auto *v = new QVBoxLayout;
         v->setSpacing(4);
-        m_textFieldTitle = textField(row, "textFieldTitle", QMLocalized("Title"));
+        m_textFieldTitle = EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
         connect(m_textFieldTitle, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_editing)
                 return;
@@ -414,7 +396,7 @@ void TaskDetailViewController::buildView()
             content->addWidget(m_labelLocationContent, 1, Qt::AlignTop);
         }
         if (spec.kind == TaskRow::Details) {
-            m_textFieldDetails = textField(row, "textFieldDetails", QMLocalized("Details"));
+            m_textFieldDetails = EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
             connect(m_textFieldDetails, &QPlainTextEdit::textChanged, this, [this] {
                 if (!m_editing)
                     return;

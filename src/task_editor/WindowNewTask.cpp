@@ -15,6 +15,7 @@
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
 #include "task_editor/RepeatPickerWindow.h"
+#include "task_editor/EditorTextField.h"
 #include "task_editor/SavePause.h"
 #include "task_editor/location/LocationPopup.h"
 #include "uikit/chrome/WindowButton.h"
@@ -109,25 +110,6 @@ const std::map<TaskRow, const char *> kDeleteNames = {
     {TaskRow::Details, "buttonDeleteDetails"},         {TaskRow::Contacts, "buttonDeleteContacts"},
     {TaskRow::Company, "buttonDeleteCompany"},         {TaskRow::Project, "buttonDeleteProject"},
 };
-
-QPlainTextEdit *textField(QWidget *parent, const char *name, const QString &placeholder)
-{
-    auto *field = new QPlainTextEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setFont(QMFont::SFUIDisplayRegular14());
-    field->setFrameShape(QFrame::NoFrame);
-    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setPlaceholderText(placeholder);
-    field->setTabChangesFocus(true);
-    field->document()->setDocumentMargin(0);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Text, QMColor::standartTextColor());
-    palette.setColor(QPalette::PlaceholderText, QMColor::standartTextGrayColor());
-    palette.setColor(QPalette::Base, Qt::transparent);
-    field->setPalette(palette);
-    return field;
-}
 
 double measured(const QString &text, const QFont &font, double width)
 {
@@ -315,7 +297,7 @@ void WindowNewTask::initRows()
             m_checkBoxDone->setStyleSheet(
                 QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; }"));
             connect(m_checkBoxDone, &QCheckBox::toggled, this, &WindowNewTask::changeCheckBoxDone);
-            m_textFieldTitle = textField(row, "textFieldTitle", QMLocalized("Title"));
+            m_textFieldTitle = EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
             h->addWidget(m_checkBoxDone, 0, Qt::AlignVCenter);
             h->addWidget(m_textFieldTitle, 1);
             connect(m_textFieldTitle, &QPlainTextEdit::textChanged, this, [this] {
@@ -361,7 +343,7 @@ void WindowNewTask::initRows()
             view = m_labelLocationContent;
             break;
         case TaskRow::Details:
-            m_textFieldDetails = textField(row, "textFieldDetails", QMLocalized("Details"));
+            m_textFieldDetails = EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
             connect(m_textFieldDetails, &QPlainTextEdit::textChanged, this, [this] {
                 const QString text = m_textFieldDetails->toPlainText();
                 updateDetailHeight();

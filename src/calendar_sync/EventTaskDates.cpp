@@ -1,0 +1,31 @@
+#include "calendar_sync/EventTaskDates.h"
+
+#include "platform/calendar/Event.h"
+#include "store/TaskValues.h"
+
+EventTaskDates EventTaskDates::of(const Event &e)
+{
+    EventTaskDates d;
+    d.type = TaskTypeToDo;
+    QDateTime end = e.end;
+    if (e.allDay) {
+        if (end.time().second() == 0)
+            end = end.addSecs(-1);
+    } else if (e.start == e.end) {
+        d.type = TaskTypeEmailCall;
+    } else {
+        d.type = TaskTypeAppointment;
+    }
+    if (e.start.date() != end.date()) {
+        // An event over several days becomes a ToDo over those days.
+        d.start = e.start.date().startOfDay();
+        d.due = end;
+        d.type = TaskTypeToDo;
+    } else if (d.type == TaskTypeEmailCall) {
+        d.due = e.start;
+    } else {
+        d.start = e.start;
+        d.due = end;
+    }
+    return d;
+}
