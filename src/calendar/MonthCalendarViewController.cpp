@@ -1,11 +1,10 @@
 #include "calendar/MonthCalendarViewController.h"
 
+#include "calendar/PageSlide.h"
 #include "platform/NotificationCenter.h"
 #include "tasks/table/SelectedTaskController.h"
 
 #include <QMouseEvent>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 #include <QTimer>
 
 namespace
@@ -204,23 +203,5 @@ void MonthCalendarViewController::slide(const QDateTime &date, int direction)
         m_grid = newGrid.data();
         m_header = newHeader.data();
     };
-    if (g_slideMs <= 0) {
-        for (const auto &[oldView, newView] : pairs)
-            newView->move(0, 0);
-        finish();
-        return;
-    }
-    auto *group = new QParallelAnimationGroup(this);
-    for (const auto &[oldView, newView] : pairs) {
-        for (QWidget *w : {oldView, newView}) {
-            if (!w)
-                continue;
-            auto *a = new QPropertyAnimation(w, "pos", group);
-            a->setDuration(g_slideMs);
-            a->setEndValue(w == newView ? QPoint(0, 0) : QPoint(-direction * w->width(), 0));
-            group->addAnimation(a);
-        }
-    }
-    group->start(QAbstractAnimation::DeleteWhenStopped);
-    QTimer::singleShot(g_slideMs, this, finish);
+    PageSlide::run(this, pairs, direction, g_slideMs, finish);
 }

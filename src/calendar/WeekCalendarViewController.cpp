@@ -6,6 +6,7 @@
 #include "calendar/DaysLineWeek.h"
 #include "calendar/EventGridWeek.h"
 #include "calendar/EventsForDaysGridWeek.h"
+#include "calendar/PageSlide.h"
 #include "calendar/TimeColumn.h"
 #include "model/QMDate.h"
 #include "platform/Localization.h"
@@ -16,8 +17,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 
 namespace
@@ -283,26 +282,7 @@ void WeekCalendarViewController::slide(const QDateTime &startWeek, const QDateTi
         if (oldHeader)
             oldHeader->deleteLater();
     };
-    if (g_slideMs <= 0) {
-        for (const auto &[oldView, newView] : pairs)
-            if (newView)
-                newView->move(0, 0);
-        finish();
-        return;
-    }
-    auto *group = new QParallelAnimationGroup(this);
-    for (const auto &[oldView, newView] : pairs) {
-        for (QWidget *w : {oldView, newView}) {
-            if (!w)
-                continue;
-            auto *a = new QPropertyAnimation(w, "pos", group);
-            a->setDuration(g_slideMs);
-            a->setEndValue(w == newView ? QPoint(0, 0) : QPoint(-direction * w->width(), 0));
-            group->addAnimation(a);
-        }
-    }
-    group->start(QAbstractAnimation::DeleteWhenStopped);
-    QTimer::singleShot(g_slideMs, this, finish);
+    PageSlide::run(this, pairs, direction, g_slideMs, finish);
 }
 
 void WeekCalendarViewController::paintEvent(QPaintEvent *event)
