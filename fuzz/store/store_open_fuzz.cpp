@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     ObjectStore store(StoreSchema::schema());
     const StoreError err = store.open(path);
-    if (!err) {
+    if (err.ok()) {
         for (int e = 0; e < store.schema().entityCount(); ++e) {
             for (Record *r : store.records(e)) {
                 FUZZ_CHECK(store.recordForIdentifier(r->identifier()) == r, r->identifier());

@@ -386,6 +386,36 @@ TEST_F(OpenErrorTest, NewerVersionIsRefusedAndLeftAlone)
     EXPECT_EQ(fileBytes(StoreStacks::userStorePath()), before);
 }
 
+// A table rebuilt without its primary key can hold rows whose keys repeat or
+// are missing; loading them would make two records answer to one identifier.
+TEST_F(OpenErrorTest, RowsWithoutAUniqueKeyAreRefusedAndLeftAlone)
+{
+    for (const char *damage :
+         {"UPDATE EntityTask SET pk = 1", "UPDATE EntityTask SET pk = NULL WHERE title = 'b'",
+          "UPDATE EntityTask SET pk = 0 WHERE title = 'b'",
+          "UPDATE EntityTask SET pk = 'x' WHERE title = 'b'"}) {
+        SCOPED_TRACE(damage);
+        ASSERT_TRUE(store());
+        for (const auto *t : {"a", "b"})
+            store()->create<EntityTask>()->setTitle(QString::fromLatin1(t));
+        ASSERT_TRUE(store()->save().ok());
+        const QByteArray sql =
+            QByteArray("CREATE TABLE t AS SELECT * FROM EntityTask; DROP TABLE EntityTask; "
+                       "ALTER TABLE t RENAME TO EntityTask; ") +
+            damage;
+        ASSERT_EQ(sqlite3_exec(store()->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        restart();
+        const QByteArray before = fileBytes(StoreStacks::userStorePath());
+        EXPECT_EQ(store(), nullptr);
+        ASSERT_EQ(openFailures.size(), 1u);
+        EXPECT_EQ(openFailures[0].code, StoreError::Corrupt);
+        EXPECT_EQ(fileBytes(StoreStacks::userStorePath()), before);
+        QFile::remove(StoreStacks::userStorePath());
+        openFailures.clear();
+        restart();
+    }
+}
+
 TEST_F(OpenErrorTest, SecondOpenerIsRefusedWhileTheFirstHoldsTheStore)
 {
     ASSERT_TRUE(store());

@@ -623,7 +623,13 @@ StoreError ObjectStore::load()
             std::unique_ptr<Record> rec = ent.factory ? ent.factory() : nullptr;
             if (!rec)
                 continue;
+            // A damaged table can lose its primary key: a missing or repeated
+            // key would make two records one, so such a file is refused.
             const qint64 pk = sqlite3_column_int64(st, 0);
+            if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || pk <= 0 || m_byPk[size_t(e)].contains(pk)) {
+                sqlite3_finalize(st);
+                return fail(QStringLiteral("a missing or repeated key in %1").arg(ent.name));
+            }
             AttributeColumns &cols = *m_columns[size_t(e)];
             const quint32 slotIndex = cols.append(rec.get());
             rec->init(this, &ent, pk, &cols, slotIndex);
