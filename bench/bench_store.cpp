@@ -14,6 +14,7 @@
 //
 //   bench_store [tasks...]     (default: 1000 10000 100000)
 //   bench_store --child        one fresh-process run on $XDG_DATA_HOME's store (internal)
+//   bench_store --seed N PATH  writes the generated store of N tasks to PATH (for profiling)
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <spawn.h>
@@ -50,7 +52,21 @@ double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// One fresh-process run: prints "open newSave editSave secondNewSave" in ms.
+// The process's own peak memory (VmHWM) in MB. wait4's ru_maxrss would not
+// do: posix_spawn starts the child in the parent's memory (vfork), so the
+// child's figure included the peak of the parent that generated the stores.
+double peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// One fresh-process run: prints "open newSave editSave secondNewSave peakMB" in ms and MB.
 int child()
 {
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
@@ -86,7 +102,7 @@ int child()
     if (!newToDo("second new task"))
         return 5;
     const double secondMs = msSince(t0);
-    std::printf("%.3f %.3f %.3f %.3f\n", openMs, newMs, editMs, secondMs);
+    std::printf("%.3f %.3f %.3f %.3f %.1f\n", openMs, newMs, editMs, secondMs, peakRssMb());
     std::fflush(stdout);
     StoreStacks::closeAll();
     return 0;
@@ -137,12 +153,11 @@ ChildRun runChild(const char *self, const QString &seeded, const QString &scratc
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("child run failed (%d): %s", status, text.constData());
-    if (std::sscanf(text.constData(), "%lf %lf %lf %lf", &run.openMs, &run.newMs, &run.editMs,
-                    &run.secondMs) != 4)
+    if (std::sscanf(text.constData(), "%lf %lf %lf %lf %lf", &run.openMs, &run.newMs, &run.editMs,
+                    &run.secondMs, &run.maxRssMb) != 5)
         qFatal("unreadable child output: %s", text.constData());
     run.minorFaults = usage.ru_minflt;
     run.systemMs = usage.ru_stime.tv_sec * 1000.0 + usage.ru_stime.tv_usec / 1000.0;
-    run.maxRssMb = usage.ru_maxrss / 1024.0;
     return run;
 }
 
@@ -168,6 +183,13 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
         return child();
+    }
+    if (argc > 3 && std::strcmp(argv[1], "--seed") == 0) {
+        QCoreApplication app(argc, argv);
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+        seed::generate(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]));
+        return 0;
     }
     QTemporaryDir dir;
     // The children's user defaults stay in the scratch folder too.

@@ -209,6 +209,9 @@ std::shared_ptr<const Schema> build()
     attr(s, StoreEntity::SearchIndex, "string", AttributeType::Text, EntitySearchIndex::Attr::string);
     attr(s, StoreEntity::SearchIndex, "objectId", AttributeType::Text, EntitySearchIndex::Attr::objectId,
          true);
+    // Hundreds of thousands in a large store, needed whole only by a search:
+    // a save finds a record's rows through the file's index.
+    s.loadOnDemand(StoreEntity::SearchIndex);
     rel(s, StoreEntity::Task, "category", false, EntityTask::Rel::category, StoreEntity::Category, "task",
         true, EntityCategory::Rel::task);
     rel(s, StoreEntity::Task, "project", false, EntityTask::Rel::project, StoreEntity::Project, "task", true,

@@ -32,6 +32,10 @@ int xClose(sqlite3_file *f)
 }
 int xRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o)
 {
+    if (g_failure == FailingVfs::ReadFails) {
+        errno = g_lastErrno = EIO;
+        return SQLITE_IOERR_READ;
+    }
     return real(f)->pMethods->xRead(real(f), b, n, o);
 }
 int xWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
@@ -46,6 +50,7 @@ int xWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
         errno = g_lastErrno = EROFS;
         return SQLITE_IOERR_WRITE;
     case FailingVfs::None:
+    case FailingVfs::ReadFails:
         break;
     }
     return real(f)->pMethods->xWrite(real(f), b, n, o);

@@ -2,7 +2,8 @@
 
 // The store's file layer with failures on demand: SQLite's default file
 // system wrapped so that, while a failure is set, every write fails as the
-// system would fail it (a full disk: ENOSPC; a read-only file system: EROFS).
+// system would fail it (a full disk: ENOSPC; a read-only file system: EROFS),
+// or every read of the store file fails as a failing disk would (EIO).
 // Stores opened while it is installed write through it.
 //
 //   FailingVfs vfs;                          // installed as the default
@@ -10,7 +11,7 @@
 class FailingVfs
 {
 public:
-    enum Failure { None, DiskFull, ReadOnly };
+    enum Failure { None, DiskFull, ReadOnly, ReadFails };
     FailingVfs();
     ~FailingVfs();
     FailingVfs(const FailingVfs &) = delete;

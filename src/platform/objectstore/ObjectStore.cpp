@@ -1,6 +1,7 @@
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,6 +85,63 @@ bool isManyToManyOwner(const Schema &s, const EntityDescription &, const Relatio
 bool isManyToMany(const Schema &s, const RelationshipDescription &r)
 {
     return r.toMany && s.entity(r.target).relationships[size_t(r.inverse)].toMany;
+}
+
+// The columns a kind's rows are read with: pk, every attribute, then the
+// stored to-one links.
+QByteArray selectRows(const EntityDescription &ent)
+{
+    QByteArray sql = "SELECT pk";
+    for (const auto &a : ent.attributes)
+        sql += ", " + quoted(a.name);
+    for (const auto &r : ent.relationships)
+        if (!r.toMany && r.storesLink)
+            sql += ", " + linkColumn(r);
+    return sql + " FROM " + quoted(ent.name);
+}
+
+// The attribute values of the row st is on (pk in column 0, the attributes
+// from column 1) into the record's slot.
+void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns &cols, quint32 slotIndex)
+{
+    const int nAttr = int(ent.attributes.size());
+    for (int a = 0; a < nAttr; ++a) {
+        const int col = a + 1;
+        const int type = sqlite3_column_type(st, col);
+        if (type == SQLITE_NULL)
+            continue;
+        const auto &attr = ent.attributes[size_t(a)];
+        switch (attr.type) {
+        case AttributeType::Text: {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+            const int n = sqlite3_column_bytes(st, col);
+            QString &slot = cols.text[size_t(attr.column)][slotIndex];
+            slot = QString::fromUtf8(p, n);
+            if (slot.isNull()) // an empty text stays present
+                slot = QString(QLatin1String(""));
+            break;
+        }
+        case AttributeType::Decimal: {
+            const double d = sqlite3_column_double(st, col);
+            cols.numeric[size_t(attr.column)][slotIndex] = std::bit_cast<qint64>(d == 0.0 ? 0.0 : d);
+            break;
+        }
+        default:
+            cols.numeric[size_t(attr.column)][slotIndex] = sqlite3_column_int64(st, col);
+            break;
+        }
+    }
+}
+
+// Moves the values of r's slot to a new slot at the end of `to`.
+void moveSlot(AttributeColumns &from, quint32 fromSlot, AttributeColumns &to, quint32 toSlot)
+{
+    for (size_t c = 0; c < from.numeric.size(); ++c)
+        to.numeric[c][toSlot] = from.numeric[c][fromSlot];
+    for (size_t c = 0; c < from.text.size(); ++c)
+        to.text[c][toSlot] = std::move(from.text[c][fromSlot]);
+    for (size_t c = 0; c < from.toOne.size(); ++c)
+        to.toOne[c][toSlot] = from.toOne[c][fromSlot];
 }
 
 const char *sqlType(AttributeType t)
@@ -191,6 +249,7 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
     m_live.resize(size_t(m_schema->entityCount()));
     m_liveDeleted.assign(size_t(m_schema->entityCount()), 0);
     m_byPk.resize(size_t(m_schema->entityCount()));
+    m_onDemand.resize(size_t(m_schema->entityCount()));
     m_textIndex.resize(size_t(m_schema->entityCount()));
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_textIndex[size_t(e)].resize(m_schema->entity(e).attributes.size());
@@ -423,7 +482,10 @@ StoreError ObjectStore::openFile()
     if (err.failed())
         return writeFailure(err);
     err = load();
-    if (err.failed() || !dataSteps)
+    if (err.failed())
+        return err;
+    ensureLookupIndexes();
+    if (!dataSteps)
         return err;
     return runDataSteps(fileVersion);
 }
@@ -515,6 +577,13 @@ StoreError ObjectStore::createOrUpgradeSchema(int fileVersion, bool keepFileVers
                 if (!r.toMany && r.storesLink && !cols.contains(r.name + QStringLiteral("_pk")))
                     sql << "ALTER TABLE " + quoted(ent.name) + " ADD COLUMN " + linkColumn(r) + " INTEGER";
         }
+        if (readsOnDemand(e)) {
+            // A look-up of an indexed text reads only its rows.
+            for (const auto &a : ent.attributes)
+                if (a.indexed)
+                    sql << "CREATE INDEX IF NOT EXISTS " + quoted(ent.name + QLatin1Char('_') + a.name) +
+                               " ON " + quoted(ent.name) + " (" + quoted(a.name) + ")";
+        }
         for (const auto &r : ent.relationships) {
             if (isManyToManyOwner(*m_schema, ent, r)) {
                 const QByteArray t = joinTable(ent, r);
@@ -584,18 +653,21 @@ StoreError ObjectStore::load()
     const Schema &s = *m_schema;
     for (int e = 0; e < s.entityCount(); ++e) {
         const auto &ent = s.entity(e);
-        std::vector<int> linkRels;
-        QByteArray sql = "SELECT pk";
-        for (const auto &a : ent.attributes)
-            sql += ", " + quoted(a.name);
-        for (int r = 0; r < int(ent.relationships.size()); ++r) {
-            const auto &rel = ent.relationships[size_t(r)];
-            if (!rel.toMany && rel.storesLink) {
-                sql += ", " + linkColumn(rel);
-                linkRels.push_back(r);
+        if (readsOnDemand(e)) {
+            // Read when first asked for; the keys are checked here instead.
+            if (const auto top = rowIdKeysTop(ent)) {
+                maxPk = std::max(maxPk, *top);
+                m_onDemand[size_t(e)].pending = true;
+                continue;
             }
         }
-        sql += " FROM " + quoted(ent.name) + " ORDER BY pk";
+        std::vector<int> linkRels;
+        for (int r = 0; r < int(ent.relationships.size()); ++r) {
+            const auto &rel = ent.relationships[size_t(r)];
+            if (!rel.toMany && rel.storesLink)
+                linkRels.push_back(r);
+        }
+        const QByteArray sql = selectRows(ent) + " ORDER BY pk";
         {
             // Room for every row at once and some more: no re-growth of the
             // arrays while loading, and none on the first inserts after it
@@ -618,6 +690,7 @@ StoreError ObjectStore::load()
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
             return fail(sqliteError());
         const int nAttr = int(ent.attributes.size());
+        AttributeColumns &cols = *m_columns[size_t(e)];
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             std::unique_ptr<Record> rec = ent.factory ? ent.factory() : nullptr;
@@ -630,47 +703,12 @@ StoreError ObjectStore::load()
                 sqlite3_finalize(st);
                 return fail(QStringLiteral("a missing or repeated key in %1").arg(ent.name));
             }
-            AttributeColumns &cols = *m_columns[size_t(e)];
             const quint32 slotIndex = cols.append(rec.get());
             rec->init(this, &ent, pk, &cols, slotIndex);
             rec->m_flags = Record::Persisted;
             maxPk = std::max(maxPk, pk);
-            for (int a = 0; a < nAttr; ++a) {
-                const int col = a + 1;
-                if (sqlite3_column_type(st, col) == SQLITE_NULL)
-                    continue;
-                const auto &attr = ent.attributes[size_t(a)];
-                switch (attr.type) {
-                case AttributeType::Text: {
-                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
-                    const int n = sqlite3_column_bytes(st, col);
-                    QString &slot = cols.text[size_t(attr.column)][slotIndex];
-                    slot = QString::fromUtf8(p, n);
-                    if (slot.isNull()) // an empty text stays present
-                        slot = QString(QLatin1String(""));
-                    if (attr.indexed) {
-                        // Equal values share one text: less memory, and a scan
-                        // can tell them apart by their data.
-                        auto &index = m_textIndex[size_t(e)][size_t(a)];
-                        auto it = index.find(slot);
-                        if (it == index.end())
-                            it = index.insert(slot, {});
-                        else
-                            slot = it.key();
-                        it.value().push_back(rec.get());
-                    }
-                    break;
-                }
-                case AttributeType::Decimal: {
-                    const double d = sqlite3_column_double(st, col);
-                    cols.numeric[size_t(attr.column)][slotIndex] = std::bit_cast<qint64>(d == 0.0 ? 0.0 : d);
-                    break;
-                }
-                default:
-                    cols.numeric[size_t(attr.column)][slotIndex] = sqlite3_column_int64(st, col);
-                    break;
-                }
-            }
+            readValues(ent, st, cols, slotIndex);
+            indexTexts(rec.get());
             for (size_t i = 0; i < linkRels.size(); ++i) {
                 const int col = 1 + nAttr + int(i);
                 if (sqlite3_column_type(st, col) != SQLITE_NULL)
@@ -731,7 +769,237 @@ StoreError ObjectStore::load()
     m_savedNextPk = m_nextPk;
     bumpChangeCount();
     m_loadId = m_changeCount;
+    // The pages read for the load are in the graph now: give back SQLite's
+    // copies (a save reads the few it needs again).
+    sqlite3_db_release_memory(m_db);
     return {};
+}
+
+bool ObjectStore::readsOnDemand(int entity) const
+{
+    const auto &ent = m_schema->entity(entity);
+    return ent.loadedOnDemand && ent.relationships.empty() && ent.factory;
+}
+
+std::optional<qint64> ObjectStore::rowIdKeysTop(const EntityDescription &ent)
+{
+    sqlite3_stmt *st = nullptr;
+    // A key that is the table's row id is a unique whole number by
+    // construction: no row needs reading to know it.
+    const QByteArray plan = "EXPLAIN QUERY PLAN SELECT pk FROM " + quoted(ent.name) + " WHERE pk = 1";
+    bool rowIds = false;
+    if (sqlite3_prepare_v2(m_db, plan.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto *detail = reinterpret_cast<const char *>(sqlite3_column_text(st, 3));
+            rowIds = rowIds || (detail && std::strstr(detail, "USING INTEGER PRIMARY KEY"));
+        }
+    }
+    sqlite3_finalize(st);
+    if (!rowIds)
+        return std::nullopt;
+    std::optional<qint64> bounds[2];
+    int i = 0;
+    for (const char *f : {"min", "max"}) {
+        const QByteArray sql = QByteArray("SELECT ") + f + "(pk) FROM " + quoted(ent.name);
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            bounds[i] = sqlite3_column_type(st, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        ++i;
+    }
+    // An empty table reads 0 for both.
+    if (!bounds[0] || !bounds[1] || (*bounds[0] <= 0 && *bounds[1] != 0))
+        return std::nullopt;
+    return bounds[1];
+}
+
+void ObjectStore::ensureLookupIndexes()
+{
+    // Stores written before a kind was read on demand lack its indexes:
+    // made once, at the first open. Without one a look-up still answers,
+    // by reading the whole table.
+    for (int e = 0; e < m_schema->entityCount(); ++e) {
+        if (!readsOnDemand(e))
+            continue;
+        const auto &ent = m_schema->entity(e);
+        for (const auto &a : ent.attributes) {
+            if (!a.indexed)
+                continue;
+            const QByteArray name = ent.name.toUtf8() + '_' + a.name.toUtf8();
+            sqlite3_stmt *st = nullptr;
+            bool present = false;
+            if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1", -1,
+                                   &st, nullptr) == SQLITE_OK &&
+                sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK)
+                present = sqlite3_step(st) == SQLITE_ROW;
+            sqlite3_finalize(st);
+            if (present)
+                continue;
+            QString why;
+            const QByteArray create = "CREATE INDEX IF NOT EXISTS " + quoted(QString::fromUtf8(name)) +
+                                      " ON " + quoted(ent.name) + " (" + quoted(a.name) + ")";
+            if (!exec("BEGIN IMMEDIATE", &why) || !exec(create.constData(), &why) || !exec("COMMIT", &why)) {
+                exec("ROLLBACK");
+                qWarning("The store's index %s could not be made: %s", name.constData(), qPrintable(why));
+            }
+        }
+    }
+}
+
+void ObjectStore::indexTexts(Record *r)
+{
+    const auto &ent = r->entity();
+    for (size_t a = 0; a < ent.attributes.size(); ++a) {
+        const auto &attr = ent.attributes[a];
+        if (!attr.indexed)
+            continue;
+        QString &slot = r->m_columns->text[size_t(attr.column)][r->m_slot];
+        if (slot.isNull())
+            continue;
+        // Equal values share one text: less memory, and a scan can tell
+        // them apart by their data.
+        auto &index = m_textIndex[size_t(ent.index)][a];
+        auto it = index.find(slot);
+        if (it == index.end())
+            it = index.insert(slot, {});
+        else
+            slot = it.key();
+        it.value().push_back(r);
+    }
+}
+
+bool ObjectStore::readRows(int e, const QByteArray &where, const std::function<int(sqlite3_stmt *)> &bind)
+{
+    OnDemand &od = m_onDemand[size_t(e)];
+    const auto &ent = m_schema->entity(e);
+    sqlite3_stmt *st = m_statements ? m_statements->get(selectRows(ent) + " WHERE " + where) : nullptr;
+    if (!st || bind(st) != SQLITE_OK) {
+        if (st)
+            sqlite3_clear_bindings(st);
+        qWarning("The store could not read rows of %s: %s", qPrintable(ent.name), qPrintable(sqliteError()));
+        return false;
+    }
+    AttributeColumns &cols = *m_columns[size_t(e)];
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const qint64 pk = sqlite3_column_int64(st, 0);
+        if (od.known.count(pk))
+            continue; // read before (and perhaps changed or deleted since)
+        std::unique_ptr<Record> rec = ent.factory();
+        if (!rec)
+            continue;
+        rec->init(this, &ent, pk, &cols, cols.append(rec.get()));
+        rec->m_flags = Record::Persisted;
+        readValues(ent, st, cols, rec->m_slot);
+        indexTexts(rec.get());
+        m_live[size_t(e)].push_back(rec.get());
+        m_byPk[size_t(e)].insert(pk, rec.get());
+        od.known.insert(pk);
+        od.made.push_back(rec.get());
+        m_owned.push_back(std::move(rec));
+    }
+    const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE) {
+        qWarning("The store could not read rows of %s: %s", qPrintable(ent.name), qPrintable(why));
+        return false;
+    }
+    return true;
+}
+
+bool ObjectStore::readRemainingRows(int e)
+{
+    OnDemand &od = m_onDemand[size_t(e)];
+    if (!od.pending || !m_db)
+        return od.pending == false;
+    const auto &ent = m_schema->entity(e);
+    sqlite3_stmt *st = nullptr;
+    qint64 rows = 0;
+    const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
+    if (sqlite3_prepare_v2(m_db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        rows = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+
+    // First every row without a record, into arrays of their own: a failed
+    // read leaves the graph as it was.
+    AttributeColumns fresh(ent.numericCount, ent.textCount, ent.toOneCount);
+    fresh.reserve(size_t(std::max<qint64>(0, rows)));
+    std::vector<std::unique_ptr<Record>> read;
+    read.reserve(size_t(std::max<qint64>(0, rows)));
+    const QByteArray sql = selectRows(ent) + " ORDER BY pk";
+    int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const qint64 pk = sqlite3_column_int64(st, 0);
+            if (od.known.count(pk))
+                continue;
+            std::unique_ptr<Record> rec = ent.factory();
+            if (!rec)
+                continue;
+            rec->init(this, &ent, pk, &fresh, fresh.append(rec.get()));
+            rec->m_flags = Record::Persisted;
+            readValues(ent, st, fresh, rec->m_slot);
+            read.push_back(std::move(rec));
+        }
+    }
+    const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        qWarning("The store could not read the rows of %s: %s", qPrintable(ent.name), qPrintable(why));
+        return false;
+    }
+
+    // Then the records made before (read by a look-up, inserted, deleted)
+    // and the new ones into one set of arrays in key order.
+    std::vector<Record *> made = od.made;
+    std::sort(made.begin(), made.end(), [](const Record *a, const Record *b) { return a->m_pk < b->m_pk; });
+    const size_t total = read.size() + made.size();
+    auto merged = std::make_unique<AttributeColumns>(ent.numericCount, ent.textCount, ent.toOneCount);
+    merged->reserve(withHeadroom(total));
+    const auto place = [&](Record *r) {
+        const quint32 slot = merged->append(r->isDeleted() ? nullptr : r);
+        moveSlot(*r->m_columns, r->m_slot, *merged, slot);
+        r->m_columns = merged.get();
+        r->m_slot = slot;
+    };
+    auto &byPk = m_byPk[size_t(e)];
+    byPk.reserve(qsizetype(withHeadroom(total)));
+    for (size_t a = 0; a < ent.attributes.size(); ++a)
+        if (ent.attributes[a].indexed)
+            m_textIndex[size_t(e)][a].reserve(qsizetype(withHeadroom(total)));
+    m_owned.reserve(m_owned.size() + withHeadroom(read.size()));
+    size_t j = 0;
+    for (auto &rec : read) {
+        for (; j < made.size() && made[j]->m_pk < rec->m_pk; ++j)
+            place(made[j]);
+        Record *r = rec.get();
+        place(r);
+        indexTexts(r);
+        byPk.insert(r->m_pk, r);
+        m_owned.push_back(std::move(rec));
+    }
+    for (; j < made.size(); ++j)
+        place(made[j]);
+    auto &live = m_live[size_t(e)];
+    live.clear();
+    live.reserve(withHeadroom(total));
+    for (Record *r : merged->records)
+        if (r)
+            live.push_back(r);
+    m_liveDeleted[size_t(e)] = 0;
+    m_columns[size_t(e)] = std::move(merged);
+    od = OnDemand();
+    for (auto &m : m_maxima)
+        if (m->entity == e)
+            m->stale = true;
+    return true;
+}
+
+bool ObjectStore::isLoaded(int entity) const
+{
+    return entity >= 0 && entity < m_schema->entityCount() && !m_onDemand[size_t(entity)].pending;
 }
 
 void ObjectStore::retireGraph()
@@ -759,6 +1027,8 @@ void ObjectStore::retireGraph()
     for (auto &perEntity : m_textIndex)
         for (auto &h : perEntity)
             h.clear();
+    for (auto &od : m_onDemand)
+        od = OnDemand();
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
@@ -814,6 +1084,10 @@ Record *ObjectStore::insert(int entity)
     m_owned.push_back(std::move(rec));
     m_live[size_t(entity)].push_back(r);
     m_byPk[size_t(entity)].insert(r->m_pk, r);
+    if (OnDemand &od = m_onDemand[size_t(entity)]; od.pending) {
+        od.known.insert(r->m_pk);
+        od.made.push_back(r);
+    }
     m_inserted.push_back(r);
     bumpChangeCount();
     if (!m_maxima.empty())
@@ -860,12 +1134,21 @@ void ObjectStore::deleteRecord(Record *r)
 
 const AttributeColumns &ObjectStore::columns(int entity) const
 {
+    // Reading the rest of a kind read on demand changes no record: it is
+    // done on behalf of a const caller.
+    if (m_onDemand[size_t(entity)].pending)
+        const_cast<ObjectStore *>(this)->readRemainingRows(entity);
     return *m_columns[size_t(entity)];
 }
 
 const std::vector<Record *> &ObjectStore::records(int entity) const
 {
     auto &live = m_live[size_t(entity)];
+    if (m_onDemand[size_t(entity)].pending && !const_cast<ObjectStore *>(this)->readRemainingRows(entity)) {
+        // The rest could not be read: the records there are, in key order.
+        std::sort(live.begin(), live.end(),
+                  [](const Record *a, const Record *b) { return a->m_pk < b->m_pk; });
+    }
     if (m_liveDeleted[size_t(entity)]) {
         std::erase_if(live, [](const Record *r) { return r->isDeleted(); });
         m_liveDeleted[size_t(entity)] = 0;
@@ -877,6 +1160,16 @@ std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &val
 {
     std::vector<Record *> out;
     const auto &ent = m_schema->entity(entity);
+    if (m_onDemand[size_t(entity)].pending && ent.attributes[size_t(attr)].indexed) {
+        // The file's index names the rows; those without a record yet are read.
+        const QByteArray utf8 = value.toUtf8();
+        const_cast<ObjectStore *>(this)->readRows(
+            entity, quoted(ent.attributes[size_t(attr)].name) + " = ?1", [&](sqlite3_stmt *st) {
+                // A null text matches the empty text, as the hash below does.
+                return sqlite3_bind_text(st, 1, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
+                                         SQLITE_TRANSIENT);
+            });
+    }
     if (ent.attributes[size_t(attr)].indexed) {
         const auto &h = m_textIndex[size_t(entity)][size_t(attr)];
         auto it = h.constFind(value);
@@ -895,6 +1188,10 @@ Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
 {
     if (entity < 0 || entity >= m_schema->entityCount())
         return nullptr;
+    const OnDemand &od = m_onDemand[size_t(entity)];
+    if (od.pending && pk > 0 && !od.known.count(pk))
+        const_cast<ObjectStore *>(this)->readRows(
+            entity, "pk = ?1", [&](sqlite3_stmt *st) { return sqlite3_bind_int64(st, 1, pk); });
     return m_byPk[size_t(entity)].value(pk);
 }
 
@@ -1440,8 +1737,19 @@ std::optional<qint64> ObjectStore::keptMaximum(int index) const
     if (m.stale) {
         m.values.clear();
         m.held.clear();
-        for (Record *r : records(m.entity))
-            m.count(r);
+        // Only records with a value can count: the value's array is read
+        // first, so most records are never touched.
+        const AttributeColumns &cols = columns(m.entity);
+        const auto &d = m_schema->entity(m.entity).attributes[size_t(m.attr)];
+        if (d.type == AttributeType::Text) {
+            for (Record *r : records(m.entity))
+                m.count(r);
+        } else {
+            const std::vector<qint64> &values = cols.numeric[size_t(d.column)];
+            for (quint32 slot = 0; slot < cols.size; ++slot)
+                if (values[slot] != AttributeColumns::Absent && cols.records[slot])
+                    m.count(cols.records[slot]);
+        }
         m.stale = false;
     }
     if (m.values.empty())

@@ -13,9 +13,11 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class QLockFile;
 
 // An object store: the whole store file is loaded at open into an in-memory
@@ -69,6 +71,8 @@ public:
     // reference (and all<T>()'s view) is valid until the next insert of that
     // kind or the next call after a delete: take toVector() first when a loop
     // inserts, deletes or queries again.
+    // A kind read on demand (Schema::loadOnDemand) reads its remaining rows
+    // first, as columns() does.
     const std::vector<Record *> &records(int entity) const;
     template <class T> RecordSet<T> all() const { return RecordSet<T>(records(T::EntityIndex)); }
     // Every record of one kind slot by slot (see ColumnScan): slots are in
@@ -79,6 +83,10 @@ public:
     // primary key.
     std::vector<Record *> find(int entity, int attr, const QString &value) const;
     Record *recordWithPrimaryKey(int entity, qint64 pk) const;
+    // Whether every row of the kind has its record in memory; false only for
+    // a kind read on demand whose remaining rows were not asked for yet (or
+    // could not be read: the next call that needs them tries again).
+    bool isLoaded(int entity) const;
 
     // --- identifiers
     QString identifier(const Record *record) const;
@@ -155,6 +163,22 @@ private:
     StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
     StoreError load();
     StoreError runDataSteps(int fileVersion);
+    // The largest key of a kind read on demand, when its keys are the
+    // table's row ids (so unique and present) and all positive; nullopt
+    // when the kind must be read (and checked) at open.
+    std::optional<qint64> rowIdKeysTop(const EntityDescription &ent);
+    // The file's index of each indexed text of the kinds read on demand.
+    void ensureLookupIndexes();
+    // Reads the rows `where` selects (bound by `bind`) that have no record
+    // yet; false on a failed read (the rows read so far are kept).
+    bool readRows(int entity, const QByteArray &where, const std::function<int(sqlite3_stmt *)> &bind);
+    // Reads every row not read yet and puts the kind's records in key
+    // order; false on a failed read (nothing of it is kept, the kind stays
+    // pending and the next call tries again).
+    bool readRemainingRows(int entity);
+    bool readsOnDemand(int entity) const;
+    // Enters r's indexed texts into the text indexes; equal values share one text.
+    void indexTexts(Record *r);
     void retireGraph();
     void makeColumns();
     void noteChanged(Record *r, int property);
@@ -192,6 +216,13 @@ private:
     std::vector<QHash<qint64, Record *>> m_byPk; // per entity, live only
     // per entity, per attribute: text value -> live records (indexed attributes only)
     std::vector<std::vector<QHash<QString, std::vector<Record *>>>> m_textIndex;
+    // Per entity: a kind read on demand while rows of the file have no record yet.
+    struct OnDemand {
+        bool pending = false;
+        std::unordered_set<qint64> known; // keys that have a record in this graph
+        std::vector<Record *> made;       // those records (deleted ones too)
+    };
+    std::vector<OnDemand> m_onDemand;
 
     std::vector<Record *> m_inserted;
     std::vector<Record *> m_updated;

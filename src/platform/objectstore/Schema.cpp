@@ -80,6 +80,11 @@ int Schema::addRelationship(int entity, const QString &name, bool toMany, int ta
     return ia;
 }
 
+void Schema::loadOnDemand(int entity)
+{
+    m_entities[size_t(entity)].loadedOnDemand = true;
+}
+
 int Schema::entityIndex(const QString &name) const
 {
     for (const auto &e : m_entities)

@@ -48,6 +48,9 @@ struct EntityDescription {
     RecordFactory factory;
     int toOneCount = 0;
     int toManyCount = 0;
+    // Its rows are read when first asked for, not at open (see
+    // Schema::loadOnDemand).
+    bool loadedOnDemand = false;
     int textCount = 0;
     int numericCount = 0;
 
@@ -74,6 +77,15 @@ public:
     // first end in `entity` (the second end's index is in `target`).
     int addRelationship(int entity, const QString &name, bool toMany, int target, const QString &inverseName,
                         bool inverseToMany);
+
+    // Reads the rows of a kind without relationships when they are first
+    // needed instead of at open: a look-up of an indexed text or of a key
+    // reads the rows it names (the file keeps an index of each indexed text),
+    // inserts and deletes read nothing, and the first call that asks for
+    // every record (records(), columns(), a look-up of a text that is not
+    // indexed) reads the rest. For a large kind that most sessions only add
+    // to (the search rows). A kind with relationships is always read at open.
+    void loadOnDemand(int entity);
 
     // A step that brings the records of an older file up to `version`. It
     // runs on the loaded graph when a file of an earlier version opens; its
