@@ -4,6 +4,7 @@
 #include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/AppWiring.h"
+#include "shell/app/LaunchProbe.h"
 #include "shell/app/SingleInstance.h"
 #include "uikit/style/ApplicationFont.h"
 #include "uikit/style/OverlayScrollBars.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     if (SingleInstance::askRunningInstanceToReopen())
         return 0;
 
+    LaunchProbe::installFromEnvironment();
     // Every upward slot and screen, set before the first store access.
     AppWiring::install();
     AppDelegate delegate;

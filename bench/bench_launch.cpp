@@ -1,0 +1,156 @@
+// Launch benchmark at 1k, 10k and 100k tasks: each run starts a fresh
+// `quillmate` process (offscreen, its own data, settings, cache and runtime
+// folders, the generated store copied in as the user's store) and times it
+// from the spawn to the main window's first paint, which the app reports on
+// its standard output before it ends (QUILLMATE_EXIT_AFTER_FIRST_PAINT, see
+// src/shell/app/LaunchProbe.h) together with its peak memory at that moment.
+// The table gives the median and the worst of the runs (10, or
+// QM_BENCH_RUNS), wall-clock milliseconds, and the CPU time of the process.
+//
+//   bench_launch [tasks...]     (default: 1000 10000 100000)
+
+#include "BenchSupport.h"
+#include "SeedStore.h"
+
+#include "notes_search/SearchIndex.h"
+#include "store/StoreHooks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+struct Launch {
+    double paintedMs = 0, cpuMs = 0, peakMb = 0;
+};
+
+Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &root)
+{
+    QDir(root).removeRecursively();
+    for (const char *sub : {"/data/Quillmate", "/config", "/cache", "/runtime"})
+        QDir().mkpath(root + QLatin1String(sub));
+    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
+    if (!QFile::copy(seeded, root + QStringLiteral("/data/Quillmate/Model0.sqlite")))
+        qFatal("cannot copy the seeded store");
+
+    QList<QByteArray> env;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith("XDG_") && !entry.startsWith("QT_QPA_PLATFORM=") &&
+            !entry.startsWith("QUILLMATE_"))
+            env << entry;
+    }
+    const QByteArray r = QFile::encodeName(root);
+    env << "QT_QPA_PLATFORM=offscreen"
+        << "QUILLMATE_EXIT_AFTER_FIRST_PAINT=1"
+        << "XDG_DATA_HOME=" + r + "/data"
+        << "XDG_CONFIG_HOME=" + r + "/config"
+        << "XDG_CACHE_HOME=" + r + "/cache"
+        << "XDG_RUNTIME_DIR=" + r + "/runtime";
+    std::vector<char *> envp;
+    for (QByteArray &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    if (pipe(out) != 0)
+        qFatal("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char *argv[] = {const_cast<char *>(app.constData()), nullptr};
+    pid_t pid = 0;
+    const auto t0 = Clock::now();
+    if (posix_spawn(&pid, app.constData(), &actions, nullptr, argv, envp.data()) != 0)
+        qFatal("cannot start %s", app.constData());
+    close(out[1]);
+    QByteArray text;
+    double paintedMs = 0;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, n);
+        if (!paintedMs && text.contains("painted "))
+            paintedMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    close(out[0]);
+    int status = 0;
+    struct rusage usage {
+    };
+    wait4(pid, &status, 0, &usage);
+    posix_spawn_file_actions_destroy(&actions);
+    const qsizetype at = text.indexOf("painted ");
+    if (at < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("the app did not report its first paint (%d): %s", status, text.constData());
+    Launch l;
+    l.paintedMs = paintedMs;
+    l.peakMb = text.mid(at + 8).trimmed().split('\n').value(0).toDouble() / 1024.0;
+    l.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    return l;
+}
+
+std::pair<double, double> medianAndWorst(const std::vector<Launch> &runs, double Launch::*field)
+{
+    std::vector<double> v;
+    for (const Launch &l : runs)
+        v.push_back(l.*field);
+    return {bench::median(v), *std::max_element(v.begin(), v.end())};
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/seed-config")));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    const QByteArray quillmate =
+        QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/quillmate"));
+    if (!QFileInfo(QString::fromLocal8Bit(quillmate)).isExecutable())
+        qFatal("no app at %s", quillmate.constData());
+    const int runs = qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0
+                         ? qEnvironmentVariableIntValue("QM_BENCH_RUNS")
+                         : 10;
+    struct Row {
+        int tasks;
+        double painted, peak;
+    };
+    std::vector<Row> summary;
+    for (int n : bench::sizes(argc, argv, {1000, 10000, 100000})) {
+        const QString seeded = dir.path() + QStringLiteral("/seed-%1.sqlite").arg(n);
+        seed::generate(seeded, n);
+        std::vector<Launch> launches;
+        for (int i = 0; i < runs; ++i)
+            launches.push_back(launchOnce(quillmate, seeded, dir.path() + QStringLiteral("/run")));
+        std::printf("\n%d tasks, fresh app process (median and worst of %d launches)\n", n, runs);
+        const auto line = [&](const char *what, const char *unit, double Launch::*field) {
+            const auto [median, worst] = medianAndWorst(launches, field);
+            std::printf("  %-34s %10.1f %10.1f %s\n", what, median, worst, unit);
+            return median;
+        };
+        const double painted = line("launch to main window painted", "ms", &Launch::paintedMs);
+        line("CPU time (user + system)", "ms", &Launch::cpuMs);
+        const double peak = line("peak memory at the first paint", "MB", &Launch::peakMb);
+        summary.push_back({n, painted, peak});
+        std::fflush(stdout);
+    }
+    std::printf("\nSummary (medians)\n  %8s %22s %22s\n", "tasks", "painted ms (<= 800)", "peak MB (<= 150)");
+    for (const Row &r : summary)
+        std::printf("  %8d %22.1f %22.1f\n", r.tasks, r.painted, r.peak);
+    return 0;
+}
