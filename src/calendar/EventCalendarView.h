@@ -9,10 +9,12 @@
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
+#include <memory>
 
 class CalendarItemsView;
 class EntityCategory;
 class QPainter;
+class QTextLayout;
 
 // One task in a calendar grid: a rounded box with title, type icon and
 // repeat icon, coloured by the task's calendar (or, in the sample store, its
@@ -127,6 +129,7 @@ private:
         QString title;
         QString text;
         QStaticText laidOut;
+        std::shared_ptr<QTextLayout> struckOut;
         qreal width = 0;
         bool done = false;
         bool valid = false;
