@@ -107,7 +107,7 @@ QColor EventCalendarView::colorOfCategory(const EntityCategory *category)
                                                   part(EntityCategory::Attr::colorA, category->colorA())});
 }
 
-void EventCalendarView::setEvent(const QMTask &event)
+void EventCalendarView::setEvent(const CalendarItemTask &event)
 {
     m_event = event;
     title = event.title();

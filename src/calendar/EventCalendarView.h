@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/QMTask.h"
+#include "calendar/CalendarItemTask.h"
 
 #include <QColor>
 #include <QMetaType>
@@ -32,9 +32,9 @@ public:
     EventCalendarView(const EventCalendarView &) = delete;
     EventCalendarView &operator=(const EventCalendarView &) = delete;
 
-    const QMTask &event() const { return m_event; }
-    // Takes the task copy; fills title, icons and colours.
-    void setEvent(const QMTask &event);
+    const CalendarItemTask &event() const { return m_event; }
+    // Takes the task; fills title, icons and colours.
+    void setEvent(const CalendarItemTask &event);
     EntityTask *taskRecord() const { return m_event.task(); }
     // A category's colour as the palette gives it (unset parts count 0).
     static QColor colorOfCategory(const EntityCategory *category);
@@ -115,7 +115,7 @@ protected:
     void alertReadOnlyOnce();
     void bringToFront();
 
-    QMTask m_event;
+    CalendarItemTask m_event;
     QRectF m_frame;
     CalendarItemsView *m_host = nullptr;
     bool m_allowResizeView = false;

@@ -11,6 +11,7 @@
 #include "calendar_sync/CalendarBridge.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/OfflineCalendarBridge.h"
+#include "model/QMTask.h"
 #include "platform/NotificationCenter.h"
 #include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/DetailPanel.h"
