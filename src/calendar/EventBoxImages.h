@@ -12,9 +12,11 @@ class QPainter;
 // builds and rasterizes its outline each time, and Qt's raster engine hands
 // the blend of an antialiased shape of more than a few dozen rows to its
 // thread pool (the hand-off costs more than the blend); a grid paints
-// hundreds of boxes of few sizes and colours. A kept image is blended in one
-// pass on the painting thread. The image holds the box at the same fraction
-// of a pixel as it sits on the device, so the edges are the same.
+// hundreds of boxes of few widths and colours. Kept images are blended as
+// they are, on the painting thread. They hold the box at the same fraction of
+// a pixel as it sits on the device, so the edges are the same; a tall box is
+// kept once for every height as its top rows, a block of its straight part
+// and its bottom rows.
 class EventBoxImages
 {
 public:
