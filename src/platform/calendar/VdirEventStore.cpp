@@ -55,7 +55,11 @@ CalendarAuthorization derivedAuthorization(const QString &root, VdirFileSystem *
 }
 } // namespace
 
-VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files) : m_root(root), m_files(files) {}
+VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files,
+                               std::unique_ptr<VdirFolderWatch> watch)
+    : m_root(root), m_files(files), m_watch(std::move(watch))
+{
+}
 
 QString VdirEventStore::defaultRoot()
 {
@@ -124,9 +128,12 @@ void VdirEventStore::ensureScanned()
 void VdirEventStore::refresh()
 {
     m_scanned = true;
+    // The notices first: whatever changes from here on is noticed again.
+    m_changes = m_watch ? m_watch->take() : VdirFolderWatch::Changes{};
     const QStringList ownAddresses = m_settings.ownAddresses;
     m_settings = SystemCalendarSettings::read(m_root);
     if (m_settings.ownAddresses != ownAddresses) {
+        ++m_generation;
         for (CalendarFolder &f : m_calendars) {
             for (auto &[name, entry] : f.files)
                 entry.windows.clear();
@@ -135,6 +142,7 @@ void VdirEventStore::refresh()
     const CalendarAuthorization status =
         m_settings.authorization ? *m_settings.authorization : derivedAuthorization(m_root, m_files);
     if (status != CalendarAuthorization::Authorized) {
+        ++m_generation;
         m_sources.clear();
         m_calendars.clear();
         m_uidIndex.clear();
@@ -163,6 +171,9 @@ void VdirEventStore::refresh()
     }
 
     const qsizetype calendarsBefore = m_calendars.size();
+    QStringList identifiersBefore;
+    for (const CalendarFolder &f : std::as_const(m_calendars))
+        identifiersBefore << f.calendar.identifier;
     QList<CalendarFolder> previous = std::move(m_calendars);
     m_calendars.clear();
     auto takePrevious = [&previous](const QString &identifier) -> std::optional<CalendarFolder> {
@@ -179,6 +190,7 @@ void VdirEventStore::refresh()
         QString error;
         const auto names = m_files->list(sourceDir, &error);
         QStringList identifiers;
+        QHash<QString, VdirFileSystem::FileStat> identities;
         if (!names) {
             // An unlistable source keeps its last listing.
             Log::line("calendar: %@", error);
@@ -201,6 +213,7 @@ void VdirEventStore::refresh()
                 if (!st || !st->isDirectory)
                     continue;
                 identifiers << identifier;
+                identities.insert(identifier, *st);
             }
         }
         for (const QString &identifier : std::as_const(identifiers)) {
@@ -222,10 +235,19 @@ void VdirEventStore::refresh()
             f.calendar.color = color.value_or(colorForIdentifier(identifier));
             f.calendar.allowsContentModifications =
                 !m_settings.readOnly.contains(identifier) && m_files->isWritableDirectory(f.path);
+            const auto identity = identities.constFind(identifier);
+            f.identity = identity == identities.constEnd()
+                             ? std::nullopt
+                             : std::optional<VdirFileSystem::FileStat>(*identity);
             scanFolder(&f);
             m_calendars << std::move(f);
         }
     }
+    QStringList identifiersAfter;
+    for (const CalendarFolder &f : std::as_const(m_calendars))
+        identifiersAfter << f.calendar.identifier;
+    if (identifiersAfter != identifiersBefore)
+        ++m_generation;
     if (m_indexDirty || previous.size() > 0 || calendarsBefore != m_calendars.size())
         rebuildUidIndex();
 }
@@ -241,6 +263,7 @@ bool VdirEventStore::parseInto(const QString &path, FileEntry *entry)
         return false;
     }
     ++m_parseCount;
+    ++m_generation;
     auto parsed = IcalEventFile::parse(*bytes, &error);
     entry->stat = stat;
     if (!parsed) {
@@ -256,6 +279,15 @@ bool VdirEventStore::parseInto(const QString &path, FileEntry *entry)
 
 void VdirEventStore::scanFolder(CalendarFolder *f)
 {
+    // A folder the watch vouches for, without a notice since its last
+    // listing, is as it was: no listing, no stat of its files.
+    const bool watched = m_watch && f->identity && m_watch->isWatched(f->path, *f->identity);
+    if (watched && f->listed && !f->listingFailed && !f->listEveryTime && !m_changes.all &&
+        !m_changes.folders.contains(f->path))
+        return;
+    // Watched before it is listed, so no change falls between the two.
+    if (m_watch && f->identity && !watched)
+        m_watch->watch(f->path, *f->identity);
     QString error;
     const auto entries = m_files->listWithStats(f->path, &error);
     if (!entries) {
@@ -265,6 +297,8 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         return;
     }
     f->listingFailed = false;
+    f->listed = true;
+    f->listEveryTime = false;
     const quint64 generation = ++m_scanGeneration;
     for (const VdirFileSystem::Entry &listed : *entries) {
         const QString &name = listed.name;
@@ -274,17 +308,22 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         if (it == f->files.end()) {
             it = f->files.emplace(name, FileEntry{}).first;
             m_indexDirty = true;
+            ++m_generation;
         }
         FileEntry &entry = it->second;
         const auto &st = listed.stat;
+        const QString path = f->path + QLatin1Char('/') + name;
+        f->listEveryTime = f->listEveryTime || listed.linked;
         if (!st) {
             if (listed.missing)
                 continue; // vanished while we listed: a deleted event
             entry.unreadable = true;
         } else if (st->isDirectory) {
             entry.unreadable = true;
-        } else if (*st != entry.stat) {
-            parseInto(f->path + QLatin1Char('/') + name, &entry);
+        } else if (*st != entry.stat || m_changes.rewritten.contains(path)) {
+            // Written in place, a file may keep its size and, on a coarse
+            // clock, its mtime: the notice says it changed all the same.
+            parseInto(path, &entry);
             m_indexDirty = true;
         }
         entry.seen = generation;
@@ -293,6 +332,7 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         if (it->second.seen != generation) {
             it = f->files.erase(it);
             m_indexDirty = true;
+            ++m_generation;
         } else {
             ++it;
         }
@@ -424,6 +464,10 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
                                     const QStringList &calendarIdentifiers)
 {
     ensureScanned();
+    // Nothing changed since the same question: the same answer, shared.
+    if (m_lastQuery && m_lastQuery->generation == m_generation && m_lastQuery->start == start &&
+        m_lastQuery->end == end && m_lastQuery->calendars == calendarIdentifiers)
+        return m_lastQuery->events;
     QList<Event> out;
     out.reserve(m_lastEventCount);
     for (CalendarFolder &f : m_calendars) {
@@ -450,6 +494,7 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
         }
     }
     m_lastEventCount = out.size();
+    m_lastQuery = LastQuery{start, end, calendarIdentifiers, m_generation, out};
     return out;
 }
 
@@ -786,6 +831,7 @@ bool VdirEventStore::moveEvent(Event &event, const QString &calendarIdentifier, 
 
 bool VdirEventStore::commit(QString *error)
 {
+    ++m_generation;
     QStringList errors;
     const QList<PendingFile> pending = std::move(m_pending);
     m_pending.clear();
@@ -926,6 +972,7 @@ bool VdirEventStore::removeCalendar(const QString &identifier, QString *error)
     if (!m_files->removeDirectory(path, &message))
         return false;
     m_calendars.removeIf([&](const CalendarFolder &f) { return f.calendar.identifier == identifier; });
+    ++m_generation;
     m_indexDirty = true;
     rebuildUidIndex();
     return true;

@@ -29,6 +29,9 @@ public:
         // Nothing when it vanished or could not be examined (see missing).
         std::optional<FileStat> stat;
         bool missing = false;
+        // A symbolic link or a file with other hard links: it can change
+        // through a path outside its folder.
+        bool linked = false;
     };
     // The names in a folder with their stats (cheaper than a stat per path).
     virtual std::optional<QList<Entry>> listWithStats(const QString &directory, QString *error);
