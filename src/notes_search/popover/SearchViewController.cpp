@@ -1,17 +1,14 @@
 #include "notes_search/popover/SearchViewController.h"
 
 #include "notes_search/CellViewSearch.h"
-#include "notes_search/SearchCache.h"
 #include "notes_search/SearchResultsModel.h"
 #include "platform/NotificationCenter.h"
 #include "store/DBWorker.h"
-#include "store/StoreStacks.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/style/QMColor.h"
 
 #include <QHeaderView>
 #include <QTableView>
-#include <QTimer>
 
 SearchViewController::SearchViewController(QObject *parent) : QObject(parent)
 {
@@ -52,14 +49,9 @@ SearchViewController::SearchViewController(QObject *parent) : QObject(parent)
     connect(m_popover, &Popover::willShow, this, [this] { m_showPopover = true; });
     connect(m_popover, &Popover::didClose, this, [this] { m_showPopover = false; });
 
-    // The search texts of an open store are read now rather than at the
-    // first keystroke.
-    QTimer::singleShot(0, this, [] {
-        ObjectStore *open =
-            StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
-        if (open)
-            SearchCache::of(open);
-    });
+    // The search texts are read at the first search, not at launch: in a
+    // large store they are hundreds of thousands of rows that most sessions
+    // never search, and reading them would hold up the first window.
 }
 
 SearchViewController::~SearchViewController()

@@ -470,10 +470,6 @@ StoreError ObjectStore::openFile()
     QString why;
     if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
         return writeFailure(corrupt(why));
-    // Room for the pages one save touches (a reorder rewrites thousands of
-    // rows): with SQLite's 2 MB default a large save spills pages to the
-    // file before it commits.
-    exec("PRAGMA cache_size=-16384");
     const int fileVersion = fresh ? 0 : version;
     const auto &steps = m_schema->dataSteps();
     const bool dataSteps = fileVersion > 0 && std::any_of(steps.begin(), steps.end(), [&](const auto &step) {
@@ -486,6 +482,11 @@ StoreError ObjectStore::openFile()
     err = load();
     if (err.failed())
         return err;
+    // Room for the pages one save touches (a reorder rewrites thousands of
+    // rows): with SQLite's 2 MB default a large save spills pages to the
+    // file before it commits. Set after the load, which reads every page
+    // once and needs no more than the default.
+    exec("PRAGMA cache_size=-16384");
     ensureLookupIndexes();
     if (!dataSteps)
         return err;
@@ -1177,7 +1178,7 @@ std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &val
         const auto &h = m_textIndex[size_t(entity)][size_t(attr)];
         auto it = h.constFind(value);
         if (it != h.constEnd())
-            out = it.value();
+            out.assign(it.value().begin(), it.value().end());
     } else {
         for (Record *r : records(entity))
             if (!r->isNull(attr) && r->text(attr) == value)

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 #include <functional>
 #include <map>
 #include <memory>
@@ -218,8 +219,9 @@ private:
     mutable std::vector<std::vector<Record *>> m_live;
     mutable std::vector<int> m_liveDeleted;
     std::vector<QHash<qint64, Record *>> m_byPk; // per entity, live only
-    // per entity, per attribute: text value -> live records (indexed attributes only)
-    std::vector<std::vector<QHash<QString, std::vector<Record *>>>> m_textIndex;
+    // per entity, per attribute: text value -> live records (indexed attributes
+    // only); most values name one record, held without an allocation of its own
+    std::vector<std::vector<QHash<QString, QVarLengthArray<Record *, 1>>>> m_textIndex;
     // Per entity: a kind read on demand while rows of the file have no record yet.
     struct OnDemand {
         bool pending = false;
