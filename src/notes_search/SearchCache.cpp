@@ -13,6 +13,7 @@
 #include "store/StoreStacks.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -40,31 +41,55 @@ bool before(const SearchCache::Entry *a, const SearchCache::Entry *b)
     return a->primaryKey < b->primaryKey;
 }
 
-// The first four UTF-16 units of a sort key as one number: ordering by it
-// first, then by before(), is before()'s order, with few string compares.
-quint64 prefixOf(const QString &key)
-{
-    quint64 prefix = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        prefix = (prefix << 16) | (i < key.size() ? key[i].unicode() : 0u);
-    return prefix;
-}
+// The first twelve UTF-16 units of a sort key as three numbers: ordering by
+// them first, then by before(), is before()'s order with few string compares.
+struct Keyed {
+    quint64 prefix[3];
+    SearchCache::Entry *entry;
+
+    explicit Keyed(SearchCache::Entry *e) : entry(e)
+    {
+        const QString &key = e->sortKey;
+        for (qsizetype part = 0, i = 0; part < 3; ++part) {
+            quint64 p = 0;
+            for (int k = 0; k < 4; ++k, ++i)
+                p = (p << 16) | (i < key.size() ? key[i].unicode() : 0u);
+            prefix[part] = p;
+        }
+    }
+    bool operator<(const Keyed &o) const
+    {
+        for (int part = 0; part < 3; ++part)
+            if (prefix[part] != o.prefix[part])
+                return prefix[part] < o.prefix[part];
+        return before(entry, o.entry);
+    }
+};
 
 void sortOrder(std::vector<SearchCache::Entry *> &order)
 {
-    struct Keyed {
-        quint64 prefix;
-        SearchCache::Entry *entry;
-    };
     std::vector<Keyed> keyed;
     keyed.reserve(order.size());
     for (SearchCache::Entry *e : order)
-        keyed.push_back({prefixOf(e->sortKey), e});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : before(a.entry, b.entry);
-    });
+        keyed.emplace_back(e);
+    std::sort(keyed.begin(), keyed.end());
     for (size_t i = 0; i < keyed.size(); ++i)
         order[i] = keyed[i].entry;
+}
+
+// TextFold::fold of each character from U+0080 to U+00FF, in UTF-8. A text
+// of Latin-1 characters folds character by character: their decompositions
+// add only combining marks, which the fold drops, so nothing is reordered
+// across two characters.
+const std::array<QByteArray, 128> &latin1Folds()
+{
+    static const std::array<QByteArray, 128> folds = [] {
+        std::array<QByteArray, 128> out;
+        for (int c = 0x80; c < 0x100; ++c)
+            out[size_t(c - 0x80)] = TextFold::fold(QString(QChar(c))).toUtf8();
+        return out;
+    }();
+    return folds;
 }
 
 void appendRow(std::string &folded, const QString &row)
@@ -179,15 +204,33 @@ void SearchCache::appendFolded(std::string &out, const QString &row)
     const size_t at = out.size();
     out.resize(at + size_t(n));
     char *to = out.data() + at;
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    for (; i < n; ++i) {
         const char16_t c = from[i].unicode();
-        if (c >= 0x80) {
-            out.resize(at);
-            const QByteArray folded = TextFold::fold(row).toUtf8();
-            out.append(folded.constData(), size_t(folded.size()));
-            return;
-        }
+        if (c >= 0x80)
+            break;
         to[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    if (i == n)
+        return;
+    out.resize(at);
+    bool latin1 = true;
+    for (qsizetype k = i; k < n && latin1; ++k)
+        latin1 = from[k].unicode() < 0x100;
+    if (!latin1) {
+        const QByteArray folded = TextFold::fold(row).toUtf8();
+        out.append(folded.constData(), size_t(folded.size()));
+        return;
+    }
+    const auto &folds = latin1Folds();
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = from[k].unicode();
+        if (c < 0x80) {
+            out += char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        } else {
+            const QByteArray &folded = folds[size_t(c - 0x80)];
+            out.append(folded.constData(), size_t(folded.size()));
+        }
     }
 }
 
@@ -299,11 +342,15 @@ void SearchCache::update(Record *record)
     }
     Entry *e = entryOf(group, record->slot());
     if (!rows) {
-        if (!e)
+        if (!e || e->removed)
             return;
+        // Kept until the next read: the did-save upkeep deletes a record's
+        // rows and then writes them again.
         e->removed = true;
-        m_removed[group].push_back(std::move(m_bySlot[group][record->slot()]));
-        --m_count;
+        if (!e->dropped) {
+            e->dropped = true;
+            m_dropped[group].push_back(e);
+        }
         return;
     }
     const bool fresh = !e;
@@ -311,6 +358,7 @@ void SearchCache::update(Record *record)
         e = addEntry(group, record, record->identifier());
         m_unplaced[group].push_back(e);
     } else {
+        e->removed = false;
         QString display = displayText(record, m_nameOrder);
         const bool sameDisplay = display == e->display;
         e->display = std::move(display);
@@ -340,8 +388,14 @@ void SearchCache::update(Record *record)
 void SearchCache::settle(int group)
 {
     auto &unplaced = m_unplaced[size_t(group)];
-    auto &removed = m_removed[size_t(group)];
-    if (unplaced.empty() && removed.empty())
+    auto &dropped = m_dropped[size_t(group)];
+    dropped.erase(std::remove_if(dropped.begin(), dropped.end(),
+                                 [](Entry *e) {
+                                     e->dropped = e->removed;
+                                     return !e->removed;
+                                 }),
+                  dropped.end());
+    if (unplaced.empty() && dropped.empty())
         return;
     auto &order = m_order[size_t(group)];
     // Drop what moved or went, then merge the moved and new ones back in.
@@ -358,7 +412,11 @@ void SearchCache::settle(int group)
     order.insert(order.end(), unplaced.begin(), unplaced.end());
     std::inplace_merge(order.begin(), order.begin() + std::ptrdiff_t(middle), order.end(), before);
     unplaced.clear();
-    removed.clear();
+    for (Entry *e : dropped) {
+        m_bySlot[size_t(group)][e->record->slot()].reset();
+        --m_count;
+    }
+    dropped.clear();
     m_stale[size_t(group)] = true;
 }
 

@@ -37,7 +37,8 @@ public:
         size_t end = 0;
         int group = 0;
         bool placed = false;  // at its place in the group's order
-        bool removed = false; // no rows any more
+        bool removed = false; // no rows any more: freed at the next read unless they come back
+        bool dropped = false; // in m_dropped
         bool inText = false;  // its text is at begin..end
     };
 
@@ -115,6 +116,6 @@ private:
     std::vector<quint32> m_slots[GroupCount];
     std::shared_ptr<const Listing> m_listing[GroupCount];
     bool m_stale[GroupCount] = {};
-    std::vector<Entry *> m_unplaced[GroupCount];               // new or re-keyed, placed at the next read
-    std::vector<std::unique_ptr<Entry>> m_removed[GroupCount]; // freed at the next read
+    std::vector<Entry *> m_unplaced[GroupCount]; // new or re-keyed, placed at the next read
+    std::vector<Entry *> m_dropped[GroupCount];  // lost their rows, looked at again at the next read
 };
