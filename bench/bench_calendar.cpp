@@ -166,8 +166,8 @@ void itemViews(ObjectStore *store)
     }
     const int count = std::min<int>(500, int(tasks.size()));
     for (int i = 0; i < count; ++i) {
-        auto item =
-            std::make_unique<EventCalendarDayView>(EventCalendarDayView::WeekGrid, QMTask(tasks[size_t(i)]));
+        auto item = std::make_unique<EventCalendarDayView>(EventCalendarDayView::WeekGrid,
+                                                           CalendarItemTask(tasks[size_t(i)]));
         item->minRowHeight = 17;
         item->setAllowResizeView(true);
         item->setEnableDrag(true);

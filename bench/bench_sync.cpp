@@ -9,6 +9,8 @@
 // occurrence of a weekly series, each followed by the store's save.
 //   bench_sync [events]
 
+#include "BenchSupport.h"
+
 #include "calendar_sync/CalendarEvent.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"

@@ -18,6 +18,14 @@ public:
     int dayCount(const QDateTime &first, const QDateTime &last);
 
 private:
-    QHash<QDate, QDateTime> m_starts;
-    QHash<QDate, QDateTime> m_ends;
+    // An edge with its instant, read once.
+    struct Edge {
+        QDateTime date;
+        qint64 msecs = 0;
+    };
+    const Edge &start(const QDateTime &moment);
+    const Edge &end(const QDateTime &moment);
+
+    QHash<QDate, Edge> m_starts;
+    QHash<QDate, Edge> m_ends;
 };

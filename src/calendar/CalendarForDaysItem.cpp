@@ -3,7 +3,7 @@
 #include "calendar/CalendarDayEdges.h"
 #include "model/QMDate.h"
 
-void CalendarForDaysItem::setObj(const QMTask &task, CalendarDayEdges *edges)
+void CalendarForDaysItem::setObj(const CalendarItemTask &task, CalendarDayEdges *edges)
 {
     m_obj = task;
     title = task.title();
@@ -18,9 +18,9 @@ void CalendarForDaysItem::setObj(const QMTask &task, CalendarDayEdges *edges)
     startDueDate = false;
     const QDateTime start = task.startDate();
     const QDateTime due = task.dueDate();
-    if (start.isValid() && due.isValid()) {
+    if (task.startMSecs() && task.dueMSecs()) {
         // Integer division truncates toward zero, as the lengths are read.
-        workSeconds = start.msecsTo(due) / 1000;
+        workSeconds = (*task.dueMSecs() - *task.startMSecs()) / 1000;
         durationEvent = edges ? edges->dayCount(start, due)
                               : QMDate::durationEvent(QMDate::getStartOfDay(start), QMDate::getEndOfDay(due));
     } else {

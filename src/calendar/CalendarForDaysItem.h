@@ -1,22 +1,22 @@
 #pragma once
 
-#include "model/QMTask.h"
+#include "calendar/CalendarItemTask.h"
 
 #include <QDateTime>
 #include <QString>
 
 class CalendarDayEdges;
 
-// One task in a lane layout (a week's all-day strip or a month row): an
-// editable copy of the task and where it sits among the layout's columns.
+// One task in a lane layout (a week's all-day strip or a month row): what the
+// layout reads of the task and where it sits among the layout's columns.
 class CalendarForDaysItem
 {
 public:
-    const QMTask &obj() const { return m_obj; }
-    QMTask &obj() { return m_obj; }
-    // Copies the task and fills title, kind, lengths; the item is unplaced.
+    const CalendarItemTask &obj() const { return m_obj; }
+    CalendarItemTask &obj() { return m_obj; }
+    // Takes the task and fills title, kind, lengths; the item is unplaced.
     // A layout of many items passes its day edges, made once for all.
-    void setObj(const QMTask &task, CalendarDayEdges *edges = nullptr);
+    void setObj(const CalendarItemTask &task, CalendarDayEdges *edges = nullptr);
 
     QString title;
     // An Email/Call: a point in time at its due date.
@@ -34,5 +34,5 @@ public:
     QDateTime startDate;
 
 private:
-    QMTask m_obj;
+    CalendarItemTask m_obj;
 };

@@ -60,7 +60,7 @@ std::vector<CalendarForDaysItem> itemsOf(const std::vector<EntityTask *> &tasks,
 {
     std::vector<CalendarForDaysItem> items(tasks.size());
     for (size_t i = 0; i < tasks.size(); ++i)
-        items[i].setObj(QMTask(tasks[i]), &edges);
+        items[i].setObj(CalendarItemTask(tasks[i]), &edges);
     return items;
 }
 

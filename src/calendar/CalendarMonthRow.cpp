@@ -151,7 +151,7 @@ void CalendarMonthRow::resizeEvents()
     refreshMoreLabels();
 }
 
-bool CalendarMonthRow::showsDates(const QMTask &task) const
+bool CalendarMonthRow::showsDates(const CalendarItemTask &task) const
 {
     const QDateTime start = task.startDate().isValid() ? task.startDate() : task.dueDate();
     const QDateTime due = task.dueDate();
@@ -166,7 +166,7 @@ bool CalendarMonthRow::showsDates(const QMTask &task) const
 
 void CalendarMonthRow::settingsEventView(EventCalendarMonthView *view)
 {
-    const QMTask &task = view->event();
+    const CalendarItemTask &task = view->event();
     if (task.isEmailCall()) {
         view->startDueDate = true;
         view->duration = 1;
@@ -197,7 +197,7 @@ void CalendarMonthRow::settingsEventView(EventCalendarMonthView *view)
     setFrameEvent(view, columnIndex);
 }
 
-EventCalendarMonthView *CalendarMonthRow::createItem(const QMTask &task, int lane)
+EventCalendarMonthView *CalendarMonthRow::createItem(const CalendarItemTask &task, int lane)
 {
     auto view = std::make_unique<EventCalendarMonthView>();
     view->minRowHeight = kEventHeight;

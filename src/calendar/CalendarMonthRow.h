@@ -11,7 +11,7 @@
 
 class EventCalendarMonthView;
 class EventsGridMonth;
-class QMTask;
+class CalendarItemTask;
 
 // One week row of the month grid: a plain object that its grid draws. It
 // holds the week's seven day cells and lays the week's tasks out as bars
@@ -79,9 +79,9 @@ public:
     // width when the dates miss the row), and whether the copy's dates
     // belong in the row at all.
     void settingsEventView(EventCalendarMonthView *view);
-    bool showsDates(const QMTask &task) const;
+    bool showsDates(const CalendarItemTask &task) const;
     // A new bar for the task copy in the lane, placed from its dates.
-    EventCalendarMonthView *createItem(const QMTask &task, int lane);
+    EventCalendarMonthView *createItem(const CalendarItemTask &task, int lane);
 
     void eventViewSelectedItem(EventCalendarView *view) override;
     void eventViewMouseUp(EventCalendarView *view) override;

@@ -21,7 +21,7 @@ QVariant pointAndItem(const QPointF &point, EventCalendarView *item)
 
 } // namespace
 
-EventCalendarDayView::EventCalendarDayView(int calendarType, const QMTask &event)
+EventCalendarDayView::EventCalendarDayView(int calendarType, const CalendarItemTask &event)
     : m_calendarType(calendarType)
 {
     setEvent(event);

@@ -13,7 +13,7 @@ class EventCalendarDayView : public EventCalendarView
 public:
     enum CalendarType { DayGrid = 0, DayAllDay = 1, WeekGrid = 2, WeekAllDay = 3 };
 
-    EventCalendarDayView(int calendarType, const QMTask &event);
+    EventCalendarDayView(int calendarType, const CalendarItemTask &event);
 
     int calendarType() const { return m_calendarType; }
     EventViewDelegate *delegate() const { return m_delegate; }

@@ -16,8 +16,8 @@ public:
     EventMonthViewDelegate *delegate() const { return m_delegate; }
     void setDelegate(EventMonthViewDelegate *delegate) { m_delegate = delegate; }
     QDateTime startDate;
-    // The task copy a drag moves; saved by the row at the release.
-    QMTask &mutableEvent() { return m_event; }
+    // The task a drag moves; saved by the grid at the release.
+    CalendarItemTask &mutableEvent() { return m_event; }
     bool changesMonth() const { return m_changesMonth; }
     QPointF grabOffset() const { return m_grabOffset; }
 

@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarItemsView.h"
 #include "calendar/CalendarLookups.h"
+#include "calendar/EventBoxImages.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
@@ -24,6 +25,8 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QTextLayout>
+#include <memory>
 
 namespace
 {
@@ -45,6 +48,9 @@ size_t qHash(const TitleKey &key, size_t seed = 0)
 struct SharedTitle {
     QString text;
     QStaticText laidOut;
+    // A struck-through title, laid out once: drawn as Qt's text path draws
+    // it, which places the line.
+    std::shared_ptr<QTextLayout> struckOut;
 };
 // Enough for several busy weeks or months; emptied when full.
 constexpr qsizetype kSharedTitles = 8192;
@@ -101,7 +107,7 @@ QColor EventCalendarView::colorOfCategory(const EntityCategory *category)
                                                   part(EntityCategory::Attr::colorA, category->colorA())});
 }
 
-void EventCalendarView::setEvent(const QMTask &event)
+void EventCalendarView::setEvent(const CalendarItemTask &event)
 {
     m_event = event;
     title = event.title();
@@ -238,12 +244,28 @@ QString EventCalendarView::drawnTitle() const
         oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
         SharedTitle made;
         made.text = QFontMetricsF(textFont()).elidedText(oneLine, Qt::ElideRight, width);
-        made.laidOut = QStaticText(made.text);
-        made.laidOut.setTextFormat(Qt::PlainText);
+        if (done) {
+            made.struckOut = std::make_shared<QTextLayout>(made.text, textFont());
+            made.struckOut->setCacheEnabled(true);
+            QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+            option.setWrapMode(QTextOption::NoWrap);
+            made.struckOut->setTextOption(option);
+            made.struckOut->beginLayout();
+            QTextLine line = made.struckOut->createLine();
+            if (line.isValid()) {
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, 0));
+            }
+            made.struckOut->endLayout();
+        } else {
+            made.laidOut = QStaticText(made.text);
+            made.laidOut.setTextFormat(Qt::PlainText);
+        }
         it = shared.insert(key, made);
     }
     m_drawn.text = it->text;
     m_drawn.laidOut = it->laidOut;
+    m_drawn.struckOut = it->struckOut;
     m_drawn.title = title;
     m_drawn.width = width;
     m_drawn.done = done;
@@ -266,9 +288,11 @@ void EventCalendarView::paint(QPainter &p) const
     const QRectF bounds(0, 0, m_frame.width(), m_frame.height());
     p.setClipRect(bounds);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fillColor());
-    p.drawRoundedRect(bounds, kCornerRadius, kCornerRadius);
+    if (!EventBoxImages::draw(p, bounds, fillColor(), kCornerRadius)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fillColor());
+        p.drawRoundedRect(bounds, kCornerRadius, kCornerRadius);
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!typeImage.isNull())
         p.drawPixmap(imageRect(), typeImage, QRectF(typeImage.rect()));
@@ -278,11 +302,12 @@ void EventCalendarView::paint(QPainter &p) const
     p.setPen(Qt::white);
     // One line that fits the text box (drawnTitle elides it): drawn from its
     // laid-out glyphs, kept with the title, instead of laying it out each time.
-    // A struck-through title takes the text path, which places the line.
     const QString text = drawnTitle();
-    if (isDone())
-        p.drawText(textRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    else if (!text.isEmpty())
+    if (text.isEmpty())
+        ;
+    else if (m_drawn.struckOut)
+        m_drawn.struckOut->draw(&p, textRect().topLeft());
+    else
         p.drawStaticText(textRect().topLeft(), m_drawn.laidOut);
     p.restore();
 }

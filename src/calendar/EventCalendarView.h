@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/QMTask.h"
+#include "calendar/CalendarItemTask.h"
 
 #include <QColor>
 #include <QMetaType>
@@ -9,10 +9,12 @@
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
+#include <memory>
 
 class CalendarItemsView;
 class EntityCategory;
 class QPainter;
+class QTextLayout;
 
 // One task in a calendar grid: a rounded box with title, type icon and
 // repeat icon, coloured by the task's calendar (or, in the sample store, its
@@ -30,9 +32,9 @@ public:
     EventCalendarView(const EventCalendarView &) = delete;
     EventCalendarView &operator=(const EventCalendarView &) = delete;
 
-    const QMTask &event() const { return m_event; }
-    // Takes the task copy; fills title, icons and colours.
-    void setEvent(const QMTask &event);
+    const CalendarItemTask &event() const { return m_event; }
+    // Takes the task; fills title, icons and colours.
+    void setEvent(const CalendarItemTask &event);
     EntityTask *taskRecord() const { return m_event.task(); }
     // A category's colour as the palette gives it (unset parts count 0).
     static QColor colorOfCategory(const EntityCategory *category);
@@ -113,7 +115,7 @@ protected:
     void alertReadOnlyOnce();
     void bringToFront();
 
-    QMTask m_event;
+    CalendarItemTask m_event;
     QRectF m_frame;
     CalendarItemsView *m_host = nullptr;
     bool m_allowResizeView = false;
@@ -127,6 +129,7 @@ private:
         QString title;
         QString text;
         QStaticText laidOut;
+        std::shared_ptr<QTextLayout> struckOut;
         qreal width = 0;
         bool done = false;
         bool valid = false;

@@ -78,10 +78,10 @@ void EventGridWeek::createItems()
         list.clear();
     for (const auto &tasks : m_tasks) {
         for (EntityTask *record : tasks) {
-            auto view =
-                std::make_unique<EventCalendarDayView>(EventCalendarDayView::WeekGrid, QMTask(record));
+            auto view = std::make_unique<EventCalendarDayView>(EventCalendarDayView::WeekGrid,
+                                                               CalendarItemTask(record));
             view->minRowHeight = eventHeight();
-            const QMTask &task = view->event();
+            const CalendarItemTask &task = view->event();
             const QDateTime start = task.startDate().isValid() ? task.startDate() : task.dueDate();
             // Drawn, and kept, in the column of its start.
             const int column = CalendarManager::columnWithDate(start, m_startWeek);
@@ -172,7 +172,7 @@ void EventGridWeek::changeEventDay(const QVariant &object)
         if (inScroll.y() < 0 || inScroll.y() > scroll->height())
             return;
     }
-    const QMTask &task = view->event();
+    const CalendarItemTask &task = view->event();
     const QDateTime date =
         task.isEmailCall() || !task.startDate().isValid() ? task.dueDate() : task.startDate();
     const int k = columnAtX(pointer.x());

@@ -44,7 +44,8 @@ void EventsForDaysGridDay::createItems()
     removeAllItems();
     m_views.clear();
     for (EntityTask *record : m_events) {
-        auto view = std::make_unique<EventCalendarDayView>(EventCalendarDayView::DayAllDay, QMTask(record));
+        auto view =
+            std::make_unique<EventCalendarDayView>(EventCalendarDayView::DayAllDay, CalendarItemTask(record));
         view->setDelegate(this);
         m_views.push_back(addItem(std::move(view)));
     }

@@ -4,6 +4,7 @@
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarDayView.h"
 #include "model/QMDate.h"
+#include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "platform/NotificationCenter.h"
 #include "uikit/style/QMColor.h"
@@ -274,7 +275,7 @@ void EventsForDaysGridWeek::saveTask(EventCalendarView *view)
     // No whole day moved: nothing to write (the ends keep their times).
     if (shift == 0)
         return;
-    QMTask task = view->event();
+    QMTask task = view->event().editableCopy();
     const QDateTime start = QMDate::getStartOfDay(task.startDate()).addDays(shift);
     const QDateTime due = QMDate::getEndOfDay(task.dueDate()).addDays(shift);
     if (view->eventMoved()) {

@@ -43,9 +43,10 @@ void EventsGridDay::createItems()
     forgetPlacements();
     const double W = width();
     for (EntityTask *record : m_tasks) {
-        auto view = std::make_unique<EventCalendarDayView>(EventCalendarDayView::DayGrid, QMTask(record));
+        auto view =
+            std::make_unique<EventCalendarDayView>(EventCalendarDayView::DayGrid, CalendarItemTask(record));
         view->minRowHeight = eventHeight();
-        const QMTask &task = view->event();
+        const CalendarItemTask &task = view->event();
         const QDateTime start = task.startDate().isValid() ? task.startDate() : task.dueDate();
         const double top = CalendarManager::convertTimeToPixel(start, m_rowHeight);
         const double bottom = CalendarManager::convertTimeToPixel(task.dueDate(), m_rowHeight);

@@ -4,6 +4,7 @@
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarMonthView.h"
 #include "model/QMDate.h"
+#include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "platform/NotificationCenter.h"
 #include "store/DBWorker.h"
@@ -262,7 +263,7 @@ void EventsGridMonth::emptyMouseRelease(QMouseEvent *event)
 
 // --- the bar drag
 
-void EventsGridMonth::shiftWeeks(QMTask &task, int weeks, bool startDueDate)
+void EventsGridMonth::shiftWeeks(CalendarItemTask &task, int weeks, bool startDueDate)
 {
     if (weeks == 0)
         return;
@@ -276,7 +277,7 @@ void EventsGridMonth::shiftWeeks(QMTask &task, int weeks, bool startDueDate)
     task.setDueDate(daysLater(due, 7 * weeks));
 }
 
-void EventsGridMonth::shiftDays(QMTask &task, int days, bool startDueDate)
+void EventsGridMonth::shiftDays(CalendarItemTask &task, int days, bool startDueDate)
 {
     if (days == 0)
         return;
@@ -357,7 +358,7 @@ void EventsGridMonth::draggedEvent(EventCalendarMonthView *bar)
 
 void EventsGridMonth::eventIsDragged(EventCalendarMonthView *bar)
 {
-    const QMTask copy = bar->event();
+    const CalendarItemTask copy = bar->event();
     EntityTask *record = bar->taskRecord();
     for (const auto &row : m_rows) {
         bool holds = false;
@@ -383,7 +384,7 @@ void EventsGridMonth::eventIsDragged(EventCalendarMonthView *bar)
 
 void EventsGridMonth::barReleased(EventCalendarMonthView *bar)
 {
-    QMTask copy = bar->event();
+    QMTask copy = bar->event().editableCopy();
     EntityTask *record = bar->taskRecord();
     const bool moved = record && !record->isDeleted() &&
                        (copy.startDate() != record->startDate() || copy.dueDate() != record->dueDate());

@@ -62,8 +62,8 @@ public:
     // Moves a task copy's dates by whole calendar days, times kept; a bar
     // shown by its due date moves only that (weeks) or sets both ends to it
     // (days).
-    static void shiftWeeks(QMTask &task, int weeks, bool startDueDate);
-    static void shiftDays(QMTask &task, int days, bool startDueDate);
+    static void shiftWeeks(CalendarItemTask &task, int weeks, bool startDueDate);
+    static void shiftDays(CalendarItemTask &task, int days, bool startDueDate);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -35,7 +35,7 @@ void TimeGrid::setRowHeight(double rowHeight)
     update();
 }
 
-QColor TimeGrid::barColor(const QMTask &task)
+QColor TimeGrid::barColor(const CalendarItemTask &task)
 {
     if (DBWorker::isSample())
         return EventCalendarView::colorOfCategory(task.category());
@@ -164,7 +164,7 @@ void TimeGrid::eventViewChangePosition(EventCalendarView *view, const QPointF &)
     if (it == m_placements.end())
         return;
     const Placement placed = it->second;
-    const QMTask &copy = view->event();
+    const CalendarItemTask &copy = view->event();
     const int column = weekGrid() ? columnAtX(int(view->frame().x())) : 0;
     TimeGridDrop::Input in;
     in.type = copy.isEmailCall() ? TaskTypeEmailCall : TaskTypeAppointment;
@@ -180,7 +180,7 @@ void TimeGrid::eventViewChangePosition(EventCalendarView *view, const QPointF &)
     in.weekGrid = weekGrid();
     in.rowHeight = m_rowHeight;
     const TimeGridDrop::Output out = TimeGridDrop::drop(in);
-    QMTask task = copy;
+    QMTask task = copy.editableCopy();
     task.setStartDate(out.start);
     task.setDueDate(out.due);
     QPointer<TimeGrid> self(this);

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <unordered_map>
 
-class QMTask;
+class CalendarItemTask;
 
 // What the day and the week time grids share: the half-hour lines, the
 // rubber band for a new range, the save of a moved or resized item and the
@@ -37,7 +37,7 @@ public:
 
     const NewEventView &viewNewEvent() const { return m_band; }
     // The colour a task gives the bars.
-    static QColor barColor(const QMTask &task);
+    static QColor barColor(const CalendarItemTask &task);
 
     void eventViewChangePosition(EventCalendarView *view, const QPointF &point) override;
 

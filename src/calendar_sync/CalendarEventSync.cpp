@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/EventStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "recurrence/RecurrenceRuleConversion.h"
 #include "store/CalendarSyncSettings.h"
 #include "store/DBWorker.h"
@@ -111,6 +112,52 @@ void setRepeatFromEvent(EntityTask *task, const Event &e)
     // A rule without an end date leaves no end behind.
     const auto &end = e.recurrenceRule->recurrenceEnd();
     task->setEndRepeat(end && end->hasEndDate() ? end->endDate() : QDateTime());
+}
+
+// The grouping of getEventsGroupedCalendarIDfromAllEvents over the events
+// where they are: the run sorts pointers, never copies of the events.
+std::vector<std::vector<const Event *>> groupedEvents(const QList<Event> &all)
+{
+    std::vector<const Event *> events;
+    events.reserve(size_t(all.size()));
+    for (const Event &e : all)
+        events.push_back(&e);
+    // By external identifier, then calendar, then start: one series in two
+    // calendars makes two whole groups, each kept to the limit (by start
+    // alone their occurrences would alternate into groups of one).
+    std::stable_sort(events.begin(), events.end(), [](const Event *a, const Event *b) {
+        const int c = a->uid.compare(b->uid);
+        if (c != 0)
+            return c < 0;
+        if (a->calendarIdentifier != b->calendarIdentifier)
+            return a->calendarIdentifier < b->calendarIdentifier;
+        return a->start < b->start;
+    });
+    const qint64 limit = CalendarSyncSettings::calendarFrequencyDay();
+    const QDateTime endOfToday = DayBounds::endOfDay(Clock::now());
+    auto isFuture = [&](const Event *e) { return e->hasRecurrenceRules() && e->start > endOfToday; };
+
+    std::vector<std::vector<const Event *>> groups;
+    qint64 future = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const Event *e = events[i];
+        if (i > 0) {
+            const Event *before = events[i - 1];
+            const bool sameSeries = e->uid == before->uid && e->hasRecurrenceRules() &&
+                                    before->hasRecurrenceRules() &&
+                                    e->calendarIdentifier == before->calendarIdentifier;
+            if (sameSeries) {
+                if (future < limit) {
+                    groups.back().push_back(e);
+                    future += isFuture(e) ? 1 : 0;
+                }
+                continue;
+            }
+        }
+        groups.push_back({e});
+        future = isFuture(e) ? 1 : 0;
+    }
+    return groups;
 }
 } // namespace
 
@@ -232,41 +279,12 @@ std::optional<Event> CalendarEvent::getEventByTitleOfTask(EntityTask *task)
 
 QList<QList<Event>> CalendarEvent::getEventsGroupedCalendarIDfromAllEvents(const QList<Event> &all)
 {
-    QList<Event> events = all;
-    // By external identifier, then calendar, then start: one series in two
-    // calendars makes two whole groups, each kept to the limit (by start
-    // alone their occurrences would alternate into groups of one).
-    std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
-        const int c = a.externalIdentifier().compare(b.externalIdentifier());
-        if (c != 0)
-            return c < 0;
-        if (a.calendarIdentifier != b.calendarIdentifier)
-            return a.calendarIdentifier < b.calendarIdentifier;
-        return a.start < b.start;
-    });
-    const qint64 limit = CalendarSyncSettings::calendarFrequencyDay();
-    const QDateTime endOfToday = DayBounds::endOfDay(Clock::now());
-    auto isFuture = [&](const Event &e) { return e.hasRecurrenceRules() && e.start > endOfToday; };
-
     QList<QList<Event>> groups;
-    qint64 future = 0;
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        const Event &e = events.at(i);
-        if (i > 0) {
-            const Event &before = events.at(i - 1);
-            const bool sameSeries = e.externalIdentifier() == before.externalIdentifier() &&
-                                    e.hasRecurrenceRules() && before.hasRecurrenceRules() &&
-                                    e.calendarIdentifier == before.calendarIdentifier;
-            if (sameSeries) {
-                if (future < limit) {
-                    groups.last() << e;
-                    future += isFuture(e) ? 1 : 0;
-                }
-                continue;
-            }
-        }
-        groups << QList<Event>{e};
-        future = isFuture(e) ? 1 : 0;
+    for (const std::vector<const Event *> &group : groupedEvents(all)) {
+        QList<Event> &out = groups.emplace_back();
+        out.reserve(qsizetype(group.size()));
+        for (const Event *e : group)
+            out << *e;
     }
     return groups;
 }
@@ -284,6 +302,9 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
     QSet<EntityTask *> unmatched(linked.begin(), linked.end());
     if (!hasAccesToCalendar())
         return;
+    // The calendar's changes came from outside: Edit > Undo never takes
+    // them back (the next sync would only bring them again).
+    const StoreUndoLog::Pause notUndoable(store);
 
     const QList<SystemCalendar> chosen = getAllAccessCalendars();
     const QList<Event> events = eventsForCalendars(chosen);
@@ -314,8 +335,9 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
         return t;
     };
 
-    for (const QList<Event> &group : getEventsGroupedCalendarIDfromAllEvents(events)) {
-        const Event &first = group.first();
+    const QDateTime horizon = now.addSecs(CalendarSyncSettings::rightIntervalAccessCalendar());
+    for (std::vector<const Event *> &group : groupedEvents(events)) {
+        const Event &first = *group.front();
         if (group.size() == 1 && !first.hasRecurrenceRules()) {
             const QString text = textOf(first);
             EntityTask *t = links.find(first.externalIdentifier(), claimed, text);
@@ -343,11 +365,10 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
             continue;
         }
 
-        QList<Event> series = group;
-        std::stable_sort(series.begin(), series.end(),
-                         [](const Event &a, const Event &b) { return a.start < b.start; });
-        const QDateTime horizon = now.addSecs(CalendarSyncSettings::rightIntervalAccessCalendar());
-        for (const Event &e : std::as_const(series)) {
+        std::stable_sort(group.begin(), group.end(),
+                         [](const Event *a, const Event *b) { return a->start < b->start; });
+        for (const Event *occurrence : group) {
+            const Event &e = *occurrence;
             const QString text = textOf(e);
             EntityTask *t = TaskByEvent::find(infoOf(e), &claimed, text);
             if (!t) {
@@ -439,6 +460,8 @@ void CalendarEvent::handleChangedCalendars()
         return;
     const std::shared_ptr<EventStore> store = eventStore();
     UserDefaults &defaults = UserDefaults::standard();
+    // Renamed and removed calendars are outside changes, not the user's to undo.
+    const StoreUndoLog::Pause notUndoable(DBWorker::store());
 
     // Texts as they were before this run's renames, for the mapping below.
     QHash<QString, QString> textBefore;

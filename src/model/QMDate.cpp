@@ -165,10 +165,17 @@ QDateTime QMDate::date()
 
 int QMDate::durationEvent(const QDateTime &start, const QDateTime &end)
 {
-    const double seconds = double(start.msecsTo(end)) / 1000.0;
+    if (!start.isValid() || !end.isValid())
+        return end > start ? 1 : 0; // no length between them, as msecsTo reads it
+    return durationEventMSecs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch());
+}
+
+int QMDate::durationEventMSecs(qint64 startMSecs, qint64 endMSecs)
+{
+    const double seconds = double(endMSecs - startMSecs) / 1000.0;
     const float days = float(seconds / 86400.0);
     const int rounded = int(std::lround(days));
-    if (rounded == 0 && end > start)
+    if (rounded == 0 && endMSecs > startMSecs)
         return 1;
     return rounded;
 }

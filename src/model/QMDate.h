@@ -15,6 +15,8 @@ public:
     // Whole days from start to end, rounded half away from zero; at least 1
     // when end is later than start, negative when it lies before.
     static int durationEvent(const QDateTime &start, const QDateTime &end);
+    // The same from the two instants in milliseconds since the epoch.
+    static int durationEventMSecs(qint64 startMSecs, qint64 endMSecs);
 
     // The first day of the date's week at the date's time of day plus one
     // second; the result never leaves that first calendar day.

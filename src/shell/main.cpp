@@ -6,6 +6,7 @@
 #include "shell/app/AppWiring.h"
 #include "shell/app/SingleInstance.h"
 #include "uikit/style/ApplicationFont.h"
+#include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     // face; every pane scrolls with the kit's thin bars.
     FormatLocale::apply();
     ScrollBarStyle::install();
+    OverlayScrollBars::install();
     ApplicationFont::install();
 
     // A second launch shows the running app's window and ends.

@@ -3,6 +3,7 @@
 #include "calendar/CalendarDayEdges.h"
 #include "calendar/CalendarManager.h"
 #include "model/QMDate.h"
+#include "model/QMTask.h"
 
 #include <QRandomGenerator>
 

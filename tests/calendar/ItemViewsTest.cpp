@@ -11,6 +11,7 @@
 #include "calendar_sync/CalendarBridge.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/OfflineCalendarBridge.h"
+#include "model/QMTask.h"
 #include "platform/NotificationCenter.h"
 #include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/DetailPanel.h"
@@ -467,6 +468,80 @@ TEST_F(ItemViews, DrawnTitleFollowsItsSources)
     item.setEvent(done);
     EXPECT_TRUE(item.textFont().strikeOut());
     EXPECT_NE(render(), shortImage) << "Done: struck through";
+}
+
+// Items paint their boxes from kept images and their titles, struck through
+// or not, from laid-out glyphs: what they paint must look as the box, icons
+// and title drawn directly (Qt's own text path places the strike-through).
+TEST_F(ItemViews, PaintedAsDrawnDirectly)
+{
+    EntityTask *t = appointment("Quarterly planning review with the whole team");
+    QMTask done(t);
+    done.setStatus(TaskStatusDone);
+    QMTask repeatingDone = done;
+    repeatingDone.setRepeat(QStringLiteral("FREQ=DAILY"));
+    struct Case {
+        const char *what;
+        QMTask task;
+        QRectF frame;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"plain, tall", QMTask(t), {10, 10, 180, 140}, false},
+        {"Done", done, {10.5, 20.25, 240, 40}, false},
+        {"Done, repeating, low", repeatingDone, {12.857, 60, 165.43, 17}, false},
+        {"Done, a month bar", done, {3.4, 90.6, 100, 15}, false},
+        {"selected", QMTask(t), {30, 30, 200, 60}, true},
+    };
+    const auto image = [] {
+        QImage out(300, 200, QImage::Format_ARGB32_Premultiplied);
+        out.fill(QColor(250, 250, 250));
+        return out;
+    };
+    for (const Case &c : cases) {
+        SelectedTaskController::sharedCenter().removeAllTasks();
+        if (c.selected)
+            SelectedTaskController::sharedCenter().addTask(t);
+        EventCalendarDayView item(EventCalendarDayView::DayGrid, c.task);
+        item.setFrame(c.frame);
+        QImage fast = image();
+        {
+            QPainter p(&fast);
+            item.paint(p);
+        }
+        QImage direct = image();
+        {
+            QPainter p(&direct);
+            p.translate(c.frame.topLeft());
+            const QRectF bounds(0, 0, c.frame.width(), c.frame.height());
+            p.setClipRect(bounds);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(item.fillColor());
+            p.drawRoundedRect(bounds, 3, 3);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawPixmap(item.imageRect(), item.typeImage, QRectF(item.typeImage.rect()));
+            if (!item.repeatImage.isNull())
+                p.drawPixmap(item.imageRepeatRect(), item.repeatImage, QRectF(item.repeatImage.rect()));
+            p.setFont(item.textFont());
+            p.setPen(Qt::white);
+            p.drawText(item.textRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, item.drawnTitle());
+        }
+        int most = 0;
+        for (int y = 0; y < fast.height(); ++y)
+            for (int x = 0; x < fast.width(); ++x) {
+                const QRgb a = fast.pixel(x, y);
+                const QRgb b = direct.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(most, 1) << c.what;
+        if (most > 1 && !qgetenv("QM_SNAPSHOT_DIR").isEmpty()) {
+            const QString dir = QString::fromLocal8Bit(qgetenv("QM_SNAPSHOT_DIR"));
+            fast.save(dir + QStringLiteral("/item-fast-%1.png").arg(QLatin1String(c.what).left(4)));
+            direct.save(dir + QStringLiteral("/item-direct-%1.png").arg(QLatin1String(c.what).left(4)));
+        }
+    }
 }
 
 TEST_F(ItemViews, SampleStoreColoursByCategory)

@@ -1,5 +1,6 @@
 #include "SyncFixture.h"
 
+#include "platform/objectstore/StoreUndoLog.h"
 #include "store/CloudDefaults.h"
 #include "store/EntityLocation.h"
 #include "store/TaskValues.h"
@@ -67,6 +68,32 @@ TEST_F(SyncFixture, ASecondSyncChangesNothing)
     sync();
     EXPECT_FALSE(store()->hasChanges());
     EXPECT_EQ(tasks().size(), count);
+}
+
+TEST_F(SyncFixture, UndoTakesBackTheUsersEditNotTheSyncs)
+{
+    addEvent(QStringLiteral("a"), QStringLiteral("Alpha"), at(3, 12, 9), at(3, 12, 10));
+    addEvent(QStringLiteral("gone"), QStringLiteral("Gone"), at(3, 13, 9), at(3, 13, 10));
+    sync();
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
+    StoreUndoLog *log = StoreUndoLog::of(store());
+    ASSERT_NE(log, nullptr);
+    log->removeAllActions();
+
+    storedTask(QStringLiteral("Mine"), at(3, 14, 9), at(3, 14, 10));
+    log->closeGroup();
+    // Outside: one event retitled, one removed, one added.
+    events->eventList[0].title = QStringLiteral("Alpha moved");
+    events->eventList.removeAt(1);
+    addEvent(QStringLiteral("b"), QStringLiteral("Beta"), at(3, 15, 9), at(3, 15, 10));
+    sync();
+
+    ASSERT_TRUE(log->undo());
+    EXPECT_EQ(task(QStringLiteral("Mine")), nullptr);
+    EXPECT_NE(task(QStringLiteral("Alpha moved")), nullptr);
+    EXPECT_NE(task(QStringLiteral("Beta")), nullptr);
+    EXPECT_TRUE(tasksTitled(QStringLiteral("Gone")).empty());
+    EXPECT_FALSE(log->canUndo());
 }
 
 TEST_F(SyncFixture, ASeriesBringsItsPastAndAtMostNFutureOccurrences)

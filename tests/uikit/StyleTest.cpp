@@ -4,14 +4,17 @@
 #include "uikit/controls/BadgeView.h"
 #include "uikit/style/ApplicationFont.h"
 #include "uikit/style/KitImages.h"
+#include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
 #include <QFontInfo>
 #include <QFontMetrics>
 
 #include <QFontInfo>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -191,4 +194,47 @@ TEST(ScrollBars, ThinWithAThumbAndNoArrowButtons)
     // A long list still gets a thumb the pointer can take.
     option.maximum = 1000000;
     EXPECT_GE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider).height(), 28);
+}
+
+// The pane's content takes the whole width: the bar floats over the viewport's
+// edge, follows the pane both ways and shows only while there is something to
+// scroll. A bar the pane turned off gets no overlay.
+TEST(ScrollBars, OverlayBarsFloatOverTheContentAndFollowThePane)
+{
+    ScrollBarStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QListWidget list;
+    list.setStyle(&style);
+    list.setFrameShape(QFrame::NoFrame);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.resize(200, 200);
+    for (int i = 0; i < 3; ++i)
+        list.addItem(QStringLiteral("row %1").arg(i));
+    OverlayScrollBars::attach(&list);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+    OverlayScrollBar *bar = OverlayScrollBars::overlay(&list, Qt::Vertical);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(OverlayScrollBars::overlay(&list, Qt::Horizontal), nullptr);
+    EXPECT_FALSE(bar->isVisible()) << "three rows fit";
+
+    for (int i = 3; i < 200; ++i)
+        list.addItem(QStringLiteral("row %1").arg(i));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
+    EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+    EXPECT_EQ(list.viewport()->width(), 200) << "the bar takes no strip beside the content";
+    EXPECT_EQ(bar->geometry(), QRect(200 - ScrollBarStyle::Thickness, 0, ScrollBarStyle::Thickness, 200));
+
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
+    list.scrollToTop();
+    EXPECT_EQ(bar->value(), 0);
+
+    list.resize(300, 120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->geometry().height() == 120; }));
+    EXPECT_EQ(bar->geometry().right(), 299);
+    EXPECT_EQ(bar->pageStep(), list.verticalScrollBar()->pageStep());
+
+    list.clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }));
 }

@@ -5,9 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSemaphore>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace
 {
@@ -55,7 +60,11 @@ CalendarAuthorization derivedAuthorization(const QString &root, VdirFileSystem *
 }
 } // namespace
 
-VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files) : m_root(root), m_files(files) {}
+VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files,
+                               std::unique_ptr<VdirFolderWatch> watch)
+    : m_root(root), m_files(files), m_watch(std::move(watch))
+{
+}
 
 QString VdirEventStore::defaultRoot()
 {
@@ -124,9 +133,12 @@ void VdirEventStore::ensureScanned()
 void VdirEventStore::refresh()
 {
     m_scanned = true;
+    // The notices first: whatever changes from here on is noticed again.
+    m_changes = m_watch ? m_watch->take() : VdirFolderWatch::Changes{};
     const QStringList ownAddresses = m_settings.ownAddresses;
     m_settings = SystemCalendarSettings::read(m_root);
     if (m_settings.ownAddresses != ownAddresses) {
+        ++m_generation;
         for (CalendarFolder &f : m_calendars) {
             for (auto &[name, entry] : f.files)
                 entry.windows.clear();
@@ -135,6 +147,7 @@ void VdirEventStore::refresh()
     const CalendarAuthorization status =
         m_settings.authorization ? *m_settings.authorization : derivedAuthorization(m_root, m_files);
     if (status != CalendarAuthorization::Authorized) {
+        ++m_generation;
         m_sources.clear();
         m_calendars.clear();
         m_uidIndex.clear();
@@ -163,6 +176,9 @@ void VdirEventStore::refresh()
     }
 
     const qsizetype calendarsBefore = m_calendars.size();
+    QStringList identifiersBefore;
+    for (const CalendarFolder &f : std::as_const(m_calendars))
+        identifiersBefore << f.calendar.identifier;
     QList<CalendarFolder> previous = std::move(m_calendars);
     m_calendars.clear();
     auto takePrevious = [&previous](const QString &identifier) -> std::optional<CalendarFolder> {
@@ -179,6 +195,7 @@ void VdirEventStore::refresh()
         QString error;
         const auto names = m_files->list(sourceDir, &error);
         QStringList identifiers;
+        QHash<QString, VdirFileSystem::FileStat> identities;
         if (!names) {
             // An unlistable source keeps its last listing.
             Log::line("calendar: %@", error);
@@ -201,6 +218,7 @@ void VdirEventStore::refresh()
                 if (!st || !st->isDirectory)
                     continue;
                 identifiers << identifier;
+                identities.insert(identifier, *st);
             }
         }
         for (const QString &identifier : std::as_const(identifiers)) {
@@ -222,27 +240,45 @@ void VdirEventStore::refresh()
             f.calendar.color = color.value_or(colorForIdentifier(identifier));
             f.calendar.allowsContentModifications =
                 !m_settings.readOnly.contains(identifier) && m_files->isWritableDirectory(f.path);
+            const auto identity = identities.constFind(identifier);
+            f.identity = identity == identities.constEnd()
+                             ? std::nullopt
+                             : std::optional<VdirFileSystem::FileStat>(*identity);
             scanFolder(&f);
             m_calendars << std::move(f);
         }
     }
+    QStringList identifiersAfter;
+    for (const CalendarFolder &f : std::as_const(m_calendars))
+        identifiersAfter << f.calendar.identifier;
+    if (identifiersAfter != identifiersBefore)
+        ++m_generation;
     if (m_indexDirty || previous.size() > 0 || calendarsBefore != m_calendars.size())
         rebuildUidIndex();
 }
 
-bool VdirEventStore::parseInto(const QString &path, FileEntry *entry)
+VdirEventStore::FileRead VdirEventStore::readFile(const QString &path) const
 {
-    QString error;
-    VdirFileSystem::FileStat stat;
-    const auto bytes = m_files->read(path, MaxFileSize, &stat, &error);
-    if (!bytes) {
-        Log::line("calendar: cannot read %@", error);
+    FileRead r;
+    r.bytes = m_files->read(path, MaxFileSize, &r.stat, &r.error);
+    if (r.bytes)
+        r.root = IcalEventFile::parseText(*r.bytes);
+    return r;
+}
+
+bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *prepared)
+{
+    FileRead r = prepared ? std::move(*prepared) : readFile(path);
+    if (!r.bytes) {
+        Log::line("calendar: cannot read %@", r.error);
         entry->unreadable = true;
         return false;
     }
     ++m_parseCount;
-    auto parsed = IcalEventFile::parse(*bytes, &error);
-    entry->stat = stat;
+    ++m_generation;
+    QString error;
+    auto parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &error);
+    entry->stat = r.stat;
     if (!parsed) {
         Log::line("calendar: cannot read %@: %@", path, error);
         entry->unreadable = true;
@@ -254,8 +290,48 @@ bool VdirEventStore::parseInto(const QString &path, FileEntry *entry)
     return true;
 }
 
+void VdirEventStore::parseAll(std::vector<std::pair<QString, FileEntry *>> &files)
+{
+    // Reading and parsing the text, most of a cold start, runs on a few
+    // threads; the events are read out of the trees here, on this one
+    // (libical's time zones are not safe to share).
+    std::vector<FileRead> reads(files.size());
+    const size_t threads =
+        std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), 4, files.size() / 32});
+    if (threads > 1) {
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i = next++; i < files.size(); i = next++)
+                reads[i] = readFile(files[i].first);
+        };
+        // Our own pool: its threads (and their heaps) stay between scans,
+        // and no other work can hold them up.
+        static QThreadPool pool;
+        pool.setMaxThreadCount(3);
+        QSemaphore done;
+        for (size_t t = 1; t < threads; ++t)
+            pool.start([&] {
+                work();
+                done.release();
+            });
+        work();
+        done.acquire(int(threads - 1));
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        parseInto(files[i].first, files[i].second, threads > 1 ? &reads[i] : nullptr);
+}
+
 void VdirEventStore::scanFolder(CalendarFolder *f)
 {
+    // A folder the watch vouches for, without a notice since its last
+    // listing, is as it was: no listing, no stat of its files.
+    const bool watched = m_watch && f->identity && m_watch->isWatched(f->path, *f->identity);
+    if (watched && f->listed && !f->listingFailed && !f->listEveryTime && !m_changes.all &&
+        !m_changes.folders.contains(f->path))
+        return;
+    // Watched before it is listed, so no change falls between the two.
+    if (m_watch && f->identity && !watched)
+        m_watch->watch(f->path, *f->identity);
     QString error;
     const auto entries = m_files->listWithStats(f->path, &error);
     if (!entries) {
@@ -265,7 +341,10 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         return;
     }
     f->listingFailed = false;
+    f->listed = true;
+    f->listEveryTime = false;
     const quint64 generation = ++m_scanGeneration;
+    std::vector<std::pair<QString, FileEntry *>> toParse;
     for (const VdirFileSystem::Entry &listed : *entries) {
         const QString &name = listed.name;
         if (name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".ics")))
@@ -274,25 +353,32 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         if (it == f->files.end()) {
             it = f->files.emplace(name, FileEntry{}).first;
             m_indexDirty = true;
+            ++m_generation;
         }
         FileEntry &entry = it->second;
         const auto &st = listed.stat;
+        const QString path = f->path + QLatin1Char('/') + name;
+        f->listEveryTime = f->listEveryTime || listed.linked;
         if (!st) {
             if (listed.missing)
                 continue; // vanished while we listed: a deleted event
             entry.unreadable = true;
         } else if (st->isDirectory) {
             entry.unreadable = true;
-        } else if (*st != entry.stat) {
-            parseInto(f->path + QLatin1Char('/') + name, &entry);
+        } else if (*st != entry.stat || m_changes.rewritten.contains(path)) {
+            // Written in place, a file may keep its size and, on a coarse
+            // clock, its mtime: the notice says it changed all the same.
+            toParse.emplace_back(path, &entry);
             m_indexDirty = true;
         }
         entry.seen = generation;
     }
+    parseAll(toParse);
     for (auto it = f->files.begin(); it != f->files.end();) {
         if (it->second.seen != generation) {
             it = f->files.erase(it);
             m_indexDirty = true;
+            ++m_generation;
         } else {
             ++it;
         }
@@ -424,6 +510,10 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
                                     const QStringList &calendarIdentifiers)
 {
     ensureScanned();
+    // Nothing changed since the same question: the same answer, shared.
+    if (m_lastQuery && m_lastQuery->generation == m_generation && m_lastQuery->start == start &&
+        m_lastQuery->end == end && m_lastQuery->calendars == calendarIdentifiers)
+        return m_lastQuery->events;
     QList<Event> out;
     out.reserve(m_lastEventCount);
     for (CalendarFolder &f : m_calendars) {
@@ -450,6 +540,7 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
         }
     }
     m_lastEventCount = out.size();
+    m_lastQuery = LastQuery{start, end, calendarIdentifiers, m_generation, out};
     return out;
 }
 
@@ -786,6 +877,7 @@ bool VdirEventStore::moveEvent(Event &event, const QString &calendarIdentifier, 
 
 bool VdirEventStore::commit(QString *error)
 {
+    ++m_generation;
     QStringList errors;
     const QList<PendingFile> pending = std::move(m_pending);
     m_pending.clear();
@@ -926,6 +1018,7 @@ bool VdirEventStore::removeCalendar(const QString &identifier, QString *error)
     if (!m_files->removeDirectory(path, &message))
         return false;
     m_calendars.removeIf([&](const CalendarFolder &f) { return f.calendar.identifier == identifier; });
+    ++m_generation;
     m_indexDirty = true;
     rebuildUidIndex();
     return true;

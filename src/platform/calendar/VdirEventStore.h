@@ -4,6 +4,7 @@
 #include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/SystemCalendarSettings.h"
 #include "platform/calendar/VdirFileSystem.h"
+#include "platform/calendar/VdirFolderWatch.h"
 
 #include <QHash>
 #include <map>
@@ -15,11 +16,14 @@
 // Parses are cached by path, inode, size and mtime; a file that cannot be
 // read keeps its last good parse and marks its calendar, so an unreadable
 // file is never taken for a deleted event. Only a vanished file is one.
+// A rescan lists only the calendar folders the folder watch does not vouch
+// for (with no watch, every folder, every time).
 class VdirEventStore : public EventStore
 {
 public:
     explicit VdirEventStore(const QString &root = defaultRoot(),
-                            VdirFileSystem *files = &VdirFileSystem::standard());
+                            VdirFileSystem *files = &VdirFileSystem::standard(),
+                            std::unique_ptr<VdirFolderWatch> watch = std::make_unique<VdirFolderWatch>());
 
     // $XDG_DATA_HOME/calendars
     static QString defaultRoot();
@@ -73,6 +77,12 @@ protected:
         QString path;
         std::map<QString, FileEntry> files;
         bool listingFailed = false;
+        bool listed = false;
+        // The folder's own stat at this refresh; nothing when its source
+        // could not be listed.
+        std::optional<VdirFileSystem::FileStat> identity;
+        // It holds links: changes may come through other paths, unnoticed.
+        bool listEveryTime = false;
     };
 
     // A file change waiting for the commit.
@@ -98,8 +108,34 @@ protected:
     bool finish(bool commitNow, QString *error);
     CalendarFolder *folder(const QString &identifier);
     const CalendarFolder *folder(const QString &identifier) const;
-    // Reads a file into its entry; false leaves the last good parse.
-    bool parseInto(const QString &path, FileEntry *entry);
+    // A file's bytes and their libical tree, read on any thread.
+    struct FileRead {
+        std::optional<QByteArray> bytes;
+        VdirFileSystem::FileStat stat;
+        QString error;
+        icalcomponent *root = nullptr;
+        FileRead() = default;
+        FileRead(FileRead &&other) noexcept { *this = std::move(other); }
+        FileRead &operator=(FileRead &&other) noexcept
+        {
+            std::swap(bytes, other.bytes);
+            std::swap(stat, other.stat);
+            std::swap(error, other.error);
+            std::swap(root, other.root);
+            return *this;
+        }
+        ~FileRead()
+        {
+            if (root)
+                icalcomponent_free(root);
+        }
+    };
+    FileRead readFile(const QString &path) const;
+    // Reads a file (or takes what was read of it) into its entry; false
+    // leaves the last good parse.
+    bool parseInto(const QString &path, FileEntry *entry, FileRead *prepared = nullptr);
+    // parseInto for many files, their reading shared among a few threads.
+    void parseAll(std::vector<std::pair<QString, FileEntry *>> &files);
     void scanFolder(CalendarFolder *folder);
     void rebuildUidIndex();
     void ensureScanned();
@@ -120,4 +156,18 @@ protected:
     int m_parseCount = 0;
     qsizetype m_lastEventCount = 0;
     QList<PendingFile> m_pending;
+
+    std::unique_ptr<VdirFolderWatch> m_watch;
+    VdirFolderWatch::Changes m_changes; // the notices this refresh acts on
+    // Counts every change of what a query answers; the last query's answer
+    // is given again while it stands.
+    quint64 m_generation = 0;
+    struct LastQuery {
+        QDateTime start;
+        QDateTime end;
+        QStringList calendars;
+        quint64 generation = 0;
+        QList<Event> events;
+    };
+    std::optional<LastQuery> m_lastQuery;
 };

@@ -123,10 +123,15 @@ std::optional<QList<VdirFileSystem::Entry>> VdirFileSystem::listWithStats(const 
         Entry out;
         out.name = QFile::decodeName(name);
         struct stat st;
-        if (::fstatat(fd, name, &st, 0) == 0)
+        if (::fstatat(fd, name, &st, 0) == 0) {
             out.stat = fromStat(st);
-        else
+            out.linked = entry->d_type == DT_LNK || st.st_nlink > 1;
+            struct stat own;
+            if (entry->d_type == DT_UNKNOWN && ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0)
+                out.linked = out.linked || S_ISLNK(own.st_mode);
+        } else {
             out.missing = errno == ENOENT || errno == ENOTDIR;
+        }
         entries << out;
         errno = 0;
     }

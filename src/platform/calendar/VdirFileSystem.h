@@ -29,6 +29,9 @@ public:
         // Nothing when it vanished or could not be examined (see missing).
         std::optional<FileStat> stat;
         bool missing = false;
+        // A symbolic link or a file with other hard links: it can change
+        // through a path outside its folder.
+        bool linked = false;
     };
     // The names in a folder with their stats (cheaper than a stat per path).
     virtual std::optional<QList<Entry>> listWithStats(const QString &directory, QString *error);
@@ -36,6 +39,7 @@ public:
     // a vanished path apart from an error.
     virtual std::optional<FileStat> stat(const QString &path, bool *missing);
     // The bytes of a file of at most maxBytes, with the stat of what was read.
+    // Called from several threads at once while a folder is read.
     virtual std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat,
                                            QString *error);
     virtual bool isWritableDirectory(const QString &directory);

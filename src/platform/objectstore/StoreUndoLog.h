@@ -57,6 +57,28 @@ public:
     void disableRegistration() { ++m_disabled; }
     void enableRegistration() { m_disabled = m_disabled > 0 ? m_disabled - 1 : 0; }
     bool isRecording() const { return m_disabled == 0 && !m_replaying && m_ops.isOpen && m_ops.isOpen(); }
+    // Records nothing of store's changes while it lives (changes that came
+    // from outside, not the user's to undo); what was recorded before stays.
+    class Pause
+    {
+    public:
+        explicit Pause(const ObjectStore *store) : m_store(store)
+        {
+            if (StoreUndoLog *log = of(m_store))
+                log->disableRegistration();
+        }
+        ~Pause()
+        {
+            // Looked up again: the store may have been closed meanwhile.
+            if (StoreUndoLog *log = of(m_store))
+                log->enableRegistration();
+        }
+        Pause(const Pause &) = delete;
+        Pause &operator=(const Pause &) = delete;
+
+    private:
+        const ObjectStore *m_store;
+    };
     // At most this many groups are kept; the oldest go first.
     static constexpr size_t maxGroups = 100;
 

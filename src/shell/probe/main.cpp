@@ -125,6 +125,7 @@
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/style/ApplicationFont.h"
+#include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
 #include <QAction>
 
@@ -890,6 +891,7 @@ int main(int argc, char *argv[])
     // face; every pane scrolls with the kit's thin bars.
     FormatLocale::apply();
     ScrollBarStyle::install();
+    OverlayScrollBars::install();
     ApplicationFont::install();
 
     if (!now.isEmpty())
