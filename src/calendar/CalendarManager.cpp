@@ -233,47 +233,55 @@ void CalendarManager::settingEventItem(CalendarForDaysItem &item, const QDateTim
 
 void CalendarManager::sortedEvents(std::vector<CalendarForDaysItem> &events)
 {
-    // Items carry a copy of their task: sort positions, then move each once.
-    const auto reorder = [&events](const auto &before) {
-        std::vector<size_t> order(events.size());
-        std::iota(order.begin(), order.end(), size_t(0));
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return before(events[a], events[b]); });
+    // Items are large: sort positions, then move each item once.
+    const auto moveInto = [&events](const std::vector<size_t> &order) {
         std::vector<CalendarForDaysItem> sorted;
         sorted.reserve(events.size());
         for (size_t i : order)
             sorted.push_back(std::move(events[i]));
         events.swap(sorted);
     };
-    reorder(placeBefore);
-    for (CalendarForDaysItem &event : events)
-        event.row = -1;
+    std::vector<size_t> order(events.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return placeBefore(events[a], events[b]); });
+    const auto byLane = [&events](std::vector<size_t> &positions) {
+        // Already in place order: a stable sort by lane gives the list order.
+        std::stable_sort(positions.begin(), positions.end(),
+                         [&](size_t a, size_t b) { return events[a].row < events[b].row; });
+    };
 
     std::vector<std::uint64_t> masks(events.size());
     bool masksHold = true;
-    for (size_t i = 0; i < events.size() && masksHold; ++i)
-        masksHold = columnMask(events[i], masks[i]);
+    for (size_t i = 0; i < order.size() && masksHold; ++i)
+        masksHold = columnMask(events[order[i]], masks[i]);
 
     if (masksHold) {
         // One mask per lane: the same lanes as the scan of every placed item,
         // found in O(items x lanes).
         std::vector<std::uint64_t> lanes;
-        for (size_t i = 0; i < events.size(); ++i) {
+        for (size_t i = 0; i < order.size(); ++i) {
             size_t lane = 0;
             while (lane < lanes.size() && (lanes[lane] & masks[i]) != 0)
                 ++lane;
             if (lane == lanes.size())
                 lanes.push_back(0);
             lanes[lane] |= masks[i];
-            events[i].row = int(lane) + 1;
+            events[order[i]].row = int(lane) + 1;
         }
-    } else {
-        for (CalendarForDaysItem &event : events)
-            event.row = notBusyRow(event, events);
+        byLane(order);
+        moveInto(order);
+        return;
     }
-
-    // Already in place order: a stable sort by lane gives the list order.
-    reorder([](const CalendarForDaysItem &a, const CalendarForDaysItem &b) { return a.row < b.row; });
+    // The scan reads the items placed so far in place order.
+    moveInto(order);
+    for (CalendarForDaysItem &event : events)
+        event.row = -1;
+    for (CalendarForDaysItem &event : events)
+        event.row = notBusyRow(event, events);
+    std::iota(order.begin(), order.end(), size_t(0));
+    byLane(order);
+    moveInto(order);
 }
 
 int CalendarManager::notBusyRow(const CalendarForDaysItem &item,
