@@ -25,17 +25,6 @@ int dayCount(const QDateTime &firstDay, const QDateTime &lastDay, CalendarDayEdg
     return QMDate::durationEvent(QMDate::getStartOfDay(firstDay), QMDate::getEndOfDay(lastDay));
 }
 
-// Longer first, then title, then column; titles as plain text.
-bool placeBefore(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
-{
-    if (a.workSeconds != b.workSeconds)
-        return a.workSeconds > b.workSeconds;
-    const int byTitle = QString::compare(a.title, b.title, Qt::CaseSensitive);
-    if (byTitle != 0)
-        return byTitle < 0;
-    return a.column < b.column;
-}
-
 // The columns an item covers as a bit mask; false when its range reaches
 // past what a mask holds (the lane scan then decides).
 bool columnMask(const CalendarForDaysItem &item, std::uint64_t &mask)
@@ -241,10 +230,30 @@ void CalendarManager::sortedEvents(std::vector<CalendarForDaysItem> &events)
             sorted.push_back(std::move(events[i]));
         events.swap(sorted);
     };
-    std::vector<size_t> order(events.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return placeBefore(events[a], events[b]); });
+    // The place order: longer first, then title, then column; titles as
+    // plain text. Sorted on compact keys, close together in memory.
+    struct PlaceKey {
+        qint64 workSeconds;
+        const QString *title;
+        int column;
+        size_t index;
+    };
+    std::vector<PlaceKey> keys;
+    keys.reserve(events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        keys.push_back({events[i].workSeconds, &events[i].title, events[i].column, i});
+    std::stable_sort(keys.begin(), keys.end(), [](const PlaceKey &a, const PlaceKey &b) {
+        if (a.workSeconds != b.workSeconds)
+            return a.workSeconds > b.workSeconds;
+        const int byTitle = QString::compare(*a.title, *b.title, Qt::CaseSensitive);
+        if (byTitle != 0)
+            return byTitle < 0;
+        return a.column < b.column;
+    });
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    for (const PlaceKey &key : keys)
+        order.push_back(key.index);
     const auto byLane = [&events](std::vector<size_t> &positions) {
         // Already in place order: a stable sort by lane gives the list order.
         std::stable_sort(positions.begin(), positions.end(),
