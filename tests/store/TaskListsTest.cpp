@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/objectstore/WalCheckpointer.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
 #include "store/EntityCategory.h"
@@ -545,4 +546,79 @@ TEST(DayBoundsTest, EndOfDayCacheAgreesWithTheDirectComputation)
     for (int pass = 0; pass < 2; ++pass)
         for (const qint64 ms : moments)
             ASSERT_EQ(cache.endOfDayMSecs(ms), DayBounds::endOfDayMSecs(ms)) << ms;
+}
+
+namespace
+{
+// Where a drop puts the dragged tasks, told independently of the store's
+// steps: in their order, before the first task at or after the drop row
+// that is not dragged itself (at the end when there is none).
+QStringList dropped(const QStringList &order, const std::vector<int> &rows, int to)
+{
+    QStringList block, rest;
+    qsizetype at = -1;
+    for (int i = 0; i < order.size(); ++i) {
+        if (std::find(rows.begin(), rows.end(), i) != rows.end()) {
+            block << order[i];
+            continue;
+        }
+        if (i >= to && at < 0)
+            at = rest.size();
+        rest << order[i];
+    }
+    if (at < 0)
+        at = rest.size();
+    for (qsizetype k = 0; k < block.size(); ++k)
+        rest.insert(at + k, block[k]);
+    return rest;
+}
+} // namespace
+
+TEST_F(StoreFixture, ManyDropsInALargeInboxKeepOrderAndPositionsThroughRestarts)
+{
+    // Rows of a page each: every renumbering is a save large enough to be
+    // copied into the store file while the next drops are saved.
+    const int n = 1100;
+    QStringList order;
+    for (int i = 0; i < n; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(QStringLiteral("t%1").arg(i));
+        t->setDetails(QString(3000, QLatin1Char('x')));
+        t->setPosition(i + 1);
+        order << t->title();
+    }
+    ASSERT_TRUE(store()->save().ok());
+    struct Drop {
+        std::vector<int> rows;
+        int to;
+    };
+    const std::vector<Drop> drops{
+        {{0}, n - 1},           // the first before the last
+        {{n - 1}, 0},           // the last to the top
+        {{n - 2, n - 1}, 0},    // the two last to the top
+        {{0, 1, 2}, n - 1},     // a block down to the end
+        {{3, 700, n - 1}, 350}, // scattered rows into the middle
+        {{500}, 500},           // onto itself: nothing moves
+        {{n - 1}, n - 1},       // the last onto itself
+        {{10, 11}, 12},         // one row down
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < drops.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << " drop " << k);
+            DBWorker::newPositionInboxTask(drops[k].rows, drops[k].to, DBWorker::allInboxTasks());
+            order = dropped(order, drops[k].rows, drops[k].to);
+            const auto inbox = DBWorker::allInboxTasks();
+            ASSERT_EQ(titles(inbox), order);
+            for (size_t i = 0; i < inbox.size(); ++i)
+                ASSERT_EQ(inbox[i]->position(), int(i) + 1);
+            EXPECT_FALSE(store()->hasChanges());
+        }
+        store()->checkpointer()->waitUntilIdle();
+        EXPECT_GE(store()->checkpointer()->completedCopies(), 1);
+        restart();
+        const auto inbox = DBWorker::allInboxTasks();
+        ASSERT_EQ(titles(inbox), order);
+        for (size_t i = 0; i < inbox.size(); ++i)
+            ASSERT_EQ(inbox[i]->position(), int(i) + 1);
+    }
 }

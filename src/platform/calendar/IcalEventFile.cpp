@@ -78,8 +78,19 @@ IcalEventFile::~IcalEventFile()
 
 std::shared_ptr<const IcalEventFile> IcalEventFile::parse(const QByteArray &bytes, QString *error)
 {
+    return fromParsedText(parseText(bytes), bytes, error);
+}
+
+icalcomponent *IcalEventFile::parseText(const QByteArray &bytes)
+{
+    return icalparser_parse_string(bytes.constData());
+}
+
+std::shared_ptr<const IcalEventFile> IcalEventFile::fromParsedText(icalcomponent *root,
+                                                                   const QByteArray &bytes, QString *error)
+{
     std::shared_ptr<IcalEventFile> file(new IcalEventFile);
-    file->m_root = icalparser_parse_string(bytes.constData());
+    file->m_root = root;
     if (!file->m_root) {
         *error = QStringLiteral("no calendar in the file (empty or cut short)");
         return nullptr;
@@ -100,8 +111,16 @@ void IcalEventFile::keepUnknownComponents(const QByteArray &bytes)
     while (pos < bytes.size()) {
         qsizetype next = bytes.indexOf('\n', pos);
         next = next < 0 ? bytes.size() : next + 1;
-        const QByteArray line = bytes.mid(pos, next - pos).trimmed();
-        const QByteArray upper = line.toUpper();
+        // Only BEGIN and END lines matter: the others are passed over
+        // without a copy.
+        const QByteArrayView line = QByteArrayView(bytes).sliced(pos, next - pos).trimmed();
+        const bool begins = line.size() >= 6 && qstrnicmp(line.data(), "BEGIN:", 6) == 0;
+        const bool ends = line.size() >= 4 && qstrnicmp(line.data(), "END:", 4) == 0;
+        if (!begins && !ends) {
+            pos = next;
+            continue;
+        }
+        const QByteArray upper = line.toByteArray().toUpper();
         if (upper.startsWith("BEGIN:")) {
             const QByteArray name = upper.mid(6);
             const icalcomponent_kind kind = icalcomponent_string_to_kind(name.constData());
@@ -199,7 +218,6 @@ bool IcalEventFile::load(QString *error)
             pending << child;
     }
 
-    QHash<QString, int> seriesOfUid;
     for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
         const QString uid = text(icalcomponent_get_uid(c));
@@ -212,14 +230,16 @@ bool IcalEventFile::load(QString *error)
             *error = QStringLiteral("%1: %2").arg(uid, *error);
             return false;
         }
-        auto found = seriesOfUid.find(uid);
-        if (found == seriesOfUid.end()) {
-            found = seriesOfUid.insert(uid, int(m_series.size()));
+        // A file holds one series, rarely a few: a look-up table costs more.
+        auto found = std::find_if(m_series.begin(), m_series.end(),
+                                  [&](const Series &known) { return known.uid == uid; });
+        if (found == m_series.end()) {
             Series series;
             series.uid = uid;
             m_series << series;
+            found = m_series.end() - 1;
         }
-        Series &series = m_series[*found];
+        Series &series = *found;
         if (component.recurrenceId) {
             series.overrides << component;
         } else if (series.master) {

@@ -24,6 +24,13 @@ public:
     // calendar (a file cut short), or a UID, DTSTART, DTEND, DURATION,
     // RECURRENCE-ID or RRULE did not parse or names an impossible date.
     static std::shared_ptr<const IcalEventFile> parse(const QByteArray &bytes, QString *error);
+    // parse() in two steps. The first reads the text into a libical tree
+    // (nothing when it holds no calendar); it touches no time zone or other
+    // shared state, so files can be read on several threads at once. The
+    // second, on one thread, reads the events out of it; it owns root.
+    static icalcomponent *parseText(const QByteArray &bytes);
+    static std::shared_ptr<const IcalEventFile> fromParsedText(icalcomponent *root, const QByteArray &bytes,
+                                                               QString *error);
     // The same over a tree we built or edited (no text is parsed); owns root.
     // keptFrom hands over the components libical could not hold.
     static std::shared_ptr<const IcalEventFile> fromComponent(icalcomponent *root, QString *error,

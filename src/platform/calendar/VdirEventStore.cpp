@@ -5,9 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSemaphore>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace
 {
@@ -252,20 +257,28 @@ void VdirEventStore::refresh()
         rebuildUidIndex();
 }
 
-bool VdirEventStore::parseInto(const QString &path, FileEntry *entry)
+VdirEventStore::FileRead VdirEventStore::readFile(const QString &path) const
 {
-    QString error;
-    VdirFileSystem::FileStat stat;
-    const auto bytes = m_files->read(path, MaxFileSize, &stat, &error);
-    if (!bytes) {
-        Log::line("calendar: cannot read %@", error);
+    FileRead r;
+    r.bytes = m_files->read(path, MaxFileSize, &r.stat, &r.error);
+    if (r.bytes)
+        r.root = IcalEventFile::parseText(*r.bytes);
+    return r;
+}
+
+bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *prepared)
+{
+    FileRead r = prepared ? std::move(*prepared) : readFile(path);
+    if (!r.bytes) {
+        Log::line("calendar: cannot read %@", r.error);
         entry->unreadable = true;
         return false;
     }
     ++m_parseCount;
     ++m_generation;
-    auto parsed = IcalEventFile::parse(*bytes, &error);
-    entry->stat = stat;
+    QString error;
+    auto parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &error);
+    entry->stat = r.stat;
     if (!parsed) {
         Log::line("calendar: cannot read %@: %@", path, error);
         entry->unreadable = true;
@@ -275,6 +288,37 @@ bool VdirEventStore::parseInto(const QString &path, FileEntry *entry)
     entry->unreadable = false;
     entry->windows.clear();
     return true;
+}
+
+void VdirEventStore::parseAll(std::vector<std::pair<QString, FileEntry *>> &files)
+{
+    // Reading and parsing the text, most of a cold start, runs on a few
+    // threads; the events are read out of the trees here, on this one
+    // (libical's time zones are not safe to share).
+    std::vector<FileRead> reads(files.size());
+    const size_t threads =
+        std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), 4, files.size() / 32});
+    if (threads > 1) {
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i = next++; i < files.size(); i = next++)
+                reads[i] = readFile(files[i].first);
+        };
+        // Our own pool: its threads (and their heaps) stay between scans,
+        // and no other work can hold them up.
+        static QThreadPool pool;
+        pool.setMaxThreadCount(3);
+        QSemaphore done;
+        for (size_t t = 1; t < threads; ++t)
+            pool.start([&] {
+                work();
+                done.release();
+            });
+        work();
+        done.acquire(int(threads - 1));
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        parseInto(files[i].first, files[i].second, threads > 1 ? &reads[i] : nullptr);
 }
 
 void VdirEventStore::scanFolder(CalendarFolder *f)
@@ -300,6 +344,7 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     f->listed = true;
     f->listEveryTime = false;
     const quint64 generation = ++m_scanGeneration;
+    std::vector<std::pair<QString, FileEntry *>> toParse;
     for (const VdirFileSystem::Entry &listed : *entries) {
         const QString &name = listed.name;
         if (name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".ics")))
@@ -323,11 +368,12 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         } else if (*st != entry.stat || m_changes.rewritten.contains(path)) {
             // Written in place, a file may keep its size and, on a coarse
             // clock, its mtime: the notice says it changed all the same.
-            parseInto(path, &entry);
+            toParse.emplace_back(path, &entry);
             m_indexDirty = true;
         }
         entry.seen = generation;
     }
+    parseAll(toParse);
     for (auto it = f->files.begin(); it != f->files.end();) {
         if (it->second.seen != generation) {
             it = f->files.erase(it);

@@ -108,8 +108,34 @@ protected:
     bool finish(bool commitNow, QString *error);
     CalendarFolder *folder(const QString &identifier);
     const CalendarFolder *folder(const QString &identifier) const;
-    // Reads a file into its entry; false leaves the last good parse.
-    bool parseInto(const QString &path, FileEntry *entry);
+    // A file's bytes and their libical tree, read on any thread.
+    struct FileRead {
+        std::optional<QByteArray> bytes;
+        VdirFileSystem::FileStat stat;
+        QString error;
+        icalcomponent *root = nullptr;
+        FileRead() = default;
+        FileRead(FileRead &&other) noexcept { *this = std::move(other); }
+        FileRead &operator=(FileRead &&other) noexcept
+        {
+            std::swap(bytes, other.bytes);
+            std::swap(stat, other.stat);
+            std::swap(error, other.error);
+            std::swap(root, other.root);
+            return *this;
+        }
+        ~FileRead()
+        {
+            if (root)
+                icalcomponent_free(root);
+        }
+    };
+    FileRead readFile(const QString &path) const;
+    // Reads a file (or takes what was read of it) into its entry; false
+    // leaves the last good parse.
+    bool parseInto(const QString &path, FileEntry *entry, FileRead *prepared = nullptr);
+    // parseInto for many files, their reading shared among a few threads.
+    void parseAll(std::vector<std::pair<QString, FileEntry *>> &files);
     void scanFolder(CalendarFolder *folder);
     void rebuildUidIndex();
     void ensureScanned();

@@ -39,6 +39,7 @@ public:
     // a vanished path apart from an error.
     virtual std::optional<FileStat> stat(const QString &path, bool *missing);
     // The bytes of a file of at most maxBytes, with the stat of what was read.
+    // Called from several threads at once while a folder is read.
     virtual std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat,
                                            QString *error);
     virtual bool isWritableDirectory(const QString &directory);

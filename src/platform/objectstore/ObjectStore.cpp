@@ -1,5 +1,6 @@
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
+#include "platform/objectstore/WalCheckpointer.h"
 
 #include <QDir>
 #include <QFile>
@@ -344,6 +345,7 @@ StoreError ObjectStore::open(const QString &path)
         m_lock.reset();
         return err;
     }
+    m_checkpointer = std::make_unique<WalCheckpointer>(m_db);
     return {};
 }
 
@@ -768,6 +770,7 @@ void ObjectStore::close()
 {
     retireGraph();
     m_statements.reset();
+    m_checkpointer.reset(); // its connection closes first: the last one removes the log
     if (m_db) {
         sqlite3_close(m_db);
         m_db = nullptr;

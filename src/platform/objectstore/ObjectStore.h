@@ -17,6 +17,7 @@
 
 struct sqlite3;
 class QLockFile;
+class WalCheckpointer;
 
 // An object store: the whole store file is loaded at open into an in-memory
 // graph of Records; SQLite (WAL, synchronous=FULL) is its durable copy.
@@ -141,8 +142,10 @@ public:
     // nullopt when no record counts.
     std::optional<qint64> keptMaximum(int index) const;
 
-    // For tests and benchmarks: the open SQLite connection.
+    // For tests and benchmarks: the open SQLite connection, and what copies
+    // its log back into the file after large saves.
     sqlite3 *handle() const { return m_db; }
+    WalCheckpointer *checkpointer() const { return m_checkpointer.get(); }
     // The schema version stored in the file.
     int fileVersion() const { return m_fileVersion; }
 
@@ -176,6 +179,7 @@ private:
     sqlite3 *m_db = nullptr;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     int m_fileVersion = 0;
     int m_pendingVersion = 0; // written with the next save (a data step's)
     quint64 m_loadId = 0;

@@ -282,3 +282,43 @@ TEST(VdirWatch, NoticesPastTheKernelsQueueCountAsEveryFolderChanged)
     EXPECT_TRUE(later.folders.contains(folder));
     EXPECT_TRUE(later.rewritten.contains(tree.path(QStringLiteral("cal/c.ics"))));
 }
+
+TEST(VdirWatch, AFolderOfManyFilesReadsAsOneOfFew)
+{
+    // Many files are read on several threads: the same events, the same
+    // unreadable files, on the first scan and after every file changed.
+    CalendarTree tree;
+    tree.addCalendar(QStringLiteral("cal"));
+    auto writeAll = [&](const QString &prefix) {
+        for (int i = 0; i < 150; ++i) {
+            const QString uid = QStringLiteral("e%1").arg(i);
+            QByteArray bytes = titled(uid, prefix + QString::number(i));
+            if (i % 50 == 7)
+                bytes = bytes.left(60); // cut short
+            if (i % 50 == 9)
+                bytes = CalendarTree::eventFile(uid, QStringLiteral(":2026XX10T100000Z"));
+            tree.write(QStringLiteral("cal/%1.ics").arg(uid), bytes);
+        }
+    };
+    auto expected = [](const QString &prefix) {
+        QStringList out;
+        for (int i = 0; i < 150; ++i)
+            if (i % 50 != 7 && i % 50 != 9)
+                out << QStringLiteral("e%1 ").arg(i) + prefix + QString::number(i);
+        out.sort();
+        return out.join(QStringLiteral(", ")).toStdString();
+    };
+    writeAll(QStringLiteral("First "));
+    VdirEventStore store(tree.root());
+    EXPECT_EQ(seen(store), expected(QStringLiteral("First ")));
+    EXPECT_EQ(store.parseCount(), 150);
+    EXPECT_TRUE(store.calendars().at(0).hasReadErrors());
+    EXPECT_EQ(store.eventsWithExternalIdentifier(QStringLiteral("e149")).size(), 1);
+
+    QTest::qWait(10);
+    writeAll(QStringLiteral("Second "));
+    store.refresh();
+    EXPECT_EQ(store.parseCount(), 300);
+    // The unreadable keep nothing (they never read well); the others change.
+    EXPECT_EQ(seen(store), expected(QStringLiteral("Second ")));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+// Copies a store's write-ahead log back into the store file on a thread of
+// its own, so that a save waits only for its own commit (the log written and
+// synced), not for the copy SQLite would otherwise make inside the commit
+// once the log holds `frames` pages.
+//
+// Nothing becomes less durable: a commit is on disk once the log is synced;
+// the copy syncs the store file before SQLite may reuse the log. A copy that
+// fails leaves the log as it is (SQLite reads it, the next copy retries).
+//
+//   auto checkpointer = std::make_unique<WalCheckpointer>(db); // after WAL is on
+//   ...                                                        // saves kick it
+//   checkpointer.reset(); // before sqlite3_close(db): waits for a running copy
+class WalCheckpointer
+{
+public:
+    // Takes over `db`'s automatic checkpoint. The thread and its connection
+    // are made at the first copy.
+    explicit WalCheckpointer(sqlite3 *db, int frames = 1000);
+    // Waits for a running copy, closes the thread's connection and gives
+    // `db` its automatic checkpoint back.
+    ~WalCheckpointer();
+    WalCheckpointer(const WalCheckpointer &) = delete;
+    WalCheckpointer &operator=(const WalCheckpointer &) = delete;
+
+    // For tests: waits until no copy is asked for or running.
+    void waitUntilIdle();
+    // Copies that ran to their end (every page of the log then in the file).
+    int completedCopies() const;
+
+private:
+    static int onCommit(void *self, sqlite3 *db, const char *name, int frames);
+    void ask();
+    void run();
+    bool copy();
+
+    sqlite3 *m_db;
+    int m_frames;
+    QByteArray m_path;
+    QByteArray m_vfs;
+    sqlite3 *m_own = nullptr; // the thread's connection
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    bool m_asked = false;
+    bool m_running = false;
+    bool m_stop = false;
+    int m_completed = 0;
+    std::thread m_thread;
+};

@@ -1,0 +1,99 @@
+#include "StoreFixture.h"
+
+#include "platform/objectstore/WalCheckpointer.h"
+#include "store/EntityNote.h"
+
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+namespace
+{
+// The notes' titles that the store file holds by itself, without its log.
+QStringList titlesInFileAlone(const QString &path)
+{
+    QTemporaryDir dir;
+    const QString alone = dir.filePath(QStringLiteral("alone.sqlite"));
+    QStringList out;
+    if (!QFile::copy(path, alone))
+        return out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(alone).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT title FROM \"EntityNote\" ORDER BY pk", -1, &st, nullptr) ==
+            SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Notes whose rows take a page each: a save of all of them is a large one.
+std::vector<EntityNote *> largeNotes(ObjectStore *s, int count)
+{
+    std::vector<EntityNote *> notes;
+    for (int i = 0; i < count; ++i) {
+        auto *note = s->create<EntityNote>();
+        note->setTitle(QStringLiteral("n%1").arg(i));
+        note->setDetail(QString(3000, QLatin1Char('a')));
+        notes.push_back(note);
+    }
+    return notes;
+}
+} // namespace
+
+TEST_F(StoreFixture, LargeSavesReachTheStoreFileWithoutWaitingForIt)
+{
+    ObjectStore *s = store();
+    WalCheckpointer *copier = s->checkpointer();
+    ASSERT_TRUE(copier);
+
+    // A small save stays in the log.
+    s->create<EntityNote>()->setTitle(QStringLiteral("small"));
+    ASSERT_TRUE(s->save().ok());
+    copier->waitUntilIdle();
+    EXPECT_EQ(copier->completedCopies(), 0);
+    EXPECT_TRUE(titlesInFileAlone(s->path()).isEmpty());
+
+    // A large one is copied into the file by the copier.
+    largeNotes(s, 1200);
+    ASSERT_TRUE(s->save().ok());
+    copier->waitUntilIdle();
+    EXPECT_GE(copier->completedCopies(), 1);
+    const QStringList alone = titlesInFileAlone(s->path());
+    ASSERT_EQ(alone.size(), 1201);
+    EXPECT_EQ(alone.first(), QStringLiteral("small"));
+    EXPECT_EQ(alone.last(), QStringLiteral("n1199"));
+}
+
+TEST_F(StoreFixture, SavesWhileTheLogIsCopiedAndACloseDuringACopyLoseNothing)
+{
+    ObjectStore *s = store();
+    const QString path = s->path();
+    auto notes = largeNotes(s, 1200);
+    ASSERT_TRUE(s->save().ok());
+    // Every round rewrites every row while the copy of the last round may
+    // still run; the last one is followed by a close at once.
+    for (int round = 1; round <= 6; ++round) {
+        for (size_t i = 0; i < notes.size(); ++i) {
+            notes[i]->setTitle(QStringLiteral("r%1 n%2").arg(round).arg(i));
+            notes[i]->setDetail(QString(3000, QLatin1Char('a' + round)));
+        }
+        ASSERT_TRUE(s->save().ok()) << round;
+    }
+    StoreStacks::closeAll();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    const QStringList alone = titlesInFileAlone(path);
+    ASSERT_EQ(alone.size(), 1200);
+    EXPECT_EQ(alone.first(), QStringLiteral("r6 n0"));
+    EXPECT_EQ(alone.last(), QStringLiteral("r6 n1199"));
+
+    const auto reopened = store()->all<EntityNote>().toVector();
+    ASSERT_EQ(reopened.size(), 1200u);
+    for (size_t i = 0; i < reopened.size(); ++i) {
+        ASSERT_EQ(reopened[i]->title(), QStringLiteral("r6 n%1").arg(i));
+        ASSERT_EQ(reopened[i]->detail(), QString(3000, QLatin1Char('g')));
+    }
+}
