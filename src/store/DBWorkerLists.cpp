@@ -481,6 +481,46 @@ template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &ke
     return tasksAt(c, visibleSlots(c, [&](quint32 i) { return keep(c, i); }));
 }
 
+// Contacts in the order sortContacta gives the contacts of
+// selectContactsWithPredicates (a stable sort by full name, empty first,
+// after one by first name, absent first, of the contacts in store order),
+// as one sort on keys made once.
+std::vector<EntityContacts *> inContactOrder(const std::vector<const Record *> &records)
+{
+    struct Key {
+        QString full;
+        const QString *first;
+        qint64 pk;
+        EntityContacts *contact;
+    };
+    const int order = StoreHooks::displayOrder();
+    std::vector<Key> keys;
+    keys.reserve(records.size());
+    for (const Record *r : records) {
+        auto *contact = static_cast<EntityContacts *>(const_cast<Record *>(r));
+        keys.push_back({contact->fullName(order), &contact->textRef(EntityContacts::Attr::firstName),
+                        contact->primaryKey(), contact});
+    }
+    // Negative, 0 or positive, with the given texts first.
+    const auto compareWith = [](const QString &a, const QString &b, bool aFirst, bool bFirst) {
+        if (aFirst || bFirst)
+            return int(bFirst) - int(aFirst);
+        return QString::compare(a, b);
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        if (const int full = compareWith(a.full, b.full, a.full.isEmpty(), b.full.isEmpty()))
+            return full < 0;
+        if (const int first = compareWith(*a.first, *b.first, a.first->isNull(), b.first->isNull()))
+            return first < 0;
+        return a.pk < b.pk;
+    });
+    std::vector<EntityContacts *> out;
+    out.reserve(keys.size());
+    for (const Key &k : keys)
+        out.push_back(k.contact);
+    return out;
+}
+
 enum class ListKind { Today, Scheduled, Someday, NotDone };
 
 // A list's tasks in its order, as picked.
@@ -764,17 +804,16 @@ TaskList DBWorker::allTasksWithDelegates()
     const TaskColumns c(*s);
     const auto picked = visibleSlots(c, [&](quint32 i) { return !c.done(i); });
     const auto open = slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
-    // Only contacts with an open task get a group: order just those (both
-    // sorts are stable, so a subset keeps its order within the full list).
+    // Only contacts with an open task get a group: order just those (the
+    // contact order is a total order, so a subset keeps its order within
+    // the full list).
     std::vector<const Record *> delegates;
     for (const quint32 row : open)
         if (c.delegate[row])
             delegates.push_back(c.delegate[row]);
     std::sort(delegates.begin(), delegates.end());
     delegates.erase(std::unique(delegates.begin(), delegates.end()), delegates.end());
-    const auto contacts = sortContacta(selectContactsWithPredicates({[&](const EntityContacts *contact) {
-        return std::binary_search(delegates.begin(), delegates.end(), static_cast<const Record *>(contact));
-    }}));
+    const auto contacts = inContactOrder(delegates);
     QHash<const EntityContacts *, size_t> slot;
     for (size_t i = 0; i < contacts.size(); ++i)
         slot.insert(contacts[i], i);

@@ -622,3 +622,46 @@ TEST_F(StoreFixture, ManyDropsInALargeInboxKeepOrderAndPositionsThroughRestarts)
             ASSERT_EQ(inbox[i]->position(), int(i) + 1);
     }
 }
+
+TEST_F(StoreFixture, DelegatedGroupsFollowTheContactOrderOnEveryTie)
+{
+    // Names that tie on the full name, on the first name too, empty and
+    // absent ones; the contacts are made out of order.
+    struct Name {
+        const char *first, *last;
+    };
+    const Name names[] = {{"Berg", nullptr}, {"", "Berg"},    {"Anna", "Berg"}, {nullptr, "Berg"},
+                          {nullptr, nullptr}, {"Anna", "Berg"}, {"", ""},         {"Berg", "Anna"},
+                          {"Anna", nullptr},  {"Cleo", "Ash"},  {"Ash", "Cleo"},  {"anna", "berg"},
+                          {nullptr, "Anna Berg"}};
+    std::vector<EntityContacts *> made;
+    for (const Name &n : names) {
+        auto *contact = store()->create<EntityContacts>();
+        if (n.first)
+            contact->setFirstName(QString::fromUtf8(n.first));
+        if (n.last)
+            contact->setLastName(QString::fromUtf8(n.last));
+        made.push_back(contact);
+    }
+    auto *idle = store()->create<EntityContacts>(); // has only a done task: no group
+    idle->setFirstName(QStringLiteral("Aaron"));
+    for (EntityContacts *contact : made) {
+        auto *task = store()->create<EntityTask>();
+        task->setTitle(QStringLiteral("open"));
+        task->setDelegateToUser(contact);
+    }
+    auto *done = store()->create<EntityTask>();
+    done->setStatus(3);
+    done->setDelegateToUser(idle);
+    for (int order : {0, 1}) {
+        SCOPED_TRACE(order);
+        StoreHooks::contactsDisplayOrder = [order] { return order; };
+        std::vector<EntityContacts *> headers;
+        for (const auto &item : DBWorker::allTasksWithDelegates())
+            if (const auto *contact = std::get_if<EntityContacts *>(&item))
+                headers.push_back(*contact);
+        auto expected = DBWorker::sortContacta(DBWorker::selectContactsWithPredicates({}));
+        std::erase(expected, idle);
+        EXPECT_EQ(headers, expected);
+    }
+}
