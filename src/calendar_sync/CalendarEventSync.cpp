@@ -240,15 +240,12 @@ QList<Event> CalendarEvent::eventsWithExternalIdentifier(const QString &external
     const QList<SystemCalendar> chosen = getAllAccessCalendars();
     if (chosen.isEmpty())
         return {};
-    // The UID index names the calendars that hold it; only those are asked.
-    QSet<QString> holding;
-    for (const Event &e : eventStore()->eventsWithExternalIdentifier(externalIdentifier))
-        holding.insert(e.calendarIdentifier);
-    QList<SystemCalendar> asked;
-    for (const SystemCalendar &c : chosen)
-        if (holding.contains(c.identifier))
-            asked << c;
-    return getEventsWithEventIdentifier(externalIdentifier, eventsForCalendars(asked));
+    // The UID index says whether any calendar holds it at all.
+    if (eventStore()->eventsWithExternalIdentifier(externalIdentifier).isEmpty())
+        return {};
+    // The chosen calendars' window is the question the sync asks too: the
+    // store answers it again from its last answer.
+    return getEventsWithEventIdentifier(externalIdentifier, eventsForCalendars(chosen));
 }
 
 std::optional<Event> CalendarEvent::eventByStartDateOfTask(const QDateTime &date, const QList<Event> &events)

@@ -140,8 +140,10 @@ void VdirEventStore::refresh()
     if (m_settings.ownAddresses != ownAddresses) {
         ++m_generation;
         for (CalendarFolder &f : m_calendars) {
-            for (auto &[name, entry] : f.files)
+            for (auto &[name, entry] : f.files) {
                 entry.windows.clear();
+                entry.version = ++m_fileVersions;
+            }
         }
     }
     const CalendarAuthorization status =
@@ -287,6 +289,7 @@ bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *
     entry->parsed = std::move(parsed);
     entry->unreadable = false;
     entry->windows.clear();
+    entry->version = ++m_fileVersions;
     return true;
 }
 
@@ -510,18 +513,45 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
                                     const QStringList &calendarIdentifiers)
 {
     ensureScanned();
+    const bool sameQuestion = m_lastQuery && m_lastQuery->start == start && m_lastQuery->end == end &&
+                              m_lastQuery->calendars == calendarIdentifiers;
     // Nothing changed since the same question: the same answer, shared.
-    if (m_lastQuery && m_lastQuery->generation == m_generation && m_lastQuery->start == start &&
-        m_lastQuery->end == end && m_lastQuery->calendars == calendarIdentifiers)
+    if (sameQuestion && m_lastQuery->generation == m_generation)
         return m_lastQuery->events;
-    QList<Event> out;
+    // Some files changed: the events of the others move over from the last
+    // answer when nobody holds it any more (copying them is most of a
+    // query after a write).
+    QHash<const FileEntry *, QueriedFile> reusable;
+    QList<Event> previous;
+    if (sameQuestion && m_lastQuery->events.isDetached()) {
+        previous = std::move(m_lastQuery->events);
+        qsizetype at = 0;
+        for (const QueriedFile &q : std::as_const(m_lastQuery->files)) {
+            reusable.insert(q.entry, QueriedFile{q.entry, q.version, at, q.count});
+            at += q.count;
+        }
+    }
+    m_lastQuery.reset();
+
+    // The answer goes into memory an earlier answer used: fresh pages cost
+    // more than the moves.
+    QList<Event> out = std::move(m_spareAnswer);
+    out.clear();
     out.reserve(m_lastEventCount);
+    std::vector<QueriedFile> files;
     for (CalendarFolder &f : m_calendars) {
         if (!calendarIdentifiers.contains(f.calendar.identifier))
             continue;
         for (auto &[name, entry] : f.files) {
             if (!entry.parsed)
                 continue;
+            const auto old = reusable.constFind(&entry);
+            if (old != reusable.constEnd() && old->version == entry.version) {
+                for (qsizetype i = old->offset; i < old->offset + old->count; ++i)
+                    out.append(std::move(previous[i]));
+                files.push_back(QueriedFile{&entry, entry.version, 0, old->count});
+                continue;
+            }
             auto cached =
                 std::find_if(entry.windows.begin(), entry.windows.end(),
                              [&](const WindowOccurrences &w) { return w.start == start && w.end == end; });
@@ -537,10 +567,13 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
                 cached = entry.windows.begin();
             }
             out += cached->events;
+            files.push_back(QueriedFile{&entry, entry.version, 0, cached->events.size()});
         }
     }
     m_lastEventCount = out.size();
-    m_lastQuery = LastQuery{start, end, calendarIdentifiers, m_generation, out};
+    m_lastQuery = LastQuery{start, end, calendarIdentifiers, m_generation, out, std::move(files)};
+    previous.clear(); // keeps its memory (it is ours alone)
+    m_spareAnswer = std::move(previous);
     return out;
 }
 
@@ -933,6 +966,7 @@ bool VdirEventStore::commit(QString *error)
         entry.parsed = p.content;
         entry.unreadable = false;
         entry.windows.clear();
+        entry.version = ++m_fileVersions;
         entry.seen = m_scanGeneration;
         for (const QString &uid : p.content->uids())
             m_uidIndex[uid].append({p.calendar, p.targetName});

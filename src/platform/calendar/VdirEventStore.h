@@ -71,6 +71,9 @@ protected:
         bool unreadable = false;
         quint64 seen = 0;                 // the scan that last listed it
         QList<WindowOccurrences> windows; // most recent first
+        // Changes with what its windows hold (a new parse or write); never
+        // given twice in one store.
+        quint64 version = 0;
     };
     struct CalendarFolder {
         SystemCalendar calendar;
@@ -162,12 +165,22 @@ protected:
     // Counts every change of what a query answers; the last query's answer
     // is given again while it stands.
     quint64 m_generation = 0;
+    // Where a file's events stand in the last answer.
+    struct QueriedFile {
+        const FileEntry *entry = nullptr;
+        quint64 version = 0;
+        qsizetype offset = 0;
+        qsizetype count = 0;
+    };
     struct LastQuery {
         QDateTime start;
         QDateTime end;
         QStringList calendars;
         quint64 generation = 0;
         QList<Event> events;
+        std::vector<QueriedFile> files; // in the answer's order
     };
+    quint64 m_fileVersions = 0;
+    QList<Event> m_spareAnswer; // empty, with the memory of an older answer
     std::optional<LastQuery> m_lastQuery;
 };

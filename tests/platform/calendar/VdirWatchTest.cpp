@@ -322,3 +322,72 @@ TEST(VdirWatch, AFolderOfManyFilesReadsAsOneOfFew)
     // The unreadable keep nothing (they never read well); the others change.
     EXPECT_EQ(seen(store), expected(QStringLiteral("Second ")));
 }
+
+namespace
+{
+// Every field a query answers with, in the answer's order.
+QStringList answer(const QList<Event> &events)
+{
+    QStringList out;
+    for (const Event &e : events)
+        out << QStringList{e.calendarIdentifier,
+                           e.fileName,
+                           e.uid,
+                           e.title,
+                           e.start.toString(Qt::ISODateWithMs),
+                           e.end.toString(Qt::ISODateWithMs)}
+                   .join(QLatin1Char('|'));
+    return out;
+}
+} // namespace
+
+TEST(VdirWatch, AQueryAfterChangesAnswersAsAFreshStore)
+{
+    CalendarTree tree;
+    const QStringList calendars{QStringLiteral("cal"), QStringLiteral("cal2")};
+    tree.addCalendar(QStringLiteral("cal"));
+    tree.addCalendar(QStringLiteral("cal2"));
+    for (int i = 0; i < 6; ++i) {
+        tree.write(QStringLiteral("cal/%1.ics").arg(i),
+                   titled(QStringLiteral("a%1").arg(i), QStringLiteral("A")));
+        tree.write(QStringLiteral("cal2/%1.ics").arg(i),
+                   titled(QStringLiteral("b%1").arg(i), QStringLiteral("B")));
+    }
+    VdirEventStore store(tree.root());
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"one file changed",
+         [&] {
+             tree.write(QStringLiteral("cal/2.ics"), titled(QStringLiteral("a2"), QStringLiteral("A2")));
+         }},
+        {"one added, one removed",
+         [&] {
+             tree.write(QStringLiteral("cal/10.ics"), titled(QStringLiteral("a10"), QStringLiteral("A10")));
+             QFile::remove(tree.path(QStringLiteral("cal2/3.ics")));
+         }},
+        {"own write",
+         [&] {
+             Event e = store.events(From, To, calendars).at(4);
+             e.title = QStringLiteral("Mine");
+             QString error;
+             ASSERT_TRUE(store.save(e, EventStore::ThisEvent, true, &error)) << qPrintable(error);
+         }},
+        {"changed while the last answer is held",
+         [&] {
+             tree.write(QStringLiteral("cal2/0.ics"), titled(QStringLiteral("b0"), QStringLiteral("B0")));
+         }},
+    };
+    QList<Event> held = store.events(From, To, calendars);
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        if (std::string(name) != "changed while the last answer is held")
+            held.clear();
+        QTest::qWait(10);
+        step();
+        store.refresh();
+        VdirEventStore fresh(tree.root());
+        EXPECT_EQ(answer(store.events(From, To, calendars)), answer(fresh.events(From, To, calendars)));
+        // Asked again with nothing changed: still the same.
+        EXPECT_EQ(answer(store.events(From, To, calendars)), answer(fresh.events(From, To, calendars)));
+        held = store.events(From, To, calendars);
+    }
+}
