@@ -630,37 +630,74 @@ template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &ke
     return tasksAt(c, visibleSlots(c, [&](quint32 i) { return keep(c, i); }));
 }
 
+// Ranks of texts: equal texts share one, a smaller one orders first
+// (`before`); the distinct texts alone are sorted (names repeat a lot).
+class TextRanks
+{
+public:
+    quint32 idOf(const QString &text)
+    {
+        const auto it = m_ids.constFind(text);
+        if (it != m_ids.constEnd())
+            return *it;
+        const auto id = quint32(m_texts.size());
+        m_ids.insert(text, id);
+        m_texts.push_back(text);
+        return id;
+    }
+    template <class Before> std::vector<quint32> ranks(const Before &before) const
+    {
+        std::vector<quint32> order(m_texts.size());
+        for (quint32 i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](quint32 a, quint32 b) { return before(m_texts[a], m_texts[b]); });
+        std::vector<quint32> rank(order.size());
+        for (quint32 k = 0; k < order.size(); ++k)
+            rank[order[k]] = k;
+        return rank;
+    }
+
+private:
+    QHash<QString, quint32> m_ids;
+    std::vector<QString> m_texts;
+};
+
 // Contacts in the order sortContacta gives the contacts of
 // selectContactsWithPredicates (a stable sort by full name, empty first,
 // after one by first name, absent first, of the contacts in store order),
-// as one sort on keys made once.
-std::vector<EntityContacts *> inContactOrder(const std::vector<const Record *> &records)
+// as one sort on numbers: the ranks of the full and first names, then the
+// primary key.
+std::vector<EntityContacts *> inContactOrder(const std::vector<EntityContacts *> &contacts)
 {
+    const int order = StoreHooks::displayOrder();
+    TextRanks fullNames, firstNames;
     struct Key {
-        QString full;
-        const QString *first;
+        quint32 full, first; // ids, then ranks; a first name: 0 when absent
         qint64 pk;
         EntityContacts *contact;
     };
-    const int order = StoreHooks::displayOrder();
     std::vector<Key> keys;
-    keys.reserve(records.size());
-    for (const Record *r : records) {
-        auto *contact = static_cast<EntityContacts *>(const_cast<Record *>(r));
-        keys.push_back({contact->fullName(order), &contact->textRef(EntityContacts::Attr::firstName),
-                        contact->primaryKey(), contact});
+    keys.reserve(contacts.size());
+    for (EntityContacts *contact : contacts) {
+        const QString &first = contact->textRef(EntityContacts::Attr::firstName);
+        keys.push_back({fullNames.idOf(contact->fullName(order)),
+                        first.isNull() ? 0 : firstNames.idOf(first) + 1, contact->primaryKey(), contact});
     }
-    // Negative, 0 or positive, with the given texts first.
-    const auto compareWith = [](const QString &a, const QString &b, bool aFirst, bool bFirst) {
-        if (aFirst || bFirst)
-            return int(bFirst) - int(aFirst);
-        return QString::compare(a, b);
-    };
-    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
-        if (const int full = compareWith(a.full, b.full, a.full.isEmpty(), b.full.isEmpty()))
-            return full < 0;
-        if (const int first = compareWith(*a.first, *b.first, a.first->isNull(), b.first->isNull()))
-            return first < 0;
+    // Plain text order; an empty full name first as sortContacta has it
+    // (it is "" then, before any other text anyway).
+    const auto before = [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; };
+    const auto fullRank = fullNames.ranks(before);
+    const auto firstRank = firstNames.ranks(before);
+    for (Key &k : keys) {
+        k.full = fullRank[k.full];
+        k.first = k.first ? firstRank[k.first - 1] + 1 : 0;
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.full != b.full)
+            return a.full < b.full;
+        if (a.first != b.first)
+            return a.first < b.first;
         return a.pk < b.pk;
     });
     std::vector<EntityContacts *> out;
@@ -956,22 +993,29 @@ TaskList DBWorker::allTasksWithDelegates()
     // Only contacts with an open task get a group: order just those (the
     // contact order is a total order, so a subset keeps its order within
     // the full list).
-    std::vector<const Record *> delegates;
-    for (const quint32 row : open)
-        if (c.delegate[row])
-            delegates.push_back(c.delegate[row]);
-    std::sort(delegates.begin(), delegates.end());
-    delegates.erase(std::unique(delegates.begin(), delegates.end()), delegates.end());
-    const auto contacts = inContactOrder(delegates);
-    QHash<const EntityContacts *, size_t> slot;
-    for (size_t i = 0; i < contacts.size(); ++i)
-        slot.insert(contacts[i], i);
-    // The last group holds the tasks without a delegate.
+    std::vector<EntityContacts *> delegates; // in the order first met
+    QHash<const Record *, int> met;
     std::vector<int> group(open.size());
     for (size_t k = 0; k < open.size(); ++k) {
-        const auto *delegate = static_cast<const EntityContacts *>(c.delegate[open[k]]);
-        group[k] = int(delegate ? slot.value(delegate, contacts.size()) : contacts.size());
+        const Record *delegate = c.delegate[open[k]];
+        if (!delegate) {
+            group[k] = -1;
+            continue;
+        }
+        auto it = met.constFind(delegate);
+        if (it == met.constEnd()) {
+            it = met.insert(delegate, int(delegates.size()));
+            delegates.push_back(static_cast<EntityContacts *>(const_cast<Record *>(delegate)));
+        }
+        group[k] = *it;
     }
+    const auto contacts = inContactOrder(delegates);
+    // Groups in contact order; the last one holds the tasks without a delegate.
+    std::vector<int> place(delegates.size());
+    for (size_t i = 0; i < contacts.size(); ++i)
+        place[size_t(met.value(contacts[i]))] = int(i);
+    for (int &g : group)
+        g = g < 0 ? int(contacts.size()) : place[size_t(g)];
     TaskList out;
     out.reserve(open.size() + 64);
     appendGroups(out, c, open, group, contacts.size() + 1, [&](size_t g) {
