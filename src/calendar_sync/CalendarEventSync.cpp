@@ -101,14 +101,21 @@ private:
     QHash<QString, std::vector<EntityTask *>> m_byLink;
 };
 
-void setRepeatFromEvent(EntityTask *task, const Event &e)
+// The rule's text per rule: every occurrence of a series shares its rule.
+using RuleTexts = QHash<const SystemRecurrenceRule *, QString>;
+
+void setRepeatFromEvent(EntityTask *task, const Event &e, RuleTexts &texts)
 {
     if (!e.recurrenceRule) {
         task->setRepeat(QString());
         return;
     }
-    const auto text = RecurrenceRuleConversion::stringForICalendar(*e.recurrenceRule);
-    task->setRepeat(text.value_or(QString()));
+    auto text = texts.constFind(e.recurrenceRule.get());
+    if (text == texts.constEnd())
+        text =
+            texts.insert(e.recurrenceRule.get(),
+                         RecurrenceRuleConversion::stringForICalendar(*e.recurrenceRule).value_or(QString()));
+    task->setRepeat(*text);
     // A rule without an end date leaves no end behind.
     const auto &end = e.recurrenceRule->recurrenceEnd();
     task->setEndRepeat(end && end->hasEndDate() ? end->endDate() : QDateTime());
@@ -333,6 +340,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
     };
 
     const QDateTime horizon = now.addSecs(CalendarSyncSettings::rightIntervalAccessCalendar());
+    RuleTexts ruleTexts; // the events keep their rules alive meanwhile
     for (std::vector<const Event *> &group : groupedEvents(events)) {
         const Event &first = *group.front();
         if (group.size() == 1 && !first.hasRecurrenceRules()) {
@@ -398,7 +406,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
             }
             t->setCalendarID(e.externalIdentifier());
             syncEvent(e, t);
-            setRepeatFromEvent(t, e);
+            setRepeatFromEvent(t, e, ruleTexts);
             claim(t);
             if (e.start >= horizon)
                 break;

@@ -5,7 +5,8 @@
 #include <QIODevice>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 // INI files keep plain numbers and booleans as text; each value is stored in
 // its QDataStream form so that its type survives a restart.
 const QByteArray kTypedMagic = QByteArrayLiteral("QMv1");
@@ -41,7 +42,10 @@ QString settingsPath()
 }
 } // namespace
 
-UserDefaults::UserDefaults() { reload(); }
+UserDefaults::UserDefaults()
+{
+    reload();
+}
 
 UserDefaults &UserDefaults::standard()
 {
@@ -56,9 +60,15 @@ void UserDefaults::reload()
     m_settings = std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
 }
 
-bool UserDefaults::contains(const QString &key) const { return m_settings->contains(key); }
+bool UserDefaults::contains(const QString &key) const
+{
+    return m_settings->contains(key);
+}
 
-QVariant UserDefaults::value(const QString &key) const { return decode(m_settings->value(key)); }
+QVariant UserDefaults::value(const QString &key) const
+{
+    return decode(m_settings->value(key));
+}
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
@@ -66,14 +76,29 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
         m_settings->remove(key);
         return;
     }
-    m_settings->setValue(key, encode(value));
+    // An equal value is not set again: every value set is written out at the
+    // next sync, and activations set the same ones each time.
+    const QByteArray encoded = encode(value);
+    const QVariant stored = m_settings->value(key);
+    if (stored.typeId() == QMetaType::QByteArray && stored.toByteArray() == encoded)
+        return;
+    m_settings->setValue(key, encoded);
 }
 
-void UserDefaults::remove(const QString &key) { m_settings->remove(key); }
+void UserDefaults::remove(const QString &key)
+{
+    m_settings->remove(key);
+}
 
-QString UserDefaults::stringForKey(const QString &key) const { return value(key).toString(); }
+QString UserDefaults::stringForKey(const QString &key) const
+{
+    return value(key).toString();
+}
 
-qint64 UserDefaults::integerForKey(const QString &key) const { return value(key).toLongLong(); }
+qint64 UserDefaults::integerForKey(const QString &key) const
+{
+    return value(key).toLongLong();
+}
 
 bool UserDefaults::boolForKey(const QString &key) const
 {
@@ -85,9 +110,15 @@ bool UserDefaults::boolForKey(const QString &key) const
     return v.toBool();
 }
 
-QVariantMap UserDefaults::dictionaryForKey(const QString &key) const { return value(key).toMap(); }
+QVariantMap UserDefaults::dictionaryForKey(const QString &key) const
+{
+    return value(key).toMap();
+}
 
-QVariantList UserDefaults::arrayForKey(const QString &key) const { return value(key).toList(); }
+QVariantList UserDefaults::arrayForKey(const QString &key) const
+{
+    return value(key).toList();
+}
 
 QDateTime UserDefaults::dateForKey(const QString &key) const
 {
@@ -95,7 +126,10 @@ QDateTime UserDefaults::dateForKey(const QString &key) const
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
 }
 
-void UserDefaults::synchronize() { m_settings->sync(); }
+void UserDefaults::synchronize()
+{
+    m_settings->sync();
+}
 
 void UserDefaults::clear()
 {

@@ -1,9 +1,13 @@
 #include "platform/UserDefaults.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-class UserDefaultsTest : public ::testing::Test {
+class UserDefaultsTest : public ::testing::Test
+{
 protected:
     void SetUp() override { UserDefaults::standard().clear(); }
     void TearDown() override { UserDefaults::standard().clear(); }
@@ -28,11 +32,13 @@ TEST_F(UserDefaultsTest, NestedFilterDictionariesSurviveARestart)
 {
     const QDateTime from(QDate(2026, 5, 3), QTime(8, 30));
     QVariantMap period{{"Key", "Period"}, {"Enabled", true}, {"From", from}, {"To", "±#"}};
-    QVariantMap project{{"Key", "Project"},
-                        {"Enabled", false},
-                        {"Value", QVariantList{"quillmate://a/EntityProject/p1", "quillmate://a/EntityProject/p2"}}};
+    QVariantMap project{
+        {"Key", "Project"},
+        {"Enabled", false},
+        {"Value", QVariantList{"quillmate://a/EntityProject/p1", "quillmate://a/EntityProject/p2"}}};
     QVariantMap inbox{{"Enabled", true}, {"Array", QVariantList{period, project}}};
-    QVariantMap filters{{"Inbox", inbox}, {"Today", QVariantMap{{"Enabled", false}, {"Array", QVariantList{}}}}};
+    QVariantMap filters{{"Inbox", inbox},
+                        {"Today", QVariantMap{{"Enabled", false}, {"Array", QVariantList{}}}}};
 
     UserDefaults &d = UserDefaults::standard();
     d.setValue("TaskFilters", filters);
@@ -63,4 +69,35 @@ TEST_F(UserDefaultsTest, TypedAccessors)
     EXPECT_EQ(d.dateForKey("FirstRun"), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
     EXPECT_FALSE(d.dateForKey("CalendarState").isValid());
     EXPECT_EQ(d.integerForKey("absent"), 0);
+}
+
+TEST_F(UserDefaultsTest, AnEqualValueIsNotWrittenAgain)
+{
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/Quillmate/Quillmate.conf");
+    auto identity = [&] {
+        struct stat st {
+        };
+        ::stat(QFile::encodeName(file).constData(), &st);
+        return std::pair<quint64, qint64>(st.st_ino,
+                                          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+    };
+    UserDefaults &d = UserDefaults::standard();
+    const QVariantMap titles{{"cal-1", "Home"}, {"cal-2", "Work"}};
+    d.setValue("dictionaryCalendarsData", titles);
+    d.setValue("sumStatuses", "2");
+    d.synchronize();
+    const auto written = identity();
+    d.setValue("dictionaryCalendarsData", titles);
+    d.setValue("sumStatuses", "2");
+    d.synchronize();
+    EXPECT_EQ(identity(), written);
+
+    // A value of another type or content is written.
+    d.setValue("sumStatuses", 2);
+    d.synchronize();
+    EXPECT_NE(identity(), written);
+    d.reload();
+    EXPECT_EQ(d.value("sumStatuses").typeId(), QMetaType::Int);
+    EXPECT_EQ(d.dictionaryForKey("dictionaryCalendarsData"), titles);
 }
