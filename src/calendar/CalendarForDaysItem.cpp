@@ -3,9 +3,10 @@
 #include "calendar/CalendarDayEdges.h"
 #include "model/QMDate.h"
 
-void CalendarForDaysItem::setObj(const CalendarItemTask &task, CalendarDayEdges *edges)
+void CalendarForDaysItem::setObj(CalendarItemTask taken, CalendarDayEdges *edges)
 {
-    m_obj = task;
+    m_obj = std::move(taken);
+    const CalendarItemTask &task = m_obj;
     title = task.title();
     row = -1;
     if (task.isEmailCall()) {

@@ -16,7 +16,7 @@ public:
     CalendarItemTask &obj() { return m_obj; }
     // Takes the task and fills title, kind, lengths; the item is unplaced.
     // A layout of many items passes its day edges, made once for all.
-    void setObj(const CalendarItemTask &task, CalendarDayEdges *edges = nullptr);
+    void setObj(CalendarItemTask task, CalendarDayEdges *edges = nullptr);
 
     QString title;
     // An Email/Call: a point in time at its due date.

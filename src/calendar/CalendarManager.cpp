@@ -25,17 +25,6 @@ int dayCount(const QDateTime &firstDay, const QDateTime &lastDay, CalendarDayEdg
     return QMDate::durationEvent(QMDate::getStartOfDay(firstDay), QMDate::getEndOfDay(lastDay));
 }
 
-// Longer first, then title, then column; titles as plain text.
-bool placeBefore(const CalendarForDaysItem &a, const CalendarForDaysItem &b)
-{
-    if (a.workSeconds != b.workSeconds)
-        return a.workSeconds > b.workSeconds;
-    const int byTitle = QString::compare(a.title, b.title, Qt::CaseSensitive);
-    if (byTitle != 0)
-        return byTitle < 0;
-    return a.column < b.column;
-}
-
 // The columns an item covers as a bit mask; false when its range reaches
 // past what a mask holds (the lane scan then decides).
 bool columnMask(const CalendarForDaysItem &item, std::uint64_t &mask)
@@ -233,47 +222,75 @@ void CalendarManager::settingEventItem(CalendarForDaysItem &item, const QDateTim
 
 void CalendarManager::sortedEvents(std::vector<CalendarForDaysItem> &events)
 {
-    // Items carry a copy of their task: sort positions, then move each once.
-    const auto reorder = [&events](const auto &before) {
-        std::vector<size_t> order(events.size());
-        std::iota(order.begin(), order.end(), size_t(0));
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return before(events[a], events[b]); });
+    // Items are large: sort positions, then move each item once.
+    const auto moveInto = [&events](const std::vector<size_t> &order) {
         std::vector<CalendarForDaysItem> sorted;
         sorted.reserve(events.size());
         for (size_t i : order)
             sorted.push_back(std::move(events[i]));
         events.swap(sorted);
     };
-    reorder(placeBefore);
-    for (CalendarForDaysItem &event : events)
-        event.row = -1;
+    // The place order: longer first, then title, then column; titles as
+    // plain text. Sorted on compact keys, close together in memory.
+    struct PlaceKey {
+        qint64 workSeconds;
+        const QString *title;
+        int column;
+        size_t index;
+    };
+    std::vector<PlaceKey> keys;
+    keys.reserve(events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        keys.push_back({events[i].workSeconds, &events[i].title, events[i].column, i});
+    std::stable_sort(keys.begin(), keys.end(), [](const PlaceKey &a, const PlaceKey &b) {
+        if (a.workSeconds != b.workSeconds)
+            return a.workSeconds > b.workSeconds;
+        const int byTitle = QString::compare(*a.title, *b.title, Qt::CaseSensitive);
+        if (byTitle != 0)
+            return byTitle < 0;
+        return a.column < b.column;
+    });
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    for (const PlaceKey &key : keys)
+        order.push_back(key.index);
+    const auto byLane = [&events](std::vector<size_t> &positions) {
+        // Already in place order: a stable sort by lane gives the list order.
+        std::stable_sort(positions.begin(), positions.end(),
+                         [&](size_t a, size_t b) { return events[a].row < events[b].row; });
+    };
 
     std::vector<std::uint64_t> masks(events.size());
     bool masksHold = true;
-    for (size_t i = 0; i < events.size() && masksHold; ++i)
-        masksHold = columnMask(events[i], masks[i]);
+    for (size_t i = 0; i < order.size() && masksHold; ++i)
+        masksHold = columnMask(events[order[i]], masks[i]);
 
     if (masksHold) {
         // One mask per lane: the same lanes as the scan of every placed item,
         // found in O(items x lanes).
         std::vector<std::uint64_t> lanes;
-        for (size_t i = 0; i < events.size(); ++i) {
+        for (size_t i = 0; i < order.size(); ++i) {
             size_t lane = 0;
             while (lane < lanes.size() && (lanes[lane] & masks[i]) != 0)
                 ++lane;
             if (lane == lanes.size())
                 lanes.push_back(0);
             lanes[lane] |= masks[i];
-            events[i].row = int(lane) + 1;
+            events[order[i]].row = int(lane) + 1;
         }
-    } else {
-        for (CalendarForDaysItem &event : events)
-            event.row = notBusyRow(event, events);
+        byLane(order);
+        moveInto(order);
+        return;
     }
-
-    // Already in place order: a stable sort by lane gives the list order.
-    reorder([](const CalendarForDaysItem &a, const CalendarForDaysItem &b) { return a.row < b.row; });
+    // The scan reads the items placed so far in place order.
+    moveInto(order);
+    for (CalendarForDaysItem &event : events)
+        event.row = -1;
+    for (CalendarForDaysItem &event : events)
+        event.row = notBusyRow(event, events);
+    std::iota(order.begin(), order.end(), size_t(0));
+    byLane(order);
+    moveInto(order);
 }
 
 int CalendarManager::notBusyRow(const CalendarForDaysItem &item,

@@ -48,9 +48,7 @@ size_t qHash(const TitleKey &key, size_t seed = 0)
 struct SharedTitle {
     QString text;
     QStaticText laidOut;
-    // A struck-through title, laid out once: drawn as Qt's text path draws
-    // it, which places the line.
-    std::shared_ptr<QTextLayout> struckOut;
+    EventCalendarView::StrikeLine strike;
 };
 // Enough for several busy weeks or months; emptied when full.
 constexpr qsizetype kSharedTitles = 8192;
@@ -58,6 +56,20 @@ QHash<TitleKey, SharedTitle> &sharedTitles()
 {
     static QHash<TitleKey, SharedTitle> titles;
     return titles;
+}
+
+// The title fonts, made once: a grid paints hundreds of titles.
+const QFont &titleFont(bool struck)
+{
+    static const auto make = [](bool struckOut) {
+        QFont font = QMFont::SFUIDisplayMedium12();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        font.setStrikeOut(struckOut);
+        return font;
+    };
+    static const QFont plain = make(false);
+    static const QFont struckOut = make(true);
+    return struck ? struckOut : plain;
 }
 
 QColor withAlpha(QColor color, qreal alpha)
@@ -212,16 +224,7 @@ QRectF EventCalendarView::textRect() const
 
 QFont EventCalendarView::textFont() const
 {
-    // Made once: a grid paints hundreds of titles.
-    static const auto make = [](bool struck) {
-        QFont font = QMFont::SFUIDisplayMedium12();
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-        font.setStrikeOut(struck);
-        return font;
-    };
-    static const QFont plain = make(false);
-    static const QFont struck = make(true);
-    return isDone() ? struck : plain;
+    return titleFont(isDone());
 }
 
 QString EventCalendarView::drawnTitle() const
@@ -244,28 +247,29 @@ QString EventCalendarView::drawnTitle() const
         oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
         SharedTitle made;
         made.text = QFontMetricsF(textFont()).elidedText(oneLine, Qt::ElideRight, width);
+        made.laidOut = QStaticText(made.text);
+        made.laidOut.setTextFormat(Qt::PlainText);
         if (done) {
-            made.struckOut = std::make_shared<QTextLayout>(made.text, textFont());
-            made.struckOut->setCacheEnabled(true);
-            QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-            option.setWrapMode(QTextOption::NoWrap);
-            made.struckOut->setTextOption(option);
-            made.struckOut->beginLayout();
-            QTextLine line = made.struckOut->createLine();
+            // Where Qt's text path puts the line through the title: from the
+            // whole point left of its start across its advance, a third of the
+            // ascent above the baseline, as thick as the font's lines.
+            const QFontMetricsF metrics(textFont());
+            QTextLayout layout(made.text, textFont());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            qreal advance = 0;
             if (line.isValid()) {
                 line.setLineWidth(width);
-                line.setPosition(QPointF(0, 0));
+                advance = line.naturalTextWidth();
             }
-            made.struckOut->endLayout();
-        } else {
-            made.laidOut = QStaticText(made.text);
-            made.laidOut.setTextFormat(Qt::PlainText);
+            layout.endLayout();
+            made.strike = {advance, metrics.ascent() - metrics.ascent() / 3, metrics.lineWidth()};
         }
         it = shared.insert(key, made);
     }
     m_drawn.text = it->text;
     m_drawn.laidOut = it->laidOut;
-    m_drawn.struckOut = it->struckOut;
+    m_drawn.strike = it->strike;
     m_drawn.title = title;
     m_drawn.width = width;
     m_drawn.done = done;
@@ -298,17 +302,26 @@ void EventCalendarView::paint(QPainter &p) const
         p.drawPixmap(imageRect(), typeImage, QRectF(typeImage.rect()));
     if (!repeatImage.isNull())
         p.drawPixmap(imageRepeatRect(), repeatImage, QRectF(repeatImage.rect()));
-    p.setFont(textFont());
+    // A struck-through title's glyphs in the plain font, its line below.
+    p.setFont(titleFont(false));
     p.setPen(Qt::white);
     // One line that fits the text box (drawnTitle elides it): drawn from its
     // laid-out glyphs, kept with the title, instead of laying it out each time.
     const QString text = drawnTitle();
-    if (text.isEmpty())
-        ;
-    else if (m_drawn.struckOut)
-        m_drawn.struckOut->draw(&p, textRect().topLeft());
-    else
-        p.drawStaticText(textRect().topLeft(), m_drawn.laidOut);
+    if (text.isEmpty()) {
+        p.restore();
+        return;
+    }
+    const QPointF at = textRect().topLeft();
+    p.drawStaticText(at, m_drawn.laidOut);
+    if (m_drawn.strike.thickness > 0) {
+        QPen pen(Qt::white);
+        pen.setWidthF(m_drawn.strike.thickness);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        const qreal y = at.y() + m_drawn.strike.y;
+        p.drawLine(QLineF(std::floor(at.x()), y, std::floor(at.x() + m_drawn.strike.advance), y));
+    }
     p.restore();
 }
 

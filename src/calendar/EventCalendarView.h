@@ -123,13 +123,21 @@ protected:
     bool m_eventMoved = false;
     bool m_alerted = false;
 
+public:
+    // The line through a Done title, from its text box's top left.
+    struct StrikeLine {
+        qreal advance = 0;
+        qreal y = 0;
+        qreal thickness = 0;
+    };
+
 private:
     // The last elided title and what it was made from.
     struct DrawnTitle {
         QString title;
         QString text;
         QStaticText laidOut;
-        std::shared_ptr<QTextLayout> struckOut;
+        StrikeLine strike;
         qreal width = 0;
         bool done = false;
         bool valid = false;
