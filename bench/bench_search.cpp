@@ -141,6 +141,26 @@ void runSize(int tasks, const QString &folder)
     if (store.save().failed())
         qFatal("save failed");
     std::printf("%-34s %7d tasks: %8.3f ms\n", "task save: rows and search text", tasks, upkeep);
+
+    // The first keystroke after a saved change: the search texts follow it
+    // (a new title moves the task in the order, new details keep its place).
+    for (const bool retitle : {true, false}) {
+        SearchQuery query;
+        const double after = bench::medianMs(11, [&] {
+            if (retitle)
+                task->setTitle(QStringLiteral("renamed task %1").arg(++n));
+            else
+                task->setDetails(QStringLiteral("details %1").arg(++n));
+            SearchIndex::deleteIndexWithObjects(task);
+            SearchIndex::addIndexWithObject(task);
+            query.run(QStringLiteral("report"), &store);
+        });
+        std::printf("%-34s %7d tasks: %8.3f ms\n",
+                    retitle ? "keystroke after a title save" : "keystroke after a details save", tasks,
+                    after);
+    }
+    if (store.save().failed())
+        qFatal("save failed");
     const double save = bench::medianMs(11, [&] {
         task->setTitle(QStringLiteral("renamed task %1").arg(++n));
         if (store.save().failed())

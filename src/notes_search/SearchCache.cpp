@@ -1,5 +1,6 @@
 #include "notes_search/SearchCache.h"
 
+#include "platform/objectstore/ColumnScan.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/TextFold.h"
 #include "store/EntityCompany.h"
@@ -12,7 +13,9 @@
 #include "store/StoreStacks.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -35,14 +38,65 @@ bool before(const SearchCache::Entry *a, const SearchCache::Entry *b)
     const int c = a->sortKey.compare(b->sortKey);
     if (c != 0)
         return c < 0;
-    return a->record->primaryKey() < b->record->primaryKey();
+    return a->primaryKey < b->primaryKey;
 }
 
-void appendRow(QString &folded, const QString &row)
+// The first twelve UTF-16 units of a sort key as three numbers: ordering by
+// them first, then by before(), is before()'s order with few string compares.
+struct Keyed {
+    quint64 prefix[3];
+    SearchCache::Entry *entry;
+
+    explicit Keyed(SearchCache::Entry *e) : entry(e)
+    {
+        const QString &key = e->sortKey;
+        for (qsizetype part = 0, i = 0; part < 3; ++part) {
+            quint64 p = 0;
+            for (int k = 0; k < 4; ++k, ++i)
+                p = (p << 16) | (i < key.size() ? key[i].unicode() : 0u);
+            prefix[part] = p;
+        }
+    }
+    bool operator<(const Keyed &o) const
+    {
+        for (int part = 0; part < 3; ++part)
+            if (prefix[part] != o.prefix[part])
+                return prefix[part] < o.prefix[part];
+        return before(entry, o.entry);
+    }
+};
+
+void sortOrder(std::vector<SearchCache::Entry *> &order)
 {
-    if (!folded.isEmpty())
-        folded += QChar(SearchCache::Separator);
-    folded += TextFold::fold(row);
+    std::vector<Keyed> keyed;
+    keyed.reserve(order.size());
+    for (SearchCache::Entry *e : order)
+        keyed.emplace_back(e);
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        order[i] = keyed[i].entry;
+}
+
+// TextFold::fold of each character from U+0080 to U+00FF, in UTF-8. A text
+// of Latin-1 characters folds character by character: their decompositions
+// add only combining marks, which the fold drops, so nothing is reordered
+// across two characters.
+const std::array<QByteArray, 128> &latin1Folds()
+{
+    static const std::array<QByteArray, 128> folds = [] {
+        std::array<QByteArray, 128> out;
+        for (int c = 0x80; c < 0x100; ++c)
+            out[size_t(c - 0x80)] = TextFold::fold(QString(QChar(c))).toUtf8();
+        return out;
+    }();
+    return folds;
+}
+
+void appendRow(std::string &folded, const QString &row)
+{
+    if (!folded.empty())
+        folded += char(SearchCache::Separator);
+    SearchCache::appendFolded(folded, row);
 }
 
 } // namespace
@@ -111,6 +165,14 @@ int SearchCache::groupOf(const Record *record)
     }
 }
 
+int SearchCache::entityOf(int group)
+{
+    static const int kinds[GroupCount] = {EntityTask::EntityIndex, EntityProject::EntityIndex,
+                                          EntityContacts::EntityIndex, EntityCompany::EntityIndex,
+                                          EntityNote::EntityIndex};
+    return kinds[size_t(group)];
+}
+
 QString SearchCache::displayText(const Record *record, int nameOrder)
 {
     switch (groupOf(record)) {
@@ -134,44 +196,133 @@ void SearchCache::touch()
     m_generation = nextGeneration();
 }
 
+void SearchCache::appendFolded(std::string &out, const QString &row)
+{
+    // Most rows are ASCII: folded they are lower case, byte for byte.
+    const qsizetype n = row.size();
+    const QChar *from = row.constData();
+    const size_t at = out.size();
+    out.resize(at + size_t(n));
+    char *to = out.data() + at;
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = from[i].unicode();
+        if (c >= 0x80)
+            break;
+        to[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    if (i == n)
+        return;
+    out.resize(at);
+    bool latin1 = true;
+    for (qsizetype k = i; k < n && latin1; ++k)
+        latin1 = from[k].unicode() < 0x100;
+    if (!latin1) {
+        const QByteArray folded = TextFold::fold(row).toUtf8();
+        out.append(folded.constData(), size_t(folded.size()));
+        return;
+    }
+    const auto &folds = latin1Folds();
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = from[k].unicode();
+        if (c < 0x80) {
+            out += char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        } else {
+            const QByteArray &folded = folds[size_t(c - 0x80)];
+            out.append(folded.constData(), size_t(folded.size()));
+        }
+    }
+}
+
+SearchCache::Entry *SearchCache::entryOf(int group, quint32 slot) const
+{
+    const auto &bySlot = m_bySlot[size_t(group)];
+    return slot < bySlot.size() ? bySlot[slot].get() : nullptr;
+}
+
+SearchCache::Entry *SearchCache::addEntry(int group, Record *record, const QString &identifier)
+{
+    auto &bySlot = m_bySlot[size_t(group)];
+    if (record->slot() >= bySlot.size())
+        bySlot.resize(record->slot() + 1);
+    auto &owned = bySlot[record->slot()];
+    owned = std::make_unique<Entry>();
+    ++m_count;
+    Entry *e = owned.get();
+    e->record = record;
+    e->primaryKey = record->primaryKey();
+    e->identifier = identifier;
+    e->group = group;
+    e->display = displayText(record, m_nameOrder);
+    e->sortKey = e->display.toCaseFolded();
+    return e;
+}
+
 void SearchCache::build()
 {
     m_loadId = m_store->loadId();
     m_nameOrder = StoreHooks::displayOrder();
     touch();
-    const QString *lastId = nullptr;
-    Entry *last = nullptr;
-    for (Record *r : m_store->records(EntitySearchIndex::EntityIndex)) {
-        const QString &id = r->textRef(EntitySearchIndex::Attr::objectId);
-        // Rows of one record share their identifier's text and mostly follow
-        // each other: one look-up per record.
-        if (!lastId || id.constData() != lastId->constData() || id.size() != lastId->size()) {
-            lastId = &id;
+    for (int g = 0; g < GroupCount; ++g)
+        m_bySlot[g].resize(m_store->columns(entityOf(g)).size);
+    // The rows are read from their columns. A record's rows mostly follow
+    // each other: its text is written straight into one buffer, and only a
+    // record whose rows come apart gathers its text on its own.
+    const ColumnScan rows(*m_store, EntitySearchIndex::EntityIndex);
+    const QString *ids = rows.texts(EntitySearchIndex::Attr::objectId);
+    const QString *strings = rows.texts(EntitySearchIndex::Attr::string);
+    std::string texts;
+    texts.reserve(size_t(rows.size()) * 32);
+    const QChar *lastId = nullptr;
+    qsizetype lastIdSize = -1;
+    Entry *last = nullptr; // the record of the row before
+    Entry *tail = nullptr; // the record whose text ends texts
+    for (quint32 slot = 0; slot < rows.size(); ++slot) {
+        if (!rows.record(slot))
+            continue;
+        const QString &id = ids[slot];
+        // Rows of one record mostly share their identifier's text: one
+        // look-up per record.
+        if (id.constData() != lastId || id.size() != lastIdSize) {
+            lastId = id.constData();
+            lastIdSize = id.size();
             last = nullptr;
             Record *owner = m_store->recordForIdentifier(id);
             const int group = groupOf(owner);
             if (group < 0)
                 continue;
-            auto &slot = m_entries[owner];
-            if (!slot) {
-                slot = std::make_unique<Entry>();
-                slot->record = owner;
-                slot->identifier = id;
-                slot->group = group;
-                slot->display = displayText(owner, m_nameOrder);
-                slot->sortKey = slot->display.toCaseFolded();
+            last = entryOf(group, owner->slot());
+            if (!last) {
+                last = addEntry(group, owner, id);
+                last->begin = last->end = texts.size();
+                last->inText = true;
+                tail = last;
+            } else if (last != tail && last->inText) {
+                last->pending.assign(texts, last->begin, last->end - last->begin);
+                last->inText = false;
             }
-            last = slot.get();
         }
-        if (last)
-            appendRow(last->folded, r->textRef(EntitySearchIndex::Attr::string));
+        if (!last)
+            continue;
+        if (last->inText) {
+            if (last->end > last->begin)
+                texts += char(Separator);
+            appendFolded(texts, strings[slot]);
+            last->end = texts.size();
+        } else {
+            appendRow(last->pending, strings[slot]);
+        }
     }
-    for (auto &[record, e] : m_entries) {
-        e->placed = true;
-        m_order[e->group].push_back(e.get());
+    for (int g = 0; g < GroupCount; ++g) {
+        auto &order = m_order[g];
+        for (const auto &e : m_bySlot[g])
+            if (e) {
+                e->placed = true;
+                order.push_back(e.get());
+            }
+        sortOrder(order);
+        rebuildGroup(g, texts);
     }
-    for (auto &order : m_order)
-        std::sort(order.begin(), order.end(), before);
 }
 
 void SearchCache::update(Record *record)
@@ -180,7 +331,7 @@ void SearchCache::update(Record *record)
     if (group < 0)
         return;
     touch();
-    QString folded;
+    std::string folded;
     bool rows = false;
     if (!record->isDeleted()) {
         for (Record *row : m_store->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
@@ -189,45 +340,62 @@ void SearchCache::update(Record *record)
             rows = true;
         }
     }
-    auto it = m_entries.find(record);
+    Entry *e = entryOf(group, record->slot());
     if (!rows) {
-        if (it == m_entries.end())
+        if (!e || e->removed)
             return;
-        it->second->removed = true;
-        m_removed[group].push_back(std::move(it->second));
-        m_entries.erase(it);
+        // Kept until the next read: the did-save upkeep deletes a record's
+        // rows and then writes them again.
+        e->removed = true;
+        if (!e->dropped) {
+            e->dropped = true;
+            m_dropped[group].push_back(e);
+        }
         return;
     }
-    const bool fresh = it == m_entries.end();
+    const bool fresh = !e;
     if (fresh) {
-        auto made = std::make_unique<Entry>();
-        made->record = record;
-        made->identifier = record->identifier();
-        made->group = group;
-        it = m_entries.emplace(record, std::move(made)).first;
-    }
-    Entry *e = it->second.get();
-    e->folded = folded;
-    e->display = displayText(record, m_nameOrder);
-    const QString key = e->display.toCaseFolded();
-    if (fresh) {
-        e->sortKey = key;
+        e = addEntry(group, record, record->identifier());
         m_unplaced[group].push_back(e);
-    } else if (key != e->sortKey) {
-        // Out of its place until the next read of the order.
-        e->sortKey = key;
-        if (e->placed) {
-            e->placed = false;
-            m_unplaced[group].push_back(e);
+    } else {
+        e->removed = false;
+        QString display = displayText(record, m_nameOrder);
+        const bool sameDisplay = display == e->display;
+        e->display = std::move(display);
+        const QString key = e->display.toCaseFolded();
+        if (key != e->sortKey) {
+            // Out of its place until the next read of the order.
+            e->sortKey = key;
+            if (e->placed) {
+                e->placed = false;
+                m_unplaced[group].push_back(e);
+            }
+        }
+        if (sameDisplay && e->placed && e->inText && folded.size() < e->end - e->begin) {
+            // Same place and text shown, and the new text fits where the old
+            // one was.
+            char *at = m_texts[group].text.data() + e->begin;
+            std::copy(folded.begin(), folded.end(), at);
+            std::fill(at + folded.size(), at + (e->end - e->begin), End);
+            return;
         }
     }
+    e->inText = false;
+    e->pending = std::move(folded);
+    m_stale[group] = true;
 }
 
 void SearchCache::settle(int group)
 {
     auto &unplaced = m_unplaced[size_t(group)];
-    auto &removed = m_removed[size_t(group)];
-    if (unplaced.empty() && removed.empty())
+    auto &dropped = m_dropped[size_t(group)];
+    dropped.erase(std::remove_if(dropped.begin(), dropped.end(),
+                                 [](Entry *e) {
+                                     e->dropped = e->removed;
+                                     return !e->removed;
+                                 }),
+                  dropped.end());
+    if (unplaced.empty() && dropped.empty())
         return;
     auto &order = m_order[size_t(group)];
     // Drop what moved or went, then merge the moved and new ones back in.
@@ -244,7 +412,62 @@ void SearchCache::settle(int group)
     order.insert(order.end(), unplaced.begin(), unplaced.end());
     std::inplace_merge(order.begin(), order.begin() + std::ptrdiff_t(middle), order.end(), before);
     unplaced.clear();
-    removed.clear();
+    for (Entry *e : dropped) {
+        m_bySlot[size_t(group)][e->record->slot()].reset();
+        --m_count;
+    }
+    dropped.clear();
+    m_stale[size_t(group)] = true;
+}
+
+void SearchCache::rebuildGroup(int group, const std::string &from)
+{
+    const auto &order = m_order[size_t(group)];
+    // Each text's length: its pending text, or what precedes the first End
+    // of its place in the old buffer.
+    std::vector<size_t> lengths(order.size());
+    size_t total = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Entry *e = order[i];
+        size_t n = e->pending.size();
+        if (e->inText) {
+            // Up to its first End, if any.
+            const char *at = from.data() + e->begin;
+            const void *stop = std::memchr(at, End, e->end - e->begin);
+            n = stop ? size_t(static_cast<const char *>(stop) - at) : e->end - e->begin;
+        }
+        lengths[i] = n;
+        total += n + 1;
+    }
+    Texts fresh;
+    fresh.text.resize(total);
+    auto listing = std::make_shared<Listing>();
+    listing->identifiers.reserve(order.size());
+    listing->displays.reserve(order.size());
+    std::vector<quint32> slotList;
+    slotList.reserve(order.size());
+    fresh.starts.resize(order.size() + 1);
+    char *to = fresh.text.data();
+    size_t at = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        Entry *e = order[i];
+        std::memcpy(to + at, e->inText ? from.data() + e->begin : e->pending.data(), lengths[i]);
+        fresh.starts[i] = at;
+        e->begin = at;
+        at += lengths[i];
+        to[at++] = End;
+        e->end = at;
+        e->inText = true;
+        std::string().swap(e->pending);
+        listing->identifiers.push_back(e->identifier);
+        listing->displays.push_back(e->display);
+        slotList.push_back(e->record->slot());
+    }
+    fresh.starts[order.size()] = at;
+    m_texts[size_t(group)] = std::move(fresh);
+    m_slots[size_t(group)] = std::move(slotList);
+    m_listing[size_t(group)] = std::move(listing);
+    m_stale[size_t(group)] = false;
 }
 
 void SearchCache::followNameOrder()
@@ -259,7 +482,8 @@ void SearchCache::followNameOrder()
         e->display = displayText(e->record, order);
         e->sortKey = e->display.toCaseFolded();
     }
-    std::sort(m_order[Contacts].begin(), m_order[Contacts].end(), before);
+    sortOrder(m_order[Contacts]);
+    m_stale[Contacts] = true;
 }
 
 const std::vector<SearchCache::Entry *> &SearchCache::ordered(int group)
@@ -267,5 +491,25 @@ const std::vector<SearchCache::Entry *> &SearchCache::ordered(int group)
     if (group == Contacts)
         followNameOrder();
     settle(group);
+    if (m_stale[size_t(group)])
+        rebuildGroup(group, m_texts[size_t(group)].text);
     return m_order[size_t(group)];
+}
+
+const SearchCache::Texts &SearchCache::texts(int group)
+{
+    ordered(group);
+    return m_texts[size_t(group)];
+}
+
+const std::vector<quint32> &SearchCache::recordSlots(int group)
+{
+    ordered(group);
+    return m_slots[size_t(group)];
+}
+
+std::shared_ptr<const SearchCache::Listing> SearchCache::listing(int group)
+{
+    ordered(group);
+    return m_listing[size_t(group)];
 }

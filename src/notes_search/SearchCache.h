@@ -2,16 +2,17 @@
 
 #include <QString>
 #include <memory>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
 class ObjectStore;
 class Record;
 
 // What the global search reads, kept in memory per store: for every indexed
-// record its search rows folded as TextFold does and joined by U+001F (so a
-// text never matches across two rows), and each kind's records in display
-// order, so that a search is one pass without a sort. Built from the stored
+// record its search rows folded as TextFold does, in UTF-8, joined by U+001F
+// (so a text never matches across two rows), and each kind's records in
+// display order with their texts end to end in one buffer, so that a search
+// is one pass over contiguous memory without a sort. Built from the stored
 // rows on first use after the store (re)loads; the index writer hands it
 // every record whose rows it writes or deletes.
 class SearchCache
@@ -20,16 +21,40 @@ public:
     // The result groups, in the order they are shown.
     enum Group { Tasks, Projects, Contacts, Companies, Notes, GroupCount };
     static constexpr char16_t Separator = 0x1F;
+    // Ends each record's text in a group's buffer and fills what a shorter
+    // new text leaves of its place: a byte no UTF-8 text holds, so no match
+    // reaches it.
+    static constexpr char End = char(0xFF);
 
     struct Entry {
         Record *record = nullptr;
+        qint64 primaryKey = 0;
         QString identifier;
-        QString display; // the record's display text (a contact's full name)
-        QString sortKey; // display, case folded
-        QString folded;  // the rows, folded, joined by Separator
+        QString display;     // the record's display text (a contact's full name)
+        QString sortKey;     // display, case folded
+        std::string pending; // its text while not (yet) in the group's buffer
+        size_t begin = 0;    // its place in the group's buffer, End bytes after the text included
+        size_t end = 0;
         int group = 0;
         bool placed = false;  // at its place in the group's order
-        bool removed = false; // no rows any more
+        bool removed = false; // no rows any more: freed at the next read unless they come back
+        bool dropped = false; // in m_dropped
+        bool inText = false;  // its text is at begin..end
+    };
+
+    // A group's records in display order and their texts: record i's text
+    // is text[starts[i], starts[i + 1] - 1), followed by End (and any End
+    // left by a shorter new text).
+    struct Texts {
+        std::string text;
+        std::vector<size_t> starts; // one more than records: the last is text.size()
+    };
+
+    // A group's records in display order as results show them; never
+    // changed once made, so results keep it while the cache moves on.
+    struct Listing {
+        std::vector<QString> identifiers;
+        std::vector<QString> displays;
     };
 
     // The cache of the store, built now when the store loaded since the last
@@ -45,21 +70,37 @@ public:
     // The group's entries in display order: case-insensitive, ties by
     // primary key. Re-sorted when the contact name order changed.
     const std::vector<Entry *> &ordered(int group);
-    // Differs after every change of the entries; entries seen under one
-    // generation stay valid while it is the same.
+    // The texts of ordered(group), record by record.
+    const Texts &texts(int group);
+    // The slots (Record::slot()) of ordered(group)'s records, for reading
+    // their columns without touching them.
+    const std::vector<quint32> &recordSlots(int group);
+    // The identifiers and display texts of ordered(group).
+    std::shared_ptr<const Listing> listing(int group);
+    // Differs after every change of the entries; entries and texts seen
+    // under one generation stay valid while it is the same.
     quint64 generation() const { return m_generation; }
-    size_t size() const { return m_entries.size(); }
+    size_t size() const { return m_count; }
 
     // The result group of a record's kind; -1 for a kind without rows.
     static int groupOf(const Record *record);
+    // The record kind of a group.
+    static int entityOf(int group);
     // The text a result shows: a title, a contact's full name.
     static QString displayText(const Record *record, int nameOrder);
+    // Appends row folded as TextFold does, in UTF-8.
+    static void appendFolded(std::string &out, const QString &row);
 
 private:
     explicit SearchCache(ObjectStore *store);
     void build();
     void update(Record *record);
     void settle(int group);
+    Entry *entryOf(int group, quint32 slot) const;
+    Entry *addEntry(int group, Record *record, const QString &identifier);
+    // Makes the group's texts, slots and listing from its order; entries in
+    // text have theirs at begin..end of from.
+    void rebuildGroup(int group, const std::string &from);
     void followNameOrder();
     void touch();
 
@@ -67,8 +108,14 @@ private:
     quint64 m_loadId = 0;
     int m_nameOrder = 0;
     quint64 m_generation = 0;
-    std::unordered_map<const Record *, std::unique_ptr<Entry>> m_entries;
+    std::vector<std::unique_ptr<Entry>> m_bySlot[GroupCount]; // by Record::slot()
+    size_t m_count = 0;
     std::vector<Entry *> m_order[GroupCount];
-    std::vector<Entry *> m_unplaced[GroupCount];               // new or re-keyed, placed at the next read
-    std::vector<std::unique_ptr<Entry>> m_removed[GroupCount]; // freed at the next read
+    // Made from m_order by rebuildGroup() when stale.
+    Texts m_texts[GroupCount];
+    std::vector<quint32> m_slots[GroupCount];
+    std::shared_ptr<const Listing> m_listing[GroupCount];
+    bool m_stale[GroupCount] = {};
+    std::vector<Entry *> m_unplaced[GroupCount]; // new or re-keyed, placed at the next read
+    std::vector<Entry *> m_dropped[GroupCount];  // lost their rows, looked at again at the next read
 };

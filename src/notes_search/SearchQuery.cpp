@@ -1,6 +1,7 @@
 #include "notes_search/SearchQuery.h"
 
 #include "platform/Localization.h"
+#include "platform/objectstore/ColumnScan.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/TextFold.h"
 #include "store/DBWorker.h"
@@ -8,11 +9,129 @@
 #include "store/EntityTask.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 std::vector<SearchGroup> SearchQuery::run(const QString &text)
 {
     return run(text, DBWorker::store());
 }
+
+namespace
+{
+
+// How often a byte turns up in the search texts, roughly: the finder looks
+// for the needle's rarest byte first.
+int commonness(unsigned char c)
+{
+    static constexpr char byFrequency[] = " etaoinsrhldcumfpgwybvkxjqz";
+    if (const char *at = std::strchr(byFrequency, c); at && c)
+        return int(sizeof byFrequency) - int(at - byFrequency);
+    if (c >= 0x80)
+        return c < 0xC0 ? 8 : 6; // continuation bytes outnumber lead bytes
+    return 1;                    // digits, signs
+}
+
+// Finds one byte string in the search texts. Sixteen places at a time are
+// tested for the needle's two rarest bytes at their offsets, and only where
+// both are found is the whole needle compared.
+class Finder
+{
+public:
+    explicit Finder(const QByteArray &needle) : m_needle(needle)
+    {
+        const qsizetype n = needle.size();
+        for (qsizetype i = 1; i < n; ++i)
+            if (commonness(uchar(needle[i])) < commonness(uchar(needle[m_a])))
+                m_a = i;
+        m_b = m_a == 0 && n > 1 ? 1 : 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (i != m_a && commonness(uchar(needle[i])) < commonness(uchar(needle[m_b])))
+                m_b = i;
+    }
+
+    // The first place p in [begin, end) where the needle starts and ends
+    // before end; nullptr if none. Reads up to limit (>= end).
+    const char *find(const char *begin, const char *end, const char *limit) const
+    {
+        const size_t n = size_t(m_needle.size());
+        const char *needle = m_needle.constData();
+        if (size_t(end - begin) < n)
+            return nullptr;
+        if (n == 1)
+            return static_cast<const char *>(std::memchr(begin, needle[0], size_t(end - begin)));
+        const char *lastStart = end - n;
+        const char *p = begin;
+#ifdef __SSE2__
+        const __m128i a = _mm_set1_epi8(needle[m_a]);
+        const __m128i b = _mm_set1_epi8(needle[m_b]);
+        const qsizetype reach = std::max(m_a, m_b) + 16;
+        while (p <= lastStart && limit - p >= reach) {
+            const __m128i atA = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + m_a));
+            const __m128i atB = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + m_b));
+            unsigned both =
+                unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atA, a), _mm_cmpeq_epi8(atB, b))));
+            while (both) {
+                const char *start = p + std::countr_zero(both);
+                if (start > lastStart)
+                    return nullptr;
+                if (std::memcmp(start, needle, n) == 0)
+                    return start;
+                both &= both - 1;
+            }
+            p += 16;
+        }
+#else
+        Q_UNUSED(limit);
+#endif
+        for (; p <= lastStart; ++p)
+            if (p[m_a] == needle[m_a] && std::memcmp(p, needle, n) == 0)
+                return p;
+        return nullptr;
+    }
+
+private:
+    QByteArray m_needle;
+    qsizetype m_a = 0; // the offsets of its rarest bytes
+    qsizetype m_b = 0;
+};
+
+// The places of the records whose text holds the needle, in order.
+std::vector<quint32> scan(const SearchCache::Texts &texts, const Finder &finder)
+{
+    std::vector<quint32> hits;
+    const char *text = texts.text.data();
+    const char *end = text + texts.text.size();
+    const auto &starts = texts.starts;
+    size_t record = 0;
+    const char *from = text;
+    while (const char *found = finder.find(from, end, end)) {
+        const size_t at = size_t(found - text);
+        while (starts[record + 1] <= at)
+            ++record;
+        hits.push_back(quint32(record));
+        from = text + starts[record + 1];
+    }
+    return hits;
+}
+
+// The places of within whose text holds the needle.
+std::vector<quint32> scan(const SearchCache::Texts &texts, const Finder &finder,
+                          const std::vector<quint32> &within)
+{
+    std::vector<quint32> hits;
+    const char *text = texts.text.data();
+    const char *end = text + texts.text.size();
+    for (quint32 record : within)
+        if (finder.find(text + texts.starts[record], text + texts.starts[record + 1], end))
+            hits.push_back(record);
+    return hits;
+}
+
+} // namespace
 
 std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *store)
 {
@@ -22,22 +141,37 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
         m_store = nullptr;
         return {};
     }
-    const std::vector<SearchCache::Entry *> *orders[SearchCache::GroupCount];
     for (int g = 0; g < SearchCache::GroupCount; ++g)
-        orders[g] = &cache->ordered(g);
+        cache->ordered(g);
     // A text that contains the last one matches a subset of its hits.
     const bool narrow = m_store == store && m_generation == cache->generation() && !m_needle.isEmpty() &&
                         needle.contains(m_needle);
+    // The texts are UTF-8: the needle in UTF-8 matches where it does in
+    // UTF-16 unless it holds a lone surrogate (or U+FFFD, which stands for
+    // one in the texts). A typed row separator must match within one row.
+    const QByteArray bytes = needle.toUtf8();
+    const bool byBytes = !needle.contains(QChar(SearchCache::Separator)) &&
+                         !needle.contains(QChar(QChar::ReplacementCharacter)) &&
+                         QString::fromUtf8(bytes) == needle;
+    const Finder finder(bytes);
     for (int g = 0; g < SearchCache::GroupCount; ++g) {
-        std::vector<SearchCache::Entry *> hits;
-        if (narrow) {
-            for (SearchCache::Entry *e : m_hits[g])
-                if (matches(e, needle))
-                    hits.push_back(e);
+        std::vector<quint32> hits;
+        if (byBytes) {
+            const SearchCache::Texts &texts = cache->texts(g);
+            // Many last hits are read faster in one pass over every text.
+            hits = narrow && m_hits[g].size() * 2 < texts.starts.size() ? scan(texts, finder, m_hits[g])
+                                                                        : scan(texts, finder);
         } else {
-            for (SearchCache::Entry *e : *orders[g])
-                if (matches(e, needle))
-                    hits.push_back(e);
+            const auto &order = cache->ordered(g);
+            if (narrow) {
+                for (quint32 i : m_hits[g])
+                    if (rowMatches(order[i], needle))
+                        hits.push_back(i);
+            } else {
+                for (size_t i = 0; i < order.size(); ++i)
+                    if (rowMatches(order[i], needle))
+                        hits.push_back(quint32(i));
+            }
         }
         m_hits[g] = std::move(hits);
     }
@@ -47,49 +181,49 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
 
     std::vector<SearchGroup> out;
     for (int g = 0; g < SearchCache::GroupCount; ++g) {
-        std::vector<SearchCache::Entry *> shown;
+        if (m_hits[g].empty())
+            continue;
+        // Deleted (not yet saved) records and tasks of unchosen calendars
+        // are left out, read from the columns by slot.
+        const std::vector<quint32> &slotOf = cache->recordSlots(g);
+        const ColumnScan columns(*store, SearchCache::entityOf(g));
+        std::vector<quint32> shown;
         shown.reserve(m_hits[g].size());
-        for (SearchCache::Entry *e : m_hits[g])
-            if (!e->record->isDeleted())
-                shown.push_back(e);
-        if (g == SearchCache::Tasks && !shown.empty()) {
-            // The chosen calendars are read once for the whole list.
-            std::vector<EntityTask *> tasks;
-            tasks.reserve(shown.size());
-            for (SearchCache::Entry *e : shown)
-                tasks.push_back(static_cast<EntityTask *>(e->record));
-            const std::vector<EntityTask *> visible = DBWorker::hideNotAccessTasksFromArray(tasks);
-            if (visible.size() != tasks.size()) {
-                // The visible tasks keep their order: walk both lists together.
-                std::vector<SearchCache::Entry *> kept;
-                kept.reserve(visible.size());
-                size_t v = 0;
-                for (SearchCache::Entry *e : shown)
-                    if (v < visible.size() && e->record == visible[v]) {
-                        kept.push_back(e);
-                        ++v;
-                    }
-                shown = std::move(kept);
+        if (g == SearchCache::Tasks) {
+            const auto visible = DBWorker::taskCalendarShown();
+            const QString *calendars = columns.texts(EntityTask::Attr::typeCalendarID);
+            const auto kept = [&](quint32 slot) { return columns.record(slot) && visible(calendars[slot]); };
+            if (m_hits[g].size() > columns.size() / 8) {
+                // Many hits: every task's answer in one pass over the columns.
+                std::vector<char> keptSlot(columns.size());
+                for (quint32 slot = 0; slot < columns.size(); ++slot)
+                    keptSlot[slot] = kept(slot);
+                for (quint32 i : m_hits[g])
+                    if (keptSlot[slotOf[i]])
+                        shown.push_back(i);
+            } else {
+                for (quint32 i : m_hits[g])
+                    if (kept(slotOf[i]))
+                        shown.push_back(i);
             }
+        } else {
+            for (quint32 i : m_hits[g])
+                if (columns.record(slotOf[i]))
+                    shown.push_back(i);
         }
         if (shown.empty())
             continue;
         SearchGroup group;
         group.group = g;
         group.header = header(g);
-        group.hits.reserve(shown.size());
-        for (const SearchCache::Entry *e : shown)
-            group.hits.push_back({e->identifier, e->display});
+        group.hits = SearchHits(cache->listing(g), std::move(shown));
         out.push_back(std::move(group));
     }
     return out;
 }
 
-bool SearchQuery::matches(const SearchCache::Entry *entry, const QString &needle) const
+bool SearchQuery::rowMatches(const SearchCache::Entry *entry, const QString &needle)
 {
-    if (!needle.contains(QChar(SearchCache::Separator)))
-        return entry->folded.contains(needle);
-    // The separator itself was typed: only a row may hold the whole text.
     ObjectStore *store = entry->record->store();
     if (!store)
         return false;

@@ -3,6 +3,7 @@
 #include "notes_search/SearchCache.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 class ObjectStore;
@@ -14,11 +15,54 @@ struct SearchHit {
     QString display;
 };
 
+// The found records of one kind in display order, read from the search
+// texts' listing of the moment (kept by the results).
+class SearchHits
+{
+public:
+    SearchHits() = default;
+    SearchHits(std::shared_ptr<const SearchCache::Listing> listing, std::vector<quint32> places)
+        : m_listing(std::move(listing)), m_places(std::move(places))
+    {
+    }
+
+    size_t size() const { return m_places.size(); }
+    bool empty() const { return m_places.empty(); }
+    const QString &identifier(size_t i) const { return m_listing->identifiers[m_places[i]]; }
+    const QString &display(size_t i) const { return m_listing->displays[m_places[i]]; }
+    SearchHit operator[](size_t i) const { return {identifier(i), display(i)}; }
+
+    class const_iterator
+    {
+    public:
+        using value_type = SearchHit;
+        using difference_type = std::ptrdiff_t;
+        const_iterator(const SearchHits *hits, size_t i) : m_hits(hits), m_i(i) {}
+        SearchHit operator*() const { return (*m_hits)[m_i]; }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const { return m_i == other.m_i; }
+
+    private:
+        const SearchHits *m_hits;
+        size_t m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    std::shared_ptr<const SearchCache::Listing> m_listing;
+    std::vector<quint32> m_places; // in the listing
+};
+
 // The found records of one kind, under its header.
 struct SearchGroup {
     int group = 0; // SearchCache::Group
     QString header;
-    std::vector<SearchHit> hits;
+    SearchHits hits;
 };
 
 // The global search without widgets: a text gives the tasks, projects,
@@ -46,10 +90,11 @@ public:
     static QString header(int group);
 
 private:
-    bool matches(const SearchCache::Entry *entry, const QString &needle) const;
+    // Whether one of the entry's rows, folded, contains needle.
+    static bool rowMatches(const SearchCache::Entry *entry, const QString &needle);
 
     const ObjectStore *m_store = nullptr;
     quint64 m_generation = 0;
     QString m_needle;
-    std::vector<SearchCache::Entry *> m_hits[SearchCache::GroupCount];
+    std::vector<quint32> m_hits[SearchCache::GroupCount]; // places in the group's order
 };

@@ -881,6 +881,12 @@ std::vector<EntityTask *> DBWorker::hideNotAccessTasksFromArray(const std::vecto
             out.push_back(t);
     return out;
 }
+
+std::function<bool(const QString &)> DBWorker::taskCalendarShown()
+{
+    return [visibility = Visibility()](const QString &calendar) { return visibility.visible(calendar); };
+}
+
 std::vector<EntityTask *> DBWorker::allInboxTasks(const QVariantMap &filter)
 {
     ObjectStore *s = store();

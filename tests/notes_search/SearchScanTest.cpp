@@ -1,0 +1,252 @@
+#include "SearchFixture.h"
+
+#include "notes_search/SearchQuery.h"
+#include "platform/objectstore/TextFold.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+// The query core keeps folded texts in memory and narrows from the last
+// keystroke's hits; these tests hold it to the plain scan of every row.
+
+namespace
+{
+
+QStringList shown(const std::vector<SearchGroup> &groups)
+{
+    QStringList out;
+    for (const SearchGroup &g : groups) {
+        out << g.header;
+        for (const SearchHit &h : g.hits)
+            out << h.display;
+    }
+    return out;
+}
+
+// The rows that hold the text, each row folded on its own; their records
+// once, each kind sorted by display text ignoring case (ties by primary key),
+// hidden tasks left out.
+QStringList plainScan(const QString &text)
+{
+    if (TextFold::fold(text).isEmpty())
+        return {};
+    std::vector<Record *> groups[SearchCache::GroupCount];
+    std::set<Record *> seen;
+    for (EntitySearchIndex *row : DBWorker::searchEntityWithString(text)) {
+        Record *r = DBWorker::getObjectFromId(row->objectId());
+        const int g = SearchCache::groupOf(r);
+        if (g >= 0 && !r->isDeleted() && seen.insert(r).second)
+            groups[g].push_back(r);
+    }
+    const int order = StoreHooks::displayOrder();
+    QStringList out;
+    for (int g = 0; g < SearchCache::GroupCount; ++g) {
+        auto &records = groups[g];
+        std::sort(records.begin(), records.end(), [&](const Record *a, const Record *b) {
+            const int c = SearchCache::displayText(a, order).toCaseFolded().compare(
+                SearchCache::displayText(b, order).toCaseFolded());
+            return c != 0 ? c < 0 : a->primaryKey() < b->primaryKey();
+        });
+        if (g == SearchCache::Tasks) {
+            std::vector<EntityTask *> tasks;
+            for (Record *r : records)
+                tasks.push_back(static_cast<EntityTask *>(r));
+            tasks = DBWorker::hideNotAccessTasksFromArray(tasks);
+            records.assign(tasks.begin(), tasks.end());
+        }
+        if (records.empty())
+            continue;
+        out << SearchQuery::header(g);
+        for (const Record *r : records)
+            out << SearchCache::displayText(r, order);
+    }
+    return out;
+}
+
+} // namespace
+
+class SearchScanTest : public SearchFixture
+{
+protected:
+    void SetUp() override
+    {
+        SearchFixture::SetUp();
+        StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{"chosen"}; };
+        task(QStringLiteral("Résumé draft"), QStringLiteral("Send to HR"));
+        task(QStringLiteral("RESUME review"));
+        task(QStringLiteral("resume"));
+        task(QStringLiteral("Straße plan"));
+        task(QStringLiteral("µ-controller order"));
+        task(QStringLiteral("½ cup sugar"), QStringLiteral("¸ and ¨ on their own"));
+        task(QStringLiteral("Façade repair"));
+        task(QStringLiteral("Crème brûlée"), QStringLiteral("naïve Æsop"));
+        task(QStringLiteral("Ελληνικά notes"));
+        task(QStringLiteral("日本語のメモ"));
+        task(QStringLiteral("Emoji 😀 party"));
+        task(QStringLiteral("Lone ") + QChar(0xD800) + QStringLiteral(" half"));
+        task(QStringLiteral("What?"));
+        titled<EntityNote>(QStringLiteral("Broken \uFFFD text"));
+        john = task(QStringLiteral("Jo"), QStringLiteral("Smith and partners"));
+        smithy = task(QStringLiteral("Smithy"));
+        task(QStringLiteral("smith & sons"));
+        report = task(QStringLiteral("report"));
+        task(QStringLiteral("Report"));
+        task(QStringLiteral("Smith abroad"))->setTypeCalendarID(QStringLiteral("other"));
+        task(QStringLiteral("Smith at home"))->setTypeCalendarID(QStringLiteral("chosen"));
+        auto *emile = contact(QStringLiteral("Émile"), QStringLiteral("Zola"));
+        auto *phone = store()->create<EntityPhone>();
+        phone->setNumber(QStringLiteral("+1 (555) 123"));
+        emile->addPhoneObject(phone);
+        auto *germinal = titled<EntityNote>(QStringLiteral("Germinal"));
+        germinal->setDetail(QStringLiteral("résumé of the strike"));
+        germinal->setContact(emile);
+        titled<EntityNote>(QStringLiteral("Ärger"));
+        titled<EntityCompany>(QStringLiteral("Café Noir"));
+        titled<EntityProject>(QStringLiteral("Crème project"));
+        save();
+    }
+
+    EntityTask *john = nullptr;
+    EntityTask *smithy = nullptr;
+    EntityTask *report = nullptr;
+};
+
+TEST_F(SearchScanTest, TypingFindsWhatThePlainScanFinds)
+{
+    const QString lone = QString(QChar(0xD800));
+    const struct {
+        QString text;
+        std::function<void()> saveFirst; // a change saved before the keystroke
+    } steps[] = {
+        {"r", {}},
+        {"ré", {}},
+        {"rés", {}},
+        {"résu", {}},
+        {"résum", {}},
+        {"résumé", {}},
+        {"resume", {}},
+        {"RESUME", {}},
+        {"resumé ", {}},
+        {"s", {}},
+        {"sm", {}},
+        {"smi", {}},
+        {"smit", [&] { smithy->setTitle(QStringLiteral("Smithers")); }},
+        {"smith", [&] { task(QStringLiteral("Smith new")); }},
+        {"partners",
+         [&] {
+             // Shorter details: the new text takes the old one's place.
+             john->setDetails(QStringLiteral("Smi"));
+         }},
+        {"smith", {}},
+        {"smi", {}},
+        {"smit",
+         [&] {
+             // Longer details: the text moves.
+             john->setDetails(QStringLiteral("Smithsonian and more than it said before"));
+         }},
+        {"smith", {}},
+        {"smiht", {}},
+        {"smth", {}},
+        {"s", {}},
+        {"sm", [&] { store()->deleteRecord(smithy); }},
+        {"smi", {}},
+        {"repo", {}},
+        {"report", [&] { report->setTitle(QStringLiteral("REPORT")); }},
+        {"crème", {}},
+        {"crme", {}},
+        {"crüme", {}},
+        {"creme", {}},
+        {"cafe", {}},
+        {"café", {}},
+        {"caf", {}},
+        {"straße", {}},
+        {"strasse", {}},
+        {"ss", {}},
+        {"µ", {}},
+        {"μ", {}},
+        {"½", {}},
+        {"1⁄2", {}},
+        {"¸", {}},
+        {"æ", {}},
+        {"ärger", {}},
+        {"arger", {}},
+        {"e", {}},
+        {"é", {}},
+        {"è", {}},
+        {" ", {}},
+        {"  ", {}},
+        {"😀", {}},
+        {"本語", {}},
+        {"ελλ", {}},
+        {"ΕΛΛΗΝΙΚΆ", {}},
+        {lone, {}},
+        {QStringLiteral("lone ") + lone, {}},
+        {QStringLiteral("\uFFFD"), {}},
+        {"?", {}},
+        {QStringLiteral("john") + QChar(0x1F), {}},
+        {QChar(0x1F), {}},
+        {"555", {}},
+        {"(555) 1", {}},
+        {"zzqx", {}},
+        {"", {}},
+    };
+    SearchQuery typing;
+    for (const auto &step : steps) {
+        if (step.saveFirst) {
+            step.saveFirst();
+            save();
+        }
+        const QStringList expected = plainScan(step.text);
+        EXPECT_EQ(shown(typing.run(step.text)), expected) << qPrintable(step.text);
+        SearchQuery fresh;
+        EXPECT_EQ(shown(fresh.run(step.text)), expected) << qPrintable(step.text);
+    }
+
+    // Not saved: a deleted record is left out all the same.
+    store()->deleteRecord(john);
+    EXPECT_EQ(shown(typing.run(QStringLiteral("smi"))), plainScan(QStringLiteral("smi")));
+    EXPECT_FALSE(shown(typing.run(QStringLiteral("smi"))).contains(QStringLiteral("Jo")));
+}
+
+TEST_F(SearchScanTest, TheTextsBuiltAtOpenFindWhatThePlainScanFinds)
+{
+    // Rows of one record that do not follow each other.
+    auto *t = task(QStringLiteral("Split"));
+    auto *n = titled<EntityNote>(QStringLiteral("Between"));
+    save();
+    SearchIndex::insertEntitySearchIndexString(QStringLiteral("Later row"), t->identifier(), store());
+    SearchIndex::insertEntitySearchIndexString(QStringLiteral("Note row"), n->identifier(), store());
+    SearchIndex::insertEntitySearchIndexString(QStringLiteral("Last row"), t->identifier(), store());
+    ASSERT_TRUE(store()->save().ok());
+    restart();
+    for (const char *text : {"split", "later", "row", "last row", "note", "résumé", "smith", "555", "e"}) {
+        SearchQuery query;
+        const QString typed = QString::fromUtf8(text);
+        EXPECT_EQ(shown(query.run(typed)), plainScan(typed)) << text;
+    }
+    EXPECT_EQ(shown(SearchQuery().run(QStringLiteral("row"))),
+              (QStringList{"TASK", "Split", "NOTE", "Between"}));
+}
+
+TEST(SearchCacheFold, FoldsAsTextFoldDoesInUtf8)
+{
+    const auto folded = [](const QString &text) {
+        std::string out;
+        SearchCache::appendFolded(out, text);
+        return out;
+    };
+    const auto expected = [](const QString &text) { return TextFold::fold(text).toUtf8().toStdString(); };
+    for (const char *text : {"", "Plain ASCII 123", "Résumé", "STRASSE Straße", "µ ½ ¸ ¨ ª º ÿ Æ", "Ελληνικά",
+                             "日本語", "Emoji 😀", "ﬁ ligature", "Å Å", "e\xCC\x81"})
+        EXPECT_EQ(folded(QString::fromUtf8(text)), expected(QString::fromUtf8(text))) << text;
+    // Every pair of Latin-1 characters, and each between ASCII letters.
+    for (char16_t a = 0x80; a < 0x100; ++a) {
+        const QString around = QStringLiteral("A") + QChar(a) + QStringLiteral("z");
+        EXPECT_EQ(folded(around), expected(around)) << int(a);
+        for (char16_t b = 0x80; b < 0x100; ++b) {
+            const QString pair = QString(QChar(a)) + QChar(b);
+            ASSERT_EQ(folded(pair), expected(pair)) << int(a) << " " << int(b);
+        }
+    }
+}
