@@ -59,6 +59,8 @@ struct TaskColumns {
     Record *const *project;
     Record *const *delegate;
 
+    const ObjectStore &store;
+
     explicit TaskColumns(const ObjectStore &s)
         : scan(s, EntityTask::EntityIndex), status(scan.numbers(A::status)), type(scan.numbers(A::type)),
           someday(scan.numbers(A::dueSomeDay)), start(scan.numbers(A::startDate)),
@@ -66,7 +68,7 @@ struct TaskColumns {
           position(scan.numbers(A::position)), priority(scan.numbers(A::priority)),
           title(scan.texts(A::title)), calendar(scan.texts(A::typeCalendarID)),
           category(scan.links(R::category)), project(scan.links(R::project)),
-          delegate(scan.links(R::delegateToUser))
+          delegate(scan.links(R::delegateToUser)), store(s)
     {
     }
     EntityTask *task(quint32 slot) const { return static_cast<EntityTask *>(scan.record(slot)); }
@@ -78,6 +80,11 @@ struct TaskColumns {
     bool done(quint32 i) const { return ColumnScan::whole(status[i]) == TaskStatusDone; }
     bool isSomeday(quint32 i) const { return ColumnScan::whole(someday[i]) != 0; }
     int typeOf(quint32 i) const { return int(ColumnScan::whole(type[i])); }
+    // The title order as a number per slot (see TitleRanks), made on demand.
+    const quint64 *titleRanks() const;
+
+private:
+    mutable const quint64 *m_ranks = nullptr;
 };
 
 // The keys of the sorts, read either from the columns (rows are picked, in
@@ -85,6 +92,10 @@ struct TaskColumns {
 struct SlotSource {
     const TaskColumns &c;
     const std::vector<quint32> &picked;
+    const quint64 *ranks = c.titleRanks();
+    static constexpr bool ranked = true;
+    // Orders as the titles do (compareTitles), equal for equal titles.
+    quint64 titleRank(size_t r) const { return ranks[picked[r]]; }
     size_t size() const { return picked.size(); }
     std::optional<qint64> due(size_t r) const { return TaskColumns::date(c.due, picked[r]); }
     std::optional<qint64> start(size_t r) const { return TaskColumns::date(c.start, picked[r]); }
@@ -98,6 +109,8 @@ struct SlotSource {
 
 struct RecordSource {
     const std::vector<EntityTask *> &tasks;
+    static constexpr bool ranked = false;
+    quint64 titleRank(size_t) const { return 0; }
     size_t size() const { return tasks.size(); }
     std::optional<qint64> due(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::dueDate); }
     std::optional<qint64> start(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::startDate); }
@@ -150,6 +163,126 @@ struct TitleHead {
     }
 };
 
+// The title order of every task slot of one load of a store, kept between
+// list queries: equal titles have equal ranks, a smaller rank orders first
+// (compareTitles). A query renews only the slots whose title changed since
+// the last one, each placed between its neighbours' ranks; the titles are
+// held, so unchanged text data means an unchanged title.
+class TitleRanks
+{
+public:
+    const quint64 *of(const TaskColumns &c)
+    {
+        const quint32 n = c.scan.size();
+        if (c.store.loadId() != m_load || n < m_held.size()) {
+            rebuild(c);
+            return m_rank.data();
+        }
+        std::vector<quint32> changed;
+        for (quint32 i = 0; i < n; ++i) {
+            if (i >= m_held.size() || !sameText(m_held[i], c.title[i])) {
+                changed.push_back(i);
+                if (changed.size() > Renewals) {
+                    rebuild(c);
+                    return m_rank.data();
+                }
+            }
+        }
+        m_held.resize(n);
+        m_rank.resize(n, 0);
+        for (quint32 i : changed) {
+            if (!place(i, c.title[i])) {
+                rebuild(c);
+                break;
+            }
+        }
+        return m_rank.data();
+    }
+
+private:
+    static constexpr size_t Renewals = 256; // more changed slots: rank afresh
+    static constexpr quint64 Gap = quint64(1) << 32;
+
+    static bool sameText(const QString &held, const QString &now)
+    {
+        return held.constData() == now.constData() && held.size() == now.size() &&
+               held.isNull() == now.isNull();
+    }
+
+    void rebuild(const TaskColumns &c)
+    {
+        const quint32 n = c.scan.size();
+        m_load = c.store.loadId();
+        m_held.assign(c.title, c.title + n);
+        std::vector<TitleHead> heads(n);
+        for (quint32 i = 0; i < n; ++i)
+            heads[i] = TitleHead::of(m_held[i]);
+        const auto compare = [&](quint32 a, quint32 b) {
+            if (const int h = TitleHead::compare(heads[a], heads[b]))
+                return h;
+            return compareTitles(m_held[a], m_held[b]);
+        };
+        m_sorted.resize(n);
+        for (quint32 i = 0; i < n; ++i)
+            m_sorted[i] = i;
+        std::sort(m_sorted.begin(), m_sorted.end(), [&](quint32 a, quint32 b) {
+            if (const int t = compare(a, b))
+                return t < 0;
+            return a < b;
+        });
+        m_rank.assign(n, 0);
+        quint64 rank = Gap;
+        for (size_t k = 0; k < m_sorted.size(); ++k) {
+            if (k > 0 && compare(m_sorted[k - 1], m_sorted[k]) != 0)
+                rank += Gap;
+            m_rank[m_sorted[k]] = rank;
+        }
+    }
+
+    // Gives slot i the rank of title (m_sorted without i: by rank, then
+    // slot). False when no rank is free between the neighbours.
+    bool place(quint32 i, const QString &title)
+    {
+        const auto byRank = [&](quint32 a, quint32 b) {
+            return m_rank[a] != m_rank[b] ? m_rank[a] < m_rank[b] : a < b;
+        };
+        if (m_rank[i] != 0) {
+            const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), i, byRank);
+            if (it != m_sorted.end() && *it == i)
+                m_sorted.erase(it);
+        }
+        // The first slot whose held title does not order before title.
+        const auto at = std::partition_point(m_sorted.begin(), m_sorted.end(),
+                                             [&](quint32 s) { return compareTitles(m_held[s], title) < 0; });
+        if (at != m_sorted.end() && compareTitles(m_held[*at], title) == 0) {
+            m_rank[i] = m_rank[*at];
+        } else {
+            const quint64 before = at == m_sorted.begin() ? 0 : m_rank[*(at - 1)];
+            const quint64 after = at == m_sorted.end() ? before + 2 * Gap : m_rank[*at];
+            if (after - before < 2)
+                return false;
+            m_rank[i] = before + (after - before) / 2;
+        }
+        m_held[i] = title;
+        m_sorted.insert(std::lower_bound(m_sorted.begin(), m_sorted.end(), i, byRank), i);
+        return true;
+    }
+
+    quint64 m_load = 0;
+    std::vector<QString> m_held;   // per slot: the title its rank is for
+    std::vector<quint64> m_rank;   // per slot; 0: none yet
+    std::vector<quint32> m_sorted; // slots by rank, then slot
+};
+
+const quint64 *TaskColumns::titleRanks() const
+{
+    // The lists run on the main thread only.
+    static TitleRanks ranks;
+    if (!m_ranks)
+        m_ranks = ranks.of(*this);
+    return m_ranks;
+}
+
 // Rows ordered by a key and then, on ties, by title and store order. A row's
 // title is read when its key ties, unless its head was taken beforehand:
 // rows whose keys and heads tie are sorted by store order first, and each
@@ -195,6 +328,17 @@ template <class Source, class Key> std::vector<size_t> orderRows(const Source &s
 template <class Source>
 void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<size_t> &out)
 {
+    if constexpr (Source::ranked) {
+        // Title rank, then store order: plain numbers, no text read.
+        std::vector<std::pair<quint64, quint64>> keyed;
+        keyed.reserve(rows.size());
+        for (quint32 r : rows)
+            keyed.emplace_back(src.titleRank(r), (quint64(src.order(r)) << 32) | r);
+        std::sort(keyed.begin(), keyed.end());
+        for (const auto &k : keyed)
+            out.push_back(size_t(k.second & 0xffffffffu));
+        return;
+    }
     struct Key {
         quint32 row;
         TitleHead title;
@@ -260,8 +404,13 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
     radixSort(keys);
     // Rows whose dates both tie: by title, then store order.
     const auto byTitle = [&](const DatedKey &a, const DatedKey &b) {
-        if (const int c = compareTitles(src.title(a.row), src.title(b.row)))
+        if constexpr (Source::ranked) {
+            const quint64 x = src.titleRank(a.row), y = src.titleRank(b.row);
+            if (x != y)
+                return x < y;
+        } else if (const int c = compareTitles(src.title(a.row), src.title(b.row))) {
             return c < 0;
+        }
         return src.order(a.row) < src.order(b.row); // a total order
     };
     for (size_t i = 0; i < keys.size();) {
@@ -479,6 +628,83 @@ template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &ke
         return {};
     const TaskColumns c(*s);
     return tasksAt(c, visibleSlots(c, [&](quint32 i) { return keep(c, i); }));
+}
+
+// Ranks of texts: equal texts share one, a smaller one orders first
+// (`before`); the distinct texts alone are sorted (names repeat a lot).
+class TextRanks
+{
+public:
+    quint32 idOf(const QString &text)
+    {
+        const auto it = m_ids.constFind(text);
+        if (it != m_ids.constEnd())
+            return *it;
+        const auto id = quint32(m_texts.size());
+        m_ids.insert(text, id);
+        m_texts.push_back(text);
+        return id;
+    }
+    template <class Before> std::vector<quint32> ranks(const Before &before) const
+    {
+        std::vector<quint32> order(m_texts.size());
+        for (quint32 i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](quint32 a, quint32 b) { return before(m_texts[a], m_texts[b]); });
+        std::vector<quint32> rank(order.size());
+        for (quint32 k = 0; k < order.size(); ++k)
+            rank[order[k]] = k;
+        return rank;
+    }
+
+private:
+    QHash<QString, quint32> m_ids;
+    std::vector<QString> m_texts;
+};
+
+// Contacts in the order sortContacta gives the contacts of
+// selectContactsWithPredicates (a stable sort by full name, empty first,
+// after one by first name, absent first, of the contacts in store order),
+// as one sort on numbers: the ranks of the full and first names, then the
+// primary key.
+std::vector<EntityContacts *> inContactOrder(const std::vector<EntityContacts *> &contacts)
+{
+    const int order = StoreHooks::displayOrder();
+    TextRanks fullNames, firstNames;
+    struct Key {
+        quint32 full, first; // ids, then ranks; a first name: 0 when absent
+        qint64 pk;
+        EntityContacts *contact;
+    };
+    std::vector<Key> keys;
+    keys.reserve(contacts.size());
+    for (EntityContacts *contact : contacts) {
+        const QString &first = contact->textRef(EntityContacts::Attr::firstName);
+        keys.push_back({fullNames.idOf(contact->fullName(order)),
+                        first.isNull() ? 0 : firstNames.idOf(first) + 1, contact->primaryKey(), contact});
+    }
+    // Plain text order; an empty full name first as sortContacta has it
+    // (it is "" then, before any other text anyway).
+    const auto before = [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; };
+    const auto fullRank = fullNames.ranks(before);
+    const auto firstRank = firstNames.ranks(before);
+    for (Key &k : keys) {
+        k.full = fullRank[k.full];
+        k.first = k.first ? firstRank[k.first - 1] + 1 : 0;
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.full != b.full)
+            return a.full < b.full;
+        if (a.first != b.first)
+            return a.first < b.first;
+        return a.pk < b.pk;
+    });
+    std::vector<EntityContacts *> out;
+    out.reserve(keys.size());
+    for (const Key &k : keys)
+        out.push_back(k.contact);
+    return out;
 }
 
 enum class ListKind { Today, Scheduled, Someday, NotDone };
@@ -770,26 +996,32 @@ TaskList DBWorker::allTasksWithDelegates()
     const TaskColumns c(*s);
     const auto picked = visibleSlots(c, [&](quint32 i) { return !c.done(i); });
     const auto open = slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
-    // Only contacts with an open task get a group: order just those (both
-    // sorts are stable, so a subset keeps its order within the full list).
-    std::vector<const Record *> delegates;
-    for (const quint32 row : open)
-        if (c.delegate[row])
-            delegates.push_back(c.delegate[row]);
-    std::sort(delegates.begin(), delegates.end());
-    delegates.erase(std::unique(delegates.begin(), delegates.end()), delegates.end());
-    const auto contacts = sortContacta(selectContactsWithPredicates({[&](const EntityContacts *contact) {
-        return std::binary_search(delegates.begin(), delegates.end(), static_cast<const Record *>(contact));
-    }}));
-    QHash<const EntityContacts *, size_t> slot;
-    for (size_t i = 0; i < contacts.size(); ++i)
-        slot.insert(contacts[i], i);
-    // The last group holds the tasks without a delegate.
+    // Only contacts with an open task get a group: order just those (the
+    // contact order is a total order, so a subset keeps its order within
+    // the full list).
+    std::vector<EntityContacts *> delegates; // in the order first met
+    QHash<const Record *, int> met;
     std::vector<int> group(open.size());
     for (size_t k = 0; k < open.size(); ++k) {
-        const auto *delegate = static_cast<const EntityContacts *>(c.delegate[open[k]]);
-        group[k] = int(delegate ? slot.value(delegate, contacts.size()) : contacts.size());
+        const Record *delegate = c.delegate[open[k]];
+        if (!delegate) {
+            group[k] = -1;
+            continue;
+        }
+        auto it = met.constFind(delegate);
+        if (it == met.constEnd()) {
+            it = met.insert(delegate, int(delegates.size()));
+            delegates.push_back(static_cast<EntityContacts *>(const_cast<Record *>(delegate)));
+        }
+        group[k] = *it;
     }
+    const auto contacts = inContactOrder(delegates);
+    // Groups in contact order; the last one holds the tasks without a delegate.
+    std::vector<int> place(delegates.size());
+    for (size_t i = 0; i < contacts.size(); ++i)
+        place[size_t(met.value(contacts[i]))] = int(i);
+    for (int &g : group)
+        g = g < 0 ? int(contacts.size()) : place[size_t(g)];
     TaskList out;
     out.reserve(open.size() + 64);
     appendGroups(out, c, open, group, contacts.size() + 1, [&](size_t g) {

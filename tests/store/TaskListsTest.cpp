@@ -622,3 +622,124 @@ TEST_F(StoreFixture, ManyDropsInALargeInboxKeepOrderAndPositionsThroughRestarts)
             ASSERT_EQ(inbox[i]->position(), int(i) + 1);
     }
 }
+
+TEST_F(StoreFixture, DelegatedGroupsFollowTheContactOrderOnEveryTie)
+{
+    // Names that tie on the full name, on the first name too, empty and
+    // absent ones; the contacts are made out of order.
+    struct Name {
+        const char *first, *last;
+    };
+    const Name names[] = {{"Berg", nullptr}, {"", "Berg"},    {"Anna", "Berg"}, {nullptr, "Berg"},
+                          {nullptr, nullptr}, {"Anna", "Berg"}, {"", ""},         {"Berg", "Anna"},
+                          {"Anna", nullptr},  {"Cleo", "Ash"},  {"Ash", "Cleo"},  {"anna", "berg"},
+                          {nullptr, "Anna Berg"}};
+    std::vector<EntityContacts *> made;
+    for (const Name &n : names) {
+        auto *contact = store()->create<EntityContacts>();
+        if (n.first)
+            contact->setFirstName(QString::fromUtf8(n.first));
+        if (n.last)
+            contact->setLastName(QString::fromUtf8(n.last));
+        made.push_back(contact);
+    }
+    auto *idle = store()->create<EntityContacts>(); // has only a done task: no group
+    idle->setFirstName(QStringLiteral("Aaron"));
+    for (EntityContacts *contact : made) {
+        auto *task = store()->create<EntityTask>();
+        task->setTitle(QStringLiteral("open"));
+        task->setDelegateToUser(contact);
+    }
+    auto *done = store()->create<EntityTask>();
+    done->setStatus(3);
+    done->setDelegateToUser(idle);
+    for (int order : {0, 1}) {
+        SCOPED_TRACE(order);
+        StoreHooks::contactsDisplayOrder = [order] { return order; };
+        std::vector<EntityContacts *> headers;
+        for (const auto &item : DBWorker::allTasksWithDelegates())
+            if (const auto *contact = std::get_if<EntityContacts *>(&item))
+                headers.push_back(*contact);
+        auto expected = DBWorker::sortContacta(DBWorker::selectContactsWithPredicates({}));
+        std::erase(expected, idle);
+        EXPECT_EQ(headers, expected);
+    }
+}
+
+TEST_F(StoreFixture, TitleOrdersFollowEveryChangeOfTitles)
+{
+    // The lists keep the title order between queries: every kind of title
+    // change, then each list checked against the order told directly.
+    Clock::setFixed(at(3, 12));
+    std::mt19937 rng(7);
+    const QString pool[] = {QString(), QStringLiteral(""), QStringLiteral("report call"),
+                            QStringLiteral("report calls"), QStringLiteral("report cab"), QStringLiteral("b"),
+                            QStringLiteral("Berlin"), QStringLiteral("résumé")};
+    const auto make = [&](const QString &title) {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(title);
+        if (rng() % 2) { // dated, often on the same instant: titles break the ties
+            t->setStartDate(at(2, 9));
+            t->setDueDate(at(int(2 + rng() % 2), 9));
+        }
+        return t;
+    };
+    for (int i = 0; i < 400; ++i)
+        make(pool[rng() % std::size(pool)]);
+    const auto titleBefore = [](const EntityTask *a, const EntityTask *b) {
+        const QString &x = a->textRef(EntityTask::Attr::title), &y = b->textRef(EntityTask::Attr::title);
+        if (x.isNull() || y.isNull())
+            return x.isNull() && !y.isNull();
+        return QString::compare(x, y) < 0;
+    };
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        auto all = store()->all<EntityTask>().toVector();
+        std::stable_sort(all.begin(), all.end(), titleBefore);
+        ASSERT_EQ(DBWorker::allTasks(), all);
+        std::vector<EntityTask *> open;
+        for (auto *t : store()->all<EntityTask>())
+            if (t->status() != 3)
+                open.push_back(t);
+        ASSERT_EQ(DBWorker::allNotDoneTasks(), DBWorker::sortToday(open)); // the due order on records
+    };
+    const auto some = [&](int count) {
+        auto all = store()->all<EntityTask>().toVector();
+        std::shuffle(all.begin(), all.end(), rng);
+        all.resize(size_t(count));
+        return all;
+    };
+    check("first");
+    for (auto *t : some(10))
+        t->setTitle(pool[rng() % std::size(pool)]);
+    check("renamed to titles there are");
+    const QString between[] = {QStringLiteral("report ca"), QStringLiteral("report calm"), QStringLiteral("a"),
+                               QStringLiteral("zz"), QStringLiteral("Berlin ")};
+    for (auto *t : some(5))
+        t->setTitle(between[rng() % std::size(between)]);
+    check("renamed to new titles between them");
+    for (auto *t : some(6))
+        t->setTitle(rng() % 2 ? QString() : QStringLiteral(""));
+    check("titles taken away or emptied");
+    for (const QString &title : between)
+        make(title);
+    make(QString());
+    check("new tasks");
+    for (auto *t : some(5))
+        store()->deleteRecord(t);
+    check("deleted tasks");
+    auto *a = make(QStringLiteral("m"));
+    for (int k = 0; k < 40; ++k) // each new title just after "m": no room left between them at last
+        make(QStringLiteral("m") + QChar(char16_t(60000 - k)));
+    check("titles crowded between two neighbours");
+    a->setTitle(QStringLiteral("m") + QChar(char16_t(60000 - 20)));
+    check("renamed to a title of the crowd");
+    for (auto *t : some(350))
+        t->setTitle(pool[rng() % std::size(pool)] + QString::number(rng() % 4));
+    check("most titles changed at once");
+    ASSERT_TRUE(store()->save().ok());
+    restart();
+    check("after a restart");
+    store()->all<EntityTask>().toVector()[3]->setTitle(QStringLiteral("report cab"));
+    check("renamed after the restart");
+}
