@@ -4,6 +4,10 @@
 #include "store/EntityTask.h"
 
 #include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
 struct SwitchCase {
     const char *name;
@@ -118,4 +122,24 @@ TEST_F(StoreFixture, TheSwitchHoldsTheActiveStoreAndPostsOnlyAChange)
     StoreStacks::switchTo(StoreStacks::User);
     EXPECT_EQ(posted, 2);
     EXPECT_EQ(store(), user);
+}
+
+// The app ends with its store still held by the stacks (a static): the store
+// closes during the exit, after the statics made later, and must not reach
+// into one that is gone (it crashed at every quit).
+TEST_F(StoreFixture, AProcessEndingWithAnOpenStoreEndsCleanly)
+{
+    ASSERT_NE(store(), nullptr);
+    store()->create<EntityTask>()->setTitle(QStringLiteral("kept"));
+    ASSERT_TRUE(store()->save().ok());
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        store()->create<EntityTask>()->setTitle(QStringLiteral("pending"));
+        std::exit(0); // the statics end here, the stacks' store among them
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with status " << status;
 }

@@ -9,8 +9,11 @@ namespace
 
 std::unordered_map<const ObjectStore *, std::unique_ptr<StoreUndoLog>> &logs()
 {
-    static std::unordered_map<const ObjectStore *, std::unique_ptr<StoreUndoLog>> all;
-    return all;
+    // Never destroyed: a store held in a static (the app's store stacks) is
+    // closed at exit, after every function's statics made later are gone,
+    // and asks for its log then.
+    static auto *all = new std::unordered_map<const ObjectStore *, std::unique_ptr<StoreUndoLog>>;
+    return *all;
 }
 
 // Every change asks for its store's log: the last one found answers first.
