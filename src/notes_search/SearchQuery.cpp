@@ -7,6 +7,7 @@
 #include "store/DBWorker.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
+#include "store/TaskCalendarVisibility.h"
 
 #include <algorithm>
 #include <bit>
@@ -190,9 +191,11 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
         std::vector<quint32> shown;
         shown.reserve(m_hits[g].size());
         if (g == SearchCache::Tasks) {
-            const auto visible = DBWorker::taskCalendarShown();
+            const TaskCalendarVisibility visibility;
             const QString *calendars = columns.texts(EntityTask::Attr::typeCalendarID);
-            const auto kept = [&](quint32 slot) { return columns.record(slot) && visible(calendars[slot]); };
+            const auto kept = [&](quint32 slot) {
+                return columns.record(slot) && visibility.visible(calendars[slot]);
+            };
             if (m_hits[g].size() > columns.size() / 8) {
                 // Many hits: every task's answer in one pass over the columns.
                 std::vector<char> keptSlot(columns.size());

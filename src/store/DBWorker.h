@@ -137,9 +137,6 @@ public:
     // The tasks without those of unchosen system calendars, order kept; the
     // list itself in the sample store.
     static std::vector<EntityTask *> hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks);
-    // The same test on one task's calendar identifier (typeCalendarID), for
-    // scans that read the column: the calendar choice is read here, once.
-    static std::function<bool(const QString &calendar)> taskCalendarShown();
 
     // With calendar access, the tasks without the read-only ones
     // (EntityTask::isReadOnly: an absent flag is writable).

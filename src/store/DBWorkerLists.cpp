@@ -12,6 +12,7 @@
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "store/TaskCalendarVisibility.h"
 #include "store/TaskValues.h"
 
 #include <QHash>
@@ -558,41 +559,6 @@ bool isDone(const EntityTask *t)
     return t->status() == TaskStatusDone;
 }
 
-// The calendar choice, asked once per list.
-class Visibility
-{
-public:
-    Visibility() : m_all(DBWorker::isSample())
-    {
-        if (m_all)
-            return;
-        const QStringList chosen =
-            StoreHooks::chosenCalendarIdentifiers ? StoreHooks::chosenCalendarIdentifiers() : QStringList();
-        m_chosen = QSet<QString>(chosen.begin(), chosen.end());
-    }
-    bool visible(const EntityTask *t) const { return visible(t->textRef(EntityTask::Attr::typeCalendarID)); }
-    bool visible(const QString &calendar) const
-    {
-        if (m_all || calendar.isEmpty())
-            return true;
-        // The store shares the text of equal calendar identifiers: the
-        // answer for the last one seen holds while the data is the same.
-        if (calendar.constData() != m_lastData || calendar.size() != m_lastSize) {
-            m_lastData = calendar.constData();
-            m_lastSize = calendar.size();
-            m_lastVisible = m_chosen.contains(calendar);
-        }
-        return m_lastVisible;
-    }
-
-private:
-    bool m_all;
-    QSet<QString> m_chosen;
-    mutable const QChar *m_lastData = nullptr;
-    mutable qsizetype m_lastSize = 0;
-    mutable bool m_lastVisible = false;
-};
-
 bool meetsAll(const std::vector<TaskPredicate> &conditions, const EntityTask *t)
 {
     for (const auto &c : conditions)
@@ -607,7 +573,7 @@ template <class Keep>
 std::vector<quint32> visibleSlots(const TaskColumns &c, const Keep &keep,
                                   const std::vector<TaskPredicate> &conditions = {})
 {
-    const Visibility visibility;
+    const TaskCalendarVisibility visibility;
     std::vector<quint32> out;
     const quint32 n = c.scan.size();
     for (quint32 i = 0; i < n; ++i) {
@@ -873,18 +839,13 @@ bool DBWorker::isSample()
 
 std::vector<EntityTask *> DBWorker::hideNotAccessTasksFromArray(const std::vector<EntityTask *> &tasks)
 {
-    const Visibility visibility;
+    const TaskCalendarVisibility visibility;
     std::vector<EntityTask *> out;
     out.reserve(tasks.size());
     for (EntityTask *t : tasks)
         if (visibility.visible(t))
             out.push_back(t);
     return out;
-}
-
-std::function<bool(const QString &)> DBWorker::taskCalendarShown()
-{
-    return [visibility = Visibility()](const QString &calendar) { return visibility.visible(calendar); };
 }
 
 std::vector<EntityTask *> DBWorker::allInboxTasks(const QVariantMap &filter)
