@@ -401,8 +401,21 @@ StoreError ObjectStore::open(const QString &path)
             sqlite3_close(m_db);
             m_db = nullptr;
         }
+        if (!m_openCopy.isEmpty()) {
+            // Put the file back as it was before this open wrote to it.
+            QFile::remove(m_path + QStringLiteral("-wal"));
+            QFile::remove(m_path + QStringLiteral("-shm"));
+            QFile::remove(m_path);
+            if (!QFile::rename(m_openCopy, m_path))
+                qWarning("The store's copy %s could not be put back", qPrintable(m_openCopy));
+            m_openCopy.clear();
+        }
         m_lock.reset();
         return err;
+    }
+    if (!m_openCopy.isEmpty()) {
+        QFile::remove(m_openCopy);
+        m_openCopy.clear();
     }
     m_checkpointer = std::make_unique<WalCheckpointer>(m_db);
     return {};
@@ -465,6 +478,28 @@ StoreError ObjectStore::openFile()
         sqlite3_finalize(st);
         if (answer != QLatin1String("ok"))
             return corrupt(answer);
+    }
+
+    // A file not yet in write-ahead mode, or one to upgrade, is written to
+    // before its records are read: keep a copy until the open has finished,
+    // so a file that then proves unreadable is left as it was.
+    if (!fresh) {
+        bool wal = false;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "wal") == 0;
+        sqlite3_finalize(st);
+        if (!wal || version < m_schema->version()) {
+            const QString copy = m_path + QStringLiteral(".opening");
+            QFile::remove(copy);
+            if (!QFile::copy(m_path, copy))
+                return {
+                    StoreError::CannotOpen,
+                    QStringLiteral("The store “%1” could not be prepared: no room for a copy of it. It was "
+                                   "left unchanged.")
+                        .arg(shown)};
+            m_openCopy = copy;
+        }
     }
 
     QString why;

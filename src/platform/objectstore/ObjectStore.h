@@ -200,6 +200,9 @@ private:
 
     std::shared_ptr<const Schema> m_schema;
     QString m_path;
+    // A copy of the file kept while an open that must write first (a journal
+    // switch, an upgrade) has not finished: a failed open puts it back.
+    QString m_openCopy;
     QString m_uuid;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<QLockFile> m_lock;
