@@ -417,34 +417,41 @@ TEST_F(OpenErrorTest, RowsWithoutAUniqueKeyAreRefusedAndLeftAlone)
 }
 
 // A file in rollback-journal mode (a copy made by another SQLite tool) is
-// switched to write-ahead mode before its records are read; when they then
-// prove unreadable, the file is put back byte for byte and no copy is left.
+// switched to write-ahead mode, and an older file upgraded, before its
+// records are read; when they then prove unreadable, the file is put back
+// byte for byte and no copy is left beside it.
 TEST_F(OpenErrorTest, AFileWrittenToBeforeItsRecordsProveUnreadableIsPutBack)
 {
-    ASSERT_TRUE(store());
-    for (const auto *t : {"a", "b"})
-        store()->create<EntityTask>()->setTitle(QString::fromLatin1(t));
-    ASSERT_TRUE(store()->save().ok());
-    ASSERT_EQ(sqlite3_exec(store()->handle(),
-                           "CREATE TABLE t AS SELECT * FROM EntityTask; DROP TABLE EntityTask; "
-                           "ALTER TABLE t RENAME TO EntityTask; UPDATE EntityTask SET pk = 1",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    restart();
-    const QString path = StoreStacks::userStorePath();
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    const QByteArray before = fileBytes(path);
-    ASSERT_EQ(before.at(18), 1) << "the file is in rollback-journal mode";
+    for (const char *prepare : {"PRAGMA journal_mode=DELETE", "PRAGMA user_version = 1"}) {
+        SCOPED_TRACE(prepare);
+        ASSERT_TRUE(store());
+        for (const auto *t : {"a", "b"})
+            store()->create<EntityTask>()->setTitle(QString::fromLatin1(t));
+        ASSERT_TRUE(store()->save().ok());
+        ASSERT_EQ(sqlite3_exec(store()->handle(),
+                               "CREATE TABLE t AS SELECT * FROM EntityTask; DROP TABLE EntityTask; "
+                               "ALTER TABLE t RENAME TO EntityTask; UPDATE EntityTask SET pk = 1",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        restart();
+        const QString path = StoreStacks::userStorePath();
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, prepare, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const QDir folder = QFileInfo(path).absoluteDir();
+        const QStringList filesBefore = folder.entryList(QDir::Files);
+        const QByteArray before = fileBytes(path);
 
-    EXPECT_EQ(store(), nullptr);
-    ASSERT_EQ(openFailures.size(), 1u);
-    EXPECT_EQ(openFailures[0].code, StoreError::Corrupt);
-    EXPECT_EQ(fileBytes(path), before);
-    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.opening")}, QDir::Files),
-              QStringList());
+        EXPECT_EQ(store(), nullptr);
+        ASSERT_EQ(openFailures.size(), 1u);
+        EXPECT_EQ(openFailures[0].code, StoreError::Corrupt);
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(folder.entryList(QDir::Files), filesBefore);
+        QFile::remove(path);
+        openFailures.clear();
+        restart();
+    }
 }
 
 TEST_F(OpenErrorTest, SecondOpenerIsRefusedWhileTheFirstHoldsTheStore)

@@ -409,10 +409,15 @@ StoreError ObjectStore::open(const QString &path)
             if (!QFile::rename(m_openCopy, m_path))
                 qWarning("The store's copy %s could not be put back", qPrintable(m_openCopy));
             m_openCopy.clear();
+            // The file is as it was: the upgrade's copy of it says nothing new.
+            if (!m_upgradeCopy.isEmpty())
+                QFile::remove(m_upgradeCopy);
         }
+        m_upgradeCopy.clear();
         m_lock.reset();
         return err;
     }
+    m_upgradeCopy.clear();
     if (!m_openCopy.isEmpty()) {
         QFile::remove(m_openCopy);
         m_openCopy.clear();
@@ -577,6 +582,7 @@ StoreError ObjectStore::createOrUpgradeSchema(int fileVersion, bool keepFileVers
                 StoreError::CannotOpen,
                 QStringLiteral("The store “%1” could not be upgraded: no copy could be made.").arg(shown)};
         }
+        m_upgradeCopy = backup;
     }
     if (!exec("BEGIN IMMEDIATE", &why))
         return {StoreError::CannotOpen,

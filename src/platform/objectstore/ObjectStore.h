@@ -203,6 +203,8 @@ private:
     // A copy of the file kept while an open that must write first (a journal
     // switch, an upgrade) has not finished: a failed open puts it back.
     QString m_openCopy;
+    // The upgrade's copy made by this open (kept for the user after a good one).
+    QString m_upgradeCopy;
     QString m_uuid;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<QLockFile> m_lock;
