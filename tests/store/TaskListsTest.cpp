@@ -650,8 +650,9 @@ QStringList dropped(const QStringList &order, const std::vector<int> &rows, int 
 
 TEST_F(StoreFixture, ManyDropsInALargeInboxKeepOrderAndPositionsThroughRestarts)
 {
-    // Rows of a page each: every renumbering is a save large enough to be
-    // copied into the store file while the next drops are saved.
+    // Rows of a page each: the save that makes them, and the one that edits
+    // them all at the start of each pass, are large enough to be copied into
+    // the store file while the drops are saved.
     const int n = 1100;
     QStringList order;
     for (int i = 0; i < n; ++i) {
@@ -677,6 +678,11 @@ TEST_F(StoreFixture, ManyDropsInALargeInboxKeepOrderAndPositionsThroughRestarts)
         {{10, 11}, 12},         // one row down
     };
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass > 0) {
+            for (EntityTask *t : DBWorker::allInboxTasks())
+                t->setDetails(QString(3000, QLatin1Char('y')));
+            ASSERT_TRUE(store()->save().ok());
+        }
         for (size_t k = 0; k < drops.size(); ++k) {
             SCOPED_TRACE(testing::Message() << "pass " << pass << " drop " << k);
             DBWorker::newPositionInboxTask(drops[k].rows, drops[k].to, DBWorker::allInboxTasks());
