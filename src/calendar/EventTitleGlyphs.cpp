@@ -60,6 +60,11 @@ struct Kept {
 // What Qt's blend of the pen over an opaque pixel gives, by coverage and
 // channel value, for one image format.
 struct Table {
+    Table()
+    {
+        for (int v = 0; v < 256; ++v)
+            out[0][size_t(v)] = uchar(v);
+    }
     std::array<std::array<uchar, 256>, 256> out{};
     std::array<std::bitset<256>, 256> filled{};
     std::bitset<256> known;
@@ -88,6 +93,14 @@ inline void blendPixel(quint32 &pixel, const uchar *table)
     const quint32 v = pixel;
     pixel = (v & 0xff000000u) | (quint32(table[(v >> 16) & 0xff]) << 16) |
             (quint32(table[(v >> 8) & 0xff]) << 8) | table[v & 0xff];
+}
+
+// One row of a title: `n` pixels from `pixels` under `coverage`.
+void blendRow(quint32 *pixels, const uchar *coverage, int n, const uchar *table)
+{
+    for (int i = 0; i < n; ++i) {
+        blendPixel(pixels[i], table + coverage[i] * 256);
+    }
 }
 
 } // namespace
@@ -378,15 +391,12 @@ bool EventTitleGlyphs::draw(QPainter &painter, const QPointF &at, const QString 
     }
     const int w = k.rect.width();
     for (const QRect &piece : pieces) {
+        const uchar *out = table->out[0].data();
         for (int y = piece.top(); y <= piece.bottom(); ++y) {
             auto *row = reinterpret_cast<quint32 *>(bits + y * bpl);
             const uchar *coverage =
                 k.first.data() + size_t(y - target.top()) * size_t(w) + size_t(piece.left() - target.left());
-            for (int x = piece.left(); x <= piece.right(); ++x) {
-                const uint c = *coverage++;
-                if (c)
-                    blendPixel(row[x], table->out[c].data());
-            }
+            blendRow(row + piece.left(), coverage, piece.width(), out);
         }
         for (const Later &l : k.later) {
             const QPoint p = pixel + QPoint(l.x, l.y);
