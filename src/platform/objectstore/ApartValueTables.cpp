@@ -38,11 +38,7 @@ bool ApartValueTables::anyIn(const EntityDescription &ent)
 
 quint64 ApartValueTables::mask(const EntityDescription &ent)
 {
-    quint64 m = 0;
-    for (size_t a = 0; a < ent.attributes.size() && a < 64; ++a)
-        if (ent.attributes[a].apart)
-            m |= quint64(1) << a;
-    return m;
+    return ent.apartMask;
 }
 
 QList<QByteArray> ApartValueTables::schemaSteps(const EntityDescription &ent, const QSet<QString> &rowColumns)

@@ -87,10 +87,12 @@ void Schema::loadOnDemand(int entity)
 
 bool Schema::keepApart(int entity, int attr)
 {
-    auto &a = m_entities[size_t(entity)].attributes[size_t(attr)];
-    if (a.type == AttributeType::Text)
+    auto &e = m_entities[size_t(entity)];
+    auto &a = e.attributes[size_t(attr)];
+    if (a.type == AttributeType::Text || attr >= 64)
         return false;
     a.apart = true;
+    e.apartMask |= quint64(1) << attr;
     return true;
 }
 

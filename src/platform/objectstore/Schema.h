@@ -56,6 +56,8 @@ struct EntityDescription {
     bool loadedOnDemand = false;
     int textCount = 0;
     int numericCount = 0;
+    // The attributes kept apart (Schema::keepApart), as property bits.
+    quint64 apartMask = 0;
 
     int attributeIndex(const QString &name) const;    // -1 when unknown
     int relationshipIndex(const QString &name) const; // -1 when unknown
