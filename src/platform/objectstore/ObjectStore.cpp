@@ -473,16 +473,9 @@ StoreError ObjectStore::openFile()
     }
     if (!fresh) {
         // A damaged page would otherwise show up half-way through a save.
-        if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK ||
-            sqlite3_step(st) != SQLITE_ROW) {
-            const QString why = sqliteError();
-            sqlite3_finalize(st);
+        const QString why = checkTables();
+        if (!why.isEmpty())
             return corrupt(why);
-        }
-        const QString answer = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        if (answer != QLatin1String("ok"))
-            return corrupt(answer);
     }
 
     // A file not yet in write-ahead mode, or one to upgrade, is written to
@@ -531,6 +524,58 @@ StoreError ObjectStore::openFile()
     if (!dataSteps)
         return err;
     return runDataSteps(fileVersion);
+}
+
+QString ObjectStore::checkTable(const QByteArray &table)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = "PRAGMA quick_check(" + table + ")";
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK ||
+        sqlite3_step(st) != SQLITE_ROW) {
+        const QString why = sqliteError();
+        sqlite3_finalize(st);
+        return why.isEmpty() ? QStringLiteral("unreadable") : why;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    const QString answer = text ? QString::fromUtf8(text) : QStringLiteral("unreadable");
+    sqlite3_finalize(st);
+    return answer == QLatin1String("ok") ? QString() : answer;
+}
+
+QString ObjectStore::checkTables()
+{
+    // Every table the open reads, with its indexes, and the schema with the
+    // list of free pages; the tables of the kinds read on demand (most of a
+    // large file: the search rows and their index) are left to SQLite's own
+    // checks when their rows are read, or to load() when they must be read
+    // at open after all.
+    QSet<QString> later;
+    for (int e = 0; e < m_schema->entityCount(); ++e)
+        if (readsOnDemand(e))
+            later.insert(m_schema->entity(e).name);
+    sqlite3_stmt *st = nullptr;
+    QList<QByteArray> tables{QByteArrayLiteral("sqlite_schema")};
+    if (sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr) !=
+        SQLITE_OK) {
+        const QString why = sqliteError();
+        sqlite3_finalize(st);
+        return why;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        const QString table = QString::fromUtf8(name ? name : "");
+        if (!later.contains(table))
+            tables << quoted(table);
+    }
+    const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
+    sqlite3_finalize(st);
+    if (!why.isEmpty())
+        return why;
+    for (const QByteArray &t : std::as_const(tables))
+        if (const QString answer = checkTable(t); !answer.isEmpty())
+            return answer;
+    return {};
 }
 
 StoreError ObjectStore::runDataSteps(int fileVersion)
@@ -704,6 +749,13 @@ StoreError ObjectStore::load()
                 m_onDemand[size_t(e)].pending = true;
                 continue;
             }
+            // Read at open after all: checked as the other tables were.
+            if (const QString why = checkTable(quoted(ent.name)); !why.isEmpty())
+                return StoreError{
+                    StoreError::Corrupt,
+                    QStringLiteral("The store “%1” is damaged or is not a Quillmate store (%2). "
+                                   "It was left unchanged.")
+                        .arg(shown, why)};
         }
         std::vector<int> linkRels;
         for (int r = 0; r < int(ent.relationships.size()); ++r) {
@@ -974,9 +1026,18 @@ bool ObjectStore::readRemainingRows(int e)
     read.reserve(size_t(std::max<qint64>(0, rows)));
     const QByteArray sql = selectRows(ent) + " ORDER BY pk";
     int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr);
+    bool damaged = false;
     if (rc == SQLITE_OK) {
+        qint64 previous = 0;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const qint64 pk = sqlite3_column_int64(st, 0);
+            // Keys come in rising order; one that does not (a damaged
+            // table: it was not checked at open) would make two records one.
+            if (pk <= previous) {
+                damaged = true;
+                break;
+            }
+            previous = pk;
             if (od.known.count(pk))
                 continue;
             std::unique_ptr<Record> rec = ent.factory();
@@ -988,9 +1049,11 @@ bool ObjectStore::readRemainingRows(int e)
             read.push_back(std::move(rec));
         }
     }
-    const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
+    const QString why = damaged             ? QStringLiteral("keys out of order")
+                        : rc == SQLITE_DONE ? QString()
+                                            : sqliteError();
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
+    if (damaged || rc != SQLITE_DONE) {
         qWarning("The store could not read the rows of %s: %s", qPrintable(ent.name), qPrintable(why));
         return false;
     }

@@ -164,6 +164,9 @@ private:
     struct IndexKey;
 
     StoreError openFile();
+    // SQLite's quick check of the tables read at open ("" when sound).
+    QString checkTables();
+    QString checkTable(const QByteArray &quotedTable);
     StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
     StoreError load();
     StoreError runDataSteps(int fileVersion);
