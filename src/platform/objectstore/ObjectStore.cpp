@@ -116,10 +116,10 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns
         case AttributeType::Text: {
             const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
             const int n = sqlite3_column_bytes(st, col);
-            QString &slot = cols.text[size_t(attr.column)][slotIndex];
-            slot = QString::fromUtf8(p, n);
-            if (slot.isNull()) // an empty text stays present
-                slot = QString(QLatin1String(""));
+            QString value = QString::fromUtf8(p, n);
+            if (value.isNull()) // an empty text stays present
+                value = QString(QLatin1String(""));
+            cols.text[size_t(attr.column)].set(slotIndex, std::move(value));
             break;
         }
         case AttributeType::Decimal: {
@@ -140,7 +140,7 @@ void moveSlot(AttributeColumns &from, quint32 fromSlot, AttributeColumns &to, qu
     for (size_t c = 0; c < from.numeric.size(); ++c)
         to.numeric[c][toSlot] = from.numeric[c][fromSlot];
     for (size_t c = 0; c < from.text.size(); ++c)
-        to.text[c][toSlot] = std::move(from.text[c][fromSlot]);
+        to.text[c].set(toSlot, from.text[c].take(fromSlot));
     for (size_t c = 0; c < from.toOne.size(); ++c)
         to.toOne[c][toSlot] = from.toOne[c][fromSlot];
 }
@@ -255,6 +255,7 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_textIndex[size_t(e)].resize(m_schema->entity(e).attributes.size());
     makeColumns();
+    makeArenas();
 
     // The undo log replays through the graph's insides: these operations
     // change it without being recorded again (the log is replaying).
@@ -290,7 +291,7 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
             if (!d.indexed || d.type != AttributeType::Text)
                 continue;
             if (const QString *shared = indexUpdate(r, a, Record::Value(), r->rawValue(a)))
-                r->m_columns->text[size_t(d.column)][r->m_slot] = *shared;
+                r->m_columns->text[size_t(d.column)].set(r->m_slot, *shared);
         }
         if (!m_maxima.empty())
             maximaCount(r); // back among the records a kept maximum counts
@@ -318,6 +319,13 @@ void ObjectStore::makeColumns()
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_columns.push_back(std::make_unique<AttributeColumns>(
             m_schema->entity(e).numericCount, m_schema->entity(e).textCount, m_schema->entity(e).toOneCount));
+}
+
+void ObjectStore::makeArenas()
+{
+    m_arenas.clear();
+    for (int e = 0; e < m_schema->entityCount(); ++e)
+        m_arenas.push_back(std::make_unique<RecordArena>(m_schema->entity(e)));
 }
 
 ObjectStore::~ObjectStore()
@@ -776,7 +784,10 @@ StoreError ObjectStore::load()
                 m_columns[size_t(e)]->reserve(room);
                 m_live[size_t(e)].reserve(room);
                 m_byPk[size_t(e)].reserve(qsizetype(room));
-                m_owned.reserve(m_owned.size() + room);
+                m_arenas[size_t(e)]->reserve(room);
+                // At most one link per row and relationship (pages not
+                // written to cost nothing).
+                links.reserve(links.size() + rows * linkRels.size());
                 for (size_t a = 0; a < ent.attributes.size(); ++a)
                     if (ent.attributes[a].indexed)
                         m_textIndex[size_t(e)][a].reserve(qsizetype(room));
@@ -789,7 +800,7 @@ StoreError ObjectStore::load()
         AttributeColumns &cols = *m_columns[size_t(e)];
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            std::unique_ptr<Record> rec = ent.factory ? ent.factory() : nullptr;
+            Record *rec = m_arenas[size_t(e)]->make();
             if (!rec)
                 continue;
             // A damaged table can lose its primary key: a missing or repeated
@@ -799,20 +810,19 @@ StoreError ObjectStore::load()
                 sqlite3_finalize(st);
                 return fail(QStringLiteral("a missing or repeated key in %1").arg(ent.name));
             }
-            const quint32 slotIndex = cols.append(rec.get());
+            const quint32 slotIndex = cols.append(rec);
             rec->init(this, &ent, pk, &cols, slotIndex);
             rec->m_flags = Record::Persisted;
             maxPk = std::max(maxPk, pk);
             readValues(ent, st, cols, slotIndex);
-            indexTexts(rec.get());
+            indexTexts(rec);
             for (size_t i = 0; i < linkRels.size(); ++i) {
                 const int col = 1 + nAttr + int(i);
                 if (sqlite3_column_type(st, col) != SQLITE_NULL)
-                    links.push_back({rec.get(), linkRels[i], sqlite3_column_int64(st, col)});
+                    links.push_back({rec, linkRels[i], sqlite3_column_int64(st, col)});
             }
-            m_live[size_t(e)].push_back(rec.get());
-            m_byPk[size_t(e)].insert(pk, rec.get());
-            m_owned.push_back(std::move(rec));
+            m_live[size_t(e)].push_back(rec);
+            m_byPk[size_t(e)].insert(pk, rec);
         }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
@@ -874,7 +884,7 @@ StoreError ObjectStore::load()
 bool ObjectStore::readsOnDemand(int entity) const
 {
     const auto &ent = m_schema->entity(entity);
-    return ent.loadedOnDemand && ent.relationships.empty() && ent.factory;
+    return ent.loadedOnDemand && ent.relationships.empty() && (ent.factory || ent.place);
 }
 
 std::optional<qint64> ObjectStore::rowIdKeysTop(const EntityDescription &ent)
@@ -949,7 +959,8 @@ void ObjectStore::indexTexts(Record *r)
         const auto &attr = ent.attributes[a];
         if (!attr.indexed)
             continue;
-        QString &slot = r->m_columns->text[size_t(attr.column)][r->m_slot];
+        TextColumn &column = r->m_columns->text[size_t(attr.column)];
+        const QString &slot = column[r->m_slot];
         if (slot.isNull())
             continue;
         // Equal values share one text: less memory, and a scan can tell
@@ -959,7 +970,7 @@ void ObjectStore::indexTexts(Record *r)
         if (it == index.end())
             it = index.insert(slot, {});
         else
-            slot = it.key();
+            column.set(r->m_slot, it.key());
         it.value().push_back(r);
     }
 }
@@ -981,18 +992,17 @@ bool ObjectStore::readRows(int e, const QByteArray &where, const std::function<i
         const qint64 pk = sqlite3_column_int64(st, 0);
         if (od.known.count(pk))
             continue; // read before (and perhaps changed or deleted since)
-        std::unique_ptr<Record> rec = ent.factory();
+        Record *rec = m_arenas[size_t(e)]->make();
         if (!rec)
             continue;
-        rec->init(this, &ent, pk, &cols, cols.append(rec.get()));
+        rec->init(this, &ent, pk, &cols, cols.append(rec));
         rec->m_flags = Record::Persisted;
         readValues(ent, st, cols, rec->m_slot);
-        indexTexts(rec.get());
-        m_live[size_t(e)].push_back(rec.get());
-        m_byPk[size_t(e)].insert(pk, rec.get());
+        indexTexts(rec);
+        m_live[size_t(e)].push_back(rec);
+        m_byPk[size_t(e)].insert(pk, rec);
         od.known.insert(pk);
-        od.made.push_back(rec.get());
-        m_owned.push_back(std::move(rec));
+        od.made.push_back(rec);
     }
     const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
     sqlite3_reset(st);
@@ -1020,10 +1030,12 @@ bool ObjectStore::readRemainingRows(int e)
 
     // First every row without a record, into arrays of their own: a failed
     // read leaves the graph as it was.
-    AttributeColumns fresh(ent.numericCount, ent.textCount, ent.toOneCount);
-    fresh.reserve(size_t(std::max<qint64>(0, rows)));
-    std::vector<std::unique_ptr<Record>> read;
+    auto fresh = std::make_unique<AttributeColumns>(ent.numericCount, ent.textCount, ent.toOneCount);
+    fresh->reserve(size_t(std::max<qint64>(0, rows)));
+    std::vector<Record *> read;
     read.reserve(size_t(std::max<qint64>(0, rows)));
+    RecordArena &arena = *m_arenas[size_t(e)];
+    arena.reserve(withHeadroom(size_t(std::max<qint64>(0, rows))));
     const QByteArray sql = selectRows(ent) + " ORDER BY pk";
     int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr);
     bool damaged = false;
@@ -1040,13 +1052,13 @@ bool ObjectStore::readRemainingRows(int e)
             previous = pk;
             if (od.known.count(pk))
                 continue;
-            std::unique_ptr<Record> rec = ent.factory();
+            Record *rec = arena.make();
             if (!rec)
                 continue;
-            rec->init(this, &ent, pk, &fresh, fresh.append(rec.get()));
+            rec->init(this, &ent, pk, fresh.get(), fresh->append(rec));
             rec->m_flags = Record::Persisted;
-            readValues(ent, st, fresh, rec->m_slot);
-            read.push_back(std::move(rec));
+            readValues(ent, st, *fresh, rec->m_slot);
+            read.push_back(rec);
         }
     }
     const QString why = damaged             ? QStringLiteral("keys out of order")
@@ -1054,6 +1066,11 @@ bool ObjectStore::readRemainingRows(int e)
                                             : sqliteError();
     sqlite3_finalize(st);
     if (damaged || rc != SQLITE_DONE) {
+        // The records read stay in the arena, never seen by anyone: deleted,
+        // their values kept with the retired ones.
+        for (Record *r : read)
+            r->m_flags = Record::Deleted;
+        m_retiredColumns.push_back(std::move(fresh));
         qWarning("The store could not read the rows of %s: %s", qPrintable(ent.name), qPrintable(why));
         return false;
     }
@@ -1076,16 +1093,13 @@ bool ObjectStore::readRemainingRows(int e)
     for (size_t a = 0; a < ent.attributes.size(); ++a)
         if (ent.attributes[a].indexed)
             m_textIndex[size_t(e)][a].reserve(qsizetype(withHeadroom(total)));
-    m_owned.reserve(m_owned.size() + withHeadroom(read.size()));
     size_t j = 0;
-    for (auto &rec : read) {
-        for (; j < made.size() && made[j]->m_pk < rec->m_pk; ++j)
+    for (Record *r : read) {
+        for (; j < made.size() && made[j]->m_pk < r->m_pk; ++j)
             place(made[j]);
-        Record *r = rec.get();
         place(r);
         indexTexts(r);
         byPk.insert(r->m_pk, r);
-        m_owned.push_back(std::move(rec));
     }
     for (; j < made.size(); ++j)
         place(made[j]);
@@ -1120,12 +1134,14 @@ void ObjectStore::retireGraph()
     for (auto &c : m_columns)
         m_retiredColumns.push_back(std::move(c));
     makeColumns();
-    for (auto &r : m_owned) {
-        r->m_flags = Record::Deleted;
-        r->m_changed = 0;
-        m_retired.push_back(std::move(r));
+    for (auto &arena : m_arenas) {
+        for (Record *r : arena->records()) {
+            r->m_flags = Record::Deleted;
+            r->m_changed = 0;
+        }
+        m_retiredArenas.push_back(std::move(arena));
     }
-    m_owned.clear();
+    makeArenas();
     for (auto &v : m_live)
         v.clear();
     std::fill(m_liveDeleted.begin(), m_liveDeleted.end(), 0);
@@ -1184,12 +1200,12 @@ Record *ObjectStore::insert(int entity)
     if (!m_db || entity < 0 || entity >= m_schema->entityCount())
         return nullptr;
     const auto &ent = m_schema->entity(entity);
-    std::unique_ptr<Record> rec = ent.factory();
+    Record *r = m_arenas[size_t(entity)]->make();
+    if (!r)
+        return nullptr;
     AttributeColumns &cols = *m_columns[size_t(entity)];
-    rec->init(this, &ent, m_nextPk++, &cols, cols.append(rec.get()));
-    rec->m_flags = Record::Inserted;
-    Record *r = rec.get();
-    m_owned.push_back(std::move(rec));
+    r->init(this, &ent, m_nextPk++, &cols, cols.append(r));
+    r->m_flags = Record::Inserted;
     m_live[size_t(entity)].push_back(r);
     m_byPk[size_t(entity)].insert(r->m_pk, r);
     if (OnDemand &od = m_onDemand[size_t(entity)]; od.pending) {
