@@ -5,7 +5,9 @@
 // its standard output before it ends (QUILLMATE_EXIT_AFTER_FIRST_PAINT, see
 // src/shell/app/LaunchProbe.h) together with its peak memory at that moment.
 // The table gives the median and the worst of the runs (10, or
-// QM_BENCH_RUNS), wall-clock milliseconds, and the CPU time of the process.
+// QM_BENCH_RUNS), wall-clock milliseconds, and the CPU time of the process,
+// then where the launch time went: the steps the app marks on the way
+// (LaunchProbe::mark), each as the median time from the step before.
 //
 //   bench_launch [tasks...]     (default: 1000 10000 100000)
 
@@ -27,6 +29,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -34,7 +38,27 @@ using Clock = std::chrono::steady_clock;
 
 struct Launch {
     double paintedMs = 0, cpuMs = 0, peakMb = 0;
+    // The app's marked steps, in order: (step, ms since the spawn).
+    std::vector<std::pair<QByteArray, double>> steps;
 };
+
+// What each marked step ends, for the table.
+const char *stepTitle(const QByteArray &step)
+{
+    static const std::pair<const char *, const char *> titles[] = {
+        {"main", "process start to main()"},
+        {"app ready", "Qt, fonts, styles, wiring"},
+        {"store open", "store open + load"},
+        {"main window", "main window, sidebar, badges"},
+        {"launched", "rest of launch (sync, dock badge)"},
+        {"paint event", "event loop to the first paint"},
+        {"first paint", "the first paint itself"},
+    };
+    for (const auto &[key, title] : titles)
+        if (step == key)
+            return title;
+    return step.constData();
+}
 
 Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &root)
 {
@@ -74,6 +98,7 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
     char *argv[] = {const_cast<char *>(app.constData()), nullptr};
     pid_t pid = 0;
     const auto t0 = Clock::now();
+    const auto t0Ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
     if (posix_spawn(&pid, app.constData(), &actions, nullptr, argv, envp.data()) != 0)
         qFatal("cannot start %s", app.constData());
     close(out[1]);
@@ -99,6 +124,15 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
     l.peakMb = text.mid(at + 8).trimmed().split('\n').value(0).toDouble() / 1024.0;
     l.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    // "mark <ns> <step>": the app's steady clock is this one (CLOCK_MONOTONIC).
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.startsWith("mark "))
+            continue;
+        const qsizetype space = line.indexOf(' ', 5);
+        if (space < 0)
+            continue;
+        l.steps.emplace_back(line.mid(space + 1), (line.mid(5, space - 5).toLongLong() - t0Ns) / 1e6);
+    }
     return l;
 }
 
@@ -146,6 +180,18 @@ int main(int argc, char **argv)
         const double painted = line("launch to main window painted", "ms", &Launch::paintedMs);
         line("CPU time (user + system)", "ms", &Launch::cpuMs);
         const double peak = line("peak memory at the first paint", "MB", &Launch::peakMb);
+        // Where the time went: each marked step's median time from the one before.
+        if (!launches.front().steps.empty()) {
+            std::printf("  where the launch time goes (median ms from the step before)\n");
+            const auto &first = launches.front().steps;
+            for (size_t k = 0; k < first.size(); ++k) {
+                std::vector<double> spans;
+                for (const Launch &l : launches)
+                    if (k < l.steps.size() && l.steps[k].first == first[k].first)
+                        spans.push_back(l.steps[k].second - (k ? l.steps[k - 1].second : 0.0));
+                std::printf("    %-36s %10.1f ms\n", stepTitle(first[k].first), bench::median(spans));
+            }
+        }
         summary.push_back({n, painted, peak});
         std::fflush(stdout);
     }

@@ -3,6 +3,7 @@
 #include "calendar/CalendarItemsView.h"
 #include "calendar/CalendarLookups.h"
 #include "calendar/EventBoxImages.h"
+#include "calendar/EventTitleGlyphs.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
@@ -70,6 +71,14 @@ const QFont &titleFont(bool struck)
     static const QFont plain = make(false);
     static const QFont struckOut = make(true);
     return struck ? struckOut : plain;
+}
+
+// Titles blended from their kept glyph coverage. Never destroyed: it holds
+// font data that must not outlive the application's fonts.
+EventTitleGlyphs &titleGlyphs()
+{
+    static auto *glyphs = new EventTitleGlyphs(titleFont(false));
+    return *glyphs;
 }
 
 QColor withAlpha(QColor color, qreal alpha)
@@ -287,6 +296,8 @@ void EventCalendarView::paint(QPainter &p) const
 {
     if (m_frame.isEmpty())
         return;
+    // Kept title glyphs are blended only inside the item's own clip.
+    const bool clippedBefore = p.hasClipping();
     p.save();
     p.translate(m_frame.topLeft());
     const QRectF bounds(0, 0, m_frame.width(), m_frame.height());
@@ -313,7 +324,8 @@ void EventCalendarView::paint(QPainter &p) const
         return;
     }
     const QPointF at = textRect().topLeft();
-    p.drawStaticText(at, m_drawn.laidOut);
+    if (clippedBefore || !titleGlyphs().draw(p, at, text, bounds))
+        p.drawStaticText(at, m_drawn.laidOut);
     if (m_drawn.strike.thickness > 0) {
         QPen pen(Qt::white);
         pen.setWidthF(m_drawn.strike.thickness);

@@ -14,6 +14,7 @@
 
 int main(int argc, char *argv[])
 {
+    LaunchProbe::mark("main");
     Clock::pinSystemTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
@@ -42,8 +43,10 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &delegate,
                      [&delegate] { delegate.requestQuit(); });
     delegate.listenForReopen();
+    LaunchProbe::mark("app ready");
     // A store that cannot be opened was reported; the run ends in order.
     if (!delegate.launch())
         return 1;
+    LaunchProbe::mark("launched");
     return app.exec();
 }

@@ -190,6 +190,16 @@ public:
     static std::vector<EntityTask *> getTasksWithoutCategories();
     static std::vector<EntityTask *> allTasks();
     static std::vector<EntityTask *> getSampleNotDoneTask();
+    // How many tasks each list above holds without filter (Inbox, Today,
+    // Scheduled, Someday, the open tasks with a category or a delegate, Not
+    // Done, Done: allDoneTasksNoGroup), counted in one pass without ordering
+    // them; with Today's tasks themselves, in store order.
+    struct TaskListCounts {
+        int inbox = 0, today = 0, scheduled = 0, someday = 0, categories = 0, delegated = 0, notDone = 0,
+            done = 0;
+        std::vector<EntityTask *> todayTasks;
+    };
+    static TaskListCounts countTaskLists();
     // The highest Inbox position of any ToDo without a start date; 0 if none.
     static int maxPositionTaskInbox();
     // Moves the dragged rows of the shown Inbox before the row `toIndex`,

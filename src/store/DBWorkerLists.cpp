@@ -561,6 +561,51 @@ bool isDone(const EntityTask *t)
     return t->status() == TaskStatusDone;
 }
 
+// Which list a task slot belongs in, before the calendar choice and any
+// filter: the lists pick with these and countTaskLists counts with them.
+struct ListMembers {
+    const TaskColumns &c;
+    const qint64 tomorrow = tomorrowStart();
+
+    bool inbox(quint32 i) const
+    {
+        return !c.done(i) && !c.isSomeday(i) && c.start[i] == AttributeColumns::Absent &&
+               c.typeOf(i) == TaskTypeToDo;
+    }
+    bool today(quint32 i) const
+    {
+        if (c.done(i) || c.isSomeday(i))
+            return false;
+        const int type = c.typeOf(i);
+        if (type == TaskTypeEmailCall)
+            return c.due[i] != AttributeColumns::Absent && c.due[i] < tomorrow;
+        if (type == TaskTypeToDo || type == TaskTypeAppointment)
+            return c.start[i] != AttributeColumns::Absent && c.start[i] < tomorrow;
+        return false;
+    }
+    bool scheduled(quint32 i) const
+    {
+        if (c.done(i) || c.isSomeday(i))
+            return false;
+        const int type = c.typeOf(i);
+        const bool hasDue = c.due[i] != AttributeColumns::Absent;
+        if (type == TaskTypeToDo || type == TaskTypeAppointment)
+            return c.start[i] != AttributeColumns::Absent && hasDue && c.start[i] >= tomorrow;
+        if (type == TaskTypeEmailCall)
+            return hasDue && c.due[i] >= tomorrow;
+        return false;
+    }
+    bool someday(quint32 i) const
+    {
+        const int type = c.typeOf(i);
+        return (type == TaskTypeToDo || type == TaskTypeEmailCall) && !c.done(i) && c.isSomeday(i);
+    }
+    bool withCategory(quint32 i) const { return c.category[i] && !c.done(i); }
+    bool withDelegate(quint32 i) const { return c.delegate[i] && !c.done(i); }
+    bool notDone(quint32 i) const { return !c.done(i); }
+    bool done(quint32 i) const { return c.done(i) && c.expiration[i] != AttributeColumns::Absent; }
+};
+
 bool meetsAll(const std::vector<TaskPredicate> &conditions, const EntityTask *t)
 {
     for (const auto &c : conditions)
@@ -596,6 +641,17 @@ template <class Keep> std::vector<EntityTask *> visibleTasksWhere(const Keep &ke
         return {};
     const TaskColumns c(*s);
     return tasksAt(c, visibleSlots(c, [&](quint32 i) { return keep(c, i); }));
+}
+
+// The visible tasks of one list, in store order.
+std::vector<EntityTask *> visibleMembers(bool (ListMembers::*member)(quint32) const)
+{
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return {};
+    const TaskColumns c(*s);
+    const ListMembers in{c};
+    return tasksAt(c, visibleSlots(c, [&](quint32 i) { return (in.*member)(i); }));
 }
 
 // Ranks of texts: equal texts share one, a smaller one orders first
@@ -680,53 +736,25 @@ enum class ListKind { Today, Scheduled, Someday, NotDone };
 // A list's tasks in its order, as picked.
 std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVariantMap &filter = {})
 {
-    const qint64 tomorrow = tomorrowStart();
+    const ListMembers in{c};
     const auto conditions = DBWorker::predicateTasks(filter);
     std::vector<quint32> picked;
     switch (kind) {
     case ListKind::Today:
         picked = visibleSlots(
-            c,
-            [&](quint32 i) {
-                if (c.done(i) || c.isSomeday(i))
-                    return false;
-                const int type = c.typeOf(i);
-                if (type == TaskTypeEmailCall)
-                    return c.due[i] != AttributeColumns::Absent && c.due[i] < tomorrow;
-                if (type == TaskTypeToDo || type == TaskTypeAppointment)
-                    return c.start[i] != AttributeColumns::Absent && c.start[i] < tomorrow;
-                return false;
-            },
-            conditions);
+            c, [&](quint32 i) { return in.today(i); }, conditions);
         return slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
     case ListKind::Scheduled:
         picked = visibleSlots(
-            c,
-            [&](quint32 i) {
-                if (c.done(i) || c.isSomeday(i))
-                    return false;
-                const int type = c.typeOf(i);
-                const bool hasDue = c.due[i] != AttributeColumns::Absent;
-                if (type == TaskTypeToDo || type == TaskTypeAppointment)
-                    return c.start[i] != AttributeColumns::Absent && hasDue && c.start[i] >= tomorrow;
-                if (type == TaskTypeEmailCall)
-                    return hasDue && c.due[i] >= tomorrow;
-                return false;
-            },
-            conditions);
+            c, [&](quint32 i) { return in.scheduled(i); }, conditions);
         return slotsOf(picked, scheduledOrderRows(SlotSource{c, picked}));
     case ListKind::Someday:
         picked = visibleSlots(
-            c,
-            [&](quint32 i) {
-                const int type = c.typeOf(i);
-                return (type == TaskTypeToDo || type == TaskTypeEmailCall) && !c.done(i) && c.isSomeday(i);
-            },
-            conditions);
+            c, [&](quint32 i) { return in.someday(i); }, conditions);
         return slotsOf(picked, titleOrderRows(SlotSource{c, picked}));
     case ListKind::NotDone:
         picked = visibleSlots(
-            c, [&](quint32 i) { return !c.done(i); }, conditions);
+            c, [&](quint32 i) { return in.notDone(i); }, conditions);
         return slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
     }
     return picked;
@@ -856,13 +884,9 @@ std::vector<EntityTask *> DBWorker::allInboxTasks(const QVariantMap &filter)
     if (!s)
         return {};
     const TaskColumns c(*s);
+    const ListMembers in{c};
     const auto picked = visibleSlots(
-        c,
-        [&](quint32 i) {
-            return !c.done(i) && !c.isSomeday(i) && c.start[i] == AttributeColumns::Absent &&
-                   c.typeOf(i) == TaskTypeToDo;
-        },
-        predicateTasks(filter));
+        c, [&](quint32 i) { return in.inbox(i); }, predicateTasks(filter));
     // By position (absent reads as 0), ties in store order.
     std::vector<std::pair<qint64, quint32>> keyed;
     keyed.reserve(picked.size());
@@ -1000,19 +1024,45 @@ TaskList DBWorker::allTasksWithDelegates()
 
 std::vector<EntityTask *> DBWorker::allDoneTasksNoGroup()
 {
-    return visibleTasksWhere([](const TaskColumns &c, quint32 i) {
-        return c.done(i) && c.expiration[i] != AttributeColumns::Absent;
-    });
+    return visibleMembers(&ListMembers::done);
 }
 
 std::vector<EntityTask *> DBWorker::allTasksWithDelegatesNoGroup()
 {
-    return visibleTasksWhere([](const TaskColumns &c, quint32 i) { return c.delegate[i] && !c.done(i); });
+    return visibleMembers(&ListMembers::withDelegate);
 }
 
 std::vector<EntityTask *> DBWorker::allTasksWithCategoryNoGroup()
 {
-    return visibleTasksWhere([](const TaskColumns &c, quint32 i) { return c.category[i] && !c.done(i); });
+    return visibleMembers(&ListMembers::withCategory);
+}
+
+DBWorker::TaskListCounts DBWorker::countTaskLists()
+{
+    TaskListCounts n;
+    ObjectStore *s = store();
+    if (!s)
+        return n;
+    const TaskColumns c(*s);
+    const ListMembers in{c};
+    const TaskCalendarVisibility visibility;
+    const quint32 size = c.scan.size();
+    for (quint32 i = 0; i < size; ++i) {
+        if (!c.scan.record(i) || !visibility.visible(c.calendar[i]))
+            continue;
+        n.inbox += in.inbox(i);
+        if (in.today(i)) {
+            ++n.today;
+            n.todayTasks.push_back(c.task(i));
+        }
+        n.scheduled += in.scheduled(i);
+        n.someday += in.someday(i);
+        n.categories += in.withCategory(i);
+        n.delegated += in.withDelegate(i);
+        n.notDone += in.notDone(i);
+        n.done += in.done(i);
+    }
+    return n;
 }
 
 std::vector<EntityTask *> DBWorker::getTasksWithoutCategories()

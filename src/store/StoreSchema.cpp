@@ -70,6 +70,11 @@ std::shared_ptr<const Schema> build()
     attr(s, StoreEntity::Task, "lastModificationDate", AttributeType::Date,
          EntityTask::Attr::lastModificationDate);
     attr(s, StoreEntity::Task, "position", AttributeType::Integer, EntityTask::Attr::position);
+    // Version 3: the Inbox order lives in a narrow table of its own. A drop
+    // renumbers every Inbox task; in the task rows (spread over the whole
+    // table) that rewrote thousands of pages per drop, in its own table a
+    // few dozen. Older files move their values there once at open.
+    s.keepApart(StoreEntity::Task, EntityTask::Attr::position);
     attr(s, StoreEntity::Task, "rowIndex", AttributeType::Integer, EntityTask::Attr::rowIndex);
     attr(s, StoreEntity::Task, "remindID", AttributeType::Text, EntityTask::Attr::remindID);
     attr(s, StoreEntity::Task, "calendarID", AttributeType::Text, EntityTask::Attr::calendarID, true);

@@ -11,7 +11,7 @@ class ObjectStore;
 class StoreSchema
 {
 public:
-    static constexpr int Version = 2;
+    static constexpr int Version = 3;
     static std::shared_ptr<const Schema> schema();
     // The step to version 2: every search row removed, then every task's,
     // project's, contact's, company's and note's rows written through

@@ -6,6 +6,7 @@
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventCalendarMonthView.h"
 #include "calendar/EventMonthViewDelegate.h"
+#include "calendar/EventTitleGlyphs.h"
 #include "calendar/EventViewDelegate.h"
 #include "calendar/NewEventView.h"
 #include "calendar_sync/CalendarBridge.h"
@@ -26,6 +27,7 @@
 #include "uikit/style/QMFont.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -542,6 +544,36 @@ TEST_F(ItemViews, PaintedAsDrawnDirectly)
             direct.save(dir + QStringLiteral("/item-direct-%1.png").arg(QLatin1String(c.what).left(4)));
         }
     }
+}
+
+// Titles painted again are blended from their kept glyphs: a grid painted
+// whole, then again in pieces that cut through titles, has the pixels Qt
+// draws, inside the pieces and out.
+TEST_F(ItemViews, KeptTitlesPaintAsQtDraws)
+{
+    EntityTask *t = appointment("Quarterly planning review");
+    EntityTask *u = appointment("Lunch with the team");
+    box(t, {10, 10, 180, 40});
+    box(u, {20.5, 31.25, 170, 60});
+    box(u, {5.3, 100.6, 150, 15});
+    QMTask done(t);
+    done.setStatus(TaskStatusDone);
+    auto doneView = std::make_unique<EventCalendarDayView>(EventCalendarDayView::DayGrid, done);
+    host.addItem(std::move(doneView))->setFrame({200.75, 12.4, 160, 44});
+    QApplication::processEvents();
+    QPaintDevice *device = host.backingStore()->paintDevice();
+    ASSERT_TRUE(device && device->devType() == QInternal::Image);
+    const auto paint = [&](bool kept) {
+        EventTitleGlyphs::setEnabled(kept);
+        for (int time = 0; time < 3; ++time)
+            host.repaint();
+        host.repaint(QRegion(0, 0, 700, 24) + QRegion(15, 40, 60, 40) + QRegion(240, 20, 50, 50));
+        EventTitleGlyphs::setEnabled(true);
+        return static_cast<QImage *>(device)->copy(host.rect());
+    };
+    const QImage qt = paint(false);
+    const QImage kept = paint(true);
+    EXPECT_TRUE(kept == qt);
 }
 
 TEST_F(ItemViews, SampleStoreColoursByCategory)

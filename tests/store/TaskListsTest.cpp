@@ -65,6 +65,8 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
+        tasks.clear();
+        byTitle.clear();
         Clock::setFixed(at(10, 12));
         work = category("Work", 7);
         home = category("home", 8);
@@ -241,6 +243,73 @@ TEST_F(TaskListsTest, HiddenTasksLeaveEveryListButTheSampleDateShift)
     EXPECT_TRUE(titles(DBWorker::allTodayTasks()).contains(QStringLiteral("Todo today")));
 }
 
+// The sidebar's numbers are counted without the lists; each must be its
+// list's size, whatever the tasks look like.
+TEST_F(TaskListsTest, ListCountsAreTheSizesOfTheLists)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"asMade", [] {}},
+        {"categoriesAndDelegatesOnOpenAndDoneTasks",
+         [&] {
+             for (const char *title : {"Todo today", "Done today", "Someday appt", "Inbox A"})
+                 t(title)->setCategory(work);
+             for (const char *title : {"Todo tomorrow", "Done yesterday", "Email overdue"})
+                 t(title)->setDelegateToUser(anna);
+         }},
+        {"hiddenByTheCalendarChoice",
+         [&] {
+             for (const char *title :
+                  {"Todo today", "Inbox A", "Done today", "Someday todo", "Appt a second later"})
+                 t(title)->setTypeCalendarID(QStringLiteral("Private"));
+         }},
+        {"shownByTheCalendarChoice",
+         [&] {
+             t("Todo today")->setTypeCalendarID(QStringLiteral("Private"));
+             StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{"Private"}; };
+         }},
+        {"unsavedNewAndDeletedTasks",
+         [&] {
+             auto *fresh = store()->create<EntityTask>();
+             fresh->setTitle(QStringLiteral("fresh"));
+             fresh->setType(2);
+             fresh->setDueDate(at(10, 8));
+             store()->deleteRecord(t("Inbox B"));
+             store()->deleteRecord(t("Done today"));
+         }},
+        {"doneWithoutExpirationAndOtherTypes",
+         [&] {
+             t("Todo today")->setStatus(3);
+             t("Appt now")->setType(7);
+             t("Someday appt")->setType(2);
+         }},
+        {"aDayLater", [] { Clock::setFixed(at(11, 12)); }},
+    };
+    const auto sorted = [](std::vector<EntityTask *> tasks) {
+        std::sort(tasks.begin(), tasks.end());
+        return tasks;
+    };
+    for (const Case &c : cases) {
+        c.change();
+        const DBWorker::TaskListCounts n = DBWorker::countTaskLists();
+        EXPECT_EQ(n.inbox, int(DBWorker::allInboxTasks().size())) << c.name;
+        EXPECT_EQ(n.today, int(DBWorker::allTodayTasks().size())) << c.name;
+        EXPECT_EQ(n.scheduled, int(DBWorker::allScheduledTasks().size())) << c.name;
+        EXPECT_EQ(n.someday, int(DBWorker::allSomedayTasks().size())) << c.name;
+        EXPECT_EQ(n.categories, int(DBWorker::allTasksWithCategoryNoGroup().size())) << c.name;
+        EXPECT_EQ(n.delegated, int(DBWorker::allTasksWithDelegatesNoGroup().size())) << c.name;
+        EXPECT_EQ(n.notDone, int(DBWorker::allNotDoneTasks().size())) << c.name;
+        EXPECT_EQ(n.done, int(DBWorker::allDoneTasksNoGroup().size())) << c.name;
+        EXPECT_EQ(sorted(n.todayTasks), sorted(DBWorker::allTodayTasks())) << c.name;
+        // The next case starts from the fixture's tasks afresh.
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(TaskListsTest, InboxPositionsCountEveryUndatedToDo)
 {
     t("Done yesterday")->setPosition(40); // a done ToDo without a start date
@@ -388,9 +457,14 @@ TEST_F(StoreFixture, ListOrdersHoldOnTiesForAnyInput)
 {
     Clock::setFixed(at(3, 12));
     std::mt19937 rng(99);
-    const QString titles[] = {QString(), QStringLiteral(""), QStringLiteral("report call"),
-                              QStringLiteral("report calls"), QStringLiteral("report cab"), QStringLiteral("b")};
-    const QDateTime dates[] = {at(1, 9), at(1, 17), at(3, 9), at(5, 9), QDateTime(QDate(1969, 12, 31), QTime(22, 0))};
+    const QString titles[] = {QString(),
+                              QStringLiteral(""),
+                              QStringLiteral("report call"),
+                              QStringLiteral("report calls"),
+                              QStringLiteral("report cab"),
+                              QStringLiteral("b")};
+    const QDateTime dates[] = {at(1, 9), at(1, 17), at(3, 9), at(5, 9),
+                               QDateTime(QDate(1969, 12, 31), QTime(22, 0))};
     for (int i = 0; i < 400; ++i) {
         auto *t = store()->create<EntityTask>();
         t->setType(int(rng() % 3));
@@ -576,8 +650,9 @@ QStringList dropped(const QStringList &order, const std::vector<int> &rows, int 
 
 TEST_F(StoreFixture, ManyDropsInALargeInboxKeepOrderAndPositionsThroughRestarts)
 {
-    // Rows of a page each: every renumbering is a save large enough to be
-    // copied into the store file while the next drops are saved.
+    // Rows of a page each: the save that makes them, and the one that edits
+    // them all at the start of each pass, are large enough to be copied into
+    // the store file while the drops are saved.
     const int n = 1100;
     QStringList order;
     for (int i = 0; i < n; ++i) {
@@ -603,6 +678,11 @@ TEST_F(StoreFixture, ManyDropsInALargeInboxKeepOrderAndPositionsThroughRestarts)
         {{10, 11}, 12},         // one row down
     };
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass > 0) {
+            for (EntityTask *t : DBWorker::allInboxTasks())
+                t->setDetails(QString(3000, QLatin1Char('y')));
+            ASSERT_TRUE(store()->save().ok());
+        }
         for (size_t k = 0; k < drops.size(); ++k) {
             SCOPED_TRACE(testing::Message() << "pass " << pass << " drop " << k);
             DBWorker::newPositionInboxTask(drops[k].rows, drops[k].to, DBWorker::allInboxTasks());
@@ -630,9 +710,9 @@ TEST_F(StoreFixture, DelegatedGroupsFollowTheContactOrderOnEveryTie)
     struct Name {
         const char *first, *last;
     };
-    const Name names[] = {{"Berg", nullptr}, {"", "Berg"},    {"Anna", "Berg"}, {nullptr, "Berg"},
-                          {nullptr, nullptr}, {"Anna", "Berg"}, {"", ""},         {"Berg", "Anna"},
-                          {"Anna", nullptr},  {"Cleo", "Ash"},  {"Ash", "Cleo"},  {"anna", "berg"},
+    const Name names[] = {{"Berg", nullptr},     {"", "Berg"},     {"Anna", "Berg"}, {nullptr, "Berg"},
+                          {nullptr, nullptr},    {"Anna", "Berg"}, {"", ""},         {"Berg", "Anna"},
+                          {"Anna", nullptr},     {"Cleo", "Ash"},  {"Ash", "Cleo"},  {"anna", "berg"},
                           {nullptr, "Anna Berg"}};
     std::vector<EntityContacts *> made;
     for (const Name &n : names) {
@@ -672,9 +752,14 @@ TEST_F(StoreFixture, TitleOrdersFollowEveryChangeOfTitles)
     // change, then each list checked against the order told directly.
     Clock::setFixed(at(3, 12));
     std::mt19937 rng(7);
-    const QString pool[] = {QString(), QStringLiteral(""), QStringLiteral("report call"),
-                            QStringLiteral("report calls"), QStringLiteral("report cab"), QStringLiteral("b"),
-                            QStringLiteral("Berlin"), QStringLiteral("résumé")};
+    const QString pool[] = {QString(),
+                            QStringLiteral(""),
+                            QStringLiteral("report call"),
+                            QStringLiteral("report calls"),
+                            QStringLiteral("report cab"),
+                            QStringLiteral("b"),
+                            QStringLiteral("Berlin"),
+                            QStringLiteral("résumé")};
     const auto make = [&](const QString &title) {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
@@ -713,8 +798,8 @@ TEST_F(StoreFixture, TitleOrdersFollowEveryChangeOfTitles)
     for (auto *t : some(10))
         t->setTitle(pool[rng() % std::size(pool)]);
     check("renamed to titles there are");
-    const QString between[] = {QStringLiteral("report ca"), QStringLiteral("report calm"), QStringLiteral("a"),
-                               QStringLiteral("zz"), QStringLiteral("Berlin ")};
+    const QString between[] = {QStringLiteral("report ca"), QStringLiteral("report calm"),
+                               QStringLiteral("a"), QStringLiteral("zz"), QStringLiteral("Berlin ")};
     for (auto *t : some(5))
         t->setTitle(between[rng() % std::size(between)]);
     check("renamed to new titles between them");

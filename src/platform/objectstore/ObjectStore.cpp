@@ -1,4 +1,5 @@
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/ApartValueTables.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/WalCheckpointer.h"
 
@@ -88,13 +89,13 @@ bool isManyToMany(const Schema &s, const RelationshipDescription &r)
     return r.toMany && s.entity(r.target).relationships[size_t(r.inverse)].toMany;
 }
 
-// The columns a kind's rows are read with: pk, every attribute, then the
-// stored to-one links.
+// The columns a kind's rows are read with: pk, every attribute (none for
+// one kept apart: ApartValueTables reads it), then the stored to-one links.
 QByteArray selectRows(const EntityDescription &ent)
 {
     QByteArray sql = "SELECT pk";
     for (const auto &a : ent.attributes)
-        sql += ", " + quoted(a.name);
+        sql += a.apart ? QByteArray(", NULL") : ", " + quoted(a.name);
     for (const auto &r : ent.relationships)
         if (!r.toMany && r.storesLink)
             sql += ", " + linkColumn(r);
@@ -660,20 +661,22 @@ StoreError ObjectStore::createOrUpgradeSchema(int fileVersion, bool keepFileVers
         if (cols.isEmpty()) {
             QByteArray create = "CREATE TABLE " + quoted(ent.name) + " (pk INTEGER PRIMARY KEY";
             for (const auto &a : ent.attributes)
-                create += ", " + quoted(a.name) + ' ' + sqlType(a.type);
+                if (!a.apart)
+                    create += ", " + quoted(a.name) + ' ' + sqlType(a.type);
             for (const auto &r : ent.relationships)
                 if (!r.toMany && r.storesLink)
                     create += ", " + linkColumn(r) + " INTEGER";
             sql << create + ')';
         } else {
             for (const auto &a : ent.attributes)
-                if (!cols.contains(a.name))
+                if (!a.apart && !cols.contains(a.name))
                     sql << "ALTER TABLE " + quoted(ent.name) + " ADD COLUMN " + quoted(a.name) + ' ' +
                                sqlType(a.type);
             for (const auto &r : ent.relationships)
                 if (!r.toMany && r.storesLink && !cols.contains(r.name + QStringLiteral("_pk")))
                     sql << "ALTER TABLE " + quoted(ent.name) + " ADD COLUMN " + linkColumn(r) + " INTEGER";
         }
+        sql << ApartValueTables::schemaSteps(ent, cols);
         if (readsOnDemand(e)) {
             // A look-up of an indexed text reads only its rows.
             for (const auto &a : ent.attributes)
@@ -827,6 +830,13 @@ StoreError ObjectStore::load()
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             return fail(sqliteError());
+        if (ApartValueTables::anyIn(ent)) {
+            QString why;
+            const auto top = ApartValueTables::read(m_db, ent, m_live[size_t(e)], cols, &why);
+            if (!top)
+                return fail(why);
+            maxPk = std::max(maxPk, *top); // no key of theirs is given again
+        }
     }
     for (const auto &l : links) {
         const auto &rel = l.from->entity().relationships[size_t(l.rel)];
@@ -884,7 +894,8 @@ StoreError ObjectStore::load()
 bool ObjectStore::readsOnDemand(int entity) const
 {
     const auto &ent = m_schema->entity(entity);
-    return ent.loadedOnDemand && ent.relationships.empty() && (ent.factory || ent.place);
+    return ent.loadedOnDemand && ent.relationships.empty() && (ent.factory || ent.place) &&
+           !ApartValueTables::anyIn(ent);
 }
 
 std::optional<qint64> ObjectStore::rowIdKeysTop(const EntityDescription &ent)
@@ -1456,7 +1467,7 @@ bool ObjectStore::writeChanges(QString *error)
     const auto bindRow = [&](sqlite3_stmt *st, Record *r, int first) {
         int col = first;
         for (int a = 0; a < int(r->entity().attributes.size()); ++a)
-            if (!bindValue(st, col++, r->rawValue(a)))
+            if (!r->entity().attributes[size_t(a)].apart && !bindValue(st, col++, r->rawValue(a)))
                 return -1;
         const auto &ent = r->entity();
         for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
@@ -1474,7 +1485,8 @@ bool ObjectStore::writeChanges(QString *error)
     const auto columnList = [&](const EntityDescription &ent) {
         QList<QByteArray> cols;
         for (const auto &a : ent.attributes)
-            cols << quoted(a.name);
+            if (!a.apart)
+                cols << quoted(a.name);
         for (const auto &r : ent.relationships)
             if (!r.toMany && r.storesLink)
                 cols << linkColumn(r);
@@ -1526,9 +1538,15 @@ bool ObjectStore::writeChanges(QString *error)
         return st;
     };
 
+    const ApartValueTables::StatementCache statements = [this](const QByteArray &sql) {
+        return m_statements->get(sql);
+    };
     for (Record *r : m_inserted) {
         sqlite3_stmt *st = insertOf(r->entity());
         if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || bindRow(st, r, 2) < 0 || !run(st))
+            return failed();
+        if (const quint64 apart = ApartValueTables::mask(r->entity());
+            apart && !ApartValueTables::write(statements, r, apart, true))
             return failed();
         if (!writeJoins(r, false))
             return failed();
@@ -1551,6 +1569,7 @@ bool ObjectStore::writeChanges(QString *error)
         const auto &ent = r->entity();
         const size_t n = ent.attributes.size();
         quint64 mask = n >= 64 ? r->m_changed : r->m_changed & ((quint64(1) << n) - 1);
+        mask &= ~ApartValueTables::mask(ent); // written to their own tables
         for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
             const auto &d = ent.relationships[size_t(rel)];
             if (!d.toMany && d.storesLink)
@@ -1605,6 +1624,9 @@ bool ObjectStore::writeChanges(QString *error)
             if (next < 0 || sqlite3_bind_int64(st, next, r->m_pk) != SQLITE_OK || !run(st))
                 return failed();
         }
+        if (const quint64 apart = r->m_changed & ApartValueTables::mask(r->entity());
+            apart && !ApartValueTables::write(statements, r, apart, false))
+            return failed();
         if (!writeJoins(r, true))
             return failed();
     }
@@ -1612,6 +1634,8 @@ bool ObjectStore::writeChanges(QString *error)
         const auto &ent = r->entity();
         sqlite3_stmt *st = m_statements->get("DELETE FROM " + quoted(ent.name) + " WHERE pk = ?1");
         if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || !run(st))
+            return failed();
+        if (ApartValueTables::anyIn(ent) && !ApartValueTables::erase(statements, r))
             return failed();
         for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
             const auto &d = ent.relationships[size_t(rel)];

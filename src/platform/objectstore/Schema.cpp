@@ -85,6 +85,15 @@ void Schema::loadOnDemand(int entity)
     m_entities[size_t(entity)].loadedOnDemand = true;
 }
 
+bool Schema::keepApart(int entity, int attr)
+{
+    auto &a = m_entities[size_t(entity)].attributes[size_t(attr)];
+    if (a.type == AttributeType::Text)
+        return false;
+    a.apart = true;
+    return true;
+}
+
 int Schema::entityIndex(const QString &name) const
 {
     for (const auto &e : m_entities)

@@ -24,6 +24,9 @@ struct AttributeDescription {
     // Index of the attribute's array in AttributeColumns (text arrays for
     // Text, numeric arrays for the other kinds).
     int column = -1;
+    // Its values live in a table of their own, not in the kind's rows (see
+    // Schema::keepApart).
+    bool apart = false;
 };
 
 struct RelationshipDescription {
@@ -103,6 +106,17 @@ public:
     // indexed) reads the rest. For a large kind that most sessions only add
     // to (the search rows). A kind with relationships is always read at open.
     void loadOnDemand(int entity);
+
+    // Keeps the values of a number, date or Boolean attribute in a narrow
+    // table of their own (the record's key -> the value; an absent value has
+    // no row) instead of in the kind's rows. Read at open into the same
+    // column, written there by every save: for an attribute that one save
+    // changes in thousands of records (a list's order), so that the save
+    // writes a few pages of the file instead of every changed record's row.
+    // Files with the values still in the kind's rows move them once at open.
+    // A kind with such an attribute is read at open. Text attributes stay in
+    // the rows (false is returned).
+    bool keepApart(int entity, int attr);
 
     // A step that brings the records of an older file up to `version`. It
     // runs on the loaded graph when a file of an earlier version opens; its

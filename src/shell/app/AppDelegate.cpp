@@ -14,6 +14,7 @@
 #include "shell/DataConteiner.h"
 #include "shell/app/CalendarHooks.h"
 #include "shell/app/DockBadge.h"
+#include "shell/app/LaunchProbe.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/help/AboutWindowController.h"
 #include "shell/main_window/MainWindowController.h"
@@ -92,7 +93,9 @@ bool AppDelegate::launch()
     // storeCannotOpen.
     if (StoreStacks::openActiveStore().failed())
         return false;
+    LaunchProbe::mark("store open");
     applicationWillFinishLaunching();
+    LaunchProbe::mark("main window");
     applicationDidFinishLaunching();
     m_launched = true;
     wireApplicationState();

@@ -7,10 +7,33 @@
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
+bool probing()
+{
+    static const bool on = !qEnvironmentVariableIsEmpty("QUILLMATE_EXIT_AFTER_FIRST_PAINT");
+    return on;
+}
+
+// The steady clock the benchmark starts its own from (CLOCK_MONOTONIC).
+long long nowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+std::vector<std::pair<long long, const char *>> &marks()
+{
+    static std::vector<std::pair<long long, const char *>> steps;
+    return steps;
+}
+
 // The process's peak resident memory (VmHWM), in KiB.
 long peakResidentKiB()
 {
@@ -33,8 +56,12 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_seen && dynamic_cast<MainWindow *>(watched)) {
             m_seen = true;
+            LaunchProbe::mark("paint event");
             // After the rest of this paint (the window's children) is done.
             QTimer::singleShot(0, [] {
+                LaunchProbe::mark("first paint");
+                for (const auto &[ns, step] : marks())
+                    std::printf("mark %lld %s\n", ns, step);
                 std::printf("painted %ld\n", peakResidentKiB());
                 std::fflush(stdout);
                 ::_exit(0);
@@ -50,7 +77,13 @@ private:
 
 void LaunchProbe::installFromEnvironment()
 {
-    if (qEnvironmentVariableIsEmpty("QUILLMATE_EXIT_AFTER_FIRST_PAINT") || !qApp)
+    if (!probing() || !qApp)
         return;
     qApp->installEventFilter(new FirstPaint(qApp));
+}
+
+void LaunchProbe::mark(const char *step)
+{
+    if (probing())
+        marks().emplace_back(nowNs(), step);
 }

@@ -3,9 +3,14 @@
 // For the launch benchmark: with QUILLMATE_EXIT_AFTER_FIRST_PAINT set, the
 // app writes "painted <peak memory in KiB>" to its standard output once the
 // main window has been painted for the first time, and ends at once (no
-// quit road, nothing saved). Without the variable it does nothing.
+// quit road, nothing saved). Before that line come the steps of the launch
+// marked on the way, one "mark <steady clock in ns> <step>" line each, so
+// the benchmark can tell where the time went. Without the variable it does
+// nothing.
 class LaunchProbe
 {
 public:
     static void installFromEnvironment();
+    // Notes that the launch has reached this step (a literal; no newline).
+    static void mark(const char *step);
 };

@@ -23,12 +23,36 @@ std::vector<EntityTask *> ShellQueries::list(const QString &title)
     return it != store.constEnd() ? (*it)() : std::vector<EntityTask *>();
 }
 
+ShellQueries::ListCounts ShellQueries::listCounts()
+{
+    const DBWorker::TaskListCounts n = DBWorker::countTaskLists();
+    ListCounts out;
+    out.sizes = {{QStringLiteral("Inbox"), n.inbox},           {QStringLiteral("Today"), n.today},
+                 {QStringLiteral("Scheduled"), n.scheduled},   {QStringLiteral("Someday"), n.someday},
+                 {QStringLiteral("Categories"), n.categories}, {QStringLiteral("Delegated"), n.delegated},
+                 {QStringLiteral("Not Done"), n.notDone},      {QStringLiteral("Done"), n.done}};
+    out.today = n.todayTasks;
+    for (auto it = listQueries.constBegin(); it != listQueries.constEnd(); ++it) {
+        if (!*it || !out.sizes.contains(it.key()))
+            continue;
+        std::vector<EntityTask *> tasks = (*it)();
+        out.sizes.insert(it.key(), int(tasks.size()));
+        if (it.key() == QLatin1String("Today"))
+            out.today = std::move(tasks);
+    }
+    return out;
+}
+
 bool ShellQueries::isOverdue(const EntityTask *task)
+{
+    return isOverdue(task, Clock::now());
+}
+
+bool ShellQueries::isOverdue(const EntityTask *task, const QDateTime &now)
 {
     if (!task || task->isDeleted() || task->status() == TaskStatusDone ||
         task->isNull(EntityTask::Attr::dueDate))
         return false;
-    const QDateTime now = Clock::now();
     const QDateTime due = task->dueDate();
     if (task->type() == TaskTypeToDo)
         return now.date() > due.date();

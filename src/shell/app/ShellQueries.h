@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -21,9 +22,18 @@ public:
     // The tasks a sidebar list shows without filter and grouping; nothing
     // for a title that is not a task list.
     static std::vector<EntityTask *> list(const QString &title);
+    // The number of tasks of every sidebar list (as list() returns them, by
+    // title) and Today's tasks, in no particular order: the store counts
+    // them in one pass without ordering; a replaced list is asked.
+    struct ListCounts {
+        QHash<QString, int> sizes;
+        std::vector<EntityTask *> today;
+    };
+    static ListCounts listCounts();
     // A task is overdue when it is open and its due time has passed; a ToDo
     // only from the calendar day after its due day.
     static bool isOverdue(const EntityTask *task);
+    static bool isOverdue(const EntityTask *task, const QDateTime &now);
 
     static void reset();
 };

@@ -63,14 +63,16 @@ void SidebarModel::loadContactsGroup()
 
 void SidebarModel::countTasksBadge()
 {
+    // The numbers need no list's order: counted, not listed.
+    const ShellQueries::ListCounts lists = ShellQueries::listCounts();
+    const QDateTime now = Clock::now();
     QHash<QString, BadgeCount> counts;
     for (const QString &title : taskLists()) {
-        const std::vector<EntityTask *> tasks = ShellQueries::list(title);
         BadgeCount c;
-        c.right = int(tasks.size());
+        c.right = lists.sizes.value(title);
         if (title == QLatin1String("Today"))
-            for (const EntityTask *t : tasks)
-                c.left += ShellQueries::isOverdue(t) ? 1 : 0;
+            for (const EntityTask *t : lists.today)
+                c.left += ShellQueries::isOverdue(t, now) ? 1 : 0;
         counts.insert(title, c);
     }
     m_countTask = counts;

@@ -1,0 +1,150 @@
+#include "platform/objectstore/ApartValueTables.h"
+
+#include "platform/objectstore/AttributeColumns.h"
+#include "platform/objectstore/Record.h"
+
+#include <bit>
+#include <sqlite3.h>
+
+namespace
+{
+QByteArray quoted(const QString &name)
+{
+    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
+}
+
+const char *sqlType(AttributeType t)
+{
+    return t == AttributeType::Decimal ? "REAL" : "INTEGER";
+}
+
+bool run(sqlite3_stmt *st)
+{
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE;
+}
+} // namespace
+
+QByteArray ApartValueTables::table(const EntityDescription &ent, const AttributeDescription &attr)
+{
+    return quoted(ent.name + QLatin1Char('_') + attr.name + QStringLiteral("_values"));
+}
+
+bool ApartValueTables::anyIn(const EntityDescription &ent)
+{
+    return mask(ent) != 0;
+}
+
+quint64 ApartValueTables::mask(const EntityDescription &ent)
+{
+    quint64 m = 0;
+    for (size_t a = 0; a < ent.attributes.size() && a < 64; ++a)
+        if (ent.attributes[a].apart)
+            m |= quint64(1) << a;
+    return m;
+}
+
+QList<QByteArray> ApartValueTables::schemaSteps(const EntityDescription &ent, const QSet<QString> &rowColumns)
+{
+    QList<QByteArray> sql;
+    for (const auto &a : ent.attributes) {
+        if (!a.apart)
+            continue;
+        const QByteArray t = table(ent, a);
+        sql << "CREATE TABLE IF NOT EXISTS " + t + " (pk INTEGER PRIMARY KEY, value " + sqlType(a.type) + ')';
+        if (!rowColumns.contains(a.name))
+            continue;
+        // A file that still keeps the values in the rows: moved once. Only
+        // rows with a whole-number key can name a record (others make the
+        // load refuse the file anyway).
+        const QByteArray column = quoted(a.name), kind = quoted(ent.name);
+        sql << "INSERT OR REPLACE INTO " + t + " (pk, value) SELECT pk, " + column + " FROM " + kind +
+                   " WHERE " + column + " IS NOT NULL AND typeof(pk) = 'integer'";
+        sql << "ALTER TABLE " + kind + " DROP COLUMN " + column;
+    }
+    return sql;
+}
+
+std::optional<qint64> ApartValueTables::read(sqlite3 *db, const EntityDescription &ent,
+                                             const std::vector<Record *> &records, AttributeColumns &columns,
+                                             QString *error)
+{
+    qint64 top = 0;
+    for (const auto &a : ent.attributes) {
+        if (!a.apart)
+            continue;
+        const QByteArray sql = "SELECT pk, value FROM " + table(ent, a) + " ORDER BY pk";
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(st);
+            return std::nullopt;
+        }
+        auto &values = columns.numeric[size_t(a.column)];
+        // Both in key order: one walk.
+        auto next = records.begin();
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const qint64 pk = sqlite3_column_int64(st, 0);
+            top = std::max(top, pk);
+            while (next != records.end() && (*next)->primaryKey() < pk)
+                ++next;
+            if (next == records.end() || (*next)->primaryKey() != pk ||
+                sqlite3_column_type(st, 1) == SQLITE_NULL)
+                continue;
+            if (a.type == AttributeType::Decimal) {
+                const double d = sqlite3_column_double(st, 1);
+                values[(*next)->slot()] = std::bit_cast<qint64>(d == 0.0 ? 0.0 : d);
+            } else {
+                values[(*next)->slot()] = sqlite3_column_int64(st, 1);
+            }
+        }
+        if (rc != SQLITE_DONE)
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            return std::nullopt;
+    }
+    return top;
+}
+
+bool ApartValueTables::write(const StatementCache &statements, const Record *r, quint64 changed,
+                             bool inserted)
+{
+    const auto &ent = r->entity();
+    for (int a = 0; a < int(ent.attributes.size()) && a < 64; ++a) {
+        const auto &d = ent.attributes[size_t(a)];
+        if (!d.apart || !(changed & (quint64(1) << a)))
+            continue;
+        const QByteArray t = table(ent, d);
+        if (r->isNull(a)) {
+            if (inserted)
+                continue;
+            sqlite3_stmt *st = statements("DELETE FROM " + t + " WHERE pk = ?1");
+            if (!st || sqlite3_bind_int64(st, 1, r->primaryKey()) != SQLITE_OK || !run(st))
+                return false;
+            continue;
+        }
+        sqlite3_stmt *st = statements("INSERT OR REPLACE INTO " + t + " (pk, value) VALUES (?1, ?2)");
+        const int bound = !st                                ? SQLITE_ERROR
+                          : d.type == AttributeType::Decimal ? sqlite3_bind_double(st, 2, r->decimal(a))
+                                                             : sqlite3_bind_int64(st, 2, r->integer(a));
+        if (bound != SQLITE_OK || sqlite3_bind_int64(st, 1, r->primaryKey()) != SQLITE_OK || !run(st))
+            return false;
+    }
+    return true;
+}
+
+bool ApartValueTables::erase(const StatementCache &statements, const Record *r)
+{
+    const auto &ent = r->entity();
+    for (const auto &d : ent.attributes) {
+        if (!d.apart)
+            continue;
+        sqlite3_stmt *st = statements("DELETE FROM " + table(ent, d) + " WHERE pk = ?1");
+        if (!st || sqlite3_bind_int64(st, 1, r->primaryKey()) != SQLITE_OK || !run(st))
+            return false;
+    }
+    return true;
+}
