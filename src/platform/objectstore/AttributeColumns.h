@@ -41,12 +41,41 @@ struct AttributeColumns {
         records.push_back(record);
         return size++;
     }
+    // n more slots with every value absent and no record yet, filled in by
+    // the load (one pass per array instead of one step per row).
+    void grow(size_t n)
+    {
+        for (auto &c : numeric)
+            c.resize(c.size() + n, Absent);
+        for (auto &c : text)
+            c.appendAbsent(n);
+        for (auto &c : toOne)
+            c.resize(c.size() + n, nullptr);
+        records.resize(records.size() + n, nullptr);
+        size += quint32(n);
+    }
+    // Drops the slots from n on (grown but not filled).
+    void truncate(quint32 n)
+    {
+        if (n >= size)
+            return;
+        for (auto &c : numeric)
+            c.resize(n);
+        for (auto &c : text)
+            c.truncate(n);
+        for (auto &c : toOne)
+            c.resize(n);
+        records.resize(n);
+        size = n;
+    }
     void reserve(size_t n)
     {
         for (auto &c : numeric)
             c.reserve(n);
-        for (auto &c : text)
+        for (auto &c : text) {
             c.reserve(n);
+            c.reserveTexts(n);
+        }
         for (auto &c : toOne)
             c.reserve(n);
         records.reserve(n);

@@ -775,6 +775,7 @@ StoreError ObjectStore::load()
                 linkRels.push_back(r);
         }
         const QByteArray sql = selectRows(ent) + " ORDER BY pk";
+        size_t counted = 0;
         {
             // Room for every row at once and some more: no re-growth of the
             // arrays while loading, and none on the first inserts after it
@@ -782,7 +783,8 @@ StoreError ObjectStore::load()
             const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
             if (sqlite3_prepare_v2(m_db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
                 sqlite3_step(st) == SQLITE_ROW) {
-                const auto rows = size_t(sqlite3_column_int64(st, 0));
+                const auto rows = size_t(std::max<qint64>(0, sqlite3_column_int64(st, 0)));
+                counted = rows;
                 const size_t room = withHeadroom(rows);
                 m_columns[size_t(e)]->reserve(room);
                 m_live[size_t(e)].reserve(room);
@@ -801,6 +803,10 @@ StoreError ObjectStore::load()
             return fail(sqliteError());
         const int nAttr = int(ent.attributes.size());
         AttributeColumns &cols = *m_columns[size_t(e)];
+        // The slots of the rows counted, filled in row by row; more rows
+        // than counted get slots of their own, fewer give theirs back.
+        quint32 nextSlot = cols.size;
+        cols.grow(counted);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             Record *rec = m_arenas[size_t(e)]->make();
@@ -813,7 +819,9 @@ StoreError ObjectStore::load()
                 sqlite3_finalize(st);
                 return fail(QStringLiteral("a missing or repeated key in %1").arg(ent.name));
             }
-            const quint32 slotIndex = cols.append(rec);
+            const quint32 slotIndex = nextSlot < cols.size ? nextSlot : cols.append(nullptr);
+            ++nextSlot;
+            cols.records[slotIndex] = rec;
             rec->init(this, &ent, pk, &cols, slotIndex);
             rec->m_flags = Record::Persisted;
             maxPk = std::max(maxPk, pk);
@@ -830,6 +838,7 @@ StoreError ObjectStore::load()
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             return fail(sqliteError());
+        cols.truncate(nextSlot);
         if (ApartValueTables::anyIn(ent)) {
             QString why;
             const auto top = ApartValueTables::read(m_db, ent, m_live[size_t(e)], cols, &why);

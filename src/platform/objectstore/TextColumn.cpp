@@ -1,5 +1,7 @@
 #include "platform/objectstore/TextColumn.h"
 
+#include <algorithm>
+
 quint32 TextColumn::entryFor(quint32 slot)
 {
     quint32 &id = m_ids[slot];
@@ -27,6 +29,13 @@ void TextColumn::set(quint32 slot, QString &&value)
         return;
     }
     m_texts[entryFor(slot)] = std::move(value);
+}
+
+void TextColumn::truncate(size_t count)
+{
+    for (size_t s = count; s < m_ids.size(); ++s)
+        take(quint32(s));
+    m_ids.resize(std::min(count, m_ids.size()));
 }
 
 QString TextColumn::take(quint32 slot)

@@ -41,6 +41,9 @@ public:
     QString take(quint32 slot);
 
     void appendAbsent() { m_ids.push_back(0); }
+    void appendAbsent(size_t count) { m_ids.resize(m_ids.size() + count, 0); }
+    // Drops the slots from `count` on.
+    void truncate(size_t count);
     void reserve(size_t count) { m_ids.reserve(count); }
     void reserveTexts(size_t texts) { m_texts.reserve(texts + 1); }
 
