@@ -38,8 +38,13 @@ using Clock = std::chrono::steady_clock;
 
 struct Launch {
     double paintedMs = 0, cpuMs = 0, peakMb = 0;
-    // The app's marked steps, in order: (step, ms since the spawn).
-    std::vector<std::pair<QByteArray, double>> steps;
+    // The app's marked steps, in order.
+    struct Step {
+        QByteArray name;
+        double ms;            // since the spawn
+        double peakMb, nowMb; // the process's peak and resident memory then
+    };
+    std::vector<Step> steps;
 };
 
 // What each marked step ends, for the table.
@@ -124,14 +129,15 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
     l.peakMb = text.mid(at + 8).trimmed().split('\n').value(0).toDouble() / 1024.0;
     l.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-    // "mark <ns> <step>": the app's steady clock is this one (CLOCK_MONOTONIC).
+    // "mark <ns> <peak KiB> <resident KiB> <step>": the app's steady clock is
+    // this one (CLOCK_MONOTONIC).
     for (const QByteArray &line : text.split('\n')) {
-        if (!line.startsWith("mark "))
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 5 || f[0] != "mark")
             continue;
-        const qsizetype space = line.indexOf(' ', 5);
-        if (space < 0)
-            continue;
-        l.steps.emplace_back(line.mid(space + 1), (line.mid(5, space - 5).toLongLong() - t0Ns) / 1e6);
+        l.steps.push_back({line.mid(f[0].size() + f[1].size() + f[2].size() + f[3].size() + 4),
+                           (f[1].toLongLong() - t0Ns) / 1e6, f[2].toDouble() / 1024.0,
+                           f[3].toDouble() / 1024.0});
     }
     return l;
 }
@@ -180,16 +186,23 @@ int main(int argc, char **argv)
         const double painted = line("launch to main window painted", "ms", &Launch::paintedMs);
         line("CPU time (user + system)", "ms", &Launch::cpuMs);
         const double peak = line("peak memory at the first paint", "MB", &Launch::peakMb);
-        // Where the time went: each marked step's median time from the one before.
+        // Where the time and the memory went: each marked step's median time
+        // from the one before, and the peak and resident memory at its end.
         if (!launches.front().steps.empty()) {
-            std::printf("  where the launch time goes (median ms from the step before)\n");
+            std::printf(
+                "  where the launch goes (medians)      ms from the step before, then peak / resident MB\n");
             const auto &first = launches.front().steps;
             for (size_t k = 0; k < first.size(); ++k) {
-                std::vector<double> spans;
-                for (const Launch &l : launches)
-                    if (k < l.steps.size() && l.steps[k].first == first[k].first)
-                        spans.push_back(l.steps[k].second - (k ? l.steps[k - 1].second : 0.0));
-                std::printf("    %-36s %10.1f ms\n", stepTitle(first[k].first), bench::median(spans));
+                std::vector<double> spans, peaks, residents;
+                for (const Launch &l : launches) {
+                    if (k >= l.steps.size() || l.steps[k].name != first[k].name)
+                        continue;
+                    spans.push_back(l.steps[k].ms - (k ? l.steps[k - 1].ms : 0.0));
+                    peaks.push_back(l.steps[k].peakMb);
+                    residents.push_back(l.steps[k].nowMb);
+                }
+                std::printf("    %-36s %10.1f ms %8.1f %8.1f MB\n", stepTitle(first[k].name),
+                            bench::median(spans), bench::median(peaks), bench::median(residents));
             }
         }
         summary.push_back({n, painted, peak});

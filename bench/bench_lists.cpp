@@ -1,6 +1,7 @@
 // Task-list benchmark: prints the median wall-clock time of every task list, the
-// grouped lists in modes 0, 1 and 2 and the sidebar badge tick, at 10k and
-// 100k tasks.   bench_lists [tasks...]   (default: 10000 100000)
+// grouped lists in modes 0, 1 and 2, the sidebar badge tick and, beside it,
+// the eight lists whose sizes it counts, at 10k and 100k tasks.   bench_lists [tasks...]   (default: 10000
+// 100000)
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
@@ -52,7 +53,9 @@ int main(int argc, char **argv)
         {"Not Done grouped 2", [] { DBWorker::allNotDoneTasksGrouped(2); }},
         {"Done", [] { DBWorker::allDoneTasks(); }},
         {"Delegated", [] { DBWorker::allTasksWithDelegates(); }},
-        {"badge tick (sidebar lists)",
+        // The sidebar's badge tick counts the eight lists in one pass.
+        {"badge tick (sidebar counts)", [] { DBWorker::countTaskLists(); }},
+        {"the eight sidebar lists",
          [] {
              DBWorker::allInboxTasks();
              DBWorker::allTodayTasks();

@@ -20,6 +20,9 @@ bool g_enabled = true;
 
 // Titles kept at once (a few busy weeks' or months'); emptied when full.
 constexpr qsizetype kKeptTitles = 2048;
+// Gaps of fewer uncovered pixels stay inside a row's span (blending them
+// keeps them as they are).
+constexpr int kSpanGap = 4;
 // Pixels a glyph's coverage may reach beyond its outline's box.
 constexpr int kGlyphMargin = 2;
 // Learning draws a title over this many bands of colour; a band's red,
@@ -44,13 +47,22 @@ struct Later {
     uchar coverage;
 };
 
+// Pixels of one row that glyphs cover, with small gaps between them.
+struct Span {
+    int x;
+    int y;
+    int n;
+    size_t at; // its first pixel's coverage in Kept::first
+};
+
 // A title's glyph coverage around the device pixel its line's top left
 // falls in.
 struct Kept {
     enum State { Seen, Ready, Refused };
     State state = Seen;
     QRect rect;               // covered pixels, from that device pixel
-    std::vector<uchar> first; // rect's rows: the first glyph to cover each pixel
+    std::vector<Span> spans;  // rect's covered pixels, row by row
+    std::vector<uchar> first; // the spans' pixels: the first glyph to cover each
     std::vector<Later> later; // where glyphs overlap, in drawing order
     std::bitset<256> used;    // coverage values drawn
     QGlyphRun run;            // the glyphs, placed from the line's top left
@@ -60,6 +72,11 @@ struct Kept {
 // What Qt's blend of the pen over an opaque pixel gives, by coverage and
 // channel value, for one image format.
 struct Table {
+    Table()
+    {
+        for (int v = 0; v < 256; ++v)
+            out[0][size_t(v)] = uchar(v);
+    }
     std::array<std::array<uchar, 256>, 256> out{};
     std::array<std::bitset<256>, 256> filled{};
     std::bitset<256> known;
@@ -88,6 +105,14 @@ inline void blendPixel(quint32 &pixel, const uchar *table)
     const quint32 v = pixel;
     pixel = (v & 0xff000000u) | (quint32(table[(v >> 16) & 0xff]) << 16) |
             (quint32(table[(v >> 8) & 0xff]) << 8) | table[v & 0xff];
+}
+
+// One row of a title: `n` pixels from `pixels` under `coverage`.
+void blendRow(quint32 *pixels, const uchar *coverage, int n, const uchar *table)
+{
+    for (int i = 0; i < n; ++i) {
+        blendPixel(pixels[i], table + coverage[i] * 256);
+    }
 }
 
 } // namespace
@@ -212,17 +237,36 @@ bool EventTitleGlyphs::Private::build(Kept &k, const QString &text, const QPoint
     }
     if (covered.empty())
         return false;
+    std::vector<uchar> dense(size_t(rect.width()) * size_t(rect.height()), 0);
     k.rect = rect;
-    k.first.assign(size_t(rect.width()) * size_t(rect.height()), 0);
     k.later.clear();
     k.used.reset();
     for (const Covered &c : covered) {
-        uchar &first = k.first[size_t(c.y - rect.top()) * size_t(rect.width()) + size_t(c.x - rect.left())];
+        uchar &first = dense[size_t(c.y - rect.top()) * size_t(rect.width()) + size_t(c.x - rect.left())];
         if (first)
             k.later.push_back({c.x, c.y, c.coverage});
         else
             first = c.coverage;
         k.used.set(c.coverage);
+    }
+    k.spans.clear();
+    k.first.clear();
+    for (int y = 0; y < rect.height(); ++y) {
+        const uchar *row = dense.data() + size_t(y) * size_t(rect.width());
+        int x = 0;
+        while (x < rect.width()) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            int end = x + 1; // past the last covered pixel
+            for (int next = end; next < rect.width() && next - end < kSpanGap; ++next)
+                if (row[next])
+                    end = next + 1;
+            k.spans.push_back({rect.left() + x, rect.top() + y, end - x, k.first.size()});
+            k.first.insert(k.first.end(), row + x, row + end);
+            x = end;
+        }
     }
     k.run = run;
     k.fraction = fraction;
@@ -252,20 +296,24 @@ bool EventTitleGlyphs::Private::learn(Table &table, Kept &k, QImage::Format form
         for (int band = 0; band < kLearnBands; ++band)
             p.drawGlyphRun(k.fraction - QPointF(k.rect.topLeft()) + QPointF(0, band * h), k.run);
     }
-    std::vector<bool> overlapped(k.first.size(), false);
-    for (const Later &l : k.later)
-        overlapped[size_t(l.y - k.rect.top()) * size_t(w) + size_t(l.x - k.rect.left())] = true;
+    const auto overlapped = [&k](int x, int y) {
+        for (const Later &l : k.later)
+            if (l.x == x && l.y == y)
+                return true;
+        return false;
+    };
     std::bitset<256> seen;
     for (int band = 0; band < kLearnBands; ++band) {
         const int in[3] = {band, band + 85, band + 170};
-        for (int y = 0; y < h; ++y) {
-            const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(band * h + y));
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y) * size_t(w) + size_t(x);
-                const uint c = k.first[i];
-                if (!c || overlapped[i])
+        for (const Span &span : k.spans) {
+            const auto *row =
+                reinterpret_cast<const quint32 *>(image.constScanLine(band * h + span.y - k.rect.top()));
+            for (int i = 0; i < span.n; ++i) {
+                const uint c = k.first[span.at + size_t(i)];
+                const int x = span.x + i;
+                if (!c || overlapped(x, span.y))
                     continue;
-                const quint32 v = row[x];
+                const quint32 v = row[x - k.rect.left()];
                 if (qAlpha(v) != 255) {
                     table.refused = true;
                     return false;
@@ -376,17 +424,17 @@ bool EventTitleGlyphs::draw(QPainter &painter, const QPointF &at, const QString 
                         return false;
             }
     }
-    const int w = k.rect.width();
+    const uchar *out = table->out[0].data();
     for (const QRect &piece : pieces) {
-        for (int y = piece.top(); y <= piece.bottom(); ++y) {
+        for (const Span &span : k.spans) {
+            const int y = pixel.y() + span.y;
+            const int from = std::max(pixel.x() + span.x, piece.left());
+            const int to = std::min(pixel.x() + span.x + span.n, piece.right() + 1);
+            if (y < piece.top() || y > piece.bottom() || from >= to)
+                continue;
             auto *row = reinterpret_cast<quint32 *>(bits + y * bpl);
-            const uchar *coverage =
-                k.first.data() + size_t(y - target.top()) * size_t(w) + size_t(piece.left() - target.left());
-            for (int x = piece.left(); x <= piece.right(); ++x) {
-                const uint c = *coverage++;
-                if (c)
-                    blendPixel(row[x], table->out[c].data());
-            }
+            blendRow(row + from, k.first.data() + span.at + size_t(from - pixel.x() - span.x), to - from,
+                     out);
         }
         for (const Later &l : k.later) {
             const QPoint p = pixel + QPoint(l.x, l.y);

@@ -302,10 +302,11 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
     ObjectStore *store = DBWorker::store();
     if (!store)
         return;
-    const std::vector<EntityTask *> linked = DBWorker::getAllTasksWithCalendarID(QString());
-    QSet<EntityTask *> unmatched(linked.begin(), linked.end());
+    // Without access there is nothing to match the linked tasks against.
     if (!hasAccesToCalendar())
         return;
+    const std::vector<EntityTask *> linked = DBWorker::getAllTasksWithCalendarID(QString());
+    QSet<EntityTask *> unmatched(linked.begin(), linked.end());
     // The calendar's changes came from outside: Edit > Undo never takes
     // them back (the next sync would only bring them again).
     const StoreUndoLog::Pause notUndoable(store);

@@ -193,11 +193,11 @@ public:
     // How many tasks each list above holds without filter (Inbox, Today,
     // Scheduled, Someday, the open tasks with a category or a delegate, Not
     // Done, Done: allDoneTasksNoGroup), counted in one pass without ordering
-    // them; with Today's tasks themselves, in store order.
+    // them; and how many of Today's are overdue: due before now, a ToDo only
+    // from the calendar day after its due day.
     struct TaskListCounts {
         int inbox = 0, today = 0, scheduled = 0, someday = 0, categories = 0, delegated = 0, notDone = 0,
-            done = 0;
-        std::vector<EntityTask *> todayTasks;
+            done = 0, todayOverdue = 0;
     };
     static TaskListCounts countTaskLists();
     // The highest Inbox position of any ToDo without a start date; 0 if none.

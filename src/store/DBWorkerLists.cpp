@@ -1046,6 +1046,9 @@ DBWorker::TaskListCounts DBWorker::countTaskLists()
     const TaskColumns c(*s);
     const ListMembers in{c};
     const TaskCalendarVisibility visibility;
+    const QDateTime nowDate = Clock::now();
+    const qint64 now = nowDate.toMSecsSinceEpoch();
+    const qint64 today = DayBounds::dayOf(nowDate).start;
     const quint32 size = c.scan.size();
     for (quint32 i = 0; i < size; ++i) {
         if (!c.scan.record(i) || !visibility.visible(c.calendar[i]))
@@ -1053,7 +1056,9 @@ DBWorker::TaskListCounts DBWorker::countTaskLists()
         n.inbox += in.inbox(i);
         if (in.today(i)) {
             ++n.today;
-            n.todayTasks.push_back(c.task(i));
+            const qint64 due = c.due[i];
+            if (due != AttributeColumns::Absent && due < (c.typeOf(i) == TaskTypeToDo ? today : now))
+                ++n.todayOverdue;
         }
         n.scheduled += in.scheduled(i);
         n.someday += in.someday(i);

@@ -6,12 +6,12 @@
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TerminationSignals.h"
+#include "platform/contacts/ContactsAccess.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/AppWiring.h"
-#include "store/CloudDefaults.h"
-#include "platform/contacts/ContactsAccess.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
+#include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityTask.h"
@@ -321,6 +321,34 @@ TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
     late->setStatus(3);
     ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(DockBadge::badgeLabel(), QString());
+}
+
+// The launcher's count waits for the main window's first frame; it must
+// still come, also for a window that is never painted.
+TEST_F(AppDelegateTest, LauncherBadgeAtLaunchComesOnceTheWindowIsPaintedOrLater)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "window hidden at once" : "window shown");
+        launch(); // seeds the store
+        delegate.reset();
+        for (int i = 0; i < 2; ++i) {
+            auto *stale = store()->create<EntityTask>();
+            stale->setType(2);
+            stale->setDueDate(Clock::now().addDays(-2));
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        DockBadge::setBadgeLabel(QString());
+
+        launch();
+        ASSERT_NE(delegate->mainWindow(), nullptr);
+        if (hidden)
+            delegate->mainWindow()->hide();
+        EXPECT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("2"); }, 3000));
+        delegate.reset();
+        for (EntityTask *t : store()->all<EntityTask>().toVector())
+            store()->deleteRecord(t);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+    }
 }
 
 TEST_F(AppDelegateTest, NotificationClickShowsOnlyALiveTask)

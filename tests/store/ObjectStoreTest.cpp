@@ -614,6 +614,7 @@ TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
     auto *a = s->create<EntityTask>();
     auto *b = s->create<EntityTask>();
     auto *c = s->create<EntityTask>();
+    EntityTask *d = nullptr;
     const QDateTime someDay(QDate(2026, 5, 6), QTime(9, 0));
     const struct {
         const char *step;
@@ -631,8 +632,17 @@ TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
         {"saved", [&] { ASSERT_TRUE((s->save()).ok()); }, 3},
         {"a deleted", [&] { s->deleteRecord(a); }, 2},
         {"c a ToDo again", [&] { c->setType(0); }, 7},
-        {"a new one above", [&] { s->create<EntityTask>()->setPosition(40); }, 40},
+        {"a new one above",
+         [&] {
+             d = s->create<EntityTask>();
+             d->setPosition(40);
+         },
+         40},
         {"negative values count", [&] { c->setPosition(-5); }, 40},
+        {"b ties at the top", [&] { b->setPosition(40); }, 40},
+        {"one of the two lowered: the other holds it", [&] { d->setPosition(1); }, 40},
+        {"the other lowered as well", [&] { b->setPosition(5); }, 5},
+        {"the holder deleted", [&] { s->deleteRecord(b); }, 1},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.step);
@@ -646,6 +656,6 @@ TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
     const QString path = s->path();
     s->close();
     ASSERT_TRUE((s->open(path)).ok());
-    EXPECT_EQ(s->keptMaximum(index), 40);
+    EXPECT_EQ(s->keptMaximum(index), 1);
     EXPECT_EQ(s->keptMaximum(index), scan());
 }

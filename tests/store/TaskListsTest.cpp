@@ -287,10 +287,8 @@ TEST_F(TaskListsTest, ListCountsAreTheSizesOfTheLists)
              t("Someday appt")->setType(2);
          }},
         {"aDayLater", [] { Clock::setFixed(at(11, 12)); }},
-    };
-    const auto sorted = [](std::vector<EntityTask *> tasks) {
-        std::sort(tasks.begin(), tasks.end());
-        return tasks;
+        {"lastSecondOfTheDay", [] { Clock::setFixed(at(10, 23, 59, 59)); }},
+        {"justAfterMidnight", [] { Clock::setFixed(at(11, 0, 0, 1)); }},
     };
     for (const Case &c : cases) {
         c.change();
@@ -303,7 +301,18 @@ TEST_F(TaskListsTest, ListCountsAreTheSizesOfTheLists)
         EXPECT_EQ(n.delegated, int(DBWorker::allTasksWithDelegatesNoGroup().size())) << c.name;
         EXPECT_EQ(n.notDone, int(DBWorker::allNotDoneTasks().size())) << c.name;
         EXPECT_EQ(n.done, int(DBWorker::allDoneTasksNoGroup().size())) << c.name;
-        EXPECT_EQ(sorted(n.todayTasks), sorted(DBWorker::allTodayTasks())) << c.name;
+        // Overdue as the sidebar tells it: due before now; a ToDo only from
+        // the calendar day after its due day.
+        const QDateTime now = Clock::now();
+        const auto today = DBWorker::allTodayTasks();
+        EXPECT_EQ(n.todayOverdue,
+                  std::count_if(today.begin(), today.end(),
+                                [&](const EntityTask *t) {
+                                    const QDateTime due = t->dueDate();
+                                    return due.isValid() &&
+                                           (t->type() == 0 ? now.date() > due.date() : due < now);
+                                }))
+            << c.name;
         // The next case starts from the fixture's tasks afresh.
         TearDown();
         SetUp();

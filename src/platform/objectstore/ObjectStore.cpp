@@ -215,33 +215,31 @@ struct ObjectStore::Statements {
     }
 };
 
-// A kept maximum (addKeptMaximum): the values of the records it counts.
+// A kept maximum (addKeptMaximum): the highest value of the records it
+// counts, without a note of each record. A change can only raise it (count);
+// a record that held it and changes (forget) makes it stale, and it is read
+// again from the value's column when next asked.
 struct ObjectStore::KeptMaximum {
     QString name;
     int entity = 0;
     int attr = 0;
     RecordTest counts;
-    bool stale = true;                               // read the records again before answering
-    std::map<qint64, int> values;                    // value -> records holding it
-    std::unordered_map<const Record *, qint64> held; // the records counted, with their value
+    bool stale = true; // read the records again before answering
+    std::optional<qint64> best;
 
+    bool counted(const Record *r) const
+    {
+        return !r->isDeleted() && !r->isNull(attr) && (!counts || counts(r));
+    }
     void forget(const Record *r)
     {
-        const auto it = held.find(r);
-        if (it == held.end())
-            return;
-        const auto v = values.find(it->second);
-        if (--v->second == 0)
-            values.erase(v);
-        held.erase(it);
+        if (best && r->integer(attr) == *best && counted(r))
+            stale = true;
     }
     void count(const Record *r)
     {
-        if (r->isDeleted() || r->isNull(attr) || (counts && !counts(r)))
-            return;
-        const qint64 v = r->integer(attr);
-        held.emplace(r, v);
-        ++values[v];
+        if (counted(r) && (!best || r->integer(attr) > *best))
+            best = r->integer(attr);
     }
 };
 
@@ -1892,26 +1890,46 @@ std::optional<qint64> ObjectStore::keptMaximum(int index) const
         return std::nullopt;
     KeptMaximum &m = *m_maxima[size_t(index)];
     if (m.stale) {
-        m.values.clear();
-        m.held.clear();
-        // Only records with a value can count: the value's array is read
-        // first, so most records are never touched.
+        m.best.reset();
         const AttributeColumns &cols = columns(m.entity);
         const auto &d = m_schema->entity(m.entity).attributes[size_t(m.attr)];
         if (d.type == AttributeType::Text) {
             for (Record *r : records(m.entity))
                 m.count(r);
         } else {
+            // Only records with a value can count, and only the highest of
+            // those that do matters: the value's array is read, the record of
+            // the highest value tested first (most often it counts), and the
+            // others from the highest down only when it does not, so most
+            // records are never touched.
             const std::vector<qint64> &values = cols.numeric[size_t(d.column)];
+            const bool decimal = d.type == AttributeType::Decimal; // its bits do not order as its value
+            const auto valueAt = [&](quint32 slot) {
+                return decimal ? cols.records[slot]->integer(m.attr) : values[slot];
+            };
+            std::optional<quint32> top;
             for (quint32 slot = 0; slot < cols.size; ++slot)
-                if (values[slot] != AttributeColumns::Absent && cols.records[slot])
-                    m.count(cols.records[slot]);
+                if (values[slot] != AttributeColumns::Absent && cols.records[slot] &&
+                    (!top || valueAt(slot) > valueAt(*top)))
+                    top = slot;
+            if (top)
+                m.count(cols.records[*top]);
+            if (top && !m.best) {
+                std::vector<std::pair<qint64, quint32>> present;
+                for (quint32 slot = 0; slot < cols.size; ++slot)
+                    if (values[slot] != AttributeColumns::Absent && cols.records[slot])
+                        present.emplace_back(valueAt(slot), slot);
+                std::make_heap(present.begin(), present.end());
+                while (!present.empty() && !m.best) {
+                    m.count(cols.records[present.front().second]);
+                    std::pop_heap(present.begin(), present.end());
+                    present.pop_back();
+                }
+            }
         }
         m.stale = false;
     }
-    if (m.values.empty())
-        return std::nullopt;
-    return m.values.rbegin()->first;
+    return m.best;
 }
 
 void ObjectStore::maximaForget(Record *r)

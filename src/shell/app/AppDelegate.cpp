@@ -12,6 +12,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/contacts/ContactsAccess.h"
 #include "shell/DataConteiner.h"
+#include "shell/app/AfterFirstPaint.h"
 #include "shell/app/CalendarHooks.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/LaunchProbe.h"
@@ -152,7 +153,9 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     CloudDefaults::shared().start();
     FileManager::createFolder(QStringLiteral("Vantorel Images"));
-    badgeUpdata();
+    // The launcher's count is no part of the window: it waits for the
+    // window's first frame.
+    AfterFirstPaint::run(m_mainWindow, [this] { badgeUpdata(); });
     UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(
         [this](const UserNotification &n) { didActivateNotification(n); });
     m_badgeTimer.start();

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -28,22 +27,33 @@ long long nowNs()
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-std::vector<std::pair<long long, const char *>> &marks()
+// The process's peak (VmHWM) and current (VmRSS) resident memory, in KiB.
+struct Resident {
+    long peak = 0, now = 0;
+};
+Resident residentKiB()
 {
-    static std::vector<std::pair<long long, const char *>> steps;
-    return steps;
+    Resident r;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            std::sscanf(line, "VmHWM: %ld", &r.peak);
+            std::sscanf(line, "VmRSS: %ld", &r.now);
+        }
+        std::fclose(status);
+    }
+    return r;
 }
 
-// The process's peak resident memory (VmHWM), in KiB.
-long peakResidentKiB()
+struct Mark {
+    long long ns;
+    Resident memory;
+    const char *step;
+};
+std::vector<Mark> &marks()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    static std::vector<Mark> steps;
+    return steps;
 }
 
 class FirstPaint : public QObject
@@ -60,9 +70,9 @@ protected:
             // After the rest of this paint (the window's children) is done.
             QTimer::singleShot(0, [] {
                 LaunchProbe::mark("first paint");
-                for (const auto &[ns, step] : marks())
-                    std::printf("mark %lld %s\n", ns, step);
-                std::printf("painted %ld\n", peakResidentKiB());
+                for (const Mark &m : marks())
+                    std::printf("mark %lld %ld %ld %s\n", m.ns, m.memory.peak, m.memory.now, m.step);
+                std::printf("painted %ld\n", residentKiB().peak);
                 std::fflush(stdout);
                 ::_exit(0);
             });
@@ -85,5 +95,5 @@ void LaunchProbe::installFromEnvironment()
 void LaunchProbe::mark(const char *step)
 {
     if (probing())
-        marks().emplace_back(nowNs(), step);
+        marks().push_back({nowNs(), residentKiB(), step});
 }

@@ -4,8 +4,9 @@
 // app writes "painted <peak memory in KiB>" to its standard output once the
 // main window has been painted for the first time, and ends at once (no
 // quit road, nothing saved). Before that line come the steps of the launch
-// marked on the way, one "mark <steady clock in ns> <step>" line each, so
-// the benchmark can tell where the time went. Without the variable it does
+// marked on the way, one "mark <steady clock in ns> <peak KiB> <resident
+// KiB> <step>" line each, so the benchmark can tell where the time and the
+// memory went. Without the variable it does
 // nothing.
 class LaunchProbe
 {

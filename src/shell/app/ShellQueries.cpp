@@ -5,6 +5,8 @@
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
 
+#include <algorithm>
+
 std::vector<EntityTask *> ShellQueries::list(const QString &title)
 {
     if (auto it = listQueries.constFind(title); it != listQueries.constEnd() && *it)
@@ -31,14 +33,17 @@ ShellQueries::ListCounts ShellQueries::listCounts()
                  {QStringLiteral("Scheduled"), n.scheduled},   {QStringLiteral("Someday"), n.someday},
                  {QStringLiteral("Categories"), n.categories}, {QStringLiteral("Delegated"), n.delegated},
                  {QStringLiteral("Not Done"), n.notDone},      {QStringLiteral("Done"), n.done}};
-    out.today = n.todayTasks;
+    out.todayOverdue = n.todayOverdue;
     for (auto it = listQueries.constBegin(); it != listQueries.constEnd(); ++it) {
         if (!*it || !out.sizes.contains(it.key()))
             continue;
-        std::vector<EntityTask *> tasks = (*it)();
+        const std::vector<EntityTask *> tasks = (*it)();
         out.sizes.insert(it.key(), int(tasks.size()));
-        if (it.key() == QLatin1String("Today"))
-            out.today = std::move(tasks);
+        if (it.key() == QLatin1String("Today")) {
+            const QDateTime now = Clock::now();
+            out.todayOverdue = int(std::count_if(tasks.begin(), tasks.end(),
+                                                 [&](const EntityTask *t) { return isOverdue(t, now); }));
+        }
     }
     return out;
 }

@@ -23,11 +23,11 @@ public:
     // for a title that is not a task list.
     static std::vector<EntityTask *> list(const QString &title);
     // The number of tasks of every sidebar list (as list() returns them, by
-    // title) and Today's tasks, in no particular order: the store counts
-    // them in one pass without ordering; a replaced list is asked.
+    // title) and how many of Today's are overdue (isOverdue): the store
+    // counts them in one pass without ordering; a replaced list is asked.
     struct ListCounts {
         QHash<QString, int> sizes;
-        std::vector<EntityTask *> today;
+        int todayOverdue = 0;
     };
     static ListCounts listCounts();
     // A task is overdue when it is open and its due time has passed; a ToDo

@@ -65,14 +65,12 @@ void SidebarModel::countTasksBadge()
 {
     // The numbers need no list's order: counted, not listed.
     const ShellQueries::ListCounts lists = ShellQueries::listCounts();
-    const QDateTime now = Clock::now();
     QHash<QString, BadgeCount> counts;
     for (const QString &title : taskLists()) {
         BadgeCount c;
         c.right = lists.sizes.value(title);
         if (title == QLatin1String("Today"))
-            for (const EntityTask *t : lists.today)
-                c.left += ShellQueries::isOverdue(t, now) ? 1 : 0;
+            c.left = lists.todayOverdue;
         counts.insert(title, c);
     }
     m_countTask = counts;
