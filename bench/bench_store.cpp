@@ -6,7 +6,9 @@
 // after open), then saves an edit of an existing task (the first edit save),
 // then saves a second new ToDo. Every figure of a child is its own first
 // time; the table shows the median of the 10 children and their worst, and
-// the children's minor page faults and system time.
+// the children's minor page faults and system time. The first save's CPU
+// time (its thread's) is given too: on a shared machine its wall-clock time
+// is mostly the wait for the disk's sync.
 //
 // Warm (one process, the file in the OS cache and the code paths hot): open
 // and load (median of 5), saving one edited task (median of 30) and the
@@ -39,6 +41,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -66,7 +69,15 @@ double peakRssMb()
     return 0;
 }
 
-// One fresh-process run: prints "open newSave editSave secondNewSave peakMB" in ms and MB.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One fresh-process run: prints "open newSave editSave secondNewSave peakMB
+// newSaveCpu" in ms and MB.
 int child()
 {
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
@@ -85,10 +96,12 @@ int child()
         task.save();
         return DBWorker::saveContext().ok();
     };
+    const double cpu0 = threadCpuMs();
     t0 = Clock::now();
     if (!newToDo("first new task"))
         return 3;
     const double newMs = msSince(t0);
+    const double newCpuMs = threadCpuMs() - cpu0;
 
     const auto &tasks = store->records(EntityTask::EntityIndex);
     auto *edited = static_cast<EntityTask *>(tasks[tasks.size() / 2]);
@@ -102,14 +115,14 @@ int child()
     if (!newToDo("second new task"))
         return 5;
     const double secondMs = msSince(t0);
-    std::printf("%.3f %.3f %.3f %.3f %.1f\n", openMs, newMs, editMs, secondMs, peakRssMb());
+    std::printf("%.3f %.3f %.3f %.3f %.1f %.3f\n", openMs, newMs, editMs, secondMs, peakRssMb(), newCpuMs);
     std::fflush(stdout);
     StoreStacks::closeAll();
     return 0;
 }
 
 struct ChildRun {
-    double wallMs = 0, openMs = 0, newMs = 0, editMs = 0, secondMs = 0;
+    double wallMs = 0, openMs = 0, newMs = 0, editMs = 0, secondMs = 0, newCpuMs = 0;
     long minorFaults = 0;
     double systemMs = 0, maxRssMb = 0;
 };
@@ -153,8 +166,8 @@ ChildRun runChild(const char *self, const QString &seeded, const QString &scratc
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("child run failed (%d): %s", status, text.constData());
-    if (std::sscanf(text.constData(), "%lf %lf %lf %lf %lf", &run.openMs, &run.newMs, &run.editMs,
-                    &run.secondMs, &run.maxRssMb) != 5)
+    if (std::sscanf(text.constData(), "%lf %lf %lf %lf %lf %lf", &run.openMs, &run.newMs, &run.editMs,
+                    &run.secondMs, &run.maxRssMb, &run.newCpuMs) != 6)
         qFatal("unreadable child output: %s", text.constData());
     run.minorFaults = usage.ru_minflt;
     run.systemMs = usage.ru_stime.tv_sec * 1000.0 + usage.ru_stime.tv_usec / 1000.0;
@@ -221,6 +234,7 @@ int main(int argc, char **argv)
         const double wall = line("process, start to exit", "ms", [](const ChildRun &r) { return r.wallMs; });
         const double open = line("open + load", "ms", [](const ChildRun &r) { return r.openMs; });
         const double first = line("first save: a new ToDo", "ms", [](const ChildRun &r) { return r.newMs; });
+        line("  its CPU time", "ms", [](const ChildRun &r) { return r.newCpuMs; });
         const double edit = line("first edit save", "ms", [](const ChildRun &r) { return r.editMs; });
         const double second =
             line("second new ToDo save", "ms", [](const ChildRun &r) { return r.secondMs; });
