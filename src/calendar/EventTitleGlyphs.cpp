@@ -81,6 +81,7 @@ struct Table {
     std::array<std::bitset<256>, 256> filled{};
     std::bitset<256> known;
     bool refused = false;
+    bool primed = false; // learned from the sample text
 };
 
 int formatIndex(QImage::Format format)
@@ -125,6 +126,7 @@ struct EventTitleGlyphs::Private {
 
     bool build(Kept &k, const QString &text, const QPointF &fraction) const;
     bool learn(Table &table, Kept &k, QImage::Format format) const;
+    bool knows(Table &table, Kept &k, QImage::Format format) const;
 };
 
 EventTitleGlyphs::EventTitleGlyphs(const QFont &font) : d(std::make_unique<Private>())
@@ -273,6 +275,24 @@ bool EventTitleGlyphs::Private::build(Kept &k, const QString &text, const QPoint
     return true;
 }
 
+// The table learns first from a long sample text, which brings nearly every
+// coverage value at once (one learning instead of a dozen); a title with a
+// value still unknown teaches it.
+bool EventTitleGlyphs::Private::knows(Table &table, Kept &k, QImage::Format format) const
+{
+    if (!table.primed) {
+        table.primed = true;
+        const QString sample = QStringLiteral(
+            "Quarterly planning review: résumé, offer & launch — Berlin 0123456789 AVAWAy fi ffl gjpqy");
+        Kept kept;
+        if (build(kept, sample, QPointF(0.25, 0.5)))
+            learn(table, kept, format);
+        if (table.refused)
+            return false;
+    }
+    return (k.used & ~table.known).none() || learn(table, k, format);
+}
+
 // Draws the kept title with Qt over bands of known opaque colours and reads
 // what each coverage made of each channel value. The same coverage and value
 // giving two results means Qt's blend is not a table: the table is refused.
@@ -395,7 +415,7 @@ bool EventTitleGlyphs::draw(QPainter &painter, const QPointF &at, const QString 
         table = std::make_unique<Table>();
     if (table->refused)
         return false;
-    if ((k.used & ~table->known).any() && !d->learn(*table, k, formatOf(format))) {
+    if (!d->knows(*table, k, formatOf(format))) {
         if (!table->refused)
             k.state = Kept::Refused;
         return false;

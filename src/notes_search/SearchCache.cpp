@@ -269,8 +269,8 @@ void SearchCache::build()
     // each other: its text is written straight into one buffer, and only a
     // record whose rows come apart gathers its text on its own.
     const ColumnScan rows(*m_store, EntitySearchIndex::EntityIndex);
-    const QString *ids = rows.texts(EntitySearchIndex::Attr::objectId);
-    const QString *strings = rows.texts(EntitySearchIndex::Attr::string);
+    const TextColumn::Values ids = rows.texts(EntitySearchIndex::Attr::objectId);
+    const TextColumn::Values strings = rows.texts(EntitySearchIndex::Attr::string);
     std::string texts;
     texts.reserve(size_t(rows.size()) * 32);
     const QChar *lastId = nullptr;

@@ -192,7 +192,7 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
         shown.reserve(m_hits[g].size());
         if (g == SearchCache::Tasks) {
             const TaskCalendarVisibility visibility;
-            const QString *calendars = columns.texts(EntityTask::Attr::typeCalendarID);
+            const TextColumn::Values calendars = columns.texts(EntityTask::Attr::typeCalendarID);
             const auto kept = [&](quint32 slot) {
                 return columns.record(slot) && visibility.visible(calendars[slot]);
             };

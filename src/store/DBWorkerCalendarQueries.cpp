@@ -69,7 +69,7 @@ const std::vector<TaskRow> &taskRows()
     const qint64 *start = scan.numbers(TA::startDate), *due = scan.numbers(TA::dueDate);
     const qint64 *type = scan.numbers(TA::type), *status = scan.numbers(TA::status);
     const qint64 *someday = scan.numbers(TA::dueSomeDay);
-    const QString *calendar = scan.texts(TA::typeCalendarID);
+    const TextColumn::Values calendar = scan.texts(TA::typeCalendarID);
     const auto date = [](qint64 v) {
         return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
     };

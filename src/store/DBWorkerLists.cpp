@@ -55,7 +55,7 @@ struct TaskColumns {
     using R = EntityTask::Rel;
     ColumnScan scan;
     const qint64 *status, *type, *someday, *start, *due, *expiration, *position, *priority;
-    const QString *title, *calendar;
+    TextColumn::Values title, calendar;
     Record *const *category;
     Record *const *project;
     Record *const *delegate;
@@ -214,7 +214,9 @@ private:
     {
         const quint32 n = c.scan.size();
         m_load = c.store.loadId();
-        m_held.assign(c.title, c.title + n);
+        m_held.resize(n);
+        for (quint32 i = 0; i < n; ++i)
+            m_held[i] = c.title[i];
         std::vector<TitleHead> heads(n);
         for (quint32 i = 0; i < n; ++i)
             heads[i] = TitleHead::of(m_held[i]);

@@ -27,9 +27,9 @@
 
 namespace
 {
-void add(Schema &s, const char *name, RecordFactory f, int expected)
+template <class T> void add(Schema &s, const char *name, int expected)
 {
-    if (s.addEntity(QString::fromLatin1(name), std::move(f)) != expected)
+    if (s.addEntity<T>(QString::fromLatin1(name)) != expected)
         throw std::logic_error("record kinds out of order");
 }
 
@@ -51,8 +51,7 @@ std::shared_ptr<const Schema> build()
 {
     auto schema = std::make_shared<Schema>(StoreSchema::Version);
     Schema &s = *schema;
-    add(
-        s, "EntityTask", [] { return std::unique_ptr<Record>(new EntityTask); }, StoreEntity::Task);
+    add<EntityTask>(s, "EntityTask", StoreEntity::Task);
     attr(s, StoreEntity::Task, "title", AttributeType::Text, EntityTask::Attr::title, true);
     attr(s, StoreEntity::Task, "details", AttributeType::Text, EntityTask::Attr::details);
     attr(s, StoreEntity::Task, "type", AttributeType::Integer, EntityTask::Attr::type);
@@ -89,8 +88,7 @@ std::shared_ptr<const Schema> build()
          EntityTask::Attr::allowsContentModifications);
     attr(s, StoreEntity::Task, "wasCreatedOffCalendar", AttributeType::Boolean,
          EntityTask::Attr::wasCreatedOffCalendar);
-    add(
-        s, "EntityProject", [] { return std::unique_ptr<Record>(new EntityProject); }, StoreEntity::Project);
+    add<EntityProject>(s, "EntityProject", StoreEntity::Project);
     attr(s, StoreEntity::Project, "title", AttributeType::Text, EntityProject::Attr::title);
     attr(s, StoreEntity::Project, "details", AttributeType::Text, EntityProject::Attr::details);
     attr(s, StoreEntity::Project, "status", AttributeType::Integer, EntityProject::Attr::status);
@@ -101,9 +99,7 @@ std::shared_ptr<const Schema> build()
     attr(s, StoreEntity::Project, "startDate", AttributeType::Date, EntityProject::Attr::startDate);
     attr(s, StoreEntity::Project, "dueDate", AttributeType::Date, EntityProject::Attr::dueDate);
     attr(s, StoreEntity::Project, "expirationDate", AttributeType::Date, EntityProject::Attr::expirationDate);
-    add(
-        s, "EntityCategory", [] { return std::unique_ptr<Record>(new EntityCategory); },
-        StoreEntity::Category);
+    add<EntityCategory>(s, "EntityCategory", StoreEntity::Category);
     attr(s, StoreEntity::Category, "title", AttributeType::Text, EntityCategory::Attr::title, true);
     attr(s, StoreEntity::Category, "index", AttributeType::Integer, EntityCategory::Attr::index);
     attr(s, StoreEntity::Category, "defaultCategory", AttributeType::Boolean,
@@ -113,32 +109,24 @@ std::shared_ptr<const Schema> build()
     attr(s, StoreEntity::Category, "colorB", AttributeType::Decimal, EntityCategory::Attr::colorB);
     attr(s, StoreEntity::Category, "colorA", AttributeType::Decimal, EntityCategory::Attr::colorA);
     attr(s, StoreEntity::Category, "creationDate", AttributeType::Date, EntityCategory::Attr::creationDate);
-    add(
-        s, "EntityTags", [] { return std::unique_ptr<Record>(new EntityTags); }, StoreEntity::Tags);
+    add<EntityTags>(s, "EntityTags", StoreEntity::Tags);
     attr(s, StoreEntity::Tags, "title", AttributeType::Text, EntityTags::Attr::title);
-    add(
-        s, "EntityLocation", [] { return std::unique_ptr<Record>(new EntityLocation); },
-        StoreEntity::Location);
+    add<EntityLocation>(s, "EntityLocation", StoreEntity::Location);
     attr(s, StoreEntity::Location, "title", AttributeType::Text, EntityLocation::Attr::title, true);
     attr(s, StoreEntity::Location, "latitude", AttributeType::Decimal, EntityLocation::Attr::latitude);
     attr(s, StoreEntity::Location, "longitude", AttributeType::Decimal, EntityLocation::Attr::longitude);
-    add(
-        s, "EntityContacts", [] { return std::unique_ptr<Record>(new EntityContacts); },
-        StoreEntity::Contacts);
+    add<EntityContacts>(s, "EntityContacts", StoreEntity::Contacts);
     attr(s, StoreEntity::Contacts, "firstName", AttributeType::Text, EntityContacts::Attr::firstName);
     attr(s, StoreEntity::Contacts, "lastName", AttributeType::Text, EntityContacts::Attr::lastName);
     attr(s, StoreEntity::Contacts, "birthday", AttributeType::Date, EntityContacts::Attr::birthday);
     attr(s, StoreEntity::Contacts, "photoName", AttributeType::Text, EntityContacts::Attr::photoName, true);
     attr(s, StoreEntity::Contacts, "keyPhoto", AttributeType::Integer, EntityContacts::Attr::keyPhoto);
-    add(
-        s, "EntityCompany", [] { return std::unique_ptr<Record>(new EntityCompany); }, StoreEntity::Company);
+    add<EntityCompany>(s, "EntityCompany", StoreEntity::Company);
     attr(s, StoreEntity::Company, "title", AttributeType::Text, EntityCompany::Attr::title, true);
     attr(s, StoreEntity::Company, "details", AttributeType::Text, EntityCompany::Attr::details);
     attr(s, StoreEntity::Company, "photoName", AttributeType::Text, EntityCompany::Attr::photoName, true);
     attr(s, StoreEntity::Company, "keyPhoto", AttributeType::Integer, EntityCompany::Attr::keyPhoto);
-    add(
-        s, "EntityContactCategory", [] { return std::unique_ptr<Record>(new EntityContactCategory); },
-        StoreEntity::ContactCategory);
+    add<EntityContactCategory>(s, "EntityContactCategory", StoreEntity::ContactCategory);
     attr(s, StoreEntity::ContactCategory, "title", AttributeType::Text, EntityContactCategory::Attr::title);
     attr(s, StoreEntity::ContactCategory, "colorR", AttributeType::Decimal,
          EntityContactCategory::Attr::colorR);
@@ -150,9 +138,7 @@ std::shared_ptr<const Schema> build()
          EntityContactCategory::Attr::colorA);
     attr(s, StoreEntity::ContactCategory, "creationDate", AttributeType::Date,
          EntityContactCategory::Attr::creationDate);
-    add(
-        s, "EntityContactGroup", [] { return std::unique_ptr<Record>(new EntityContactGroup); },
-        StoreEntity::ContactGroup);
+    add<EntityContactGroup>(s, "EntityContactGroup", StoreEntity::ContactGroup);
     attr(s, StoreEntity::ContactGroup, "title", AttributeType::Text, EntityContactGroup::Attr::title);
     attr(s, StoreEntity::ContactGroup, "useGeneralFilter", AttributeType::Boolean,
          EntityContactGroup::Attr::useGeneralFilter);
@@ -162,55 +148,41 @@ std::shared_ptr<const Schema> build()
          EntityContactGroup::Attr::allCompanies);
     attr(s, StoreEntity::ContactGroup, "allCategories", AttributeType::Boolean,
          EntityContactGroup::Attr::allCategories);
-    add(
-        s, "EntityPhone", [] { return std::unique_ptr<Record>(new EntityPhone); }, StoreEntity::Phone);
+    add<EntityPhone>(s, "EntityPhone", StoreEntity::Phone);
     attr(s, StoreEntity::Phone, "number", AttributeType::Text, EntityPhone::Attr::number);
-    add(
-        s, "EntityEmail", [] { return std::unique_ptr<Record>(new EntityEmail); }, StoreEntity::Email);
+    add<EntityEmail>(s, "EntityEmail", StoreEntity::Email);
     attr(s, StoreEntity::Email, "mail", AttributeType::Text, EntityEmail::Attr::mail);
-    add(
-        s, "EntityURL", [] { return std::unique_ptr<Record>(new EntityURL); }, StoreEntity::URL);
+    add<EntityURL>(s, "EntityURL", StoreEntity::URL);
     attr(s, StoreEntity::URL, "url", AttributeType::Text, EntityURL::Attr::url);
-    add(
-        s, "EntityAddress", [] { return std::unique_ptr<Record>(new EntityAddress); }, StoreEntity::Address);
+    add<EntityAddress>(s, "EntityAddress", StoreEntity::Address);
     attr(s, StoreEntity::Address, "street1", AttributeType::Text, EntityAddress::Attr::street1);
     attr(s, StoreEntity::Address, "street2", AttributeType::Text, EntityAddress::Attr::street2);
     attr(s, StoreEntity::Address, "city", AttributeType::Text, EntityAddress::Attr::city);
     attr(s, StoreEntity::Address, "state", AttributeType::Text, EntityAddress::Attr::state);
     attr(s, StoreEntity::Address, "zip", AttributeType::Text, EntityAddress::Attr::zip);
     attr(s, StoreEntity::Address, "country", AttributeType::Text, EntityAddress::Attr::country);
-    add(
-        s, "EntityPhoneType", [] { return std::unique_ptr<Record>(new EntityPhoneType); },
-        StoreEntity::PhoneType);
+    add<EntityPhoneType>(s, "EntityPhoneType", StoreEntity::PhoneType);
     attr(s, StoreEntity::PhoneType, "title", AttributeType::Text, EntityPhoneType::Attr::title, true);
     attr(s, StoreEntity::PhoneType, "index", AttributeType::Integer, EntityPhoneType::Attr::index);
     attr(s, StoreEntity::PhoneType, "creationDate", AttributeType::Date, EntityPhoneType::Attr::creationDate);
-    add(
-        s, "EntityEmailType", [] { return std::unique_ptr<Record>(new EntityEmailType); },
-        StoreEntity::EmailType);
+    add<EntityEmailType>(s, "EntityEmailType", StoreEntity::EmailType);
     attr(s, StoreEntity::EmailType, "title", AttributeType::Text, EntityEmailType::Attr::title, true);
     attr(s, StoreEntity::EmailType, "index", AttributeType::Integer, EntityEmailType::Attr::index);
     attr(s, StoreEntity::EmailType, "creationDate", AttributeType::Date, EntityEmailType::Attr::creationDate);
-    add(
-        s, "EntityAddressType", [] { return std::unique_ptr<Record>(new EntityAddressType); },
-        StoreEntity::AddressType);
+    add<EntityAddressType>(s, "EntityAddressType", StoreEntity::AddressType);
     attr(s, StoreEntity::AddressType, "title", AttributeType::Text, EntityAddressType::Attr::title, true);
     attr(s, StoreEntity::AddressType, "index", AttributeType::Integer, EntityAddressType::Attr::index);
     attr(s, StoreEntity::AddressType, "creationDate", AttributeType::Date,
          EntityAddressType::Attr::creationDate);
-    add(
-        s, "EntityURLType", [] { return std::unique_ptr<Record>(new EntityURLType); }, StoreEntity::URLType);
+    add<EntityURLType>(s, "EntityURLType", StoreEntity::URLType);
     attr(s, StoreEntity::URLType, "title", AttributeType::Text, EntityURLType::Attr::title, true);
     attr(s, StoreEntity::URLType, "index", AttributeType::Integer, EntityURLType::Attr::index);
     attr(s, StoreEntity::URLType, "creationDate", AttributeType::Date, EntityURLType::Attr::creationDate);
-    add(
-        s, "EntityNote", [] { return std::unique_ptr<Record>(new EntityNote); }, StoreEntity::Note);
+    add<EntityNote>(s, "EntityNote", StoreEntity::Note);
     attr(s, StoreEntity::Note, "title", AttributeType::Text, EntityNote::Attr::title);
     attr(s, StoreEntity::Note, "detail", AttributeType::Text, EntityNote::Attr::detail);
     attr(s, StoreEntity::Note, "creationDate", AttributeType::Date, EntityNote::Attr::creationDate);
-    add(
-        s, "EntitySearchIndex", [] { return std::unique_ptr<Record>(new EntitySearchIndex); },
-        StoreEntity::SearchIndex);
+    add<EntitySearchIndex>(s, "EntitySearchIndex", StoreEntity::SearchIndex);
     attr(s, StoreEntity::SearchIndex, "string", AttributeType::Text, EntitySearchIndex::Attr::string);
     attr(s, StoreEntity::SearchIndex, "objectId", AttributeType::Text, EntitySearchIndex::Attr::objectId,
          true);

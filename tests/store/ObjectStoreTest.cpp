@@ -3,6 +3,8 @@
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
+#include "store/EntitySearchIndex.h"
+#include "store/EntityTags.h"
 #include "store/EntityTask.h"
 
 #include <QLockFile>
@@ -451,6 +453,88 @@ TEST_F(OpenErrorTest, AFileWrittenToBeforeItsRecordsProveUnreadableIsPutBack)
         QFile::remove(path);
         openFailures.clear();
         restart();
+    }
+}
+
+// A damaged page of anything the open reads (a table, its indexes) makes
+// the open refuse the file and leave it as it was. The rows of the kinds
+// read on demand are not checked at open: damage there shows up when they
+// are written, as a failed save that keeps the changes and the file.
+TEST_F(OpenErrorTest, DamagedPagesAreRefusedOrSurfaceAsAFailedSave)
+{
+    const struct {
+        const char *object;
+        bool refused;
+    } cases[] = {
+        {"EntityTask", true},
+        {"EntityNote", true},
+        {"EntityTask_tags", true},
+        {"EntityTask_tags_b", true}, // an index the load never reads
+        {"EntitySearchIndex_objectId", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.object);
+        ASSERT_TRUE(store());
+        auto *task = store()->create<EntityTask>();
+        task->setTitle(QStringLiteral("kept"));
+        task->addToMany(EntityTask::Rel::tags, store()->create<EntityTags>());
+        store()->create<EntityNote>();
+        static_cast<EntitySearchIndex *>(store()->insert(EntitySearchIndex::EntityIndex))
+            ->setObjectId(QStringLiteral("o"));
+        ASSERT_TRUE(store()->save().ok());
+        restart();
+
+        const QString path = StoreStacks::userStorePath();
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        // Everything into the file itself: the damage must be where it is read.
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        qint64 page = 0, pageSize = 0;
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                           "WHERE name = ?1",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, c.object, -1, SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            page = sqlite3_column_int64(st, 0);
+            pageSize = sqlite3_column_int64(st, 1);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_GT(page, 1);
+        ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek((page - 1) * pageSize));
+            f.write(QByteArray(1, char(0x7f))); // no kind of b-tree page
+        }
+        const QByteArray before = fileBytes(path);
+
+        if (c.refused) {
+            EXPECT_EQ(store(), nullptr);
+            ASSERT_EQ(openFailures.size(), 1u);
+            EXPECT_EQ(openFailures[0].code, StoreError::Corrupt);
+            EXPECT_TRUE(openFailures[0].message.contains(QStringLiteral("damaged")));
+            EXPECT_EQ(fileBytes(path), before);
+        } else {
+            ASSERT_TRUE(store());
+            EXPECT_TRUE(openFailures.empty());
+            ASSERT_EQ(store()->records(EntityTask::EntityIndex).size(), 1u);
+            EXPECT_EQ(static_cast<EntityTask *>(store()->records(EntityTask::EntityIndex)[0])->title(),
+                      QStringLiteral("kept"));
+            static_cast<EntitySearchIndex *>(store()->insert(EntitySearchIndex::EntityIndex))
+                ->setObjectId(QStringLiteral("p"));
+            EXPECT_TRUE(store()->save().failed());
+            EXPECT_TRUE(store()->hasChanges());
+            restart();
+            EXPECT_EQ(fileBytes(path), before);
+        }
+        restart();
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+        openFailures.clear();
     }
 }
 

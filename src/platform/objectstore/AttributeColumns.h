@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/objectstore/TextColumn.h"
+
 #include <QString>
 #include <limits>
 #include <vector>
@@ -10,14 +12,14 @@ class Record;
 // (a record is a slot across them): a list that reads a few fields of many
 // records touches little memory. Numbers, Booleans and dates (UTC
 // milliseconds) are 64-bit integers, decimals their double's bits; Absent
-// marks a missing value. Texts are QStrings, a null QString when absent.
+// marks a missing value. Texts are TextColumns (a null QString when absent).
 // To-one links are kept the same way, and so is each slot's record (nullptr
 // once it is deleted), so a scan reads no record it does not keep.
 struct AttributeColumns {
     static constexpr qint64 Absent = std::numeric_limits<qint64>::min();
 
     std::vector<std::vector<qint64>> numeric;
-    std::vector<std::vector<QString>> text;
+    std::vector<TextColumn> text;
     std::vector<std::vector<Record *>> toOne; // by the relationship's slot
     std::vector<Record *> records;
     quint32 size = 0;
@@ -33,18 +35,47 @@ struct AttributeColumns {
         for (auto &c : numeric)
             c.push_back(Absent);
         for (auto &c : text)
-            c.emplace_back();
+            c.appendAbsent();
         for (auto &c : toOne)
             c.push_back(nullptr);
         records.push_back(record);
         return size++;
     }
+    // n more slots with every value absent and no record yet, filled in by
+    // the load (one pass per array instead of one step per row).
+    void grow(size_t n)
+    {
+        for (auto &c : numeric)
+            c.resize(c.size() + n, Absent);
+        for (auto &c : text)
+            c.appendAbsent(n);
+        for (auto &c : toOne)
+            c.resize(c.size() + n, nullptr);
+        records.resize(records.size() + n, nullptr);
+        size += quint32(n);
+    }
+    // Drops the slots from n on (grown but not filled).
+    void truncate(quint32 n)
+    {
+        if (n >= size)
+            return;
+        for (auto &c : numeric)
+            c.resize(n);
+        for (auto &c : text)
+            c.truncate(n);
+        for (auto &c : toOne)
+            c.resize(n);
+        records.resize(n);
+        size = n;
+    }
     void reserve(size_t n)
     {
         for (auto &c : numeric)
             c.reserve(n);
-        for (auto &c : text)
+        for (auto &c : text) {
             c.reserve(n);
+            c.reserveTexts(n);
+        }
         for (auto &c : toOne)
             c.reserve(n);
         records.reserve(n);

@@ -8,6 +8,7 @@
 //
 //   const ColumnScan scan(store, EntityTask::EntityIndex);
 //   const qint64 *status = scan.numbers(EntityTask::Attr::status);
+//   const TextColumn::Values titles = scan.texts(EntityTask::Attr::title);
 //   for (quint32 i = 0; i < scan.size(); ++i)
 //       if (scan.record(i) && status[i] == 3) ...
 //
@@ -31,10 +32,11 @@ public:
     {
         return m_columns->numeric[size_t(m_entity->attributes[size_t(attr)].column)].data();
     }
-    // A Text attribute's values (a null QString when absent).
-    const QString *texts(int attr) const
+    // A Text attribute's values, read as texts(attr)[slot] (a null QString
+    // when absent).
+    TextColumn::Values texts(int attr) const
     {
-        return m_columns->text[size_t(m_entity->attributes[size_t(attr)].column)].data();
+        return m_columns->text[size_t(m_entity->attributes[size_t(attr)].column)].values();
     }
     // A to-one relationship's targets.
     Record *const *links(int rel) const

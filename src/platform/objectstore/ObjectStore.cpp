@@ -117,10 +117,10 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns
         case AttributeType::Text: {
             const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
             const int n = sqlite3_column_bytes(st, col);
-            QString &slot = cols.text[size_t(attr.column)][slotIndex];
-            slot = QString::fromUtf8(p, n);
-            if (slot.isNull()) // an empty text stays present
-                slot = QString(QLatin1String(""));
+            QString value = QString::fromUtf8(p, n);
+            if (value.isNull()) // an empty text stays present
+                value = QString(QLatin1String(""));
+            cols.text[size_t(attr.column)].set(slotIndex, std::move(value));
             break;
         }
         case AttributeType::Decimal: {
@@ -141,7 +141,7 @@ void moveSlot(AttributeColumns &from, quint32 fromSlot, AttributeColumns &to, qu
     for (size_t c = 0; c < from.numeric.size(); ++c)
         to.numeric[c][toSlot] = from.numeric[c][fromSlot];
     for (size_t c = 0; c < from.text.size(); ++c)
-        to.text[c][toSlot] = std::move(from.text[c][fromSlot]);
+        to.text[c].set(toSlot, from.text[c].take(fromSlot));
     for (size_t c = 0; c < from.toOne.size(); ++c)
         to.toOne[c][toSlot] = from.toOne[c][fromSlot];
 }
@@ -254,6 +254,7 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_textIndex[size_t(e)].resize(m_schema->entity(e).attributes.size());
     makeColumns();
+    makeArenas();
 
     // The undo log replays through the graph's insides: these operations
     // change it without being recorded again (the log is replaying).
@@ -289,7 +290,7 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
             if (!d.indexed || d.type != AttributeType::Text)
                 continue;
             if (const QString *shared = indexUpdate(r, a, Record::Value(), r->rawValue(a)))
-                r->m_columns->text[size_t(d.column)][r->m_slot] = *shared;
+                r->m_columns->text[size_t(d.column)].set(r->m_slot, *shared);
         }
         if (!m_maxima.empty())
             maximaCount(r); // back among the records a kept maximum counts
@@ -317,6 +318,13 @@ void ObjectStore::makeColumns()
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_columns.push_back(std::make_unique<AttributeColumns>(
             m_schema->entity(e).numericCount, m_schema->entity(e).textCount, m_schema->entity(e).toOneCount));
+}
+
+void ObjectStore::makeArenas()
+{
+    m_arenas.clear();
+    for (int e = 0; e < m_schema->entityCount(); ++e)
+        m_arenas.push_back(std::make_unique<RecordArena>(m_schema->entity(e)));
 }
 
 ObjectStore::~ObjectStore()
@@ -472,16 +480,9 @@ StoreError ObjectStore::openFile()
     }
     if (!fresh) {
         // A damaged page would otherwise show up half-way through a save.
-        if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK ||
-            sqlite3_step(st) != SQLITE_ROW) {
-            const QString why = sqliteError();
-            sqlite3_finalize(st);
+        const QString why = checkTables();
+        if (!why.isEmpty())
             return corrupt(why);
-        }
-        const QString answer = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        if (answer != QLatin1String("ok"))
-            return corrupt(answer);
     }
 
     // A file not yet in write-ahead mode, or one to upgrade, is written to
@@ -530,6 +531,58 @@ StoreError ObjectStore::openFile()
     if (!dataSteps)
         return err;
     return runDataSteps(fileVersion);
+}
+
+QString ObjectStore::checkTable(const QByteArray &table)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = "PRAGMA quick_check(" + table + ")";
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK ||
+        sqlite3_step(st) != SQLITE_ROW) {
+        const QString why = sqliteError();
+        sqlite3_finalize(st);
+        return why.isEmpty() ? QStringLiteral("unreadable") : why;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    const QString answer = text ? QString::fromUtf8(text) : QStringLiteral("unreadable");
+    sqlite3_finalize(st);
+    return answer == QLatin1String("ok") ? QString() : answer;
+}
+
+QString ObjectStore::checkTables()
+{
+    // Every table the open reads, with its indexes, and the schema with the
+    // list of free pages; the tables of the kinds read on demand (most of a
+    // large file: the search rows and their index) are left to SQLite's own
+    // checks when their rows are read, or to load() when they must be read
+    // at open after all.
+    QSet<QString> later;
+    for (int e = 0; e < m_schema->entityCount(); ++e)
+        if (readsOnDemand(e))
+            later.insert(m_schema->entity(e).name);
+    sqlite3_stmt *st = nullptr;
+    QList<QByteArray> tables{QByteArrayLiteral("sqlite_schema")};
+    if (sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr) !=
+        SQLITE_OK) {
+        const QString why = sqliteError();
+        sqlite3_finalize(st);
+        return why;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        const QString table = QString::fromUtf8(name ? name : "");
+        if (!later.contains(table))
+            tables << quoted(table);
+    }
+    const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
+    sqlite3_finalize(st);
+    if (!why.isEmpty())
+        return why;
+    for (const QByteArray &t : std::as_const(tables))
+        if (const QString answer = checkTable(t); !answer.isEmpty())
+            return answer;
+    return {};
 }
 
 StoreError ObjectStore::runDataSteps(int fileVersion)
@@ -705,6 +758,13 @@ StoreError ObjectStore::load()
                 m_onDemand[size_t(e)].pending = true;
                 continue;
             }
+            // Read at open after all: checked as the other tables were.
+            if (const QString why = checkTable(quoted(ent.name)); !why.isEmpty())
+                return StoreError{
+                    StoreError::Corrupt,
+                    QStringLiteral("The store “%1” is damaged or is not a Quillmate store (%2). "
+                                   "It was left unchanged.")
+                        .arg(shown, why)};
         }
         std::vector<int> linkRels;
         for (int r = 0; r < int(ent.relationships.size()); ++r) {
@@ -713,6 +773,7 @@ StoreError ObjectStore::load()
                 linkRels.push_back(r);
         }
         const QByteArray sql = selectRows(ent) + " ORDER BY pk";
+        size_t counted = 0;
         {
             // Room for every row at once and some more: no re-growth of the
             // arrays while loading, and none on the first inserts after it
@@ -720,12 +781,16 @@ StoreError ObjectStore::load()
             const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
             if (sqlite3_prepare_v2(m_db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
                 sqlite3_step(st) == SQLITE_ROW) {
-                const auto rows = size_t(sqlite3_column_int64(st, 0));
+                const auto rows = size_t(std::max<qint64>(0, sqlite3_column_int64(st, 0)));
+                counted = rows;
                 const size_t room = withHeadroom(rows);
                 m_columns[size_t(e)]->reserve(room);
                 m_live[size_t(e)].reserve(room);
                 m_byPk[size_t(e)].reserve(qsizetype(room));
-                m_owned.reserve(m_owned.size() + room);
+                m_arenas[size_t(e)]->reserve(room);
+                // At most one link per row and relationship (pages not
+                // written to cost nothing).
+                links.reserve(links.size() + rows * linkRels.size());
                 for (size_t a = 0; a < ent.attributes.size(); ++a)
                     if (ent.attributes[a].indexed)
                         m_textIndex[size_t(e)][a].reserve(qsizetype(room));
@@ -736,9 +801,13 @@ StoreError ObjectStore::load()
             return fail(sqliteError());
         const int nAttr = int(ent.attributes.size());
         AttributeColumns &cols = *m_columns[size_t(e)];
+        // The slots of the rows counted, filled in row by row; more rows
+        // than counted get slots of their own, fewer give theirs back.
+        quint32 nextSlot = cols.size;
+        cols.grow(counted);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            std::unique_ptr<Record> rec = ent.factory ? ent.factory() : nullptr;
+            Record *rec = m_arenas[size_t(e)]->make();
             if (!rec)
                 continue;
             // A damaged table can lose its primary key: a missing or repeated
@@ -748,24 +817,26 @@ StoreError ObjectStore::load()
                 sqlite3_finalize(st);
                 return fail(QStringLiteral("a missing or repeated key in %1").arg(ent.name));
             }
-            const quint32 slotIndex = cols.append(rec.get());
+            const quint32 slotIndex = nextSlot < cols.size ? nextSlot : cols.append(nullptr);
+            ++nextSlot;
+            cols.records[slotIndex] = rec;
             rec->init(this, &ent, pk, &cols, slotIndex);
             rec->m_flags = Record::Persisted;
             maxPk = std::max(maxPk, pk);
             readValues(ent, st, cols, slotIndex);
-            indexTexts(rec.get());
+            indexTexts(rec);
             for (size_t i = 0; i < linkRels.size(); ++i) {
                 const int col = 1 + nAttr + int(i);
                 if (sqlite3_column_type(st, col) != SQLITE_NULL)
-                    links.push_back({rec.get(), linkRels[i], sqlite3_column_int64(st, col)});
+                    links.push_back({rec, linkRels[i], sqlite3_column_int64(st, col)});
             }
-            m_live[size_t(e)].push_back(rec.get());
-            m_byPk[size_t(e)].insert(pk, rec.get());
-            m_owned.push_back(std::move(rec));
+            m_live[size_t(e)].push_back(rec);
+            m_byPk[size_t(e)].insert(pk, rec);
         }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             return fail(sqliteError());
+        cols.truncate(nextSlot);
         if (ApartValueTables::anyIn(ent)) {
             QString why;
             const auto top = ApartValueTables::read(m_db, ent, m_live[size_t(e)], cols, &why);
@@ -830,7 +901,8 @@ StoreError ObjectStore::load()
 bool ObjectStore::readsOnDemand(int entity) const
 {
     const auto &ent = m_schema->entity(entity);
-    return ent.loadedOnDemand && ent.relationships.empty() && ent.factory && !ApartValueTables::anyIn(ent);
+    return ent.loadedOnDemand && ent.relationships.empty() && (ent.factory || ent.place) &&
+           !ApartValueTables::anyIn(ent);
 }
 
 std::optional<qint64> ObjectStore::rowIdKeysTop(const EntityDescription &ent)
@@ -905,7 +977,8 @@ void ObjectStore::indexTexts(Record *r)
         const auto &attr = ent.attributes[a];
         if (!attr.indexed)
             continue;
-        QString &slot = r->m_columns->text[size_t(attr.column)][r->m_slot];
+        TextColumn &column = r->m_columns->text[size_t(attr.column)];
+        const QString &slot = column[r->m_slot];
         if (slot.isNull())
             continue;
         // Equal values share one text: less memory, and a scan can tell
@@ -915,7 +988,7 @@ void ObjectStore::indexTexts(Record *r)
         if (it == index.end())
             it = index.insert(slot, {});
         else
-            slot = it.key();
+            column.set(r->m_slot, it.key());
         it.value().push_back(r);
     }
 }
@@ -937,18 +1010,17 @@ bool ObjectStore::readRows(int e, const QByteArray &where, const std::function<i
         const qint64 pk = sqlite3_column_int64(st, 0);
         if (od.known.count(pk))
             continue; // read before (and perhaps changed or deleted since)
-        std::unique_ptr<Record> rec = ent.factory();
+        Record *rec = m_arenas[size_t(e)]->make();
         if (!rec)
             continue;
-        rec->init(this, &ent, pk, &cols, cols.append(rec.get()));
+        rec->init(this, &ent, pk, &cols, cols.append(rec));
         rec->m_flags = Record::Persisted;
         readValues(ent, st, cols, rec->m_slot);
-        indexTexts(rec.get());
-        m_live[size_t(e)].push_back(rec.get());
-        m_byPk[size_t(e)].insert(pk, rec.get());
+        indexTexts(rec);
+        m_live[size_t(e)].push_back(rec);
+        m_byPk[size_t(e)].insert(pk, rec);
         od.known.insert(pk);
-        od.made.push_back(rec.get());
-        m_owned.push_back(std::move(rec));
+        od.made.push_back(rec);
     }
     const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
     sqlite3_reset(st);
@@ -976,29 +1048,47 @@ bool ObjectStore::readRemainingRows(int e)
 
     // First every row without a record, into arrays of their own: a failed
     // read leaves the graph as it was.
-    AttributeColumns fresh(ent.numericCount, ent.textCount, ent.toOneCount);
-    fresh.reserve(size_t(std::max<qint64>(0, rows)));
-    std::vector<std::unique_ptr<Record>> read;
+    auto fresh = std::make_unique<AttributeColumns>(ent.numericCount, ent.textCount, ent.toOneCount);
+    fresh->reserve(size_t(std::max<qint64>(0, rows)));
+    std::vector<Record *> read;
     read.reserve(size_t(std::max<qint64>(0, rows)));
+    RecordArena &arena = *m_arenas[size_t(e)];
+    arena.reserve(withHeadroom(size_t(std::max<qint64>(0, rows))));
     const QByteArray sql = selectRows(ent) + " ORDER BY pk";
     int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr);
+    bool damaged = false;
     if (rc == SQLITE_OK) {
+        qint64 previous = 0;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const qint64 pk = sqlite3_column_int64(st, 0);
+            // Keys come in rising order; one that does not (a damaged
+            // table: it was not checked at open) would make two records one.
+            if (pk <= previous) {
+                damaged = true;
+                break;
+            }
+            previous = pk;
             if (od.known.count(pk))
                 continue;
-            std::unique_ptr<Record> rec = ent.factory();
+            Record *rec = arena.make();
             if (!rec)
                 continue;
-            rec->init(this, &ent, pk, &fresh, fresh.append(rec.get()));
+            rec->init(this, &ent, pk, fresh.get(), fresh->append(rec));
             rec->m_flags = Record::Persisted;
-            readValues(ent, st, fresh, rec->m_slot);
-            read.push_back(std::move(rec));
+            readValues(ent, st, *fresh, rec->m_slot);
+            read.push_back(rec);
         }
     }
-    const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
+    const QString why = damaged             ? QStringLiteral("keys out of order")
+                        : rc == SQLITE_DONE ? QString()
+                                            : sqliteError();
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
+    if (damaged || rc != SQLITE_DONE) {
+        // The records read stay in the arena, never seen by anyone: deleted,
+        // their values kept with the retired ones.
+        for (Record *r : read)
+            r->m_flags = Record::Deleted;
+        m_retiredColumns.push_back(std::move(fresh));
         qWarning("The store could not read the rows of %s: %s", qPrintable(ent.name), qPrintable(why));
         return false;
     }
@@ -1021,16 +1111,13 @@ bool ObjectStore::readRemainingRows(int e)
     for (size_t a = 0; a < ent.attributes.size(); ++a)
         if (ent.attributes[a].indexed)
             m_textIndex[size_t(e)][a].reserve(qsizetype(withHeadroom(total)));
-    m_owned.reserve(m_owned.size() + withHeadroom(read.size()));
     size_t j = 0;
-    for (auto &rec : read) {
-        for (; j < made.size() && made[j]->m_pk < rec->m_pk; ++j)
+    for (Record *r : read) {
+        for (; j < made.size() && made[j]->m_pk < r->m_pk; ++j)
             place(made[j]);
-        Record *r = rec.get();
         place(r);
         indexTexts(r);
         byPk.insert(r->m_pk, r);
-        m_owned.push_back(std::move(rec));
     }
     for (; j < made.size(); ++j)
         place(made[j]);
@@ -1065,12 +1152,14 @@ void ObjectStore::retireGraph()
     for (auto &c : m_columns)
         m_retiredColumns.push_back(std::move(c));
     makeColumns();
-    for (auto &r : m_owned) {
-        r->m_flags = Record::Deleted;
-        r->m_changed = 0;
-        m_retired.push_back(std::move(r));
+    for (auto &arena : m_arenas) {
+        for (Record *r : arena->records()) {
+            r->m_flags = Record::Deleted;
+            r->m_changed = 0;
+        }
+        m_retiredArenas.push_back(std::move(arena));
     }
-    m_owned.clear();
+    makeArenas();
     for (auto &v : m_live)
         v.clear();
     std::fill(m_liveDeleted.begin(), m_liveDeleted.end(), 0);
@@ -1129,12 +1218,12 @@ Record *ObjectStore::insert(int entity)
     if (!m_db || entity < 0 || entity >= m_schema->entityCount())
         return nullptr;
     const auto &ent = m_schema->entity(entity);
-    std::unique_ptr<Record> rec = ent.factory();
+    Record *r = m_arenas[size_t(entity)]->make();
+    if (!r)
+        return nullptr;
     AttributeColumns &cols = *m_columns[size_t(entity)];
-    rec->init(this, &ent, m_nextPk++, &cols, cols.append(rec.get()));
-    rec->m_flags = Record::Inserted;
-    Record *r = rec.get();
-    m_owned.push_back(std::move(rec));
+    r->init(this, &ent, m_nextPk++, &cols, cols.append(r));
+    r->m_flags = Record::Inserted;
     m_live[size_t(entity)].push_back(r);
     m_byPk[size_t(entity)].insert(r->m_pk, r);
     if (OnDemand &od = m_onDemand[size_t(entity)]; od.pending) {

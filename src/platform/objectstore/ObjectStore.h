@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/DidSaveInfo.h"
 #include "platform/objectstore/Record.h"
+#include "platform/objectstore/RecordArena.h"
 #include "platform/objectstore/RecordSet.h"
 #include "platform/objectstore/Schema.h"
 #include "platform/objectstore/StoreError.h"
@@ -164,6 +165,9 @@ private:
     struct IndexKey;
 
     StoreError openFile();
+    // SQLite's quick check of the tables read at open ("" when sound).
+    QString checkTables();
+    QString checkTable(const QByteArray &quotedTable);
     StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
     StoreError load();
     StoreError runDataSteps(int fileVersion);
@@ -185,6 +189,7 @@ private:
     void indexTexts(Record *r);
     void retireGraph();
     void makeColumns();
+    void makeArenas();
     void noteChanged(Record *r, int property);
     // Returns the index's copy of the new value (nullptr for none).
     const QString *indexUpdate(Record *r, int attr, const Record::Value &oldValue,
@@ -216,9 +221,10 @@ private:
     qint64 m_nextPk = 1;
     qint64 m_savedNextPk = 1;
 
-    std::vector<std::unique_ptr<Record>> m_owned;             // every record ever made, deleted ones too
-    std::vector<std::unique_ptr<Record>> m_retired;           // records of earlier loads (marked deleted)
-    std::vector<std::unique_ptr<AttributeColumns>> m_columns; // per entity
+    // Per entity: every record made since the last load, deleted ones too.
+    std::vector<std::unique_ptr<RecordArena>> m_arenas;
+    std::vector<std::unique_ptr<RecordArena>> m_retiredArenas; // records of earlier loads (marked deleted)
+    std::vector<std::unique_ptr<AttributeColumns>> m_columns;  // per entity
     std::vector<std::unique_ptr<AttributeColumns>> m_retiredColumns; // values of retired records
     // per entity; deleted records leave lazily (compacted on the next read)
     mutable std::vector<std::vector<Record *>> m_live;

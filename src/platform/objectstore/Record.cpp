@@ -15,7 +15,6 @@ void Record::init(ObjectStore *store, const EntityDescription *entity, qint64 pk
     m_pk = pk;
     m_columns = columns;
     m_slot = slot;
-    m_toMany.resize(size_t(entity->toManyCount));
 }
 
 QString Record::identifier() const
@@ -98,20 +97,21 @@ void Record::assign(int attr, Value v)
     // change and counts it again after it.
     const bool watched = m_store->maximaWatch(this, attr);
     if (d.type == AttributeType::Text) {
-        QString &slot = m_columns->text[size_t(d.column)][m_slot];
+        TextColumn &column = m_columns->text[size_t(d.column)];
+        const QString &current = column[m_slot];
         const QString *n = std::get_if<QString>(&v);
         const QString next = n ? *n : QString();
         // A present empty text differs from an absent one.
-        if (slot.isNull() == next.isNull() && slot == next)
+        if (current.isNull() == next.isNull() && current == next)
             return;
-        Value old = slot.isNull() ? Value() : Value(slot);
+        Value old = current.isNull() ? Value() : Value(current);
         if (watched)
             m_store->maximaForget(this);
-        slot = next;
+        column.set(m_slot, next);
         if (d.indexed) {
             // The slot shares the text of its equals (see ObjectStore::load).
             if (const QString *shared = m_store->indexUpdate(this, attr, old, v))
-                slot = *shared;
+                column.set(m_slot, *shared);
         }
     } else {
         qint64 bits = AttributeColumns::Absent;

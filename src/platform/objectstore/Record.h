@@ -50,7 +50,7 @@ public:
     {
         const auto &d = m_entity->attributes[size_t(attr)];
         if (d.type == AttributeType::Text)
-            return m_columns->text[size_t(d.column)][m_slot].isNull();
+            return m_columns->text[size_t(d.column)].isNull(m_slot);
         return m_columns->numeric[size_t(d.column)][m_slot] == AttributeColumns::Absent;
     }
     QString text(int attr) const { return textRef(attr); }
@@ -122,6 +122,7 @@ protected:
 
 private:
     friend class ObjectStore;
+    friend class RecordArena;
     enum Flag : quint8 { Inserted = 1, Updated = 2, Deleted = 4, DeletePending = 8, Persisted = 16 };
 
     void init(ObjectStore *store, const EntityDescription *entity, qint64 pk, AttributeColumns *columns,
@@ -142,5 +143,7 @@ private:
     quint8 m_flags = 0;
     AttributeColumns *m_columns = nullptr;
     quint32 m_slot = 0;
-    std::vector<std::vector<Record *>> m_toMany;
+    // The kind's to-many sets, one per to-many relationship (in the record's
+    // RecordArena slot).
+    std::vector<Record *> *m_toMany = nullptr;
 };

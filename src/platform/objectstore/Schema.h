@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 class ObjectStore;
@@ -40,6 +42,8 @@ struct RelationshipDescription {
 };
 
 using RecordFactory = std::function<std::unique_ptr<Record>()>;
+// Makes a record of a kind in the memory given (RecordArena).
+using RecordPlacer = Record *(*)(void *memory);
 
 // One record kind. Properties are numbered attributes first, then
 // relationships; change tracking uses these numbers as bit positions.
@@ -49,6 +53,10 @@ struct EntityDescription {
     std::vector<AttributeDescription> attributes;
     std::vector<RelationshipDescription> relationships;
     RecordFactory factory;
+    // Set by Schema::addEntity<T>: the kind's records are made in place in
+    // its RecordArena, recordSize bytes each.
+    RecordPlacer place = nullptr;
+    size_t recordSize = 0;
     int toOneCount = 0;
     int toManyCount = 0;
     // Its rows are read when first asked for, not at open (see
@@ -77,6 +85,15 @@ public:
     int version() const { return m_version; }
 
     int addEntity(const QString &name, RecordFactory factory);
+    // A kind whose records are T: made in place, many to a block.
+    template <class T> int addEntity(const QString &name)
+    {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        const int e = addEntity(name, [] { return std::unique_ptr<Record>(new T); });
+        m_entities[size_t(e)].place = [](void *memory) -> Record * { return new (memory) T; };
+        m_entities[size_t(e)].recordSize = sizeof(T);
+        return e;
+    }
     int addAttribute(int entity, const QString &name, AttributeType type, bool indexed = false);
     // Declares one relationship by both of its ends; returns the index of the
     // first end in `entity` (the second end's index is in `target`).

@@ -1,0 +1,102 @@
+#include "platform/objectstore/RecordArena.h"
+
+#include "platform/objectstore/Record.h"
+#include "platform/objectstore/Schema.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
+namespace
+{
+using Set = std::vector<Record *>;
+
+constexpr size_t kAlign = alignof(std::max_align_t);
+// Blocks of at least this size are laid on the system's large pages where
+// it offers them: a large kind is then mapped with a few faults instead of
+// one per 4 KiB page.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+size_t roundUp(size_t n, size_t to)
+{
+    return (n + to - 1) / to * to;
+}
+} // namespace
+
+RecordArena::RecordArena(const EntityDescription &entity) : m_entity(&entity)
+{
+    m_setsOffset = entity.place ? roundUp(entity.recordSize, alignof(Set)) : 0;
+    m_stride = roundUp(m_setsOffset + size_t(entity.toManyCount) * sizeof(Set), kAlign);
+}
+
+RecordArena::~RecordArena()
+{
+    for (Record *r : m_records) {
+        for (int i = 0; i < m_entity->toManyCount; ++i)
+            r->m_toMany[i].~Set();
+        if (m_entity->place)
+            r->~Record();
+    }
+    m_made.clear();
+    for (const Block &b : m_blocks)
+        std::free(b.memory);
+}
+
+void RecordArena::addBlock(size_t capacity)
+{
+    size_t bytes = roundUp(capacity * m_stride, kAlign);
+    const bool large = bytes >= kLargePage;
+    if (large)
+        bytes = roundUp(bytes, kLargePage);
+    auto *memory = static_cast<std::byte *>(std::aligned_alloc(large ? kLargePage : kAlign, bytes));
+    if (!memory)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (large)
+        ::madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    m_blocks.push_back({memory, bytes / m_stride, 0});
+}
+
+void RecordArena::reserve(size_t n)
+{
+    if (m_stride == 0)
+        return;
+    m_records.reserve(m_records.size() + n);
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < n)
+        addBlock(n);
+}
+
+std::byte *RecordArena::nextSlot()
+{
+    if (m_stride == 0)
+        return nullptr;
+    if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().capacity)
+        addBlock(std::max<size_t>(64, m_records.size() / 8));
+    Block &b = m_blocks.back();
+    return b.memory + m_stride * b.used++;
+}
+
+Record *RecordArena::make()
+{
+    Record *r = nullptr;
+    std::byte *slot = nullptr;
+    if (m_entity->place) {
+        slot = nextSlot();
+        r = m_entity->place(slot);
+    } else {
+        std::unique_ptr<Record> made = m_entity->factory ? m_entity->factory() : nullptr;
+        if (!made)
+            return nullptr;
+        slot = nextSlot();
+        r = made.get();
+        m_made.push_back(std::move(made));
+    }
+    Set *sets = slot ? reinterpret_cast<Set *>(slot + m_setsOffset) : nullptr;
+    for (int i = 0; i < m_entity->toManyCount; ++i)
+        new (sets + i) Set();
+    r->m_toMany = m_entity->toManyCount ? sets : nullptr;
+    m_records.push_back(r);
+    return r;
+}

@@ -1,0 +1,51 @@
+#include "platform/objectstore/TextColumn.h"
+
+#include <algorithm>
+
+quint32 TextColumn::entryFor(quint32 slot)
+{
+    quint32 &id = m_ids[slot];
+    if (id != 0)
+        return id;
+    if (!m_unused.empty()) {
+        id = m_unused.back();
+        m_unused.pop_back();
+    } else {
+        id = quint32(m_texts.size());
+        m_texts.emplace_back();
+    }
+    return id;
+}
+
+void TextColumn::set(quint32 slot, const QString &value)
+{
+    set(slot, QString(value));
+}
+
+void TextColumn::set(quint32 slot, QString &&value)
+{
+    if (value.isNull()) {
+        take(slot);
+        return;
+    }
+    m_texts[entryFor(slot)] = std::move(value);
+}
+
+void TextColumn::truncate(size_t count)
+{
+    for (size_t s = count; s < m_ids.size(); ++s)
+        take(quint32(s));
+    m_ids.resize(std::min(count, m_ids.size()));
+}
+
+QString TextColumn::take(quint32 slot)
+{
+    quint32 &id = m_ids[slot];
+    if (id == 0)
+        return QString();
+    QString value = std::move(m_texts[id]);
+    m_texts[id] = QString();
+    m_unused.push_back(id);
+    id = 0;
+    return value;
+}
