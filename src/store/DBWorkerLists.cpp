@@ -179,6 +179,10 @@ public:
             rebuild(c);
             return m_rank.data();
         }
+        // No title set since the last query (a new version otherwise): the
+        // ranks hold without reading the titles.
+        if (n == m_held.size() && c.title.version() == m_version)
+            return m_rank.data();
         std::vector<quint32> changed;
         for (quint32 i = 0; i < n; ++i) {
             if (i >= m_held.size() || !sameText(m_held[i], c.title[i])) {
@@ -194,9 +198,10 @@ public:
         for (quint32 i : changed) {
             if (!place(i, c.title[i])) {
                 rebuild(c);
-                break;
+                return m_rank.data();
             }
         }
+        m_version = c.title.version();
         return m_rank.data();
     }
 
@@ -214,6 +219,7 @@ private:
     {
         const quint32 n = c.scan.size();
         m_load = c.store.loadId();
+        m_version = c.title.version();
         m_held.resize(n);
         for (quint32 i = 0; i < n; ++i)
             m_held[i] = c.title[i];
@@ -272,6 +278,7 @@ private:
     }
 
     quint64 m_load = 0;
+    quint64 m_version = 0;         // of the title column the ranks were made from
     std::vector<QString> m_held;   // per slot: the title its rank is for
     std::vector<quint64> m_rank;   // per slot; 0: none yet
     std::vector<quint32> m_sorted; // slots by rank, then slot

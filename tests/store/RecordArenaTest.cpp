@@ -10,6 +10,7 @@
 #include "store/EntityTask.h"
 
 #include <optional>
+#include <set>
 #include <sqlite3.h>
 
 TEST(TextColumnTest, AnswersAsOneTextPerSlotThroughEveryChange)
@@ -42,15 +43,36 @@ TEST(TextColumnTest, AnswersAsOneTextPerSlotThroughEveryChange)
             }
         }
     };
+    // The title order trusts an unchanged version to mean unchanged texts:
+    // every change gives a version no column has had.
+    std::set<quint64> seen{column.version(), TextColumn().version()};
+    EXPECT_EQ(seen.size(), 2u) << "two columns share a version";
     for (const auto &step : steps) {
         SCOPED_TRACE(step.value ? step.value : "(absent)");
         const QString value = step.value ? QString::fromLatin1(step.value) : QString();
+        const std::optional<QString> next = step.value ? std::optional<QString>(value) : std::nullopt;
+        const bool changes = next != model[step.slot];
+        const quint64 before = column.version();
         column.set(step.slot, value);
-        model[step.slot] = step.value ? std::optional<QString>(value) : std::nullopt;
+        model[step.slot] = next;
         check();
+        EXPECT_EQ(column.values().version(), column.version());
+        if (changes)
+            EXPECT_TRUE(seen.insert(column.version()).second) << "a change kept an earlier version";
+        else
+            EXPECT_TRUE(column.version() == before || seen.insert(column.version()).second);
     }
+    const quint64 grown = column.version();
+    column.appendAbsent();
+    model.emplace_back();
+    EXPECT_EQ(column.version(), grown) << "absent slots added at the end change no text";
+    column.truncate(model.size() - 1);
+    model.pop_back();
+    EXPECT_TRUE(seen.insert(column.version()).second);
     // A slot's text taken out leaves it absent; taking an absent one gives nothing.
+    const quint64 beforeTake = column.version();
     EXPECT_EQ(column.take(2), QStringLiteral("b2"));
+    EXPECT_NE(column.version(), beforeTake);
     model[2].reset();
     const QString none = column.take(2);
     EXPECT_TRUE(none.isNull());

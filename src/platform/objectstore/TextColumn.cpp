@@ -29,6 +29,7 @@ void TextColumn::set(quint32 slot, QString &&value)
         return;
     }
     m_texts[entryFor(slot)] = std::move(value);
+    m_version = nextVersion();
 }
 
 void TextColumn::truncate(size_t count)
@@ -36,6 +37,7 @@ void TextColumn::truncate(size_t count)
     for (size_t s = count; s < m_ids.size(); ++s)
         take(quint32(s));
     m_ids.resize(std::min(count, m_ids.size()));
+    m_version = nextVersion();
 }
 
 QString TextColumn::take(quint32 slot)
@@ -47,5 +49,6 @@ QString TextColumn::take(quint32 slot)
     m_texts[id] = QString();
     m_unused.push_back(id);
     id = 0;
+    m_version = nextVersion();
     return value;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <vector>
 
 // The values of one text attribute across the records of a kind: per slot a
@@ -18,20 +19,31 @@ public:
     public:
         Values() = default;
         const QString &operator[](quint32 slot) const { return m_texts[m_ids[slot]]; }
+        // The column's version when these values were taken (see version()).
+        quint64 version() const { return m_version; }
 
     private:
         friend class TextColumn;
-        Values(const quint32 *ids, const QString *texts) : m_ids(ids), m_texts(texts) {}
+        Values(const quint32 *ids, const QString *texts, quint64 version)
+            : m_ids(ids), m_texts(texts), m_version(version)
+        {
+        }
         const quint32 *m_ids = nullptr;
         const QString *m_texts = nullptr;
+        quint64 m_version = 0;
     };
 
-    TextColumn() : m_texts(1) {}
+    TextColumn() : m_texts(1), m_version(nextVersion()) {}
 
     // A null QString when absent. Valid until the next change of the column.
     const QString &operator[](quint32 slot) const { return m_texts[m_ids[slot]]; }
     bool isNull(quint32 slot) const { return m_ids[slot] == 0; }
-    Values values() const { return Values(m_ids.data(), m_texts.data()); }
+    Values values() const { return Values(m_ids.data(), m_texts.data(), m_version); }
+    // A number no other column, and no earlier state of this one, has had:
+    // every change of a slot's text gives a new one, so a reader that keeps
+    // something per slot (the title order) sees that nothing changed without
+    // reading the texts. Slots added absent at the end leave it as it is.
+    quint64 version() const { return m_version; }
     size_t size() const { return m_ids.size(); }
 
     // A null value makes the slot's text absent.
@@ -48,9 +60,15 @@ public:
     void reserveTexts(size_t texts) { m_texts.reserve(texts + 1); }
 
 private:
+    static quint64 nextVersion()
+    {
+        static std::atomic<quint64> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
     quint32 entryFor(quint32 slot);
 
     std::vector<quint32> m_ids;
     std::vector<QString> m_texts;  // [0]: the absent text
     std::vector<quint32> m_unused; // entries given back
+    quint64 m_version;
 };
