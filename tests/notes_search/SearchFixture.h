@@ -4,6 +4,7 @@
 
 #include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
+#include "notes_search/SearchQuery.h"
 #include "store/DBWorker.h"
 #include "store/EntityAddress.h"
 #include "store/EntityCategory.h"
@@ -26,6 +27,17 @@
 class SearchFixture : public StoreFixture
 {
 protected:
+    // Each group as its header followed by its records' texts.
+    static QStringList shown(const std::vector<SearchGroup> &groups)
+    {
+        QStringList out;
+        for (const SearchGroup &g : groups) {
+            out << g.header;
+            for (const SearchHit &h : g.hits)
+                out << h.display;
+        }
+        return out;
+    }
     void SetUp() override
     {
         StoreFixture::SetUp();

@@ -2,21 +2,6 @@
 
 #include "notes_search/SearchQuery.h"
 
-namespace
-{
-// Each group as its header followed by its records' texts.
-QStringList shown(const std::vector<SearchGroup> &groups)
-{
-    QStringList out;
-    for (const SearchGroup &g : groups) {
-        out << g.header;
-        for (const SearchHit &h : g.hits)
-            out << h.display;
-    }
-    return out;
-}
-} // namespace
-
 class SearchQueryTest : public SearchFixture
 {
 protected:

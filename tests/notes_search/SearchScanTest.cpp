@@ -13,17 +13,6 @@
 namespace
 {
 
-QStringList shown(const std::vector<SearchGroup> &groups)
-{
-    QStringList out;
-    for (const SearchGroup &g : groups) {
-        out << g.header;
-        for (const SearchHit &h : g.hits)
-            out << h.display;
-    }
-    return out;
-}
-
 // The rows that hold the text, each row folded on its own; their records
 // once, each kind sorted by display text ignoring case (ties by primary key),
 // hidden tasks left out.
