@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "platform/objectstore/StoreUndoLog.h"
 
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
@@ -8,6 +9,8 @@
 #include "store/EntityTask.h"
 
 #include <QLockFile>
+#include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 namespace
@@ -355,6 +358,77 @@ TEST_F(StoreFixture, IndexedLookUpsFollowSetters)
     EXPECT_TRUE(s->find(EntityCategory::EntityIndex, title, QStringLiteral("Home")).empty());
     EXPECT_EQ(s->find(EntityCategory::EntityIndex, title, QStringLiteral("Work")),
               (std::vector<Record *>{a}));
+}
+
+// The tasks' title index is made at its first look-up, not when the store is
+// read: whenever that happens, after whichever changes, every look-up answers
+// what a walk over the records answers.
+TEST_F(StoreFixture, TitleLookUpsDoNotDependOnWhenTheIndexIsMade)
+{
+    const int title = EntityTask::Attr::title;
+    const std::vector<std::optional<QString>> saved{QStringLiteral("a"), QStringLiteral("a"),
+                                                    QStringLiteral("b"), QString(QLatin1String("")),
+                                                    std::nullopt,        QStringLiteral("c")};
+    using Step = std::function<void(ObjectStore *, std::vector<EntityTask *> &)>;
+    const std::vector<std::pair<const char *, Step>> steps{
+        {"rename to an existing title", [](ObjectStore *, auto &t) { t[0]->setTitle(QStringLiteral("b")); }},
+        {"title taken away", [](ObjectStore *, auto &t) { t[1]->setTitle(QString()); }},
+        {"delete", [](ObjectStore *s, auto &t) { s->deleteRecord(t[2]); }},
+        {"delete undone", [](ObjectStore *s, auto &) { ASSERT_TRUE(StoreUndoLog::of(s)->undo()); }},
+        {"new task",
+         [](ObjectStore *s, auto &t) {
+             t.push_back(s->create<EntityTask>());
+             t.back()->setTitle(QStringLiteral("a"));
+         }},
+        {"new title", [](ObjectStore *, auto &t) { t[5]->setTitle(QStringLiteral("d")); }},
+        {"saved", [](ObjectStore *s, auto &) { ASSERT_TRUE(s->save().ok()); }},
+        {"deleted and saved",
+         [](ObjectStore *s, auto &t) {
+             s->deleteRecord(t[3]);
+             ASSERT_TRUE(s->save().ok());
+         }},
+    };
+    const QStringList asked{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d"), QString(QLatin1String(""))};
+    const auto expectAnswersOfAWalk = [&](ObjectStore *s, const char *when) {
+        for (const QString &value : asked) {
+            std::vector<Record *> walked;
+            for (Record *r : s->records(EntityTask::EntityIndex))
+                if (!r->isNull(title) && r->text(title) == value)
+                    walked.push_back(r);
+            EXPECT_EQ(s->find(EntityTask::EntityIndex, title, value), walked)
+                << when << ", title \"" << value.toStdString() << "\"";
+        }
+    };
+    // First look-up before step k (k == steps.size(): after all of them).
+    for (size_t k = 0; k <= steps.size(); ++k) {
+        SCOPED_TRACE(k);
+        SetUp();
+        for (const auto &t : saved) {
+            auto *task = store()->create<EntityTask>();
+            if (t)
+                task->setTitle(*t);
+        }
+        ASSERT_TRUE(store()->save().ok());
+        restart();
+        ObjectStore *s = store();
+        ASSERT_NE(s, nullptr);
+        std::vector<EntityTask *> tasks;
+        for (Record *r : s->records(EntityTask::EntityIndex))
+            tasks.push_back(static_cast<EntityTask *>(r));
+        ASSERT_EQ(tasks.size(), saved.size());
+        StoreUndoLog::of(s)->removeAllActions();
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (i == k)
+                expectAnswersOfAWalk(s, "first look-up");
+            steps[i].second(s, tasks);
+            if (i >= k)
+                expectAnswersOfAWalk(s, steps[i].first);
+        }
+        expectAnswersOfAWalk(s, "at the end");
+        restart();
+        expectAnswersOfAWalk(store(), "after a restart");
+    }
 }
 
 class OpenErrorTest : public StoreFixture

@@ -484,8 +484,16 @@ StoreError ObjectStore::open(const QString &path)
 StoreError ObjectStore::openFile()
 {
     const QString shown = QDir::toNativeSeparators(m_path);
+    // SQLite's count of its own memory takes a global lock on every
+    // allocation, and nothing here reads it: off, before SQLite starts (a
+    // later call is refused and changes nothing).
+    static const bool noMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(noMemoryCount);
+    // The connection is used by one thread only (the checkpointer has its
+    // own): no lock around every call.
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         const QString why = sqliteError();
         return {StoreError::CannotOpen,
                 QStringLiteral("The store “%1” could not be opened: %2").arg(shown, why)};
@@ -822,9 +830,6 @@ StoreError ObjectStore::load()
                 // At most one link per row and relationship (pages not
                 // written to cost nothing).
                 links.reserve(links.size() + rows * linkRels.size());
-                for (size_t a = 0; a < ent.attributes.size(); ++a)
-                    if (ent.attributes[a].indexed)
-                        m_textIndex[size_t(e)][a].reserve(qsizetype(room));
             }
             sqlite3_finalize(st);
         }
@@ -855,7 +860,6 @@ StoreError ObjectStore::load()
             rec->m_flags = Record::Persisted;
             maxPk = std::max(maxPk, pk);
             readValues(ent, st, cols, slotIndex);
-            indexTexts(rec);
             for (size_t i = 0; i < linkRels.size(); ++i) {
                 const int col = 1 + nAttr + int(i);
                 if (sqlite3_column_type(st, col) != SQLITE_NULL)
@@ -913,12 +917,12 @@ StoreError ObjectStore::load()
                 return fail(sqliteError());
         }
     }
-    // Indexes of a few distinct values (categories' titles, calendars) give
-    // back the room reserved for one value per row.
-    for (auto &perEntity : m_textIndex)
-        for (auto &h : perEntity)
-            if (h.size() < h.capacity() / 8)
-                h.squeeze();
+    // A kind read on demand indexes its rows as they are read; the others
+    // are indexed at their first look-up (textIndex()).
+    for (int e = 0; e < s.entityCount(); ++e)
+        if (m_onDemand[size_t(e)].pending)
+            for (auto &index : m_textIndex[size_t(e)])
+                index.built = true;
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
     bumpChangeCount();
@@ -1014,7 +1018,10 @@ void ObjectStore::indexTexts(Record *r)
             continue;
         // Equal values share one text: less memory, and a scan can tell
         // them apart by their data.
-        auto &index = m_textIndex[size_t(ent.index)][a];
+        TextIndex &made = m_textIndex[size_t(ent.index)][a];
+        if (!made.built)
+            continue;
+        auto &index = made.map;
         auto it = index.find(slot);
         if (it == index.end())
             it = index.insert(slot, {});
@@ -1141,7 +1148,7 @@ bool ObjectStore::readRemainingRows(int e)
     byPk.reserve(qsizetype(withHeadroom(total)));
     for (size_t a = 0; a < ent.attributes.size(); ++a)
         if (ent.attributes[a].indexed)
-            m_textIndex[size_t(e)][a].reserve(qsizetype(withHeadroom(total)));
+            m_textIndex[size_t(e)][a].map.reserve(qsizetype(withHeadroom(total)));
     size_t j = 0;
     for (Record *r : read) {
         for (; j < made.size() && made[j]->m_pk < r->m_pk; ++j)
@@ -1197,8 +1204,8 @@ void ObjectStore::retireGraph()
     for (auto &h : m_byPk)
         h.clear();
     for (auto &perEntity : m_textIndex)
-        for (auto &h : perEntity)
-            h.clear();
+        for (auto &index : perEntity)
+            index = TextIndex();
     for (auto &od : m_onDemand)
         od = OnDemand();
     m_inserted.clear();
@@ -1344,7 +1351,7 @@ std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &val
             });
     }
     if (ent.attributes[size_t(attr)].indexed) {
-        const auto &h = m_textIndex[size_t(entity)][size_t(attr)];
+        const auto &h = textIndex(entity, attr).map;
         auto it = h.constFind(value);
         if (it != h.constEnd())
             out.assign(it.value().begin(), it.value().end());
@@ -1355,6 +1362,35 @@ std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &val
     }
     std::sort(out.begin(), out.end(), [](Record *a, Record *b) { return a->m_pk < b->m_pk; });
     return out;
+}
+
+const ObjectStore::TextIndex &ObjectStore::textIndex(int entity, int attr) const
+{
+    TextIndex &index = m_textIndex[size_t(entity)][size_t(attr)];
+    if (index.built)
+        return index;
+    const auto &d = m_schema->entity(entity).attributes[size_t(attr)];
+    AttributeColumns &cols = *m_columns[size_t(entity)];
+    TextColumn &column = cols.text[size_t(d.column)];
+    index.map.reserve(qsizetype(withHeadroom(cols.size)));
+    for (quint32 slot = 0; slot < cols.size; ++slot) {
+        Record *r = cols.records[slot]; // nullptr once deleted
+        if (!r || column.isNull(slot))
+            continue;
+        // Equal values share one text, as for records indexed on reading.
+        auto it = index.map.find(column[slot]);
+        if (it == index.map.end())
+            it = index.map.insert(column[slot], {});
+        else
+            column.set(slot, it.key());
+        it.value().push_back(r);
+    }
+    // Few distinct values (categories' titles, calendars): the room
+    // reserved for one value per record is given back.
+    if (index.map.size() < index.map.capacity() / 8)
+        index.map.squeeze();
+    index.built = true;
+    return index;
 }
 
 Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
@@ -1371,7 +1407,10 @@ Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
 const QString *ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
                                         const Record::Value &newValue)
 {
-    auto &h = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
+    TextIndex &index = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
+    if (!index.built)
+        return nullptr; // made from the records when first looked up
+    auto &h = index.map;
     if (const auto *o = std::get_if<QString>(&oldValue)) {
         auto it = h.find(*o);
         if (it != h.end()) {

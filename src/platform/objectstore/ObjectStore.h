@@ -230,9 +230,18 @@ private:
     mutable std::vector<std::vector<Record *>> m_live;
     mutable std::vector<int> m_liveDeleted;
     std::vector<QHash<qint64, Record *>> m_byPk; // per entity, live only
-    // per entity, per attribute: text value -> live records (indexed attributes
-    // only); most values name one record, held without an allocation of its own
-    std::vector<std::vector<QHash<QString, QVarLengthArray<Record *, 1>>>> m_textIndex;
+    // Per entity, per attribute (indexed texts only): text value -> live
+    // records; most values name one record, held without an allocation of
+    // its own. A kind read at open has its indexes made at their first
+    // look-up (most sessions never look one up; making them was a tenth of
+    // the open); a kind read on demand fills them as its rows are read.
+    struct TextIndex {
+        QHash<QString, QVarLengthArray<Record *, 1>> map;
+        bool built = false; // false: empty, kept up to date by nothing
+    };
+    mutable std::vector<std::vector<TextIndex>> m_textIndex;
+    // The index of (entity, attr), made now if it was not.
+    const TextIndex &textIndex(int entity, int attr) const;
     // Per entity: a kind read on demand while rows of the file have no record yet.
     struct OnDemand {
         bool pending = false;
