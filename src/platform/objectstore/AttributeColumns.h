@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/objectstore/PageMemory.h"
 #include "platform/objectstore/TextColumn.h"
 
 #include <QString>
@@ -46,12 +47,12 @@ struct AttributeColumns {
     void grow(size_t n)
     {
         for (auto &c : numeric)
-            c.resize(c.size() + n, Absent);
+            extend(c, n, Absent);
         for (auto &c : text)
             c.appendAbsent(n);
         for (auto &c : toOne)
-            c.resize(c.size() + n, nullptr);
-        records.resize(records.size() + n, nullptr);
+            extend(c, n, static_cast<Record *>(nullptr));
+        extend(records, n, static_cast<Record *>(nullptr));
         size += quint32(n);
     }
     // Drops the slots from n on (grown but not filled).
@@ -67,6 +68,14 @@ struct AttributeColumns {
             c.resize(n);
         records.resize(n);
         size = n;
+    }
+    // n more elements of value v, their pages mapped in one call (a load
+    // fills a hundred thousand slots of every array at once).
+    template <class T> static void extend(std::vector<T> &c, size_t n, T v)
+    {
+        c.reserve(c.size() + n);
+        PageMemory::prefault(c.data() + c.size(), n * sizeof(T));
+        c.resize(c.size() + n, v);
     }
     void reserve(size_t n)
     {

@@ -825,7 +825,8 @@ StoreError ObjectStore::load()
                 const size_t room = withHeadroom(rows);
                 m_columns[size_t(e)]->reserve(room);
                 m_live[size_t(e)].reserve(room);
-                m_byPk[size_t(e)].reserve(qsizetype(room));
+                PageMemory::prefault(m_live[size_t(e)].data(), rows * sizeof(Record *));
+                m_byPk[size_t(e)].reserve(room);
                 m_arenas[size_t(e)]->reserve(room);
                 // At most one link per row and relationship (pages not
                 // written to cost nothing).
@@ -849,7 +850,8 @@ StoreError ObjectStore::load()
             // A damaged table can lose its primary key: a missing or repeated
             // key would make two records one, so such a file is refused.
             const qint64 pk = sqlite3_column_int64(st, 0);
-            if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || pk <= 0 || m_byPk[size_t(e)].contains(pk)) {
+            if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || pk <= 0 ||
+                !m_byPk[size_t(e)].insertNew(pk, rec)) {
                 sqlite3_finalize(st);
                 return fail(QStringLiteral("a missing or repeated key in %1").arg(ent.name));
             }
@@ -866,7 +868,6 @@ StoreError ObjectStore::load()
                     links.push_back({rec, linkRels[i], sqlite3_column_int64(st, col)});
             }
             m_live[size_t(e)].push_back(rec);
-            m_byPk[size_t(e)].insert(pk, rec);
         }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
@@ -1145,7 +1146,7 @@ bool ObjectStore::readRemainingRows(int e)
         r->m_slot = slot;
     };
     auto &byPk = m_byPk[size_t(e)];
-    byPk.reserve(qsizetype(withHeadroom(total)));
+    byPk.reserve(withHeadroom(total));
     for (size_t a = 0; a < ent.attributes.size(); ++a)
         if (ent.attributes[a].indexed)
             m_textIndex[size_t(e)][a].map.reserve(qsizetype(withHeadroom(total)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/objectstore/DidSaveInfo.h"
+#include "platform/objectstore/KeyMap.h"
 #include "platform/objectstore/Record.h"
 #include "platform/objectstore/RecordArena.h"
 #include "platform/objectstore/RecordSet.h"
@@ -229,7 +230,7 @@ private:
     // per entity; deleted records leave lazily (compacted on the next read)
     mutable std::vector<std::vector<Record *>> m_live;
     mutable std::vector<int> m_liveDeleted;
-    std::vector<QHash<qint64, Record *>> m_byPk; // per entity, live only
+    std::vector<KeyMap> m_byPk; // per entity, live only
     // Per entity, per attribute (indexed texts only): text value -> live
     // records; most values name one record, held without an allocation of
     // its own. A kind read at open has its indexes made at their first

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/objectstore/PageMemory.h"
+
 #include <QString>
 #include <atomic>
 #include <vector>
@@ -53,7 +55,12 @@ public:
     QString take(quint32 slot);
 
     void appendAbsent() { m_ids.push_back(0); }
-    void appendAbsent(size_t count) { m_ids.resize(m_ids.size() + count, 0); }
+    void appendAbsent(size_t count)
+    {
+        m_ids.reserve(m_ids.size() + count);
+        PageMemory::prefault(m_ids.data() + m_ids.size(), count * sizeof(quint32));
+        m_ids.resize(m_ids.size() + count, 0);
+    }
     // Drops the slots from `count` on.
     void truncate(size_t count);
     void reserve(size_t count) { m_ids.reserve(count); }
