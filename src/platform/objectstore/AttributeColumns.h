@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/objectstore/ColumnAllocator.h"
+#include "platform/objectstore/ColumnBlock.h"
 #include "platform/objectstore/PageMemory.h"
 #include "platform/objectstore/TextColumn.h"
 
 #include <QString>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -19,16 +22,27 @@ class Record;
 struct AttributeColumns {
     static constexpr qint64 Absent = std::numeric_limits<qint64>::min();
 
-    std::vector<std::vector<qint64>> numeric;
+    template <class T> using Column = std::vector<T, ColumnAllocator<T>>;
+
+    ColumnBlock block; // first: the arrays below take their room from it
+    std::vector<Column<qint64>> numeric;
     std::vector<TextColumn> text;
-    std::vector<std::vector<Record *>> toOne; // by the relationship's slot
-    std::vector<Record *> records;
+    std::vector<Column<Record *>> toOne; // by the relationship's slot
+    Column<Record *> records;
     quint32 size = 0;
 
     AttributeColumns(int numericCount, int textCount, int toOneCount)
-        : numeric(size_t(numericCount)), text(size_t(textCount)), toOne(size_t(toOneCount))
+        : numeric(size_t(numericCount), Column<qint64>(ColumnAllocator<qint64>(&block))),
+          toOne(size_t(toOneCount), Column<Record *>(ColumnAllocator<Record *>(&block))),
+          records(ColumnAllocator<Record *>(&block))
     {
+        text.reserve(size_t(textCount));
+        for (int i = 0; i < textCount; ++i)
+            text.emplace_back(&block);
     }
+    // The arrays point into block.
+    AttributeColumns(const AttributeColumns &) = delete;
+    AttributeColumns &operator=(const AttributeColumns &) = delete;
 
     // A new slot for record with every value absent and no links.
     quint32 append(Record *record)
@@ -71,14 +85,28 @@ struct AttributeColumns {
     }
     // n more elements of value v, their pages mapped in one call (a load
     // fills a hundred thousand slots of every array at once).
-    template <class T> static void extend(std::vector<T> &c, size_t n, T v)
+    template <class T> static void extend(Column<T> &c, size_t n, T v)
     {
         c.reserve(c.size() + n);
         PageMemory::prefault(c.data() + c.size(), n * sizeof(T));
         c.resize(c.size() + n, v);
     }
+    // Room for n slots; when that is much, in one block of large pages.
     void reserve(size_t n)
     {
+        size_t bytes = 0;
+        const auto need = [&](size_t capacity, size_t element) {
+            if (n > capacity)
+                bytes += (n - capacity) * element + alignof(std::max_align_t);
+        };
+        for (const auto &c : numeric)
+            need(c.capacity(), sizeof(qint64));
+        for (const auto &c : text)
+            need(c.capacity(), sizeof(quint32));
+        for (const auto &c : toOne)
+            need(c.capacity(), sizeof(Record *));
+        need(records.capacity(), sizeof(Record *));
+        block.prepare(bytes);
         for (auto &c : numeric)
             c.reserve(n);
         for (auto &c : text) {

@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <sys/mman.h>
+
+namespace
+{
+constexpr size_t kLargePage = size_t(2) << 20;
+} // namespace
 
 void KeyMap::Free::operator()(Slot *p) const
 {
@@ -76,11 +83,25 @@ void KeyMap::reserve(size_t count)
 
 void KeyMap::rehash(size_t capacity)
 {
-    // calloc: fresh pages read as zero (empty) without being written.
-    std::unique_ptr<Slot[], Free> slots(static_cast<Slot *>(std::calloc(capacity, sizeof(Slot))));
+    const size_t bytes = capacity * sizeof(Slot);
+    std::unique_ptr<Slot[], Free> slots;
+    if (bytes >= kLargePage && bytes % kLargePage == 0) {
+        // A large table (100k keys: 4 MiB) on the system's large pages, where
+        // it offers them: two faults instead of a thousand.
+        slots.reset(static_cast<Slot *>(std::aligned_alloc(kLargePage, bytes)));
+        if (slots) {
+#ifdef MADV_HUGEPAGE
+            ::madvise(slots.get(), bytes, MADV_HUGEPAGE);
+#endif
+            std::memset(static_cast<void *>(slots.get()), 0, bytes);
+        }
+    } else {
+        // calloc: fresh pages read as zero (empty) without being written.
+        slots.reset(static_cast<Slot *>(std::calloc(capacity, sizeof(Slot))));
+        PageMemory::prefault(slots.get(), bytes);
+    }
     if (!slots)
         throw std::bad_alloc();
-    PageMemory::prefault(slots.get(), capacity * sizeof(Slot));
     std::unique_ptr<Slot[], Free> old = std::move(m_slots);
     const size_t oldCapacity = old ? m_mask + 1 : 0;
     m_slots = std::move(slots);

@@ -1973,7 +1973,7 @@ std::optional<qint64> ObjectStore::keptMaximum(int index) const
             // the highest value tested first (most often it counts), and the
             // others from the highest down only when it does not, so most
             // records are never touched.
-            const std::vector<qint64> &values = cols.numeric[size_t(d.column)];
+            const auto &values = cols.numeric[size_t(d.column)];
             const bool decimal = d.type == AttributeType::Decimal; // its bits do not order as its value
             const auto valueAt = [&](quint32 slot) {
                 return decimal ? cols.records[slot]->integer(m.attr) : values[slot];

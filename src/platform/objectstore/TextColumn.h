@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/objectstore/ColumnAllocator.h"
 #include "platform/objectstore/PageMemory.h"
 
 #include <QString>
@@ -35,7 +36,11 @@ public:
         quint64 m_version = 0;
     };
 
-    TextColumn() : m_texts(1), m_version(nextVersion()) {}
+    // The slots' numbers take their room from block when it has some.
+    explicit TextColumn(ColumnBlock *block = nullptr)
+        : m_ids(ColumnAllocator<quint32>(block)), m_texts(1), m_version(nextVersion())
+    {
+    }
 
     // A null QString when absent. Valid until the next change of the column.
     const QString &operator[](quint32 slot) const { return m_texts[m_ids[slot]]; }
@@ -47,6 +52,7 @@ public:
     // reading the texts. Slots added absent at the end leave it as it is.
     quint64 version() const { return m_version; }
     size_t size() const { return m_ids.size(); }
+    size_t capacity() const { return m_ids.capacity(); }
 
     // A null value makes the slot's text absent.
     void set(quint32 slot, const QString &value);
@@ -74,7 +80,7 @@ private:
     }
     quint32 entryFor(quint32 slot);
 
-    std::vector<quint32> m_ids;
+    std::vector<quint32, ColumnAllocator<quint32>> m_ids;
     std::vector<QString> m_texts;  // [0]: the absent text
     std::vector<quint32> m_unused; // entries given back
     quint64 m_version;
