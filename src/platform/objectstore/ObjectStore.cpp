@@ -551,13 +551,27 @@ StoreError ObjectStore::openFile()
     // connection of its own beside the load, and its answer is awaited
     // before anything is written or the open is told.
     const QStringList later = fresh ? QStringList() : tablesCheckedLater();
+    //
+    // The kinds are then read by both threads, each taking the next kind
+    // not taken yet (the store's thread from the first, the side's from the
+    // last), so the large kinds of one and the many small ones of the other
+    // are read at the same time. Each kind's records, columns and key table
+    // are its own; what a thread read that concerns other kinds (links,
+    // the highest key) is kept per kind and taken up after both are done.
+    KindLoads loads(m_schema->entityCount());
     QString sideWhy; // the side check's answer
     std::optional<SideConnection> side;
     if (writesFirst) {
         if (const QString why = checkTables(m_db, later); !why.isEmpty())
             return corrupt(why);
     } else if (!fresh) {
-        side.emplace(m_db, [&sideWhy, later](sqlite3 *own) { sideWhy = checkTables(own, later); });
+        side.emplace(m_db, [this, &loads, &sideWhy, later](sqlite3 *own) {
+            sideWhy = checkTables(own, later);
+            if (sideWhy.isEmpty())
+                readKinds(own, loads, false);
+            else
+                loads.close(); // the open is refused: nothing more to read
+        });
     }
 
     if (writesFirst) {
@@ -587,14 +601,16 @@ StoreError ObjectStore::openFile()
         // With data steps the file keeps its version until they are written.
         if (StoreError schemaErr = createOrUpgradeSchema(fileVersion, dataSteps); schemaErr.failed())
             return writeFailure(schemaErr);
-        return load();
+        return load(loads, side ? &*side : nullptr);
     }();
     if (side) {
+        loads.close();       // after an early failure: the side reads no more
         if (!side->finish()) // no side connection: checked here, nothing written yet
             sideWhy = checkTables(m_db, later);
         if (!sideWhy.isEmpty())
             err = corrupt(sideWhy);
     }
+    m_kindsReadBeside = loads.readBeside;
     if (err.failed()) {
         // No record of a refused file stays reachable.
         retireGraph();
@@ -755,7 +771,142 @@ StoreError ObjectStore::createOrUpgradeSchema(int fileVersion, bool keepFileVers
     return {};
 }
 
-StoreError ObjectStore::load()
+std::optional<int> ObjectStore::KindLoads::take(bool fromFront)
+{
+    std::lock_guard lock(mutex);
+    if (front >= back)
+        return std::nullopt;
+    return fromFront ? front++ : --back;
+}
+
+void ObjectStore::KindLoads::close()
+{
+    std::lock_guard lock(mutex);
+    back = front;
+}
+
+void ObjectStore::readKinds(sqlite3 *db, KindLoads &loads, bool fromFront)
+{
+    while (const auto e = loads.take(fromFront)) {
+        if (!fromFront)
+            ++loads.readBeside;
+        StoreError err = loadKind(db, *e, loads);
+        if (err.failed()) {
+            loads.errors[size_t(*e)] = std::move(err);
+            // The kinds after a failed one are not needed (the first
+            // failure is told); those before it are all read: the store's
+            // thread takes them from the front.
+            if (fromFront)
+                loads.close();
+            return;
+        }
+    }
+}
+
+StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
+{
+    const QString shown = QDir::toNativeSeparators(m_path);
+    const auto fail = [&](const QString &why) {
+        return StoreError{
+            StoreError::Corrupt,
+            QStringLiteral("The store “%1” could not be read (%2). It was left unchanged.").arg(shown, why)};
+    };
+    sqlite3_stmt *st = nullptr;
+    auto &links = loads.links[size_t(e)];
+    const auto &ent = m_schema->entity(e);
+    if (readsOnDemand(e)) {
+        // Read when first asked for; the keys are checked here instead.
+        if (const auto top = rowIdKeysTop(db, ent)) {
+            loads.maxPk[size_t(e)] = std::max(loads.maxPk[size_t(e)], *top);
+            m_onDemand[size_t(e)].pending = true;
+            return {};
+        }
+        // Read at open after all: checked as the other tables were.
+        if (const QString why = checkTable(db, quoted(ent.name)); !why.isEmpty())
+            return StoreError{StoreError::Corrupt,
+                              QStringLiteral("The store “%1” is damaged or is not a Quillmate store (%2). "
+                                             "It was left unchanged.")
+                                  .arg(shown, why)};
+    }
+    std::vector<int> linkRels;
+    for (int r = 0; r < int(ent.relationships.size()); ++r) {
+        const auto &rel = ent.relationships[size_t(r)];
+        if (!rel.toMany && rel.storesLink)
+            linkRels.push_back(r);
+    }
+    const QByteArray sql = selectRows(ent) + " ORDER BY pk";
+    size_t counted = 0;
+    {
+        // Room for every row at once and some more: no re-growth of the
+        // arrays while loading, and none on the first inserts after it
+        // (growing reallocates every column of the kind).
+        const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
+        if (sqlite3_prepare_v2(db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            const auto rows = size_t(std::max<qint64>(0, sqlite3_column_int64(st, 0)));
+            counted = rows;
+            const size_t room = withHeadroom(rows);
+            m_columns[size_t(e)]->reserve(room);
+            m_live[size_t(e)].reserve(room);
+            PageMemory::prefault(m_live[size_t(e)].data(), rows * sizeof(Record *));
+            m_byPk[size_t(e)].reserve(room);
+            m_arenas[size_t(e)]->reserve(room);
+            // At most one link per row and relationship (pages not
+            // written to cost nothing).
+            links.reserve(rows * linkRels.size());
+        }
+        sqlite3_finalize(st);
+    }
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    const int nAttr = int(ent.attributes.size());
+    AttributeColumns &cols = *m_columns[size_t(e)];
+    // The slots of the rows counted, filled in row by row; more rows
+    // than counted get slots of their own, fewer give theirs back.
+    quint32 nextSlot = cols.size;
+    cols.grow(counted);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        Record *rec = m_arenas[size_t(e)]->make();
+        if (!rec)
+            continue;
+        // A damaged table can lose its primary key: a missing or repeated
+        // key would make two records one, so such a file is refused.
+        const qint64 pk = sqlite3_column_int64(st, 0);
+        if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || pk <= 0 ||
+            !m_byPk[size_t(e)].insertNew(pk, rec)) {
+            sqlite3_finalize(st);
+            return fail(QStringLiteral("a missing or repeated key in %1").arg(ent.name));
+        }
+        const quint32 slotIndex = nextSlot < cols.size ? nextSlot : cols.append(nullptr);
+        ++nextSlot;
+        cols.records[slotIndex] = rec;
+        rec->init(this, &ent, pk, &cols, slotIndex);
+        rec->m_flags = Record::Persisted;
+        loads.maxPk[size_t(e)] = std::max(loads.maxPk[size_t(e)], pk);
+        readValues(ent, st, cols, slotIndex);
+        for (size_t i = 0; i < linkRels.size(); ++i) {
+            const int col = 1 + nAttr + int(i);
+            if (sqlite3_column_type(st, col) != SQLITE_NULL)
+                links.push_back({rec, linkRels[i], sqlite3_column_int64(st, col)});
+        }
+        m_live[size_t(e)].push_back(rec);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    cols.truncate(nextSlot);
+    if (ApartValueTables::anyIn(ent)) {
+        QString why;
+        const auto top = ApartValueTables::read(db, ent, m_live[size_t(e)], cols, &why);
+        if (!top)
+            return fail(why);
+        loads.maxPk[size_t(e)] = std::max(loads.maxPk[size_t(e)], *top); // no key of theirs is given again
+    }
+    return {};
+}
+
+StoreError ObjectStore::load(KindLoads &loads, SideConnection *side)
 {
     const QString shown = QDir::toNativeSeparators(m_path);
     const auto fail = [&](const QString &why) {
@@ -765,8 +916,10 @@ StoreError ObjectStore::load()
     };
     sqlite3_stmt *st = nullptr;
     // Meta values.
-    if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM qm_meta", -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM qm_meta", -1, &st, nullptr) != SQLITE_OK) {
+        loads.close();
         return fail(sqliteError());
+    }
     qint64 storedNext = 1;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QByteArray key(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
@@ -777,122 +930,38 @@ StoreError ObjectStore::load()
             storedNext = value.toLongLong();
     }
     sqlite3_finalize(st);
-    if (m_uuid.isEmpty())
+    if (m_uuid.isEmpty()) {
+        loads.close();
         return fail(QStringLiteral("no store identity"));
-    qint64 maxPk = 0;
-
-    struct PendingLink {
-        Record *from;
-        int rel;
-        qint64 pk;
-    };
-    std::vector<PendingLink> links;
-    const Schema &s = *m_schema;
-    for (int e = 0; e < s.entityCount(); ++e) {
-        const auto &ent = s.entity(e);
-        if (readsOnDemand(e)) {
-            // Read when first asked for; the keys are checked here instead.
-            if (const auto top = rowIdKeysTop(ent)) {
-                maxPk = std::max(maxPk, *top);
-                m_onDemand[size_t(e)].pending = true;
-                continue;
-            }
-            // Read at open after all: checked as the other tables were.
-            if (const QString why = checkTable(m_db, quoted(ent.name)); !why.isEmpty())
-                return StoreError{
-                    StoreError::Corrupt,
-                    QStringLiteral("The store “%1” is damaged or is not a Quillmate store (%2). "
-                                   "It was left unchanged.")
-                        .arg(shown, why)};
-        }
-        std::vector<int> linkRels;
-        for (int r = 0; r < int(ent.relationships.size()); ++r) {
-            const auto &rel = ent.relationships[size_t(r)];
-            if (!rel.toMany && rel.storesLink)
-                linkRels.push_back(r);
-        }
-        const QByteArray sql = selectRows(ent) + " ORDER BY pk";
-        size_t counted = 0;
-        {
-            // Room for every row at once and some more: no re-growth of the
-            // arrays while loading, and none on the first inserts after it
-            // (growing reallocates every column of the kind).
-            const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
-            if (sqlite3_prepare_v2(m_db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW) {
-                const auto rows = size_t(std::max<qint64>(0, sqlite3_column_int64(st, 0)));
-                counted = rows;
-                const size_t room = withHeadroom(rows);
-                m_columns[size_t(e)]->reserve(room);
-                m_live[size_t(e)].reserve(room);
-                PageMemory::prefault(m_live[size_t(e)].data(), rows * sizeof(Record *));
-                m_byPk[size_t(e)].reserve(room);
-                m_arenas[size_t(e)]->reserve(room);
-                // At most one link per row and relationship (pages not
-                // written to cost nothing).
-                links.reserve(links.size() + rows * linkRels.size());
-            }
-            sqlite3_finalize(st);
-        }
-        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-            return fail(sqliteError());
-        const int nAttr = int(ent.attributes.size());
-        AttributeColumns &cols = *m_columns[size_t(e)];
-        // The slots of the rows counted, filled in row by row; more rows
-        // than counted get slots of their own, fewer give theirs back.
-        quint32 nextSlot = cols.size;
-        cols.grow(counted);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            Record *rec = m_arenas[size_t(e)]->make();
-            if (!rec)
-                continue;
-            // A damaged table can lose its primary key: a missing or repeated
-            // key would make two records one, so such a file is refused.
-            const qint64 pk = sqlite3_column_int64(st, 0);
-            if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || pk <= 0 ||
-                !m_byPk[size_t(e)].insertNew(pk, rec)) {
-                sqlite3_finalize(st);
-                return fail(QStringLiteral("a missing or repeated key in %1").arg(ent.name));
-            }
-            const quint32 slotIndex = nextSlot < cols.size ? nextSlot : cols.append(nullptr);
-            ++nextSlot;
-            cols.records[slotIndex] = rec;
-            rec->init(this, &ent, pk, &cols, slotIndex);
-            rec->m_flags = Record::Persisted;
-            maxPk = std::max(maxPk, pk);
-            readValues(ent, st, cols, slotIndex);
-            for (size_t i = 0; i < linkRels.size(); ++i) {
-                const int col = 1 + nAttr + int(i);
-                if (sqlite3_column_type(st, col) != SQLITE_NULL)
-                    links.push_back({rec, linkRels[i], sqlite3_column_int64(st, col)});
-            }
-            m_live[size_t(e)].push_back(rec);
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            return fail(sqliteError());
-        cols.truncate(nextSlot);
-        if (ApartValueTables::anyIn(ent)) {
-            QString why;
-            const auto top = ApartValueTables::read(m_db, ent, m_live[size_t(e)], cols, &why);
-            if (!top)
-                return fail(why);
-            maxPk = std::max(maxPk, *top); // no key of theirs is given again
-        }
     }
-    for (const auto &l : links) {
-        const auto &rel = l.from->entity().relationships[size_t(l.rel)];
-        Record *target = m_byPk[size_t(rel.target)].value(l.pk);
-        if (!target)
-            continue; // a dangling link reads as none
-        // Each row links once: no duplicate check (it would make loading quadratic).
-        l.from->toOneSlot(rel.slot) = target;
-        const auto &inv = target->entity().relationships[size_t(rel.inverse)];
-        if (inv.toMany)
-            target->m_toMany[size_t(inv.slot)].push_back(l.from);
-        else
-            target->toOneSlot(inv.slot) = l.from;
+    readKinds(m_db, loads, true);
+    // The side connection's thread reads kinds from the back meanwhile.
+    if (side)
+        side->finish();
+    // The first kind (in the schema's order) that failed fails the load, as
+    // if they had been read one after the other: every kind before it was
+    // read, whichever thread read it.
+    for (const StoreError &err : loads.errors)
+        if (err.failed())
+            return err;
+    const Schema &s = *m_schema;
+    qint64 maxPk = 0;
+    for (const qint64 top : loads.maxPk)
+        maxPk = std::max(maxPk, top);
+    for (const auto &kindLinks : loads.links) {
+        for (const auto &l : kindLinks) {
+            const auto &rel = l.from->entity().relationships[size_t(l.rel)];
+            Record *target = m_byPk[size_t(rel.target)].value(l.pk);
+            if (!target)
+                continue; // a dangling link reads as none
+            // Each row links once: no duplicate check (it would make loading quadratic).
+            l.from->toOneSlot(rel.slot) = target;
+            const auto &inv = target->entity().relationships[size_t(rel.inverse)];
+            if (inv.toMany)
+                target->m_toMany[size_t(inv.slot)].push_back(l.from);
+            else
+                target->toOneSlot(inv.slot) = l.from;
+        }
     }
     for (int e = 0; e < s.entityCount(); ++e) {
         const auto &ent = s.entity(e);
@@ -941,14 +1010,14 @@ bool ObjectStore::readsOnDemand(int entity) const
            !ApartValueTables::anyIn(ent);
 }
 
-std::optional<qint64> ObjectStore::rowIdKeysTop(const EntityDescription &ent)
+std::optional<qint64> ObjectStore::rowIdKeysTop(sqlite3 *db, const EntityDescription &ent)
 {
     sqlite3_stmt *st = nullptr;
     // A key that is the table's row id is a unique whole number by
     // construction: no row needs reading to know it.
     const QByteArray plan = "EXPLAIN QUERY PLAN SELECT pk FROM " + quoted(ent.name) + " WHERE pk = 1";
     bool rowIds = false;
-    if (sqlite3_prepare_v2(m_db, plan.constData(), -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, plan.constData(), -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             const auto *detail = reinterpret_cast<const char *>(sqlite3_column_text(st, 3));
             rowIds = rowIds || (detail && std::strstr(detail, "USING INTEGER PRIMARY KEY"));
@@ -961,7 +1030,7 @@ std::optional<qint64> ObjectStore::rowIdKeysTop(const EntityDescription &ent)
     int i = 0;
     for (const char *f : {"min", "max"}) {
         const QByteArray sql = QByteArray("SELECT ") + f + "(pk) FROM " + quoted(ent.name);
-        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             bounds[i] = sqlite3_column_type(st, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);

@@ -12,9 +12,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +26,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 class QLockFile;
 class WalCheckpointer;
+class SideConnection;
 
 // An object store: the whole store file is loaded at open into an in-memory
 // graph of Records; SQLite (WAL, synchronous=FULL) is its durable copy.
@@ -160,6 +163,10 @@ public:
     WalCheckpointer *checkpointer() const { return m_checkpointer.get(); }
     // The schema version stored in the file.
     int fileVersion() const { return m_fileVersion; }
+    // How many kinds the last open read on its side connection, beside the
+    // store's thread (0 when the open wrote first, or the other thread took
+    // every kind).
+    int kindsReadBeside() const { return m_kindsReadBeside; }
 
 private:
     friend class Record;
@@ -170,12 +177,46 @@ private:
     // The tables the open's check leaves out (checked when read).
     QStringList tablesCheckedLater() const;
     StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
-    StoreError load();
+    // What the threads of one load share (see openFile()).
+    struct KindLoads {
+        struct Link {
+            Record *from;
+            int rel;
+            qint64 pk;
+        };
+        explicit KindLoads(int kinds)
+            : links(size_t(kinds)), maxPk(size_t(kinds), 0), errors(size_t(kinds)), back(kinds)
+        {
+        }
+        // The next kind not taken yet, from the first or from the last.
+        std::optional<int> take(bool fromFront);
+        // No kind is taken any more.
+        void close();
+
+        // Per kind, written only by the thread that took it.
+        std::vector<std::vector<Link>> links; // its stored to-one links
+        std::vector<qint64> maxPk;            // its highest key
+        std::vector<StoreError> errors;       // its failed read
+        std::atomic<int> readBeside{0};       // kinds read by the side connection
+
+    private:
+        std::mutex mutex;
+        int front = 0;
+        int back;
+    };
+    // Reads the meta values and the kinds the store's thread takes, waits
+    // for `side` (reading the others), then links the records.
+    StoreError load(KindLoads &loads, SideConnection *side);
+    // Reads kinds taken from `loads` on `db` until none is left or one fails.
+    void readKinds(sqlite3 *db, KindLoads &loads, bool fromFront);
+    // Reads one kind's rows into its records on `db`: touches nothing of
+    // other kinds (it may run on a thread of its own).
+    StoreError loadKind(sqlite3 *db, int entity, KindLoads &loads);
     StoreError runDataSteps(int fileVersion);
     // The largest key of a kind read on demand, when its keys are the
     // table's row ids (so unique and present) and all positive; nullopt
     // when the kind must be read (and checked) at open.
-    std::optional<qint64> rowIdKeysTop(const EntityDescription &ent);
+    static std::optional<qint64> rowIdKeysTop(sqlite3 *db, const EntityDescription &ent);
     // The file's index of each indexed text of the kinds read on demand.
     void ensureLookupIndexes();
     // Reads the rows `where` selects (bound by `bind`) that have no record
@@ -217,6 +258,7 @@ private:
     std::unique_ptr<Statements> m_statements;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     int m_fileVersion = 0;
+    int m_kindsReadBeside = 0;
     int m_pendingVersion = 0; // written with the next save (a data step's)
     quint64 m_loadId = 0;
     qint64 m_nextPk = 1;
