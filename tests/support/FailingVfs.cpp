@@ -1,14 +1,16 @@
 #include "FailingVfs.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
 
 namespace
 {
-FailingVfs::Failure g_failure = FailingVfs::None;
-int g_refused = 0;
-int g_lastErrno = 0; // of the last refused write: the system's last error
+// Atomic: a store's side connection reads through it on a thread of its own.
+std::atomic<FailingVfs::Failure> g_failure = FailingVfs::None;
+std::atomic<int> g_refused = 0;
+std::atomic<int> g_lastErrno = 0; // of the last refused write: the system's last error
 sqlite3_vfs *g_real = nullptr;
 sqlite3_vfs g_vfs;
 
@@ -40,7 +42,7 @@ int xRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o)
 }
 int xWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
 {
-    switch (g_failure) {
+    switch (g_failure.load()) {
     case FailingVfs::DiskFull:
         ++g_refused;
         errno = g_lastErrno = ENOSPC;
@@ -138,7 +140,9 @@ const sqlite3_io_methods g_methods = {3,
 
 int xGetLastError(sqlite3_vfs *, int n, char *out)
 {
-    return g_lastErrno ? g_lastErrno : g_real->xGetLastError(g_real, n, out);
+    if (const int e = g_lastErrno)
+        return e;
+    return g_real->xGetLastError(g_real, n, out);
 }
 
 int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)

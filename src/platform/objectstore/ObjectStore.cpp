@@ -1,5 +1,6 @@
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/ApartValueTables.h"
+#include "platform/objectstore/SideConnection.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/WalCheckpointer.h"
 
@@ -70,6 +71,53 @@ bool diskFull(const QString &folder)
 QByteArray quoted(const QString &name)
 {
     return '"' + name.toUtf8().replace('"', "\"\"") + '"';
+}
+
+// SQLite's quick check of one table with its indexes ("" when sound).
+QString checkTable(sqlite3 *db, const QByteArray &table)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = "PRAGMA quick_check(" + table + ")";
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK ||
+        sqlite3_step(st) != SQLITE_ROW) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return why.isEmpty() ? QStringLiteral("unreadable") : why;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    const QString answer = text ? QString::fromUtf8(text) : QStringLiteral("unreadable");
+    sqlite3_finalize(st);
+    return answer == QLatin1String("ok") ? QString() : answer;
+}
+
+// The same for every table of db's file but those named in `later`, with
+// their indexes, and for the schema with the list of free pages ("" when
+// all are sound). Touches nothing but db: runs on any connection's thread.
+QString checkTables(sqlite3 *db, const QStringList &later)
+{
+    sqlite3_stmt *st = nullptr;
+    QList<QByteArray> tables{QByteArrayLiteral("sqlite_schema")};
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr) !=
+        SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return why;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        const QString table = QString::fromUtf8(name ? name : "");
+        if (!later.contains(table))
+            tables << quoted(table);
+    }
+    const QString why = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (!why.isEmpty())
+        return why;
+    for (const QByteArray &t : std::as_const(tables))
+        if (const QString answer = checkTable(db, t); !answer.isEmpty())
+            return answer;
+    return {};
 }
 
 QByteArray linkColumn(const RelationshipDescription &r)
@@ -528,50 +576,72 @@ StoreError ObjectStore::openFile()
                 .arg(shown)
                 .arg(version)};
     }
+    bool wal = false;
     if (!fresh) {
-        // A damaged page would otherwise show up half-way through a save.
-        const QString why = checkTables();
-        if (!why.isEmpty())
-            return corrupt(why);
-    }
-
-    // A file not yet in write-ahead mode, or one to upgrade, is written to
-    // before its records are read: keep a copy until the open has finished,
-    // so a file that then proves unreadable is left as it was.
-    if (!fresh) {
-        bool wal = false;
         if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "wal") == 0;
         sqlite3_finalize(st);
-        if (!wal || version < m_schema->version()) {
-            const QString copy = m_path + QStringLiteral(".opening");
-            QFile::remove(copy);
-            if (!QFile::copy(m_path, copy))
-                return {
-                    StoreError::CannotOpen,
+    }
+    // A file not yet in write-ahead mode, or one to upgrade, is written to
+    // before its records are read.
+    const bool writesFirst = !fresh && (!wal || version < m_schema->version());
+
+    // A damaged page would otherwise show up half-way through a save. The
+    // check comes before anything is written, so a damaged file is left as
+    // it was. When nothing is written before the load, it runs on a
+    // connection of its own beside the load, and its answer is awaited
+    // before anything is written or the open is told.
+    const QStringList later = fresh ? QStringList() : tablesCheckedLater();
+    QString sideWhy; // the side check's answer
+    std::optional<SideConnection> side;
+    if (writesFirst) {
+        if (const QString why = checkTables(m_db, later); !why.isEmpty())
+            return corrupt(why);
+    } else if (!fresh) {
+        side.emplace(m_db, [&sideWhy, later](sqlite3 *own) { sideWhy = checkTables(own, later); });
+    }
+
+    if (writesFirst) {
+        // Keep a copy until the open has finished, so a file that then
+        // proves unreadable is left as it was.
+        const QString copy = m_path + QStringLiteral(".opening");
+        QFile::remove(copy);
+        if (!QFile::copy(m_path, copy))
+            return {StoreError::CannotOpen,
                     QStringLiteral("The store “%1” could not be prepared: no room for a copy of it. It was "
                                    "left unchanged.")
                         .arg(shown)};
-            m_openCopy = copy;
-        }
+        m_openCopy = copy;
     }
 
-    QString why;
-    if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
-        return writeFailure(corrupt(why));
     const int fileVersion = fresh ? 0 : version;
     const auto &steps = m_schema->dataSteps();
     const bool dataSteps = fileVersion > 0 && std::any_of(steps.begin(), steps.end(), [&](const auto &step) {
                                return step.first > fileVersion;
                            });
-    // With data steps the file keeps its version until they are written.
-    StoreError err = createOrUpgradeSchema(fileVersion, dataSteps);
-    if (err.failed())
-        return writeFailure(err);
-    err = load();
-    if (err.failed())
+    // Without a write first, the journal mode is already WAL and the schema
+    // current: neither step below writes.
+    StoreError err = [&]() -> StoreError {
+        QString why;
+        if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why))
+            return writeFailure(corrupt(why));
+        // With data steps the file keeps its version until they are written.
+        if (StoreError schemaErr = createOrUpgradeSchema(fileVersion, dataSteps); schemaErr.failed())
+            return writeFailure(schemaErr);
+        return load();
+    }();
+    if (side) {
+        if (!side->finish()) // no side connection: checked here, nothing written yet
+            sideWhy = checkTables(m_db, later);
+        if (!sideWhy.isEmpty())
+            err = corrupt(sideWhy);
+    }
+    if (err.failed()) {
+        // No record of a refused file stays reachable.
+        retireGraph();
         return err;
+    }
     // Room for the pages one save touches (a reorder rewrites thousands of
     // rows): with SQLite's 2 MB default a large save spills pages to the
     // file before it commits. Set after the load, which reads every page
@@ -583,56 +653,17 @@ StoreError ObjectStore::openFile()
     return runDataSteps(fileVersion);
 }
 
-QString ObjectStore::checkTable(const QByteArray &table)
+QStringList ObjectStore::tablesCheckedLater() const
 {
-    sqlite3_stmt *st = nullptr;
-    const QByteArray sql = "PRAGMA quick_check(" + table + ")";
-    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK ||
-        sqlite3_step(st) != SQLITE_ROW) {
-        const QString why = sqliteError();
-        sqlite3_finalize(st);
-        return why.isEmpty() ? QStringLiteral("unreadable") : why;
-    }
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-    const QString answer = text ? QString::fromUtf8(text) : QStringLiteral("unreadable");
-    sqlite3_finalize(st);
-    return answer == QLatin1String("ok") ? QString() : answer;
-}
-
-QString ObjectStore::checkTables()
-{
-    // Every table the open reads, with its indexes, and the schema with the
-    // list of free pages; the tables of the kinds read on demand (most of a
-    // large file: the search rows and their index) are left to SQLite's own
-    // checks when their rows are read, or to load() when they must be read
-    // at open after all.
-    QSet<QString> later;
+    // The tables of the kinds read on demand (most of a large file: the
+    // search rows and their index) are left to SQLite's own checks when
+    // their rows are read, or to load() when they must be read at open
+    // after all.
+    QStringList later;
     for (int e = 0; e < m_schema->entityCount(); ++e)
         if (readsOnDemand(e))
-            later.insert(m_schema->entity(e).name);
-    sqlite3_stmt *st = nullptr;
-    QList<QByteArray> tables{QByteArrayLiteral("sqlite_schema")};
-    if (sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr) !=
-        SQLITE_OK) {
-        const QString why = sqliteError();
-        sqlite3_finalize(st);
-        return why;
-    }
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        const QString table = QString::fromUtf8(name ? name : "");
-        if (!later.contains(table))
-            tables << quoted(table);
-    }
-    const QString why = rc == SQLITE_DONE ? QString() : sqliteError();
-    sqlite3_finalize(st);
-    if (!why.isEmpty())
-        return why;
-    for (const QByteArray &t : std::as_const(tables))
-        if (const QString answer = checkTable(t); !answer.isEmpty())
-            return answer;
-    return {};
+            later << m_schema->entity(e).name;
+    return later;
 }
 
 StoreError ObjectStore::runDataSteps(int fileVersion)
@@ -952,7 +983,7 @@ StoreError ObjectStore::load()
                 continue;
             }
             // Read at open after all: checked as the other tables were.
-            if (const QString why = checkTable(quoted(ent.name)); !why.isEmpty())
+            if (const QString why = checkTable(m_db, quoted(ent.name)); !why.isEmpty())
                 return StoreError{
                     StoreError::Corrupt,
                     QStringLiteral("The store “%1” is damaged or is not a Quillmate store (%2). "

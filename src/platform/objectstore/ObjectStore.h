@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVarLengthArray>
 #include <functional>
 #include <map>
@@ -166,9 +167,8 @@ private:
     struct IndexKey;
 
     StoreError openFile();
-    // SQLite's quick check of the tables read at open ("" when sound).
-    QString checkTables();
-    QString checkTable(const QByteArray &quotedTable);
+    // The tables the open's check leaves out (checked when read).
+    QStringList tablesCheckedLater() const;
     StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
     StoreError load();
     StoreError runDataSteps(int fileVersion);

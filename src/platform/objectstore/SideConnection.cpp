@@ -1,0 +1,46 @@
+#include "platform/objectstore/SideConnection.h"
+
+#include <QtGlobal>
+#include <sqlite3.h>
+#include <system_error>
+
+SideConnection::SideConnection(sqlite3 *db, Job job) : m_job(std::move(job))
+{
+    sqlite3_vfs *vfs = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK && vfs)
+        m_vfs = vfs->zName;
+    if (const char *path = sqlite3_db_filename(db, "main"))
+        m_path = path;
+    if (m_path.isEmpty())
+        return;
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error &e) {
+        qWarning("The store's side reader could not start: %s", e.what());
+    }
+}
+
+SideConnection::~SideConnection()
+{
+    finish();
+}
+
+bool SideConnection::finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_ran;
+}
+
+void SideConnection::run()
+{
+    sqlite3 *own = nullptr;
+    if (sqlite3_open_v2(m_path.constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        m_vfs.isEmpty() ? nullptr : m_vfs.constData()) == SQLITE_OK) {
+        sqlite3_extended_result_codes(own, 1);
+        sqlite3_busy_timeout(own, 2000);
+        m_job(own);
+        m_ran = true;
+    }
+    sqlite3_close(own); // also after a failed open
+}
