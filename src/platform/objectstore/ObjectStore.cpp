@@ -195,10 +195,10 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns
 
 // A read-only connection to the store's file through the same file layer,
 // for reading beside the store's own connection; closed with this object.
-class SideConnection
+class HalfReaderConnection
 {
 public:
-    explicit SideConnection(sqlite3 *main)
+    explicit HalfReaderConnection(sqlite3 *main)
     {
         sqlite3_vfs *vfs = nullptr;
         const char *path = sqlite3_db_filename(main, "main");
@@ -213,9 +213,9 @@ public:
         }
         sqlite3_busy_timeout(m_db, 2000);
     }
-    ~SideConnection() { sqlite3_close(m_db); }
-    SideConnection(const SideConnection &) = delete;
-    SideConnection &operator=(const SideConnection &) = delete;
+    ~HalfReaderConnection() { sqlite3_close(m_db); }
+    HalfReaderConnection(const HalfReaderConnection &) = delete;
+    HalfReaderConnection &operator=(const HalfReaderConnection &) = delete;
     sqlite3 *db() const { return m_db; }
 
 private:
@@ -834,14 +834,14 @@ StoreError ObjectStore::load()
     // Reads a large kind's rows in two halves by key at once, the upper one on
     // a second thread through a read-only connection of its own. nullopt:
     // not done, read it row by row; an empty text: done; else why it failed.
-    std::unique_ptr<SideConnection> side;
+    std::unique_ptr<HalfReaderConnection> side;
     const auto readHalves = [&](int e, const EntityDescription &ent, size_t counted,
                                 const std::vector<int> &linkRels) -> std::optional<QString> {
         RecordArena &arena = *m_arenas[size_t(e)];
         if (!ent.place)
             return std::nullopt;
         if (!side)
-            side = std::make_unique<SideConnection>(m_db);
+            side = std::make_unique<HalfReaderConnection>(m_db);
         if (!side->db())
             return std::nullopt;
         const size_t half = counted / 2;
