@@ -15,9 +15,12 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -151,8 +154,10 @@ QByteArray selectRows(const EntityDescription &ent)
 }
 
 // The attribute values of the row st is on (pk in column 0, the attributes
-// from column 1) into the record's slot.
-void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns &cols, quint32 slotIndex)
+// from column 1) into slot of the numeric columns and textSlot of texts.
+void readValues(const EntityDescription &ent, sqlite3_stmt *st,
+                std::vector<AttributeColumns::Column<qint64>> &numeric, quint32 slotIndex,
+                std::vector<TextColumn> &texts, quint32 textSlot)
 {
     const int nAttr = int(ent.attributes.size());
     for (int a = 0; a < nAttr; ++a) {
@@ -168,20 +173,57 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns
             QString value = QString::fromUtf8(p, n);
             if (value.isNull()) // an empty text stays present
                 value = QString(QLatin1String(""));
-            cols.text[size_t(attr.column)].set(slotIndex, std::move(value));
+            texts[size_t(attr.column)].set(textSlot, std::move(value));
             break;
         }
         case AttributeType::Decimal: {
             const double d = sqlite3_column_double(st, col);
-            cols.numeric[size_t(attr.column)][slotIndex] = std::bit_cast<qint64>(d == 0.0 ? 0.0 : d);
+            numeric[size_t(attr.column)][slotIndex] = std::bit_cast<qint64>(d == 0.0 ? 0.0 : d);
             break;
         }
         default:
-            cols.numeric[size_t(attr.column)][slotIndex] = sqlite3_column_int64(st, col);
+            numeric[size_t(attr.column)][slotIndex] = sqlite3_column_int64(st, col);
             break;
         }
     }
 }
+
+void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns &cols, quint32 slotIndex)
+{
+    readValues(ent, st, cols.numeric, slotIndex, cols.text, slotIndex);
+}
+
+// A read-only connection to the store's file through the same file layer,
+// for reading beside the store's own connection; closed with this object.
+class HalfReaderConnection
+{
+public:
+    explicit HalfReaderConnection(sqlite3 *main)
+    {
+        sqlite3_vfs *vfs = nullptr;
+        const char *path = sqlite3_db_filename(main, "main");
+        if (!path || !*path ||
+            sqlite3_file_control(main, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs)
+            return;
+        if (sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, vfs->zName) !=
+            SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(m_db, 2000);
+    }
+    ~HalfReaderConnection() { sqlite3_close(m_db); }
+    HalfReaderConnection(const HalfReaderConnection &) = delete;
+    HalfReaderConnection &operator=(const HalfReaderConnection &) = delete;
+    sqlite3 *db() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// A kind of at least this many rows is read in two halves at once.
+constexpr size_t kRowsReadInHalves = 20000;
 
 // Moves the values of r's slot to a new slot at the end of `to`.
 void moveSlot(AttributeColumns &from, quint32 fromSlot, AttributeColumns &to, quint32 toSlot)
@@ -812,12 +854,157 @@ StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
             QStringLiteral("The store “%1” could not be read (%2). It was left unchanged.").arg(shown, why)};
     };
     sqlite3_stmt *st = nullptr;
-    auto &links = loads.links[size_t(e)];
+    using PendingLink = KindLoads::Link;
+    std::vector<PendingLink> &links = loads.links[size_t(e)];
+    qint64 &maxPk = loads.maxPk[size_t(e)];
+
+    // Reads a large kind's rows in two halves by key at once, the upper one on
+    // a second thread through a read-only connection of its own. nullopt:
+    // not done, read it row by row; an empty text: done; else why it failed.
+    std::unique_ptr<HalfReaderConnection> halfReader;
+    const auto readHalves = [&](int e, const EntityDescription &ent, size_t counted,
+                                const std::vector<int> &linkRels) -> std::optional<QString> {
+        RecordArena &arena = *m_arenas[size_t(e)];
+        if (!ent.place)
+            return std::nullopt;
+        if (!halfReader)
+            halfReader = std::make_unique<HalfReaderConnection>(db);
+        if (!halfReader->db())
+            return std::nullopt;
+        const size_t half = counted / 2;
+        const QByteArray select = selectRows(ent);
+        sqlite3_stmt *lower = nullptr, *upper = nullptr, *split = nullptr;
+        // The first key of the upper half.
+        qint64 splitPk = 0;
+        const QByteArray at = "SELECT pk FROM " + quoted(ent.name) + " ORDER BY pk LIMIT 1 OFFSET ?1";
+        if (sqlite3_prepare_v2(db, at.constData(), -1, &split, nullptr) == SQLITE_OK &&
+            sqlite3_bind_int64(split, 1, qint64(half)) == SQLITE_OK && sqlite3_step(split) == SQLITE_ROW &&
+            sqlite3_column_type(split, 0) == SQLITE_INTEGER)
+            splitPk = sqlite3_column_int64(split, 0);
+        sqlite3_finalize(split);
+        const QByteArray below = select + " WHERE pk < ?1 ORDER BY pk";
+        const QByteArray above = select + " WHERE pk >= ?1 ORDER BY pk";
+        if (splitPk <= 0 || sqlite3_prepare_v2(db, below.constData(), -1, &lower, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(halfReader->db(), above.constData(), -1, &upper, nullptr) != SQLITE_OK ||
+            sqlite3_bind_int64(lower, 1, splitPk) != SQLITE_OK ||
+            sqlite3_bind_int64(upper, 1, splitPk) != SQLITE_OK || !arena.beginRun(counted)) {
+            sqlite3_finalize(lower);
+            sqlite3_finalize(upper);
+            return std::nullopt;
+        }
+
+        AttributeColumns &cols = *m_columns[size_t(e)];
+        const quint32 first = cols.size;
+        cols.grow(counted);
+        auto &live = m_live[size_t(e)];
+        const size_t liveFirst = live.size();
+        live.resize(liveFirst + counted, nullptr);
+        // The upper half's texts wait in columns of their own: a text column
+        // gives its entries out in order, one thread at a time.
+        std::vector<TextColumn> upperTexts(cols.text.size());
+        for (TextColumn &t : upperTexts)
+            t.appendAbsent(counted - half);
+
+        struct Half {
+            sqlite3_stmt *st;
+            sqlite3 *db;
+            size_t from, count;
+            std::vector<TextColumn> *texts; // nullptr: the kind's own
+            std::vector<PendingLink> *links;
+            KeyMap *keys; // nullptr: entered after the halves
+            qint64 maxPk = 0;
+            size_t made = 0;
+            QString error;
+        };
+        std::vector<PendingLink> upperLinks;
+        upperLinks.reserve((counted - half) * linkRels.size());
+        Half low{lower, db, 0, half, nullptr, &links, &m_byPk[size_t(e)], 0, 0, {}};
+        Half high{upper, halfReader->db(), half, counted - half, &upperTexts, &upperLinks, nullptr, 0, 0, {}};
+        const int nAttr = int(ent.attributes.size());
+        const auto read = [&](Half &h) {
+            qint64 previous = 0;
+            int rc;
+            while ((rc = sqlite3_step(h.st)) == SQLITE_ROW) {
+                // Keys rise within a half and the halves do not meet: a
+                // missing, repeated or unordered key is a damaged table.
+                const qint64 pk = sqlite3_column_int64(h.st, 0);
+                if (sqlite3_column_type(h.st, 0) != SQLITE_INTEGER || pk <= previous || h.made == h.count) {
+                    h.error = h.made == h.count
+                                  ? QStringLiteral("more rows than counted in %1").arg(ent.name)
+                                  : QStringLiteral("a missing or repeated key in %1").arg(ent.name);
+                    return;
+                }
+                previous = pk;
+                const size_t index = h.from + h.made;
+                Record *rec = arena.makeInRun(index);
+                ++h.made;
+                const quint32 slot = first + quint32(index);
+                cols.records[slot] = rec;
+                rec->init(this, &ent, pk, &cols, slot);
+                rec->m_flags = Record::Persisted;
+                h.maxPk = std::max(h.maxPk, pk);
+                if (h.texts)
+                    readValues(ent, h.st, cols.numeric, slot, *h.texts, quint32(index - h.from));
+                else
+                    readValues(ent, h.st, cols, slot);
+                for (size_t i = 0; i < linkRels.size(); ++i) {
+                    const int col = 1 + nAttr + int(i);
+                    if (sqlite3_column_type(h.st, col) != SQLITE_NULL)
+                        h.links->push_back({rec, linkRels[i], sqlite3_column_int64(h.st, col)});
+                }
+                live[liveFirst + index] = rec;
+                if (h.keys && !h.keys->insertNew(pk, rec)) {
+                    h.error = QStringLiteral("a missing or repeated key in %1").arg(ent.name);
+                    return;
+                }
+            }
+            if (rc != SQLITE_DONE)
+                h.error = QString::fromUtf8(sqlite3_errmsg(h.db));
+        };
+        std::thread upperReader;
+        try {
+            upperReader = std::thread(read, std::ref(high));
+        } catch (const std::system_error &) {
+            // No thread to be had: the halves one after the other.
+        }
+        read(low);
+        if (upperReader.joinable())
+            upperReader.join();
+        else
+            read(high);
+        sqlite3_finalize(lower);
+        sqlite3_finalize(upper);
+
+        QString why = !low.error.isEmpty() ? low.error : high.error;
+        if (why.isEmpty() && (low.made != low.count || high.made != high.count))
+            why = QStringLiteral("fewer rows than counted in %1").arg(ent.name);
+        for (size_t i = 0; i < counted && !why.isEmpty(); ++i)
+            if (!(i < half ? i < low.made : i - half < high.made))
+                arena.makeInRun(i); // the run's records are whole even when thrown away
+        arena.endRun();
+        if (!why.isEmpty()) {
+            live.resize(liveFirst);
+            return why;
+        }
+        for (size_t j = 0; j < high.count; ++j) {
+            const quint32 slot = first + quint32(half + j);
+            for (size_t c = 0; c < upperTexts.size(); ++c)
+                if (!upperTexts[c].isNull(quint32(j)))
+                    cols.text[c].set(slot, upperTexts[c].take(quint32(j)));
+            Record *rec = cols.records[slot];
+            if (!m_byPk[size_t(e)].insertNew(rec->m_pk, rec))
+                return QStringLiteral("a missing or repeated key in %1").arg(ent.name);
+        }
+        // The links in key order, as one reading would have listed them.
+        links.insert(links.end(), upperLinks.begin(), upperLinks.end());
+        maxPk = std::max({maxPk, low.maxPk, high.maxPk});
+        return QString();
+    };
     const auto &ent = m_schema->entity(e);
     if (readsOnDemand(e)) {
         // Read when first asked for; the keys are checked here instead.
         if (const auto top = rowIdKeysTop(db, ent)) {
-            loads.maxPk[size_t(e)] = std::max(loads.maxPk[size_t(e)], *top);
+            maxPk = std::max(maxPk, *top);
             m_onDemand[size_t(e)].pending = true;
             return {};
         }
@@ -853,20 +1040,26 @@ StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
             m_arenas[size_t(e)]->reserve(room);
             // At most one link per row and relationship (pages not
             // written to cost nothing).
-            links.reserve(rows * linkRels.size());
+            links.reserve(links.size() + rows * linkRels.size());
         }
         sqlite3_finalize(st);
     }
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+    AttributeColumns &cols = *m_columns[size_t(e)];
+    std::optional<QString> halves;
+    if (counted >= kRowsReadInHalves)
+        halves = readHalves(e, ent, counted, linkRels);
+    if (halves && !halves->isEmpty())
+        return fail(*halves);
+    if (!halves && sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
     const int nAttr = int(ent.attributes.size());
-    AttributeColumns &cols = *m_columns[size_t(e)];
     // The slots of the rows counted, filled in row by row; more rows
     // than counted get slots of their own, fewer give theirs back.
     quint32 nextSlot = cols.size;
-    cols.grow(counted);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (!halves)
+        cols.grow(counted);
+    int rc = SQLITE_DONE;
+    while (!halves && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         Record *rec = m_arenas[size_t(e)]->make();
         if (!rec)
             continue;
@@ -883,7 +1076,7 @@ StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
         cols.records[slotIndex] = rec;
         rec->init(this, &ent, pk, &cols, slotIndex);
         rec->m_flags = Record::Persisted;
-        loads.maxPk[size_t(e)] = std::max(loads.maxPk[size_t(e)], pk);
+        maxPk = std::max(maxPk, pk);
         readValues(ent, st, cols, slotIndex);
         for (size_t i = 0; i < linkRels.size(); ++i) {
             const int col = 1 + nAttr + int(i);
@@ -892,16 +1085,18 @@ StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
         }
         m_live[size_t(e)].push_back(rec);
     }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
-    cols.truncate(nextSlot);
+    if (!halves) {
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        cols.truncate(nextSlot);
+    }
     if (ApartValueTables::anyIn(ent)) {
         QString why;
         const auto top = ApartValueTables::read(db, ent, m_live[size_t(e)], cols, &why);
         if (!top)
             return fail(why);
-        loads.maxPk[size_t(e)] = std::max(loads.maxPk[size_t(e)], *top); // no key of theirs is given again
+        maxPk = std::max(maxPk, *top); // no key of theirs is given again
     }
     return {};
 }

@@ -78,14 +78,51 @@ std::byte *RecordArena::nextSlot()
     return b.memory + m_stride * b.used++;
 }
 
+Record *RecordArena::placeAt(std::byte *slot)
+{
+    Record *r = m_entity->place(slot);
+    auto *sets = reinterpret_cast<Set *>(slot + m_setsOffset);
+    for (int i = 0; i < m_entity->toManyCount; ++i)
+        new (sets + i) Set();
+    r->m_toMany = m_entity->toManyCount ? sets : nullptr;
+    return r;
+}
+
+bool RecordArena::beginRun(size_t n)
+{
+    if (!m_entity->place || m_stride == 0 || n == 0)
+        return false;
+    reserve(n);
+    m_runFirst = m_records.size();
+    m_runSize = n;
+    m_records.resize(m_runFirst + n, nullptr);
+    return true;
+}
+
+Record *RecordArena::makeInRun(size_t index)
+{
+    Block &b = m_blocks.back(); // reserve() left room for the whole run in it
+    Record *r = placeAt(b.memory + m_stride * (b.used + index));
+    m_records[m_runFirst + index] = r;
+    return r;
+}
+
+void RecordArena::endRun()
+{
+    m_blocks.back().used += m_runSize;
+    m_runSize = 0;
+}
+
 Record *RecordArena::make()
 {
+    if (m_entity->place && m_stride != 0) {
+        Record *r = placeAt(nextSlot());
+        m_records.push_back(r);
+        return r;
+    }
     Record *r = nullptr;
     std::byte *slot = nullptr;
-    if (m_entity->place) {
-        slot = nextSlot();
-        r = m_entity->place(slot);
-    } else {
+    {
         std::unique_ptr<Record> made = m_entity->factory ? m_entity->factory() : nullptr;
         if (!made)
             return nullptr;

@@ -28,6 +28,15 @@ public:
     // Every record made, in the order made.
     const std::vector<Record *> &records() const { return m_records; }
 
+    // A run of n records made index by index, possibly by several threads at
+    // once (each index by one of them, nothing else made meanwhile); they lie
+    // in the arena, and in records(), in index order. False, and no run, for
+    // a kind made by a factory.
+    bool beginRun(size_t n);
+    Record *makeInRun(size_t index);
+    // Ends the run: every index must have been made.
+    void endRun();
+
 private:
     struct Block {
         std::byte *memory = nullptr;
@@ -35,6 +44,7 @@ private:
         size_t used = 0;
     };
     std::byte *nextSlot();
+    Record *placeAt(std::byte *slot);
     void addBlock(size_t capacity);
 
     const EntityDescription *m_entity;
@@ -42,6 +52,8 @@ private:
     size_t m_stride = 0;     // bytes per slot
     std::vector<Block> m_blocks;
     std::vector<Record *> m_records;
+    size_t m_runFirst = 0; // the run's first index in m_records
+    size_t m_runSize = 0;
     // Kinds described by a factory only: their records are allocated one by
     // one (their to-many sets still sit in the arena's slots).
     std::vector<std::unique_ptr<Record>> m_made;
