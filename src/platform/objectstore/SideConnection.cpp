@@ -39,6 +39,9 @@ void SideConnection::run()
                         m_vfs.isEmpty() ? nullptr : m_vfs.constData()) == SQLITE_OK) {
         sqlite3_extended_result_codes(own, 1);
         sqlite3_busy_timeout(own, 2000);
+        // Its reads visit each page once: a small page cache does, and keeps
+        // the open's peak memory down.
+        sqlite3_exec(own, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
         m_job(own);
         m_ran = true;
     }
