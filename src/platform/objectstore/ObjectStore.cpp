@@ -587,12 +587,12 @@ StoreError ObjectStore::openFile()
     // before its records are read.
     const bool writesFirst = !fresh && (!wal || version < m_schema->version());
 
+    const QStringList later = fresh ? QStringList() : tablesCheckedLater();
     // A damaged page would otherwise show up half-way through a save. The
     // check comes before anything is written, so a damaged file is left as
     // it was. When nothing is written before the load, it runs on a
     // connection of its own beside the load, and its answer is awaited
     // before anything is written or the open is told.
-    const QStringList later = fresh ? QStringList() : tablesCheckedLater();
     //
     // The kinds are then read by both threads, each taking the next kind
     // not taken yet (the store's thread from the first, the side's from the
