@@ -79,6 +79,9 @@ std::shared_ptr<const Schema> build()
     attr(s, StoreEntity::Task, "remindID", AttributeType::Text, EntityTask::Attr::remindID);
     attr(s, StoreEntity::Task, "calendarID", AttributeType::Text, EntityTask::Attr::calendarID, true);
     attr(s, StoreEntity::Task, "typeCalendarID", AttributeType::Text, EntityTask::Attr::typeCalendarID, true);
+    // The lists tell a task's calendar by its text's data (a few calendars
+    // over many tasks): shared from the load on.
+    s.shareAtLoad(StoreEntity::Task, EntityTask::Attr::typeCalendarID);
     attr(s, StoreEntity::Task, "calendarTitle", AttributeType::Text, EntityTask::Attr::calendarTitle);
     attr(s, StoreEntity::Task, "colorCalendarR", AttributeType::Decimal, EntityTask::Attr::colorCalendarR);
     attr(s, StoreEntity::Task, "colorCalendarG", AttributeType::Decimal, EntityTask::Attr::colorCalendarG);

@@ -431,6 +431,29 @@ TEST_F(StoreFixture, TitleLookUpsDoNotDependOnWhenTheIndexIsMade)
     }
 }
 
+// The lists tell a task's calendar by its text's data: equal calendars share
+// one text from the load on, and a calendar set later joins its equals.
+TEST_F(StoreFixture, EqualCalendarsShareOneTextFromTheLoadOn)
+{
+    for (const char *calendar : {"cal-A", "cal-B", "cal-A", "cal-A", "cal-B"}) {
+        auto *t = store()->create<EntityTask>();
+        t->setTypeCalendarID(QString::fromLatin1(calendar));
+    }
+    ASSERT_TRUE(store()->save().ok());
+    restart();
+    std::vector<EntityTask *> tasks;
+    for (Record *r : store()->records(EntityTask::EntityIndex))
+        tasks.push_back(static_cast<EntityTask *>(r));
+    ASSERT_EQ(tasks.size(), 5u);
+    const auto data = [&](size_t i) { return tasks[i]->typeCalendarID().constData(); };
+    EXPECT_EQ(data(0), data(2));
+    EXPECT_EQ(data(0), data(3));
+    EXPECT_EQ(data(1), data(4));
+    EXPECT_NE(data(0), data(1));
+    tasks[1]->setTypeCalendarID(QStringLiteral("cal-A"));
+    EXPECT_EQ(data(1), data(0));
+}
+
 class OpenErrorTest : public StoreFixture
 {
 };

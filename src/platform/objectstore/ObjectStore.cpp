@@ -1183,11 +1183,19 @@ StoreError ObjectStore::load(KindLoads &loads, SideConnection *side)
         }
     }
     // A kind read on demand indexes its rows as they are read; the others
-    // are indexed at their first look-up (textIndex()).
-    for (int e = 0; e < s.entityCount(); ++e)
-        if (m_onDemand[size_t(e)].pending)
+    // are indexed at their first look-up (textIndex()), but for the texts
+    // shared from the load on.
+    for (int e = 0; e < s.entityCount(); ++e) {
+        if (m_onDemand[size_t(e)].pending) {
             for (auto &index : m_textIndex[size_t(e)])
                 index.built = true;
+            continue;
+        }
+        const auto &attributes = s.entity(e).attributes;
+        for (size_t a = 0; a < attributes.size(); ++a)
+            if (attributes[a].sharedAtLoad)
+                textIndex(e, int(a));
+    }
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
     bumpChangeCount();

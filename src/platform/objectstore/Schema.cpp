@@ -96,6 +96,18 @@ bool Schema::keepApart(int entity, int attr)
     return true;
 }
 
+bool Schema::shareAtLoad(int entity, int attr)
+{
+    auto &attributes = m_entities[size_t(entity)].attributes;
+    if (attr < 0 || attr >= int(attributes.size()))
+        return false;
+    auto &a = attributes[size_t(attr)];
+    if (a.type != AttributeType::Text || !a.indexed)
+        return false;
+    a.sharedAtLoad = true;
+    return true;
+}
+
 int Schema::entityIndex(const QString &name) const
 {
     for (const auto &e : m_entities)

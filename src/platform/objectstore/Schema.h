@@ -27,6 +27,9 @@ struct AttributeDescription {
     // Its values live in a table of their own, not in the kind's rows (see
     // Schema::keepApart).
     bool apart = false;
+    // Indexed texts only: equal values share one text from the load on (see
+    // Schema::shareAtLoad).
+    bool sharedAtLoad = false;
 };
 
 struct RelationshipDescription {
@@ -119,6 +122,12 @@ public:
     // A kind with such an attribute is read at open. Text attributes stay in
     // the rows (false is returned).
     bool keepApart(int entity, int attr);
+
+    // An indexed text whose index is made right after the load instead of at
+    // the first look-up, so that equal values share one text from the start:
+    // for a text of few distinct values that scans tell apart by their data
+    // (a task's calendar). False for an attribute that is not an indexed text.
+    bool shareAtLoad(int entity, int attr);
 
     // A step that brings the records of an older file up to `version`. It
     // runs on the loaded graph when a file of an earlier version opens; its
