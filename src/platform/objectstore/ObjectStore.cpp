@@ -845,14 +845,16 @@ void ObjectStore::readKinds(sqlite3 *db, KindLoads &loads, bool fromFront)
     }
 }
 
+StoreError ObjectStore::unreadable(const QString &why) const
+{
+    return {StoreError::Corrupt,
+            QStringLiteral("The store “%1” could not be read (%2). It was left unchanged.")
+                .arg(QDir::toNativeSeparators(m_path), why)};
+}
+
 StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
 {
-    const QString shown = QDir::toNativeSeparators(m_path);
-    const auto fail = [&](const QString &why) {
-        return StoreError{
-            StoreError::Corrupt,
-            QStringLiteral("The store “%1” could not be read (%2). It was left unchanged.").arg(shown, why)};
-    };
+    const auto fail = [this](const QString &why) { return unreadable(why); };
     sqlite3_stmt *st = nullptr;
     using PendingLink = KindLoads::Link;
     std::vector<PendingLink> &links = loads.links[size_t(e)];
@@ -1013,7 +1015,7 @@ StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
             return StoreError{StoreError::Corrupt,
                               QStringLiteral("The store “%1” is damaged or is not a Quillmate store (%2). "
                                              "It was left unchanged.")
-                                  .arg(shown, why)};
+                                  .arg(QDir::toNativeSeparators(m_path), why)};
     }
     std::vector<int> linkRels;
     for (int r = 0; r < int(ent.relationships.size()); ++r) {
@@ -1103,12 +1105,7 @@ StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
 
 StoreError ObjectStore::load(KindLoads &loads, SideConnection *side)
 {
-    const QString shown = QDir::toNativeSeparators(m_path);
-    const auto fail = [&](const QString &why) {
-        return StoreError{
-            StoreError::Corrupt,
-            QStringLiteral("The store “%1” could not be read (%2). It was left unchanged.").arg(shown, why)};
-    };
+    const auto fail = [this](const QString &why) { return unreadable(why); };
     sqlite3_stmt *st = nullptr;
     // Meta values.
     if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM qm_meta", -1, &st, nullptr) != SQLITE_OK) {

@@ -241,6 +241,8 @@ private:
     // The error of a failed write, by its cause (disk full, not writable).
     StoreError saveError(const QString &why) const;
     StoreError writeFailure(const StoreError &otherwise) const;
+    // "The store … could not be read (why). It was left unchanged."
+    StoreError unreadable(const QString &why) const;
     int m_lastWriteError = 0;  // SQLite's extended code of the failed write
     int m_lastSystemError = 0; // and the system's errno behind it
     QString sqliteError() const;
