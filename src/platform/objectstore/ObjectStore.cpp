@@ -198,20 +198,8 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns
 class HalfReaderConnection
 {
 public:
-    explicit HalfReaderConnection(sqlite3 *main)
+    explicit HalfReaderConnection(sqlite3 *main) : m_db(SideConnection::open(SideConnection::targetOf(main)))
     {
-        sqlite3_vfs *vfs = nullptr;
-        const char *path = sqlite3_db_filename(main, "main");
-        if (!path || !*path ||
-            sqlite3_file_control(main, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs)
-            return;
-        if (sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, vfs->zName) !=
-            SQLITE_OK) {
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            return;
-        }
-        sqlite3_busy_timeout(m_db, 2000);
     }
     ~HalfReaderConnection() { sqlite3_close(m_db); }
     HalfReaderConnection(const HalfReaderConnection &) = delete;

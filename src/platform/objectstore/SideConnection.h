@@ -32,11 +32,20 @@ public:
     // opened, or no thread started).
     bool finish();
 
+    // Where such a connection goes: db's file, through db's file layer.
+    struct Target {
+        QByteArray path; // empty: db has no file
+        QByteArray vfs;
+    };
+    static Target targetOf(sqlite3 *db);
+    // A read-only connection to target for reads that visit each page once
+    // (the caller closes it); nullptr when none can be opened.
+    static sqlite3 *open(const Target &target);
+
 private:
     void run();
 
-    QByteArray m_path;
-    QByteArray m_vfs;
+    Target m_target;
     Job m_job;
     bool m_ran = false;
     std::thread m_thread;
