@@ -74,13 +74,13 @@ void CalendarEvent::setBridge(CalendarBridge *bridge)
     state().bridge = bridge;
 }
 
-void CalendarEvent::initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+void CalendarEvent::initEventCalendarFromTask(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                               bool wasRepeatRule)
 {
     bridge()->initEventCalendarFromTask(task, span, formerDate, wasRepeatRule);
 }
 
-void CalendarEvent::removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks)
+void CalendarEvent::removeEventCalendarFromTask(EntityTask *task, RepeatSpan span, bool isDeleteTasks)
 {
     bridge()->removeEventCalendarFromTask(task, span, isDeleteTasks);
 }

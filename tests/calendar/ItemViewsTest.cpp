@@ -42,11 +42,11 @@ class RefusingBridge : public CalendarBridge
 public:
     bool hasAccesToAppleCalendar() override { return false; }
     QString repeatTaskRefusalMessage() override { return refusal; }
-    void initEventCalendarFromTask(EntityTask *t, int s, const QDateTime &d, bool w) override
+    void initEventCalendarFromTask(EntityTask *t, RepeatSpan s, const QDateTime &d, bool w) override
     {
         offline.initEventCalendarFromTask(t, s, d, w);
     }
-    void removeEventCalendarFromTask(EntityTask *t, int s, bool d) override
+    void removeEventCalendarFromTask(EntityTask *t, RepeatSpan s, bool d) override
     {
         offline.removeEventCalendarFromTask(t, s, d);
     }
