@@ -23,6 +23,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
+#include "store/TaskValues.h"
 #include "task_editor/RepeatPickerWindow.h"
 #include "task_editor/SavePause.h"
 #include "task_editor/location/LocationPopup.h"
@@ -649,8 +650,8 @@ void TaskDetailViewController::applyPopups()
     for (const auto &[kind, height] : m_popups->rowHeights())
         m_rows.setRowHeight(kind, height);
     m_labelCalendarPreview->setText(!m_task.typeCalendarID().isEmpty() ? m_task.calendarTitle() : p.calendar);
-    if (m_rows.checkBoxDone->isChecked() != (m_task.status() == 3))
-        m_rows.checkBoxDone->setChecked(m_task.status() == 3);
+    if (m_rows.checkBoxDone->isChecked() != (m_task.status() == TaskStatusDone))
+        m_rows.checkBoxDone->setChecked(m_task.status() == TaskStatusDone);
 }
 
 void TaskDetailViewController::statusChanged()
@@ -667,7 +668,7 @@ void TaskDetailViewController::statusChanged()
         m_buttonEdit->setText(QMLocalized("Edit"));
         m_buttonEdit->setIcon(QIcon(DataConteiner::shared().iconEdit()));
         QPalette p = m_buttonEdit->palette();
-        p.setColor(QPalette::ButtonText, m_task.status() == 3 || readOnly ? QMColor::standartTextGrayColor()
+        p.setColor(QPalette::ButtonText, m_task.status() == TaskStatusDone || readOnly ? QMColor::standartTextGrayColor()
                                                                           : QMColor::standartTextColor());
         m_buttonEdit->setPalette(p);
     }
@@ -679,7 +680,7 @@ void TaskDetailViewController::clickButtonEdit()
 {
     const bool readOnly = !m_task.allowsContentModifications().value_or(true);
     if (!m_editing) {
-        if (m_task.status() == 3 || readOnly)
+        if (m_task.status() == TaskStatusDone || readOnly)
             return;
         setEditMode();
         return;
@@ -709,7 +710,7 @@ void TaskDetailViewController::clickButtonEdit()
 void TaskDetailViewController::changeCheckBoxDone(bool on)
 {
     m_statusUpdate = true;
-    m_task.changeStatusType(on ? 3 : 0, !m_editing);
+    m_task.changeStatusType(on ? TaskStatusDone : TaskStatusOpen, !m_editing);
     EntityTask *record = m_task.task();
     if (record && record->isDeleted()) {
         m_statusUpdate = false;
@@ -722,10 +723,10 @@ void TaskDetailViewController::changeCheckBoxDone(bool on)
         m_task.setStatus(record->optionalInteger(EntityTask::Attr::status)
                              ? std::optional<int>(int(record->status()))
                              : std::nullopt);
-    const bool done = m_task.status() == 3;
+    const bool done = m_task.status() == TaskStatusDone;
     // The pop-up and its preview follow the copy's status.
     m_popups->fillStatus();
-    m_popups->select(TaskRow::Status, done ? 3 : 0);
+    m_popups->select(TaskRow::Status, done ? TaskStatusDone : TaskStatusOpen);
     previewLabel(TaskRow::Status)->setText(m_task.statusString());
     if (m_rows.checkBoxDone->isChecked() != done)
         m_rows.checkBoxDone->setChecked(done);
@@ -781,7 +782,7 @@ void TaskDetailViewController::clickButtonDelete(TaskRow kind)
     switch (kind) {
     case TaskRow::Status:
         m_popups->select(TaskRow::Status, 0);
-        m_task.changeStatusType(0, false);
+        m_task.changeStatusType(TaskStatusOpen, false);
         previewLabel(TaskRow::Status)->setText(m_task.statusString());
         m_rows.checkBoxDone->setChecked(false);
         m_popups->fillStatus();

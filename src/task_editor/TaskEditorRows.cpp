@@ -3,6 +3,7 @@
 #include "model/QMTask.h"
 #include "platform/Localization.h"
 #include "platform/TaskDateField.h"
+#include "store/TaskValues.h"
 #include "task_editor/TaskFieldPopups.h"
 #include "task_editor/location/LocationPopup.h"
 #include "uikit/controls/DatePicker.h"
@@ -100,7 +101,7 @@ void TaskEditorRows::clear(TaskRow row, QMTask &task, TaskFieldPopups &popups) c
         break;
     case TaskRow::Priority:
         popups.select(TaskRow::Priority, 0);
-        task.setPriority(3);
+        task.setPriority(TaskPriorityNone);
         break;
     case TaskRow::StartDate:
         task.setStartDate(QDateTime());

@@ -13,6 +13,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
+#include "store/TaskValues.h"
 #include "task_editor/RepeatPickerWindow.h"
 #include "task_editor/location/LocationPopup.h"
 #include "uikit/chrome/WindowButton.h"
@@ -407,8 +408,8 @@ void WindowNewTask::startEntityTaskValue()
     m_task.setDelegateToUser(m_presets.contact);
     m_task.setCompany(m_presets.contact ? m_presets.company : nullptr);
     m_task.setType(m_presets.type.value_or(0));
-    m_task.setStatus(0);
-    m_task.setPriority(3);
+    m_task.setStatus(TaskStatusOpen);
+    m_task.setPriority(TaskPriorityNone);
     m_task.setLocation(nullptr);
     m_task.setProject(m_presets.project);
 
@@ -604,8 +605,9 @@ void WindowNewTask::closeEvent(QCloseEvent *event)
 
 void WindowNewTask::changeCheckBoxDone(bool on)
 {
-    m_task.setStatus(on ? 3 : 0);
-    m_popups->select(TaskRow::Status, on ? 3 : 0);
+    const int status = on ? TaskStatusDone : TaskStatusOpen;
+    m_task.setStatus(status);
+    m_popups->select(TaskRow::Status, status);
 }
 
 void WindowNewTask::clickButtonDelete(TaskRow kind)
@@ -614,7 +616,7 @@ void WindowNewTask::clickButtonDelete(TaskRow kind)
     switch (kind) {
     case TaskRow::Status:
         m_popups->select(TaskRow::Status, 0);
-        m_task.setStatus(0);
+        m_task.setStatus(TaskStatusOpen);
         {
             const QSignalBlocker block(checkBoxDone());
             checkBoxDone()->setChecked(false);
