@@ -91,7 +91,11 @@ public:
     // Whether the shared selection holds the task.
     bool isHighlighted() const;
     QColor fillColor() const { return isHighlighted() ? selectedBacgraundColor : backgraundColor; }
+    // Paints the item where its frame is: its look drawn once into a pixmap
+    // kept in Qt's pixmap cache, then copied.
     void paint(QPainter &painter) const;
+    // Whether items paint through the cache (tests compare with drawing directly).
+    static void setCachedPainting(bool on);
 
     // The grid's mouse events, in grid coordinates.
     virtual void mouseDown(const QPointF &point, int clickCount);
@@ -132,6 +136,27 @@ public:
     };
 
 private:
+    // What an item's pixmap shows, at which fraction of a device pixel.
+    struct BoxLook {
+        QRgb fill = 0;
+        QSizeF size;
+        QPointF fraction;
+        qreal dpr = 0;
+        qint64 typeImage = 0;
+        qint64 repeatImage = 0;
+        QString text;
+        bool struck = false;
+        bool operator==(const BoxLook &) const = default;
+    };
+    struct Box {
+        BoxLook look;
+        QPixmap pixmap;
+    };
+
+    // Draws the box, its icons and title with the box's top left at `at`.
+    void paintBox(QPainter &painter, const QPointF &at) const;
+    QPixmap boxPixmap(const BoxLook &look) const;
+
     // The last elided title and what it was made from.
     struct DrawnTitle {
         QString title;
@@ -143,6 +168,7 @@ private:
         bool valid = false;
     };
     mutable DrawnTitle m_drawn;
+    mutable Box m_box;
 };
 
 Q_DECLARE_METATYPE(EventCalendarView *)

@@ -6,7 +6,6 @@
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventCalendarMonthView.h"
 #include "calendar/EventMonthViewDelegate.h"
-#include "calendar/EventTitleGlyphs.h"
 #include "calendar/EventViewDelegate.h"
 #include "calendar/NewEventView.h"
 #include "calendar_sync/CalendarBridge.h"
@@ -546,7 +545,7 @@ TEST_F(ItemViews, PaintedAsDrawnDirectly)
     }
 }
 
-// Titles painted again are blended from their kept glyphs: a grid painted
+// Items painted again are copied from their kept pixmaps: a grid painted
 // whole, then again in pieces that cut through titles, has the pixels Qt
 // draws, inside the pieces and out.
 TEST_F(ItemViews, KeptTitlesPaintAsQtDraws)
@@ -564,11 +563,11 @@ TEST_F(ItemViews, KeptTitlesPaintAsQtDraws)
     QPaintDevice *device = host.backingStore()->paintDevice();
     ASSERT_TRUE(device && device->devType() == QInternal::Image);
     const auto paint = [&](bool kept) {
-        EventTitleGlyphs::setEnabled(kept);
+        EventCalendarView::setCachedPainting(kept);
         for (int time = 0; time < 3; ++time)
             host.repaint();
         host.repaint(QRegion(0, 0, 700, 24) + QRegion(15, 40, 60, 40) + QRegion(240, 20, 50, 50));
-        EventTitleGlyphs::setEnabled(true);
+        EventCalendarView::setCachedPainting(true);
         return static_cast<QImage *>(device)->copy(host.rect());
     };
     const QImage qt = paint(false);
