@@ -308,11 +308,14 @@ void EventCalendarView::paint(QPainter &p) const
     const QTransform world = p.worldTransform();
     if (!g_cachedPainting || world.type() > QTransform::TxTranslate) {
         paintBox(p, m_frame.topLeft());
+        paintContent(p);
         return;
     }
-    // Each look is drawn once by Qt into a pixmap at the box's fraction of a
-    // device pixel, then copied pixel for pixel: the same pixels as drawing
-    // it there, for the price of a blit.
+    // The box is drawn once by Qt into a pixmap at its fraction of a device
+    // pixel, then copied pixel for pixel: the same pixels as filling it
+    // there. Icons and title are blended over the copy, where they are
+    // blended when drawn directly (over the translucent box drawn into a
+    // pixmap of its own they would come out a shade apart).
     const qreal dpr = p.device()->devicePixelRatioF();
     const QPointF device = world.map(m_frame.topLeft()) * dpr;
     const QPointF whole(std::floor(device.x()), std::floor(device.y()));
@@ -321,31 +324,26 @@ void EventCalendarView::paint(QPainter &p) const
     look.size = m_frame.size();
     look.fraction = device - whole;
     look.dpr = dpr;
-    look.typeImage = typeImage.cacheKey();
-    look.repeatImage = repeatImage.cacheKey();
-    look.text = drawnTitle();
-    look.struck = m_drawn.strike.thickness > 0;
     if (!(m_box.look == look) || m_box.pixmap.isNull())
         m_box = {look, boxPixmap(look)};
     p.save();
     p.resetTransform();
     p.drawPixmap(whole / dpr, m_box.pixmap);
     p.restore();
+    paintContent(p);
 }
 
 QPixmap EventCalendarView::boxPixmap(const BoxLook &look) const
 {
-    // Items of the same look share one pixmap, also across a rebuild of the grid.
-    const QString key = QStringLiteral("qm-item/%1/%2/%3/%4/%5/%6/%7/%8/%9")
+    // Boxes of the same colour and size share one pixmap, also across a
+    // rebuild of the grid.
+    const QString key = QStringLiteral("qm-item/%1/%2/%3/%4/%5/%6")
                             .arg(look.fill, 0, 16)
                             .arg(look.size.width(), 0, 'g', 17)
                             .arg(look.size.height(), 0, 'g', 17)
                             .arg(look.fraction.x(), 0, 'g', 17)
                             .arg(look.fraction.y(), 0, 'g', 17)
-                            .arg(look.dpr, 0, 'g', 17)
-                            .arg(look.typeImage)
-                            .arg(look.repeatImage)
-                            .arg(QLatin1String(look.struck ? "s/" : "/") + look.text);
+                            .arg(look.dpr, 0, 'g', 17);
     QPixmap box;
     if (QPixmapCache::find(key, &box))
         return box;
@@ -371,6 +369,15 @@ void EventCalendarView::paintBox(QPainter &p, const QPointF &at) const
     p.setPen(Qt::NoPen);
     p.setBrush(fillColor());
     p.drawRoundedRect(bounds, kCornerRadius, kCornerRadius);
+    p.restore();
+}
+
+void EventCalendarView::paintContent(QPainter &p) const
+{
+    p.save();
+    p.translate(m_frame.topLeft());
+    p.setClipRect(QRectF(0, 0, m_frame.width(), m_frame.height()), Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!typeImage.isNull())
         p.drawPixmap(imageRect(), typeImage, QRectF(typeImage.rect()));

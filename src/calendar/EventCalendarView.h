@@ -91,8 +91,8 @@ public:
     // Whether the shared selection holds the task.
     bool isHighlighted() const;
     QColor fillColor() const { return isHighlighted() ? selectedBacgraundColor : backgraundColor; }
-    // Paints the item where its frame is: its look drawn once into a pixmap
-    // kept in Qt's pixmap cache, then copied.
+    // Paints the item where its frame is: its box drawn once into a pixmap
+    // kept in Qt's pixmap cache, then copied; icons and title over it.
     void paint(QPainter &painter) const;
     // Whether items paint through the cache (tests compare with drawing directly).
     static void setCachedPainting(bool on);
@@ -136,16 +136,12 @@ public:
     };
 
 private:
-    // What an item's pixmap shows, at which fraction of a device pixel.
+    // What an item's box pixmap shows, at which fraction of a device pixel.
     struct BoxLook {
         QRgb fill = 0;
         QSizeF size;
         QPointF fraction;
         qreal dpr = 0;
-        qint64 typeImage = 0;
-        qint64 repeatImage = 0;
-        QString text;
-        bool struck = false;
         bool operator==(const BoxLook &) const = default;
     };
     struct Box {
@@ -153,8 +149,10 @@ private:
         QPixmap pixmap;
     };
 
-    // Draws the box, its icons and title with the box's top left at `at`.
+    // Fills the rounded box with its top left at `at`.
     void paintBox(QPainter &painter, const QPointF &at) const;
+    // The icons and the title over the box, where the frame is.
+    void paintContent(QPainter &painter) const;
     QPixmap boxPixmap(const BoxLook &look) const;
 
     // The last elided title and what it was made from.
