@@ -301,9 +301,7 @@ void TaskDetailViewController::addTitleRow(QWidget *document, QBoxLayout *stack)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(20, 14, 16, 10);
     h->setSpacing(12);
-    QCheckBox *done = m_rows.checkBoxDone = new QCheckBox(row);
-    done->setObjectName(QStringLiteral("checkBoxDone"));
-    done->setFixedSize(18, 18);
+    QCheckBox *done = m_rows.checkBoxDone = EditorRowParts::checkBox(row, QStringLiteral("checkBoxDone"), 18);
     connect(done, &QCheckBox::clicked, this, &TaskDetailViewController::changeCheckBoxDone);
     h->addWidget(done, 0, Qt::AlignTop);
     auto *v = new QVBoxLayout;
@@ -668,8 +666,9 @@ void TaskDetailViewController::statusChanged()
         m_buttonEdit->setText(QMLocalized("Edit"));
         m_buttonEdit->setIcon(QIcon(DataConteiner::shared().iconEdit()));
         QPalette p = m_buttonEdit->palette();
-        p.setColor(QPalette::ButtonText, m_task.status() == TaskStatusDone || readOnly ? QMColor::standartTextGrayColor()
-                                                                          : QMColor::standartTextColor());
+        p.setColor(QPalette::ButtonText, m_task.status() == TaskStatusDone || readOnly
+                                             ? QMColor::standartTextGrayColor()
+                                             : QMColor::standartTextColor());
         m_buttonEdit->setPalette(p);
     }
 }

@@ -251,9 +251,7 @@ void WindowNewTask::addTitleRow(RowItemView *row)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(50, 16, 50, 16);
     h->setSpacing(16);
-    QCheckBox *done = m_rows.checkBoxDone = new QCheckBox(row);
-    done->setObjectName(QStringLiteral("checkBoxDone"));
-    done->setFixedSize(16, 16);
+    QCheckBox *done = m_rows.checkBoxDone = EditorRowParts::checkBox(row, QStringLiteral("checkBoxDone"), 16);
     done->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; }"));
     connect(done, &QCheckBox::toggled, this, &WindowNewTask::changeCheckBoxDone);
     QPlainTextEdit *title = m_rows.titleField =

@@ -249,7 +249,8 @@ TEST_F(DayWeekScreens, CachedItemsPaintAsQtDraws)
     const int types[] = {Appointment, EmailCall, ToDo};
     for (int i = 0; i < 50; ++i) {
         const int day = 9 + i % 7;
-        const int hour = 8 + (i / 7) % 9;
+        // Early hours: the week opens scrolled to midnight.
+        const int hour = 1 + (i / 7) % 6;
         const QDateTime start = d26(3, day, hour, (i % 4) * 15);
         task(QStringLiteral("Task %1 with a title long enough to be cut").arg(i), types[i % 3], start,
              start.addSecs(45 * 60 + i * 60), i % 5 == 0 ? TaskStatusDone : TaskStatusOpen);

@@ -7,6 +7,7 @@
 #include "uikit/rows/RowItemView.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -38,6 +39,14 @@ QLabel *EditorRowParts::label(QWidget *parent, const QString &name, const QFont 
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
     return label;
+}
+
+QCheckBox *EditorRowParts::checkBox(QWidget *parent, const QString &name, int side)
+{
+    auto *box = new QCheckBox(parent);
+    box->setObjectName(name);
+    box->setFixedSize(side, side);
+    return box;
 }
 
 QPushButton *EditorRowParts::flatButton(QWidget *parent, const QString &name)

@@ -10,6 +10,7 @@
 class DatePicker;
 class DatePickerDelegate;
 class QBoxLayout;
+class QCheckBox;
 class QLabel;
 class QMPopUpButton;
 class QPushButton;
@@ -29,6 +30,9 @@ public:
 
     // A plain-text label in the font and colour.
     static QLabel *label(QWidget *parent, const QString &name, const QFont &font, const QColor &color);
+
+    // A check box side × side (a title row's done box).
+    static QCheckBox *checkBox(QWidget *parent, const QString &name, int side);
 
     // A borderless button with a pointing hand.
     static QPushButton *flatButton(QWidget *parent, const QString &name);
