@@ -73,6 +73,12 @@
 //   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
 //                          (state "calendar": the calendar screen's mode, date, titles and lock,
 //                          the shown day, week or month screen, its cells and its items)
+//   card-rows              a stand-in window with typed item rows of every kind in both looks and
+//                          a photo well (cardRowsWindow; value fields phone.0, email.1,
+//                          address.0.city, ...; the well photoWell, its Save cardSave)
+//   paste:@NAME=FILE       put the file's URL on the clipboard and paste it into that widget
+//   dblclick:@NAME         double-click the first visible widget of that name (state "images":
+//                          the names and sizes of the images folder's files)
 //   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
 //                          state "filter": label, button state and enabled flag, the stored record)
 //
@@ -82,6 +88,7 @@
 
 #include "AttachProbe.h"
 #include "CalendarProbe.h"
+#include "CardProbe.h"
 #include "EditorProbe.h"
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
@@ -436,6 +443,19 @@ bool Probe::step(const QString &s)
         NotificationCenter::defaultCenter().post(arg);
     } else if (verb == QLatin1String("tick")) {
         if (!HomeProbe::tick(w, arg) && !TaskTableProbe::click(w, arg, verb))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("dblclick") && arg.startsWith(QLatin1Char('@'))) {
+        if (!CardProbe::doubleClick(arg.mid(1)))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("paste") && arg.startsWith(QLatin1Char('@'))) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq < 0 || !CardProbe::paste(arg.mid(1, eq - 1), arg.mid(eq + 1)))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("card-rows")) {
+        if (!CardProbe::openRows())
             return false;
         settle(50);
     } else if (verb == QLatin1String("row") || verb == QLatin1String("dblclick") ||
@@ -811,6 +831,7 @@ QJsonObject Probe::state() const
             {QStringLiteral("task"), n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString()}});
     out.insert(QStringLiteral("notifications"), notes);
     out.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
+    out.insert(QStringLiteral("images"), CardProbe::images());
     out.insert(QStringLiteral("found"), QJsonArray::fromStringList(searchResults));
     QJsonArray alertList;
     for (const AlertRecord &a : alerts)
