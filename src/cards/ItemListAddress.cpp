@@ -165,6 +165,14 @@ void ItemListAddress::copyFieldsToAddress()
     m_address.setCountry(m_textFieldCountry->toPlainText());
 }
 
+void ItemListAddress::setSectionRing(QWidget *afterCountry, QWidget *beforeStreet)
+{
+    if (auto *country = dynamic_cast<AddressField *>(m_textFieldCountry.data()))
+        country->next = afterCountry ? afterCountry : m_textFieldStreet1.data();
+    if (auto *street = dynamic_cast<AddressField *>(m_textFieldStreet1.data()))
+        street->previous = beforeStreet ? beforeStreet : m_textFieldCountry.data();
+}
+
 void ItemListAddress::setPopupFrame(const QRect &frame)
 {
     m_holder->setPopupFrame(frame);

@@ -69,6 +69,9 @@ public:
 
     // Places the pop-up, and the header 10 to its right.
     void setPopupFrame(const QRect &frame);
+    // Where Tab goes from the country field and Backtab from the street
+    // field (a section's ring over its rows); nullptr keeps the row's ring.
+    void setSectionRing(QWidget *afterCountry, QWidget *beforeStreet);
     void addFromSuperview(QWidget *view);
     void removeFromSuperview();
     bool isInSuperview() const;
