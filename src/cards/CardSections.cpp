@@ -457,10 +457,10 @@ void CardSections::layoutItemRow(Section section, int row)
     const QString text = field->text().isEmpty() ? field->placeholderText() : field->text();
     const QSizeF value = oneLine(field->font(), text, CardLayout::valueMeasureWidth(m_profile, width));
     const CardLayout::ItemFrames f = CardLayout::itemRow(m_profile, row, title, value, width);
-    r->setPopupFrame(f.popup.toAlignedRect());
-    field->setGeometry(f.value.toAlignedRect());
-    r->buttonDelete()->setGeometry(f.deleteButton.toAlignedRect());
-    r->seperator()->setGeometry(f.separator.toAlignedRect());
+    r->setPopupFrame(f.popup.toRect());
+    field->setGeometry(f.value.toRect());
+    r->buttonDelete()->setGeometry(f.deleteButton.toRect());
+    r->seperator()->setGeometry(f.separator.toRect());
     r->seperator()->setVisible(m_profile.separatorsShown && f.separator.height() > 0);
     r->addFromSuperview(view);
 }
@@ -494,15 +494,15 @@ void CardSections::layoutSection(Section section)
         const CardLayout::AddressFrames f =
             CardLayout::addressRow(m_profile, blockTop, sizes, oneLine(popup->titleFont(), popup->title(), 1e6),
                                    measure, rowWidth, i + 1 == m_addresses.size(), m_editing);
-        r->textFieldStreet1()->setGeometry(f.street.toAlignedRect());
-        r->textFieldCity()->setGeometry(f.city.toAlignedRect());
-        r->textFieldState()->setGeometry(f.state.toAlignedRect());
-        r->textFieldZip()->setGeometry(f.zip.toAlignedRect());
-        r->textFieldCountry()->setGeometry(f.country.toAlignedRect());
-        r->seperator()->setGeometry(f.separator.toAlignedRect());
+        r->textFieldStreet1()->setGeometry(f.street.toRect());
+        r->textFieldCity()->setGeometry(f.city.toRect());
+        r->textFieldState()->setGeometry(f.state.toRect());
+        r->textFieldZip()->setGeometry(f.zip.toRect());
+        r->textFieldCountry()->setGeometry(f.country.toRect());
+        r->seperator()->setGeometry(f.separator.toRect());
         r->seperator()->setVisible(m_profile.separatorsShown && f.separator.height() > 0);
-        r->setPopupFrame(f.popup.toAlignedRect());
-        r->buttonDelete()->setGeometry(f.deleteButton.toAlignedRect());
+        r->setPopupFrame(f.popup.toRect());
+        r->buttonDelete()->setGeometry(f.deleteButton.toRect());
         blockTop = f.bottom();
     }
     relinkRing(Addresses);

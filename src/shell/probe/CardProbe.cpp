@@ -1,19 +1,21 @@
 #include "CardProbe.h"
 
 #include "cards/CardPhoto.h"
+#include "cards/CardSections.h"
+#include "cards/ContactItemView.h"
 #include "cards/ImageViewSelected.h"
-#include "cards/ItemListAddress.h"
-#include "cards/ItemListEmailPhoneUrl.h"
+#include "cards/LinkedRecordRow.h"
+#include "store/DBWorker.h"
+#include "store/EditCopy.h"
 #include "store/EntityAddressType.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
 #include "store/EntityEmailType.h"
 #include "store/EntityPhoneType.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
-#include "uikit/controls/QMPopUpButton.h"
-#include "uikit/fields/ImageButton.h"
-#include "uikit/fields/Label.h"
-#include "uikit/fields/QMTextFieldLink.h"
-#include "uikit/rows/SeparatorView.h"
+#include "store/StoreEntity.h"
+#include "store/StoreStacks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,109 +24,170 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMimeData>
-#include <QPlainTextEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 namespace
 {
-constexpr int kPopupX = 15;
-constexpr int kValueX = 125;
-constexpr int kWidth = 420;
+template <typename T> std::vector<Record *> records(const std::vector<T *> &typed)
+{
+    return std::vector<Record *>(typed.begin(), typed.end());
+}
 
-// Rows of every kind, placed as the panels place them, in both looks.
+QJsonArray rect(const QRect &r)
+{
+    return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+}
+
+// A card as the editors will hold it: an edit copy of the record, the
+// sections and linked row over it, the photo rules; Done applies and saves.
 class StandIn : public QWidget
 {
 public:
-    StandIn()
+    StandIn(const QString &profileName, bool editing) : profileName(profileName)
     {
-        setObjectName(QStringLiteral("cardRowsWindow"));
-        setWindowTitle(QStringLiteral("Card rows"));
+        setObjectName(QStringLiteral("cardWindow"));
+        setWindowTitle(QStringLiteral("Card"));
         setAutoFillBackground(true);
         QPalette pal = palette();
         pal.setColor(QPalette::Window, Qt::white);
         setPalette(pal);
+        setMouseTracking(true);
+
+        company = profileName.startsWith(QLatin1String("company"));
+        const CardProfile profile = profileName == QLatin1String("window")          ? CardProfile::contactWindow()
+                                    : profileName == QLatin1String("company")       ? CardProfile::companyPanel()
+                                    : profileName == QLatin1String("companyWindow") ? CardProfile::companyWindow()
+                                                                                    : CardProfile::contactPanel();
+        this->editing = editing || profile.alwaysEditing;
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        Record *record = nullptr;
+        if (store && !profile.alwaysEditing) {
+            if (company && !store->all<EntityCompany>().empty())
+                record = *store->all<EntityCompany>().begin();
+            if (!company && !store->all<EntityContacts>().empty())
+                record = *store->all<EntityContacts>().begin();
+        }
+        copy = record ? std::make_unique<EditCopy>(record)
+                      : std::make_unique<EditCopy>(store, company ? StoreEntity::Company : StoreEntity::Contacts);
+        photoAttr = company ? int(EntityCompany::Attr::photoName) : int(EntityContacts::Attr::photoName);
 
         well = new ImageViewSelected(this);
         well->setObjectName(QStringLiteral("photoWell"));
-        well->setGeometry(kPopupX, 12, 80, 80);
-        well->setImageNamed(QStringLiteral("nophoto-contact_info"));
-        well->setEditable(true);
-        photo.bindWell(well, [this](const QString &name) {
-            photoName = name;
-            nameLabel->setText(name);
-        });
-        nameLabel = new Label(this);
-        nameLabel->setObjectName(QStringLiteral("photoName"));
-        nameLabel->setGeometry(kValueX, 30, 220, 20);
-        auto *save = new QPushButton(QStringLiteral("Save"), this);
-        save->setObjectName(QStringLiteral("cardSave"));
-        save->setGeometry(kValueX, 60, 80, 24);
-        QObject::connect(save, &QPushButton::clicked, this, [this] {
-            const CardPhoto::Written written = photo.writePending(photoName);
-            photoName = written.name;
-            nameLabel->setText(photoName);
-            photo.removeReplaced(photoName);
-        });
+        well->setGeometry(QRectF(profile.wellX, 14, 60, 60).toRect());
+        well->setImageNamed(profile.alwaysEditing ? QStringLiteral("add_photo")
+                            : company             ? QStringLiteral("nophoto-company_info")
+                                                  : QStringLiteral("nophoto-contact_info"));
+        const QImage photo = IcloudManager::readPhoto(copy->text(photoAttr));
+        if (!photo.isNull())
+            well->setImage(photo);
+        well->setEditable(this->editing);
+        photo_.load(copy->text(photoAttr));
+        photo_.bindWell(well, [this](const QString &name) { copy->setValue(photoAttr, name); });
 
-        int y = 110;
-        for (int look = 0; look < 2; ++look) {
-            const bool edit = look == 0;
-            y = placeRow(ItemListEmailPhoneUrl::initPhoneItem(0, EntityPhoneType::allTypes(), values, edit),
-                         QStringLiteral("phone.%1").arg(look), QStringLiteral("+49 (30) 1234-56"), y);
-            y = placeRow(ItemListEmailPhoneUrl::initEmailItem(0, EntityEmailType::allTypes(), values, edit),
-                         QStringLiteral("email.%1").arg(look), QStringLiteral("anna@example.org"), y);
-            y = placeRow(ItemListEmailPhoneUrl::initURLItem(0, EntityURLType::allTypes(), values, edit),
-                         QStringLiteral("url.%1").arg(look), QStringLiteral("example.org/anna"), y);
-            y = placeAddress(ItemListAddress::initAddressItem(0, EntityAddressType::allTypes(), addresses, edit),
-                             QStringLiteral("address.%1").arg(look), y);
-        }
-        resize(kWidth, y + 10);
+        done = new QPushButton(QStringLiteral("Done"), this);
+        done->setObjectName(QStringLiteral("cardDone"));
+        QObject::connect(done, &QPushButton::clicked, this, [this] { saveCard(); });
+
+        for (int i = 0; i < 4; ++i)
+            views[size_t(i)] = new QWidget(this);
+        linkedView = new QWidget(this);
+        chipsView = new QWidget(this);
+        sections = std::make_unique<CardSections>(
+            profile, company ? CardSections::companyRelations() : CardSections::contactRelations());
+        sections->setViews(views, this);
+        sections->setTypes(records(DBWorker::allPhoneType()), records(DBWorker::allEmailType()),
+                           records(DBWorker::allURLType()), records(DBWorker::allAddressType()));
+        QObject::connect(sections.get(), &CardSections::heightChanged, this, [this] { placeRows(); });
+
+        LinkedRecordRow::Config config =
+            company ? (profile.alwaysEditing ? LinkedRecordRow::Config::companyWindow()
+                                             : LinkedRecordRow::Config::companyPanel())
+                    : (profile.alwaysEditing ? LinkedRecordRow::Config::contactWindow()
+                                             : LinkedRecordRow::Config::contactPanel());
+        linked = std::make_unique<LinkedRecordRow>(config, linkedView);
+        const int rel = company ? int(EntityCompany::Rel::contact) : int(EntityContacts::Rel::project);
+        linked->setRecords([this, rel] { return copy->toMany(rel); },
+                           [this, rel](std::vector<Record *> set) { copy->setToMany(rel, set); });
+        linked->setEditing(this->editing);
+        QObject::connect(linked.get(), &LinkedRecordRow::heightChanged, this, [this] { placeRows(); });
+
+        resize(560, 700);
+        reload();
     }
 
-    int placeRow(ItemListEmailPhoneUrl *row, const QString &name, const QString &text, int y)
+    void reload()
     {
-        row->textFieldTitle()->setObjectName(name);
-        row->textFieldTitle()->setText(text);
-        row->setEditabled(row->edit());
-        row->setPopupFrame(QRect(kPopupX, y + 10, 90, 20));
-        row->textFieldTitle()->setGeometry(kValueX, y + 10, kWidth - kValueX - 40, 20);
-        row->buttonDelete()->setGeometry(kWidth - 30, y + 13, 14, 14);
-        row->buttonDelete()->setVisible(row->edit());
-        row->seperator()->setGeometry(kPopupX, y + 39, kWidth - 2 * kPopupX, 1);
-        row->addFromSuperview(this);
-        return y + 40;
-    }
-
-    int placeAddress(ItemListAddress *row, const QString &name, int y)
-    {
-        const QStringList parts{QStringLiteral("street"), QStringLiteral("city"), QStringLiteral("state"),
-                                QStringLiteral("zip"), QStringLiteral("country")};
-        const QStringList texts{QStringLiteral("Main Street 1"), QStringLiteral("Berlin"), QString(),
-                                QStringLiteral("10115"), QStringLiteral("Germany")};
-        row->setEditabled(row->edit());
-        row->setPopupFrame(QRect(kPopupX, y + 10, 90, 20));
-        const QList<QPlainTextEdit *> fields = row->fields();
-        for (int i = 0; i < fields.size(); ++i) {
-            fields[i]->setObjectName(name + QLatin1Char('.') + parts[i]);
-            fields[i]->setPlainText(texts[i]);
-            fields[i]->setGeometry(kValueX, y + 10 + 22 * i, kWidth - kValueX - 40, 20);
+        for (QWidget *v : views)
+            v->resize(width(), 40);
+        linkedView->resize(width(), 40);
+        sections->load(copy.get(), editing);
+        linked->rebuild();
+        chips.clear();
+        if (ObjectStore *store = StoreStacks::managedObjectContext()) {
+            const auto all = store->all<EntityContacts>();
+            const std::vector<QRect> frames = ContactItemView::gridFrames(int(all.size()), width());
+            for (size_t i = 0; i < all.size(); ++i) {
+                auto chip = std::make_unique<ContactItemView>(all[i], chipsView);
+                chip->setFrame(frames[i]);
+                chip->setEditMode(editing);
+                chip->show();
+                chips.push_back(std::move(chip));
+            }
+            chipsView->resize(width(), ContactItemView::gridHeight(int(all.size()), width()));
         }
-        row->buttonDelete()->setGeometry(kWidth - 30, y + 13, 14, 14);
-        row->buttonDelete()->setVisible(row->edit());
-        const int bottom = y + 10 + 22 * int(fields.size()) + 8;
-        row->seperator()->setGeometry(kPopupX, bottom, kWidth - 2 * kPopupX, 1);
-        row->addFromSuperview(this);
-        return bottom + 1;
+        placeRows();
     }
 
+    void placeRows()
+    {
+        done->setGeometry(width() - 90, 10, 70, 24);
+        int y = 88;
+        for (int i = 0; i < 4; ++i) {
+            const int h = qRound(sections->height(CardSections::Section(i)));
+            views[size_t(i)]->setGeometry(0, y, width(), h);
+            y += h;
+        }
+        const int lh = qRound(linked->height());
+        linkedView->setGeometry(0, y, width(), lh);
+        y += lh + 10;
+        chipsView->move(0, y);
+    }
+
+    void saveCard()
+    {
+        const CardPhoto::Written written = photo_.writePending(copy->text(photoAttr));
+        copy->setValue(photoAttr, written.name);
+        if (!copy->apply())
+            return;
+        if (!DBWorker::saveContext().ok())
+            return;
+        photo_.removeReplaced(written.name);
+        reload();
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        QWidget::mouseMoveEvent(event);
+        sections->hover(event->globalPosition().toPoint());
+    }
+
+    QString profileName;
+    bool company = false;
+    bool editing = true;
+    int photoAttr = 0;
+    std::unique_ptr<EditCopy> copy;
     ImageViewSelected *well = nullptr;
-    Label *nameLabel = nullptr;
-    CardPhoto photo;
-    QString photoName;
-    ItemListEmailPhoneUrl::Rows values;
-    ItemListAddress::Rows addresses;
+    QPushButton *done = nullptr;
+    CardPhoto photo_;
+    std::array<QWidget *, 4> views{};
+    QWidget *linkedView = nullptr;
+    QWidget *chipsView = nullptr;
+    std::unique_ptr<CardSections> sections;
+    std::unique_ptr<LinkedRecordRow> linked;
+    std::vector<std::unique_ptr<ContactItemView>> chips;
 };
 
 QPointer<StandIn> &standIn()
@@ -148,12 +211,15 @@ QWidget *visibleWidget(const QString &name)
 }
 } // namespace
 
-bool CardProbe::openRows()
+bool CardProbe::open(const QString &how)
 {
-    if (!standIn()) {
-        standIn() = new StandIn;
-        standIn()->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    const QStringList parts = how.split(QLatin1Char(':'));
+    const QString profile = parts.value(0).isEmpty() ? QStringLiteral("panel") : parts.value(0);
+    if (!QStringList{"panel", "window", "company", "companyWindow"}.contains(profile))
+        return false;
+    delete standIn();
+    standIn() = new StandIn(profile, parts.value(1) != QLatin1String("preview"));
+    standIn()->setAttribute(Qt::WA_DeleteOnClose);
     standIn()->show();
     standIn()->raise();
     return true;
@@ -191,5 +257,47 @@ QJsonValue CardProbe::images()
     const QDir folder(IcloudManager::imageUrl());
     for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
         out.append(QJsonObject{{QStringLiteral("name"), file.fileName()}, {QStringLiteral("size"), file.size()}});
+    return out;
+}
+
+QJsonValue CardProbe::card()
+{
+    StandIn *w = standIn();
+    if (!w || !w->isVisible())
+        return QJsonValue(QJsonValue::Null);
+    QJsonObject out{{QStringLiteral("profile"), w->profileName},
+                    {QStringLiteral("editing"), w->editing},
+                    {QStringLiteral("photoName"), w->copy->text(w->photoAttr)},
+                    {QStringLiteral("well"), w->well->imageName()}};
+    const char *names[] = {"phones", "emails", "urls", "addresses"};
+    for (int s = 0; s < CardSections::kSectionCount; ++s) {
+        const auto section = CardSections::Section(s);
+        QJsonArray rows;
+        if (section == CardSections::Addresses) {
+            for (const auto &r : w->sections->addressRows()) {
+                QStringList parts;
+                for (QPlainTextEdit *f : r->fields())
+                    parts << f->toPlainText();
+                rows.append(QJsonObject{{QStringLiteral("type"), r->popupButtonTitle()->title()},
+                                        {QStringLiteral("value"), parts.join(QLatin1Char('|'))},
+                                        {QStringLiteral("frame"), rect(r->textFieldStreet1()->geometry())},
+                                        {QStringLiteral("delete"), !r->buttonDelete()->isHidden()}});
+            }
+        } else {
+            for (const auto &r : w->sections->itemRows(section))
+                rows.append(QJsonObject{{QStringLiteral("type"), r->popupButtonTitle()->title()},
+                                        {QStringLiteral("value"), r->textFieldTitle()->text()},
+                                        {QStringLiteral("frame"), rect(r->textFieldTitle()->geometry())},
+                                        {QStringLiteral("delete"), !r->buttonDelete()->isHidden()}});
+        }
+        out.insert(QLatin1String(names[s]),
+                   QJsonObject{{QStringLiteral("height"), w->sections->height(section)}, {QStringLiteral("rows"), rows}});
+    }
+    QJsonArray lines;
+    for (Record *r : w->linked->shown())
+        lines.append(r->text(0));
+    out.insert(QStringLiteral("linked"),
+               QJsonObject{{QStringLiteral("height"), w->linked->height()}, {QStringLiteral("lines"), lines}});
+    out.insert(QStringLiteral("chips"), int(w->chips.size()));
     return out;
 }

@@ -73,9 +73,11 @@
 //   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
 //                          (state "calendar": the calendar screen's mode, date, titles and lock,
 //                          the shown day, week or month screen, its cells and its items)
-//   card-rows              a stand-in window with typed item rows of every kind in both looks and
-//                          a photo well (cardRowsWindow; value fields phone.0, email.1,
-//                          address.0.city, ...; the well photoWell, its Save cardSave)
+//   card[:PROFILE[:edit|:preview]]  a stand-in card (cardWindow) over the store's first contact or
+//                          company: photo well (photoWell), the typed-item sections (value fields
+//                          phone.0, email.1, ...), the linked-record row, a chip grid; its Done
+//                          (cardDone) applies the edit copy and saves. PROFILE: panel, window,
+//                          company, companyWindow (state "card": rows, frames, heights, lines)
 //   paste:@NAME=FILE       put the file's URL on the clipboard and paste it into that widget
 //   dblclick:@NAME         double-click the first visible widget of that name (state "images":
 //                          the names and sizes of the images folder's files)
@@ -454,8 +456,8 @@ bool Probe::step(const QString &s)
         if (eq < 0 || !CardProbe::paste(arg.mid(1, eq - 1), arg.mid(eq + 1)))
             return false;
         settle(50);
-    } else if (verb == QLatin1String("card-rows")) {
-        if (!CardProbe::openRows())
+    } else if (verb == QLatin1String("card")) {
+        if (!CardProbe::open(arg))
             return false;
         settle(50);
     } else if (verb == QLatin1String("row") || verb == QLatin1String("dblclick") ||
@@ -832,6 +834,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("notifications"), notes);
     out.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
     out.insert(QStringLiteral("images"), CardProbe::images());
+    out.insert(QStringLiteral("card"), CardProbe::card());
     out.insert(QStringLiteral("found"), QJsonArray::fromStringList(searchResults));
     QJsonArray alertList;
     for (const AlertRecord &a : alerts)
