@@ -139,6 +139,22 @@ TitleFrames contactTitle(const CardProfile &profile, bool editing, const QSizeF 
     return f;
 }
 
+std::pair<qreal, qreal> contactSeparators(const CardContent &c, bool editing)
+{
+    if (editing)
+        return {20, 20};
+    const bool items = c.phone || c.address || c.email || c.url || c.birthday;
+    return {c.jobTitle && c.company && (items || c.linked) ? 20 : 0, c.linked && items ? 20 : 0};
+}
+
+std::pair<qreal, qreal> companySeparators(const CardContent &c, bool editing)
+{
+    if (editing)
+        return {20, 20};
+    const bool items = c.phone || c.address || c.email || c.url;
+    return {c.details && (items || c.linked) ? 20 : 0, c.linked && items ? 20 : 0};
+}
+
 qreal companyTitleHeight(qreal measuredHeight)
 {
     return std::max(measuredHeight + 54, qreal(88));

@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <utility>
 
 // The numbers of one card editor: the contact and company panels (preview
 // and edit) and the two new-record windows (always editing).
@@ -98,6 +99,18 @@ struct TitleFrames {
 // are stacked, the last 5 below the first.
 TitleFrames contactTitle(const CardProfile &profile, bool editing, const QSizeF &fullName,
                          const QSizeF &firstName, const QSizeF &lastName, qreal rowWidth);
+// What the stored record holds, for the separator rows.
+struct CardContent {
+    bool jobTitle = false, company = false, details = false;
+    bool phone = false, address = false, email = false, url = false, birthday = false;
+    bool linked = false; // projects of a contact, contacts of a company
+};
+// The heights (0 or 20) of the separator above the typed items and of the
+// one above the linked-record row: 20 while editing; in preview by what the
+// stored record holds (never by unsaved edits).
+std::pair<qreal, qreal> contactSeparators(const CardContent &content, bool editing);
+std::pair<qreal, qreal> companySeparators(const CardContent &content, bool editing);
+
 // The company editors' title row height for the measured name.
 qreal companyTitleHeight(qreal measuredHeight);
 qreal titleMeasureWidth(qreal rowWidth);

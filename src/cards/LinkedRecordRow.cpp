@@ -192,6 +192,24 @@ std::vector<QWidget *> LinkedRecordRow::deleteButtons() const
     return out;
 }
 
+QList<PickItem> LinkedRecordRow::projectPickItems()
+{
+    std::vector<Record *> projects;
+    for (EntityProject *p : DBWorker::allProjects())
+        projects.push_back(p);
+    QList<PickItem> items;
+    for (Record *r : sorted(PickListKind::Project, projects)) {
+        const QString title = static_cast<EntityProject *>(r)->title();
+        items.append({QVariant(DBWorker::getIdFromObject(r)), title, title.toLower(), std::nullopt});
+    }
+    return items;
+}
+
+void LinkedRecordRow::registerProjectLoader()
+{
+    PickListLoaders::set(PickListKind::Project, &LinkedRecordRow::projectPickItems);
+}
+
 void LinkedRecordRow::removeRecord(Record *record)
 {
     if (!record || record->isDeleted() || !m_get || !m_set)

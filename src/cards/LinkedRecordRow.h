@@ -64,6 +64,11 @@ public:
     // by plain comparison.
     static std::vector<Record *> sorted(PickListKind kind, std::vector<Record *> records);
 
+    // The projects' pick list: every live project by title (plain
+    // comparison), each item carrying the record's identifier.
+    static QList<PickItem> projectPickItems();
+    static void registerProjectLoader();
+
     void removeRecord(Record *record);
     void openRecord(Record *record);
 

@@ -111,3 +111,41 @@ TEST(CardLayoutTest, TitleRows)
     EXPECT_EQ(companyTitleHeight(20), 88);
     EXPECT_EQ(companyTitleHeight(40), 94);
 }
+
+TEST(CardLayoutTest, SeparatorsFollowTheStoredContentInPreview)
+{
+    struct Case {
+        const char *name;
+        CardContent content;
+        bool company;
+        qreal first, second;
+    };
+    CardContent jobNoCompany;
+    jobNoCompany.jobTitle = jobNoCompany.phone = jobNoCompany.linked = true;
+    CardContent jobAndCompany = jobNoCompany;
+    jobAndCompany.company = true;
+    CardContent linkedOnly;
+    linkedOnly.linked = true;
+    CardContent detailsAndPhone;
+    detailsAndPhone.details = detailsAndPhone.phone = true;
+    CardContent contactAndEmail;
+    contactAndEmail.linked = contactAndEmail.email = true;
+    CardContent detailsAndContact;
+    detailsAndContact.details = detailsAndContact.linked = true;
+    const Case cases[] = {
+        {"job title without company", jobNoCompany, false, 0, 20},
+        {"job title and company", jobAndCompany, false, 20, 20},
+        {"projects only", linkedOnly, false, 0, 0},
+        {"company: details and a phone", detailsAndPhone, true, 20, 0},
+        {"company: a contact and an e-mail", contactAndEmail, true, 0, 20},
+        {"company: details and a contact", detailsAndContact, true, 20, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto heights = c.company ? companySeparators(c.content, false) : contactSeparators(c.content, false);
+        EXPECT_EQ(heights.first, c.first);
+        EXPECT_EQ(heights.second, c.second);
+        EXPECT_EQ(c.company ? companySeparators(c.content, true) : contactSeparators(c.content, true),
+                  std::make_pair(qreal(20), qreal(20)));
+    }
+}

@@ -78,6 +78,7 @@
 //                          phone.0, email.1, ...), the linked-record row, a chip grid; its Done
 //                          (cardDone) applies the edit copy and saves. PROFILE: panel, window,
 //                          company, companyWindow (state "card": rows, frames, heights, lines)
+//   contacts:@NAME=A;B     open the pick list of that name, check exactly these titles, Done
 //   paste:@NAME=FILE       put the file's URL on the clipboard and paste it into that widget
 //   dblclick:@NAME         double-click the first visible widget of that name (state "images":
 //                          the names and sizes of the images folder's files)
@@ -131,6 +132,7 @@
 #include "tasks/lists/TabTaskViewController.h"
 
 #include "uikit/chrome/ChengedToolBar.h"
+#include "uikit/controls/QMPopUp.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/style/ApplicationFont.h"
@@ -454,6 +456,19 @@ bool Probe::step(const QString &s)
     } else if (verb == QLatin1String("paste") && arg.startsWith(QLatin1Char('@'))) {
         const int eq = arg.indexOf(QLatin1Char('='));
         if (eq < 0 || !CardProbe::paste(arg.mid(1, eq - 1), arg.mid(eq + 1)))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("contacts") && arg.startsWith(QLatin1Char('@'))) {
+        // Any pick list: exactly these titles checked, then Done.
+        const int eq = arg.indexOf(QLatin1Char('='));
+        QMPopUp *list = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            for (QMPopUp *p : tl->findChildren<QMPopUp *>(arg.mid(1, eq - 1)))
+                if (!list && p->isVisible())
+                    list = p;
+        const QString titles = eq < 0 ? QString() : arg.mid(eq + 1);
+        if (eq < 0 || !list ||
+            !FilterProbe::markList(list, titles.isEmpty() ? QStringList() : titles.split(QLatin1Char(';'))))
             return false;
         settle(50);
     } else if (verb == QLatin1String("card")) {
