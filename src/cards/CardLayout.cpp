@@ -70,9 +70,10 @@ ItemFrames itemRow(const CardProfile &profile, int index, const QSizeF &popupTit
 {
     const qreal top = index * kRowHeight;
     ItemFrames f;
-    f.popup = QRectF(profile.popupX, top + (kRowHeight - popupTitle.height()) / 2, popupWidth(popupTitle.width()),
-                     popupTitle.height());
-    f.value = QRectF(profile.valueX, top + (kRowHeight - value.height()) / 2, value.width() + 6, value.height());
+    f.popup = QRectF(profile.popupX, top + (kRowHeight - popupTitle.height()) / 2,
+                     popupWidth(popupTitle.width()), popupTitle.height());
+    f.value =
+        QRectF(profile.valueX, top + (kRowHeight - value.height()) / 2, value.width() + 6, value.height());
     f.deleteButton = QRectF(f.value.right() + 10, top + 13, 14, 14);
     f.separator = QRectF(profile.valueX, top - 1, sectionWidth, profile.itemSeparatorHeight);
     return f;
@@ -84,7 +85,8 @@ qreal itemSectionHeight(int rows)
 }
 
 AddressFrames addressRow(const CardProfile &profile, qreal blockTop, const AddressSizes &sizes,
-                         const QSizeF &popupTitle, qreal measureWidth, qreal rowWidth, bool last, bool editing)
+                         const QSizeF &popupTitle, qreal measureWidth, qreal rowWidth, bool last,
+                         bool editing)
 {
     const qreal x0 = profile.valueX;
     const qreal pad = profile.fieldPad;
@@ -106,22 +108,24 @@ AddressFrames addressRow(const CardProfile &profile, qreal blockTop, const Addre
                            (!profile.heightTests || f.state.height() != 0);
     f.zip = zipBeside ? field({f.state.right() + 3, f.state.y()}, sizes.zip)
                       : field({f.state.x(), f.state.bottom()}, sizes.zip);
-    const qreal countryTop =
-        profile.countryUnderZip ? f.zip.bottom() : std::max({f.city.bottom(), f.state.bottom(), f.zip.bottom()});
+    const qreal countryTop = profile.countryUnderZip
+                                 ? f.zip.bottom()
+                                 : std::max({f.city.bottom(), f.state.bottom(), f.zip.bottom()});
     f.country = field({x0, countryTop}, sizes.country);
 
     const bool oneHigh = profile.addressSeparatorOneHigh && !last && (editing || profile.alwaysEditing);
     f.separator = QRectF(x0, f.country.bottom() + 11, rowWidth, oneHigh ? 1 : 0);
     const qreal band = f.separator.y() - blockTop;
-    f.popup = QRectF(profile.popupX, blockTop + (band - popupTitle.height()) / 2, popupWidth(popupTitle.width()),
-                     popupTitle.height());
-    const qreal right = std::max({f.street.right(), f.city.right(), f.state.right(), f.zip.right(), f.country.right()});
+    f.popup = QRectF(profile.popupX, blockTop + (band - popupTitle.height()) / 2,
+                     popupWidth(popupTitle.width()), popupTitle.height());
+    const qreal right =
+        std::max({f.street.right(), f.city.right(), f.state.right(), f.zip.right(), f.country.right()});
     f.deleteButton = QRectF(right + 10, blockTop + (band - 14) / 2, 14, 14);
     return f;
 }
 
-TitleFrames contactTitle(const CardProfile &profile, bool editing, const QSizeF &fullName, const QSizeF &firstName,
-                         const QSizeF &lastName, qreal rowWidth)
+TitleFrames contactTitle(const CardProfile &profile, bool editing, const QSizeF &fullName,
+                         const QSizeF &firstName, const QSizeF &lastName, qreal rowWidth)
 {
     TitleFrames f;
     f.well = QRectF(profile.wellX, 14, 60, 60);

@@ -84,7 +84,8 @@ struct AddressFrames {
 // One address block starting at blockTop (0, or the previous block's
 // separator bottom); measureWidth from addressMeasureWidth.
 AddressFrames addressRow(const CardProfile &profile, qreal blockTop, const AddressSizes &sizes,
-                         const QSizeF &popupTitle, qreal measureWidth, qreal rowWidth, bool last, bool editing);
+                         const QSizeF &popupTitle, qreal measureWidth, qreal rowWidth, bool last,
+                         bool editing);
 
 struct TitleFrames {
     QRectF well;

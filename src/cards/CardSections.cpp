@@ -86,8 +86,8 @@ void CardSections::setViews(const std::array<QWidget *, kSectionCount> &views, Q
     m_titleRow = titleRow;
 }
 
-void CardSections::setTypes(std::vector<Record *> phones, std::vector<Record *> emails, std::vector<Record *> urls,
-                            std::vector<Record *> addresses)
+void CardSections::setTypes(std::vector<Record *> phones, std::vector<Record *> emails,
+                            std::vector<Record *> urls, std::vector<Record *> addresses)
 {
     m_types = {std::move(phones), std::move(emails), std::move(urls), std::move(addresses)};
 }
@@ -225,17 +225,19 @@ ItemListEmailPhoneUrl *CardSections::makeItemRow(Section section, int position)
         row = ItemListEmailPhoneUrl::initURLItem(position, typed<EntityURLType>(types), rows, m_editing);
         break;
     }
-    row->textFieldTitle()->setObjectName(
-        QStringLiteral("%1.%2").arg(QLatin1String(section == Phones ? "phone" : section == Emails ? "email" : "url"))
-            .arg(rows.size() - 1));
+    row->textFieldTitle()->setObjectName(QStringLiteral("%1.%2")
+                                             .arg(QLatin1String(section == Phones   ? "phone"
+                                                                : section == Emails ? "email"
+                                                                                    : "url"))
+                                             .arg(rows.size() - 1));
     wire(section, row);
     return row;
 }
 
 ItemListAddress *CardSections::makeAddressRow(int position)
 {
-    ItemListAddress *row = ItemListAddress::initAddressItem(position, typed<EntityAddressType>(m_types[Addresses]),
-                                                            m_addresses, m_editing);
+    ItemListAddress *row = ItemListAddress::initAddressItem(
+        position, typed<EntityAddressType>(m_types[Addresses]), m_addresses, m_editing);
     wireAddress(row);
     return row;
 }
@@ -297,16 +299,19 @@ void CardSections::autoGrow(Section section)
         Record *free = nullptr;
         switch (section) {
         case Phones:
-            free = ItemListEmailPhoneUrl::typeNoSelectPhone(typed<EntityPhoneType>(m_types[Phones]), m_items[Phones]);
+            free = ItemListEmailPhoneUrl::typeNoSelectPhone(typed<EntityPhoneType>(m_types[Phones]),
+                                                            m_items[Phones]);
             break;
         case Emails:
-            free = ItemListEmailPhoneUrl::typeNoSelectEmail(typed<EntityEmailType>(m_types[Emails]), m_items[Emails]);
+            free = ItemListEmailPhoneUrl::typeNoSelectEmail(typed<EntityEmailType>(m_types[Emails]),
+                                                            m_items[Emails]);
             break;
         case Urls:
             free = ItemListEmailPhoneUrl::typeNoSelectURL(typed<EntityURLType>(m_types[Urls]), m_items[Urls]);
             break;
         case Addresses:
-            free = ItemListAddress::typeNoSelectAddress(typed<EntityAddressType>(m_types[Addresses]), m_addresses);
+            free = ItemListAddress::typeNoSelectAddress(typed<EntityAddressType>(m_types[Addresses]),
+                                                        m_addresses);
             break;
         }
         // The free type's position in the list (a stored index may have gaps).
@@ -350,8 +355,9 @@ void CardSections::changeType(Section section, int row, int position)
     if (row < 0 || row >= rowCount(section))
         return;
     Record *type = typeAt(section, position);
-    const void *key = section == Addresses ? static_cast<const void *>(m_addresses[size_t(row)].get())
-                                           : static_cast<const void *>(m_items[size_t(section)][size_t(row)].get());
+    const void *key = section == Addresses
+                          ? static_cast<const void *>(m_addresses[size_t(row)].get())
+                          : static_cast<const void *>(m_items[size_t(section)][size_t(row)].get());
     if (EditCopy *child = childOf(key); child && type)
         child->setToOne(kTypeRel, type);
     if (section == Addresses)
@@ -486,14 +492,15 @@ void CardSections::layoutSection(Section section)
         ItemListAddress *r = m_addresses[i].get();
         r->addFromSuperview(view);
         const QFont font = r->textFieldCity()->font();
-        const CardLayout::AddressSizes sizes{
-            wrapped(font, shownText(r->textFieldStreet1()), measure), wrapped(font, shownText(r->textFieldCity()), measure),
-            wrapped(font, shownText(r->textFieldState()), measure), wrapped(font, shownText(r->textFieldZip()), measure),
-            wrapped(font, shownText(r->textFieldCountry()), measure)};
+        const CardLayout::AddressSizes sizes{wrapped(font, shownText(r->textFieldStreet1()), measure),
+                                             wrapped(font, shownText(r->textFieldCity()), measure),
+                                             wrapped(font, shownText(r->textFieldState()), measure),
+                                             wrapped(font, shownText(r->textFieldZip()), measure),
+                                             wrapped(font, shownText(r->textFieldCountry()), measure)};
         QMPopUpButton *popup = r->popupButtonTitle();
-        const CardLayout::AddressFrames f =
-            CardLayout::addressRow(m_profile, blockTop, sizes, oneLine(popup->titleFont(), popup->title(), 1e6),
-                                   measure, rowWidth, i + 1 == m_addresses.size(), m_editing);
+        const CardLayout::AddressFrames f = CardLayout::addressRow(
+            m_profile, blockTop, sizes, oneLine(popup->titleFont(), popup->title(), 1e6), measure, rowWidth,
+            i + 1 == m_addresses.size(), m_editing);
         r->textFieldStreet1()->setGeometry(f.street.toRect());
         r->textFieldCity()->setGeometry(f.city.toRect());
         r->textFieldState()->setGeometry(f.state.toRect());

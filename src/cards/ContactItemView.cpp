@@ -14,13 +14,15 @@ namespace
 constexpr int kPhotoSide = 50;
 }
 
-ContactItemView::ContactItemView(EntityContacts *contact, QWidget *parent) : QWidget(parent), m_contact(contact)
+ContactItemView::ContactItemView(EntityContacts *contact, QWidget *parent)
+    : QWidget(parent), m_contact(contact)
 {
     m_contactImage = new RoundImageView(this);
     m_contactImage->setCornerRadius(kPhotoSide / 2.0);
     const QString photoName = contact ? contact->photoName() : QString();
-    const QImage photo =
-        photoName.isEmpty() ? QImage() : IcloudManager::readPhoto(photoName, QSize(2 * kPhotoSide, 2 * kPhotoSide));
+    const QImage photo = photoName.isEmpty()
+                             ? QImage()
+                             : IcloudManager::readPhoto(photoName, QSize(2 * kPhotoSide, 2 * kPhotoSide));
     m_contactImage->setImage(photo.isNull() ? ImageRegistry::pixmap(QStringLiteral("nophoto"))
                                             : QPixmap::fromImage(photo));
 

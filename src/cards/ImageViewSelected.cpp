@@ -132,8 +132,9 @@ void ImageViewSelected::paintEvent(QPaintEvent *)
             clip.addEllipse(QRectF(rect()));
             p.setClipPath(clip);
             const QSizeF cover = natural.scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-            p.drawPixmap(QRectF(QPointF((width() - cover.width()) / 2, (height() - cover.height()) / 2), cover),
-                         m_image, QRectF(m_image.rect()));
+            p.drawPixmap(
+                QRectF(QPointF((width() - cover.width()) / 2, (height() - cover.height()) / 2), cover),
+                m_image, QRectF(m_image.rect()));
             p.setClipping(false);
         } else {
             QSizeF fit = natural;
@@ -248,7 +249,8 @@ void ImageViewSelected::dragEnterEvent(QDragEnterEvent *event)
 {
     QUrl file;
     if (m_allowDrop && m_editable && event->source() != this && (event->possibleActions() & Qt::CopyAction) &&
-        CardPictures::firstFileUrl(event->mimeData()).isValid() && !pictureOf(event->mimeData(), &file).isNull()) {
+        CardPictures::firstFileUrl(event->mimeData()).isValid() &&
+        !pictureOf(event->mimeData(), &file).isNull()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         m_dropHighlight = true;

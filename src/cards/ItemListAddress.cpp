@@ -182,8 +182,8 @@ void ItemListAddress::addFromSuperview(QWidget *view)
 {
     if (!view)
         return;
-    CardRowHolder::moveAll({m_seperator, m_buttonDelete, m_textFieldCountry, m_textFieldCity, m_textFieldState,
-                            m_textFieldStreet1, m_textFieldZip},
+    CardRowHolder::moveAll({m_seperator, m_buttonDelete, m_textFieldCountry, m_textFieldCity,
+                            m_textFieldState, m_textFieldStreet1, m_textFieldZip},
                            view);
     if (m_edit) {
         CardRowHolder::moveAll({m_textFieldHeader}, m_holder.get());
@@ -199,8 +199,9 @@ void ItemListAddress::addFromSuperview(QWidget *view)
 
 void ItemListAddress::removeFromSuperview()
 {
-    CardRowHolder::moveAll({m_seperator, m_buttonDelete, m_popupButtonTitle, m_textFieldCountry, m_textFieldCity,
-                            m_textFieldState, m_textFieldStreet1, m_textFieldZip, m_textFieldHeader},
+    CardRowHolder::moveAll({m_seperator, m_buttonDelete, m_popupButtonTitle, m_textFieldCountry,
+                            m_textFieldCity, m_textFieldState, m_textFieldStreet1, m_textFieldZip,
+                            m_textFieldHeader},
                            m_holder.get());
 }
 

@@ -40,8 +40,8 @@ public:
     // `types` with the item at `index` selected (outside the list: nothing
     // selected, no type), the five placeholders set. The editor sets the
     // fields' editability.
-    static ItemListAddress *initAddressItem(int index, const std::vector<EntityAddressType *> &types, Rows &rows,
-                                            bool editable);
+    static ItemListAddress *initAddressItem(int index, const std::vector<EntityAddressType *> &types,
+                                            Rows &rows, bool editable);
     // The first type of `types` that no row's address has; nullptr when all
     // are taken or there are none.
     static EntityAddressType *typeNoSelectAddress(const std::vector<EntityAddressType *> &types,
@@ -82,8 +82,14 @@ public:
 
     // After the user picked a type, and after a field's text changed (the
     // address has both already).
-    void setTypeChanged(std::function<void(ItemListAddress *)> callback) { m_typeChanged = std::move(callback); }
-    void setTextChanged(std::function<void(ItemListAddress *)> callback) { m_textChanged = std::move(callback); }
+    void setTypeChanged(std::function<void(ItemListAddress *)> callback)
+    {
+        m_typeChanged = std::move(callback);
+    }
+    void setTextChanged(std::function<void(ItemListAddress *)> callback)
+    {
+        m_textChanged = std::move(callback);
+    }
 
 private:
     void setPlaceholders(bool shown);

@@ -65,7 +65,8 @@ void setPlaceholderLook(QWidget *field)
 }
 } // namespace
 
-ItemListEmailPhoneUrl::ItemListEmailPhoneUrl(int kind) : m_kind(kind), m_holder(std::make_unique<CardRowHolder>())
+ItemListEmailPhoneUrl::ItemListEmailPhoneUrl(int kind)
+    : m_kind(kind), m_holder(std::make_unique<CardRowHolder>())
 {
     ChromeImages::registerAll();
     QWidget *holder = m_holder.get();
@@ -206,19 +207,22 @@ ItemListEmailPhoneUrl *ItemListEmailPhoneUrl::make(int kind, int index, const st
     return rows.back().get();
 }
 
-ItemListEmailPhoneUrl *ItemListEmailPhoneUrl::initPhoneItem(int index, const std::vector<EntityPhoneType *> &types,
+ItemListEmailPhoneUrl *ItemListEmailPhoneUrl::initPhoneItem(int index,
+                                                            const std::vector<EntityPhoneType *> &types,
                                                             Rows &rows, bool editable)
 {
     return make(Phone, index, types, rows, editable);
 }
 
-ItemListEmailPhoneUrl *ItemListEmailPhoneUrl::initEmailItem(int index, const std::vector<EntityEmailType *> &types,
+ItemListEmailPhoneUrl *ItemListEmailPhoneUrl::initEmailItem(int index,
+                                                            const std::vector<EntityEmailType *> &types,
                                                             Rows &rows, bool editable)
 {
     return make(Email, index, types, rows, editable);
 }
 
-ItemListEmailPhoneUrl *ItemListEmailPhoneUrl::initURLItem(int index, const std::vector<EntityURLType *> &types,
+ItemListEmailPhoneUrl *ItemListEmailPhoneUrl::initURLItem(int index,
+                                                          const std::vector<EntityURLType *> &types,
                                                           Rows &rows, bool editable)
 {
     return make(Url, index, types, rows, editable);
@@ -249,7 +253,8 @@ EntityEmailType *ItemListEmailPhoneUrl::typeNoSelectEmail(const std::vector<Enti
     return typeNoSelect(types, rows);
 }
 
-EntityURLType *ItemListEmailPhoneUrl::typeNoSelectURL(const std::vector<EntityURLType *> &types, const Rows &rows)
+EntityURLType *ItemListEmailPhoneUrl::typeNoSelectURL(const std::vector<EntityURLType *> &types,
+                                                      const Rows &rows)
 {
     return typeNoSelect(types, rows);
 }
@@ -309,8 +314,9 @@ void ItemListEmailPhoneUrl::addFromSuperview(QWidget *view)
 
 void ItemListEmailPhoneUrl::removeFromSuperview()
 {
-    CardRowHolder::moveAll({m_buttonDelete, m_popupButtonTitle, m_textFieldTitle, m_textFieldHeader, m_seperator},
-                           m_holder.get());
+    CardRowHolder::moveAll(
+        {m_buttonDelete, m_popupButtonTitle, m_textFieldTitle, m_textFieldHeader, m_seperator},
+        m_holder.get());
 }
 
 bool ItemListEmailPhoneUrl::isInSuperview() const

@@ -52,8 +52,8 @@ public:
                                                 Rows &rows, bool editable);
     static ItemListEmailPhoneUrl *initEmailItem(int index, const std::vector<EntityEmailType *> &types,
                                                 Rows &rows, bool editable);
-    static ItemListEmailPhoneUrl *initURLItem(int index, const std::vector<EntityURLType *> &types, Rows &rows,
-                                              bool editable);
+    static ItemListEmailPhoneUrl *initURLItem(int index, const std::vector<EntityURLType *> &types,
+                                              Rows &rows, bool editable);
     // The first type of `types` that no row's value has; the first type
     // when there are no rows; nullptr when all are taken or there are none.
     static EntityPhoneType *typeNoSelectPhone(const std::vector<EntityPhoneType *> &types, const Rows &rows);
@@ -113,8 +113,7 @@ private:
     template <typename Type>
     static ItemListEmailPhoneUrl *make(int kind, int index, const std::vector<Type *> &types, Rows &rows,
                                        bool editable);
-    template <typename Type>
-    static Type *typeNoSelect(const std::vector<Type *> &types, const Rows &rows);
+    template <typename Type> static Type *typeNoSelect(const std::vector<Type *> &types, const Rows &rows);
     void setValueType(Record *type);
     void setValueText(const QString &text);
     void fillTypes(const std::vector<Record *> &types, int index);

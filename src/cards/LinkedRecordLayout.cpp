@@ -34,8 +34,8 @@ qreal titleWidth(const LinkedRecordColumn &column, qreal width)
     return std::max(rowWidth(column, width) - column.titleX() - 10 - 14 - 26, qreal(0));
 }
 
-Frames layout(const LinkedRecordColumn &column, bool editing, qreal width, const std::vector<qreal> &titleHeights,
-              qreal buttonWidth)
+Frames layout(const LinkedRecordColumn &column, bool editing, qreal width,
+              const std::vector<qreal> &titleHeights, qreal buttonWidth)
 {
     editing = editing || column.alwaysEditing;
     const qreal w = rowWidth(column, width);
@@ -51,10 +51,11 @@ Frames layout(const LinkedRecordColumn &column, bool editing, qreal width, const
         Line line;
         line.title = QRectF(column.titleX(), top + 13, tw, h);
         if (column.imageSide > 0)
-            line.image = QRectF(column.contentX(), line.title.y() + (h - column.imageSide) / 2, column.imageSide,
-                                column.imageSide);
+            line.image = QRectF(column.contentX(), line.title.y() + (h - column.imageSide) / 2,
+                                column.imageSide, column.imageSide);
         line.trailingButton = QRectF(line.title.right() + 10, line.title.y() + (h - 14) / 2, 14, 14);
-        line.divider = QRectF(column.contentX(), line.title.bottom() + 10, w - column.contentX(), column.dividerHeight);
+        line.divider =
+            QRectF(column.contentX(), line.title.bottom() + 10, w - column.contentX(), column.dividerHeight);
         top = line.divider.bottom();
         f.lines.push_back(line);
     }

@@ -47,6 +47,6 @@ struct Frames {
 
 qreal rowWidth(const LinkedRecordColumn &column, qreal width);
 qreal titleWidth(const LinkedRecordColumn &column, qreal width);
-Frames layout(const LinkedRecordColumn &column, bool editing, qreal width, const std::vector<qreal> &titleHeights,
-              qreal buttonWidth);
+Frames layout(const LinkedRecordColumn &column, bool editing, qreal width,
+              const std::vector<qreal> &titleHeights, qreal buttonWidth);
 } // namespace LinkedRecordLayout

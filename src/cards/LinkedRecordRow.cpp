@@ -72,7 +72,8 @@ LinkedRecordRow::LinkedRecordRow(const Config &config, QWidget *rowView, QObject
     m_popUp->setImage(ImageRegistry::pixmap(config.buttonImage));
     m_popUp->setImageSizing(config.kind == PickListKind::Project);
     m_popUp->setTitleFont(QMFont::SFUIDisplayRegular14());
-    m_popUp->setTextColor(config.greyButtonTitle ? QMColor::standartTextGrayColor() : QMColor::standartTextColor());
+    m_popUp->setTextColor(config.greyButtonTitle ? QMColor::standartTextGrayColor()
+                                                 : QMColor::standartTextColor());
     m_popUp->setDelegatePopUp(this);
 }
 
@@ -101,7 +102,8 @@ std::vector<Record *> LinkedRecordRow::sorted(PickListKind kind, std::vector<Rec
         std::stable_sort(records.begin(), records.end(), [](Record *a, Record *b) {
             auto *ca = static_cast<EntityContacts *>(a);
             auto *cb = static_cast<EntityContacts *>(b);
-            return std::make_pair(ca->firstName(), ca->lastName()) < std::make_pair(cb->firstName(), cb->lastName());
+            return std::make_pair(ca->firstName(), ca->lastName()) <
+                   std::make_pair(cb->firstName(), cb->lastName());
         });
     } else {
         std::stable_sort(records.begin(), records.end(), [](Record *a, Record *b) {
@@ -150,7 +152,8 @@ void LinkedRecordRow::rebuild()
         heights.push_back(fm.boundingRect(QRectF(0, 0, std::max(titleWidth, qreal(1)), 1e6), Qt::TextWordWrap,
                                           titleOf(record))
                               .height());
-        QObject::connect(line->buttonDelete(), &QAbstractButton::clicked, this, [this, record] { removeRecord(record); });
+        QObject::connect(line->buttonDelete(), &QAbstractButton::clicked, this,
+                         [this, record] { removeRecord(record); });
         QObject::connect(line->buttonGoToItemDetail(), &QAbstractButton::clicked, this,
                          [this, record] { openRecord(record); });
         m_lines.push_back(std::move(line));

@@ -3,8 +3,8 @@
 #include "cards/LinkedRecordLayout.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/controls/QMPopUp.h"
-#include "uikit/popover/Popover.h"
 #include "uikit/fields/Label.h"
+#include "uikit/popover/Popover.h"
 #include "uikit/rows/ItemListProject.h"
 
 #include <QObject>
@@ -44,7 +44,8 @@ public:
     LinkedRecordRow(const Config &config, QWidget *rowView, QObject *parent = nullptr);
     ~LinkedRecordRow() override;
 
-    void setRecords(std::function<std::vector<Record *>()> get, std::function<void(std::vector<Record *>)> set);
+    void setRecords(std::function<std::vector<Record *>()> get,
+                    std::function<void(std::vector<Record *>)> set);
     void setOpen(std::function<void(Record *)> open) { m_open = std::move(open); }
     void setEditing(bool editing);
     bool editing() const { return m_editing || m_config.column.alwaysEditing; }

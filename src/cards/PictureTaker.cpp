@@ -73,9 +73,9 @@ void MenuPictureTaker::begin(QWidget *well, Done done)
         }
     };
     for (const QImage &picture : recent()) {
-        QAction *item = menu->addAction(QIcon(QPixmap::fromImage(picture.scaled(
-                                            32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation))),
-                                        QString());
+        QAction *item = menu->addAction(
+            QIcon(QPixmap::fromImage(picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation))),
+            QString());
         QObject::connect(item, &QAction::triggered, menu, [finish, picture] { finish(kAnswerOK, picture); });
     }
     if (!recent().empty())
@@ -90,7 +90,8 @@ void MenuPictureTaker::begin(QWidget *well, Done done)
                                     QStringLiteral("image/bmp"), QStringLiteral("application/octet-stream")});
         QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                          [finish](const QString &path) { finish(kAnswerOK, CardPictures::readFile(path)); });
-        QObject::connect(dialog, &QFileDialog::rejected, dialog, [finish] { finish(kAnswerCancel, QImage()); });
+        QObject::connect(dialog, &QFileDialog::rejected, dialog,
+                         [finish] { finish(kAnswerCancel, QImage()); });
         dialog->open();
     });
     QAction *paste = menu->addAction(QMLocalized("Paste"));
@@ -111,7 +112,8 @@ void MenuPictureTaker::begin(QWidget *well, Done done)
     // "Choose…" goes on in its dialog; anything else closing the menu cancels.
     QObject::connect(menu, &QMenu::aboutToHide, menu, [finish, choose, menu] {
         if (menu->activeAction() != choose)
-            QMetaObject::invokeMethod(menu, [finish] { finish(kAnswerCancel, QImage()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                menu, [finish] { finish(kAnswerCancel, QImage()); }, Qt::QueuedConnection);
     });
     menu->popup(well->mapToGlobal(QPoint(0, well->height())));
 }

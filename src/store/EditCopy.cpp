@@ -10,7 +10,9 @@ EditCopy::EditCopy(ObjectStore *store, int entityIndex)
 {
 }
 
-EditCopy::EditCopy(Record *record) : m_store(record->store()), m_entity(&record->entity()), m_record(record) {}
+EditCopy::EditCopy(Record *record) : m_store(record->store()), m_entity(&record->entity()), m_record(record)
+{
+}
 
 EditCopy::~EditCopy() = default;
 

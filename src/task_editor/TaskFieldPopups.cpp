@@ -15,7 +15,6 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMString.h"
 
-
 namespace
 {
 const QString kHeader = QStringLiteral("header ");

@@ -14,14 +14,42 @@ TEST(CardLayoutTest, ItemRowsPerProfile)
         QRectF popup, valueFrame, deleteButton, separator;
     };
     const Case cases[] = {
-        {"contact panel", CardProfile::contactPanel(), 0, {40, 17}, {100, 17}, {15, 11.5, 65, 17},
-         {125, 11.5, 106, 17}, {241, 13, 14, 14}, {125, -1, 500, 1}},
-        {"contact panel, long type", CardProfile::contactPanel(), 2, {120, 17}, {0, 17}, {15, 91.5, 90, 17},
-         {125, 91.5, 6, 17}, {141, 93, 14, 14}, {125, 79, 500, 1}},
-        {"company panel", CardProfile::companyPanel(), 1, {40, 17}, {100, 17}, {15, 51.5, 65, 17},
-         {125, 51.5, 106, 17}, {241, 53, 14, 14}, {125, 39, 500, 0}},
-        {"contact window", CardProfile::contactWindow(), 1, {40, 18}, {100, 20}, {40, 51, 65, 18},
-         {150, 50, 106, 20}, {266, 53, 14, 14}, {150, 39, 500, 1}},
+        {"contact panel",
+         CardProfile::contactPanel(),
+         0,
+         {40, 17},
+         {100, 17},
+         {15, 11.5, 65, 17},
+         {125, 11.5, 106, 17},
+         {241, 13, 14, 14},
+         {125, -1, 500, 1}},
+        {"contact panel, long type",
+         CardProfile::contactPanel(),
+         2,
+         {120, 17},
+         {0, 17},
+         {15, 91.5, 90, 17},
+         {125, 91.5, 6, 17},
+         {141, 93, 14, 14},
+         {125, 79, 500, 1}},
+        {"company panel",
+         CardProfile::companyPanel(),
+         1,
+         {40, 17},
+         {100, 17},
+         {15, 51.5, 65, 17},
+         {125, 51.5, 106, 17},
+         {241, 53, 14, 14},
+         {125, 39, 500, 0}},
+        {"contact window",
+         CardProfile::contactWindow(),
+         1,
+         {40, 18},
+         {100, 20},
+         {40, 51, 65, 18},
+         {150, 50, 106, 20},
+         {266, 53, 14, 14},
+         {150, 39, 500, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,7 +105,8 @@ TEST(CardLayoutTest, AddressBlocksFlowLikeText)
     EXPECT_EQ(f.zip.topLeft(), QPointF(168, 29));
     EXPECT_EQ(f.country.topLeft(), QPointF(150, 46));
     EXPECT_EQ(f.separator, QRectF(150, 74, 500, 1));
-    EXPECT_EQ(addressRow(CardProfile::companyPanel(), 0, full, line, 400, 500, false, true).separator.height(), 0);
+    EXPECT_EQ(
+        addressRow(CardProfile::companyPanel(), 0, full, line, 400, 500, false, true).separator.height(), 0);
 }
 
 TEST(CardLayoutTest, TitleRows)
@@ -142,7 +171,8 @@ TEST(CardLayoutTest, SeparatorsFollowTheStoredContentInPreview)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto heights = c.company ? companySeparators(c.content, false) : contactSeparators(c.content, false);
+        const auto heights =
+            c.company ? companySeparators(c.content, false) : contactSeparators(c.content, false);
         EXPECT_EQ(heights.first, c.first);
         EXPECT_EQ(heights.second, c.second);
         EXPECT_EQ(c.company ? companySeparators(c.content, true) : contactSeparators(c.content, true),

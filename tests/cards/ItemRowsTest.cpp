@@ -19,8 +19,7 @@
 class ItemRowsTest : public StoreFixture
 {
 protected:
-    template <typename Type>
-    std::vector<Type *> types(std::initializer_list<const char *> titles)
+    template <typename Type> std::vector<Type *> types(std::initializer_list<const char *> titles)
     {
         std::vector<Type *> out;
         int index = 0;
@@ -212,9 +211,11 @@ TEST_F(ItemRowsTest, ADoubleClickOpensTheValueOnlyWhenItIsReadOnlyAndNotEmpty)
         const char *opened; // nullptr: nothing
     };
     const Case cases[] = {
-        {ItemListEmailPhoneUrl::initPhoneItem(0, phoneTypes, rows, true), "+1 (555) 010", false, "tel:+1555010"},
+        {ItemListEmailPhoneUrl::initPhoneItem(0, phoneTypes, rows, true), "+1 (555) 010", false,
+         "tel:+1555010"},
         {ItemListEmailPhoneUrl::initPhoneItem(0, phoneTypes, rows, true), "+1 (555) 010", true, nullptr},
-        {ItemListEmailPhoneUrl::initEmailItem(0, emailTypes, rows, true), "a b@c.de", false, "mailto:a%20b@c.de"},
+        {ItemListEmailPhoneUrl::initEmailItem(0, emailTypes, rows, true), "a b@c.de", false,
+         "mailto:a%20b@c.de"},
         {ItemListEmailPhoneUrl::initURLItem(0, urlTypes, rows, true), "ex.org", false, "http://ex.org"},
         {ItemListEmailPhoneUrl::initURLItem(0, urlTypes, rows, true), "javascript:alert(1)", false, nullptr},
         {ItemListEmailPhoneUrl::initURLItem(0, urlTypes, rows, true), "", false, nullptr},

@@ -29,10 +29,11 @@ protected:
     {
         view.resize(500, 100);
         auto r = std::make_unique<LinkedRecordRow>(config, &view);
-        r->setRecords([this] { return set; }, [this](std::vector<Record *> s) {
-            set = std::move(s);
-            ++writes;
-        });
+        r->setRecords([this] { return set; },
+                      [this](std::vector<Record *> s) {
+                          set = std::move(s);
+                          ++writes;
+                      });
         r->setOpen([this](Record *record) { opened.push_back(record); });
         return r;
     }
@@ -88,8 +89,9 @@ TEST_F(LinkedRecordRowTest, PreviewAndEditLooks)
     EXPECT_TRUE(r->line(0)->buttonDelete()->isHidden());
     EXPECT_TRUE(r->popUp()->isHidden());
 
-    ImageRegistry::registerImage(QStringLiteral("icon-project"), QSizeF(16, 16),
-                                 [](QPainter &p, const QSizeF &size) { p.fillRect(QRectF(QPointF(), size), Qt::red); });
+    ImageRegistry::registerImage(
+        QStringLiteral("icon-project"), QSizeF(16, 16),
+        [](QPainter &p, const QSizeF &size) { p.fillRect(QRectF(QPointF(), size), Qt::red); });
     auto window = row(LinkedRecordRow::Config::contactWindow());
     window->rebuild();
     EXPECT_FALSE(window->line(0)->imageViewAvatar()->isHidden());
@@ -139,8 +141,9 @@ TEST_F(LinkedRecordRowTest, ThePickListChecksTheSetAndReplacesIt)
     EXPECT_EQ(r->popUp()->selectedItems(),
               QList<QVariant>({DBWorker::getIdFromObject(alpha), DBWorker::getIdFromObject(beta)}));
 
-    r->toPopUpSelected(r->popUp(), {DBWorker::getIdFromObject(gamma), QStringLiteral("quillmate://nowhere/x/p1"),
-                                    DBWorker::getIdFromObject(alpha)});
+    r->toPopUpSelected(r->popUp(),
+                       {DBWorker::getIdFromObject(gamma), QStringLiteral("quillmate://nowhere/x/p1"),
+                        DBWorker::getIdFromObject(alpha)});
     EXPECT_EQ(set, std::vector<Record *>({gamma, alpha}));
     EXPECT_EQ(titles(*r), QStringList({"Alpha", "Gamma"}));
 

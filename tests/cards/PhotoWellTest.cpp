@@ -146,7 +146,8 @@ TEST_F(PhotoWellTest, PasteTakesAFileFirstThenAPictureAndRefusesPdf)
         QString file; // empty: a picture without a file
         bool taken;
     };
-    const Case cases[] = {{png, true}, {pdf, false}, {upperPdf, true}, {text.fileName(), false}, {QString(), true}};
+    const Case cases[] = {
+        {png, true}, {pdf, false}, {upperPdf, true}, {text.fileName(), false}, {QString(), true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         auto *data = new QMimeData;

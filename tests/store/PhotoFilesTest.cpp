@@ -177,9 +177,9 @@ TEST_F(PhotoFilesTest, ReadsOnlyPicturesInsideTheImagesFolder)
     saved("no picture at all", QStringLiteral("text.png"));
     saved(pngHeader(40000, 40000), QStringLiteral("huge.png"));
 
-    for (const QString &bad : {QStringLiteral("../x"), outside.fileName(), QStringLiteral("link.png"),
-                               QStringLiteral("sub.png"), QStringLiteral("text.png"), QStringLiteral("huge.png"),
-                               QStringLiteral("missing.png"), QString()}) {
+    for (const QString &bad :
+         {QStringLiteral("../x"), outside.fileName(), QStringLiteral("link.png"), QStringLiteral("sub.png"),
+          QStringLiteral("text.png"), QStringLiteral("huge.png"), QStringLiteral("missing.png"), QString()}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_TRUE(IcloudManager::readPhoto(bad).isNull());
     }

@@ -57,10 +57,11 @@ public:
         setMouseTracking(true);
 
         company = profileName.startsWith(QLatin1String("company"));
-        const CardProfile profile = profileName == QLatin1String("window")          ? CardProfile::contactWindow()
-                                    : profileName == QLatin1String("company")       ? CardProfile::companyPanel()
-                                    : profileName == QLatin1String("companyWindow") ? CardProfile::companyWindow()
-                                                                                    : CardProfile::contactPanel();
+        const CardProfile profile = profileName == QLatin1String("window")    ? CardProfile::contactWindow()
+                                    : profileName == QLatin1String("company") ? CardProfile::companyPanel()
+                                    : profileName == QLatin1String("companyWindow")
+                                        ? CardProfile::companyWindow()
+                                        : CardProfile::contactPanel();
         this->editing = editing || profile.alwaysEditing;
         ObjectStore *store = StoreStacks::managedObjectContext();
         Record *record = nullptr;
@@ -71,7 +72,8 @@ public:
                 record = *store->all<EntityContacts>().begin();
         }
         copy = record ? std::make_unique<EditCopy>(record)
-                      : std::make_unique<EditCopy>(store, company ? StoreEntity::Company : StoreEntity::Contacts);
+                      : std::make_unique<EditCopy>(store,
+                                                   company ? StoreEntity::Company : StoreEntity::Contacts);
         photoAttr = company ? int(EntityCompany::Attr::photoName) : int(EntityContacts::Attr::photoName);
 
         well = new ImageViewSelected(this);
@@ -95,8 +97,8 @@ public:
             views[size_t(i)] = new QWidget(this);
         linkedView = new QWidget(this);
         chipsView = new QWidget(this);
-        sections = std::make_unique<CardSections>(
-            profile, company ? CardSections::companyRelations() : CardSections::contactRelations());
+        sections = std::make_unique<CardSections>(profile, company ? CardSections::companyRelations()
+                                                                   : CardSections::contactRelations());
         sections->setViews(views, this);
         sections->setTypes(records(DBWorker::allPhoneType()), records(DBWorker::allEmailType()),
                            records(DBWorker::allURLType()), records(DBWorker::allAddressType()));
@@ -256,7 +258,8 @@ QJsonValue CardProbe::images()
     QJsonArray out;
     const QDir folder(IcloudManager::imageUrl());
     for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        out.append(QJsonObject{{QStringLiteral("name"), file.fileName()}, {QStringLiteral("size"), file.size()}});
+        out.append(
+            QJsonObject{{QStringLiteral("name"), file.fileName()}, {QStringLiteral("size"), file.size()}});
     return out;
 }
 
@@ -291,13 +294,14 @@ QJsonValue CardProbe::card()
                                         {QStringLiteral("delete"), !r->buttonDelete()->isHidden()}});
         }
         out.insert(QLatin1String(names[s]),
-                   QJsonObject{{QStringLiteral("height"), w->sections->height(section)}, {QStringLiteral("rows"), rows}});
+                   QJsonObject{{QStringLiteral("height"), w->sections->height(section)},
+                               {QStringLiteral("rows"), rows}});
     }
     QJsonArray lines;
     for (Record *r : w->linked->shown())
         lines.append(r->text(0));
-    out.insert(QStringLiteral("linked"),
-               QJsonObject{{QStringLiteral("height"), w->linked->height()}, {QStringLiteral("lines"), lines}});
+    out.insert(QStringLiteral("linked"), QJsonObject{{QStringLiteral("height"), w->linked->height()},
+                                                     {QStringLiteral("lines"), lines}});
     out.insert(QStringLiteral("chips"), int(w->chips.size()));
     return out;
 }

@@ -71,8 +71,8 @@ bool pick(QMPopUp *list, const QString &value)
 {
     if (value == QLatin1String("All"))
         return FilterProbe::markList(list, {}, true);
-    return FilterProbe::markList(list, value == QLatin1String("None") ? QStringList() : value.split(QLatin1Char(',')),
-                                 false);
+    return FilterProbe::markList(
+        list, value == QLatin1String("None") ? QStringList() : value.split(QLatin1Char(',')), false);
 }
 } // namespace
 
