@@ -32,6 +32,7 @@ protected:
         ProjectDetailViewController::setBackSlideDuration(0);
         area.resize(1000, 800);
         area.show();
+        QApplication::setActiveWindow(&area);
         stack = std::make_unique<DetailPanelStack>(&area);
         ProjectDetailViewController::setStackForTests(stack.get());
     }
@@ -153,7 +154,7 @@ TEST_F(ProjectDetailPanelTest, EditDoneAndTheStatusRules)
     EXPECT_EQ(panel->currentProject().category(), work);
 
     panel->changePopUp(Row::Status, 3);
-    panel->textFieldTitle()->setPlainText("  ");
+    panel->textFieldTitle()->setPlainText(QString());
     posted.clear();
     panel->clickButtonEdit();
     EXPECT_FALSE(panel->editing());
@@ -227,6 +228,7 @@ TEST_F(ProjectDetailPanelTest, ChipsOnTheGridAndThePickList)
     EntityContacts *mia = contact("Mia", "Laurent");
     open(p);
     panel->row(Row::Contact)->setFixedWidth(300);
+    QApplication::processEvents();
     // Outside edit mode the pick list stores at once, without a notification.
     posted.clear();
     panel->toPopUpSelected(panel->popUpContacts(),

@@ -28,11 +28,12 @@ TEST_F(ProjectFieldPopupsTest, CategoryItemsMapByPositionInBothStores)
         int selectedWithout; // a copy without category
         QString previewWithout;
     };
+    // Categories are listed by title.
     const Case cases[] = {
-        {false, {"None", "Work", "Home", "Home ", "Home "}, 0, ""},
+        {false, {"None", "Home", "Home ", "Home ", "Work"}, 0, ""},
         // No item of its own in the sample store: nothing selected, the
         // preview shows the first category.
-        {true, {"Work", "Home", "Home ", "Home "}, -1, "Work"},
+        {true, {"Home", "Home ", "Home ", "Work"}, -1, "Home"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sample ? "sample" : "user");
@@ -46,7 +47,7 @@ TEST_F(ProjectFieldPopupsTest, CategoryItemsMapByPositionInBothStores)
         EXPECT_EQ(popups.previewCategory() ? popups.previewCategory()->title() : QString(), c.previewWithout);
 
         // Three equal titles still name three categories.
-        const int first = c.sample ? 1 : 2;
+        const int first = c.sample ? 0 : 1;
         for (int i = 0; i < 3; ++i) {
             popups.changeCategory(first + i);
             EXPECT_EQ(copy.category(), homes[size_t(i)]) << i;
@@ -59,7 +60,7 @@ TEST_F(ProjectFieldPopupsTest, CategoryItemsMapByPositionInBothStores)
         }
         popups.resetCategory();
         EXPECT_EQ(copy.category(), work);
-        EXPECT_EQ(popups.category().selected, c.sample ? 0 : 1);
+        EXPECT_EQ(popups.category().selected, c.sample ? 3 : 4);
         StoreStacks::closeAll();
     }
 }

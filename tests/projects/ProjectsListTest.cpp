@@ -150,10 +150,11 @@ TEST_F(ProjectsListTest, DeleteSelectsTheRowThatTookTheHighestIndexAndClosesPane
         project(QStringLiteral("P%1").arg(i), QDateTime(), at(2024, 5, 10 + i));
     show();
     EntityProject *p2 = screen->model()->projectAt(1);
+    screen->tableViewProjects()->selectRowAlone(1);
+    // A selection closes the stacked panels; one pushed after it stays.
     pushPanel(p2);
     ASSERT_EQ(stacked(), QStringList{"P2"});
 
-    screen->tableViewProjects()->selectRowAlone(1);
     alerts.answer("Cancel");
     screen->removeRows({1});
     EXPECT_EQ(titles().size(), 4);

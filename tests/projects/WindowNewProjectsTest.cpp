@@ -184,11 +184,12 @@ TEST_F(WindowNewProjectsTest, PopUpsAndTheirDeleteButtons)
     window->changePopUp(Row::Category, 0);
     EXPECT_EQ(copy().category(), nullptr);
     EXPECT_EQ(window->popUp(Row::Category)->title(), "None");
-    window->changePopUp(Row::Category, 3);
+    // Listed by title: None, Home, "Home ", Work.
+    window->changePopUp(Row::Category, 2);
     EXPECT_EQ(copy().category(), home2);
     window->clickButtonDelete(Row::Category);
     EXPECT_EQ(copy().category(), work);
-    EXPECT_EQ(window->popUp(Row::Category)->selectIndex(), 1);
+    EXPECT_EQ(window->popUp(Row::Category)->selectIndex(), 3);
 
     window->changePopUp(Row::Status, 3);
     EXPECT_EQ(copy().status(), 3);
