@@ -9,7 +9,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SafeFormat.h"
-#include "projects/ContactItemView.h"
+#include "cards/ContactItemView.h"
 #include "projects/ProjectDates.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
@@ -55,9 +55,6 @@ using Row = ProjectDetailViewController::Row;
 int g_backMs = 700;
 QPointer<DetailPanelStack> g_stackForTests;
 
-constexpr int kChipWidth = 70;
-constexpr int kChipHeight = 90;
-constexpr int kChipLeft = 25;
 
 QLabel *makeLabel(QWidget *parent, const QString &name, const QFont &font, const QColor &color)
 {
@@ -268,7 +265,7 @@ void ProjectDetailViewController::buildView()
     }
     // Contacts: chips on a grid, the add view in the next cell.
     {
-        RowItemView *row = addRow(Row::Contact, 2, "rowContact", kChipHeight);
+        RowItemView *row = addRow(Row::Contact, 2, "rowContact", ContactItemView::kCellHeight);
         m_viewContactAdd = new QWidget(row);
         m_viewContactAdd->setObjectName(QStringLiteral("viewContactAdd"));
         m_popUpContacts = new PopUpContact(m_viewContactAdd);
@@ -601,11 +598,11 @@ void ProjectDetailViewController::loadAllDelegats()
     }
     m_contactViews.clear();
     for (EntityContacts *contact : m_arrayDelegate) {
-        auto *chip = new ContactItemView(contact, row(Row::Contact));
+        auto *chip = new ContactItemView(contact);
         chip->setEditMode(m_editing);
         chip->setActionSelectedObject([this](EntityContacts *c) { goToDelegateItem(c); });
         chip->setActionDeleteObject([this](EntityContacts *c) { deleteContactItem(c); });
-        chip->show();
+        chip->addFromSuperview(row(Row::Contact));
         m_contactViews.push_back(chip);
     }
     sizedContacts();
@@ -613,20 +610,14 @@ void ProjectDetailViewController::loadAllDelegats()
 
 void ProjectDetailViewController::sizedContacts()
 {
-    RowItemView *r = row(Row::Contact);
-    const int width = r->width();
-    int c = 0, line = 0;
-    for (ContactItemView *chip : m_contactViews) {
-        chip->setGeometry(kChipLeft + kChipWidth * c, kChipHeight * line, kChipWidth, kChipHeight);
-        if (chip->x() + chip->width() + kChipWidth > width - kChipLeft) {
-            c = 0;
-            ++line;
-        } else {
-            ++c;
-        }
-    }
-    m_viewContactAdd->setGeometry(kChipLeft + kChipWidth * c, kChipHeight * line, kChipWidth, kChipHeight);
-    setRowHeight(Row::Contact, kChipHeight * line + kChipHeight);
+    // The chips' grid with the add view in the next free cell.
+    const int width = row(Row::Contact)->width();
+    const int count = int(m_contactViews.size());
+    const std::vector<QRect> frames = ContactItemView::gridFrames(count + 1, width);
+    for (int i = 0; i < count; ++i)
+        m_contactViews[size_t(i)]->setFrame(frames[size_t(i)]);
+    m_viewContactAdd->setGeometry(frames.back());
+    setRowHeight(Row::Contact, ContactItemView::gridHeight(count + 1, width));
 }
 
 void ProjectDetailViewController::toPopUpMouseDown(QMPopUp *popUp)

@@ -531,7 +531,10 @@ void WindowNewProjects::rowContactsAddViews()
         line->buttonGoToItemDetail()->hide();
         line->buttonDelete()->hide();
         const int index = int(i);
-        connect(line->buttonDelete(), &QAbstractButton::clicked, this, [this, index] { deleteContactItem(index); });
+        // Queued: the rebuild deletes the line whose button is still clicking.
+        connect(
+            line->buttonDelete(), &QAbstractButton::clicked, this, [this, index] { deleteContactItem(index); },
+            Qt::QueuedConnection);
         line->addFromSuperview(row);
         m_contactItemViews.push_back(std::move(line));
     }

@@ -1,6 +1,6 @@
 #include "ProjectsFixture.h"
 
-#include "projects/ContactItemView.h"
+#include "cards/ContactItemView.h"
 #include "projects/ProjectDetailLayout.h"
 #include "projects/ProjectDetailViewController.h"
 #include "shell/main_window/DetailPanelStack.h"
@@ -243,7 +243,7 @@ TEST_F(ProjectDetailPanelTest, ChipsOnTheGridAndThePickList)
     for (ContactItemView *chip : panel->contactViews())
         xs << chip->x();
     EXPECT_EQ(xs, (QList<int>{25, 95, 165}));
-    EXPECT_EQ(ContactItemView::shownName(panel->contactViews()[0]->contact()), "Anna");
+    EXPECT_EQ(ContactItemView::titleOf(panel->contactViews()[0]->contact()), "Anna");
     EXPECT_EQ(panel->viewContactAdd()->pos(), QPoint(25, 90));
     EXPECT_EQ(panel->row(Row::Contact)->heightConstraint()->constant(), 180);
 

@@ -4,7 +4,7 @@
 #include "uikit/popover/Popover.h"
 
 #include "platform/UserDefaults.h"
-#include "projects/ContactItemView.h"
+#include "cards/ContactItemView.h"
 #include "projects/FilterProject.h"
 #include "projects/FilterProjectController.h"
 #include "projects/ProjectDetailViewController.h"
@@ -241,7 +241,7 @@ QJsonObject projectFields(const QMProject &p)
 
 bool ProjectsProbe::handles(MainWindowController *main, const QString &verb)
 {
-    for (const char *v : {"choose", "date", "contacts", "project"})
+    for (const char *v : {"choose", "date", "project"})
         if (verb == QLatin1String(v))
             return true;
     return shownList(main) && (verb == QLatin1String("row") || verb == QLatin1String("dblclick") ||
@@ -257,8 +257,6 @@ bool ProjectsProbe::step(MainWindowController *main, const QString &verb, const 
         return choose(visibleNamed<QMPopUpButton>(name), value);
     if (verb == QLatin1String("date"))
         return pickDate(visibleNamed<DatePicker>(name), value);
-    if (verb == QLatin1String("contacts"))
-        return pickContacts(visibleNamed<QMPopUp>(name), value);
     if (verb == QLatin1String("project")) {
         if (!main || !PanelFactories::projectPanel)
             return false;
@@ -360,7 +358,7 @@ QJsonValue ProjectsProbe::projectPanelState(MainWindowController *main)
         tasks.append(t->title());
     QJsonArray chips;
     for (ContactItemView *chip : panel->contactViews())
-        chips.append(QJsonObject{{QStringLiteral("name"), ContactItemView::shownName(chip->contact())},
+        chips.append(QJsonObject{{QStringLiteral("name"), ContactItemView::titleOf(chip->contact())},
                                  {QStringLiteral("x"), chip->x()},
                                  {QStringLiteral("y"), chip->y()}});
     return QJsonObject{

@@ -8,8 +8,6 @@ class MainWindowController;
 // The probe's view of the projects screens and the editors' controls:
 //   choose:@NAME=ITEM      choose the item titled ITEM in the visible pop-up button NAME
 //   date:@NAME=YYYY-MM-DD  pick the day in the visible date field NAME ("Done" in its popover)
-//   contacts:@NAME=A;B     tick exactly these contacts in the visible pick list NAME, then "Done"
-//                          (empty: none)
 //   project:TITLE          push the project's panel (type 1) on the detail stack
 //   row:TITLE, dblclick:TITLE, filter:KEY=VALUE on the shown projects list (KEY: Title,
 //                          Category, Status, Priority, Delegate, From, To, Period=clear, close)
