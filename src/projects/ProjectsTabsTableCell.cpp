@@ -38,7 +38,8 @@ CellCategoyTitleDetail::Content ProjectsTabsTableCell::content(const EntityProje
     const bool done = project->status() == TaskStatusDone;
     c.struck = done;
     DataConteiner &images = DataConteiner::shared();
-    switch (project->priority()) {
+    // A project without a priority shows no image.
+    switch (project->optionalInteger(EntityProject::Attr::priority).value_or(3)) {
     case 0:
         c.priorityImage = images.iconPriorityHigh();
         break;
