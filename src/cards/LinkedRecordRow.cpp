@@ -45,6 +45,7 @@ LinkedRecordRow::Config LinkedRecordRow::Config::companyPanel()
     c.greyButtonTitle = true;
     c.lineImage = LineImage::ContactPhoto;
     c.column = LinkedRecordColumn::panel();
+    c.column.imageSide = 30; // the contacts' photos
     return c;
 }
 
