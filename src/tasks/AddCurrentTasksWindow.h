@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tasks/AddCurrentTasksList.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "uikit/chrome/GeneralWindow.h"
 
 #include <QLineEdit>

@@ -142,7 +142,7 @@ void TasksTableView::tableViewDoubleAction()
     EntityTask *task = rows.isEmpty() ? nullptr : m_model->taskAt(rows.first());
     if (!task)
         return;
-    if (DetailPanel *made = PanelFactories::showPanel(stack(), task, nullptr, m_owner, this))
+    if (DetailPanel *made = PanelFactories::showPanel(stack(), task, m_owner, this))
         m_taskDetailViewController = made;
 }
 

@@ -2,7 +2,7 @@
 
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskTableRow.h"
 

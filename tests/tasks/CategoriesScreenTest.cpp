@@ -9,7 +9,7 @@
 #include "store/EntityTask.h"
 #include "tasks/categories/CategoriesViewController.h"
 #include "tasks/categories/CategoryListModel.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskTableModel.h"
 
 #include <QLineEdit>

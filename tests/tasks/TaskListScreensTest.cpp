@@ -13,7 +13,7 @@
 #include "tasks/lists/ScheduledViewController.h"
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/table/InboxDrag.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/controls/QMSegmentView.h"

@@ -2,7 +2,7 @@
 
 #include "../support/ScriptedAlerts.h"
 #include "tasks/table/InboxDrag.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskRowDelegate.h"
 #include "tasks/table/TaskTableModel.h"
 

@@ -7,7 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/calendar/EventStore.h"
 #include "store/DBWorker.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/style/QMColor.h"

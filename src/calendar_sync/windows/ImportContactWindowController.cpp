@@ -21,7 +21,7 @@
 #include "store/IcloudManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"

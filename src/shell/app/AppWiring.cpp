@@ -166,11 +166,6 @@ void AppWiring::installScreens()
         return std::unique_ptr<SearchResults>(std::make_unique<SearchViewController>());
     };
 
-    // Screens not built yet open nothing: the project, contact and company
-    // panels.
-    PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
-    PanelFactories::contactPanel = [](EntityContacts *) -> DetailPanel * { return nullptr; };
-    PanelFactories::companyPanel = [](EntityCompany *) -> DetailPanel * { return nullptr; };
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
         return new QMSetiingsWindowController([] {
             // The pane's closing sync, on the store in use; saved like the activation's.

@@ -6,6 +6,7 @@
 
 class EntityCompany;
 class EntityContacts;
+class EntityNote;
 class EntityProject;
 class EntityTask;
 
@@ -40,6 +41,8 @@ public:
     // The record a contact or company panel shows (to find an open one).
     virtual EntityContacts *shownContact() const { return nullptr; }
     virtual EntityCompany *shownCompany() const { return nullptr; }
+    // The note a note panel shows.
+    virtual EntityNote *shownNote() const { return nullptr; }
 
     // Who opened a task panel (a DetailViewControllerDelegate); told when
     // the panel goes.

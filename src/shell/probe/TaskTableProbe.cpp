@@ -11,7 +11,7 @@
 #include "tasks/categories/CategoryRowDelegate.h"
 #include "tasks/lists/InboxViewController.h"
 #include "tasks/lists/TabTaskViewController.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskRowPresenter.h"
 #include "tasks/table/TaskTableModel.h"

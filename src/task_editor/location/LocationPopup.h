@@ -4,7 +4,7 @@
 #include "platform/geo/Geocoder.h"
 #include "platform/geo/Placemark.h"
 #include "platform/geo/TileMapView.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
 

@@ -2,7 +2,7 @@
 
 #include "store/DBWorker.h"
 #include "tasks/table/InboxDrag.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskTableModel.h"
 
 InboxViewController::InboxViewController(QWidget *parent) : TabTaskViewController(parent)

@@ -23,7 +23,7 @@
 #include "tasks/lists/SomedayViewController.h"
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/lists/UserDelegateViewController.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "tasks/table/TaskRowDelegate.h"
@@ -479,7 +479,7 @@ void TabTaskViewController::selectItem(Record *record)
 void TabTaskViewController::showDetailWithTask(EntityTask *task)
 {
     if (task)
-        PanelFactories::showPanel(panelStack(), task, nullptr, this);
+        PanelFactories::showPanel(panelStack(), task, this);
 }
 
 void TabTaskViewController::tableViewDoubleAction(int row)
