@@ -151,7 +151,6 @@ private:
     EntityContacts *m_organizerContact = nullptr;
     QString m_organizerName;
 
-
     TaskInfoScrollView *m_mainScrollView = nullptr;
     std::vector<RowItemView *> m_rows;
     std::map<TaskRow, RowItemView *> m_rowByKind;

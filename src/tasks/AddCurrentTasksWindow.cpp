@@ -4,13 +4,13 @@
 #include "platform/NotificationCenter.h"
 #include "shell/main_window/MainWindowController.h"
 #include "store/EntityTask.h"
-#include "uikit/views/ListRowDelegate.h"
-#include "uikit/views/TableViewExtended.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ListRowDelegate.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QAbstractListModel>
 #include <QGuiApplication>

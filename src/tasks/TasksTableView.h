@@ -2,9 +2,9 @@
 
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskTableRow.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QPointer>
 #include <vector>

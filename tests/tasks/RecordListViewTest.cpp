@@ -63,7 +63,10 @@ TEST_F(RecordListViewTest, AReloadKeepsTheSelectionByRecordOverAnyRecordModel)
         {"all left", {r[0], r[1]}, {0, 1}, {r[2]}, {}},
         {"nothing selected", {r[0], r[1]}, {}, {r[1], r[0]}, {}},
         {"shown twice: the first row", {r[0], r[1]}, {1}, {r[0], r[1], r[2], r[1]}, {1}},
-        {"headers between", {nullptr, r[0], nullptr, contact}, {1, 3}, {nullptr, contact, r[3], nullptr, r[0]},
+        {"headers between",
+         {nullptr, r[0], nullptr, contact},
+         {1, 3},
+         {nullptr, contact, r[3], nullptr, r[0]},
          {1, 4}},
     };
     for (const bool taskModel : {true, false}) {

@@ -13,11 +13,11 @@
 #include "tasks/lists/ScheduledViewController.h"
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/table/InboxDrag.h"
-#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/controls/QMSegmentView.h"
 #include "uikit/controls/ToolBarButton.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QLabel>
 #include <QMimeData>

@@ -14,5 +14,6 @@ public:
     static constexpr int EntryHeight = 52;
 
 protected:
-    void paintItem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paintItem(QPainter *painter, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) const override;
 };

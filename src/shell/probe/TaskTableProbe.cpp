@@ -11,11 +11,11 @@
 #include "tasks/categories/CategoryRowDelegate.h"
 #include "tasks/lists/InboxViewController.h"
 #include "tasks/lists/TabTaskViewController.h"
-#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskRowPresenter.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/controls/QMSegmentView.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
 #include <QJsonObject>

@@ -23,7 +23,6 @@
 #include "tasks/lists/SomedayViewController.h"
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/lists/UserDelegateViewController.h"
-#include "uikit/views/TableViewExtended.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "tasks/table/TaskRowDelegate.h"
@@ -34,6 +33,7 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/FlippedView.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -10,7 +10,8 @@ ListRowDelegate::ListRowDelegate(int headerRole, const Look &look, QObject *pare
 {
 }
 
-void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const
 {
     const QRect r = option.rect;
     const bool header = isHeader(index);
@@ -22,7 +23,8 @@ void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     if (m_look.divider.isValid())
         painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), m_look.divider);
     if (header)
-        paintHeaderTitle(painter, r.marginsRemoved(m_look.headerText), index.data(Qt::DisplayRole).toString());
+        paintHeaderTitle(painter, r.marginsRemoved(m_look.headerText),
+                         index.data(Qt::DisplayRole).toString());
     else
         paintItem(painter, option, index);
     painter->restore();

@@ -16,8 +16,8 @@ public:
         int headerHeight = 0; // 0: the model's size hint
         int itemHeight = 0;   // 0: the model's size hint
         QColor headerFill;
-        QMargins headerText; // the title's insets in the header band
-        QColor divider;      // a 1 px line along the bottom of every row
+        QMargins headerText;  // the title's insets in the header band
+        QColor divider;       // a 1 px line along the bottom of every row
         QColor selectionFill; // invalid: a selected item is not filled
     };
 
