@@ -1,4 +1,4 @@
-#include "shell/app/AppWiring.h"
+#include "app/AppWiring.h"
 #include "store/StoreHooks.h"
 #include "support/FakeCalendarBridge.h"
 
@@ -30,7 +30,7 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
 
     AppWiring::install();
     EXPECT_TRUE(SlotRegistry::unset().isEmpty())
-        << "set these in src/shell/app/AppWiring.cpp: " << joined(SlotRegistry::unset());
+        << "set these in src/app/AppWiring.cpp: " << joined(SlotRegistry::unset());
 }
 
 TEST(AppWiring, ASlotAddedWithoutItsWiringIsNamed)

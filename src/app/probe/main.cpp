@@ -90,6 +90,7 @@
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
 
+#include "app/AppWiring.h"
 #include "model/QMContactGroup.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
@@ -102,7 +103,6 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/AppWiring.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"

@@ -1,4 +1,4 @@
-#include "shell/app/AppWiring.h"
+#include "app/AppWiring.h"
 
 #include "calendar/CalendarLookups.h"
 #include "calendar/CalendarViews.h"
