@@ -382,18 +382,10 @@ void EventCalendarView::doubleClick()
     ShellController *asking = askingController(m_host, stack);
     if (!asking)
         return;
-    const std::vector<DetailPanel *> panels = stack->detailViewControllersArray();
-    for (size_t i = 0; i < panels.size(); ++i) {
-        if (panels[i]->shownTask() != task)
-            continue;
-        if (i + 1 < panels.size())
-            stack->showDetail(panels[i], asking);
-        return;
-    }
-    if (!PanelFactories::taskPanel)
-        return;
-    if (DetailPanel *panel = PanelFactories::taskPanel(task))
-        stack->showDetail(panel, asking);
+    // The calendar hears of its panels through the store's notices, not as
+    // their delegate.
+    if (DetailPanel *panel = PanelFactories::showPanel(stack, task, asking))
+        panel->delegate = nullptr;
 }
 
 void EventCalendarView::deleteKey()
