@@ -382,8 +382,7 @@ void EventCalendarView::doubleClick()
     ShellController *asking = askingController(m_host, stack);
     if (!asking)
         return;
-    // The calendar hears of its panels through the store's notices, not as
-    // their delegate.
+    // The calendar is told nothing when its task panels go.
     if (DetailPanel *panel = PanelFactories::showPanel(stack, task, asking))
         panel->delegate = nullptr;
 }
