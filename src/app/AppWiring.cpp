@@ -30,6 +30,7 @@
 #include "store/StoreStacks.h"
 #include "task_editor/TaskDetailViewController.h"
 #include "task_editor/TaskEditor.h"
+#include "task_editor/WindowNewTask.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/TaskDeleteFlow.h"
@@ -157,6 +158,9 @@ void AppWiring::installScreens()
     // calendar and the toolbar, and the task panel of every task opener
     // (the lists, Home, the calendar and the project and contact tables).
     TaskEditor::install();
+    PanelFactories::newTaskWindow = [](const NewTaskPresets &presets) -> QWidget * {
+        return new WindowNewTask(presets);
+    };
     PanelFactories::taskPanel = [](EntityTask *task) -> DetailPanel * {
         return task ? new TaskDetailViewController(task) : nullptr;
     };

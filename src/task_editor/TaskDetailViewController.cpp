@@ -10,9 +10,7 @@
 #include "platform/calendar/Event.h"
 #include "recurrence/widgets/RepeatPicker.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/AppDelegate.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
@@ -168,9 +166,8 @@ DetailPanelStack *TaskDetailViewController::stack() const
 {
     if (g_stackForTests)
         return g_stackForTests;
-    AppDelegate *app = AppDelegate::shared();
-    MainWindowController *main = app ? app->mainWindow() : nullptr;
-    return main ? &main->detailStack() : nullptr;
+    ScreenHost *h = host();
+    return h ? h->panelStack() : nullptr;
 }
 
 TaskDetailViewController::TaskDetailViewController(EntityTask *task, QWidget *parent)

@@ -2,7 +2,7 @@
 
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
-#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/ScreenHost.h"
 #include "store/EntityTask.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
@@ -220,7 +220,7 @@ AddCurrentTasksWindow *AddCurrentTasksWindow::open(QPointer<AddCurrentTasksWindo
         kept->deleteLater();
     kept = new AddCurrentTasksWindow;
     kept->setObject(object);
-    (registered ? registered : &MainWindowController::registerRecordWindow)(kept);
+    (registered ? registered : &ScreenHost::registerWindow)(kept);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         kept->move(screen->availableGeometry().center() - kept->rect().center());
     kept->show();

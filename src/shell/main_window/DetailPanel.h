@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/ShellController.h"
 
 #include <QPointer>
@@ -43,6 +44,9 @@ public:
     virtual EntityCompany *shownCompany() const { return nullptr; }
     // The note a note panel shows.
     virtual EntityNote *shownNote() const { return nullptr; }
+
+    // The window the panel is shown in (its stack's); none before it is.
+    ScreenHost *host() const { return ScreenHost::of(this); }
 
     // Who opened a task panel (a DetailViewControllerDelegate); told when
     // the panel goes.
