@@ -140,7 +140,6 @@ void AppWiring::installScreens()
             main->removeAllDetailFromTasks(tasks);
     };
     HomeTableHooks::detailStack = &mainDetailStack;
-    TabTaskViewController::detailStack = &mainDetailStack;
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
 
     // The calendar screen of the "Calendar" row and the Calendar menu's Go To

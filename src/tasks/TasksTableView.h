@@ -60,7 +60,7 @@ public:
     // The rows show the tasks' project (the contact panel).
     void setShowProject(bool show);
     bool showProject() const;
-    // The stack panels open in; unset: the main window's.
+    // The stack panels open in; unset: its host's (ScreenHost).
     void setDetailStack(DetailPanelStack *stack) { m_stack = stack; }
 
     DetailPanel *taskDetailViewController() const { return m_taskDetailViewController; }
