@@ -78,6 +78,7 @@
 //                          new-contact, new-company, new-note, import-contacts, calendars)
 //   panel:KIND=TITLE       open the panel of a record (task, project, contact by full name, company,
 //                          note) for the list on show, as its openers do (fails without a maker)
+//   filter:@NAME=VALUE     set the control with this object name of any filter popover on show
 //   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
 //                          state "filter": label, button state and enabled flag, the stored record)
 //
@@ -185,7 +186,6 @@ Record *recordOfKind(const QString &kind, const QString &title)
         return find(store->all<EntityNote>(), [](EntityNote *r) { return r->title(); });
     return nullptr;
 }
-
 
 struct AlertRecord {
     AlertRequest request;
