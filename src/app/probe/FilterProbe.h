@@ -2,7 +2,9 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
+class QMPopUp;
 class QWidget;
 
 // The probe's view of a task list's filter: the top bar's label, the
@@ -21,4 +23,8 @@ QJsonValue state(QWidget *root);
 // popover on show: its visible control of that object name takes the value
 // (a text field the text, a pop-up button the item, a button a click).
 bool step(QWidget *root, const QString &arg);
+// Opens a pick list as a click does (its owner sets the checks first),
+// marks exactly the rows of these titles (every row with `all`) and presses
+// Done; false, and the list closed, when a title is not in it.
+bool markList(QMPopUp *list, const QStringList &titles, bool all = false);
 } // namespace FilterProbe
