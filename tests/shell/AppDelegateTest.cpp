@@ -3,12 +3,12 @@
 
 #include "calendar_sync/CalendarEvent.h"
 
+#include "app/AppWiring.h"
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TerminationSignals.h"
 #include "platform/contacts/ContactsAccess.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/AppWiring.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
 #include "store/CloudDefaults.h"

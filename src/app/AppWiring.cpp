@@ -1,4 +1,4 @@
-#include "shell/app/AppWiring.h"
+#include "app/AppWiring.h"
 
 #include "calendar/CalendarLookups.h"
 #include "calendar/CalendarViews.h"
@@ -32,6 +32,7 @@
 #include "store/StoreStacks.h"
 #include "task_editor/TaskDetailViewController.h"
 #include "task_editor/TaskEditor.h"
+#include "task_editor/WindowNewTask.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/TaskDeleteFlow.h"
@@ -142,7 +143,6 @@ void AppWiring::installScreens()
             main->removeAllDetailFromTasks(tasks);
     };
     HomeTableHooks::detailStack = &mainDetailStack;
-    TabTaskViewController::detailStack = &mainDetailStack;
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
 
     // The calendar screen of the "Calendar" row and the Calendar menu's Go To
@@ -160,6 +160,9 @@ void AppWiring::installScreens()
     // calendar and the toolbar, and the task panel of every task opener
     // (the lists, Home, the calendar and the project and contact tables).
     TaskEditor::install();
+    PanelFactories::newTaskWindow = [](const NewTaskPresets &presets) -> QWidget * {
+        return new WindowNewTask(presets);
+    };
     PanelFactories::taskPanel = [](EntityTask *task) -> DetailPanel * {
         return task ? new TaskDetailViewController(task) : nullptr;
     };
@@ -169,9 +172,6 @@ void AppWiring::installScreens()
         return std::unique_ptr<SearchResults>(std::make_unique<SearchViewController>());
     };
 
-    // Screens not built yet open nothing: the contact and company panels.
-    PanelFactories::contactPanel = [](EntityContacts *) -> DetailPanel * { return nullptr; };
-    PanelFactories::companyPanel = [](EntityCompany *) -> DetailPanel * { return nullptr; };
     // The projects list, the new-project window and the project panel.
     Projects::install();
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * {

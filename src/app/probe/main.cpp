@@ -41,7 +41,8 @@
 //   tick:TASK              click the check box of this task (home overdue table or the shown list)
 //   row:TASK               click the shown list's row of this task (dblclick:TASK, rightclick:TASK
 //                          likewise; rightclick also on the home tables); while the attach
-//                          window is open, its row of this task
+//                          window is open, its row of this task; else the row showing this
+//                          title in any record list on show
 //   pick:MENU/ITEM         choose an item of the task context menu on show ("Status/Done"),
 //                          pick:ITEM one of another context menu ("Set Default")
 //   segment:TITLE          click a grouping item of the shown list ("Category"; again clears it)
@@ -73,6 +74,11 @@
 //   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
 //                          (state "calendar": the calendar screen's mode, date, titles and lock,
 //                          the shown day, week or month screen, its cells and its items)
+//   open:NAME              open a toolbar button's window through its maker (new-task, new-project,
+//                          new-contact, new-company, new-note, import-contacts, calendars)
+//   panel:KIND=TITLE       open the panel of a record (task, project, contact by full name, company,
+//                          note) for the list on show, as its openers do (fails without a maker)
+//   filter:@NAME=VALUE     set the control with this object name of any filter popover on show
 //   card[:PROFILE[:edit|:preview]]  a stand-in card (cardWindow) over the store's first contact or
 //                          company: photo well (photoWell), the typed-item sections (value fields
 //                          phone.0, email.1, ...), the linked-record row, a chip grid; its Done
@@ -105,6 +111,7 @@
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
 
+#include "app/AppWiring.h"
 #include "model/QMContactGroup.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
@@ -117,18 +124,22 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/AppWiring.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/OutlineViewExtended.h"
+#include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/SidebarDelegate.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/menus/ValidatedMenu.h"
 #include "shell/welcome/StartWindowController.h"
 #include "shell/welcome/StartWindowItem.h"
 #include "store/DBWorker.h"
+#include "store/EntityCompany.h"
 #include "store/EntityContactGroup.h"
+#include "store/EntityContacts.h"
+#include "store/EntityNote.h"
+#include "store/EntityProject.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
@@ -166,6 +177,31 @@
 
 namespace
 {
+// The first record of the kind ("task", "project", "contact", "company",
+// "note") in the active store with this title (a contact's full name).
+Record *recordOfKind(const QString &kind, const QString &title)
+{
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    if (!store)
+        return nullptr;
+    const auto find = [&title](auto records, auto titleOf) -> Record * {
+        for (auto *r : records)
+            if (!r->isDeleted() && titleOf(r) == title)
+                return r;
+        return nullptr;
+    };
+    if (kind == QLatin1String("task"))
+        return find(store->all<EntityTask>(), [](EntityTask *r) { return r->title(); });
+    if (kind == QLatin1String("project"))
+        return find(store->all<EntityProject>(), [](EntityProject *r) { return r->title(); });
+    if (kind == QLatin1String("contact"))
+        return find(store->all<EntityContacts>(), [](EntityContacts *r) { return r->fullName(); });
+    if (kind == QLatin1String("company"))
+        return find(store->all<EntityCompany>(), [](EntityCompany *r) { return r->title(); });
+    if (kind == QLatin1String("note"))
+        return find(store->all<EntityNote>(), [](EntityNote *r) { return r->title(); });
+    return nullptr;
+}
 
 struct AlertRecord {
     AlertRequest request;
@@ -528,11 +564,15 @@ bool Probe::step(const QString &s)
         return false;
     } else if (verb == QLatin1String("open")) {
         // The windows of the toolbar's buttons, through the same makers.
-        const ToolBarCommand command = arg == QLatin1String("calendars") ? ToolBarCommand::Calendars
-                                       : arg == QLatin1String("import-contacts")
-                                           ? ToolBarCommand::ImportContact
-                                       : arg == QLatin1String("new-project") ? ToolBarCommand::NewProject
-                                                                              : ToolBarCommand(0);
+        static const QHash<QString, ToolBarCommand> commands{
+            {QStringLiteral("new-task"), ToolBarCommand::NewTask},
+            {QStringLiteral("new-project"), ToolBarCommand::NewProject},
+            {QStringLiteral("new-contact"), ToolBarCommand::NewContact},
+            {QStringLiteral("new-company"), ToolBarCommand::NewCompany},
+            {QStringLiteral("new-note"), ToolBarCommand::NewNote},
+            {QStringLiteral("import-contacts"), ToolBarCommand::ImportContact},
+            {QStringLiteral("calendars"), ToolBarCommand::Calendars}};
+        const ToolBarCommand command = commands.value(arg, ToolBarCommand(0));
         QWidget *window = ToolBarWindows::make(command);
         if (!window)
             return false;
@@ -659,6 +699,14 @@ bool Probe::step(const QString &s)
     } else if (verb == QLatin1String("attach-row")) {
         if (!AttachProbe::clickRow(arg))
             return false;
+        settle(50);
+    } else if (verb == QLatin1String("panel")) {
+        // A record's panel by kind and title, opened for the list on show.
+        const int eq = arg.indexOf(QLatin1Char('='));
+        Record *record = eq < 0 ? nullptr : recordOfKind(arg.left(eq), arg.mid(eq + 1));
+        if (!w || !record || !PanelFactories::canMakePanel(record))
+            return false;
+        PanelFactories::showPanel(&w->detailStack(), record, w->listOnShow());
         settle(50);
     } else if (verb == QLatin1String("filter")) {
         if (!FilterProbe::step(w, arg))
