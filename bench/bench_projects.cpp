@@ -31,7 +31,7 @@
 #include "store/FilterWriter.h"
 #include "store/StoreStacks.h"
 #include "tasks/TaskFilterItems.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "uikit/controls/PopUpContact.h"
 
 #include <QApplication>

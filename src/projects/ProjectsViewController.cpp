@@ -20,7 +20,7 @@
 #include "platform/objectstore/ObjectStore.h"
 #include "tasks/FilterButtonCancelView.h"
 #include "tasks/TasksTabTopView.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/style/QMAlert.h"
 #include "uikit/views/FlippedView.h"

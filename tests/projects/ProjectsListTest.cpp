@@ -12,7 +12,7 @@
 #include "support/ScriptedAlerts.h"
 #include "tasks/FilterButtonCancelView.h"
 #include "tasks/TasksTabTopView.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/popover/Popover.h"
 

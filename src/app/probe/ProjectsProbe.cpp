@@ -23,7 +23,7 @@
 #include "store/EntityTask.h"
 #include "tasks/FilterButtonCancelView.h"
 #include "tasks/TasksTabTopView.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/QMPopUpButton.h"
