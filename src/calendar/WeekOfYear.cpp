@@ -58,14 +58,15 @@ int WeekOfYear::minimumDaysInFirstWeek(QLocale::Territory territory)
     // everywhere else it is the week that holds 1 January.
     using T = QLocale;
     static const QLocale::Territory fourDays[] = {
-        T::Andorra,      T::Austria,       T::AlandIslands, T::Belgium,       T::Bulgaria,    T::Switzerland,
-        T::Czechia,      T::Germany,       T::Denmark,      T::Estonia,       T::Spain,       T::Finland,
-        T::Fiji,         T::FaroeIslands,  T::France,       T::UnitedKingdom, T::FrenchGuiana, T::Guernsey,
-        T::Gibraltar,    T::Guadeloupe,    T::Greece,       T::Hungary,       T::Ireland,     T::IsleOfMan,
-        T::Iceland,      T::Italy,         T::Jersey,       T::Liechtenstein, T::Lithuania,   T::Luxembourg,
-        T::Monaco,       T::Martinique,    T::Netherlands,  T::Norway,        T::Poland,      T::Portugal,
-        T::Reunion,      T::Russia,        T::Sweden,       T::SvalbardAndJanMayen, T::Slovakia, T::SanMarino,
-        T::VaticanCity,
+        T::Andorra,       T::Austria,      T::AlandIslands,  T::Belgium,      T::Bulgaria,
+        T::Switzerland,   T::Czechia,      T::Germany,       T::Denmark,      T::Estonia,
+        T::Spain,         T::Finland,      T::Fiji,          T::FaroeIslands, T::France,
+        T::UnitedKingdom, T::FrenchGuiana, T::Guernsey,      T::Gibraltar,    T::Guadeloupe,
+        T::Greece,        T::Hungary,      T::Ireland,       T::IsleOfMan,    T::Iceland,
+        T::Italy,         T::Jersey,       T::Liechtenstein, T::Lithuania,    T::Luxembourg,
+        T::Monaco,        T::Martinique,   T::Netherlands,   T::Norway,       T::Poland,
+        T::Portugal,      T::Reunion,      T::Russia,        T::Sweden,       T::SvalbardAndJanMayen,
+        T::Slovakia,      T::SanMarino,    T::VaticanCity,
     };
     for (QLocale::Territory t : fourDays)
         if (t == territory)

@@ -155,7 +155,10 @@ TEST(CalendarSyncProbe, TheChooserIsASheetOnTheMainWindowWithTheDefaultRinged)
         if (r.toObject().value(QStringLiteral("default")).toBool())
             defaults << r.toObject().value(QStringLiteral("title")).toString();
     EXPECT_EQ(defaults, QStringList{QStringLiteral("Work")});
-    EXPECT_EQ(state.value(QStringLiteral("defaults")).toObject().value(QStringLiteral("defaultCalendar")).toString(),
+    EXPECT_EQ(state.value(QStringLiteral("defaults"))
+                  .toObject()
+                  .value(QStringLiteral("defaultCalendar"))
+                  .toString(),
               QStringLiteral("Work"));
 }
 
@@ -169,11 +172,12 @@ TEST(CalendarSyncProbe, ClosingPreferencesReadsAnEventWrittenMeanwhile)
     const QString fixture = root.path() + QStringLiteral("/fixture.json");
     write(fixture, R"({"defaults": {"savedChooseCalendars": "Work"}})");
     int code = -1;
-    const QJsonObject state = probe(
-        {QStringLiteral("--root"), root.path(), QStringLiteral("--now"), QStringLiteral("2026-03-11T10:00:00"),
-         QStringLiteral("--fixture"), fixture, QStringLiteral("activate"), QStringLiteral("menu:itemPreferences"),
-         QStringLiteral("event-file:work/late=Late call"), QStringLiteral("close:@settingsWindow")},
-        &code);
+    const QJsonObject state =
+        probe({QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
+               QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("--fixture"), fixture,
+               QStringLiteral("activate"), QStringLiteral("menu:itemPreferences"),
+               QStringLiteral("event-file:work/late=Late call"), QStringLiteral("close:@settingsWindow")},
+              &code);
     ASSERT_EQ(code, 0) << QJsonDocument(state).toJson().toStdString();
     QStringList titles;
     for (const QJsonValue &t :

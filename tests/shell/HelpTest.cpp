@@ -130,13 +130,16 @@ TEST(HelpTest, FeedbackBodyNamesTheDeviceModel)
     const QString arch = QSysInfo::currentCpuArchitecture();
     const struct {
         const char *name;
-        QByteArray productName;   // absent when null
-        QByteArray deviceTree;    // absent when null
+        QByteArray productName; // absent when null
+        QByteArray deviceTree;  // absent when null
         QString model;
     } cases[] = {
         {"known product", "MacBookPro14,1\n", {}, "MacBook Pro Retina Mid 2017 (MacBookPro14,1)"},
         {"other product", "ThinkPad X1 Carbon\n", {}, "unknown (ThinkPad X1 Carbon)"},
-        {"device tree only", {}, QByteArray("Raspberry Pi 4 Model B\0", 23), "unknown (Raspberry Pi 4 Model B)"},
+        {"device tree only",
+         {},
+         QByteArray("Raspberry Pi 4 Model B\0", 23),
+         "unknown (Raspberry Pi 4 Model B)"},
         {"empty product name", "\n", {}, "unknown (" + arch + ")"},
         {"nothing told", {}, {}, "unknown (" + arch + ")"},
     };

@@ -314,7 +314,8 @@ TEST_F(TaskDetailPanelTest, DoneWithoutChangesAtALaterLaunchWritesNothing)
              made.setDueDate(QDateTime(QDate(2024, 5, 3), QTime(10, 0)));
              ASSERT_TRUE(TaskManager::saveTaskTemp(made, true));
          }},
-        {"stored with few fields", [this] { storedTask("stored with few fields", 2, {}, at(2024, 5, 6, 8)); }},
+        {"stored with few fields",
+         [this] { storedTask("stored with few fields", 2, {}, at(2024, 5, 6, 8)); }},
         {"stored with every number", [this] { appointment("stored with every number"); }},
     };
     const auto bytesOf = [](const QString &path) {

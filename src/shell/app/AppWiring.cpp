@@ -18,7 +18,6 @@
 #include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/MainWindowController.h"
-#include "uikit/controls/ToolBarWindows.h"
 #include "shell/main_window/PanelFactories.h"
 #include "shell/menus/MenuQuillmate.h"
 #include "shell/menus/SubMenuCalendar.h"
@@ -34,6 +33,7 @@
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/TaskDeleteFlow.h"
+#include "uikit/controls/ToolBarWindows.h"
 
 namespace
 {
