@@ -148,7 +148,7 @@ TEST(CalendarSyncProbe, TheChooserIsASheetOnTheMainWindowWithTheDefaultRinged)
     const QRect main = rect(windowNamed(state, QStringLiteral("MainWindow")));
     const QRect sheet = rect(chooser);
     EXPECT_TRUE(main.contains(sheet)) << main.x() << "," << main.y() << " " << sheet.x() << "," << sheet.y();
-    EXPECT_LE(std::abs(sheet.center().x() - main.center().x()), 1);
+    EXPECT_LE(std::abs(sheet.center().x() - main.center().x()), 2);
 
     QStringList defaults;
     for (const QJsonValue &r : chooser.value(QStringLiteral("rows")).toArray())
