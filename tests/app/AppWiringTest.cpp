@@ -6,6 +6,8 @@
 #include "platform/SlotRegistry.h"
 #include "platform/UpwardSlot.h"
 #include "platform/UserDefaults.h"
+#include "shell/main_window/ListRegistry.h"
+#include "uikit/controls/ToolBarWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,15 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
     AppWiring::install();
     EXPECT_TRUE(SlotRegistry::unset().isEmpty())
         << "set these in src/shell/app/AppWiring.cpp: " << joined(SlotRegistry::unset());
+}
+
+TEST(AppWiring, RegistersTheScreensOfEachLibrary)
+{
+    ToolBarWindows::clear();
+    AppWiring::install();
+    EXPECT_TRUE(ToolBarWindows::hasMaker(ToolBarCommand::NewTask));
+    EXPECT_TRUE(ToolBarWindows::hasMaker(ToolBarCommand::NewProject));
+    EXPECT_TRUE(ListRegistry::contains(QStringLiteral("Projects")));
 }
 
 TEST(AppWiring, ASlotAddedWithoutItsWiringIsNamed)

@@ -8,6 +8,7 @@
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "cards/LinkedRecordRow.h"
 #include "notes_search/SearchIndex.h"
+#include "projects/Projects.h"
 #include "notes_search/popover/SearchViewController.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
@@ -172,11 +173,11 @@ void AppWiring::installScreens()
         return std::unique_ptr<SearchResults>(std::make_unique<SearchViewController>());
     };
 
-    // Screens not built yet open nothing: the project, contact and company
-    // panels.
-    PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
+    // Screens not built yet open nothing: the contact and company panels.
     PanelFactories::contactPanel = [](EntityContacts *) -> DetailPanel * { return nullptr; };
     PanelFactories::companyPanel = [](EntityCompany *) -> DetailPanel * { return nullptr; };
+    // The projects list, the new-project window and the project panel.
+    Projects::install();
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
         return new QMSetiingsWindowController([] {
             // The pane's closing sync, on the store in use; saved like the activation's.

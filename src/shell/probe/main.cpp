@@ -86,6 +86,10 @@
 //                          the names and sizes of the images folder's files)
 //   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
 //                          state "filter": label, button state and enabled flag, the stored record)
+//   choose:@NAME=ITEM, date:@NAME=YYYY-MM-DD, project:TITLE
+//                          editors' pop-ups and date fields, a pushed project panel;
+//                          row:, dblclick: and filter: also on the projects list (see ProjectsProbe.h;
+//                          states "projects", "projectPanel", "newProject")
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise, and 2 when the app
@@ -99,6 +103,7 @@
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 #include "LocationProbe.h"
+#include "ProjectsProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
 
@@ -498,6 +503,11 @@ bool Probe::step(const QString &s)
         if (!CardProbe::open(arg))
             return false;
         settle(50);
+    } else if (ProjectsProbe::handles(w, verb)) {
+        // The projects screens and the editors' controls (ProjectsProbe.h).
+        if (!ProjectsProbe::step(w, verb, arg))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("row") || verb == QLatin1String("dblclick") ||
                verb == QLatin1String("rightclick")) {
         // While the attach window or a location list is open, row: clicks its rows.
@@ -544,7 +554,8 @@ bool Probe::step(const QString &s)
         const ToolBarCommand command = arg == QLatin1String("calendars") ? ToolBarCommand::Calendars
                                        : arg == QLatin1String("import-contacts")
                                            ? ToolBarCommand::ImportContact
-                                           : ToolBarCommand(0);
+                                       : arg == QLatin1String("new-project") ? ToolBarCommand::NewProject
+                                                                              : ToolBarCommand(0);
         QWidget *window = ToolBarWindows::make(command);
         if (!window)
             return false;
@@ -558,6 +569,7 @@ bool Probe::step(const QString &s)
         // ("calendars", "import-contacts"), as the user makes it.
         const qint64 type = arg == QLatin1String("calendars")         ? qint64(ToolBarCommand::Calendars)
                             : arg == QLatin1String("import-contacts") ? qint64(ToolBarCommand::ImportContact)
+                            : arg == QLatin1String("new-project")     ? qint64(ToolBarCommand::NewProject)
                                                                       : -1;
         ToolBarButton *button = nullptr;
         for (ToolBarButton *b : w ? w->findChildren<ToolBarButton *>() : QList<ToolBarButton *>())
@@ -779,6 +791,9 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
     out.insert(QStringLiteral("attach"), AttachProbe::state());
     out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
+    out.insert(QStringLiteral("newProject"), ProjectsProbe::newProjectState());
+    out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
+    out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
     out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
 
