@@ -36,6 +36,7 @@
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/TaskDeleteFlow.h"
+#include "uikit/controls/ToolBarWindows.h"
 
 namespace
 {
@@ -84,9 +85,7 @@ void AppWiring::installStoreHooks()
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     // A save that cannot be written (a full disk, a read-only store file)
     // is told at once, with its cause; the changes stay pending.
-    StoreHooks::saveFailed = [](const StoreError &error) {
-        Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
-    };
+    StoreHooks::saveFailed = &AppDelegate::presentSaveError;
     // A store that cannot be opened: the message, and the run ends.
     StoreHooks::storeOpenFailed = &AppDelegate::storeCannotOpen;
 }
@@ -114,6 +113,11 @@ void AppWiring::installCalendarHooks()
     CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
     // The calendar screen's "Calendars" button opens the chooser.
     CalendarsAppleWindowController::install();
+    // The calendar chooser is a sheet on the main window.
+    ToolBarWindows::setMainWindow([]() -> QWidget * {
+        AppDelegate *app = AppDelegate::shared();
+        return app ? app->mainWindow() : nullptr;
+    });
     // The people list's import button opens the contacts import.
     ImportContactWindowController::install();
 

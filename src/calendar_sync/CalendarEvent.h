@@ -84,6 +84,9 @@ public:
     static QList<SystemCalendar> getAllAccessCalendars();
     static QList<SystemCalendar> getAllModifiedCalendarsFromCalendars(const QList<SystemCalendar> &calendars);
     static std::optional<SystemCalendar> getDefaultCalendar();
+    // The stored default's identifier text, whether its calendar is chosen
+    // or not; the system's default is stored first when none is.
+    static QString defaultCalendarText();
     static std::optional<SystemCalendar> getDefaultAccessCalendar();
     static std::optional<SystemCalendar> setDefaultCalendarFromAppleCalendar();
 

@@ -305,6 +305,9 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
     // Without access there is nothing to match the linked tasks against.
     if (!hasAccesToCalendar())
         return;
+    // What changed on disk since the last look (an event file another
+    // program wrote while the app ran) is read before the events are matched.
+    eventStore()->refresh();
     const std::vector<EntityTask *> linked = DBWorker::getAllTasksWithCalendarID(QString());
     QSet<EntityTask *> unmatched(linked.begin(), linked.end());
     // The calendar's changes came from outside: Edit > Undo never takes

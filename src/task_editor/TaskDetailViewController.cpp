@@ -762,7 +762,7 @@ void TaskDetailViewController::clickButtonEdit()
         setEditMode();
         return;
     }
-    if (!m_task.isChangedTask()) {
+    if (!m_task.hasEditsToSave()) {
         statusChanged();
         setPreviewMode();
         return;

@@ -34,6 +34,8 @@
 //   quit                   the quit path (may be refused)
 //   relaunch               end this run's delegate and launch again on the same folders
 //   fail-saves             every later save of the active store fails
+//   event-file:CAL/UID=TITLE  another program writes an event (tomorrow 09:00-10:00) into the
+//                          calendar folder CAL
 //   newgroup:TITLE[:filter] a new contact group, as the people filter posts it
 //   notify-click:TASK      click a local notification of the task with this title
 //   post:NAME              post a named notification
@@ -123,6 +125,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
+#include "platform/calendar/VdirEventStore.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
@@ -452,6 +455,26 @@ bool Probe::step(const QString &s)
         StoreStacks::closeAll();
         quit = false;
         return launch();
+    } else if (verb == QLatin1String("event-file")) {
+        // Another program's event, written into a calendar folder while the
+        // app runs: tomorrow 09:00 to 10:00.
+        const int eq = arg.indexOf(QLatin1Char('='));
+        const int slash = arg.indexOf(QLatin1Char('/'));
+        if (eq < 0 || slash < 0 || slash > eq)
+            return false;
+        const QString folder = VdirEventStore::defaultRoot() + QLatin1Char('/') + arg.left(slash);
+        const QString uid = arg.mid(slash + 1, eq - slash - 1);
+        if (uid.isEmpty() || uid.contains(QLatin1Char('/')) || !QDir().mkpath(folder))
+            return false;
+        const QString day = Clock::now().date().addDays(1).toString(QStringLiteral("yyyyMMdd"));
+        QFile file(folder + QLatin1Char('/') + uid + QStringLiteral(".ics"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//probe//EN\r\nBEGIN:VEVENT\r\n"
+                                  "UID:%1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:%2T090000\r\n"
+                                  "DTEND:%2T100000\r\nSUMMARY:%3\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                       .arg(uid, day, arg.mid(eq + 1))
+                       .toUtf8());
     } else if (verb == QLatin1String("fail-saves")) {
         ObjectStore *store = StoreStacks::managedObjectContext();
         if (!store)
@@ -576,10 +599,8 @@ bool Probe::step(const QString &s)
         QWidget *window = ToolBarWindows::make(command);
         if (!window)
             return false;
-        if (command == ToolBarCommand::Calendars && w) {
-            window->setParent(w, Qt::Sheet);
-            window->setWindowModality(Qt::WindowModal);
-        }
+        if (command == ToolBarCommand::Calendars)
+            ToolBarWindows::beginSheet(window, w);
         window->show();
         window->raise();
         settle(50);
@@ -748,6 +769,9 @@ QJsonObject Probe::state() const
         QJsonObject window{{QStringLiteral("name"), tl->objectName()},
                            {QStringLiteral("title"), tl->windowTitle()},
                            {QStringLiteral("geometry"), rect(tl->geometry())}};
+        // A sheet names the window it hangs on.
+        if (tl->windowType() == Qt::Sheet && tl->parentWidget())
+            window.insert(QStringLiteral("sheetOn"), tl->parentWidget()->objectName());
         // A list window's rows: title, header, chosen or marked.
         auto *table = tl->findChild<QListView *>(QStringLiteral("tableViewImport"));
         if (table && table->window() == tl) {
@@ -756,7 +780,8 @@ QJsonObject Probe::state() const
                 const QModelIndex index = table->model()->index(i, 0);
                 rows.append(QJsonObject{{QStringLiteral("title"), index.data().toString()},
                                         {QStringLiteral("header"), index.data(Qt::UserRole + 1).toBool()},
-                                        {QStringLiteral("chosen"), index.data(Qt::UserRole + 2).toBool()}});
+                                        {QStringLiteral("chosen"), index.data(Qt::UserRole + 2).toBool()},
+                                        {QStringLiteral("default"), index.data(Qt::UserRole + 4).toBool()}});
             }
             window.insert(QStringLiteral("rows"), rows);
         }
