@@ -3,6 +3,7 @@
 // and the reconciliation of calendars changed between two activations.
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
 
 #include "platform/Clock.h"
@@ -17,7 +18,7 @@
 #include "store/EntityCategory.h"
 #include "store/EntityLocation.h"
 #include "store/EntityTask.h"
-#include "store/TaskByEvent.h"
+#include "store/TaskByEventIndex.h"
 #include "store/TaskValues.h"
 
 #include <QHash>
@@ -164,6 +165,26 @@ std::vector<std::vector<const Event *>> groupedEvents(const QList<Event> &all)
         groups.push_back({e});
         future = isFuture(e) ? 1 : 0;
     }
+    // A series keeps its latest past occurrences (they come first, by start).
+    for (std::vector<const Event *> &group : groups) {
+        if (group.size() <= size_t(CalendarEvent::MaxPastOccurrences) || !group.front()->hasRecurrenceRules())
+            continue;
+        const auto past = std::find_if(group.begin(), group.end(), isFuture) - group.begin();
+        const auto over = past - CalendarEvent::MaxPastOccurrences;
+        if (over <= 0)
+            continue;
+        const Event &first = *group.front();
+        // Once per series and file in a run of the program, not at every sync.
+        static QSet<QString> told;
+        const QString where = first.storedCalendarIdentifier + QLatin1Char('/') + first.fileName;
+        if (!told.contains(first.uid + QLatin1Char('\n') + where)) {
+            told.insert(first.uid + QLatin1Char('\n') + where);
+            Log::line(QStringLiteral("calendar sync: series %@ in %@ has %@ past occurrences in the window; the "
+                                     "latest %@ become tasks"),
+                      first.uid, where, qint64(past), CalendarEvent::MaxPastOccurrences);
+        }
+        group.erase(group.begin(), group.begin() + over);
+    }
     return groups;
 }
 } // namespace
@@ -305,6 +326,11 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
     // Without access there is nothing to match the linked tasks against.
     if (!hasAccesToCalendar())
         return;
+    // Edits whose events could not be written go first; those still waiting
+    // are left as they are below.
+    if (!only)
+        CalendarWritePending::retry();
+    const QSet<const EntityTask *> pending = CalendarWritePending::pendingTasks();
     const std::vector<EntityTask *> linked = DBWorker::getAllTasksWithCalendarID(QString());
     QSet<EntityTask *> unmatched(linked.begin(), linked.end());
     // The calendar's changes came from outside: Edit > Undo never takes
@@ -318,6 +344,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
         calendarById.insert(c.identifier, c);
 
     LinkIndex links(linked);
+    const TaskByEventIndex byEvent(store);
     QSet<const EntityTask *> claimed;
     const QDateTime now = Clock::now();
     auto textOf = [&](const Event &e) {
@@ -350,14 +377,15 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
             if (t && !(t->allowsContentModifications() || t->title() == first.title))
                 t = nullptr;
             if (!t) {
-                t = TaskByEvent::find(infoOf(first), &claimed, text);
+                t = byEvent.find(infoOf(first), claimed, text);
                 if (t && !(t->allowsContentModifications() || t->title() == first.title))
                     t = nullptr;
-                if (t)
+                if (t && !pending.contains(t))
                     t->setCalendarID(first.externalIdentifier());
             }
             if (t) {
-                syncEvent(first, t);
+                if (!pending.contains(t))
+                    syncEvent(first, t);
                 claim(t);
                 continue;
             }
@@ -376,7 +404,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
         for (const Event *occurrence : group) {
             const Event &e = *occurrence;
             const QString text = textOf(e);
-            EntityTask *t = TaskByEvent::find(infoOf(e), &claimed, text);
+            EntityTask *t = byEvent.find(infoOf(e), claimed, text);
             if (!t) {
                 EntityTask *model = DBWorker::getFirstTaskByTitle(e.title);
                 if (model && claimed.contains(model))
@@ -405,9 +433,11 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
                 t->setLastModificationDate(now);
                 links.add(t);
             }
-            t->setCalendarID(e.externalIdentifier());
-            syncEvent(e, t);
-            setRepeatFromEvent(t, e, ruleTexts);
+            if (!pending.contains(t)) {
+                t->setCalendarID(e.externalIdentifier());
+                syncEvent(e, t);
+                setRepeatFromEvent(t, e, ruleTexts);
+            }
             claim(t);
             if (e.start >= horizon)
                 break;
@@ -417,10 +447,21 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
     // Deletion phase, with the window computed anew.
     const QDateTime windowStart = syncWindowStart();
     const QDateTime windowEnd = syncWindowEnd();
-    QSet<QString> unreadable;
-    for (const SystemCalendar &c : calendarById)
+    // Calendars with unreadable files by identifier text: their events are
+    // held per file when every such file told its UIDs, else all of them.
+    QHash<QString, QList<const SystemCalendar *>> unreadable;
+    for (const SystemCalendar &c : std::as_const(calendarById))
         if (c.hasReadErrors())
-            unreadable.insert(identifierOfCalendar(c));
+            unreadable[identifierOfCalendar(c)] << &c;
+    auto held = [&](const EntityTask *t) {
+        const auto it = unreadable.constFind(t->typeCalendarID());
+        if (it == unreadable.constEnd())
+            return false;
+        for (const SystemCalendar *c : *it)
+            if (!c->heldUidsKnown || c->heldUids.contains(t->calendarID()))
+                return true;
+        return false;
+    };
     QSet<QString> chosenTexts;
     for (const SystemCalendar &c : chosen)
         chosenTexts.insert(identifierOfCalendar(c));
@@ -435,9 +476,11 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
             continue;
         if (only && t != only)
             continue;
+        if (pending.contains(t))
+            continue; // its event is still to be written
         const QString text = t->typeCalendarID();
-        // An unreadable calendar is not an empty one.
-        if (unreadable.contains(text)) {
+        // An unreadable file is not a deleted event.
+        if (held(t)) {
             Log::line(QStringLiteral("calendar sync: %@ has unreadable files; its task %@ is kept"), text,
                       t->title());
             continue;
