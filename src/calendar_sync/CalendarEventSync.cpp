@@ -145,6 +145,51 @@ std::vector<std::vector<const Event *>> groupedEvents(const QList<Event> &all)
     const QDateTime endOfToday = DayBounds::endOfDay(Clock::now());
     auto isFuture = [&](const Event *e) { return e->hasRecurrenceRules() && e->start > endOfToday; };
 
+    // A repeating series, whether or not its rule can be shown here (every
+    // second, every minute), keeps its latest MaxPastOccurrences instances up
+    // to today and its first `limit` later ones: a runaway rule would
+    // otherwise make a task of every instance in the window.
+    {
+        std::vector<const Event *> kept;
+        kept.reserve(events.size());
+        for (size_t from = 0; from < events.size();) {
+            size_t to = from + 1;
+            const Event *first = events[from];
+            while (to < events.size() && events[to]->uid == first->uid &&
+                   events[to]->calendarIdentifier == first->calendarIdentifier)
+                ++to;
+            size_t past = from;
+            while (past < to && events[past]->start <= endOfToday)
+                ++past;
+            const size_t pastCount = past - from;
+            const bool series = to - from > 1 && std::any_of(events.begin() + qsizetype(from),
+                                                             events.begin() + qsizetype(to),
+                                                             [](const Event *e) { return e->repeats; });
+            size_t keepFrom = from;
+            size_t keepTo = to;
+            if (series) {
+                if (pastCount > size_t(CalendarEvent::MaxPastOccurrences))
+                    keepFrom = past - size_t(CalendarEvent::MaxPastOccurrences);
+                keepTo = std::min(to, past + size_t(std::max<qint64>(limit, 0)));
+            }
+            if (keepFrom != from || keepTo != to) {
+                // Once per series and file in a run of the program, not at every sync.
+                static QSet<QString> told;
+                const QString where = first->storedCalendarIdentifier + QLatin1Char('/') + first->fileName;
+                const QString key = first->uid + QLatin1Char('\n') + where;
+                if (!told.contains(key)) {
+                    told.insert(key);
+                    Log::line(QStringLiteral("calendar sync: series %@ in %@ has %@ instances in the window; %@ "
+                                             "become tasks"),
+                              first->uid, where, qint64(to - from), qint64(keepTo - keepFrom));
+                }
+            }
+            kept.insert(kept.end(), events.begin() + qsizetype(keepFrom), events.begin() + qsizetype(keepTo));
+            from = to;
+        }
+        events = std::move(kept);
+    }
+
     std::vector<std::vector<const Event *>> groups;
     qint64 future = 0;
     for (size_t i = 0; i < events.size(); ++i) {
@@ -164,26 +209,6 @@ std::vector<std::vector<const Event *>> groupedEvents(const QList<Event> &all)
         }
         groups.push_back({e});
         future = isFuture(e) ? 1 : 0;
-    }
-    // A series keeps its latest past occurrences (they come first, by start).
-    for (std::vector<const Event *> &group : groups) {
-        if (group.size() <= size_t(CalendarEvent::MaxPastOccurrences) || !group.front()->hasRecurrenceRules())
-            continue;
-        const auto past = std::find_if(group.begin(), group.end(), isFuture) - group.begin();
-        const auto over = past - CalendarEvent::MaxPastOccurrences;
-        if (over <= 0)
-            continue;
-        const Event &first = *group.front();
-        // Once per series and file in a run of the program, not at every sync.
-        static QSet<QString> told;
-        const QString where = first.storedCalendarIdentifier + QLatin1Char('/') + first.fileName;
-        if (!told.contains(first.uid + QLatin1Char('\n') + where)) {
-            told.insert(first.uid + QLatin1Char('\n') + where);
-            Log::line(QStringLiteral("calendar sync: series %@ in %@ has %@ past occurrences in the window; the "
-                                     "latest %@ become tasks"),
-                      first.uid, where, qint64(past), CalendarEvent::MaxPastOccurrences);
-        }
-        group.erase(group.begin(), group.begin() + over);
     }
     return groups;
 }

@@ -67,8 +67,11 @@ EntityTask *TaskByEventIndex::find(const CalendarEventInfo &event, const QSet<co
         for (EntityTask *t : *bucket) {
             if (t->isDeleted() || t->status() == TaskStatusDone || claimed.contains(t))
                 continue;
-            if (t->textRef(EntityTask::Attr::title) != event.title &&
-                !(linkable && t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier))
+            // As the title index holds them: a task without a title is not
+            // one with the empty title.
+            const bool titled =
+                !t->isNull(EntityTask::Attr::title) && t->textRef(EntityTask::Attr::title) == event.title;
+            if (!titled && !(linkable && t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier))
                 continue;
             const auto due = DBWorker::effectiveDueDate(t);
             if (!due || *due < end - Minute || *due > end + Minute)
