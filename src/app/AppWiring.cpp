@@ -3,6 +3,7 @@
 #include "calendar/CalendarLookups.h"
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
@@ -100,6 +101,13 @@ void AppWiring::installCalendarHooks()
     StoreHooks::eventExists = &CalendarEvent::eventExists;
     StoreHooks::ownCalendar = &CalendarEvent::ownCalendarInfo;
     DuplicateRemoval::initEventCalendarFromTask = &CalendarEvent::initEventCalendarFromTask;
+    // An event that could not be written is told once per run of failures;
+    // the task keeps its edit and the write is tried again.
+    CalendarWritePending::writeFailed = [](const QString &message) {
+        Alert::run(message,
+                   QMLocalized("Your change is kept and written to the calendar as soon as it can be."),
+                   {QMLocalized("OK")});
+    };
 
     // The life cycle's calls (access itself is asked of CalendarEvent directly).
     CalendarHooks::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
