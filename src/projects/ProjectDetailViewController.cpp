@@ -12,9 +12,8 @@
 #include "cards/ContactItemView.h"
 #include "projects/ProjectDates.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/AppDelegate.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -133,9 +132,8 @@ DetailPanelStack *ProjectDetailViewController::stack() const
 {
     if (g_stackForTests)
         return g_stackForTests;
-    AppDelegate *app = AppDelegate::shared();
-    MainWindowController *main = app ? app->mainWindow() : nullptr;
-    return main ? &main->detailStack() : nullptr;
+    ScreenHost *host = ScreenHost::of(this);
+    return host ? host->panelStack() : nullptr;
 }
 
 ProjectDetailViewController::ProjectDetailViewController(EntityProject *project, int type, QWidget *parent)

@@ -10,10 +10,9 @@
 #include "projects/ProjectDetailViewController.h"
 #include "projects/ProjectListModel.h"
 #include "projects/ProjectsTabsTableCell.h"
-#include "shell/app/AppDelegate.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ListRegistry.h"
-#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
 #include "store/EntityProject.h"
 #include "store/FilterWriter.h"
@@ -35,12 +34,6 @@ namespace
 {
 constexpr int kTopBarHeight = TasksTabTopView::kHeight + 8;
 constexpr int kTableLeft = 15;
-
-MainWindowController *mainWindow()
-{
-    AppDelegate *app = AppDelegate::shared();
-    return app ? app->mainWindow() : nullptr;
-}
 
 // The right pane: the list screens' light grey.
 class TabProjectsRightView : public FlippedView
@@ -118,8 +111,7 @@ DetailPanelStack *ProjectsViewController::panelStack() const
 {
     if (detailStack)
         return detailStack();
-    MainWindowController *main = mainWindow();
-    return main ? &main->detailStack() : nullptr;
+    return TabsViewController::panelStack();
 }
 
 // ---------------------------------------------------------------- layout
@@ -162,8 +154,8 @@ void ProjectsViewController::hideEvent(QHideEvent *event)
 
 void ProjectsViewController::viewWillAppear()
 {
-    if (MainWindowController *main = mainWindow())
-        main->addToolBar(m_toolBarView.get());
+    if (ScreenHost *h = host())
+        h->addToolBar(m_toolBarView.get());
     m_buttonAdd->setActionType(ToolBarButton::NewProject);
     m_buttonAdd->sizeToFit();
     addNotifications();

@@ -11,7 +11,7 @@
 #include "projects/ContactAvatar.h"
 #include "projects/ProjectDates.h"
 #include "shell/DataConteiner.h"
-#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
@@ -109,7 +109,7 @@ void WindowNewProjects::install()
 {
     ToolBarWindows::setMaker(ToolBarCommand::NewProject, [] {
         auto *window = new WindowNewProjects;
-        MainWindowController::registerRecordWindow(window);
+        ScreenHost::registerWindow(window);
         return window;
     });
 }
