@@ -8,6 +8,9 @@
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "cards/LinkedRecordRow.h"
+#include "companies/Companies.h"
+#include "contacts/Contacts.h"
+#include "notes_search/notes/Notes.h"
 #include "notes_search/SearchIndex.h"
 #include "projects/Projects.h"
 #include "notes_search/popover/SearchViewController.h"
@@ -186,6 +189,13 @@ void AppWiring::installScreens()
 
     // The projects list, the new-project window and the project panel.
     Projects::install();
+    // The People list and the group tabs, the contact panel and the
+    // new-contact window.
+    Contacts::install();
+    // The Companies list, the company panel and the new-company window.
+    Companies::install();
+    // The notes list, the note panel and the new-note window.
+    Notes::install();
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
         return new QMSetiingsWindowController([] {
             // The pane's closing sync, on the store in use; saved like the activation's.
