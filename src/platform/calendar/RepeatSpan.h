@@ -8,3 +8,15 @@ enum class RepeatSpan : int {
     ThisEvent = 0,
     FutureEvents = 1,
 };
+
+// The span a recorded number stands for; an unknown number reaches the later
+// occurrences too, as every recorded number but this event's always did.
+inline RepeatSpan repeatSpanFromNumber(int number)
+{
+    return number == static_cast<int>(RepeatSpan::ThisEvent) ? RepeatSpan::ThisEvent : RepeatSpan::FutureEvents;
+}
+
+inline int repeatSpanNumber(RepeatSpan span)
+{
+    return static_cast<int>(span);
+}
