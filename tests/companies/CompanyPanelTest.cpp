@@ -1,4 +1,4 @@
-#include "../contacts/ContactsFixture.h"
+#include "../contacts/CardPanelFixture.h"
 
 #include "cards/ImageViewSelected.h"
 #include "companies/CompanyDetailViewController.h"
@@ -12,13 +12,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-class CompanyPanelTest : public ContactsFixture
+class CompanyPanelTest : public CardPanelFixture
 {
 protected:
     void TearDown() override
     {
         delete panel.data();
-        ContactsFixture::TearDown();
+        CardPanelFixture::TearDown();
     }
     CompanyDetailViewController *open(EntityCompany *c, int type = 0)
     {

@@ -1,4 +1,4 @@
-#include "ContactsFixture.h"
+#include "CardPanelFixture.h"
 
 #include "cards/ImageViewSelected.h"
 #include "contacts/DetailContactViewController.h"
@@ -29,13 +29,13 @@ private:
 };
 } // namespace
 
-class ContactPanelTest : public ContactsFixture
+class ContactPanelTest : public CardPanelFixture
 {
 protected:
     void TearDown() override
     {
         delete panel.data();
-        ContactsFixture::TearDown();
+        CardPanelFixture::TearDown();
     }
     DetailContactViewController *open(EntityContacts *c, int type = 0)
     {

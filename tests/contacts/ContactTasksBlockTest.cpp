@@ -1,4 +1,4 @@
-#include "ContactsFixture.h"
+#include "CardPanelFixture.h"
 
 #include "contacts/ContactTasksBlock.h"
 #include "contacts/DetailContactViewController.h"
@@ -7,13 +7,13 @@
 #include "uikit/controls/QMInfoBadgeView.h"
 #include "uikit/controls/QMProgressView.h"
 
-class ContactTasksBlockTest : public ContactsFixture
+class ContactTasksBlockTest : public CardPanelFixture
 {
 protected:
     void TearDown() override
     {
         delete panel.data();
-        ContactsFixture::TearDown();
+        CardPanelFixture::TearDown();
     }
     EntityTask *task(EntityContacts *who, const QString &title, const QDateTime &due, int status = 0,
                      const QDateTime &done = QDateTime())

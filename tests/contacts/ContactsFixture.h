@@ -2,26 +2,40 @@
 
 #include "../model/ModelFixture.h"
 
-#include "cards/CardPanel.h"
+#include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "shell/main_window/PanelFactories.h"
-#include "store/EntityAddressType.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContactCategory.h"
 #include "store/EntityContacts.h"
-#include "store/EntityEmailType.h"
 #include "store/EntityPhone.h"
-#include "store/EntityPhoneType.h"
-#include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
-#include "support/ScriptedAlerts.h"
 
 #include <QApplication>
-#include <QPointer>
+#include <QDir>
+#include <QFile>
 #include <QTest>
+#include <memory>
 
-// The model fixture (fresh store, fixed clock) with the typed-item types,
-// record makers and a detail stack on a bare widget for the card panels.
+// A stand-in for a record's panel: it names the contact or company it shows.
+class StubPanel : public DetailPanel
+{
+public:
+    explicit StubPanel(Record *record, QWidget *parent = nullptr) : DetailPanel(parent), record(record) {}
+    EntityContacts *shownContact() const override
+    {
+        return record && record->entityIndex() == EntityContacts::EntityIndex ? static_cast<EntityContacts *>(record)
+                                                                             : nullptr;
+    }
+    EntityCompany *shownCompany() const override
+    {
+        return record && record->entityIndex() == EntityCompany::EntityIndex ? static_cast<EntityCompany *>(record)
+                                                                            : nullptr;
+    }
+    Record *record;
+};
+
+// The model fixture with a shown list area, its panel stack (no slide) and
+// makers of contacts, companies and photo files.
 class ContactsFixture : public ModelFixture
 {
 protected:
@@ -29,44 +43,23 @@ protected:
     {
         ModelFixture::SetUp();
         DetailPanelStack::setSlideDuration(0);
-        CardPanel::setBackSlideDuration(0);
-        area.resize(1000, 800);
-        area.show();
-        QApplication::setActiveWindow(&area);
-        stack = std::make_unique<DetailPanelStack>(&area);
-        CardPanel::setStackForTests(stack.get());
-        int index = 0;
-        for (const char *t : {"home", "work", "mobile"}) {
-            auto *type = store()->create<EntityPhoneType>();
-            type->setTitle(QString::fromLatin1(t));
-            type->setIndex(index++);
-            phoneTypes.push_back(type);
-        }
-        for (const char *t : {"home", "work"}) {
-            auto *e = store()->create<EntityEmailType>();
-            e->setTitle(QString::fromLatin1(t));
-            e->setIndex(index++);
-            auto *u = store()->create<EntityURLType>();
-            u->setTitle(QString::fromLatin1(t));
-            u->setIndex(index++);
-            auto *a = store()->create<EntityAddressType>();
-            a->setTitle(QString::fromLatin1(t));
-            a->setIndex(index++);
-        }
+        listArea = std::make_unique<QWidget>();
+        listArea->resize(1100, 700);
+        listArea->show();
+        stack = std::make_unique<DetailPanelStack>(listArea.get());
     }
     void TearDown() override
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != &area && w->isVisible())
-                w->close();
         stack.reset();
-        CardPanel::setStackForTests(nullptr);
-        PanelFactories::reset();
+        listArea.reset();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
         QApplication::processEvents();
         ModelFixture::TearDown();
     }
 
-    EntityContacts *contact(const QString &first, const QString &last)
+    EntityContacts *contact(const QString &first, const QString &last = QString())
     {
         auto *c = store()->create<EntityContacts>();
         c->setFirstName(first);
@@ -79,60 +72,38 @@ protected:
         c->setTitle(title);
         return c;
     }
-    EntityContactCategory *category(const QString &title)
+    EntityContactCategory *jobTitle(const QString &title, double r, double g, double b)
     {
         auto *c = store()->create<EntityContactCategory>();
         c->setTitle(title);
-        c->setColorR(0.5);
-        c->setColorG(0.25);
-        c->setColorB(0.125);
+        c->setColorR(r);
+        c->setColorG(g);
+        c->setColorB(b);
         c->setColorA(1);
         return c;
     }
-    EntityPhone *phone(EntityContacts *owner, const QString &number, int type = 0)
+    EntityPhone *phone(EntityContacts *owner, const QString &number)
     {
         auto *p = store()->create<EntityPhone>();
         p->setNumber(number);
-        p->setType(phoneTypes[size_t(type)]);
         owner->addPhoneObject(p);
         return p;
     }
-    // A picture file in the images folder, named as given.
-    QString photoFile(const QString &name, const QColor &color)
+    // A photo file in the images folder; its stored name.
+    QString photoFile(const QString &name, const QByteArray &bytes = QByteArray("picture"))
     {
-        QImage picture(6, 6, QImage::Format_ARGB32);
-        picture.fill(color);
-        const auto stored = IcloudManager::saveImageWithData(CardPhoto::bytesOf(picture), name);
+        const std::optional<QString> stored = IcloudManager::saveImageWithData(bytes, name);
         EXPECT_TRUE(stored.has_value());
         return stored.value_or(QString());
     }
-    static QImage picture(const QColor &color)
+    static bool photoExists(const QString &name)
     {
-        QImage p(6, 6, QImage::Format_ARGB32);
-        p.fill(color);
-        return p;
+        return QFile::exists(QDir(IcloudManager::imageUrl()).filePath(name));
     }
-    static bool imageExists(const QString &name)
-    {
-        return QFileInfo::exists(IcloudManager::imageUrl() + QLatin1Char('/') + name);
-    }
-    // Shows a panel: type 0 in the area, type 1 pushed on the stack.
-    void place(CardPanel *panel, int type)
-    {
-        if (type == 0) {
-            panel->setParent(&area);
-            panel->setGeometry(0, 0, 600, 780);
-            panel->show();
-        } else {
-            stack->showDetail(panel, &asking);
-        }
-        QApplication::processEvents();
-    }
+    void save() { ASSERT_TRUE(DBWorker::saveContext().ok()); }
+    size_t count(int entityIndex) { return store()->records(entityIndex).size(); }
     static void settle() { QTest::qWait(10); }
 
-    QWidget area;
-    ShellController asking{&area};
+    std::unique_ptr<QWidget> listArea;
     std::unique_ptr<DetailPanelStack> stack;
-    std::vector<EntityPhoneType *> phoneTypes;
-    ScriptedAlerts alerts;
 };
