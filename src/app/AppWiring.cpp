@@ -1,10 +1,8 @@
 #include "app/AppWiring.h"
 
-#include "calendar/CalendarLookups.h"
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarWritePending.h"
-#include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "cards/LinkedRecordRow.h"
@@ -25,15 +23,12 @@
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/PanelFactories.h"
-#include "shell/menus/MenuQuillmate.h"
 #include "shell/menus/SubMenuCalendar.h"
 #include "shell/search/SearchResults.h"
 #include "shell/welcome/StartWindowController.h"
-#include "store/DBWorker.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
-#include "store/StoreStacks.h"
 #include "task_editor/TaskDetailViewController.h"
 #include "task_editor/TaskEditor.h"
 #include "task_editor/WindowNewTask.h"
@@ -54,14 +49,6 @@ DetailPanelStack *mainDetailStack()
 {
     MainWindowController *main = mainWindow();
     return main ? &main->detailStack() : nullptr;
-}
-
-// The current display title of a system calendar; empty when it names none
-// (rows then show the title the task kept).
-QString calendarTitle(const QString &text)
-{
-    const auto calendar = CalendarEvent::calendarOfIdentifier(text);
-    return calendar ? CalendarEvent::localizedTitleCalendar(*calendar) : QString();
 }
 } // namespace
 
@@ -131,16 +118,6 @@ void AppWiring::installCalendarHooks()
     });
     // The people list's import button opens the contacts import.
     ImportContactWindowController::install();
-
-    CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
-        const auto calendar = CalendarEvent::calendarOfIdentifier(text);
-        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
-    };
-    CalendarLookups::defaultCalendarColor = []() -> std::optional<QColor> {
-        const auto calendar = CalendarEvent::getDefaultAccessCalendar();
-        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
-    };
-    TaskDeleteFlow::calendarTitle = &calendarTitle;
 }
 
 void AppWiring::installScreens()
@@ -196,13 +173,4 @@ void AppWiring::installScreens()
     Companies::install();
     // The notes list, the note panel and the new-note window.
     Notes::install();
-    MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
-        return new QMSetiingsWindowController([] {
-            // The pane's closing sync, on the store in use; saved like the activation's.
-            if (!StoreStacks::managedObjectContext())
-                return;
-            CalendarHooks::syncCalendarToApp();
-            (void)DBWorker::saveContext();
-        });
-    };
 }

@@ -1,7 +1,6 @@
 #include "calendar/EventCalendarView.h"
 
 #include "calendar/CalendarItemsView.h"
-#include "calendar/CalendarLookups.h"
 #include "calendar/EventBoxImages.h"
 #include "calendar/EventTitleGlyphs.h"
 #include "calendar_sync/CalendarEvent.h"
@@ -9,8 +8,8 @@
 #include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/PanelFactories.h"
+#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -144,11 +143,10 @@ void EventCalendarView::setEvent(const CalendarItemTask &event)
     if (DBWorker::isSample()) {
         base = colorOfCategory(event.category());
     } else {
-        std::optional<QColor> calendar;
-        const QString calendarID = event.typeCalendarID();
-        if (!calendarID.isEmpty() && CalendarLookups::colorOfCalendar)
-            calendar = CalendarLookups::colorOfCalendar(calendarID);
-        base = QMColor::colorWithCalendar(calendar);
+        std::optional<QColor> color;
+        if (const auto calendar = CalendarEvent::calendarOfIdentifier(event.typeCalendarID()))
+            color = CalendarEvent::getColorOfCalendar(*calendar);
+        base = QMColor::colorWithCalendar(color);
     }
     backgraundColor = withAlpha(base, 0.75);
     selectedBacgraundColor = withAlpha(base, 1.0);

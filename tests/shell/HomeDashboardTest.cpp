@@ -94,7 +94,6 @@ protected:
         home.reset();
         stack.reset();
         HomeTableHooks::reset();
-        TaskDeleteFlow::calendarTitle = nullptr;
         PanelFactories::reset();
         SelectedTaskController::sharedCenter().removeAllTasks();
         HomeBlockTableView::setDelayScale(1.0);
@@ -351,7 +350,6 @@ TEST_F(HomeDashboardTest, ReadOnlyTasksHaveNoCheckBoxAndAnswerWithTheCalendarAle
     EntityTask *readOnly = task(QStringLiteral("Holiday"), Appointment, at(9, 9), at(9, 10));
     readOnly->setAllowsContentModifications(false);
     readOnly->setCalendarTitle(QStringLiteral("Holidays"));
-    TaskDeleteFlow::calendarTitle = [](const QString &) { return QString(); };
     show();
     ASSERT_EQ(titles(home->overdueTaskData()), QStringList{"Holiday"});
     EXPECT_TRUE(overdue()->checkBoxRectOfRow(0).isEmpty());
