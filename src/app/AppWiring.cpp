@@ -16,7 +16,6 @@
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/CalendarHooks.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/home/HomeTableHooks.h"
@@ -43,12 +42,6 @@ MainWindowController *mainWindow()
 {
     AppDelegate *app = AppDelegate::shared();
     return app ? app->mainWindow() : nullptr;
-}
-
-DetailPanelStack *mainDetailStack()
-{
-    MainWindowController *main = mainWindow();
-    return main ? &main->detailStack() : nullptr;
 }
 } // namespace
 
@@ -99,16 +92,6 @@ void AppWiring::installCalendarHooks()
                    {QMLocalized("OK")});
     };
 
-    // The life cycle's calls (access itself is asked of CalendarEvent directly).
-    CalendarHooks::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
-    CalendarHooks::getSourceType = &CalendarEvent::getSourceType;
-    CalendarHooks::isOurCalendar = &CalendarEvent::isOurCalendar;
-    CalendarHooks::tryCreateMessageForBanEditingRepeatTask =
-        &CalendarEvent::tryCreateMessageForBanEditingRepeatTask;
-    CalendarHooks::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
-    CalendarHooks::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
-    CalendarHooks::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
-    CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
     // The calendar screen's "Calendars" button opens the chooser.
     CalendarsAppleWindowController::install();
     // The calendar chooser is a sheet on the main window.
@@ -134,7 +117,6 @@ void AppWiring::installScreens()
         if (MainWindowController *main = mainWindow())
             main->removeAllDetailFromTasks(tasks);
     };
-    HomeTableHooks::detailStack = &mainDetailStack;
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
 
     // The calendar screen of the "Calendar" row and the Calendar menu's Go To

@@ -5,7 +5,6 @@
 #include "calendar/EventTitleGlyphs.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "shell/DataConteiner.h"
-#include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/PanelFactories.h"
@@ -101,8 +100,6 @@ ShellController *askingController(QWidget *widget, DetailPanelStack *stack)
 // The panel stack of the window the item is shown in.
 DetailPanelStack *panelStack(QWidget *inside)
 {
-    if (HomeTableHooks::detailStack)
-        return HomeTableHooks::detailStack();
     ScreenHost *host = ScreenHost::of(inside);
     return host ? host->panelStack() : nullptr;
 }

@@ -735,6 +735,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, int span, bool isDe
 
 void CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(bool create)
 {
+    ++passesSoFar().outbound;
     if (DBWorker::isSample())
         return;
     const auto groups = DBWorker::getTasksGroupedCalendarIDfromTasks(

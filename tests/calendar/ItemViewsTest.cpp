@@ -21,6 +21,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "support/FakeCalendarBridge.h"
+#include "support/TestScreenHost.h"
 #include "support/ScriptedAlerts.h"
 #include "tasks/table/SelectedTaskController.h"
 #include "tasks/table/TaskDeleteFlow.h"
@@ -621,11 +622,14 @@ TEST_F(ItemViews, DoubleClickOpensOnePanel)
     class List : public TabsViewController
     {
     };
-    List list;
-    host.setParent(&list);
     DetailPanelStack::setSlideDuration(0);
     DetailPanelStack stack(&area);
-    HomeTableHooks::detailStack = [&stack] { return &stack; };
+    // The window's host gives the stack.
+    TestScreenHost window;
+    window.stack = &stack;
+    List list;
+    list.setParent(&window);
+    host.setParent(&list);
     int made = 0;
     PanelFactories::taskPanel = [&made](EntityTask *task) -> DetailPanel * {
         ++made;

@@ -23,6 +23,17 @@
 #include <csignal>
 #include <set>
 
+namespace
+{
+// Lists its sources whatever the access, so that the activation's three
+// answers can be set one by one.
+class SourcesBridge : public FakeCalendarBridge
+{
+public:
+    std::vector<CalendarSource> sources() override { return sourceList; }
+};
+} // namespace
+
 class AppDelegateTest : public ShellFixture
 {
 protected:
@@ -42,15 +53,20 @@ protected:
         delegate = std::make_unique<AppDelegate>();
         delegate->launch();
     }
-    // The calendar bridge answers with these states and counts its syncs.
+    // The calendar bridge answers with these states (source type 2: an
+    // iCloud source); the syncs are counted from here on.
     void bridge(bool access, int sourceType)
     {
         calendar.access = access;
+        calendar.sourceList.clear();
+        if (sourceType == 2)
+            calendar.sourceList = {
+                {QStringLiteral("icloud"), QStringLiteral("iCloud"), CalendarSource::Kind::CalDAV}};
         CalendarEvent::setBridge(&calendar);
-        CalendarHooks::getSourceType = [sourceType] { return sourceType; };
-        CalendarHooks::syncCalendarToApp = [this] { ++inbound; };
-        CalendarHooks::syncAppToCalendar = [this](bool) { ++outbound; };
+        passesBefore = CalendarEvent::syncPasses();
     }
+    int inbound() const { return CalendarEvent::syncPasses().inbound - passesBefore.inbound; }
+    int outbound() const { return CalendarEvent::syncPasses().outbound - passesBefore.outbound; }
     void cloud(bool present)
     {
         if (present) {
@@ -70,10 +86,9 @@ protected:
     }
 
     std::unique_ptr<AppDelegate> delegate;
-    FakeCalendarBridge calendar;
+    SourcesBridge calendar;
     QTemporaryDir cloudDir;
-    int inbound = 0;
-    int outbound = 0;
+    CalendarEvent::SyncPasses passesBefore;
 };
 
 TEST_F(AppDelegateTest, LaunchResetsViewDefaultsSeedsAndShowsTheMainWindow)
@@ -150,12 +165,12 @@ TEST_F(AppDelegateTest, SettingsFromAnotherDeviceTriggerASync)
     bridge(false, 0);
     ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("SyncPeriodType"), 1));
     QTest::qWait(100);
-    EXPECT_EQ(inbound, 0) << "our own write is no news";
+    EXPECT_EQ(inbound(), 0) << "our own write is no news";
     QFile file(CloudDefaults::filePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"SyncPeriodType": 2})");
     file.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inbound == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inbound() == 1; }, 3000));
     CloudDefaults::shared().stop();
 }
 
@@ -196,7 +211,6 @@ TEST_F(AppDelegateTest, ActivationTable)
             : d.remove(QStringLiteral("isAccessToCalendar"));
         cloud(c.C);
         bridge(c.A, c.sourceType);
-        inbound = outbound = 0;
         if (c.warning)
             alerts.answer(QStringLiteral("Continue"));
         const int shownBefore = alerts.shown().size();
@@ -209,8 +223,8 @@ TEST_F(AppDelegateTest, ActivationTable)
         } else {
             EXPECT_EQ(alerts.shown().size(), shownBefore);
         }
-        EXPECT_EQ(inbound, 1);
-        EXPECT_EQ(outbound, c.full ? 1 : 0) << "the outbound push runs only in a full sync";
+        EXPECT_EQ(inbound(), 1);
+        EXPECT_EQ(outbound(), c.full ? 1 : 0) << "the outbound push runs only in a full sync";
     }
     QCoreApplication::setApplicationVersion(QString());
 }

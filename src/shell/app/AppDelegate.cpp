@@ -13,7 +13,6 @@
 #include "platform/contacts/ContactsAccess.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AfterFirstPaint.h"
-#include "shell/app/CalendarHooks.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/LaunchProbe.h"
 #include "shell/app/SingleInstance.h"
@@ -201,13 +200,11 @@ void AppDelegate::applicationDidBecomeActive()
     CalendarEvent::forgetAuthorization();
     const bool A = CalendarEvent::hasAccesToAppleCalendar();
     if (A) {
-        if (CalendarHooks::refreshSourcesIfNecessary)
-            CalendarHooks::refreshSourcesIfNecessary();
-        if (CalendarHooks::handleChangedCalendars)
-            CalendarHooks::handleChangedCalendars();
+        CalendarEvent::refreshSourcesIfNecessary();
+        CalendarEvent::handleChangedCalendars();
     }
     Log::line(QStringLiteral("SYNC:%@ - ACCESS TO CALENDAR"), yesNo(A));
-    const bool S = CalendarHooks::sourceType() == 2;
+    const bool S = CalendarEvent::getSourceType() == 2;
     Log::line(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(S));
 
     const QString sum = QString::number(int(A) + int(C) + int(S));
@@ -228,25 +225,20 @@ void AppDelegate::applicationDidBecomeActive()
                       access ? QStringLiteral("YES") : QStringLiteral("NO"));
     const bool steady = access && previousAccess != QLatin1String("NO");
 
-    if (CalendarHooks::isOurCalendar)
-        CalendarHooks::isOurCalendar();
-    if (CalendarHooks::tryCreateMessageForBanEditingRepeatTask)
-        CalendarHooks::tryCreateMessageForBanEditingRepeatTask();
+    CalendarEvent::isOurCalendar();
+    CalendarEvent::tryCreateMessageForBanEditingRepeatTask();
 
     // Version "3.0" pushes every task out once more before the inbound sync.
-    if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0") &&
-        CalendarHooks::syncAppToCalendar)
-        CalendarHooks::syncAppToCalendar(true);
-    if (CalendarHooks::syncCalendarToApp)
-        CalendarHooks::syncCalendarToApp();
+    if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0"))
+        CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(true);
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
     DBWorker::saveContextAndGoOn();
     defaults.synchronize();
 }
 
 void AppDelegate::applicationDidResignActive()
 {
-    if (CalendarHooks::resetMessageForBanChangeRepeat)
-        CalendarHooks::resetMessageForBanChangeRepeat();
+    CalendarEvent::resetMessageForBanChangeRepeat();
     if (!CalendarEvent::hasAccesToCalendar()) {
         // Local notifications stand in for calendar alarms: afterwards the
         // scheduled ones are exactly those of the tasks with alerts.
@@ -258,8 +250,7 @@ void AppDelegate::applicationDidResignActive()
 
 void AppDelegate::reloadCalendarSetting()
 {
-    if (CalendarHooks::syncCalendarToApp)
-        CalendarHooks::syncCalendarToApp();
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
 }
 
 // ---------------------------------------------------------------- quit
