@@ -1,7 +1,7 @@
 #include "shell/menus/MenuQuillmate.h"
 
 #include "calendar_sync/CalendarEvent.h"
-#include "calendar_sync/settings/QMSetiingsWindowController.h"
+#include "calendar_sync/windows/settings/QMSetiingsWindowController.h"
 #include "platform/Localization.h"
 #include "platform/MakerInfo.h"
 #include "platform/Workspace.h"
