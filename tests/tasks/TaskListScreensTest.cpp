@@ -8,10 +8,13 @@
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
+#include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "tasks/lists/DoneViewController.h"
 #include "tasks/lists/InboxViewController.h"
+#include "tasks/lists/NotDoneViewController.h"
 #include "tasks/lists/ScheduledViewController.h"
+#include "tasks/lists/SomedayViewController.h"
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/table/InboxDrag.h"
 #include "tasks/table/TaskDeleteFlow.h"
@@ -148,6 +151,82 @@ TEST_F(TaskListScreensTest, EmptyListsAndSeparators)
     EXPECT_TRUE(rowTexts().isEmpty());
     EXPECT_EQ(screen->kind(), ShellController::Kind::DoneList);
     EXPECT_FALSE(screen->topView()->isVisible());
+}
+
+TEST_F(TaskListScreensTest, GroupedListsSeparateTheirGroupsAndCloseWithOneSeparator)
+{
+    // Every grouping of every groupable list shows its groups as the store
+    // lays them out: one separator between two groups and one after the
+    // last, none added by the screen; no group, no rows.
+    auto *work = store()->create<EntityCategory>();
+    work->setTitle("Work");
+    work->setIndex(6);
+    auto *alpha = store()->create<EntityProject>();
+    alpha->setTitle("Alpha");
+    const auto pair = [&](const QString &list, const QDateTime &start, const QDateTime &due, bool someday) {
+        EntityTask *grouped = task(list + " grouped", 0, start, due);
+        grouped->setCategory(work);
+        grouped->setProject(alpha);
+        grouped->setPriority(0);
+        grouped->setDueSomeDay(someday);
+        task(list + " plain", 0, start, due)->setDueSomeDay(someday);
+    };
+    struct Screen {
+        const char *name;
+        std::function<TabTaskViewController *()> show;
+    };
+    const Screen screens[] = {
+        {"Today", [&] { return show<TodayViewController>(); }},
+        {"Scheduled", [&] { return show<ScheduledViewController>(); }},
+        {"Someday", [&] { return show<SomedayViewController>(); }},
+        {"Not Done", [&] { return show<NotDoneViewController>(); }},
+    };
+    const auto groupAll = [](int index) {
+        UserDefaults::standard().setValue("TaskGrouped",
+                                          QVariantMap{{"0", index}, {"1", index}, {"2", index}, {"3", index}});
+    };
+
+    for (int index : {0, 1, 2}) {
+        groupAll(index);
+        for (const Screen &screen : screens) {
+            SCOPED_TRACE(std::string(screen.name) + ", grouping " + std::to_string(index));
+            ASSERT_EQ(screen.show()->groupedIndex(), index);
+            EXPECT_TRUE(rowTexts().isEmpty());
+        }
+    }
+
+    pair("today", at(11), at(11, 23, 59), false);
+    pair("scheduled", at(13), at(13, 23, 59), false);
+    pair("someday", QDateTime(), QDateTime(), true);
+    const QStringList headers[] = {{"[Work]", "[No Category]"}, {"[Alpha]", "[No Project]"}};
+    for (int index : {0, 1, 2}) {
+        groupAll(index);
+        for (const Screen &screen : screens) {
+            SCOPED_TRACE(std::string(screen.name) + ", grouping " + std::to_string(index));
+            screen.show();
+            const QStringList rows = rowTexts();
+            ASSERT_GE(rows.size(), 6);
+            EXPECT_TRUE(rows.first().startsWith('[')) << "a header opens the list";
+            EXPECT_EQ(rows.last(), "-") << "one separator closes the last group";
+            int separators = 0, groups = 0;
+            for (int i = 0; i < rows.size(); ++i) {
+                if (rows[i].startsWith('[')) {
+                    ++groups;
+                    EXPECT_TRUE(i == 0 || rows[i - 1] == "-") << "a separator before each later header";
+                    ASSERT_LT(i + 1, rows.size());
+                    EXPECT_FALSE(rows[i + 1].startsWith('[') || rows[i + 1] == "-") << "a header has tasks";
+                } else if (rows[i] == "-") {
+                    ++separators;
+                }
+            }
+            EXPECT_EQ(groups, 2) << rows.join(", ").toStdString();
+            EXPECT_EQ(separators, groups) << rows.join(", ").toStdString();
+            if (index < 2) {
+                EXPECT_EQ(rows.first(), headers[index][0]);
+                EXPECT_TRUE(rows.contains(headers[index][1]));
+            }
+        }
+    }
 }
 
 TEST_F(TaskListScreensTest, GroupingDisablesTheFilterAndUngroupingRestoresIt)
