@@ -1,5 +1,9 @@
 #include "notes_search/notes/Notes.h"
 
+#include "notes_search/notes/WindowAddNewNote.h"
+
 void Notes::install()
 {
+    // The toolbar's "New Note".
+    WindowAddNewNote::install();
 }
