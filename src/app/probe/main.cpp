@@ -96,6 +96,8 @@
 //                          editors' pop-ups and date fields, a pushed project panel;
 //                          row:, dblclick: and filter: also on the projects list (see ProjectsProbe.h;
 //                          states "projects", "projectPanel", "newProject")
+//   toolbar:new-note       the notes list's "New Note" (states "notes", "notePanel", "newNote":
+//                          the notes screens, see NotesProbe.h)
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise, and 2 when the app
@@ -109,6 +111,7 @@
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 #include "LocationProbe.h"
+#include "NotesProbe.h"
 #include "ProjectsProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
@@ -610,6 +613,7 @@ bool Probe::step(const QString &s)
         const qint64 type = arg == QLatin1String("calendars")         ? qint64(ToolBarCommand::Calendars)
                             : arg == QLatin1String("import-contacts") ? qint64(ToolBarCommand::ImportContact)
                             : arg == QLatin1String("new-project")     ? qint64(ToolBarCommand::NewProject)
+                            : arg == QLatin1String("new-note")        ? qint64(ToolBarCommand::NewNote)
                                                                       : -1;
         ToolBarButton *button = nullptr;
         for (ToolBarButton *b : w ? w->findChildren<ToolBarButton *>() : QList<ToolBarButton *>())
@@ -843,6 +847,9 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
     out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
+    out.insert(QStringLiteral("newNote"), NotesProbe::newNoteState());
+    out.insert(QStringLiteral("notePanel"), NotesProbe::notePanelState(w));
+    out.insert(QStringLiteral("notes"), NotesProbe::notesState(w));
     out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
 
     QJsonObject store;
