@@ -4,7 +4,7 @@
 #include "notes_search/notes/WindowAddNewNote.h"
 #include "support/FailingVfs.h"
 #include "uikit/chrome/WindowsToolBarView.h"
-#include "uikit/controls/QMPopUpButton.h"
+#include "notes_search/notes/NoteContactButton.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/QMButton.h"
@@ -33,7 +33,8 @@ protected:
     }
     void choose(int item)
     {
-        QMPopUpButton *popUp = window->popupButtonContact();
+        NoteContactButton *popUp = window->popupButtonContact();
+        popUp->prepareMenu();
         popUp->selectMenuItem(popUp->buttonMenu()->actions()[item]);
     }
     static void settle() { QApplication::processEvents(); }
@@ -123,6 +124,7 @@ TEST_F(NewNoteWindowTest, TheContactCanBeTakenAgain)
     EntityContacts *anna = contact("Anna", "Berg");
     EntityContacts *bo = contact("Bo");
     open();
+    window->popupButtonContact()->prepareMenu();
     EXPECT_EQ(window->popupButtonContact()->items(), (QStringList{"None", "Anna Berg", "Bo"}));
     choose(2);
     EXPECT_EQ(window->noteTemp().contact(), bo);

@@ -3,7 +3,7 @@
 #include "notes_search/notes/DetailNonteViewController.h"
 #include "shell/main_window/PanelFactories.h"
 #include "support/FailingVfs.h"
-#include "uikit/controls/QMPopUpButton.h"
+#include "notes_search/notes/NoteContactButton.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/Label.h"
 #include "uikit/rows/ItemListProject.h"
@@ -180,7 +180,12 @@ TEST_F(NotePanelTest, ThePopUpListsNoneThenEveryContactByRecord)
     EntityNote *n = note("Call", sam2);
     open(n);
     panel->clickButtonEdit();
-    QMPopUpButton *popUp = panel->popupButtonContact();
+    NoteContactButton *popUp = panel->popupButtonContact();
+    // Until the menu opens it holds the chosen contact alone.
+    EXPECT_EQ(popUp->items(), QStringList{"Sam Lee"});
+    QTest::mouseClick(popUp, Qt::LeftButton);
+    ASSERT_NE(popUp->buttonMenu(), nullptr);
+    popUp->buttonMenu()->hide();
     EXPECT_EQ(popUp->items(), (QStringList{"None", "", "Sam Lee", "Sam Lee (2)", "Zed"}));
     ASSERT_EQ(panel->arrayContacts().size(), 4u);
     EXPECT_EQ(panel->arrayContacts()[0], nameless);
@@ -195,7 +200,8 @@ TEST_F(NotePanelTest, ThePopUpListsNoneThenEveryContactByRecord)
     panel->clickButtonEdit();
     EXPECT_EQ(n->contact(), sam1);
     panel->clickButtonEdit();
-    EXPECT_EQ(panel->arrayContacts()[size_t(panel->popupButtonContact()->selectIndex() - 1)], sam1);
+    const std::vector<EntityContacts *> listed = panel->arrayContacts();
+    EXPECT_EQ(listed[size_t(panel->popupButtonContact()->selectIndex() - 1)], sam1);
     // The pop-up is narrowed to its chosen title.
     EXPECT_EQ(popUp->width(), int(std::ceil(panel->frames().popUp.width())));
     EXPECT_LT(popUp->width(), panel->documentViewScroll()->width() - 20);
@@ -207,7 +213,8 @@ TEST_F(NotePanelTest, NoneThenDoneUnlinksTheContact)
     EntityNote *n = note("Meeting notes", anna);
     open(n);
     panel->clickButtonEdit();
-    QMPopUpButton *popUp = panel->popupButtonContact();
+    NoteContactButton *popUp = panel->popupButtonContact();
+    popUp->prepareMenu();
     popUp->selectMenuItem(popUp->buttonMenu()->actions()[0]);
     // Still linked until Done.
     EXPECT_EQ(n->contact(), anna);

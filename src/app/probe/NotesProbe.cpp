@@ -1,6 +1,9 @@
 #include "NotesProbe.h"
 
+#include "contacts/RecordListModel.h"
 #include "notes_search/notes/DetailNonteViewController.h"
+#include "notes_search/notes/NoteContactButton.h"
+#include "notes_search/notes/NoteViewController.h"
 #include "notes_search/notes/WindowAddNewNote.h"
 #include "shell/main_window/MainWindowController.h"
 #include "store/EntityContacts.h"
@@ -10,6 +13,7 @@
 #include "uikit/fields/Label.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/rows/ItemListProject.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -51,6 +55,21 @@ QJsonValue contactName(const EntityContacts *contact)
     return contact ? QJsonValue(contact->fullName()) : QJsonValue();
 }
 } // namespace
+
+void NotesProbe::prepareMenus(const QString &verb, const QString &arg)
+{
+    QString name;
+    if (verb == QLatin1String("choose") && arg.startsWith(QLatin1Char('@')))
+        name = arg.mid(1).section(QLatin1Char('='), 0, 0);
+    else if (verb == QLatin1String("grab-popup"))
+        name = arg.section(QLatin1Char('='), 0, 0);
+    if (name.isEmpty())
+        return;
+    for (QWidget *tl : QApplication::topLevelWidgets())
+        for (NoteContactButton *button : tl->findChildren<NoteContactButton *>(name))
+            if (button->isVisible() && button->prepareMenu)
+                button->prepareMenu();
+}
 
 QJsonValue NotesProbe::newNoteState()
 {
@@ -97,7 +116,21 @@ QJsonValue NotesProbe::notePanelState(MainWindowController *main)
     return QJsonValue();
 }
 
-QJsonValue NotesProbe::notesState(MainWindowController *)
+QJsonValue NotesProbe::notesState(MainWindowController *main)
 {
-    return QJsonValue();
+    auto *list = main ? qobject_cast<NoteViewController *>(main->listOnShow()) : nullptr;
+    if (!list)
+        return QJsonValue();
+    QJsonArray rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        rows.append(list->model()->contentAt(row).title);
+    QJsonArray selected;
+    for (int row : list->table()->selectedRows())
+        selected.append(row);
+    auto *panel = qobject_cast<DetailNonteViewController *>(list->shownPanel());
+    return QJsonObject{
+        {QStringLiteral("rows"), rows},
+        {QStringLiteral("selected"), selected},
+        {QStringLiteral("panel"), panel && panel->note() ? QJsonValue(panel->note()->title()) : QJsonValue()},
+    };
 }

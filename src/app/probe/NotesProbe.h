@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QString>
 
 class MainWindowController;
 
@@ -12,6 +13,9 @@ class MainWindowController;
 //   state "notes": the shown notes list (rows, selection).
 namespace NotesProbe
 {
+// Before choose:@NAME=ITEM and grab-popup:NAME=FILE: a note editor's
+// contact pop-up of that name reads its contacts, as a press would.
+void prepareMenus(const QString &verb, const QString &arg);
 QJsonValue newNoteState();
 QJsonValue notePanelState(MainWindowController *main);
 QJsonValue notesState(MainWindowController *main);

@@ -303,6 +303,7 @@ bool Probe::step(const QString &s)
     const QString verb = colon < 0 ? s : s.left(colon);
     const QString arg = colon < 0 ? QString() : s.mid(colon + 1);
     MainWindowController *w = main();
+    NotesProbe::prepareMenus(verb, arg);
 
     if (verb == QLatin1String("select")) {
         QTreeWidgetItem *r = row(arg);

@@ -12,7 +12,7 @@
 #include "store/EntityNote.h"
 #include "store/IcloudManager.h"
 #include "task_editor/EditorTextField.h"
-#include "uikit/controls/QMPopUpButton.h"
+#include "notes_search/notes/NoteContactButton.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/Label.h"
 #include "uikit/rows/ItemListProject.h"
@@ -94,7 +94,7 @@ DetailNonteViewController::~DetailNonteViewController()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-const std::vector<EntityContacts *> &DetailNonteViewController::arrayContacts() const
+const std::vector<EntityContacts *> &DetailNonteViewController::arrayContacts()
 {
     return m_contactPopUp->arrayContacts();
 }
@@ -159,7 +159,7 @@ void DetailNonteViewController::buildView()
     connect(m_buttonDeleteContact, &QAbstractButton::clicked, this,
             &DetailNonteViewController::clickButtonDeleteContact);
 
-    m_popupButtonContact = new QMPopUpButton(doc);
+    m_popupButtonContact = new NoteContactButton(doc);
     m_popupButtonContact->setObjectName(QStringLiteral("popupButtonContact"));
     m_popupButtonContact->setItemFont(QMFont::SFUIDisplayRegular14());
     m_popupButtonContact->setTitleFont(QMFont::SFUIDisplayRegular14());
@@ -428,9 +428,9 @@ void DetailNonteViewController::setAllFrame()
 
 void DetailNonteViewController::changePopupButtonContact(int index)
 {
-    m_contactPopUp->applyTitleColor();
+    EntityContacts *contact = m_contactPopUp->choose(index);
     if (m_editing)
-        m_note.setContact(m_contactPopUp->contactAt(index));
+        m_note.setContact(contact);
     setAllFrame();
 }
 

@@ -14,7 +14,7 @@ class ImageButton;
 class ItemListProject;
 class NoteContactPopUp;
 class QLabel;
-class QMPopUpButton;
+class NoteContactButton;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -42,7 +42,8 @@ public:
     // The note gone (a sync deleted it): the panel shows nothing.
     bool isEmptied() const { return m_emptied; }
     QString firstTitleStart() const { return m_firstTitleStart; }
-    const std::vector<EntityContacts *> &arrayContacts() const;
+    // The pop-up's contacts (read now when the menu was not filled yet).
+    const std::vector<EntityContacts *> &arrayContacts();
     DetailPanel *contactDetailViewController() const { return m_contactDetailViewController; }
     const NoteLayout::Frames &frames() const { return m_frames; }
 
@@ -53,7 +54,7 @@ public:
     QLabel *labelCreateDate() const { return m_labelCreateDate; }
     QWidget *viewTitle() const { return m_viewTitle; }
     QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
-    QMPopUpButton *popupButtonContact() const { return m_popupButtonContact; }
+    NoteContactButton *popupButtonContact() const { return m_popupButtonContact; }
     ImageButton *buttonDeleteContact() const { return m_buttonDeleteContact; }
     QWidget *viewDetail() const { return m_viewDetail; }
     QPlainTextEdit *textFieldDetail() const { return m_textFieldDetail; }
@@ -106,7 +107,7 @@ private:
     QLabel *m_labelCreateDate = nullptr;
     QWidget *m_viewTitle = nullptr;
     QPlainTextEdit *m_textFieldTitle = nullptr;
-    QMPopUpButton *m_popupButtonContact = nullptr;
+    NoteContactButton *m_popupButtonContact = nullptr;
     ImageButton *m_buttonDeleteContact = nullptr;
     QWidget *m_viewDetail = nullptr;
     QPlainTextEdit *m_textFieldDetail = nullptr;

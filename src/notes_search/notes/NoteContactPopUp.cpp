@@ -3,7 +3,7 @@
 #include "platform/Localization.h"
 #include "store/DBWorker.h"
 #include "store/EntityContacts.h"
-#include "uikit/controls/QMPopUpButton.h"
+#include "notes_search/notes/NoteContactButton.h"
 #include "uikit/style/QMColor.h"
 
 #include <QFontMetricsF>
@@ -39,13 +39,18 @@ public:
 };
 } // namespace
 
-NoteContactPopUp::NoteContactPopUp(QMPopUpButton *button) : m_button(button)
+NoteContactPopUp::NoteContactPopUp(NoteContactButton *button) : m_button(button)
 {
     m_menuStyle = new FirstItemGreyStyle;
     m_menuStyle->setParent(button);
+    button->prepareMenu = [this] { fill(); };
 }
 
-NoteContactPopUp::~NoteContactPopUp() = default;
+NoteContactPopUp::~NoteContactPopUp()
+{
+    if (m_button)
+        m_button->prepareMenu = nullptr;
+}
 
 QStringList NoteContactPopUp::titlesFor(const std::vector<EntityContacts *> &contacts)
 {
@@ -59,22 +64,52 @@ QStringList NoteContactPopUp::titlesFor(const std::vector<EntityContacts *> &con
     return titles;
 }
 
+namespace
+{
+EntityContacts *live(EntityContacts *contact)
+{
+    return contact && !contact->isDeleted() ? contact : nullptr;
+}
+} // namespace
+
 void NoteContactPopUp::load(EntityContacts *selected)
 {
-    m_contacts = DBWorker::allDelegateds();
+    m_chosen = live(selected);
+    m_filled = false;
+    m_contacts.clear();
+    showChosen();
+}
+
+void NoteContactPopUp::showChosen()
+{
     if (!m_button)
         return;
+    m_button->setItems({m_chosen ? m_chosen->fullName() : QMLocalized("None")});
+    applyTitleColor();
+}
+
+void NoteContactPopUp::fill()
+{
+    if (m_filled || !m_button)
+        return;
+    m_filled = true;
+    m_contacts = DBWorker::allDelegateds();
     m_button->setItems(titlesFor(m_contacts));
     if (QMenu *menu = m_button->buttonMenu())
         menu->setStyle(m_menuStyle);
-    select(selected);
+    select(m_chosen);
 }
 
 void NoteContactPopUp::select(EntityContacts *contact)
 {
+    m_chosen = live(contact);
+    if (!m_filled) {
+        showChosen();
+        return;
+    }
     int index = 0;
-    if (contact && !contact->isDeleted()) {
-        const auto it = std::find(m_contacts.begin(), m_contacts.end(), contact);
+    if (m_chosen) {
+        const auto it = std::find(m_contacts.begin(), m_contacts.end(), m_chosen);
         if (it != m_contacts.end())
             index = int(it - m_contacts.begin()) + 1;
     }
@@ -83,12 +118,27 @@ void NoteContactPopUp::select(EntityContacts *contact)
     applyTitleColor();
 }
 
+EntityContacts *NoteContactPopUp::choose(int index)
+{
+    // Only the filled menu's items stand for contacts.
+    if (m_filled) {
+        m_chosen = contactAt(index);
+        applyTitleColor();
+    }
+    return m_chosen;
+}
+
 EntityContacts *NoteContactPopUp::contactAt(int index) const
 {
     if (index <= 0 || index > int(m_contacts.size()))
         return nullptr;
-    EntityContacts *contact = m_contacts[size_t(index - 1)];
-    return contact->isDeleted() ? nullptr : contact;
+    return live(m_contacts[size_t(index - 1)]);
+}
+
+const std::vector<EntityContacts *> &NoteContactPopUp::arrayContacts()
+{
+    fill();
+    return m_contacts;
 }
 
 qreal NoteContactPopUp::chosenTitleWidth() const
@@ -99,6 +149,5 @@ qreal NoteContactPopUp::chosenTitleWidth() const
 void NoteContactPopUp::applyTitleColor()
 {
     if (m_button)
-        m_button->setTitleTextColor(m_button->selectIndex() <= 0 ? QMColor::standartTextGrayColor()
-                                                                 : QMColor::standartTextColor());
+        m_button->setTitleTextColor(m_chosen ? QMColor::standartTextColor() : QMColor::standartTextGrayColor());
 }

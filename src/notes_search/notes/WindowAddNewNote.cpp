@@ -13,7 +13,7 @@
 #include "store/EntityNote.h"
 #include "task_editor/EditorTextField.h"
 #include "uikit/chrome/WindowButton.h"
-#include "uikit/controls/QMPopUpButton.h"
+#include "notes_search/notes/NoteContactButton.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/QMButton.h"
@@ -106,7 +106,7 @@ WindowAddNewNote::WindowAddNewNote(QWidget *parent) : GeneralWindow(parent)
     m_buttonDeleteContact->hide();
     connect(m_buttonDeleteContact, &QAbstractButton::clicked, this, &WindowAddNewNote::clickButtonDeleteContact);
 
-    m_popupButtonContact = new QMPopUpButton(doc);
+    m_popupButtonContact = new NoteContactButton(doc);
     m_popupButtonContact->setObjectName(QStringLiteral("popupButtonContact"));
     m_popupButtonContact->setItemFont(QMFont::SFUIDisplayRegular14());
     m_popupButtonContact->setTitleFont(QMFont::SFUIDisplayRegular14());
@@ -143,7 +143,7 @@ WindowAddNewNote::~WindowAddNewNote()
     qApp->removeEventFilter(this);
 }
 
-const std::vector<EntityContacts *> &WindowAddNewNote::arrayContacts() const
+const std::vector<EntityContacts *> &WindowAddNewNote::arrayContacts()
 {
     return m_contactPopUp->arrayContacts();
 }
@@ -226,8 +226,7 @@ void WindowAddNewNote::setAllFrame()
 
 void WindowAddNewNote::changePopupButtonContact(int index)
 {
-    m_contactPopUp->applyTitleColor();
-    m_noteTemp.setContact(m_contactPopUp->contactAt(index));
+    m_noteTemp.setContact(m_contactPopUp->choose(index));
     setAllFrame();
 }
 

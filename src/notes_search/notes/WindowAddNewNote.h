@@ -12,7 +12,7 @@ class EntityNote;
 class ImageButton;
 class NoteContactPopUp;
 class QMButton;
-class QMPopUpButton;
+class NoteContactButton;
 class QPlainTextEdit;
 class QScrollArea;
 
@@ -30,7 +30,8 @@ public:
     static void install();
 
     const QMNote &noteTemp() const { return m_noteTemp; }
-    const std::vector<EntityContacts *> &arrayContacts() const;
+    // The pop-up's contacts (read now when the menu was not filled yet).
+    const std::vector<EntityContacts *> &arrayContacts();
     const NoteLayout::Frames &frames() const { return m_frames; }
     // The note the last Save stored; none before.
     EntityNote *savedNote() const { return m_saved; }
@@ -39,7 +40,7 @@ public:
     QWidget *documentViewScroll() const { return m_documentViewScroll; }
     QWidget *viewTitle() const { return m_viewTitle; }
     QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
-    QMPopUpButton *popupButtonContact() const { return m_popupButtonContact; }
+    NoteContactButton *popupButtonContact() const { return m_popupButtonContact; }
     ImageButton *buttonDeleteContact() const { return m_buttonDeleteContact; }
     QWidget *viewDetail() const { return m_viewDetail; }
     QPlainTextEdit *textFieldDetail() const { return m_textFieldDetail; }
@@ -76,7 +77,7 @@ private:
     QWidget *m_documentViewScroll = nullptr;
     QWidget *m_viewTitle = nullptr;
     QPlainTextEdit *m_textFieldTitle = nullptr;
-    QMPopUpButton *m_popupButtonContact = nullptr;
+    NoteContactButton *m_popupButtonContact = nullptr;
     ImageButton *m_buttonDeleteContact = nullptr;
     QWidget *m_viewDetail = nullptr;
     QPlainTextEdit *m_textFieldDetail = nullptr;
