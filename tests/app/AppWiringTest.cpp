@@ -42,7 +42,7 @@ TEST(AppWiring, EverySidebarRowAndToolbarButtonHasWhatItOpens)
     // The screens and windows of subsystems still being built; each leaves
     // this list when it registers them.
     const QStringList notYet{"People", "Companies"};
-    const QList<ToolBarCommand> windowsNotYet{ToolBarCommand::NewCompany};
+    const QList<ToolBarCommand> windowsNotYet{};
 
     const SidebarModel sidebar;
     QStringList rows;
