@@ -1,8 +1,7 @@
 // The notes screens at 100k tasks (10,000 notes, 10,000 contacts), in an
 // offscreen window: the Notes list reloaded to its first painted rows; a
-// note panel (its contact pop-up holding every contact) made and painted;
-// Edit (the pop-up refilled) until painted; the new-note window opened
-// until painted.
+// note panel made and painted; Edit until painted; the contact menu filled
+// as it opens (every contact); the new-note window opened until painted.
 //   bench_notes [tasks...]
 
 #include "BenchSupport.h"
@@ -10,6 +9,7 @@
 
 #include "contacts/RecordListModel.h"
 #include "notes_search/notes/DetailNonteViewController.h"
+#include "notes_search/notes/NoteContactButton.h"
 #include "notes_search/notes/NoteViewController.h"
 #include "notes_search/notes/WindowAddNewNote.h"
 #include "platform/Clock.h"
@@ -87,8 +87,7 @@ int main(int argc, char **argv)
             panel->show();
             panel->repaint();
         });
-        line("Panel: made and painted", opened,
-             QStringLiteral("(%1 pop-up items)").arg(panel->arrayContacts().size() + 1));
+        line("Panel: made and painted", opened);
         // Edit on a fresh panel each time (a note panel has no Cancel).
         std::vector<double> edits;
         for (int run = 0; run < 5; ++run) {
@@ -104,6 +103,17 @@ int main(int argc, char **argv)
         }
         const double edit = bench::median(edits);
         line("Panel: Edit until painted", edit);
+        // The contact menu is read when it opens.
+        std::vector<double> fills;
+        for (int run = 0; run < 5; ++run) {
+            panel->clickButtonEdit(); // back to preview: nothing was edited
+            panel->clickButtonEdit();
+            const double t0 = bench::clockMs();
+            panel->popupButtonContact()->prepareMenu();
+            fills.push_back(bench::clockMs() - t0);
+        }
+        line("Panel: contact menu filled on opening", bench::median(fills),
+             QStringLiteral("(%1 items)").arg(panel->arrayContacts().size() + 1));
         delete panel;
 
         const double window = bench::medianMs(5, [&] {
