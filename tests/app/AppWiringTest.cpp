@@ -41,8 +41,8 @@ TEST(AppWiring, EverySidebarRowAndToolbarButtonHasWhatItOpens)
     AppWiring::install();
     // The screens and windows of subsystems still being built; each leaves
     // this list when it registers them.
-    const QStringList notYet{"People", "Companies", "Notes"};
-    const QList<ToolBarCommand> windowsNotYet{ToolBarCommand::NewNote};
+    const QStringList notYet{"People", "Companies"};
+    const QList<ToolBarCommand> windowsNotYet{};
 
     const SidebarModel sidebar;
     QStringList rows;

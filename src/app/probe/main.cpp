@@ -101,6 +101,8 @@
 //                          editors' pop-ups and date fields, a pushed project panel;
 //                          row:, dblclick: and filter: also on the projects list (see ProjectsProbe.h;
 //                          states "projects", "projectPanel", "newProject")
+//   toolbar:new-note       the notes list's "New Note" (states "notes", "notePanel", "newNote":
+//                          the notes screens, see NotesProbe.h)
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise, and 2 when the app
@@ -116,6 +118,7 @@
 #include "HomeProbe.h"
 #include "LocationProbe.h"
 #include "NewCardProbe.h"
+#include "NotesProbe.h"
 #include "ProjectsProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
@@ -304,6 +307,7 @@ bool Probe::step(const QString &s)
     const QString verb = colon < 0 ? s : s.left(colon);
     const QString arg = colon < 0 ? QString() : s.mid(colon + 1);
     MainWindowController *w = main();
+    NotesProbe::prepareMenus(verb, arg);
 
     if (verb == QLatin1String("select")) {
         QTreeWidgetItem *r = row(arg);
@@ -626,6 +630,7 @@ bool Probe::step(const QString &s)
                             : arg == QLatin1String("new-project")     ? qint64(ToolBarCommand::NewProject)
                             : arg == QLatin1String("new-contact")     ? qint64(ToolBarCommand::NewContact)
                             : arg == QLatin1String("new-company")     ? qint64(ToolBarCommand::NewCompany)
+                            : arg == QLatin1String("new-note")        ? qint64(ToolBarCommand::NewNote)
                                                                       : -1;
         ToolBarButton *button = nullptr;
         for (ToolBarButton *b : w ? w->findChildren<ToolBarButton *>() : QList<ToolBarButton *>())
@@ -863,6 +868,9 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("contactPanel"), CardPanelProbe::contactPanelState(w));
     out.insert(QStringLiteral("companyPanel"), CardPanelProbe::companyPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
+    out.insert(QStringLiteral("newNote"), NotesProbe::newNoteState());
+    out.insert(QStringLiteral("notePanel"), NotesProbe::notePanelState(w));
+    out.insert(QStringLiteral("notes"), NotesProbe::notesState(w));
     out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
 
     QJsonObject store;
