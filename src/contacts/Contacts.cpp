@@ -1,5 +1,28 @@
 #include "contacts/Contacts.h"
 
+#include "contacts/ContactViewController.h"
+#include "store/DBWorker.h"
+#include "store/EntityContactCategory.h"
+#include "platform/Localization.h"
+#include "uikit/controls/QMPopUp.h"
+
+namespace
+{
+// The job titles of the contact filter's pick list, by title.
+QList<PickItem> contactCategoryPickItems()
+{
+    QList<PickItem> items;
+    for (EntityContactCategory *c : DBWorker::allContactCategories(-1)) {
+        const QString title = Localization::localized(c->title());
+        items.append({QVariant(DBWorker::getIdFromObject(c)), title, title.toLower(), std::nullopt});
+    }
+    return items;
+}
+} // namespace
+
 void Contacts::install()
 {
+    // The People row and every contact-group row.
+    ContactViewController::install();
+    PickListLoaders::set(PickListKind::ContactCategory, &contactCategoryPickItems);
 }

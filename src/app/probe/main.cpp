@@ -96,6 +96,8 @@
 //                          editors' pop-ups and date fields, a pushed project panel;
 //                          row:, dblclick: and filter: also on the projects list (see ProjectsProbe.h;
 //                          states "projects", "projectPanel", "newProject")
+//   filter:KEY=VALUE       also on the people list: Active=Inactive, Company=NAME, JobTitle=NAME,
+//                          save=1 (see PeopleProbe.h; states "people", "groupWindow")
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise, and 2 when the app
@@ -109,6 +111,7 @@
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 #include "LocationProbe.h"
+#include "PeopleProbe.h"
 #include "ProjectsProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
@@ -539,6 +542,11 @@ bool Probe::step(const QString &s)
         if (!CardProbe::open(arg))
             return false;
         settle(50);
+    } else if (PeopleProbe::handles(w, verb, arg)) {
+        // The people list's filter (PeopleProbe.h).
+        if (!PeopleProbe::step(w, verb, arg))
+            return false;
+        settle(50);
     } else if (ProjectsProbe::handles(w, verb)) {
         // The projects screens and the editors' controls (ProjectsProbe.h).
         if (!ProjectsProbe::step(w, verb, arg))
@@ -841,6 +849,8 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
     out.insert(QStringLiteral("newProject"), ProjectsProbe::newProjectState());
     out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
+    out.insert(QStringLiteral("people"), PeopleProbe::peopleState(w));
+    out.insert(QStringLiteral("groupWindow"), PeopleProbe::groupWindowState());
     out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
     out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
