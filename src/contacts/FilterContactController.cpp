@@ -23,6 +23,7 @@ Label *rowLabel(const char *name, QWidget *parent)
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(QMFont::SFUIDisplayRegular14());
     label->setTextColor(QMColor::standartTextGrayColor());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
 } // namespace

@@ -41,7 +41,7 @@ TEST(AppWiring, EverySidebarRowAndToolbarButtonHasWhatItOpens)
     AppWiring::install();
     // The screens and windows of subsystems still being built; each leaves
     // this list when it registers them.
-    const QStringList notYet{"Companies", "Notes"};
+    const QStringList notYet{"Notes"};
     const QList<ToolBarCommand> windowsNotYet{ToolBarCommand::NewContact,
                                               ToolBarCommand::NewCompany, ToolBarCommand::NewNote};
 

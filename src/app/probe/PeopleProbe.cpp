@@ -2,6 +2,7 @@
 
 #include "FilterProbe.h"
 
+#include "companies/CompanyViewController.h"
 #include "contacts/ContactViewController.h"
 #include "contacts/ContactsGroupModel.h"
 #include "contacts/FilterContact.h"
@@ -49,6 +50,31 @@ QJsonValue control(QWidget *w, const QString &text = QString())
     if (!text.isNull())
         o.insert(QStringLiteral("text"), text);
     return o;
+}
+
+QJsonArray rowsOf(RecordListTab *list)
+{
+    const QList<int> selected = list->table()->selectedRows();
+    QJsonArray rows;
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        const CellCategoyTitleDetail::Content c = list->model()->contentAt(i);
+        rows.append(QJsonObject{{QStringLiteral("title"), c.title},
+                                {QStringLiteral("detail"), c.detail},
+                                {QStringLiteral("bar"), c.categoryColor ? c.categoryColor->name() : QString()},
+                                {QStringLiteral("selected"), selected.contains(i)}});
+    }
+    return rows;
+}
+
+// The right area's panel: its class and the gap left below it.
+QJsonValue panelOf(RecordListTab *list)
+{
+    DetailPanel *panel = list->shownPanel();
+    if (!panel)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("class"), QString::fromLatin1(panel->metaObject()->className())},
+                       {QStringLiteral("visible"), panel->isVisible()},
+                       {QStringLiteral("bottomGap"), list->rightView()->height() - panel->geometry().bottom() - 1}};
 }
 
 bool pickList(QMPopUp *list, const QString &value)
@@ -129,31 +155,23 @@ QJsonValue peopleState(MainWindowController *main)
     out.insert(QStringLiteral("filterButton"), filter);
     out.insert(QStringLiteral("filterLabel"),
                control(list->labelFilterDescription(), list->labelFilterDescription()->text()));
-    const QList<int> selected = list->table()->selectedRows();
-    QJsonArray rows;
-    for (int i = 0; i < list->model()->rowCount(); ++i) {
-        const CellCategoyTitleDetail::Content c = list->model()->contentAt(i);
-        rows.append(QJsonObject{{QStringLiteral("title"), c.title},
-                                {QStringLiteral("detail"), c.detail},
-                                {QStringLiteral("bar"), c.categoryColor ? c.categoryColor->name() : QString()},
-                                {QStringLiteral("selected"), selected.contains(i)}});
-    }
-    out.insert(QStringLiteral("rows"), rows);
+    out.insert(QStringLiteral("rows"), rowsOf(list));
     QJsonArray toolbar;
     for (ToolBarButton *b : {list->buttonAddContact(), list->buttonImportContact()})
         toolbar.append(QJsonObject{{QStringLiteral("name"), b->objectName()},
                                    {QStringLiteral("title"), b->title()},
                                    {QStringLiteral("dropDown"), b->drawingPopupSection()}});
     out.insert(QStringLiteral("toolbar"), toolbar);
-    if (DetailPanel *panel = list->shownPanel())
-        out.insert(QStringLiteral("panel"),
-                   QJsonObject{{QStringLiteral("class"), QString::fromLatin1(panel->metaObject()->className())},
-                               {QStringLiteral("visible"), panel->isVisible()},
-                               {QStringLiteral("bottomGap"),
-                                list->rightView()->height() - panel->geometry().bottom() - 1}});
-    else
-        out.insert(QStringLiteral("panel"), QJsonValue::Null);
+    out.insert(QStringLiteral("panel"), panelOf(list));
     return out;
+}
+
+QJsonValue companiesState(MainWindowController *main)
+{
+    auto *list = main ? qobject_cast<CompanyViewController *>(main->listOnShow()) : nullptr;
+    if (!list)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("rows"), rowsOf(list)}, {QStringLiteral("panel"), panelOf(list)}};
 }
 
 QJsonValue groupWindowState()

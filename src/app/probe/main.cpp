@@ -851,6 +851,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
     out.insert(QStringLiteral("people"), PeopleProbe::peopleState(w));
     out.insert(QStringLiteral("groupWindow"), PeopleProbe::groupWindowState());
+    out.insert(QStringLiteral("companies"), PeopleProbe::companiesState(w));
     out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
     out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
