@@ -1,6 +1,7 @@
 #include "contacts/Contacts.h"
 
 #include "contacts/ContactViewController.h"
+#include "contacts/WindowNewContacts.h"
 #include "store/DBWorker.h"
 #include "store/EntityContactCategory.h"
 #include "platform/Localization.h"
@@ -25,4 +26,6 @@ void Contacts::install()
     // The People row and every contact-group row.
     ContactViewController::install();
     PickListLoaders::set(PickListKind::ContactCategory, &contactCategoryPickItems);
+    // The toolbar's and the add menus' "New Contact".
+    WindowNewContacts::install();
 }
