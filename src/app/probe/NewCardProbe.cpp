@@ -2,6 +2,7 @@
 
 #include "cards/ImageViewSelected.h"
 #include "cards/NewCardWindow.h"
+#include "companies/WindowNewCompany.h"
 #include "contacts/WindowNewContacts.h"
 #include "platform/objectstore/Record.h"
 #include "store/EditCopy.h"
@@ -109,5 +110,15 @@ QJsonValue NewCardProbe::newContactState()
 
 QJsonValue NewCardProbe::newCompanyState()
 {
-    return QJsonValue(QJsonValue::Null);
+    WindowNewCompany *w = front<WindowNewCompany>();
+    if (!w)
+        return QJsonValue(QJsonValue::Null);
+    QJsonObject out = cardOf(w);
+    const EditCopy &copy = w->copy();
+    out.insert(QStringLiteral("photoName"), text(copy, EntityCompany::Attr::photoName));
+    out.insert(QStringLiteral("title"), text(copy, EntityCompany::Attr::title));
+    out.insert(QStringLiteral("details"), text(copy, EntityCompany::Attr::details));
+    out.insert(QStringLiteral("nameFrame"), rect(w->textFieldName()->geometry()));
+    out.insert(QStringLiteral("detailsFrame"), rect(w->textFieldDetails()->geometry()));
+    return out;
 }

@@ -325,6 +325,8 @@ bool Probe::step(const QString &s)
         }
         if (!target || !target->isVisible())
             return false;
+        // A click brings its window to the front, as the window system does.
+        QApplication::setActiveWindow(target->window());
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
         settle(50);
     } else if (verb == QLatin1String("click")) {
@@ -621,6 +623,8 @@ bool Probe::step(const QString &s)
         const qint64 type = arg == QLatin1String("calendars")         ? qint64(ToolBarCommand::Calendars)
                             : arg == QLatin1String("import-contacts") ? qint64(ToolBarCommand::ImportContact)
                             : arg == QLatin1String("new-project")     ? qint64(ToolBarCommand::NewProject)
+                            : arg == QLatin1String("new-contact")     ? qint64(ToolBarCommand::NewContact)
+                            : arg == QLatin1String("new-company")     ? qint64(ToolBarCommand::NewCompany)
                                                                       : -1;
         ToolBarButton *button = nullptr;
         for (ToolBarButton *b : w ? w->findChildren<ToolBarButton *>() : QList<ToolBarButton *>())
@@ -852,6 +856,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
     out.insert(QStringLiteral("newProject"), ProjectsProbe::newProjectState());
     out.insert(QStringLiteral("newContact"), NewCardProbe::newContactState());
+    out.insert(QStringLiteral("newCompany"), NewCardProbe::newCompanyState());
     out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
     out.insert(QStringLiteral("people"), PeopleProbe::peopleState(w));
     out.insert(QStringLiteral("groupWindow"), PeopleProbe::groupWindowState());
