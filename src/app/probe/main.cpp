@@ -88,6 +88,9 @@
 //                          phone.0, email.1, ...), the linked-record row, a chip grid; its Done
 //                          (cardDone) applies the edit copy and saves. PROFILE: panel, window,
 //                          company, companyWindow (state "card": rows, frames, heights, lines)
+//   contact:NAME, company:TITLE  push that contact's (full name) or company's panel (type 1)
+//                          through its factory, as a task's links do (states "contactPanel",
+//                          "companyPanel": type, mode, rows, previews, sections, linked lines, tasks)
 //   contacts:@NAME=A;B     open the pick list of that name, check exactly these titles, Done
 //   paste:@NAME=FILE       put the file's URL on the clipboard and paste it into that widget
 //   dblclick:@NAME         double-click the first visible widget of that name (state "images":
@@ -107,6 +110,7 @@
 
 #include "AttachProbe.h"
 #include "CalendarProbe.h"
+#include "CardPanelProbe.h"
 #include "CardProbe.h"
 #include "EditorProbe.h"
 #include "FilterProbe.h"
@@ -552,6 +556,11 @@ bool Probe::step(const QString &s)
         if (!PeopleProbe::step(w, verb, arg))
             return false;
         settle(50);
+    } else if (CardPanelProbe::handles(verb)) {
+        // The contact and company panels pushed as their links do.
+        if (!CardPanelProbe::step(w, verb, arg))
+            return false;
+        settle(50);
     } else if (ProjectsProbe::handles(w, verb)) {
         // The projects screens and the editors' controls (ProjectsProbe.h).
         if (!ProjectsProbe::step(w, verb, arg))
@@ -862,6 +871,8 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("groupWindow"), PeopleProbe::groupWindowState());
     out.insert(QStringLiteral("companies"), PeopleProbe::companiesState(w));
     out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
+    out.insert(QStringLiteral("contactPanel"), CardPanelProbe::contactPanelState(w));
+    out.insert(QStringLiteral("companyPanel"), CardPanelProbe::companyPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
     out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
 

@@ -224,6 +224,40 @@ void DetailPanelStack::removeAllDetailFromProjects(const std::vector<EntityProje
         activateNewTop();
 }
 
+void DetailPanelStack::removeWhere(const std::function<bool(DetailPanel *)> &shows)
+{
+    compact();
+    bool closed = false;
+    for (size_t i = 0; i < m_stack.size();) {
+        DetailPanel *p = m_stack[i].panel;
+        if (shows(p)) {
+            m_stack.erase(m_stack.begin() + long(i));
+            release(p);
+            closed = true;
+            continue;
+        }
+        ++i;
+    }
+    if (closed)
+        activateNewTop();
+}
+
+void DetailPanelStack::removeAllDetailFromContacts(const std::vector<EntityContacts *> &contacts)
+{
+    removeWhere([&contacts](DetailPanel *p) {
+        EntityContacts *shown = p->shownContact();
+        return shown && std::find(contacts.begin(), contacts.end(), shown) != contacts.end();
+    });
+}
+
+void DetailPanelStack::removeAllDetailFromCompanies(const std::vector<EntityCompany *> &companies)
+{
+    removeWhere([&companies](DetailPanel *p) {
+        EntityCompany *shown = p->shownCompany();
+        return shown && std::find(companies.begin(), companies.end(), shown) != companies.end();
+    });
+}
+
 void DetailPanelStack::setNotActiveLastDeteil()
 {
     compact();

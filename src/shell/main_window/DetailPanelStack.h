@@ -5,10 +5,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class DetailPanel;
+class EntityCompany;
+class EntityContacts;
 class EntityProject;
 class EntityTask;
 
@@ -42,6 +45,9 @@ public:
     void removeAllDetail();
     void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks);
     void removeAllDetailFromProjects(const std::vector<EntityProject *> &projects);
+    // The panels of contacts or companies that went (a cloud import deleted them).
+    void removeAllDetailFromContacts(const std::vector<EntityContacts *> &contacts);
+    void removeAllDetailFromCompanies(const std::vector<EntityCompany *> &companies);
     void setNotActiveLastDeteil();
     void setActiveLastDeteil();
     // The top panel closes itself (its back button): slides out, leaves the
@@ -67,6 +73,8 @@ private:
         double topGap;
     };
     void compact();
+    // Closes every panel for which `shows` holds.
+    void removeWhere(const std::function<bool(DetailPanel *)> &shows);
     void release(DetailPanel *panel);
     void activateNewTop();
     int indexOf(DetailPanel *panel) const;

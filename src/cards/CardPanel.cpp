@@ -1,0 +1,426 @@
+#include "cards/CardPanel.h"
+
+#include "cards/ImageViewSelected.h"
+#include "model/Functional.h"
+#include "model/QMCardValues.h"
+#include "platform/Alert.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/objectstore/Record.h"
+#include "shell/DataConteiner.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/PanelFactories.h"
+#include "shell/main_window/ScreenHost.h"
+#include "store/DBWorker.h"
+#include "store/EntityAddressType.h"
+#include "store/EntityEmailType.h"
+#include "store/EntityPhoneType.h"
+#include "store/EntityURLType.h"
+#include "store/IcloudManager.h"
+#include "uikit/rows/RowItemView.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+#include "uikit/views/QMDetailInfoBlock.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace
+{
+int g_backMs = 700;
+QPointer<DetailPanelStack> g_stackForTests;
+
+template <typename T> std::vector<Record *> records(const std::vector<T *> &typed)
+{
+    return std::vector<Record *>(typed.begin(), typed.end());
+}
+
+QPushButton *flatButton(QWidget *parent, const QString &name)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    return b;
+}
+} // namespace
+
+void CardPanel::setBackSlideDuration(int milliseconds)
+{
+    g_backMs = milliseconds;
+}
+
+void CardPanel::setStackForTests(DetailPanelStack *stack)
+{
+    g_stackForTests = stack;
+}
+
+CardPanel::CardPanel(const Setup &setup, QWidget *parent) : DetailPanel(parent), m_type(setup.type)
+{
+    setObjectName(setup.objectName);
+    m_noPhotoImage = setup.noPhotoImage;
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(251, 251, 251));
+    setPalette(p);
+    buildFrame();
+    m_sections = std::make_unique<CardSections>(setup.profile, setup.relations);
+    connect(m_sections.get(), &CardSections::heightChanged, this,
+            [this](int section, qreal height) { setRowHeight(m_sectionRows[size_t(section)], height); });
+    m_linkedConfig = setup.linked;
+    m_linkedRel = setup.linkedRel;
+    m_emptyWellForMissingFile = setup.emptyWellForMissingFile;
+}
+
+CardPanel::~CardPanel()
+{
+    qApp->removeEventFilter(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void CardPanel::buildFrame()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(12, 8, 12, 8);
+    m_buttonBack = flatButton(this, QStringLiteral("buttonBack"));
+    m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
+    connect(m_buttonBack, &QPushButton::clicked, this, &CardPanel::clickButtonBack);
+    m_buttonEdit = flatButton(this, QStringLiteral("buttonEdit"));
+    m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
+    connect(m_buttonEdit, &QPushButton::clicked, this, &CardPanel::clickButtonEdit);
+    top->addWidget(m_buttonBack);
+    top->addStretch(1);
+    top->addWidget(m_buttonEdit);
+    root->addLayout(top);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("mainScrollView"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    root->addWidget(m_scroll, 1);
+    m_document = new QWidget;
+    m_document->setObjectName(QStringLiteral("documentView"));
+    m_documentLayout = new QVBoxLayout(m_document);
+    m_documentLayout->setContentsMargins(10, 0, 10, 12);
+    m_documentLayout->setSpacing(12);
+    m_scroll->setWidget(m_document);
+
+    m_card = new QMDetailInfoBlock(m_document);
+    m_card->setObjectName(QStringLiteral("contactBlockView"));
+    m_card->setMouseTracking(true);
+    m_documentLayout->addWidget(m_card);
+    m_cardLayout = new QVBoxLayout(m_card);
+    m_cardLayout->setContentsMargins(0, 0, 0, 8);
+    m_cardLayout->setSpacing(0);
+
+    m_titleRow = addRow(QStringLiteral("rowTitle"), 88);
+    m_titleRow->installEventFilter(this);
+    m_well = new ImageViewSelected(m_titleRow);
+    m_well->setObjectName(QStringLiteral("imageViewAvatar"));
+    m_well->setImageNamed(m_noPhotoImage);
+}
+
+RowItemView *CardPanel::addRow(const QString &outlet, double height)
+{
+    auto *row = new RowItemView(m_cardLayout->count() + 1, outlet.mid(3), height, m_card);
+    row->setObjectName(outlet);
+    row->setMouseTracking(true);
+    m_cardLayout->addWidget(row);
+    return row;
+}
+
+RowItemView *CardPanel::addSectionRow(CardSections::Section section, const QString &outlet)
+{
+    RowItemView *row = addRow(outlet, 0);
+    row->setDrawLine(false);
+    m_sectionRows[size_t(section)] = row;
+    return row;
+}
+
+RowItemView *CardPanel::addLinkedRow(const QString &outlet)
+{
+    m_linkedView = addRow(outlet, 0);
+    m_linkedView->setDrawLine(false);
+    m_linked = std::make_unique<LinkedRecordRow>(m_linkedConfig, m_linkedView);
+    m_linked->setOpen([this](Record *record) { openRecord(record); });
+    connect(m_linked.get(), &LinkedRecordRow::heightChanged, this,
+            [this](qreal height) { setRowHeight(m_linkedView, height); });
+    return m_linkedView;
+}
+
+void CardPanel::addBlock(QWidget *block)
+{
+    m_documentLayout->addWidget(block);
+}
+
+void CardPanel::finishSetup()
+{
+    m_documentLayout->addStretch(1);
+    m_sections->setViews({m_sectionRows[0], m_sectionRows[1], m_sectionRows[2], m_sectionRows[3]},
+                         m_titleRow);
+    m_photo.bindWell(m_well, [this](const QString &name) { values().setPhotoName(name); });
+    for (RowItemView *row : m_sectionRows)
+        row->installEventFilter(this);
+    if (m_linkedView)
+        m_linkedView->installEventFilter(this);
+    m_built = true;
+    setPreviewMode();
+}
+
+double CardPanel::rowHeight(const RowItemView *row) const
+{
+    return row && row->heightConstraint() ? row->heightConstraint()->constant() : 0;
+}
+
+void CardPanel::setRowHeight(RowItemView *row, double height)
+{
+    if (!row || !row->heightConstraint() || row->heightConstraint()->constant() == height)
+        return;
+    row->heightConstraint()->setConstant(height);
+    row->updateConstraint();
+}
+
+DetailPanelStack *CardPanel::stack() const
+{
+    if (g_stackForTests)
+        return g_stackForTests;
+    ScreenHost *host = ScreenHost::of(this);
+    return host ? host->panelStack() : nullptr;
+}
+
+void CardPanel::openRecord(Record *record)
+{
+    PanelFactories::showPanel(stack(), record, this);
+}
+
+bool CardPanel::closeIfDeleted()
+{
+    Record *shown = record();
+    if (shown && !shown->isDeleted())
+        return false;
+    if (m_type == 1)
+        closeDeleted();
+    else
+        hide(); // the list's panel shows nothing until the next selection
+    return true;
+}
+
+// ---------------------------------------------------------------- modes
+
+void CardPanel::applyButtons()
+{
+    DataConteiner &icons = DataConteiner::shared();
+    m_buttonEdit->setText(m_editing ? QMLocalized("Done") : QMLocalized("Edit"));
+    m_buttonEdit->setIcon(QIcon(m_editing ? icons.iconDone() : icons.iconEdit()));
+    if (m_type == 0) {
+        m_buttonBack->setText(QMLocalized("Cancel"));
+        m_buttonBack->setIcon(QIcon());
+        m_buttonBack->setVisible(m_editing);
+    } else {
+        m_buttonBack->setText(QMLocalized("Back"));
+        m_buttonBack->setIcon(QIcon(icons.iconBack()));
+        m_buttonBack->setVisible(true);
+    }
+}
+
+void CardPanel::setEditMode()
+{
+    if (closeIfDeleted())
+        return;
+    resetCopy();
+    m_editing = true;
+    m_titleRow->setDrawLine(true);
+    loadAllData();
+    if (QWidget *field = firstField()) {
+        field->setFocus(Qt::OtherFocusReason);
+        if (auto *text = qobject_cast<QPlainTextEdit *>(field))
+            text->moveCursor(QTextCursor::End);
+    }
+}
+
+void CardPanel::setPreviewMode()
+{
+    if (QWidget *focus = focusWidget())
+        focus->clearFocus();
+    resetCopy();
+    m_editing = false;
+    loadAllData();
+}
+
+void CardPanel::loadAllData()
+{
+    applyButtons();
+    const QString photoName = values().photoName();
+    m_photo.load(photoName);
+    // The well shows the record's photo, or the no-photo picture when it has
+    // none or its file gives no picture.
+    const QImage picture = photoName.isEmpty() ? QImage() : IcloudManager::readPhoto(photoName);
+    if (!picture.isNull())
+        m_well->setImage(picture);
+    else if (!photoName.isEmpty() && m_emptyWellForMissingFile)
+        m_well->setImage(QImage()); // a named file that is gone: an empty well
+    else
+        m_well->setImageNamed(m_noPhotoImage);
+    m_well->setEditable(m_editing);
+    // The type lists are read again at every load (a cloud import may bring
+    // new ones).
+    m_sections->setTypes(records(DBWorker::allPhoneType()), records(DBWorker::allEmailType()),
+                         records(DBWorker::allURLType()), records(DBWorker::allAddressType()));
+    m_sections->load(&values().copy(), m_editing);
+    if (m_linked) {
+        m_linked->setRecords(
+            [this] { return values().copy().toMany(m_linkedRel); },
+            [this](std::vector<Record *> set) { values().copy().setToMany(m_linkedRel, set); });
+        m_linked->setEditing(m_editing);
+        m_linked->rebuild();
+    }
+    loadRows();
+    for (QWidget *button : ownDeleteButtons())
+        button->hide();
+    for (QWidget *button : m_sections->deleteButtons())
+        button->hide();
+    layoutTitle();
+}
+
+// ---------------------------------------------------------------- actions
+
+void CardPanel::clickButtonEdit()
+{
+    if (!m_editing) {
+        setEditMode();
+        return;
+    }
+    if (closeIfDeleted())
+        return;
+    prepareDone();
+    // The chosen picture's file first; the copy takes the name it was
+    // stored under (a refused write keeps the photo the record had).
+    const CardPhoto::Written written = m_photo.writePending(values().photoName());
+    if (!written.ok)
+        Alert::run(QMLocalized("The photo could not be saved."), written.error);
+    values().setPhotoName(written.name);
+    if (!values().apply()) {
+        closeIfDeleted();
+        return;
+    }
+    // A failed save has been told by the store, which keeps the changes
+    // pending; the replaced photo stays until a save succeeds.
+    if (DBWorker::saveContext().ok())
+        m_photo.removeReplaced(written.name);
+    setPreviewMode();
+    NotificationCenter::defaultCenter().post(QStringLiteral("ChangeContactStatus"));
+}
+
+void CardPanel::clickButtonBack()
+{
+    if (m_type == 0) {
+        if (m_editing)
+            setPreviewMode();
+        return;
+    }
+    resetCopy();
+    if (DetailPanelStack *s = stack())
+        s->popDetail(this, g_backMs);
+    else
+        clearController();
+}
+
+void CardPanel::save()
+{
+    if (m_editing)
+        clickButtonEdit();
+}
+
+void CardPanel::reloadUI()
+{
+    if (closeIfDeleted() || m_editing)
+        return;
+    setPreviewMode();
+}
+
+void CardPanel::clearController()
+{
+    qApp->removeEventFilter(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// ---------------------------------------------------------------- events
+
+void CardPanel::showEvent(QShowEvent *event)
+{
+    DetailPanel::showEvent(event);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    center.observe(QStringLiteral("KeySave"), this, [this](const Notification &) { save(); });
+    center.observe(QStringLiteral("iCloudChange"), this, [this](const Notification &) { reloadUI(); });
+    observeWhileShown();
+    applyButtons();
+    setIsActive(true);
+    // Pointer moves over the panel show the delete buttons near them.
+    qApp->installEventFilter(this);
+}
+
+void CardPanel::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    DetailPanel::hideEvent(event);
+}
+
+void CardPanel::mousePressEvent(QMouseEvent *event)
+{
+    DetailPanel::mousePressEvent(event);
+    if (QWidget *focus = focusWidget())
+        focus->clearFocus();
+}
+
+void CardPanel::hoverAt(const QPoint &globalPos)
+{
+    if (!m_editing)
+        return;
+    m_sections->hover(globalPos);
+    if (m_linked)
+        m_linked->hover(globalPos);
+    for (QWidget *button : ownDeleteButtons())
+        Functional::visibledButtonDelete(button);
+}
+
+bool CardPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && isAncestorOf(widget))
+            hoverAt(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        break;
+    case QEvent::Resize:
+        if (!m_built)
+            break;
+        if (watched == m_titleRow) {
+            layoutTitle();
+        } else if (watched == m_linkedView) {
+            if (static_cast<QResizeEvent *>(event)->oldSize().width() != m_linkedView->width())
+                m_linked->rebuild();
+        } else {
+            for (size_t i = 0; i < m_sectionRows.size(); ++i)
+                if (watched == m_sectionRows[i] &&
+                    static_cast<QResizeEvent *>(event)->oldSize().width() != m_sectionRows[i]->width())
+                    m_sections->layoutAll();
+        }
+        break;
+    default:
+        break;
+    }
+    return DetailPanel::eventFilter(watched, event);
+}

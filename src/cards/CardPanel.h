@@ -1,0 +1,159 @@
+#pragma once
+
+#include "cards/CardLayout.h"
+#include "cards/CardPhoto.h"
+#include "cards/CardSections.h"
+#include "cards/LinkedRecordRow.h"
+#include "shell/main_window/DetailPanel.h"
+
+#include <QPointer>
+#include <array>
+#include <memory>
+
+class DetailPanelStack;
+class ImageViewSelected;
+class QMCardValues;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class Record;
+class RowItemView;
+
+// The base of the contact and company panels: a stored record shown in
+// preview or edited in edit mode over an edit copy of it. Type 0 sits in a
+// list's right area ("Cancel" while editing); type 1 is pushed on the detail
+// stack ("Back" always, which slides it out). Edit focuses the first field;
+// Done writes the waiting photo, applies the copy, saves once and returns to
+// preview; Cancel and Back drop the copy. Every change of mode reads the
+// rows from the record again. While shown it follows "KeySave" (Done while
+// editing) and "iCloudChange" (a reload in preview; the panel of a record
+// deleted meanwhile closes). The subclass builds its rows and fills them.
+class CardPanel : public DetailPanel
+{
+    Q_OBJECT
+public:
+    struct Setup {
+        int type = 0;
+        CardProfile profile;
+        CardSections::Relations relations;
+        LinkedRecordRow::Config linked;
+        int linkedRel = -1; // the copy's relationship the linked row edits
+        QString objectName;
+        QString noPhotoImage; // the well's picture without a photo
+        // A photo name whose file is gone leaves the well empty (else the
+        // no-photo picture shows).
+        bool emptyWellForMissingFile = false;
+    };
+
+    explicit CardPanel(const Setup &setup, QWidget *parent = nullptr);
+    ~CardPanel() override;
+
+    // The time Back takes to slide the panel out (700 ms; tests set 0).
+    static void setBackSlideDuration(int milliseconds);
+    // The stack the panel and the panels it opens live in; by default the
+    // one of the window it is shown in.
+    static void setStackForTests(DetailPanelStack *stack);
+
+    void clearController() override;
+
+    int type() const { return m_type; }
+    bool editing() const { return m_editing; }
+
+    QPushButton *buttonEdit() const { return m_buttonEdit; }
+    QPushButton *buttonBack() const { return m_buttonBack; }
+    ImageViewSelected *imageViewAvatar() const { return m_well; }
+    RowItemView *titleRow() const { return m_titleRow; }
+    CardSections &sections() { return *m_sections; }
+    LinkedRecordRow &linkedRow() { return *m_linked; }
+    CardPhoto &photo() { return m_photo; }
+    QWidget *cardBlock() const { return m_card; }
+    // The row views of the four sections and of the linked records.
+    RowItemView *sectionRow(CardSections::Section section) const { return m_sectionRows[size_t(section)]; }
+    RowItemView *linkedRowView() const { return m_linkedView; }
+    double rowHeight(const RowItemView *row) const;
+
+    // Actions.
+    void clickButtonEdit(); // Edit in preview, Done while editing
+    void clickButtonBack(); // Cancel (type 0) or Back (type 1)
+    // "KeySave": Done while editing.
+    void save();
+    // "iCloudChange": a reload in preview; nothing while editing.
+    void reloadUI();
+
+protected:
+    // The shown record and the face over its edit copy.
+    virtual Record *record() const = 0;
+    virtual QMCardValues &values() = 0;
+    // A fresh copy of the record (the old one and its edits go).
+    virtual void resetCopy() = 0;
+    // Fills every row of the subclass from the copy and the mode.
+    virtual void loadRows() = 0;
+    // The first field of the title row.
+    virtual QWidget *firstField() const = 0;
+    // Done's first steps on the copy (names kept or trimmed).
+    virtual void prepareDone() {}
+    // The title row's frames from the mode and the texts.
+    virtual void layoutTitle() = 0;
+    // The rows' delete buttons beside the sections' and the linked row's.
+    virtual std::vector<QWidget *> ownDeleteButtons() const { return {}; }
+    // Observers of the subclass while the panel is shown.
+    virtual void observeWhileShown() {}
+    // Closes the panels of the deleted record (type 1).
+    virtual void closeDeleted() = 0;
+
+    // Building: a row appended to the card block (a RowItemView with a
+    // height constraint), a block under the card.
+    RowItemView *addRow(const QString &outlet, double height);
+    RowItemView *addSectionRow(CardSections::Section section, const QString &outlet);
+    RowItemView *addLinkedRow(const QString &outlet);
+    void addBlock(QWidget *block);
+    QWidget *document() const { return m_document; }
+    // Called by the subclass once its rows are built: wires the photo and
+    // loads the preview.
+    void finishSetup();
+
+    void setRowHeight(RowItemView *row, double height);
+    DetailPanelStack *stack() const;
+    // Opens a record's panel over this one (the stack search).
+    void openRecord(Record *record);
+    // Whether the record went away; then the panel closes (type 1) or
+    // empties (type 0).
+    bool closeIfDeleted();
+
+    void setEditMode();
+    void setPreviewMode();
+    // Every row again from the copy, then the mode's look.
+    void loadAllData();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void buildFrame();
+    void applyButtons();
+    void hoverAt(const QPoint &globalPos);
+
+    int m_type = 0;
+    bool m_editing = false;
+    QString m_noPhotoImage;
+    QPushButton *m_buttonBack = nullptr;
+    QPushButton *m_buttonEdit = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_document = nullptr;
+    QVBoxLayout *m_documentLayout = nullptr;
+    QWidget *m_card = nullptr;
+    QVBoxLayout *m_cardLayout = nullptr;
+    RowItemView *m_titleRow = nullptr;
+    ImageViewSelected *m_well = nullptr;
+    LinkedRecordRow::Config m_linkedConfig;
+    int m_linkedRel = -1;
+    bool m_emptyWellForMissingFile = false;
+    std::array<RowItemView *, CardSections::kSectionCount> m_sectionRows{};
+    RowItemView *m_linkedView = nullptr;
+    std::unique_ptr<CardSections> m_sections;
+    std::unique_ptr<LinkedRecordRow> m_linked;
+    CardPhoto m_photo;
+    bool m_built = false;
+};

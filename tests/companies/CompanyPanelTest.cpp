@@ -1,0 +1,245 @@
+#include "../contacts/CardPanelFixture.h"
+
+#include "cards/ImageViewSelected.h"
+#include "companies/CompanyDetailViewController.h"
+#include "store/EntityAddress.h"
+#include "store/EntityEmail.h"
+#include "store/EntityEmailType.h"
+#include "uikit/fields/ImageButton.h"
+#include "uikit/rows/RowItemView.h"
+#include "uikit/style/QMFont.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+class CompanyPanelTest : public CardPanelFixture
+{
+protected:
+    void TearDown() override
+    {
+        delete panel.data();
+        CardPanelFixture::TearDown();
+    }
+    CompanyDetailViewController *open(EntityCompany *c, int type = 0)
+    {
+        EXPECT_TRUE(DBWorker::saveContext().ok());
+        delete panel.data();
+        panel = new CompanyDetailViewController(c, type);
+        place(panel, type);
+        return panel;
+    }
+    void typeInto(QPlainTextEdit *field, const QString &text)
+    {
+        field->selectAll();
+        field->insertPlainText(text);
+    }
+    EntityPhone *companyPhone(EntityCompany *owner, const QString &number)
+    {
+        auto *p = store()->create<EntityPhone>();
+        p->setNumber(number);
+        p->setType(phoneTypes[0]);
+        owner->addPhoneObject(p);
+        return p;
+    }
+    double h(const char *row) const { return panel->height(QString::fromLatin1(row)); }
+
+    QPointer<CompanyDetailViewController> panel;
+};
+
+TEST_F(CompanyPanelTest, RowsAndSeparatorsFollowTheRecordAndTheMode)
+{
+    struct Case {
+        const char *name;
+        bool details, phone, email, contact;
+        double separator1, separator2;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, false, false, 0, 0},
+        {"details and a phone", true, true, false, false, 20, 0},
+        {"a contact and an e-mail", false, false, true, true, 0, 20},
+        {"details and a contact", true, false, false, true, 20, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityCompany *acme = company("Acme");
+        if (c.details)
+            acme->setDetails("Since 1990");
+        if (c.phone)
+            companyPhone(acme, "+49 30 1");
+        if (c.email) {
+            auto *e = store()->create<EntityEmail>();
+            e->setMail("info@acme.example");
+            acme->addEmailObject(e);
+        }
+        if (c.contact)
+            contact("Anna", "Berg")->setCompany(acme);
+        open(acme);
+        EXPECT_EQ(h("rowSeperator1"), c.separator1);
+        EXPECT_EQ(h("rowSeperator2"), c.separator2);
+        EXPECT_EQ(h("rowDetails") > 0, c.details);
+        EXPECT_EQ(h("rowPhones"), c.phone ? 40 : 0);
+        EXPECT_EQ(h("rowAddress"), 0);
+        EXPECT_EQ(h("rowContact") > 0, c.contact);
+        EXPECT_GE(h("rowTitle"), 88);
+        panel->clickButtonEdit();
+        EXPECT_GE(h("rowDetails"), 40);
+        EXPECT_EQ(h("rowSeperator1"), 20);
+        EXPECT_EQ(h("rowSeperator2"), 20);
+        EXPECT_EQ(h("rowPhones"), c.phone ? 80 : 40);
+        EXPECT_GT(h("rowAddress"), 0);
+        EXPECT_GT(h("rowContact"), 0);
+    }
+}
+
+TEST_F(CompanyPanelTest, RowHeightsGrowWithTheirText)
+{
+    const QFont name = QMFont::SFUIDisplayMedium20();
+    const QFont details = QMFont::SFUIDisplayRegular14();
+    EXPECT_EQ(CompanyDetailViewController::titleHeight(name, "Acme", 500), 88);
+    const double oneLine = CompanyDetailViewController::detailHeight(details, "x", 500, true, false);
+    EXPECT_EQ(oneLine, 40);
+    EXPECT_EQ(CompanyDetailViewController::detailHeight(details, "x", 500, false, false), 0);
+    EXPECT_GT(CompanyDetailViewController::detailHeight(details, "a\nb\nc\nd", 500, false, true), 40);
+    // Broken by characters: a long word wraps too.
+    EXPECT_GT(CompanyDetailViewController::titleHeight(name, QString(80, 'W'), 500), 88);
+}
+
+TEST_F(CompanyPanelTest, DoneTrimsOrKeepsTheName)
+{
+    struct Case {
+        const char *typed;
+        const char *stored;
+    };
+    for (const Case &c : {Case{"  Acme Ltd \n", "Acme Ltd"}, Case{"", "Acme"}, Case{" \n\t", "Acme"}}) {
+        SCOPED_TRACE(c.typed);
+        EntityCompany *acme = company("Acme");
+        open(acme);
+        panel->clickButtonEdit();
+        typeInto(panel->textFieldName(), QString::fromUtf8(c.typed));
+        panel->clickButtonEdit();
+        EXPECT_EQ(acme->title(), QString::fromUtf8(c.stored));
+    }
+    // After an earlier Done, a cleared name comes back as it was when the
+    // panel was made.
+    EntityCompany *harbor = company("Harbor");
+    open(harbor);
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldName(), "Harbor Analytics");
+    panel->clickButtonEdit();
+    EXPECT_EQ(harbor->title(), "Harbor Analytics");
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldName(), "");
+    panel->clickButtonEdit();
+    EXPECT_EQ(harbor->title(), "Harbor");
+}
+
+TEST_F(CompanyPanelTest, ItemsDetailsAndContactsAreStoredAtDone)
+{
+    EntityCompany *acme = company("Acme");
+    acme->setDetails("Old details");
+    EntityPhone *cleared = companyPhone(acme, "111");
+    EntityContacts *anna = contact("Anna", "Berg");
+    EntityContacts *mia = contact("Mia", "Laurent");
+    open(acme);
+    panel->clickButtonEdit();
+    CardSections &s = panel->sections();
+    // Clearing a stored number collapses the row; Done deletes the record.
+    s.itemRows(CardSections::Phones)[0]->textFieldTitle()->setText("");
+    ASSERT_EQ(s.rowCount(CardSections::Phones), 1);
+    s.addressRows()[0]->textFieldZip()->setPlainText("20095");
+    panel->clickButtonDeleteDetails();
+    EXPECT_TRUE(panel->textFieldDetails()->toPlainText().isEmpty());
+    panel->company().setContact({anna, mia});
+    panel->linkedRow().rebuild();
+    QTest::keyClick(panel->textFieldName(), Qt::Key_End);
+    panel->clickButtonEdit();
+
+    EXPECT_TRUE(cleared->isDeleted());
+    EXPECT_TRUE(acme->phone().empty());
+    ASSERT_EQ(acme->address().size(), 1u);
+    EXPECT_EQ((*acme->address().begin())->zip(), "20095");
+    EXPECT_TRUE(acme->details().isEmpty());
+    EXPECT_EQ(anna->company(), acme);
+    EXPECT_EQ(mia->company(), acme);
+    EXPECT_EQ(h("rowDetails"), 0);
+    EXPECT_EQ(panel->linkedRow().shown().size(), 2u);
+}
+
+TEST_F(CompanyPanelTest, CancelBackSaveAndCloudChange)
+{
+    EntityCompany *acme = company("Acme");
+    open(acme, 0);
+    EXPECT_FALSE(panel->buttonBack()->isVisible());
+    panel->clickButtonEdit();
+    EXPECT_EQ(panel->buttonBack()->text(), "Cancel");
+    typeInto(panel->textFieldName(), "Changed");
+    typeInto(panel->textFieldDetails(), "New details");
+    NotificationCenter::defaultCenter().post("iCloudChange");
+    EXPECT_EQ(panel->textFieldName()->toPlainText(), "Changed");
+    panel->clickButtonBack();
+    EXPECT_EQ(acme->title(), "Acme");
+    EXPECT_EQ(panel->textFieldName()->toPlainText(), "Acme");
+    EXPECT_TRUE(panel->textFieldDetails()->toPlainText().isEmpty());
+    EXPECT_FALSE(panel->buttonBack()->isVisible());
+
+    // File > Save: Done while editing, nothing while previewing.
+    NotificationCenter::defaultCenter().post("KeySave");
+    EXPECT_FALSE(panel->editing());
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldName(), "Acme GmbH");
+    NotificationCenter::defaultCenter().post("KeySave");
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(acme->title(), "Acme GmbH");
+
+    // Type 1: Back drops the edits and leaves the stack.
+    open(acme, 1);
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldName(), "Gone");
+    panel->clickButtonBack();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stack->detailViewControllersArray().empty(); }, 500));
+    EXPECT_EQ(acme->title(), "Acme GmbH");
+}
+
+TEST_F(CompanyPanelTest, PhotoWellByFileAndReplacedFiles)
+{
+    EntityCompany *acme = company("Acme");
+    // A named file that is gone: an empty well in both modes.
+    acme->setPhotoName("gone.png");
+    open(acme);
+    EXPECT_TRUE(panel->imageViewAvatar()->imageName().isEmpty());
+    EXPECT_TRUE(panel->imageViewAvatar()->image().isNull());
+    // No photo: the company's no-photo picture.
+    acme->setPhotoName("");
+    open(acme);
+    EXPECT_EQ(panel->imageViewAvatar()->imageName(), "nophoto-company_info");
+
+    // Replaced: the old file goes unless a contact names it.
+    const QString old = photoFile("logo.png", Qt::red);
+    acme->setPhotoName(old);
+    EntityContacts *anna = contact("Anna", "Berg");
+    anna->setPhotoName(old);
+    open(acme);
+    panel->clickButtonEdit();
+    ImageViewSelected *well = panel->imageViewAvatar();
+    well->setImage(picture(Qt::blue));
+    well->imageViewChangeFoto(well, picture(Qt::blue), QUrl());
+    panel->clickButtonEdit();
+    EXPECT_TRUE(imageExists(old));
+    EXPECT_NE(acme->photoName(), old);
+    EXPECT_TRUE(imageExists(acme->photoName()));
+    const QString blue = acme->photoName();
+    panel->clickButtonEdit();
+    well->imageViewDeletedFoto(well);
+    panel->clickButtonEdit();
+    EXPECT_TRUE(acme->photoName().isEmpty());
+    EXPECT_FALSE(imageExists(blue));
+}
+
+TEST_F(CompanyPanelTest, ADeletedCompanysPanelCloses)
+{
+    EntityCompany *acme = company("Acme");
+    open(acme, 1);
+    store()->deleteRecord(acme);
+    NotificationCenter::defaultCenter().post("iCloudChange");
+    EXPECT_TRUE(stack->detailViewControllersArray().empty());
+}

@@ -1,0 +1,418 @@
+#include "CardPanelFixture.h"
+
+#include "cards/ImageViewSelected.h"
+#include "contacts/DetailContactViewController.h"
+#include "model/QMAddress.h"
+#include "store/EntityAddress.h"
+#include "store/EntityProject.h"
+#include "uikit/controls/DatePicker.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/QMPopUpButton.h"
+#include "uikit/rows/RowItemView.h"
+#include "uikit/style/QMColor.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace
+{
+// A panel that stands in for another record's panel on the stack.
+class OtherPanel : public DetailPanel
+{
+public:
+    explicit OtherPanel(EntityCompany *company) : m_company(company) {}
+    EntityCompany *shownCompany() const override { return m_company; }
+
+private:
+    EntityCompany *m_company;
+};
+} // namespace
+
+class ContactPanelTest : public CardPanelFixture
+{
+protected:
+    void TearDown() override
+    {
+        delete panel.data();
+        CardPanelFixture::TearDown();
+    }
+    DetailContactViewController *open(EntityContacts *c, int type = 0)
+    {
+        EXPECT_TRUE(DBWorker::saveContext().ok());
+        delete panel.data();
+        panel = new DetailContactViewController(c, type);
+        place(panel, type);
+        return panel;
+    }
+    void typeInto(QPlainTextEdit *field, const QString &text)
+    {
+        field->selectAll();
+        field->insertPlainText(text);
+    }
+    double h(const char *row) const { return panel->height(QString::fromLatin1(row)); }
+
+    QPointer<DetailContactViewController> panel;
+};
+
+TEST_F(ContactPanelTest, RowHeightsFollowTheRecordAndTheMode)
+{
+    EntityContacts *bare = contact("Bare", "Contact");
+    EntityContacts *full = contact("Full", "Contact");
+    full->setContactCategory(category("Client"));
+    full->setCompany(company("Northwind"));
+    full->setBirthday(at(1990, 3, 14));
+    phone(full, "+49 30 1");
+    auto *project = store()->create<EntityProject>();
+    project->setTitle("Website");
+    full->addProjectObject(project);
+    struct Case {
+        const char *name;
+        EntityContacts *contact;
+        bool editing;
+        double jobTitle, company, phones, birthday, separator1, separator2;
+    };
+    const Case cases[] = {
+        {"bare preview", bare, false, 0, 0, 0, 0, 0, 0},
+        {"bare editing", bare, true, 40, 40, 40, 40, 20, 20},
+        {"full preview", full, false, 40, 40, 40, 40, 20, 20},
+        {"full editing", full, true, 40, 40, 80, 40, 20, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.contact);
+        if (c.editing)
+            panel->clickButtonEdit();
+        EXPECT_EQ(h("rowJobTitle"), c.jobTitle);
+        EXPECT_EQ(h("rowCompany"), c.company);
+        EXPECT_EQ(h("rowPhone"), c.phones);
+        EXPECT_EQ(h("rowBirthday"), c.birthday);
+        EXPECT_EQ(h("rowSeperator1"), c.separator1);
+        EXPECT_EQ(h("rowSeperator2"), c.separator2);
+        EXPECT_GE(h("rowTitle"), 88);
+        EXPECT_EQ(panel->textFieldFirstName()->isVisible(), c.editing);
+        EXPECT_EQ(panel->textFieldFullName()->isVisible(), !c.editing);
+        EXPECT_EQ(panel->popUpButtonJobTitle()->isVisible(), c.editing);
+        EXPECT_EQ(panel->datePickerBirthday()->isVisible(), c.editing);
+    }
+    // Preview without a category: "None" and the no-category dot.
+    open(bare);
+    EXPECT_EQ(panel->labelJobTitlePreview()->text(), "None");
+    EXPECT_EQ(panel->labelBirthdayPreview()->text(), "None");
+    // Preview with everything: the long date, the company and category.
+    open(full);
+    EXPECT_EQ(panel->labelCompanyPreview()->text(), "Northwind");
+    EXPECT_EQ(panel->labelJobTitlePreview()->text(), "Client");
+    EXPECT_EQ(panel->labelBirthdayPreview()->text(), "March 14, 1990");
+    EXPECT_TRUE(panel->companyPhotoIsNoPhoto());
+}
+
+TEST_F(ContactPanelTest, PopUpsListNoneThenRecordsAndSelectByRecord)
+{
+    EntityCompany *first = company("Acme");
+    EntityCompany *second = company("Acme");
+    category("Vendor");
+    EntityContactCategory *client = category("Client");
+    EntityContacts *anna = contact("Anna", "Berg");
+    anna->setCompany(second);
+    anna->setContactCategory(client);
+    open(anna);
+    panel->clickButtonEdit();
+    const std::vector<PopUpItem> jobs = panel->popUpButtonJobTitle()->menuItems();
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0].title, "None");
+    EXPECT_EQ(jobs[0].circle, QMColor::colorNone());
+    EXPECT_EQ(jobs[1].title, "Client");
+    EXPECT_TRUE(jobs[1].circle.has_value());
+    EXPECT_EQ(panel->popUpButtonJobTitle()->selectIndex(), 1);
+    // Of two companies titled alike, the contact's own is chosen.
+    const int secondIndex = DBWorker::allCompany()[0] == second ? 1 : 2;
+    EXPECT_EQ(panel->popUpButtonCompany()->selectIndex(), secondIndex);
+    (void)first;
+
+    // "None" and the delete buttons clear; Done stores; Cancel brings back.
+    panel->changePopUpButtonCategory(0);
+    panel->clickButtonDeleteCompany();
+    panel->clickButtonDeleteBirthday();
+    panel->clickButtonBack(); // Cancel
+    EXPECT_EQ(anna->contactCategory(), client);
+    EXPECT_EQ(anna->company(), second);
+    EXPECT_FALSE(panel->editing());
+    EXPECT_FALSE(panel->buttonBack()->isVisible());
+    panel->clickButtonEdit();
+    EXPECT_TRUE(panel->buttonBack()->isVisible());
+    panel->changePopUpButtonCategory(0);
+    panel->changePopUpButtonCompany(0);
+    panel->clickButtonEdit(); // Done
+    EXPECT_EQ(anna->contactCategory(), nullptr);
+    EXPECT_EQ(anna->company(), nullptr);
+    EXPECT_EQ(h("rowJobTitle"), 0);
+}
+
+TEST_F(ContactPanelTest, DoneKeepsOrTrimsTheNames)
+{
+    struct Case {
+        const char *first, *last;
+        const char *storedFirst, *storedLast;
+    };
+    const Case cases[] = {
+        {"", "", "Anna", "Berg"},
+        {"  Ann \n", "\tBerg-Lund ", "Ann", "Berg-Lund"},
+        {"   ", "", "", ""},
+        {"", "Lund", "", "Lund"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + "|" + c.last);
+        EntityContacts *anna = contact("Anna", "Berg");
+        open(anna);
+        panel->clickButtonEdit();
+        typeInto(panel->textFieldFirstName(), QString::fromUtf8(c.first));
+        typeInto(panel->textFieldLastName(), QString::fromUtf8(c.last));
+        panel->clickButtonEdit();
+        EXPECT_FALSE(panel->editing());
+        EXPECT_EQ(anna->firstName(), QString::fromUtf8(c.storedFirst));
+        EXPECT_EQ(anna->lastName(), QString::fromUtf8(c.storedLast));
+    }
+    // After an earlier Done, emptied names come back as they were when the
+    // panel was made.
+    EntityContacts *mia = contact("Mia", "Laurent");
+    open(mia);
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldFirstName(), "Maya");
+    panel->clickButtonEdit();
+    EXPECT_EQ(mia->firstName(), "Maya");
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldFirstName(), "");
+    typeInto(panel->textFieldLastName(), "");
+    panel->clickButtonEdit();
+    EXPECT_EQ(mia->firstName(), "Mia");
+    EXPECT_EQ(mia->lastName(), "Laurent");
+}
+
+TEST_F(ContactPanelTest, EditFocusesTheFirstNameAndReturnBreaksTheLine)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(anna);
+    panel->clickButtonEdit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->textFieldFirstName()->hasFocus(); }, 500));
+    QTest::keyClick(panel->textFieldFirstName(), Qt::Key_End);
+    QTest::keyClick(panel->textFieldFirstName(), Qt::Key_Return);
+    EXPECT_TRUE(panel->editing());
+    EXPECT_EQ(panel->contact().firstName(), "Anna\n");
+}
+
+TEST_F(ContactPanelTest, ItemsAreStoredAtDone)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    EntityPhone *stored = phone(anna, "111");
+    EntityPhone *removed = phone(anna, "222", 1);
+    auto *address = store()->create<EntityAddress>();
+    address->setStreet1("Old Street 1");
+    address->setStreet2("Hinterhaus");
+    address->setCity("Berlin");
+    anna->addAddressObject(address);
+    open(anna);
+    panel->clickButtonEdit();
+    CardSections &s = panel->sections();
+    ASSERT_EQ(s.rowCount(CardSections::Phones), 3);
+    s.itemRows(CardSections::Phones)[0]->textFieldTitle()->setText("+49 111");
+    s.deleteRow(CardSections::Phones, 1);
+    s.itemRows(CardSections::Phones)[1]->textFieldTitle()->setText("333");
+    // A second address with only a ZIP; the stored one edited.
+    ASSERT_EQ(s.rowCount(CardSections::Addresses), 2);
+    s.addressRows()[0]->textFieldCity()->setPlainText("Hamburg");
+    s.addressRows()[1]->textFieldZip()->setPlainText("10115");
+    panel->clickButtonEdit();
+
+    EXPECT_EQ(stored->number(), "+49 111");
+    EXPECT_TRUE(removed->isDeleted());
+    QStringList numbers;
+    for (EntityPhone *p : anna->phone())
+        numbers << p->number();
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{"+49 111", "333"}));
+    EXPECT_EQ(address->city(), "Hamburg");
+    EXPECT_EQ(address->street2(), "Hinterhaus");
+    ASSERT_EQ(anna->address().size(), 2u);
+    for (EntityAddress *a : anna->address())
+        if (a != address) {
+            EXPECT_EQ(a->zip(), "10115");
+            EXPECT_EQ(a->street1(), "");
+            EXPECT_EQ(a->city(), "");
+        }
+    // Preview: the stored rows, no trailing empty one.
+    EXPECT_EQ(s.rowCount(CardSections::Phones), 2);
+}
+
+TEST_F(ContactPanelTest, CancelAndBackDropOnlyThisPanelsEdits)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    EntityContacts *other = contact("Jonas", "Keller");
+    open(anna, 0);
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldFirstName(), "Changed");
+    panel->sections().itemRows(CardSections::Phones)[0]->textFieldTitle()->setText("555");
+    other->setFirstName("Jo"); // another screen's unsaved edit
+    panel->clickButtonBack();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(panel->textFieldFullName()->text(), "Anna Berg");
+    EXPECT_EQ(panel->textFieldFirstName()->toPlainText(), "Anna");
+    EXPECT_TRUE(anna->phone().empty());
+    EXPECT_EQ(other->firstName(), "Jo");
+
+    // Type 1: Back while editing discards and takes the panel off the stack.
+    open(anna, 1);
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldFirstName(), "Gone");
+    ASSERT_EQ(stack->detailViewControllersArray().size(), 1u);
+    EXPECT_EQ(panel->buttonBack()->text(), "Back");
+    panel->clickButtonBack();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stack->detailViewControllersArray().empty(); }, 500));
+    EXPECT_EQ(anna->firstName(), "Anna");
+}
+
+TEST_F(ContactPanelTest, FileSaveAndCloudChangeActByMode)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(anna);
+    // Previewing: File > Save leaves the panel alone; a cloud change reloads.
+    anna->setLastName("Lind");
+    NotificationCenter::defaultCenter().post("KeySave");
+    EXPECT_FALSE(panel->editing());
+    NotificationCenter::defaultCenter().post("iCloudChange");
+    EXPECT_EQ(panel->textFieldFullName()->text(), "Anna Lind");
+
+    // Editing: a cloud change keeps the typed text; File > Save runs Done.
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldFirstName(), "Anne");
+    NotificationCenter::defaultCenter().post("iCloudChange");
+    EXPECT_TRUE(panel->editing());
+    EXPECT_EQ(panel->textFieldFirstName()->toPlainText(), "Anne");
+    NotificationCenter::defaultCenter().post("KeySave");
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(anna->firstName(), "Anne");
+    EXPECT_FALSE(store()->hasChanges());
+}
+
+TEST_F(ContactPanelTest, ADeletedContactsPanelCloses)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(anna, 1);
+    panel->clickButtonEdit();
+    typeInto(panel->textFieldFirstName(), "Anne");
+    store()->deleteRecord(anna);
+    NotificationCenter::defaultCenter().post("iCloudChange");
+    EXPECT_TRUE(stack->detailViewControllersArray().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 500));
+}
+
+TEST_F(ContactPanelTest, TheCompanyButtonUsesTheStackSearch)
+{
+    EntityCompany *northwind = company("Northwind");
+    EntityContacts *anna = contact("Anna", "Berg");
+    anna->setCompany(northwind);
+    std::vector<DetailPanel *> made;
+    PanelFactories::companyPanel = [&made](EntityCompany *c) -> DetailPanel * {
+        made.push_back(new OtherPanel(c));
+        return made.back();
+    };
+    open(anna, 1);
+    // None: a new one on top.
+    panel->clickButtonCompany();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(stack->detailViewControllersArray().back(), made[0]);
+    // On top: nothing.
+    panel->clickButtonCompany();
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(stack->detailViewControllersArray().size(), 2u);
+    // Lower: shown again.
+    stack->showDetail(panel, &asking);
+    EXPECT_EQ(stack->detailViewControllersArray().back(), panel.data());
+    panel->clickButtonCompany();
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(stack->detailViewControllersArray().back(), made[0]);
+}
+
+TEST_F(ContactPanelTest, TheBirthdayPopoverOpensOnlyWhileEditing)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(anna);
+    DatePicker *picker = panel->datePickerBirthday();
+    panel->datePickerMouseDown(picker);
+    EXPECT_FALSE(picker->showPopover());
+    panel->clickButtonEdit();
+    panel->datePickerMouseDown(picker);
+    EXPECT_TRUE(picker->showPopover());
+    panel->datePickerClickButtonClose(picker);
+    EXPECT_FALSE(panel->contact().birthday().isValid());
+    panel->datePickerClickButtonDone(picker, QDateTime(), at(1991, 7, 3, 15, 30), 0);
+    panel->clickButtonEdit();
+    EXPECT_EQ(anna->birthday().date(), QDate(1991, 7, 3));
+    EXPECT_EQ(panel->labelBirthdayPreview()->text(), "July 3, 1991");
+}
+
+TEST_F(ContactPanelTest, PhotosAreWrittenAtDoneAndReplacedFilesGo)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    const QString old = photoFile("old.png", Qt::red);
+    anna->setPhotoName(old);
+    struct Case {
+        const char *name;
+        std::optional<QColor> newPicture; // none: the photo deleted
+        bool companyNamesOld;
+        bool oldStays;
+    };
+    const Case cases[] = {
+        {"replaced", QColor(Qt::blue), false, false},
+        {"replaced, a company names the old file", QColor(Qt::green), true, true},
+        {"deleted", std::nullopt, false, false},
+        {"same bytes", QColor(Qt::red), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        photoFile("old.png", Qt::red);
+        anna->setPhotoName(old);
+        EntityCompany *holder = c.companyNamesOld ? company("Holder") : nullptr;
+        if (holder)
+            holder->setPhotoName(old);
+        open(anna);
+        panel->clickButtonEdit();
+        ImageViewSelected *well = panel->imageViewAvatar();
+        if (c.newPicture) {
+            well->setImage(picture(*c.newPicture));
+            well->imageViewChangeFoto(well, picture(*c.newPicture), QUrl());
+        } else {
+            well->imageViewDeletedFoto(well);
+        }
+        panel->clickButtonEdit();
+        EXPECT_EQ(imageExists(old), c.oldStays);
+        if (c.newPicture) {
+            EXPECT_FALSE(anna->photoName().isEmpty());
+            EXPECT_TRUE(imageExists(anna->photoName()));
+        } else {
+            EXPECT_TRUE(anna->photoName().isEmpty());
+            EXPECT_EQ(well->imageName(), "nophoto-contact_info");
+        }
+        if (holder) {
+            store()->deleteRecord(holder);
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+        }
+    }
+}
+
+TEST_F(ContactPanelTest, CancelBringsThePhotoBack)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    const QString old = photoFile("old.png", Qt::red);
+    anna->setPhotoName(old);
+    open(anna);
+    panel->clickButtonEdit();
+    ImageViewSelected *well = panel->imageViewAvatar();
+    well->setImage(picture(Qt::blue));
+    well->imageViewChangeFoto(well, picture(Qt::blue), QUrl());
+    panel->clickButtonBack();
+    EXPECT_EQ(anna->photoName(), old);
+    EXPECT_TRUE(well->imageName().isEmpty()); // a photo, not the no-photo picture
+    EXPECT_EQ(well->image().toImage().pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(QDir(IcloudManager::imageUrl()).entryList(QDir::Files), QStringList{old});
+}
