@@ -41,7 +41,7 @@ TEST(AppWiring, EverySidebarRowAndToolbarButtonHasWhatItOpens)
     AppWiring::install();
     // The screens and windows of subsystems still being built; each leaves
     // this list when it registers them.
-    const QStringList notYet{"People", "Companies"};
+    const QStringList notYet{};
     const QList<ToolBarCommand> windowsNotYet{};
 
     const SidebarModel sidebar;

@@ -103,6 +103,8 @@
 //                          states "projects", "projectPanel", "newProject")
 //   toolbar:new-note       the notes list's "New Note" (states "notes", "notePanel", "newNote":
 //                          the notes screens, see NotesProbe.h)
+//   filter:KEY=VALUE       also on the people list: Active=Inactive, Company=NAME, JobTitle=NAME,
+//                          save=1 (see PeopleProbe.h; states "people", "groupWindow")
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise, and 2 when the app
@@ -119,6 +121,7 @@
 #include "LocationProbe.h"
 #include "NewCardProbe.h"
 #include "NotesProbe.h"
+#include "PeopleProbe.h"
 #include "ProjectsProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
@@ -552,6 +555,11 @@ bool Probe::step(const QString &s)
         if (!CardProbe::open(arg))
             return false;
         settle(50);
+    } else if (PeopleProbe::handles(w, verb, arg)) {
+        // The people list's filter (PeopleProbe.h).
+        if (!PeopleProbe::step(w, verb, arg))
+            return false;
+        settle(50);
     } else if (CardPanelProbe::handles(verb)) {
         // The contact and company panels pushed as their links do.
         if (!CardPanelProbe::step(w, verb, arg))
@@ -864,6 +872,9 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("newContact"), NewCardProbe::newContactState());
     out.insert(QStringLiteral("newCompany"), NewCardProbe::newCompanyState());
     out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
+    out.insert(QStringLiteral("people"), PeopleProbe::peopleState(w));
+    out.insert(QStringLiteral("groupWindow"), PeopleProbe::groupWindowState());
+    out.insert(QStringLiteral("companies"), PeopleProbe::companiesState(w));
     out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
     out.insert(QStringLiteral("contactPanel"), CardPanelProbe::contactPanelState(w));
     out.insert(QStringLiteral("companyPanel"), CardPanelProbe::companyPanelState(w));
