@@ -123,8 +123,10 @@ int main(int argc, char **argv)
     window->clickButtonMarkAll();
     t0 = bench::clockMs();
     window->clickButtonSave();
-    while (window)
+    while (window) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     const double importMs = bench::clockMs() - t0;
     const size_t contacts = store->all<EntityContacts>().size();
 
