@@ -77,7 +77,9 @@
 //                          (state "calendar": the calendar screen's mode, date, titles and lock,
 //                          the shown day, week or month screen, its cells and its items)
 //   open:NAME              open a toolbar button's window through its maker (new-task, new-project,
-//                          new-contact, new-company, new-note, import-contacts, calendars)
+//                          new-contact, new-company, new-note, import-contacts, calendars; states
+//                          "newContact" and "newCompany": the card window's stacked rows, its copy's
+//                          fields, Save enabled, its sections' rows, linked lines and photo)
 //   panel:KIND=TITLE       open the panel of a record (task, project, contact by full name, company,
 //                          note) for the list on show, as its openers do (fails without a maker)
 //   filter:@NAME=VALUE     set the control with this object name of any filter popover on show
@@ -109,6 +111,7 @@
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 #include "LocationProbe.h"
+#include "NewCardProbe.h"
 #include "ProjectsProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
@@ -319,6 +322,8 @@ bool Probe::step(const QString &s)
         }
         if (!target || !target->isVisible())
             return false;
+        // A click brings its window to the front, as the window system does.
+        QApplication::setActiveWindow(target->window());
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
         settle(50);
     } else if (verb == QLatin1String("click")) {
@@ -610,6 +615,8 @@ bool Probe::step(const QString &s)
         const qint64 type = arg == QLatin1String("calendars")         ? qint64(ToolBarCommand::Calendars)
                             : arg == QLatin1String("import-contacts") ? qint64(ToolBarCommand::ImportContact)
                             : arg == QLatin1String("new-project")     ? qint64(ToolBarCommand::NewProject)
+                            : arg == QLatin1String("new-contact")     ? qint64(ToolBarCommand::NewContact)
+                            : arg == QLatin1String("new-company")     ? qint64(ToolBarCommand::NewCompany)
                                                                       : -1;
         ToolBarButton *button = nullptr;
         for (ToolBarButton *b : w ? w->findChildren<ToolBarButton *>() : QList<ToolBarButton *>())
@@ -840,6 +847,8 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("attach"), AttachProbe::state());
     out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
     out.insert(QStringLiteral("newProject"), ProjectsProbe::newProjectState());
+    out.insert(QStringLiteral("newContact"), NewCardProbe::newContactState());
+    out.insert(QStringLiteral("newCompany"), NewCardProbe::newCompanyState());
     out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
     out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
