@@ -297,7 +297,7 @@ TEST_F(ImportContactsTest, FilesThatWereNotReadAreNamedInTheWindow)
     EXPECT_EQ(w.problems(), QStringList{QStringLiteral("“big.vcf” is too large to read.")});
     EXPECT_FALSE(w.labelProblems()->isHidden());
     EXPECT_TRUE(w.labelProblems()->text().contains(QStringLiteral("big.vcf")));
-    EXPECT_EQ(titles(w), (QStringList{"L", "Ann Lee"}));
+    EXPECT_EQ(titles(w), (QStringList{"A", "Ann Lee"}));
 }
 
 // Without a problem there is no line for one.
