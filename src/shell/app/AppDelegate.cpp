@@ -187,6 +187,8 @@ void AppDelegate::getAccsesToContact()
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    // A store file removed or replaced meanwhile is told first (once).
+    DBWorker::checkStoreFile();
     // The zone may have changed while the app was in the background.
     Clock::refreshSystemTimeZone();
     DBWorker::handleBeforeAllCalendarsSync();
@@ -276,11 +278,18 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     if (!store || !store->hasChanges())
         return TerminateNow;
     // The failure is told here, even when an earlier save told the same.
-    const StoreError error = DBWorker::saveContext(DBWorker::FailureNotice::CallerTells);
+    StoreError error = DBWorker::saveContext(DBWorker::FailureNotice::CallerTells);
+    if (error.code == StoreError::FileGone && StoreHooks::storeFileGone) {
+        // The store file went: the offer to write a new one comes first.
+        StoreHooks::storeFileGone(error);
+        if (!store->isDetached())
+            error = DBWorker::saveContext(DBWorker::FailureNotice::CallerTells);
+    }
     if (error.ok())
         return TerminateNow;
     // What went wrong first, then whether to quit without it.
-    presentSaveError(error);
+    if (error.code != StoreError::FileGone)
+        presentSaveError(error);
     const int answer = Alert::run(
         QMLocalized("Could not save changes while quitting. Quit anyway?"),
         QMLocalized("Quitting now will lose any changes you have made since the last successful save"),
