@@ -18,6 +18,8 @@ class TasksTabTopView : public FlippedView
 {
     Q_OBJECT
 public:
+    // The width the filter button and its label take from the bar's left.
+    int filterControlsWidth() const;
     static constexpr int kHeight = 40;
 
     explicit TasksTabTopView(QWidget *parent = nullptr);
