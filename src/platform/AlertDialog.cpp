@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,8 +47,9 @@ AlertDialog::AlertDialog(const AlertRequest &request, QWidget *parent) : QDialog
         m_request.buttons << tr("OK");
     setObjectName(QStringLiteral("AlertDialog"));
     setWindowTitle(QStringLiteral("Quillmate"));
-    // A dialog: a title and a close button, never minimise or maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog in the app's own chrome: no system title bar, so no
+    // minimise or maximise; a fine edge keeps it apart from what is behind.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setModal(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -151,4 +153,12 @@ void AlertDialog::closeEvent(QCloseEvent *event)
     }
     event->accept();
     reject();
+}
+
+void AlertDialog::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QPen(QColor(0, 0, 0, 46), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

@@ -242,12 +242,12 @@ void ImportContactWindowController::clickButtonSave()
 
 void ImportContactWindowController::finishSave()
 {
-    Log::line(QStringLiteral("Start Import"));
+    Log::trace(QStringLiteral("Start Import"));
     for (int entry : m_model->marked())
         if (!m_model->present().contains(entry))
             importContactToDataBase(m_model->entries()[size_t(entry)].contact);
     DBWorker::saveContextAndGoOn();
-    Log::line(QStringLiteral("End Import"));
+    Log::trace(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
     close();
 }
