@@ -18,14 +18,22 @@ namespace
 {
 
 const QStringList kSteps = {
-    QStringLiteral("select:Inbox"),        QStringLiteral("select:Today"),
-    QStringLiteral("select:Home"),         QStringLiteral("menu:itemNew"),
-    QStringLiteral("menu:itemAboutQuillmate"), QStringLiteral("menu:itemPreferences"),
-    QStringLiteral("menu:itemClose"),      QStringLiteral("key:Escape"),
-    QStringLiteral("search:a"),            QStringLiteral("welcome"),
-    QStringLiteral("reopen"),              QStringLiteral("close"),
-    QStringLiteral("calendar-screen:week"), QStringLiteral("grid-drag:10:00-11:00"),
-    QStringLiteral("menu:itemGoToDate"),   QStringLiteral("wait:30"),
+    QStringLiteral("select:Inbox"),
+    QStringLiteral("select:Today"),
+    QStringLiteral("select:Home"),
+    QStringLiteral("menu:itemNew"),
+    QStringLiteral("menu:itemAboutQuillmate"),
+    QStringLiteral("menu:itemPreferences"),
+    QStringLiteral("menu:itemClose"),
+    QStringLiteral("key:Escape"),
+    QStringLiteral("search:a"),
+    QStringLiteral("welcome"),
+    QStringLiteral("reopen"),
+    QStringLiteral("close"),
+    QStringLiteral("calendar-screen:week"),
+    QStringLiteral("grid-drag:10:00-11:00"),
+    QStringLiteral("menu:itemGoToDate"),
+    QStringLiteral("wait:30"),
 };
 const QStringList kEnds = {QStringLiteral("exit"), QStringLiteral("exit:TERM"), QStringLiteral("exit:INT"),
                            QStringLiteral("exit:twice")};

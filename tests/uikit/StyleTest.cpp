@@ -288,4 +288,6 @@ TEST(FocusRingTest, FollowsTheFocusedControlExceptOwnLooks)
     first->hide();
     QApplication::processEvents();
     EXPECT_TRUE(!FocusRing::shown() || FocusRing::shown()->control() != first) << "no ring for a hidden control";
+    FocusRing::uninstall();
+    EXPECT_EQ(FocusRing::shown(), nullptr);
 }

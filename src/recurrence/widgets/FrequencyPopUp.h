@@ -16,13 +16,12 @@ public:
     QStringList items() const { return m_items; }
     void selectItem(int index);
     int indexOfSelectedItem() const { return m_selected; }
+    // Opens the menu of items under the field; the choice is selected.
+    void openMenu();
 
 signals:
     // The user chose an item.
     void activated(int index);
-
-    // Opens the menu of items under the field; the choice is selected.
-    void openMenu();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

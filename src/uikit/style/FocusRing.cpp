@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSplitter>
 
 namespace
 {
@@ -28,7 +29,8 @@ protected:
                     this, [] { FocusRing::install(); }, Qt::QueuedConnection);
         } else if (event->type() == QEvent::FocusOut && watched->isWidgetType() && g_ring &&
                    g_ring->control() == watched) {
-            QMetaObject::invokeMethod(this, [] { FocusRing::install(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] { FocusRing::install(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -49,8 +51,17 @@ void FocusRing::install()
     if (g_ring && g_ring->m_control == focus)
         return;
     delete g_ring.data();
-    if (focus && wantsRing(focus) && focus->parentWidget())
+    // A splitter would take the ring for a pane of its own.
+    if (focus && wantsRing(focus) && focus->parentWidget() &&
+        !qobject_cast<QSplitter *>(focus->parentWidget()))
         g_ring = new FocusRing(focus);
+}
+
+void FocusRing::uninstall()
+{
+    delete g_ring.data();
+    delete g_watcher;
+    g_watcher = nullptr;
 }
 
 FocusRing *FocusRing::shown()

@@ -14,6 +14,8 @@ class FocusRing : public QWidget
 public:
     // Starts the ring for the application; run once at start.
     static void install();
+    // Stops it again (tests that look at other controls).
+    static void uninstall();
     // The ring while it is shown around a control, else nullptr.
     static FocusRing *shown();
     // Whether a control wants the ring when it has the focus.
