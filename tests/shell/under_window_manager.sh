@@ -12,11 +12,11 @@
 #
 #   under_window_manager.sh BUILD_BIN_DIR
 #
-# Needs Xvfb, openbox, xdotool and xwd; exits 77 (skipped) without them.
+# Needs Xvfb, openbox, xdotool, xwd and python3; exits 77 (skipped) without them.
 set -u
 BIN="${1:?usage: $0 BUILD_BIN_DIR}"
 APP="$BIN/quillmate"
-for tool in Xvfb openbox xdotool xwd; do
+for tool in Xvfb openbox xdotool xwd python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -105,8 +105,29 @@ ends_within() { # limit-ms
 
 shot() { # name
   [[ -n "${QM_SHOT_DIR:-}" ]] || return 0
+  sleep 1.5 # every window painted
   mkdir -p "$QM_SHOT_DIR"
-  xwd -root -silent > "$WORK/$1.xwd" && convert "$WORK/$1.xwd" "$QM_SHOT_DIR/$1.png" 2>/dev/null
+  xwd -root -silent > "$WORK/$1.xwd" && python3 - "$WORK/$1.xwd" "$QM_SHOT_DIR/$1.png" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+h = struct.unpack(">25I", data[:100])
+header, width, height, order, bpp, line, ncolors = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
+pixels = data[header + 12 * ncolors:]
+rows = bytearray()
+for y in range(height):
+    rows.append(0)
+    row = pixels[y * line:(y + 1) * line]
+    step = line // width  # 24-bit pixels may sit in 32-bit units
+    for x in range(width):
+        p = row[step * x:step * x + step]
+        b, g, r = (p[0], p[1], p[2]) if order == 0 else (p[-1], p[-2], p[-3])
+        rows += bytes((r, g, b))
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b"")
+open(sys.argv[2], "wb").write(png)
+PY
 }
 
 # ------------------------------------------------------------ 1440 x 900
@@ -154,7 +175,13 @@ if [[ -n "${NEW:-}" ]]; then
   dy=$(((NY + NH / 2) - (MY + MH / 2)))
   if ((dx * dx <= 2500 && dy * dy <= 2500)); then pass "new-task window centred ($dx,$dy)"; else
     fail "new-task window off centre by $dx,$dy"; fi
-  [[ "$(xdotool getactivewindow)" == "$NEW" ]] && pass "new-task window in front" || fail "new-task window not active"
+  active=""
+  for _ in $(seq 30); do
+    active=$(xdotool getactivewindow 2>/dev/null)
+    [[ "$active" == "$NEW" ]] && break
+    sleep 0.1
+  done
+  [[ "$active" == "$NEW" ]] && pass "new-task window in front" || fail "new-task window not active"
   shot wm-1440x900-newtask
   # Escape asks; the alert's Escape is Cancel: the window stays.
   xdotool type --delay 20 "Typed"
