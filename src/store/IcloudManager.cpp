@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 
 bool IcloudManager::connectIcloud()
@@ -127,4 +128,37 @@ bool IcloudManager::removeImage(const QString &name)
     if (!QFileInfo(path).isFile())
         return false;
     return QFile::remove(path);
+}
+
+QImage IcloudManager::readPhoto(const QString &name, const QSize &size)
+{
+    if (!isPlainFileName(name))
+        return QImage();
+    const QString folder = QFileInfo(imageUrl()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QImage();
+    const QFileInfo file(folder + QLatin1Char('/') + name);
+    const QString real = file.canonicalFilePath();
+    if (real.isEmpty() || !real.startsWith(folder + QLatin1Char('/')) || !QFileInfo(real).isFile())
+        return QImage();
+
+    QImage image = readPictureFile(real);
+    if (image.isNull() || !size.isValid() || size.isEmpty())
+        return image;
+    image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image.copy((image.width() - size.width()) / 2, (image.height() - size.height()) / 2, size.width(),
+                      size.height());
+}
+
+QImage IcloudManager::readPictureFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return QImage();
+    QImageReader reader(path);
+    reader.setAllocationLimit(kPhotoAllocationLimitMB);
+    // The header's size first: a huge picture is refused before any decoding.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(kPhotoAllocationLimitMB) << 20)
+        return QImage();
+    return reader.read();
 }

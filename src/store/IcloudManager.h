@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -39,4 +41,15 @@ public:
     // contact or company of an open store still names it. False for an empty
     // or unsafe name, a missing file, a file still named, or a failed removal.
     static bool removeImage(const QString &name);
+    // The picture of the photo file `name`, decoded by its content, scaled
+    // to cover `size` (aspect kept, centre cropped) when one is given. A null
+    // image for an unsafe name, anything but a regular file inside the
+    // images folder (a symlink leading out of it included), a picture too
+    // large to decode or bytes that are no picture.
+    static QImage readPhoto(const QString &name, const QSize &size = QSize());
+    // The picture in any file, decoded by content within the limit below;
+    // null for no picture or one too large.
+    static QImage readPictureFile(const QString &path);
+    // The most a picture may take decoded, in megabytes.
+    static constexpr int kPhotoAllocationLimitMB = 64;
 };

@@ -22,6 +22,7 @@
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/IcloudManager.h"
 #include "store/StoreStacks.h"
 #include "task_editor/RepeatPickerWindow.h"
 #include "task_editor/EditorTextField.h"
@@ -125,7 +126,8 @@ QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placehold
 {
     if (!photo)
         return QPixmap();
-    QPixmap source = photo->isEmpty() ? placeholder : QPixmap(*photo);
+    QPixmap source =
+        photo->isEmpty() ? placeholder : QPixmap::fromImage(IcloudManager::readPhoto(*photo, QSize(96, 96)));
     if (source.isNull())
         source = placeholder;
     if (source.isNull())

@@ -11,13 +11,9 @@
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
-#include "store/IcloudManager.h"
 #include "store/TaskValues.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMString.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace
 {
@@ -144,14 +140,6 @@ void TaskFieldPopups::fillAll()
         fillType();
         fillCalendar();
     }
-}
-
-QString TaskFieldPopups::photoPath(const QString &photoName)
-{
-    if (photoName.isEmpty() || !IcloudManager::isPlainFileName(photoName))
-        return QString();
-    const QString path = QDir(IcloudManager::imageUrl()).filePath(photoName);
-    return QFileInfo::exists(path) ? path : QString();
 }
 
 // ---------------------------------------------------------------- calendar
@@ -420,7 +408,7 @@ void TaskFieldPopups::fillDelegate()
         } else {
             m_preview.contactTitle = QMLocalized("Invitation from");
             if (EntityContacts *organizer = m_panel.organizerContact) {
-                m_preview.contactPhoto = photoPath(organizer->photoName());
+                m_preview.contactPhoto = organizer->photoName();
                 m_preview.contact = organizer->fullName();
                 m_preview.contactButtonEnabled = true;
                 m_preview.contactButtonAlpha = 1;
@@ -455,7 +443,7 @@ void TaskFieldPopups::fillDelegate()
         if (delegate && delegate->company())
             m_task.setCompany(delegate->company());
         m_preview.contactTitle = QMLocalized("Delegate to user");
-        m_preview.contactPhoto = delegate ? photoPath(delegate->photoName()) : QString();
+        m_preview.contactPhoto = delegate ? delegate->photoName() : QString();
         m_preview.contact = c.selectedTitle();
         m_preview.contactButtonEnabled = delegate != nullptr;
         m_preview.contactButtonAlpha = delegate ? 1 : 0;
@@ -490,7 +478,7 @@ void TaskFieldPopups::fillCompany()
     }
     if (isPanel()) {
         EntityCompany *company = m_task.company();
-        m_preview.companyPhoto = company ? photoPath(company->photoName()) : QString();
+        m_preview.companyPhoto = company ? company->photoName() : QString();
         m_preview.company = c.selectedTitle();
         setHeight(TaskRow::Company, m_panel.editing || company ? 40 : 0);
     }
@@ -517,7 +505,7 @@ void TaskFieldPopups::selectCompanyTitled(const QString &title)
     if (isPanel()) {
         m_preview.company = c.selectedTitle();
         if (EntityCompany *company = m_task.company())
-            m_preview.companyPhoto = photoPath(company->photoName());
+            m_preview.companyPhoto = company->photoName();
     }
     notify();
 }

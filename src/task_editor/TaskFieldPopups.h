@@ -54,7 +54,8 @@ public:
         QString repeat;
         QString contactTitle; // the row's title: "Delegate to user" or "Invitation from"
         QString contact;
-        // nullopt: no image; "": the no-photo icon; else the photo file.
+        // nullopt: no image; "": the no-photo icon; else the photo's name in
+        // the images folder (read through IcloudManager::readPhoto).
         std::optional<QString> contactPhoto;
         bool contactButtonEnabled = false;
         double contactButtonAlpha = 0;
@@ -151,7 +152,6 @@ private:
     void setHeight(TaskRow row, double height) { m_heights[row] = height; }
     void notify();
     QDateTime occurrenceDate() const;
-    static QString photoPath(const QString &photoName);
 
     TaskEditorKind m_kind;
     QMTask &m_task;

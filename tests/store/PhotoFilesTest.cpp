@@ -4,7 +4,10 @@
 #include "store/EntityContacts.h"
 #include "store/IcloudManager.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 class PhotoFilesTest : public StoreFixture
@@ -115,4 +118,84 @@ TEST_F(PhotoFilesTest, FolderByStoreState)
 TEST_F(PhotoFilesTest, ListingAMissingFolderAnswersNothing)
 {
     EXPECT_FALSE(IcloudManager::listImageURL().has_value());
+}
+
+namespace
+{
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+// Only the signature and the header of a PNG claiming width x height.
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray ihdr = "IHDR" + bigEndian(width) + bigEndian(height);
+    ihdr += QByteArray("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32Of(ihdr));
+}
+
+QByteArray pngOf(const QColor &color)
+{
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    picture.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+TEST_F(PhotoFilesTest, ReadsOnlyPicturesInsideTheImagesFolder)
+{
+    const QString name = saved(pngOf(Qt::red), QStringLiteral("face.png"));
+    const QImage face = IcloudManager::readPhoto(name);
+    ASSERT_FALSE(face.isNull());
+    EXPECT_EQ(face.size(), QSize(4, 3));
+    EXPECT_EQ(IcloudManager::readPhoto(name, QSize(2, 2)).size(), QSize(2, 2));
+
+    // Outside the folder, beside it and through a link out of it.
+    QFile outside(FileManager::appFolderURL() + QStringLiteral("/x"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(pngOf(Qt::blue));
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), folder() + QStringLiteral("/link.png")));
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("sub.png")));
+    saved("no picture at all", QStringLiteral("text.png"));
+    saved(pngHeader(40000, 40000), QStringLiteral("huge.png"));
+
+    for (const QString &bad :
+         {QStringLiteral("../x"), outside.fileName(), QStringLiteral("link.png"), QStringLiteral("sub.png"),
+          QStringLiteral("text.png"), QStringLiteral("huge.png"), QStringLiteral("missing.png"), QString()}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_TRUE(IcloudManager::readPhoto(bad).isNull());
+    }
+    EXPECT_TRUE(IcloudManager::readPictureFile(folder() + QStringLiteral("/huge.png")).isNull());
+    EXPECT_FALSE(IcloudManager::readPictureFile(outside.fileName()).isNull()); // a file the user chose
+}
+
+TEST_F(PhotoFilesTest, AnOldTiffPhotoUnderAPngNameStillShows)
+{
+    QImage picture(5, 5, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "TIFF"))
+        GTEST_SKIP() << "no TIFF image plugin installed";
+    const QString name = saved(tiff, QStringLiteral("01-02-2020 10:00:00.png"));
+    EXPECT_EQ(IcloudManager::readPhoto(name).size(), QSize(5, 5));
 }

@@ -6,6 +6,7 @@
 #include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
+#include "cards/LinkedRecordRow.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/popover/SearchViewController.h"
 #include "platform/Alert.h"
@@ -131,6 +132,7 @@ void AppWiring::installScreens()
     HomeTabViewController::install();
     TabTaskViewController::install();
     TaskFilterItems::registerPickListLoaders();
+    LinkedRecordRow::registerProjectLoader();
 
     // Task tables below the shell (the home tables among them): panels in the
     // main window's stack.

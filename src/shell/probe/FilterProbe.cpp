@@ -66,9 +66,20 @@ bool choose(QMPopUpButton *box, const QString &title)
     return true;
 }
 
-bool pick(TasksFilter *button, QMPopUp *list, const QString &value)
+// The list's owner (the filter button) is asked through the list.
+bool pick(QMPopUp *list, const QString &value)
 {
-    button->toPopUpMouseDown(list);
+    if (value == QLatin1String("All"))
+        return FilterProbe::markList(list, {}, true);
+    return FilterProbe::markList(
+        list, value == QLatin1String("None") ? QStringList() : value.split(QLatin1Char(',')), false);
+}
+} // namespace
+
+bool FilterProbe::markList(QMPopUp *list, const QStringList &titles, bool all)
+{
+    if (PopUpDelegate *owner = list->delegatePopUp())
+        owner->toPopUpMouseDown(list);
     list->showPopover();
     // Start from nothing marked.
     if (list->list().selectedAll() || list->list().checkedCount() > 0) {
@@ -76,25 +87,22 @@ bool pick(TasksFilter *button, QMPopUp *list, const QString &value)
             list->clickButtonMarkAll();
         list->clickButtonMarkAll();
     }
-    if (value == QLatin1String("All")) {
+    if (all)
         list->clickButtonMarkAll();
-    } else if (value != QLatin1String("None")) {
-        for (const QString &name : value.split(QLatin1Char(','))) {
-            int row = -1;
-            for (int i = 0; i < list->list().rowCount() && row < 0; ++i)
-                if (list->list().row(i).title == name)
-                    row = i;
-            if (row < 0) {
-                list->closePopover();
-                return false;
-            }
-            list->clickRow(row);
+    for (const QString &name : titles) {
+        int row = -1;
+        for (int i = 0; i < list->list().rowCount() && row < 0; ++i)
+            if (list->list().row(i).title == name)
+                row = i;
+        if (row < 0) {
+            list->closePopover();
+            return false;
         }
+        list->clickRow(row);
     }
     list->clickDone();
     return true;
 }
-} // namespace
 
 QJsonValue FilterProbe::state(QWidget *root)
 {
@@ -168,9 +176,9 @@ bool FilterProbe::step(QWidget *root, const QString &arg)
         if (key == QLatin1String(name))
             return choose(box, value);
     if (key == QLatin1String("Delegate"))
-        return pick(button, c->popUpContacts, value);
+        return pick(c->popUpContacts, value);
     if (key == QLatin1String("Company"))
-        return pick(button, c->popUpCompany, value);
+        return pick(c->popUpCompany, value);
     if (key == QLatin1String("From") || key == QLatin1String("To")) {
         const QDateTime date = QDateTime::fromString(value, Qt::ISODate);
         if (!date.isValid())

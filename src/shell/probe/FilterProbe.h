@@ -2,7 +2,9 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
+class QMPopUp;
 class QWidget;
 
 // The probe's view of a task list's filter: the top bar's label, the
@@ -19,4 +21,8 @@ QJsonValue state(QWidget *root);
 // records and presses Done; From, To=ISO date sets the date; Period=clear
 // clears it; close=1 closes the popover.
 bool step(QWidget *root, const QString &arg);
+// Opens a pick list as a click does (its owner sets the checks first),
+// marks exactly the rows of these titles (every row with `all`) and presses
+// Done; false, and the list closed, when a title is not in it.
+bool markList(QMPopUp *list, const QStringList &titles, bool all = false);
 } // namespace FilterProbe

@@ -77,6 +77,15 @@
 //   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
 //                          (state "calendar": the calendar screen's mode, date, titles and lock,
 //                          the shown day, week or month screen, its cells and its items)
+//   card[:PROFILE[:edit|:preview]]  a stand-in card (cardWindow) over the store's first contact or
+//                          company: photo well (photoWell), the typed-item sections (value fields
+//                          phone.0, email.1, ...), the linked-record row, a chip grid; its Done
+//                          (cardDone) applies the edit copy and saves. PROFILE: panel, window,
+//                          company, companyWindow (state "card": rows, frames, heights, lines)
+//   contacts:@NAME=A;B     open the pick list of that name, check exactly these titles, Done
+//   paste:@NAME=FILE       put the file's URL on the clipboard and paste it into that widget
+//   dblclick:@NAME         double-click the first visible widget of that name (state "images":
+//                          the names and sizes of the images folder's files)
 //   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
 //                          state "filter": label, button state and enabled flag, the stored record)
 //
@@ -86,6 +95,7 @@
 
 #include "AttachProbe.h"
 #include "CalendarProbe.h"
+#include "CardProbe.h"
 #include "EditorProbe.h"
 #include "FilterProbe.h"
 #include "FixtureLoader.h"
@@ -126,6 +136,7 @@
 #include "tasks/lists/TabTaskViewController.h"
 
 #include "uikit/chrome/ChengedToolBar.h"
+#include "uikit/controls/QMPopUp.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/style/ApplicationFont.h"
@@ -465,6 +476,32 @@ bool Probe::step(const QString &s)
         NotificationCenter::defaultCenter().post(arg);
     } else if (verb == QLatin1String("tick")) {
         if (!HomeProbe::tick(w, arg) && !TaskTableProbe::click(w, arg, verb))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("dblclick") && arg.startsWith(QLatin1Char('@'))) {
+        if (!CardProbe::doubleClick(arg.mid(1)))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("paste") && arg.startsWith(QLatin1Char('@'))) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq < 0 || !CardProbe::paste(arg.mid(1, eq - 1), arg.mid(eq + 1)))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("contacts") && arg.startsWith(QLatin1Char('@'))) {
+        // Any pick list: exactly these titles checked, then Done.
+        const int eq = arg.indexOf(QLatin1Char('='));
+        QMPopUp *list = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            for (QMPopUp *p : tl->findChildren<QMPopUp *>(arg.mid(1, eq - 1)))
+                if (!list && p->isVisible())
+                    list = p;
+        const QString titles = eq < 0 ? QString() : arg.mid(eq + 1);
+        if (eq < 0 || !list ||
+            !FilterProbe::markList(list, titles.isEmpty() ? QStringList() : titles.split(QLatin1Char(';'))))
+            return false;
+        settle(50);
+    } else if (verb == QLatin1String("card")) {
+        if (!CardProbe::open(arg))
             return false;
         settle(50);
     } else if (verb == QLatin1String("row") || verb == QLatin1String("dblclick") ||
@@ -840,6 +877,8 @@ QJsonObject Probe::state() const
             {QStringLiteral("task"), n.userInfo.value(QStringLiteral("TASK_ID_KEY")).toString()}});
     out.insert(QStringLiteral("notifications"), notes);
     out.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
+    out.insert(QStringLiteral("images"), CardProbe::images());
+    out.insert(QStringLiteral("card"), CardProbe::card());
     out.insert(QStringLiteral("found"), QJsonArray::fromStringList(searchResults));
     QJsonArray alertList;
     for (const AlertRecord &a : alerts)

@@ -1,0 +1,251 @@
+#include "cards/LinkedRecordRow.h"
+
+#include "cards/ContactItemView.h"
+#include "platform/Localization.h"
+#include "platform/objectstore/Record.h"
+#include "store/DBWorker.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
+#include "store/IcloudManager.h"
+#include "uikit/controls/PopUpContact.h"
+#include "uikit/controls/PopUpProject.h"
+#include "uikit/style/ImageRegistry.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+
+LinkedRecordRow::Config LinkedRecordRow::Config::contactPanel()
+{
+    Config c;
+    c.kind = PickListKind::Project;
+    c.caption = QMLocalized("Project");
+    c.buttonTitle = QMLocalized("Add Project");
+    c.buttonImage = QStringLiteral("add_project");
+    c.column = LinkedRecordColumn::panel();
+    return c;
+}
+
+LinkedRecordRow::Config LinkedRecordRow::Config::contactWindow()
+{
+    Config c = contactPanel();
+    c.lineImage = LineImage::ProjectIcon;
+    c.column = LinkedRecordColumn::window();
+    return c;
+}
+
+LinkedRecordRow::Config LinkedRecordRow::Config::companyPanel()
+{
+    Config c;
+    c.kind = PickListKind::Contact;
+    c.caption = QMLocalized("Contacts");
+    c.buttonTitle = QMLocalized("Add Contact");
+    c.buttonImage = QStringLiteral("contact-add");
+    c.greyButtonTitle = true;
+    c.lineImage = LineImage::ContactPhoto;
+    c.column = LinkedRecordColumn::panel();
+    return c;
+}
+
+LinkedRecordRow::Config LinkedRecordRow::Config::companyWindow()
+{
+    Config c = companyPanel();
+    c.greyButtonTitle = false;
+    c.column = LinkedRecordColumn::window();
+    return c;
+}
+
+LinkedRecordRow::LinkedRecordRow(const Config &config, QWidget *rowView, QObject *parent)
+    : QObject(parent), m_config(config), m_view(rowView)
+{
+    m_caption = new Label(config.caption, rowView);
+    m_caption->setFont(QMFont::SFUIDisplayRegular14());
+    m_caption->setTextColor(QMColor::standartTextGrayColor());
+    if (config.kind == PickListKind::Contact)
+        m_popUp = new PopUpContact(rowView);
+    else
+        m_popUp = new PopUpProject(rowView);
+    m_popUp->setObjectName(config.kind == PickListKind::Contact ? QStringLiteral("popUpContacts")
+                                                                : QStringLiteral("popUpProject"));
+    m_popUp->setTitle(config.buttonTitle);
+    m_popUp->setImage(ImageRegistry::pixmap(config.buttonImage));
+    m_popUp->setImageSizing(config.kind == PickListKind::Project);
+    m_popUp->setTitleFont(QMFont::SFUIDisplayRegular14());
+    m_popUp->setTextColor(config.greyButtonTitle ? QMColor::standartTextGrayColor()
+                                                 : QMColor::standartTextColor());
+    m_popUp->setDelegatePopUp(this);
+}
+
+LinkedRecordRow::~LinkedRecordRow()
+{
+    if (m_popUp)
+        m_popUp->setDelegatePopUp(nullptr);
+}
+
+void LinkedRecordRow::setRecords(std::function<std::vector<Record *>()> get,
+                                 std::function<void(std::vector<Record *>)> set)
+{
+    m_get = std::move(get);
+    m_set = std::move(set);
+}
+
+void LinkedRecordRow::setEditing(bool editing)
+{
+    m_editing = editing;
+}
+
+std::vector<Record *> LinkedRecordRow::sorted(PickListKind kind, std::vector<Record *> records)
+{
+    std::erase_if(records, [](Record *r) { return !r || r->isDeleted(); });
+    if (kind == PickListKind::Contact) {
+        std::stable_sort(records.begin(), records.end(), [](Record *a, Record *b) {
+            auto *ca = static_cast<EntityContacts *>(a);
+            auto *cb = static_cast<EntityContacts *>(b);
+            return std::make_pair(ca->firstName(), ca->lastName()) <
+                   std::make_pair(cb->firstName(), cb->lastName());
+        });
+    } else {
+        std::stable_sort(records.begin(), records.end(), [](Record *a, Record *b) {
+            return static_cast<EntityProject *>(a)->title() < static_cast<EntityProject *>(b)->title();
+        });
+    }
+    return records;
+}
+
+QString LinkedRecordRow::titleOf(Record *record) const
+{
+    if (m_config.kind == PickListKind::Contact)
+        return static_cast<EntityContacts *>(record)->fullName();
+    return static_cast<EntityProject *>(record)->title();
+}
+
+QPixmap LinkedRecordRow::imageOf(Record *record) const
+{
+    switch (m_config.lineImage) {
+    case Config::LineImage::ProjectIcon:
+        return ImageRegistry::pixmap(QStringLiteral("icon-project"));
+    case Config::LineImage::ContactPhoto: {
+        const QString name = static_cast<EntityContacts *>(record)->photoName();
+        const QImage photo = name.isEmpty() ? QImage() : IcloudManager::readPhoto(name, QSize(60, 60));
+        return photo.isNull() ? ImageRegistry::pixmap(QStringLiteral("nophoto-contact_info"))
+                              : QPixmap::fromImage(photo);
+    }
+    case Config::LineImage::None:
+        break;
+    }
+    return QPixmap();
+}
+
+void LinkedRecordRow::rebuild()
+{
+    m_lines.clear(); // their views go with them
+    m_shown = sorted(m_config.kind, m_get ? m_get() : std::vector<Record *>());
+    const bool edit = editing();
+    const qreal width = m_view ? m_view->width() : 0;
+    const qreal titleWidth = LinkedRecordLayout::titleWidth(m_config.column, width);
+    std::vector<qreal> heights;
+    for (Record *record : m_shown) {
+        auto line = std::make_unique<ItemListProject>();
+        line->labelTitle()->setText(titleOf(record));
+        const QFontMetricsF fm(line->labelTitle()->font());
+        heights.push_back(fm.boundingRect(QRectF(0, 0, std::max(titleWidth, qreal(1)), 1e6), Qt::TextWordWrap,
+                                          titleOf(record))
+                              .height());
+        QObject::connect(line->buttonDelete(), &QAbstractButton::clicked, this,
+                         [this, record] { removeRecord(record); });
+        QObject::connect(line->buttonGoToItemDetail(), &QAbstractButton::clicked, this,
+                         [this, record] { openRecord(record); });
+        m_lines.push_back(std::move(line));
+    }
+    m_popUp->sizeToFitMax(231);
+    m_frames = LinkedRecordLayout::layout(m_config.column, edit, width, heights, m_popUp->width());
+    m_caption->setVisible(m_frames.showsCaption);
+    m_caption->setGeometry(m_frames.caption.toRect());
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        ItemListProject *line = m_lines[i].get();
+        const LinkedRecordLayout::Line &f = m_frames.lines[i];
+        line->labelTitle()->setGeometry(f.title.toRect());
+        line->buttonDelete()->setGeometry(f.trailingButton.toRect());
+        line->buttonDelete()->hide();
+        line->buttonGoToItemDetail()->setGeometry(f.trailingButton.toRect());
+        // The arrow only in a panel's preview.
+        line->buttonGoToItemDetail()->setVisible(!edit);
+        line->seperator()->setGeometry(f.divider.toRect());
+        line->seperator()->setVisible(f.divider.height() > 0);
+        const QPixmap image = imageOf(m_shown[i]);
+        line->imageViewAvatar()->setVisible(!image.isNull());
+        if (!image.isNull()) {
+            line->imageViewAvatar()->setImage(image);
+            line->imageViewAvatar()->setGeometry(f.image.isNull() ? QRect() : f.image.toRect());
+        }
+        line->addFromSuperview(m_view);
+    }
+    m_popUp->setVisible(m_frames.showsButton);
+    if (m_frames.showsButton)
+        m_popUp->setGeometry(m_frames.button.toRect());
+    emit heightChanged(m_frames.height);
+}
+
+std::vector<QWidget *> LinkedRecordRow::deleteButtons() const
+{
+    std::vector<QWidget *> out;
+    for (const auto &line : m_lines)
+        out.push_back(line->buttonDelete());
+    return out;
+}
+
+QList<PickItem> LinkedRecordRow::projectPickItems()
+{
+    std::vector<Record *> projects;
+    for (EntityProject *p : DBWorker::allProjects())
+        projects.push_back(p);
+    QList<PickItem> items;
+    for (Record *r : sorted(PickListKind::Project, projects)) {
+        const QString title = static_cast<EntityProject *>(r)->title();
+        items.append({QVariant(DBWorker::getIdFromObject(r)), title, title.toLower(), std::nullopt});
+    }
+    return items;
+}
+
+void LinkedRecordRow::registerProjectLoader()
+{
+    PickListLoaders::set(PickListKind::Project, &LinkedRecordRow::projectPickItems);
+}
+
+void LinkedRecordRow::removeRecord(Record *record)
+{
+    if (!record || record->isDeleted() || !m_get || !m_set)
+        return;
+    std::vector<Record *> set = m_get();
+    std::erase(set, record);
+    m_set(set);
+    rebuild();
+}
+
+void LinkedRecordRow::openRecord(Record *record)
+{
+    if (record && !record->isDeleted() && m_open)
+        m_open(record);
+}
+
+void LinkedRecordRow::toPopUpMouseDown(QMPopUp *popUp)
+{
+    QList<QVariant> selected;
+    for (Record *r : m_get ? m_get() : std::vector<Record *>())
+        if (r && !r->isDeleted())
+            selected << QVariant(DBWorker::getIdFromObject(r));
+    popUp->setSelectedItems(selected);
+}
+
+void LinkedRecordRow::toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selected)
+{
+    popUp->closePopover();
+    std::vector<Record *> set;
+    for (const QVariant &id : selected)
+        if (Record *r = DBWorker::getObjectFromId(id.toString()); r && !r->isDeleted())
+            set.push_back(r);
+    if (m_set)
+        m_set(set);
+    rebuild();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "cards/LinkedRecordLayout.h"
+#include "uikit/controls/PopUpViewController.h"
+#include "uikit/controls/QMPopUp.h"
+#include "uikit/fields/Label.h"
+#include "uikit/popover/Popover.h"
+#include "uikit/rows/ItemListProject.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Record;
+
+// The linked-record row of the card editors: a contact's projects or a
+// company's contacts, one line per record under a caption, a pick list to
+// set the whole set, a delete button per line while editing and (panels, in
+// preview) an arrow that opens the record. The set is the host's edit copy:
+// the row reads it through `records` and hands every change to `setRecords`,
+// never writing a record itself. Each line's buttons carry the line's
+// record; a record deleted meanwhile does nothing.
+class LinkedRecordRow : public QObject, public PopUpDelegate
+{
+    Q_OBJECT
+public:
+    struct Config {
+        PickListKind kind = PickListKind::Project;
+        QString caption;
+        QString buttonTitle;
+        QString buttonImage;
+        bool greyButtonTitle = false;
+        enum class LineImage { None, ProjectIcon, ContactPhoto } lineImage = LineImage::None;
+        LinkedRecordColumn column;
+
+        static Config contactPanel();
+        static Config contactWindow();
+        static Config companyPanel();
+        static Config companyWindow();
+    };
+
+    LinkedRecordRow(const Config &config, QWidget *rowView, QObject *parent = nullptr);
+    ~LinkedRecordRow() override;
+
+    void setRecords(std::function<std::vector<Record *>()> get,
+                    std::function<void(std::vector<Record *>)> set);
+    void setOpen(std::function<void(Record *)> open) { m_open = std::move(open); }
+    void setEditing(bool editing);
+    bool editing() const { return m_editing || m_config.column.alwaysEditing; }
+
+    // Rebuilds the lines from the set: sorted, one line per record.
+    void rebuild();
+    qreal height() const { return m_frames.height; }
+    // The records shown, in line order.
+    std::vector<Record *> shown() const { return m_shown; }
+    ItemListProject *line(size_t i) const { return i < m_lines.size() ? m_lines[i].get() : nullptr; }
+    QMPopUp *popUp() const { return m_popUp; }
+    Label *caption() const { return m_caption; }
+    const LinkedRecordLayout::Frames &frames() const { return m_frames; }
+    std::vector<QWidget *> deleteButtons() const;
+
+    // Line order: projects by title, contacts by first then last name, both
+    // by plain comparison.
+    static std::vector<Record *> sorted(PickListKind kind, std::vector<Record *> records);
+
+    // The projects' pick list: every live project by title (plain
+    // comparison), each item carrying the record's identifier.
+    static QList<PickItem> projectPickItems();
+    static void registerProjectLoader();
+
+    void removeRecord(Record *record);
+    void openRecord(Record *record);
+
+    void toPopUpMouseDown(QMPopUp *popUp) override;
+    void toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selected) override;
+
+signals:
+    void heightChanged(qreal height);
+
+private:
+    QString titleOf(Record *record) const;
+    QPixmap imageOf(Record *record) const;
+
+    Config m_config;
+    QPointer<QWidget> m_view;
+    QPointer<Label> m_caption;
+    QPointer<QMPopUp> m_popUp;
+    std::function<std::vector<Record *>()> m_get;
+    std::function<void(std::vector<Record *>)> m_set;
+    std::function<void(Record *)> m_open;
+    bool m_editing = false;
+    std::vector<std::unique_ptr<ItemListProject>> m_lines;
+    std::vector<Record *> m_shown;
+    LinkedRecordLayout::Frames m_frames;
+};

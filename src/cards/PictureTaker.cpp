@@ -1,0 +1,119 @@
+#include "cards/PictureTaker.h"
+
+#include "cards/CardPictures.h"
+#include "platform/Localization.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
+
+namespace
+{
+PictureTaker *g_shared = nullptr;
+
+std::vector<QImage> &recentPictures()
+{
+    static std::vector<QImage> pictures;
+    return pictures;
+}
+} // namespace
+
+PictureTaker &PictureTaker::shared()
+{
+    static MenuPictureTaker menu;
+    return g_shared ? *g_shared : menu;
+}
+
+void PictureTaker::setShared(PictureTaker *taker)
+{
+    g_shared = taker;
+}
+
+const std::vector<QImage> &MenuPictureTaker::recent()
+{
+    return recentPictures();
+}
+
+void MenuPictureTaker::addRecent(const QImage &picture)
+{
+    if (picture.isNull())
+        return;
+    auto &pictures = recentPictures();
+    for (auto it = pictures.begin(); it != pictures.end(); ++it)
+        if (*it == picture) {
+            pictures.erase(it);
+            break;
+        }
+    pictures.insert(pictures.begin(), picture);
+    if (pictures.size() > kRecent)
+        pictures.resize(kRecent);
+}
+
+void MenuPictureTaker::begin(QWidget *well, Done done)
+{
+    if (!well || !done)
+        return;
+    delete m_menu;
+    auto *menu = new QMenu(well);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu = menu;
+    // Ends once: a chosen item answers, closing the menu without one cancels.
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [done, answered](int answer, const QImage &picture) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (answer == kAnswerOK && !picture.isNull()) {
+            addRecent(picture);
+            done(kAnswerOK, picture);
+        } else {
+            done(kAnswerCancel, QImage());
+        }
+    };
+    for (const QImage &picture : recent()) {
+        QAction *item = menu->addAction(
+            QIcon(QPixmap::fromImage(picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation))),
+            QString());
+        QObject::connect(item, &QAction::triggered, menu, [finish, picture] { finish(kAnswerOK, picture); });
+    }
+    if (!recent().empty())
+        menu->addSeparator();
+    QAction *choose = menu->addAction(QMLocalized("Choose…"));
+    QObject::connect(choose, &QAction::triggered, menu, [finish, well] {
+        auto *dialog = new QFileDialog(well->window(), QMLocalized("Choose…"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setMimeTypeFilters({QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+                                    QStringLiteral("image/tiff"), QStringLiteral("image/gif"),
+                                    QStringLiteral("image/bmp"), QStringLiteral("application/octet-stream")});
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                         [finish](const QString &path) { finish(kAnswerOK, CardPictures::readFile(path)); });
+        QObject::connect(dialog, &QFileDialog::rejected, dialog,
+                         [finish] { finish(kAnswerCancel, QImage()); });
+        dialog->open();
+    });
+    QAction *paste = menu->addAction(QMLocalized("Paste"));
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    paste->setEnabled(clip && (clip->hasImage() || CardPictures::firstFileUrl(clip).isValid()));
+    QObject::connect(paste, &QAction::triggered, menu, [finish] {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        const QUrl file = CardPictures::firstFileUrl(data);
+        QImage picture;
+        if (file.isValid()) {
+            if (CardPictures::acceptsFile(file))
+                picture = CardPictures::readFile(file.toLocalFile());
+        } else if (data && data->hasImage()) {
+            picture = qvariant_cast<QImage>(data->imageData());
+        }
+        finish(kAnswerOK, picture);
+    });
+    // "Choose…" goes on in its dialog; anything else closing the menu cancels.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [finish, choose, menu] {
+        if (menu->activeAction() != choose)
+            QMetaObject::invokeMethod(
+                menu, [finish] { finish(kAnswerCancel, QImage()); }, Qt::QueuedConnection);
+    });
+    menu->popup(well->mapToGlobal(QPoint(0, well->height())));
+}

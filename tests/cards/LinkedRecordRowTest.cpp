@@ -1,0 +1,155 @@
+#include "cards/LinkedRecordRow.h"
+#include "store/DBWorker.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
+#include "store/StoreFixture.h"
+
+#include "uikit/style/ImageRegistry.h"
+
+#include <QPainter>
+#include <QTest>
+
+class LinkedRecordRowTest : public StoreFixture
+{
+protected:
+    EntityProject *project(const QString &title)
+    {
+        auto *p = store()->create<EntityProject>();
+        p->setTitle(title);
+        return p;
+    }
+    EntityContacts *contact(const QString &first, const QString &last)
+    {
+        auto *c = store()->create<EntityContacts>();
+        c->setFirstName(first);
+        c->setLastName(last);
+        return c;
+    }
+    std::unique_ptr<LinkedRecordRow> row(const LinkedRecordRow::Config &config)
+    {
+        view.resize(500, 100);
+        auto r = std::make_unique<LinkedRecordRow>(config, &view);
+        r->setRecords([this] { return set; },
+                      [this](std::vector<Record *> s) {
+                          set = std::move(s);
+                          ++writes;
+                      });
+        r->setOpen([this](Record *record) { opened.push_back(record); });
+        return r;
+    }
+    QStringList titles(const LinkedRecordRow &r)
+    {
+        QStringList out;
+        for (size_t i = 0; r.line(i); ++i)
+            out << r.line(i)->labelTitle()->text();
+        return out;
+    }
+
+    QWidget view;
+    std::vector<Record *> set;
+    std::vector<Record *> opened;
+    int writes = 0;
+};
+
+TEST_F(LinkedRecordRowTest, LinesAreSortedByPlainComparison)
+{
+    set = {project("beta"), project("Zulu"), project("alpha"), project("<b>x</b>")};
+    auto r = row(LinkedRecordRow::Config::contactPanel());
+    r->rebuild();
+    EXPECT_EQ(titles(*r), QStringList({"<b>x</b>", "Zulu", "alpha", "beta"}));
+    EXPECT_EQ(r->line(0)->labelTitle()->textFormat(), Qt::PlainText);
+
+    // Contacts by first name, then last name, whatever the display order.
+    set = {contact("Ben", "Adams"), contact("", "Zorn"), contact("Anna", "Young"), contact("Anna", "Berg")};
+    auto c = row(LinkedRecordRow::Config::companyPanel());
+    c->rebuild();
+    std::vector<QString> firsts;
+    for (Record *shown : c->shown())
+        firsts.push_back(static_cast<EntityContacts *>(shown)->lastName());
+    EXPECT_EQ(firsts, std::vector<QString>({"Zorn", "Berg", "Young", "Adams"}));
+}
+
+TEST_F(LinkedRecordRowTest, PreviewAndEditLooks)
+{
+    auto r = row(LinkedRecordRow::Config::contactPanel());
+    r->rebuild();
+    EXPECT_EQ(r->height(), 0); // preview without lines: nothing
+    EXPECT_FALSE(r->caption()->isVisibleTo(&view));
+    r->setEditing(true);
+    r->rebuild();
+    EXPECT_EQ(r->height(), 49);
+    EXPECT_EQ(r->popUp()->geometry().y(), 4);
+
+    set = {project("Alpha")};
+    r->rebuild();
+    EXPECT_TRUE(r->line(0)->buttonGoToItemDetail()->isHidden()); // no arrows while editing
+    r->setEditing(false);
+    r->rebuild();
+    EXPECT_FALSE(r->line(0)->buttonGoToItemDetail()->isHidden());
+    EXPECT_TRUE(r->line(0)->buttonDelete()->isHidden());
+    EXPECT_TRUE(r->popUp()->isHidden());
+
+    ImageRegistry::registerImage(
+        QStringLiteral("icon-project"), QSizeF(16, 16),
+        [](QPainter &p, const QSizeF &size) { p.fillRect(QRectF(QPointF(), size), Qt::red); });
+    auto window = row(LinkedRecordRow::Config::contactWindow());
+    window->rebuild();
+    EXPECT_FALSE(window->line(0)->imageViewAvatar()->isHidden());
+    EXPECT_EQ(window->line(0)->imageViewAvatar()->geometry().size(), QSize(30, 30));
+    EXPECT_EQ(window->line(0)->seperator()->height(), 1);
+}
+
+TEST_F(LinkedRecordRowTest, ActionsCarryTheirRecord)
+{
+    EntityProject *alpha = project("Alpha");
+    EntityProject *beta = project("Beta");
+    set = {beta, alpha};
+    auto r = row(LinkedRecordRow::Config::contactPanel());
+    r->rebuild();
+    ItemListProject *betaLine = r->line(1);
+    QTest::mouseClick(r->line(0)->buttonGoToItemDetail(), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<Record *>({alpha}));
+
+    r->setEditing(true);
+    r->rebuild();
+    QTest::mouseClick(r->line(0)->buttonDelete(), Qt::LeftButton);
+    EXPECT_EQ(set, std::vector<Record *>({beta}));
+    EXPECT_EQ(titles(*r), QStringList({"Beta"}));
+    (void)betaLine;
+
+    store()->deleteRecord(beta);
+    const int before = writes;
+    r->removeRecord(beta);
+    r->openRecord(beta);
+    EXPECT_EQ(writes, before);
+    EXPECT_EQ(opened.size(), 1u);
+    r->rebuild();
+    EXPECT_TRUE(titles(*r).isEmpty()); // a deleted record shows no line
+    EXPECT_EQ(r->popUp()->geometry().y(), 4);
+}
+
+TEST_F(LinkedRecordRowTest, ThePickListChecksTheSetAndReplacesIt)
+{
+    EntityProject *alpha = project("Alpha");
+    EntityProject *beta = project("Beta");
+    EntityProject *gamma = project("Gamma");
+    set = {alpha, beta};
+    auto r = row(LinkedRecordRow::Config::contactPanel());
+    r->setEditing(true);
+    r->rebuild();
+    r->toPopUpMouseDown(r->popUp());
+    EXPECT_EQ(r->popUp()->selectedItems(),
+              QList<QVariant>({DBWorker::getIdFromObject(alpha), DBWorker::getIdFromObject(beta)}));
+
+    r->toPopUpSelected(r->popUp(),
+                       {DBWorker::getIdFromObject(gamma), QStringLiteral("quillmate://nowhere/x/p1"),
+                        DBWorker::getIdFromObject(alpha)});
+    EXPECT_EQ(set, std::vector<Record *>({gamma, alpha}));
+    EXPECT_EQ(titles(*r), QStringList({"Alpha", "Gamma"}));
+
+    r->toPopUpSelected(r->popUp(), {});
+    EXPECT_TRUE(set.empty());
+    r->setEditing(false);
+    r->rebuild();
+    EXPECT_EQ(r->height(), 0);
+}
