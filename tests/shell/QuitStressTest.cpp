@@ -38,7 +38,7 @@ const QStringList kSteps = {
 const QStringList kEnds = {QStringLiteral("exit"), QStringLiteral("exit:TERM"), QStringLiteral("exit:INT"),
                            QStringLiteral("exit:twice")};
 
-struct Run {
+struct ProbeRun {
     QStringList steps;
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<QProcess> process;
@@ -57,9 +57,9 @@ TEST_P(QuitStress, EveryRunEndsWithinTwoSecondsOfTheQuit)
     constexpr int kRounds = 25;
     constexpr int kAtOnce = 3;
     QRandomGenerator random(quint32(GetParam()) * 7919u + 1u);
-    std::vector<std::unique_ptr<Run>> runs;
+    std::vector<std::unique_ptr<ProbeRun>> runs;
     for (int i = 0; i < kRounds; ++i) {
-        auto run = std::make_unique<Run>();
+        auto run = std::make_unique<ProbeRun>();
         const int n = 1 + int(random.bounded(6));
         for (int k = 0; k < n; ++k)
             run->steps << kSteps[int(random.bounded(qsizetype(kSteps.size())))];
@@ -69,8 +69,8 @@ TEST_P(QuitStress, EveryRunEndsWithinTwoSecondsOfTheQuit)
 
     const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe");
     size_t next = 0;
-    std::vector<Run *> running;
-    auto start = [&](Run *run) {
+    std::vector<ProbeRun *> running;
+    auto start = [&](ProbeRun *run) {
         run->root = std::make_unique<QTemporaryDir>();
         run->process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -92,7 +92,7 @@ TEST_P(QuitStress, EveryRunEndsWithinTwoSecondsOfTheQuit)
         p->start(probe, QStringList{QStringLiteral("--root"), run->root->path()} + run->steps);
         running.push_back(run);
     };
-    auto check = [](Run *run) {
+    auto check = [](ProbeRun *run) {
         QProcess *p = run->process.get();
         const QString what = run->steps.join(QLatin1Char(' '));
         ASSERT_TRUE(run->sinceQuit.isValid()) << what.toStdString() << "\n" << run->err.toStdString();
