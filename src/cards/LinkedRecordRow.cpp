@@ -1,6 +1,7 @@
 #include "cards/LinkedRecordRow.h"
 
 #include "cards/ContactItemView.h"
+#include "model/Functional.h"
 #include "platform/Localization.h"
 #include "platform/objectstore/Record.h"
 #include "store/DBWorker.h"
@@ -45,6 +46,7 @@ LinkedRecordRow::Config LinkedRecordRow::Config::companyPanel()
     c.greyButtonTitle = true;
     c.lineImage = LineImage::ContactPhoto;
     c.column = LinkedRecordColumn::panel();
+    c.column.imageSide = 30; // the contacts' photos
     return c;
 }
 
@@ -211,6 +213,16 @@ QList<PickItem> LinkedRecordRow::projectPickItems()
 void LinkedRecordRow::registerProjectLoader()
 {
     PickListLoaders::set(PickListKind::Project, &LinkedRecordRow::projectPickItems);
+}
+
+void LinkedRecordRow::hover(const QPoint &globalPos)
+{
+    if (!editing())
+        return;
+    for (QWidget *button : deleteButtons()) {
+        const QPoint local = button->mapFromGlobal(globalPos);
+        button->setVisible(Functional::deleteButtonVisibleAt(local.y(), 0, button->height()));
+    }
 }
 
 void LinkedRecordRow::removeRecord(Record *record)

@@ -60,6 +60,9 @@ public:
     Label *caption() const { return m_caption; }
     const LinkedRecordLayout::Frames &frames() const { return m_frames; }
     std::vector<QWidget *> deleteButtons() const;
+    // The hover pass over the lines' delete buttons (pointer in global
+    // coordinates), while editing only: as the card sections' rule.
+    void hover(const QPoint &globalPos);
 
     // Line order: projects by title, contacts by first then last name, both
     // by plain comparison.

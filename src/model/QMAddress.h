@@ -1,34 +1,34 @@
 #pragma once
 
-#include <QString>
+#include "model/QMCopyFace.h"
+#include "store/EntityAddress.h"
+#include "store/EntityAddressType.h"
+#include "store/EntityContacts.h"
 
-class EntityAddressType;
-class EntityContacts;
-
-// One typed postal address row being entered.
-class QMAddress
+// One typed postal address of a card: a face over its edit copy.
+class QMAddress : public QMCopyFace
 {
 public:
-    QString city() const { return m_city; }
-    void setCity(const QString &v) { m_city = v; }
-    QString state() const { return m_state; }
-    void setState(const QString &v) { m_state = v; }
-    QString street1() const { return m_street1; }
-    void setStreet1(const QString &v) { m_street1 = v; }
-    QString street2() const { return m_street2; }
-    void setStreet2(const QString &v) { m_street2 = v; }
-    QString zip() const { return m_zip; }
-    void setZip(const QString &v) { m_zip = v; }
-    EntityAddressType *addressType() const { return m_addressType; }
-    void setAddressType(EntityAddressType *v) { m_addressType = v; }
-    EntityContacts *contact() const { return m_contact; }
-    void setContact(EntityContacts *v) { m_contact = v; }
-    QString country() const { return m_country; }
-    void setCountry(const QString &v) { m_country = v; }
+    QMAddress() : QMCopyFace(EntityAddress::EntityIndex) {}
+    explicit QMAddress(EditCopy *child) : QMCopyFace(child) {}
 
-private:
-    QString m_city, m_state, m_street1, m_street2, m_zip;
-    EntityAddressType *m_addressType = nullptr;
-    EntityContacts *m_contact = nullptr;
-    QString m_country;
+    QString city() const { return text(EntityAddress::Attr::city); }
+    void setCity(const QString &v) { setText(EntityAddress::Attr::city, v); }
+    QString state() const { return text(EntityAddress::Attr::state); }
+    void setState(const QString &v) { setText(EntityAddress::Attr::state, v); }
+    QString street1() const { return text(EntityAddress::Attr::street1); }
+    void setStreet1(const QString &v) { setText(EntityAddress::Attr::street1, v); }
+    QString street2() const { return text(EntityAddress::Attr::street2); }
+    void setStreet2(const QString &v) { setText(EntityAddress::Attr::street2, v); }
+    QString zip() const { return text(EntityAddress::Attr::zip); }
+    void setZip(const QString &v) { setText(EntityAddress::Attr::zip, v); }
+    EntityAddressType *addressType() const
+    {
+        return toOne<EntityAddressType>(EntityAddress::Rel::addressType);
+    }
+    void setAddressType(EntityAddressType *v) { setToOne(EntityAddress::Rel::addressType, v); }
+    EntityContacts *contact() const { return toOne<EntityContacts>(EntityAddress::Rel::contact); }
+    void setContact(EntityContacts *v) { setToOne(EntityAddress::Rel::contact, v); }
+    QString country() const { return text(EntityAddress::Attr::country); }
+    void setCountry(const QString &v) { setText(EntityAddress::Attr::country, v); }
 };

@@ -1,45 +1,49 @@
 #pragma once
 
+#include "model/QMCopyFace.h"
+#include "store/EntityContactGroup.h"
+#include "store/EntityTask.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
 
-class EntityAddress;
-class EntityContactGroup;
-class EntityEmail;
-class EntityPhone;
-class EntityTask;
-class EntityURL;
-
-// The values a new contact and a new company both collect: the photo, the
-// ways to reach them, their groups and their tasks.
-class QMCardValues
+// What a contact and a company both have, over the card's edit copy: the
+// photo, the typed items (child copies: phones, e-mails, web and postal
+// addresses), the groups and the tasks.
+class QMCardValues : public QMCopyFace
 {
 public:
-    std::optional<qint64> keyPhoto() const { return m_keyPhoto; }
-    void setKeyPhoto(std::optional<qint64> v) { m_keyPhoto = v; }
-    QString photoName() const { return m_photoName; }
-    void setPhotoName(const QString &v) { m_photoName = v; }
-    std::vector<EntityAddress *> address() const { return m_address; }
-    void setAddress(const std::vector<EntityAddress *> &v) { m_address = v; }
-    std::vector<EntityContactGroup *> contactGroup() const { return m_contactGroup; }
-    void setContactGroup(const std::vector<EntityContactGroup *> &v) { m_contactGroup = v; }
-    std::vector<EntityEmail *> email() const { return m_email; }
-    void setEmail(const std::vector<EntityEmail *> &v) { m_email = v; }
-    std::vector<EntityPhone *> phone() const { return m_phone; }
-    void setPhone(const std::vector<EntityPhone *> &v) { m_phone = v; }
-    std::vector<EntityTask *> task() const { return m_task; }
-    void setTask(const std::vector<EntityTask *> &v) { m_task = v; }
-    std::vector<EntityURL *> url() const { return m_url; }
-    void setUrl(const std::vector<EntityURL *> &v) { m_url = v; }
+    std::optional<qint64> keyPhoto() const { return optionalInteger(m_keys.keyPhoto); }
+    void setKeyPhoto(std::optional<qint64> v) { setOptionalInteger(m_keys.keyPhoto, v); }
+    QString photoName() const { return text(m_keys.photoName); }
+    void setPhotoName(const QString &v) { setText(m_keys.photoName, v); }
+    // The typed items' copies: the stored ones, then the added ones.
+    std::vector<EditCopy *> phone() const { return copy().children(m_keys.phone); }
+    std::vector<EditCopy *> email() const { return copy().children(m_keys.email); }
+    std::vector<EditCopy *> url() const { return copy().children(m_keys.url); }
+    std::vector<EditCopy *> address() const { return copy().children(m_keys.address); }
+    EditCopy *addPhone() const { return copy().addChild(m_keys.phone); }
+    EditCopy *addEmail() const { return copy().addChild(m_keys.email); }
+    EditCopy *addUrl() const { return copy().addChild(m_keys.url); }
+    EditCopy *addAddress() const { return copy().addChild(m_keys.address); }
+    std::vector<EntityContactGroup *> contactGroup() const
+    {
+        return toMany<EntityContactGroup>(m_keys.contactGroup);
+    }
+    void setContactGroup(const std::vector<EntityContactGroup *> &v) { setToMany(m_keys.contactGroup, v); }
+    std::vector<EntityTask *> task() const { return toMany<EntityTask>(m_keys.task); }
+    void setTask(const std::vector<EntityTask *> &v) { setToMany(m_keys.task, v); }
+
+protected:
+    // The kind's attribute and relationship indexes.
+    struct Keys {
+        int keyPhoto, photoName;
+        int phone, email, url, address, contactGroup, task;
+    };
+    QMCardValues(int entityIndex, const Keys &keys) : QMCopyFace(entityIndex), m_keys(keys) {}
+    QMCardValues(Record *record, const Keys &keys) : QMCopyFace(record), m_keys(keys) {}
 
 private:
-    std::optional<qint64> m_keyPhoto;
-    QString m_photoName;
-    std::vector<EntityAddress *> m_address;
-    std::vector<EntityContactGroup *> m_contactGroup;
-    std::vector<EntityEmail *> m_email;
-    std::vector<EntityPhone *> m_phone;
-    std::vector<EntityTask *> m_task;
-    std::vector<EntityURL *> m_url;
+    Keys m_keys;
 };

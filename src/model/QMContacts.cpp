@@ -16,5 +16,5 @@ QString QMContacts::fullName(const QString &firstName, const QString &lastName, 
 // The shell's name order, read at every call.
 QString QMContacts::fullName() const
 {
-    return fullName(m_firstName, m_lastName, StoreHooks::displayOrder());
+    return fullName(firstName(), lastName(), StoreHooks::displayOrder());
 }

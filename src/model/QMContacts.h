@@ -1,34 +1,45 @@
 #pragma once
 
 #include "model/QMCardValues.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContactCategory.h"
+#include "store/EntityContacts.h"
+#include "store/EntityNote.h"
+#include "store/EntityProject.h"
 
 #include <QDateTime>
 #include <QString>
 #include <vector>
 
-class EntityCompany;
-class EntityContactCategory;
-class EntityNote;
-class EntityProject;
-
-// What the new-contact window collects before the record exists.
+// A contact being edited: a face over its edit copy (a new contact, or a
+// stored one); nothing reaches the store before apply().
 class QMContacts : public QMCardValues
 {
 public:
-    QDateTime birthday() const { return m_birthday; }
-    void setBirthday(const QDateTime &v) { m_birthday = v; }
-    QString firstName() const { return m_firstName; }
-    void setFirstName(const QString &v) { m_firstName = v; }
-    QString lastName() const { return m_lastName; }
-    void setLastName(const QString &v) { m_lastName = v; }
-    EntityCompany *company() const { return m_company; }
-    void setCompany(EntityCompany *v) { m_company = v; }
-    EntityContactCategory *contactCategory() const { return m_contactCategory; }
-    void setContactCategory(EntityContactCategory *v) { m_contactCategory = v; }
-    std::vector<EntityProject *> project() const { return m_project; }
-    void setProject(const std::vector<EntityProject *> &v) { m_project = v; }
-    std::vector<EntityNote *> note() const { return m_note; }
-    void setNote(const std::vector<EntityNote *> &v) { m_note = v; }
+    QMContacts() : QMCardValues(EntityContacts::EntityIndex, keys()) {}
+    explicit QMContacts(EntityContacts *contact) : QMCardValues(contact, keys()) {}
+
+    QDateTime birthday() const { return date(EntityContacts::Attr::birthday); }
+    void setBirthday(const QDateTime &v) { setDate(EntityContacts::Attr::birthday, v); }
+    QString firstName() const { return text(EntityContacts::Attr::firstName); }
+    void setFirstName(const QString &v) { setText(EntityContacts::Attr::firstName, v); }
+    QString lastName() const { return text(EntityContacts::Attr::lastName); }
+    void setLastName(const QString &v) { setText(EntityContacts::Attr::lastName, v); }
+    EntityCompany *company() const { return toOne<EntityCompany>(EntityContacts::Rel::company); }
+    void setCompany(EntityCompany *v) { setToOne(EntityContacts::Rel::company, v); }
+    EntityContactCategory *contactCategory() const
+    {
+        return toOne<EntityContactCategory>(EntityContacts::Rel::contactCategory);
+    }
+    void setContactCategory(EntityContactCategory *v) { setToOne(EntityContacts::Rel::contactCategory, v); }
+    // The contact's projects, set as a whole.
+    std::vector<EntityProject *> project() const
+    {
+        return toMany<EntityProject>(EntityContacts::Rel::project);
+    }
+    void setProject(const std::vector<EntityProject *> &v) { setToMany(EntityContacts::Rel::project, v); }
+    std::vector<EntityNote *> note() const { return toMany<EntityNote>(EntityContacts::Rel::note); }
+    void setNote(const std::vector<EntityNote *> &v) { setToMany(EntityContacts::Rel::note, v); }
 
     // The display name in the user's name order, read at every call.
     QString fullName() const;
@@ -37,11 +48,10 @@ public:
     static QString fullName(const QString &firstName, const QString &lastName, int order);
 
 private:
-    QDateTime m_birthday;
-    QString m_firstName;
-    QString m_lastName;
-    EntityCompany *m_company = nullptr;
-    EntityContactCategory *m_contactCategory = nullptr;
-    std::vector<EntityProject *> m_project;
-    std::vector<EntityNote *> m_note;
+    static Keys keys()
+    {
+        using A = EntityContacts::Attr;
+        using R = EntityContacts::Rel;
+        return {A::keyPhoto, A::photoName, R::phone, R::email, R::url, R::address, R::contactGroup, R::task};
+    }
 };

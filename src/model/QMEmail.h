@@ -1,27 +1,24 @@
 #pragma once
 
-#include <QString>
+#include "model/QMCopyFace.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityEmail.h"
+#include "store/EntityEmailType.h"
 
-class EntityCompany;
-class EntityContacts;
-class EntityEmailType;
-
-// One typed e-mail row of a contact or company being entered.
-class QMEmail
+// One typed e-mail address of a card: a face over its edit copy.
+class QMEmail : public QMCopyFace
 {
 public:
-    QString mail() const { return m_mail; }
-    void setMail(const QString &v) { m_mail = v; }
-    EntityContacts *contact() const { return m_contact; }
-    void setContact(EntityContacts *v) { m_contact = v; }
-    EntityCompany *company() const { return m_company; }
-    void setCompany(EntityCompany *v) { m_company = v; }
-    EntityEmailType *type() const { return m_type; }
-    void setType(EntityEmailType *v) { m_type = v; }
+    QMEmail() : QMCopyFace(EntityEmail::EntityIndex) {}
+    explicit QMEmail(EditCopy *child) : QMCopyFace(child) {}
 
-private:
-    QString m_mail;
-    EntityContacts *m_contact = nullptr;
-    EntityCompany *m_company = nullptr;
-    EntityEmailType *m_type = nullptr;
+    QString mail() const { return text(EntityEmail::Attr::mail); }
+    void setMail(const QString &v) { setText(EntityEmail::Attr::mail, v); }
+    EntityContacts *contact() const { return toOne<EntityContacts>(EntityEmail::Rel::contact); }
+    void setContact(EntityContacts *v) { setToOne(EntityEmail::Rel::contact, v); }
+    EntityCompany *company() const { return toOne<EntityCompany>(EntityEmail::Rel::company); }
+    void setCompany(EntityCompany *v) { setToOne(EntityEmail::Rel::company, v); }
+    EntityEmailType *type() const { return toOne<EntityEmailType>(EntityEmail::Rel::type); }
+    void setType(EntityEmailType *v) { setToOne(EntityEmail::Rel::type, v); }
 };

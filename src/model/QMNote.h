@@ -1,26 +1,23 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
+#include "model/QMCopyFace.h"
+#include "store/EntityContacts.h"
+#include "store/EntityNote.h"
 
-class EntityContacts;
-
-// What the new-note window collects before the record exists.
-class QMNote
+// A note being edited: a face over its edit copy (a new note, or a stored
+// one); nothing reaches the store before apply().
+class QMNote : public QMCopyFace
 {
 public:
-    QString title() const { return m_title; }
-    void setTitle(const QString &v) { m_title = v; }
-    QDateTime creationDate() const { return m_creationDate; }
-    void setCreationDate(const QDateTime &v) { m_creationDate = v; }
-    QString detail() const { return m_detail; }
-    void setDetail(const QString &v) { m_detail = v; }
-    EntityContacts *contact() const { return m_contact; }
-    void setContact(EntityContacts *v) { m_contact = v; }
+    QMNote() : QMCopyFace(EntityNote::EntityIndex) {}
+    explicit QMNote(EntityNote *note) : QMCopyFace(note) {}
 
-private:
-    QString m_title;
-    QDateTime m_creationDate;
-    QString m_detail;
-    EntityContacts *m_contact = nullptr;
+    QString title() const { return text(EntityNote::Attr::title); }
+    void setTitle(const QString &v) { setText(EntityNote::Attr::title, v); }
+    QDateTime creationDate() const { return date(EntityNote::Attr::creationDate); }
+    void setCreationDate(const QDateTime &v) { setDate(EntityNote::Attr::creationDate, v); }
+    QString detail() const { return text(EntityNote::Attr::detail); }
+    void setDetail(const QString &v) { setText(EntityNote::Attr::detail, v); }
+    EntityContacts *contact() const { return toOne<EntityContacts>(EntityNote::Rel::contact); }
+    void setContact(EntityContacts *v) { setToOne(EntityNote::Rel::contact, v); }
 };

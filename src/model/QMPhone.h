@@ -1,23 +1,22 @@
 #pragma once
 
-#include <QString>
+#include "model/QMCopyFace.h"
+#include "store/EntityContacts.h"
+#include "store/EntityPhone.h"
+#include "store/EntityPhoneType.h"
 
-class EntityContacts;
-class EntityPhoneType;
-
-// One typed phone row being entered.
-class QMPhone
+// One typed phone of a card: a face over a phone's edit copy (its own, or a
+// child of a contact's or company's copy).
+class QMPhone : public QMCopyFace
 {
 public:
-    QString number() const { return m_number; }
-    void setNumber(const QString &v) { m_number = v; }
-    EntityContacts *contact() const { return m_contact; }
-    void setContact(EntityContacts *v) { m_contact = v; }
-    EntityPhoneType *type() const { return m_type; }
-    void setType(EntityPhoneType *v) { m_type = v; }
+    QMPhone() : QMCopyFace(EntityPhone::EntityIndex) {}
+    explicit QMPhone(EditCopy *child) : QMCopyFace(child) {}
 
-private:
-    QString m_number;
-    EntityContacts *m_contact = nullptr;
-    EntityPhoneType *m_type = nullptr;
+    QString number() const { return text(EntityPhone::Attr::number); }
+    void setNumber(const QString &v) { setText(EntityPhone::Attr::number, v); }
+    EntityContacts *contact() const { return toOne<EntityContacts>(EntityPhone::Rel::contact); }
+    void setContact(EntityContacts *v) { setToOne(EntityPhone::Rel::contact, v); }
+    EntityPhoneType *type() const { return toOne<EntityPhoneType>(EntityPhone::Rel::type); }
+    void setType(EntityPhoneType *v) { setToOne(EntityPhone::Rel::type, v); }
 };

@@ -1,27 +1,24 @@
 #pragma once
 
-#include <QString>
+#include "model/QMCopyFace.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityURL.h"
+#include "store/EntityURLType.h"
 
-class EntityCompany;
-class EntityContacts;
-class EntityURLType;
-
-// One typed web address row being entered.
-class QMURL
+// One typed web address of a card: a face over its edit copy.
+class QMURL : public QMCopyFace
 {
 public:
-    QString url() const { return m_url; }
-    void setUrl(const QString &v) { m_url = v; }
-    EntityCompany *company() const { return m_company; }
-    void setCompany(EntityCompany *v) { m_company = v; }
-    EntityContacts *contact() const { return m_contact; }
-    void setContact(EntityContacts *v) { m_contact = v; }
-    EntityURLType *type() const { return m_type; }
-    void setType(EntityURLType *v) { m_type = v; }
+    QMURL() : QMCopyFace(EntityURL::EntityIndex) {}
+    explicit QMURL(EditCopy *child) : QMCopyFace(child) {}
 
-private:
-    QString m_url;
-    EntityCompany *m_company = nullptr;
-    EntityContacts *m_contact = nullptr;
-    EntityURLType *m_type = nullptr;
+    QString url() const { return text(EntityURL::Attr::url); }
+    void setUrl(const QString &v) { setText(EntityURL::Attr::url, v); }
+    EntityCompany *company() const { return toOne<EntityCompany>(EntityURL::Rel::company); }
+    void setCompany(EntityCompany *v) { setToOne(EntityURL::Rel::company, v); }
+    EntityContacts *contact() const { return toOne<EntityContacts>(EntityURL::Rel::contact); }
+    void setContact(EntityContacts *v) { setToOne(EntityURL::Rel::contact, v); }
+    EntityURLType *type() const { return toOne<EntityURLType>(EntityURL::Rel::type); }
+    void setType(EntityURLType *v) { setToOne(EntityURL::Rel::type, v); }
 };

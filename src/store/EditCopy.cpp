@@ -2,11 +2,18 @@
 
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/Record.h"
+#include "store/StoreSchema.h"
+#include "store/StoreStacks.h"
 
 #include <algorithm>
 
 EditCopy::EditCopy(ObjectStore *store, int entityIndex)
     : m_store(store), m_entity(&store->schema().entity(entityIndex)), m_new(true)
+{
+}
+
+EditCopy::EditCopy(int entityIndex)
+    : m_schema(StoreSchema::schema()), m_entity(&m_schema->entity(entityIndex)), m_new(true)
 {
 }
 
@@ -112,7 +119,8 @@ EditCopy *EditCopy::addChild(int rel)
     const int kind = childEntity(rel);
     if (kind < 0)
         return nullptr;
-    m_children.push_back(Child{rel, std::make_unique<EditCopy>(m_store, kind), false});
+    m_children.push_back(Child{
+        rel, m_store ? std::make_unique<EditCopy>(m_store, kind) : std::make_unique<EditCopy>(kind), false});
     return m_children.back().copy.get();
 }
 
@@ -151,7 +159,7 @@ std::vector<Record *> EditCopy::removalQueue() const
 
 bool EditCopy::checkApplicable(QString *error) const
 {
-    if (!m_store) {
+    if (!m_store || m_store->schema().entity(m_entity->index).name != m_entity->name) {
         if (error)
             *error = QStringLiteral("The record has no store.");
         return false;
@@ -181,6 +189,8 @@ void EditCopy::writeInto(Record *target) const
 
 bool EditCopy::apply(QString *error)
 {
+    if (!m_store)
+        m_store = StoreStacks::managedObjectContext();
     if (!checkApplicable(error))
         return false;
     if (!m_record)
@@ -201,6 +211,8 @@ bool EditCopy::apply(QString *error)
         if (child.record() && child.record()->isDeleted())
             continue; // gone meanwhile: nothing of it to write
         const bool inserted = !child.record();
+        if (!child.m_store)
+            child.m_store = m_store;
         if (!child.apply(error))
             return false;
         if (inserted)

@@ -8,6 +8,7 @@
 
 class ObjectStore;
 class Record;
+class Schema;
 struct EntityDescription;
 
 // An editor's buffer over one record of the store: a new record of a kind,
@@ -22,6 +23,9 @@ class EditCopy
 public:
     // A copy of a record that does not exist yet (made by apply()).
     EditCopy(ObjectStore *store, int entityIndex);
+    // The same before a store is chosen: apply() makes the record in the
+    // open store (StoreStacks::managedObjectContext()).
+    explicit EditCopy(int entityIndex);
     // A copy bound to a stored record.
     explicit EditCopy(Record *record);
     ~EditCopy();
@@ -78,6 +82,7 @@ private:
     int childEntity(int rel) const;
 
     ObjectStore *m_store = nullptr;
+    std::shared_ptr<const Schema> m_schema; // a detached copy's kinds
     const EntityDescription *m_entity = nullptr;
     Record *m_record = nullptr;
     bool m_new = false;

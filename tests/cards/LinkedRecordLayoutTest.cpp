@@ -60,3 +60,14 @@ TEST(LinkedRecordLayoutTest, LinesHangFromTheTopOrThePreviousDivider)
     EXPECT_EQ(f.button.y(), 46);
     EXPECT_EQ(f.height, 81);
 }
+
+TEST(LinkedRecordLayoutTest, TheCompanyPanelAddsALineImage)
+{
+    LinkedRecordColumn column = LinkedRecordColumn::panel();
+    column.imageSide = 30;
+    const Frames f = layout(column, false, 500, {17}, 120);
+    EXPECT_EQ(f.lines[0].image, QRectF(125, 6.5, 30, 30));
+    EXPECT_EQ(f.lines[0].title.x(), 173);
+    EXPECT_EQ(f.lines[0].divider, QRectF(125, 40, 375, 0));
+    EXPECT_EQ(f.height, 50);
+}

@@ -153,3 +153,19 @@ TEST_F(LinkedRecordRowTest, ThePickListChecksTheSetAndReplacesIt)
     r->rebuild();
     EXPECT_EQ(r->height(), 0);
 }
+
+TEST_F(LinkedRecordRowTest, HoverShowsTheDeleteButtonLevelWithThePointerWhileEditing)
+{
+    set = {project("Alpha"), project("Beta")};
+    auto r = row(LinkedRecordRow::Config::contactPanel());
+    view.show();
+    r->rebuild();
+    const QPoint overSecond = r->line(1)->buttonDelete()->mapToGlobal(QPoint(0, 7));
+    r->hover(overSecond);
+    EXPECT_TRUE(r->line(1)->buttonDelete()->isHidden()); // preview: never
+    r->setEditing(true);
+    r->rebuild();
+    r->hover(r->line(1)->buttonDelete()->mapToGlobal(QPoint(-300, 7))); // any x
+    EXPECT_TRUE(r->line(0)->buttonDelete()->isHidden());
+    EXPECT_FALSE(r->line(1)->buttonDelete()->isHidden());
+}

@@ -97,6 +97,10 @@ public:
             views[size_t(i)] = new QWidget(this);
         linkedView = new QWidget(this);
         chipsView = new QWidget(this);
+        // Pointer moves over the rows reach the card's hover pass.
+        for (QWidget *v : views)
+            v->setMouseTracking(true);
+        linkedView->setMouseTracking(true);
         sections = std::make_unique<CardSections>(profile, company ? CardSections::companyRelations()
                                                                    : CardSections::contactRelations());
         sections->setViews(views, this);
@@ -173,6 +177,7 @@ public:
     void mouseMoveEvent(QMouseEvent *event) override
     {
         QWidget::mouseMoveEvent(event);
+        linked->hover(event->globalPosition().toPoint());
         sections->hover(event->globalPosition().toPoint());
     }
 
