@@ -1,8 +1,9 @@
 // Calendar and dashboard benchmark: prints the median time of the home
 // dashboard's week and overdue blocks, the day calendar's queries for one
 // day, the month view's query for a 42-day grid, the dock badge count and
-// the calendar sync's look-up of the task of each of 1,000 events, at 10k and
-// 100k tasks.   bench_calendar_queries [tasks...]
+// the calendar sync's look-up of the task of each of 1,000 events and a sync
+// pass's look-ups of 5,000 events (its index built once), at 10k and 100k
+// tasks.   bench_calendar_queries [tasks...]
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
@@ -10,9 +11,11 @@
 #include "platform/Clock.h"
 #include "store/CalendarEventInfo.h"
 #include "store/DBWorker.h"
+#include "store/EntityTask.h"
 #include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+#include "store/TaskByEventIndex.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +100,27 @@ int main(int argc, char **argv)
                 found += DBWorker::getTaskByEvent(e) != nullptr;
         });
         std::printf("  %-28s %9.3f ms (%d found)\n", "getTaskByEvent x 1000", lookUpMs, found);
+
+        // A sync pass over 5,000 events: the index built once, then every
+        // event looked up in it, with the tasks found claimed as the pass goes.
+        std::vector<CalendarEventInfo> passEvents;
+        while (passEvents.size() < 5000) {
+            const EntityTask *t = tasks[rng() % tasks.size()];
+            if (!t->dueDate().isValid() || t->status() == 3)
+                continue;
+            passEvents.push_back({t->title(), t->calendarID(), t->startDate(), t->dueDate(), rng() % 2 == 0});
+        }
+        const double passMs = bench::medianMs(5, [&] {
+            found = 0;
+            QSet<const EntityTask *> claimed;
+            const TaskByEventIndex index(StoreStacks::managedObjectContext());
+            for (const CalendarEventInfo &e : passEvents)
+                if (EntityTask *t = index.find(e, claimed, QStringLiteral("Work"))) {
+                    claimed.insert(t);
+                    ++found;
+                }
+        });
+        std::printf("  %-28s %9.3f ms (%d found)\n", "sync pass look-ups x 5000", passMs, found);
         std::fflush(stdout);
     }
     StoreStacks::closeAll();

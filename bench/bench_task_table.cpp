@@ -20,8 +20,8 @@
 #include "tasks/lists/SomedayViewController.h"
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/lists/UserDelegateViewController.h"
-#include "tasks/table/TableViewExtended.h"
 #include "tasks/table/TaskTableModel.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
 #include <QDir>

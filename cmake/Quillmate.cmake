@@ -48,11 +48,18 @@ function(qm_link_closure target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# The headers of the main window itself: only the shell (the frame) and the
+# app above it may include them; a screen reaches its window through
+# ScreenHost.
+set(QM_FRAME_ONLY_HEADERS shell/app/AppDelegate.h shell/main_window/MainWindowController.h)
+set(QM_FRAME_LIBS qm_shell qm_app_wiring)
+
 # qm_check_layers(<libraries>...)
 # Each library may include only its own headers and those of the libraries
 # it links: an include of another library's header is a configure error that
 # names the file, so an undeclared dependency stops the build. A header's
-# library is the one whose folder below src/ is the longest match.
+# library is the one whose folder below src/ is the longest match. Only the
+# frame (QM_FRAME_LIBS) includes the frame's own headers.
 function(qm_check_layers)
   set(folders)
   foreach(lib ${ARGN})
@@ -88,6 +95,9 @@ function(qm_check_layers)
         endforeach()
         if(owner AND NOT owner IN_LIST allowed)
           list(APPEND problems "${lib}: ${source} includes ${header} of ${owner}, which ${lib} does not link")
+        elseif(header IN_LIST QM_FRAME_ONLY_HEADERS AND NOT lib IN_LIST QM_FRAME_LIBS)
+          list(APPEND problems "${lib}: ${source} includes ${header}, which only the main window's frame "
+                               "may include (a screen asks its ScreenHost)")
         endif()
       endforeach()
     endforeach()
@@ -105,6 +115,10 @@ function(qm_add_test_dir name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  # A screen's test folder may exist before its first test does.
+  if(NOT sources MATCHES "\\.cpp")
+    return()
+  endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE qm_test_support ${ARG_LIBS})
   gtest_discover_tests(test_${name}

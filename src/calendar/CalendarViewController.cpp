@@ -12,8 +12,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SafeFormat.h"
 #include "platform/UserDefaults.h"
-#include "shell/app/AppDelegate.h"
-#include "shell/main_window/MainWindowController.h"
 #include "store/DBWorker.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/fields/Label.h"
@@ -244,9 +242,8 @@ void CalendarViewController::viewWillAppear()
         m_currentDate = date;
         m_calendarSegment->setSelectSegment(Day);
     });
-    AppDelegate *app = AppDelegate::shared();
-    if (MainWindowController *main = app ? app->mainWindow() : nullptr)
-        main->addToolBar(m_toolBarView.get());
+    if (ScreenHost *h = host())
+        h->addToolBar(m_toolBarView.get());
     m_buttonAdd->sizeToFit();
     m_buttonCalendars->sizeToFit();
     layoutToolBar();

@@ -6,11 +6,10 @@
 #include "calendar/EventTitleGlyphs.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/AppDelegate.h"
 #include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
@@ -100,13 +99,13 @@ ShellController *askingController(QWidget *widget, DetailPanelStack *stack)
     return nullptr;
 }
 
-DetailPanelStack *panelStack()
+// The panel stack of the window the item is shown in.
+DetailPanelStack *panelStack(QWidget *inside)
 {
     if (HomeTableHooks::detailStack)
         return HomeTableHooks::detailStack();
-    AppDelegate *app = AppDelegate::shared();
-    MainWindowController *main = app ? app->mainWindow() : nullptr;
-    return main ? &main->detailStack() : nullptr;
+    ScreenHost *host = ScreenHost::of(inside);
+    return host ? host->panelStack() : nullptr;
 }
 
 } // namespace
@@ -376,24 +375,15 @@ void EventCalendarView::mouseDown(const QPointF &, int clickCount)
 void EventCalendarView::doubleClick()
 {
     EntityTask *task = taskRecord();
-    DetailPanelStack *stack = panelStack();
+    DetailPanelStack *stack = panelStack(m_host);
     if (!task || !stack)
         return;
     ShellController *asking = askingController(m_host, stack);
     if (!asking)
         return;
-    const std::vector<DetailPanel *> panels = stack->detailViewControllersArray();
-    for (size_t i = 0; i < panels.size(); ++i) {
-        if (panels[i]->shownTask() != task)
-            continue;
-        if (i + 1 < panels.size())
-            stack->showDetail(panels[i], asking);
-        return;
-    }
-    if (!PanelFactories::taskPanel)
-        return;
-    if (DetailPanel *panel = PanelFactories::taskPanel(task))
-        stack->showDetail(panel, asking);
+    // The calendar is told nothing when its task panels go.
+    if (DetailPanel *panel = PanelFactories::showPanel(stack, task, asking))
+        panel->delegate = nullptr;
 }
 
 void EventCalendarView::deleteKey()

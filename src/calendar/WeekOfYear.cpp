@@ -36,7 +36,6 @@ int WeekOfYear::number(const QDate &date, Qt::DayOfWeek firstWeekday, int minimu
 int WeekOfYear::minimumDaysInFirstWeek(const QLocale &locale)
 {
     const QString name = locale.name();
-    int days = 4;
     for (const QByteArray &candidate :
          {name.toLatin1() + ".UTF-8", name.toLatin1() + ".utf8", name.toLatin1()}) {
         locale_t c = newlocale(LC_TIME_MASK, candidate.constData(), locale_t(nullptr));
@@ -44,12 +43,35 @@ int WeekOfYear::minimumDaysInFirstWeek(const QLocale &locale)
             continue;
         // glibc hands the byte's value back as the pointer's first char.
         const char *value = nl_langinfo_l(_NL_TIME_WEEK_1STWEEK, c);
-        if (value && *value >= 1 && *value <= 7)
-            days = *value;
+        const int days = value ? int(*value) : 0;
         freelocale(c);
+        if (days >= 1 && days <= 7)
+            return days;
         break;
     }
-    return days;
+    return minimumDaysInFirstWeek(locale.territory());
+}
+
+int WeekOfYear::minimumDaysInFirstWeek(QLocale::Territory territory)
+{
+    // Where the first week is the first one with four days of the new year;
+    // everywhere else it is the week that holds 1 January.
+    using T = QLocale;
+    static const QLocale::Territory fourDays[] = {
+        T::Andorra,       T::Austria,      T::AlandIslands,  T::Belgium,      T::Bulgaria,
+        T::Switzerland,   T::Czechia,      T::Germany,       T::Denmark,      T::Estonia,
+        T::Spain,         T::Finland,      T::Fiji,          T::FaroeIslands, T::France,
+        T::UnitedKingdom, T::FrenchGuiana, T::Guernsey,      T::Gibraltar,    T::Guadeloupe,
+        T::Greece,        T::Hungary,      T::Ireland,       T::IsleOfMan,    T::Iceland,
+        T::Italy,         T::Jersey,       T::Liechtenstein, T::Lithuania,    T::Luxembourg,
+        T::Monaco,        T::Martinique,   T::Netherlands,   T::Norway,       T::Poland,
+        T::Portugal,      T::Reunion,      T::Russia,        T::Sweden,       T::SvalbardAndJanMayen,
+        T::Slovakia,      T::SanMarino,    T::VaticanCity,
+    };
+    for (QLocale::Territory t : fourDays)
+        if (t == territory)
+            return 4;
+    return 1;
 }
 
 int WeekOfYear::current(const QDate &date)

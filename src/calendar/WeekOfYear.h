@@ -13,8 +13,10 @@ public:
     // The number of the week holding the date.
     static int number(const QDate &date, Qt::DayOfWeek firstWeekday, int minimumDays);
     // The fewest days of the first week in the C library's data for the
-    // locale; 4 (ISO) where it has none.
+    // locale; by its territory where the system has no data for it.
     static int minimumDaysInFirstWeek(const QLocale &locale);
+    // The common rule of the territory: 4 in most of Europe, else 1.
+    static int minimumDaysInFirstWeek(QLocale::Territory territory);
     // The date's week number for the current locale.
     static int current(const QDate &date);
 };

@@ -1,4 +1,5 @@
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
 
 #include "calendar_sync/EventStoreBridge.h"
 #include "calendar_sync/OfflineCalendarBridge.h"
@@ -208,6 +209,7 @@ void CalendarEvent::reset()
     s.authorization.reset();
     s.requestPending = false;
     s.refusal.clear();
+    CalendarWritePending::noteSuccess();
 }
 
 void CalendarEvent::refreshSourcesIfNecessary()

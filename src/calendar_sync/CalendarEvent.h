@@ -84,6 +84,9 @@ public:
     static QList<SystemCalendar> getAllAccessCalendars();
     static QList<SystemCalendar> getAllModifiedCalendarsFromCalendars(const QList<SystemCalendar> &calendars);
     static std::optional<SystemCalendar> getDefaultCalendar();
+    // The stored default's identifier text, whether its calendar is chosen
+    // or not; the system's default is stored first when none is.
+    static QString defaultCalendarText();
     static std::optional<SystemCalendar> getDefaultAccessCalendar();
     static std::optional<SystemCalendar> setDefaultCalendarFromAppleCalendar();
 
@@ -155,8 +158,12 @@ public:
     // An event of the chosen calendars around the task's dates with its exact title.
     static std::optional<Event> getEventByTitleOfTask(EntityTask *task);
     // Events by external identifier and start, a series' group kept to N
-    // future occurrences.
+    // future occurrences and its latest MaxPastOccurrences others.
     static QList<QList<Event>> getEventsGroupedCalendarIDfromAllEvents(const QList<Event> &events);
+    // A series' occurrences up to the end of today that the sync turns into
+    // tasks: the latest ones. A runaway rule (every second) would otherwise
+    // make a task of every instance in the window.
+    static constexpr int MaxPastOccurrences = 500;
     // Reconciles calendars renamed, removed or sharing a title since the
     // last activation.
     static void handleChangedCalendars();

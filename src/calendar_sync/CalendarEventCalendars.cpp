@@ -214,6 +214,15 @@ std::optional<SystemCalendar> CalendarEvent::getDefaultCalendar()
     return setDefaultCalendarFromAppleCalendar();
 }
 
+QString CalendarEvent::defaultCalendarText()
+{
+    if (!hasAccesToCalendar())
+        return QString();
+    if (!UserDefaults::standard().contains(defaultKey()))
+        setDefaultCalendarFromAppleCalendar();
+    return UserDefaults::standard().stringForKey(defaultKey());
+}
+
 std::optional<SystemCalendar> CalendarEvent::getDefaultAccessCalendar()
 {
     if (!hasAccesToCalendar())

@@ -3,6 +3,7 @@
 // and the reconciliation of calendars changed between two activations.
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
 
 #include "platform/Clock.h"
@@ -17,7 +18,7 @@
 #include "store/EntityCategory.h"
 #include "store/EntityLocation.h"
 #include "store/EntityTask.h"
-#include "store/TaskByEvent.h"
+#include "store/TaskByEventIndex.h"
 #include "store/TaskValues.h"
 
 #include <QHash>
@@ -143,6 +144,51 @@ std::vector<std::vector<const Event *>> groupedEvents(const QList<Event> &all)
     const qint64 limit = CalendarSyncSettings::calendarFrequencyDay();
     const QDateTime endOfToday = DayBounds::endOfDay(Clock::now());
     auto isFuture = [&](const Event *e) { return e->hasRecurrenceRules() && e->start > endOfToday; };
+
+    // A repeating series, whether or not its rule can be shown here (every
+    // second, every minute), keeps its latest MaxPastOccurrences instances up
+    // to today and its first `limit` later ones: a runaway rule would
+    // otherwise make a task of every instance in the window.
+    {
+        std::vector<const Event *> kept;
+        kept.reserve(events.size());
+        for (size_t from = 0; from < events.size();) {
+            size_t to = from + 1;
+            const Event *first = events[from];
+            while (to < events.size() && events[to]->uid == first->uid &&
+                   events[to]->calendarIdentifier == first->calendarIdentifier)
+                ++to;
+            size_t past = from;
+            while (past < to && events[past]->start <= endOfToday)
+                ++past;
+            const size_t pastCount = past - from;
+            const bool series = to - from > 1 && std::any_of(events.begin() + qsizetype(from),
+                                                             events.begin() + qsizetype(to),
+                                                             [](const Event *e) { return e->repeats; });
+            size_t keepFrom = from;
+            size_t keepTo = to;
+            if (series) {
+                if (pastCount > size_t(CalendarEvent::MaxPastOccurrences))
+                    keepFrom = past - size_t(CalendarEvent::MaxPastOccurrences);
+                keepTo = std::min(to, past + size_t(std::max<qint64>(limit, 0)));
+            }
+            if (keepFrom != from || keepTo != to) {
+                // Once per series and file in a run of the program, not at every sync.
+                static QSet<QString> told;
+                const QString where = first->storedCalendarIdentifier + QLatin1Char('/') + first->fileName;
+                const QString key = first->uid + QLatin1Char('\n') + where;
+                if (!told.contains(key)) {
+                    told.insert(key);
+                    Log::line(QStringLiteral("calendar sync: series %@ in %@ has %@ instances in the window; %@ "
+                                             "become tasks"),
+                              first->uid, where, qint64(to - from), qint64(keepTo - keepFrom));
+                }
+            }
+            kept.insert(kept.end(), events.begin() + qsizetype(keepFrom), events.begin() + qsizetype(keepTo));
+            from = to;
+        }
+        events = std::move(kept);
+    }
 
     std::vector<std::vector<const Event *>> groups;
     qint64 future = 0;
@@ -305,6 +351,14 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
     // Without access there is nothing to match the linked tasks against.
     if (!hasAccesToCalendar())
         return;
+    // What changed on disk since the last look (an event file another
+    // program wrote while the app ran) is read before the events are matched.
+    eventStore()->refresh();
+    // Edits whose events could not be written go first; those still waiting
+    // are left as they are below.
+    if (!only)
+        CalendarWritePending::retry();
+    const QSet<const EntityTask *> pending = CalendarWritePending::pendingTasks();
     const std::vector<EntityTask *> linked = DBWorker::getAllTasksWithCalendarID(QString());
     QSet<EntityTask *> unmatched(linked.begin(), linked.end());
     // The calendar's changes came from outside: Edit > Undo never takes
@@ -318,6 +372,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
         calendarById.insert(c.identifier, c);
 
     LinkIndex links(linked);
+    const TaskByEventIndex byEvent(store);
     QSet<const EntityTask *> claimed;
     const QDateTime now = Clock::now();
     auto textOf = [&](const Event &e) {
@@ -350,14 +405,15 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
             if (t && !(t->allowsContentModifications() || t->title() == first.title))
                 t = nullptr;
             if (!t) {
-                t = TaskByEvent::find(infoOf(first), &claimed, text);
+                t = byEvent.find(infoOf(first), claimed, text);
                 if (t && !(t->allowsContentModifications() || t->title() == first.title))
                     t = nullptr;
-                if (t)
+                if (t && !pending.contains(t))
                     t->setCalendarID(first.externalIdentifier());
             }
             if (t) {
-                syncEvent(first, t);
+                if (!pending.contains(t))
+                    syncEvent(first, t);
                 claim(t);
                 continue;
             }
@@ -376,7 +432,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
         for (const Event *occurrence : group) {
             const Event &e = *occurrence;
             const QString text = textOf(e);
-            EntityTask *t = TaskByEvent::find(infoOf(e), &claimed, text);
+            EntityTask *t = byEvent.find(infoOf(e), claimed, text);
             if (!t) {
                 EntityTask *model = DBWorker::getFirstTaskByTitle(e.title);
                 if (model && claimed.contains(model))
@@ -405,9 +461,11 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
                 t->setLastModificationDate(now);
                 links.add(t);
             }
-            t->setCalendarID(e.externalIdentifier());
-            syncEvent(e, t);
-            setRepeatFromEvent(t, e, ruleTexts);
+            if (!pending.contains(t)) {
+                t->setCalendarID(e.externalIdentifier());
+                syncEvent(e, t);
+                setRepeatFromEvent(t, e, ruleTexts);
+            }
             claim(t);
             if (e.start >= horizon)
                 break;
@@ -417,10 +475,21 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
     // Deletion phase, with the window computed anew.
     const QDateTime windowStart = syncWindowStart();
     const QDateTime windowEnd = syncWindowEnd();
-    QSet<QString> unreadable;
-    for (const SystemCalendar &c : calendarById)
+    // Calendars with unreadable files by identifier text: their events are
+    // held per file when every such file told its UIDs, else all of them.
+    QHash<QString, QList<const SystemCalendar *>> unreadable;
+    for (const SystemCalendar &c : std::as_const(calendarById))
         if (c.hasReadErrors())
-            unreadable.insert(identifierOfCalendar(c));
+            unreadable[identifierOfCalendar(c)] << &c;
+    auto held = [&](const EntityTask *t) {
+        const auto it = unreadable.constFind(t->typeCalendarID());
+        if (it == unreadable.constEnd())
+            return false;
+        for (const SystemCalendar *c : *it)
+            if (!c->heldUidsKnown || c->heldUids.contains(t->calendarID()))
+                return true;
+        return false;
+    };
     QSet<QString> chosenTexts;
     for (const SystemCalendar &c : chosen)
         chosenTexts.insert(identifierOfCalendar(c));
@@ -435,9 +504,11 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
             continue;
         if (only && t != only)
             continue;
+        if (pending.contains(t))
+            continue; // its event is still to be written
         const QString text = t->typeCalendarID();
-        // An unreadable calendar is not an empty one.
-        if (unreadable.contains(text)) {
+        // An unreadable file is not a deleted event.
+        if (held(t)) {
             Log::line(QStringLiteral("calendar sync: %@ has unreadable files; its task %@ is kept"), text,
                       t->title());
             continue;

@@ -3,6 +3,7 @@
 // ended, and the one-time push of the own calendar's tasks.
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
 
 #include "platform/Clock.h"
@@ -287,18 +288,15 @@ void spreadOverSeries(EntityTask *task, const Offsets &o)
 
 // Saves a task that does not repeat as a single event, found by its link
 // over every chosen calendar and date. Answers whether it was saved.
-bool writeSingle(EntityTask *task, const QDateTime &formerDate, int span)
+bool writeSingle(EntityTask *task, const QDateTime &formerDate, int span, QString *error)
 {
     const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
     const QString link = task->calendarID();
     std::optional<Event> found = singleEventOf(link, formerDate);
     Event event = found ? *found : store->newEvent(QString());
     CalendarEvent::syncTask(task, event);
-    QString error;
-    if (!store->save(event, span, true, &error)) {
-        Log::line(QStringLiteral("%@"), error);
+    if (!store->save(event, span, true, error))
         return false;
-    }
     task->setCalendarID(event.externalIdentifier());
     return true;
 }
@@ -462,11 +460,27 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, int span, const QDateT
         spreadOverSeries(task, offsets);
         return;
     }
-    if (task->status() == TaskStatusDone || !task->dueDate().isValid())
+    if (task->status() == TaskStatusDone || !task->dueDate().isValid()) {
+        CalendarWritePending::clear(task);
         return;
+    }
+    // A write that fails keeps the task's edit pending, never undone by the
+    // next inbound sync; a write that succeeds settles the ones waiting.
+    QString error;
+    auto failed = [&] {
+        CalendarWritePending::mark(task, span, formerDate, wasRepeatRule, error);
+    };
+    auto written = [&] {
+        CalendarWritePending::clear(task);
+        CalendarWritePending::noteSuccess();
+        CalendarWritePending::retry();
+    };
     const bool repeating = wasRepeatRule || hasRepeat(task);
     if (!repeating) {
-        writeSingle(task, formerDate, span);
+        if (writeSingle(task, formerDate, span, &error))
+            written();
+        else
+            failed();
         return;
     }
 
@@ -483,24 +497,36 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, int span, const QDateT
         // series and written as an event of its own, so that no later sync
         // gives it the rule back.
         if (found) {
-            QString error;
-            if (!store->remove(*found, ThisEvent, true, &error))
-                Log::line(QStringLiteral("removing an occurrence of %@: %@"), oldLink, error);
-            else
-                endSeriesWithOneInstance(oldLink);
+            // Not taken out: nothing else is written, the whole write waits.
+            if (!store->remove(*found, ThisEvent, true, &error)) {
+                failed();
+                return;
+            }
+            endSeriesWithOneInstance(oldLink);
         }
         task->setCalendarID(QString());
-        if (!writeSingle(task, QDateTime(), FutureEvents) && !found)
-            task->setCalendarID(oldLink);
+        if (writeSingle(task, QDateTime(), FutureEvents, &error)) {
+            written();
+        } else {
+            // Out of its series already, the task waits as a single event.
+            if (!found)
+                task->setCalendarID(oldLink);
+            CalendarWritePending::mark(task, FutureEvents, QDateTime(), false, error);
+        }
         return;
     }
 
     Event event = found ? *found : store->newEvent(QString());
     setRecurrenceRuleFromEvent(event, task);
     syncTask(task, event);
-    QString error;
-    if (store->save(event, FutureEvents, true, &error))
-        task->setCalendarID(event.externalIdentifier());
+    if (!store->save(event, FutureEvents, true, &error)) {
+        // The series is as it was: its tasks stay, this one keeps the edit.
+        failed();
+        return;
+    }
+    task->setCalendarID(event.externalIdentifier());
+    CalendarWritePending::clear(task);
+    CalendarWritePending::noteSuccess();
 
     // The later tasks of the old series are rebuilt from the calendar.
     if (!oldLink.isEmpty() && formerDate.isValid()) {
@@ -559,6 +585,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, int span, const QDateT
     const QDateTime when = dateOfTask(task);
     if (!task->isDeleted() && when.isValid() && (when < syncWindowStart() || when > syncWindowEnd()))
         task->store()->deleteRecord(task);
+    CalendarWritePending::retry();
 }
 
 // ---------------------------------------------------------------- removing

@@ -6,6 +6,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/objectstore/ObjectStore.h"
 #include "store/DBWorker.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
@@ -37,6 +38,10 @@ std::pair<QDateTime, QDateTime> ProjectManager::findMaxAndMinDates(const std::ve
 
 bool ProjectManager::saveProjectTemp(QMProject &project)
 {
+    // A copy of a project deleted meanwhile writes nothing: its record
+    // ignores every write, and telling the screens it changed would be false.
+    if (project.project() && project.project()->isDeleted())
+        return false;
     const QDateTime start = project.startDate(), due = project.dueDate();
     if (start.isValid() && due.isValid() && due < start) {
         alert("Invalid Due Date", "Due Date can't be less than Start Date!");
@@ -68,11 +73,22 @@ bool ProjectManager::saveProjectTemp(QMProject &project)
 
     if (project.title().isEmpty())
         project.setTitle(QStringLiteral("NewProject"));
+    const bool creating = !project.project();
     project.save();
     if (!project.project())
         return false;
     if (const StoreError error = DBWorker::saveContext(); error.failed()) {
-        project.setProjectValues();
+        if (creating) {
+            // The record made by this call goes again and the copy keeps its
+            // fields unbound: a later "Don't Save" leaves nothing behind, and
+            // the next good save creates the project anew.
+            EntityProject *record = project.project();
+            project.setProject(nullptr);
+            if (ObjectStore *store = DBWorker::store())
+                store->deleteRecord(record);
+        } else {
+            project.setProjectValues();
+        }
         Log::line(QStringLiteral("Can't Save Project! %@ %@"),
                   QStringLiteral("StoreError %1").arg(int(error.code)), error.message);
         return false;

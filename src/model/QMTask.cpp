@@ -96,11 +96,6 @@ bool sameDate(const QDateTime &a, const QDateTime &b)
         return !a.isValid() && !b.isValid();
     return a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
 }
-// Numbers equal only when both present: an absent number is always a change.
-template <class T, class U> bool sameNumber(const std::optional<T> &a, const std::optional<U> &b)
-{
-    return a && b && *a == *b;
-}
 
 // Every byte of the UTF-8 form as "%XX".
 QString percentEncodeAll(const QString &text)
@@ -333,6 +328,21 @@ bool QMTask::saveStatus()
 
 bool QMTask::isChangedTask() const
 {
+    return differsFromRecord(true);
+}
+
+bool QMTask::hasEditsToSave() const
+{
+    return differsFromRecord(false);
+}
+
+bool QMTask::differsFromRecord(bool absentNumbersDiffer) const
+{
+    const auto sameNumber = [absentNumbersDiffer](const auto &a, const auto &b) {
+        if (!a && !b)
+            return !absentNumbersDiffer;
+        return a && b && *a == *b;
+    };
     const EntityTask *t = m_task;
     if (!t)
         return true;

@@ -108,6 +108,10 @@ public:
 
     bool isNewTask() const { return m_isNew; }
     bool isChangedTask() const;
+    // Whether saving the copy would change its record: as isChangedTask, but
+    // a number absent on both sides is the same (a task made without calendar
+    // access has no calendar colour). Editors' Done asks this.
+    bool hasEditsToSave() const;
     bool isToDo() const { return m_type.value_or(TaskTypeToDo) == TaskTypeToDo; }
     bool isAppointment() const { return m_type.value_or(TaskTypeToDo) == TaskTypeAppointment; }
     bool isEmailCall() const { return m_type.value_or(TaskTypeToDo) == TaskTypeEmailCall; }
@@ -347,6 +351,7 @@ public:
     }
 
 private:
+    bool differsFromRecord(bool absentNumbersDiffer) const;
     void notify(Field field);
     void applyStatus(bool autoSaved);
 

@@ -294,6 +294,10 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
     const qint64 from = DayBounds::dayOf(first).start;
     const qint64 to = DayBounds::dayOf(last).next; // exclusive
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
+        // An Email/Call keeps its bar on its due day whatever its status or
+        // Someday flag; ToDos and Appointments only while open and dated.
+        if (r.type == TaskTypeEmailCall)
+            return r.due && from <= *r.due && *r.due < to;
         if (r.done || r.someday)
             return false;
         switch (r.type) {
@@ -301,8 +305,6 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
             return r.start && r.due && *r.start < to && *r.due >= from;
         case TaskTypeAppointment:
             return r.start && r.due && *r.start >= from && *r.due < to;
-        case TaskTypeEmailCall:
-            return r.due && from <= *r.due && *r.due < to;
         default:
             return false;
         }

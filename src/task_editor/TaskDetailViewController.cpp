@@ -10,9 +10,7 @@
 #include "platform/calendar/Event.h"
 #include "recurrence/widgets/RepeatPicker.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/AppDelegate.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
@@ -24,8 +22,8 @@
 #include "store/EntityTask.h"
 #include "store/IcloudManager.h"
 #include "store/StoreStacks.h"
-#include "task_editor/RepeatPickerWindow.h"
 #include "task_editor/EditorTextField.h"
+#include "task_editor/RepeatPickerWindow.h"
 #include "task_editor/SavePause.h"
 #include "task_editor/location/LocationPopup.h"
 #include "uikit/controls/DatePicker.h"
@@ -170,9 +168,8 @@ DetailPanelStack *TaskDetailViewController::stack() const
 {
     if (g_stackForTests)
         return g_stackForTests;
-    AppDelegate *app = AppDelegate::shared();
-    MainWindowController *main = app ? app->mainWindow() : nullptr;
-    return main ? &main->detailStack() : nullptr;
+    ScreenHost *h = host();
+    return h ? h->panelStack() : nullptr;
 }
 
 TaskDetailViewController::TaskDetailViewController(EntityTask *task, QWidget *parent)
@@ -765,7 +762,7 @@ void TaskDetailViewController::clickButtonEdit()
         setEditMode();
         return;
     }
-    if (!m_task.isChangedTask()) {
+    if (!m_task.hasEditsToSave()) {
         statusChanged();
         setPreviewMode();
         return;
@@ -951,72 +948,20 @@ void TaskDetailViewController::clickButtonDelete(TaskRow kind)
     }
 }
 
-void TaskDetailViewController::openLinkedPanel(DetailPanel *found, const std::function<DetailPanel *()> &make,
-                                               QPointer<DetailPanel> &kept)
-{
-    DetailPanelStack *s = stack();
-    if (!s)
-        return;
-    if (found) {
-        const std::vector<DetailPanel *> panels = s->detailViewControllersArray();
-        if (!panels.empty() && panels.back() == found)
-            return;
-        s->showDetail(found, this);
-        return;
-    }
-    DetailPanel *panel = make ? make() : nullptr;
-    if (!panel)
-        return;
-    kept = panel;
-    s->showDetail(panel, this);
-}
-
 void TaskDetailViewController::clickButtonDelegateToUser()
 {
     EntityContacts *contact = m_allowsModifyEvent ? m_task.delegateToUser() : m_organizerContact;
-    if (!contact || !PanelFactories::contactPanel)
-        return;
-    DetailPanel *found = nullptr;
-    if (DetailPanelStack *s = stack())
-        for (DetailPanel *p : s->detailViewControllersArray())
-            if (p->shownContact() == contact) {
-                found = p;
-                break;
-            }
-    openLinkedPanel(
-        found, [contact] { return PanelFactories::contactPanel(contact); }, m_contactDetailViewController);
+    PanelFactories::showPanel(stack(), contact, this);
 }
 
 void TaskDetailViewController::clickButtonCompany()
 {
-    EntityCompany *company = m_task.company();
-    if (!company || !PanelFactories::companyPanel)
-        return;
-    DetailPanel *found = nullptr;
-    if (DetailPanelStack *s = stack())
-        for (DetailPanel *p : s->detailViewControllersArray())
-            if (p->shownCompany() == company) {
-                found = p;
-                break;
-            }
-    openLinkedPanel(
-        found, [company] { return PanelFactories::companyPanel(company); }, m_companyDetailViewController);
+    PanelFactories::showPanel(stack(), m_task.company(), this);
 }
 
 void TaskDetailViewController::clickButtonProject()
 {
-    EntityProject *project = m_task.project();
-    if (!project || !PanelFactories::projectPanel)
-        return;
-    DetailPanel *found = nullptr;
-    if (DetailPanelStack *s = stack())
-        for (DetailPanel *p : s->detailViewControllersArray())
-            if (p->shownProject() == project) {
-                found = p;
-                break;
-            }
-    openLinkedPanel(
-        found, [project] { return PanelFactories::projectPanel(project); }, m_projectDetailViewController);
+    PanelFactories::showPanel(stack(), m_task.project(), this);
 }
 
 void TaskDetailViewController::clickButtonSendEmail()

@@ -135,8 +135,6 @@ private:
     void refreshDatePreviews();
     void updateDeleteButtons();
     void closeIfDeleted();
-    void openLinkedPanel(DetailPanel *found, const std::function<DetailPanel *()> &make,
-                         QPointer<DetailPanel> &kept);
     DetailPanelStack *stack() const;
 
     QMTask m_task;
@@ -152,10 +150,6 @@ private:
     bool m_leavingByBack = false;
     EntityContacts *m_organizerContact = nullptr;
     QString m_organizerName;
-
-    QPointer<DetailPanel> m_projectDetailViewController;
-    QPointer<DetailPanel> m_contactDetailViewController;
-    QPointer<DetailPanel> m_companyDetailViewController;
 
     TaskInfoScrollView *m_mainScrollView = nullptr;
     std::vector<RowItemView *> m_rows;

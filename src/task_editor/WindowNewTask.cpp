@@ -8,7 +8,7 @@
 #include "platform/Localization.h"
 #include "recurrence/widgets/RepeatPicker.h"
 #include "shell/DataConteiner.h"
-#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/ScreenHost.h"
 #include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
@@ -135,12 +135,9 @@ double WindowNewTask::detailHeight(const QString &text, const QFont &font, doubl
 
 void WindowNewTask::install()
 {
-    PanelFactories::newTaskWindow = [](const NewTaskPresets &presets) -> QWidget * {
-        return new WindowNewTask(presets);
-    };
     ToolBarWindows::setMaker(ToolBarCommand::NewTask, [] {
         auto *window = new WindowNewTask(NewTaskPresets{});
-        MainWindowController::registerRecordWindow(window);
+        ScreenHost::registerWindow(window);
         return window;
     });
 }

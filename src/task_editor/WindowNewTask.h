@@ -38,8 +38,8 @@ public:
     explicit WindowNewTask(const NewTaskPresets &presets, QWidget *parent = nullptr);
     ~WindowNewTask() override;
 
-    // Sets the opening calls of the app: the lists', the menu's and the
-    // calendar's new-task window and the toolbar button's.
+    // Registers the toolbar button's new-task window (the app's wiring sets
+    // PanelFactories::newTaskWindow, the other openers').
     static void install();
 
     const NewTaskPresets &presets() const { return m_presets; }

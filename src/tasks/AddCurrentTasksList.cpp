@@ -7,6 +7,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
+#include "uikit/views/LetterSections.h"
 
 #include <QCollator>
 #include <QThreadPool>
@@ -18,16 +19,6 @@
 
 namespace
 {
-bool startsWithLetter(const QString &title)
-{
-    return !title.isEmpty() && title.at(0).isLetter();
-}
-
-QString groupKey(const QString &title)
-{
-    return startsWithLetter(title) ? QString(title.at(0)).toUpper() : QStringLiteral("#");
-}
-
 // An absent date is always within; `before` is exclusive.
 bool within(const QDateTime &d, const QDateTime &from, const QDateTime &before)
 {
@@ -120,7 +111,7 @@ OrderInput orderInput(const std::vector<EntityTask *> &tasks)
     in.key.resize(n);
     for (size_t i = 0; i < n; ++i) {
         in.titles[i] = tasks[i]->title().isEmpty() ? QStringLiteral(" ") : tasks[i]->title();
-        in.letter[i] = startsWithLetter(in.titles[i]);
+        in.letter[i] = LetterSections::beginsWithLetter(in.titles[i]);
         in.key[i] = tasks[i]->primaryKey();
     }
     return in;
@@ -212,10 +203,10 @@ QList<AddCurrentTasksList::Entry> grouped(const std::vector<EntityTask *> &sorte
 {
     QList<AddCurrentTasksList::Entry> out;
     out.reserve(qsizetype(sorted.size() + sorted.size() / 8 + 1));
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (out.isEmpty() || keys[i] != keys[i - 1])
-            out.append({keys[i], nullptr});
-        out.append({QString(), sorted[i]});
+    for (const LetterSections::Section &section : LetterSections::sectionsOfKeys(keys)) {
+        out.append({section.title, nullptr});
+        for (int i = section.first; i < section.first + section.count; ++i)
+            out.append({QString(), sorted[size_t(i)]});
     }
     return out;
 }
@@ -225,7 +216,7 @@ std::vector<QString> groupKeys(const std::vector<EntityTask *> &sorted)
     std::vector<QString> keys;
     keys.reserve(sorted.size());
     for (EntityTask *t : sorted)
-        keys.push_back(groupKey(t->title()));
+        keys.push_back(LetterSections::sectionOf(t->title()));
     return keys;
 }
 } // namespace

@@ -2,14 +2,15 @@
 
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
-#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/ScreenHost.h"
 #include "store/EntityTask.h"
-#include "tasks/table/TableViewExtended.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ListRowDelegate.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QAbstractListModel>
 #include <QGuiApplication>
@@ -80,44 +81,35 @@ namespace
 {
 // Task rows: the title and the mark, a divider along the bottom, selection
 // as a plain fill; headers: Medium 16 on the selected-row fill.
-class RowDelegate : public QStyledItemDelegate
+class RowDelegate : public ListRowDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    explicit RowDelegate(QObject *parent)
+        : ListRowDelegate(AddCurrentTasksWindow::Model::HeaderRole,
+                          Look{0, 0, QMColor::selectedRow(), QMargins(20, 0, 20, 0), QMColor::divider(),
+                               QMColor::selectedRow()},
+                          parent)
     {
-        p->save();
-        const QRect r = option.rect;
-        const bool header = index.data(AddCurrentTasksWindow::Model::HeaderRole).toBool();
-        if (header || option.state.testFlag(QStyle::State_Selected))
-            p->fillRect(r, QMColor::selectedRow());
-        p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QMColor::divider());
-        const QString text = index.data(Qt::DisplayRole).toString();
-        if (header) {
-            p->setFont(QMFont::SFUIDisplayMedium16());
-            p->setPen(QMColor::standartTextColor());
-            p->drawText(r.adjusted(20, 0, -20, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
-        } else {
-            const bool chosen = index.data(AddCurrentTasksWindow::Model::ChosenRole).toBool();
-            const QPixmap mark = ImageRegistry::pixmap(chosen ? QStringLiteral("current_selected")
-                                                              : QStringLiteral("current_notselected"));
-            const QSizeF markSize = mark.isNull() ? QSizeF(18, 18) : mark.deviceIndependentSize();
-            const QRectF markRect(r.right() - 20 - markSize.width(), r.center().y() - markSize.height() / 2,
-                                  markSize.width(), markSize.height());
-            if (!mark.isNull())
-                p->drawPixmap(markRect.topLeft(), mark);
-            p->setFont(QMFont::SFUIDisplayRegular14());
-            p->setPen(QMColor::standartTextColor());
-            const QRect textRect(r.left() + 20, r.top(), int(markRect.left()) - r.left() - 30, r.height());
-            p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(p->font()).elidedText(text, Qt::ElideRight, textRect.width()));
-        }
-        p->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+
+protected:
+    void paintItem(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return index.data(Qt::SizeHintRole).toSize();
+        const QRect r = option.rect;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const bool chosen = index.data(AddCurrentTasksWindow::Model::ChosenRole).toBool();
+        const QPixmap mark = ImageRegistry::pixmap(chosen ? QStringLiteral("current_selected")
+                                                          : QStringLiteral("current_notselected"));
+        const QSizeF markSize = mark.isNull() ? QSizeF(18, 18) : mark.deviceIndependentSize();
+        const QRectF markRect(r.right() - 20 - markSize.width(), r.center().y() - markSize.height() / 2,
+                              markSize.width(), markSize.height());
+        if (!mark.isNull())
+            p->drawPixmap(markRect.topLeft(), mark);
+        p->setFont(QMFont::SFUIDisplayRegular14());
+        p->setPen(QMColor::standartTextColor());
+        const QRect textRect(r.left() + 20, r.top(), int(markRect.left()) - r.left() - 30, r.height());
+        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(p->font()).elidedText(text, Qt::ElideRight, textRect.width()));
     }
 };
 } // namespace
@@ -228,7 +220,7 @@ AddCurrentTasksWindow *AddCurrentTasksWindow::open(QPointer<AddCurrentTasksWindo
         kept->deleteLater();
     kept = new AddCurrentTasksWindow;
     kept->setObject(object);
-    (registered ? registered : &MainWindowController::registerRecordWindow)(kept);
+    (registered ? registered : &ScreenHost::registerWindow)(kept);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         kept->move(screen->availableGeometry().center() - kept->rect().center());
     kept->show();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tasks/AddCurrentTasksList.h"
-#include "tasks/table/TableViewExtended.h"
 #include "uikit/chrome/GeneralWindow.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QLineEdit>
 #include <QListView>

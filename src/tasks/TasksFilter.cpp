@@ -40,125 +40,34 @@ QList<QVariant> recordsOf(const QStringList &identifiers)
 }
 } // namespace
 
-TasksFilter::TasksFilter(QWidget *parent) : QAbstractButton(parent)
-{
-    setObjectName(QStringLiteral("buttonFilter"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-}
+TasksFilter::TasksFilter(QWidget *parent) : FilterButton(parent) {}
 
-TasksFilter::~TasksFilter()
-{
-    if (m_popover) {
-        m_popover->disconnect(this);
-        delete m_popover;
-    }
-}
-
-void TasksFilter::setState(int state)
-{
-    m_state = state;
-    update();
-    emit stateChanged(state);
-}
-
-QString TasksFilter::imageName() const
-{
-    return m_state == 1 ? QStringLiteral("filtered") : QStringLiteral("filter");
-}
-
-QSize TasksFilter::sizeHint() const
-{
-    const QSizeF image = ImageRegistry::size(imageName());
-    return image.isEmpty() ? QSize(24, 24) : (image.toSize() + QSize(8, 8));
-}
-
-void TasksFilter::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QPixmap image = ImageRegistry::pixmap(imageName());
-    if (image.isNull())
-        return;
-    const QSizeF size = image.deviceIndependentSize();
-    const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
-    if (!isEnabled())
-        painter.setOpacity(0.5);
-    painter.drawPixmap(at, image);
-}
-
-void TasksFilter::mousePressEvent(QMouseEvent *event)
-{
-    // The button's own click tracking does not run.
-    if (event->button() != Qt::LeftButton)
-        return;
-    click();
-}
-
-void TasksFilter::mouseReleaseEvent(QMouseEvent *) {}
-
-void TasksFilter::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange) {
-        emit enabledChanged(isEnabled());
-        update();
-    }
-}
-
-void TasksFilter::click()
-{
-    // A press that just closed the popover (on the bar's label) does not
-    // open it again.
-    if (!m_showing || !isEnabled() || m_justClosed)
-        return;
-    if (m_showingPopover) {
-        closePopover();
-        return;
-    }
-    showPopover();
-}
-
-void TasksFilter::closePopover()
-{
-    if (m_popover)
-        m_popover->closePopover();
-}
+TasksFilter::~TasksFilter() = default;
 
 void TasksFilter::showPopover()
 {
-    if (m_popover) {
-        m_popover->disconnect(this);
-        m_popover->deleteLater();
-    }
     m_editor = std::make_unique<TaskFilterEditor>(m_tasksType);
     m_editor->reloadBlock = [this](const QVariantMap &record) {
         if (reloadBlock)
             reloadBlock(record);
     };
-    m_popover = new Popover(this);
-    m_popover->setObjectName(QStringLiteral("taskFilterPopover"));
-    m_popover->setBackgroundColor(QColor::fromRgbF(1, 1, 1, 0.96));
+    Popover *popover = newPopover(QStringLiteral("taskFilterPopover"));
     m_controller = new TaskFilterController;
-    m_popover->setContentWidget(m_controller);
-    m_popover->setContentSize(QSize(TaskFilterController::kWidth, m_controller->height()));
-    connect(m_popover, &Popover::willShow, this, [this] { m_showingPopover = true; });
-    connect(m_popover, &Popover::didClose, this, &TasksFilter::popoverWillClose);
+    popover->setContentWidget(m_controller);
+    popover->setContentSize(QSize(TaskFilterController::kWidth, m_controller->height()));
     actions();
     setInitialDataPopUpButtons();
     rowsReload();
-    m_popover->showRelativeToRect(rect(), this, PopoverEdge::Below);
+    popover->showRelativeToRect(rect(), this, PopoverEdge::Below);
 }
 
 void TasksFilter::popoverWillClose()
 {
-    m_showingPopover = false;
     if (m_controller) {
         m_controller->popUpContacts->closePopover();
         m_controller->popUpCompany->closePopover();
     }
     m_controller = nullptr;
-    m_justClosed = true;
-    QTimer::singleShot(0, this, [this] { m_justClosed = false; });
 }
 
 void TasksFilter::actions()

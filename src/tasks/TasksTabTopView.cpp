@@ -16,24 +16,31 @@ constexpr int kButtonX = 20;
 constexpr int kLabelGap = 4;
 } // namespace
 
-TasksTabTopView::TasksTabTopView(QWidget *parent) : FlippedView(parent)
+TasksTabTopView::TasksTabTopView(QWidget *parent, FilterButton *button) : FlippedView(parent)
 {
     setObjectName(QStringLiteral("topView"));
     setFixedHeight(kHeight);
-    setButtonFilter(new TasksFilter(this));
+    if (button)
+        button->setParent(this);
+    setButtonFilter(button ? button : new TasksFilter(this));
     setLabelFilterDescription(new QLabel(this));
     setCancelFilterView(new FilterButtonCancelView(this));
 }
 
-void TasksTabTopView::setButtonFilter(TasksFilter *button)
+TasksFilter *TasksTabTopView::buttonFilter() const
+{
+    return qobject_cast<TasksFilter *>(m_buttonFilter.data());
+}
+
+void TasksTabTopView::setButtonFilter(FilterButton *button)
 {
     if (m_buttonFilter)
         m_buttonFilter->disconnect(this);
     m_buttonFilter = button;
     if (!button)
         return;
-    connect(button, &TasksFilter::stateChanged, this, &TasksTabTopView::updateLabel);
-    connect(button, &TasksFilter::enabledChanged, this, &TasksTabTopView::updateLabel);
+    connect(button, &FilterButton::stateChanged, this, &TasksTabTopView::updateLabel);
+    connect(button, &FilterButton::enabledChanged, this, &TasksTabTopView::updateLabel);
     updateLabel();
     layoutBar();
 }

@@ -10,7 +10,8 @@
 
 #include <QLabel>
 
-// The top bar of a filterable task list: the filter button, the label that
+// The top bar of a filterable list (the task lists, the projects list):
+// the filter button, the label that
 // says whether the list is filtered (a click on it acts as one on the
 // button) and the "Clear filter" control, which the list shows while its
 // filter is on. The label follows the button's enabled flag and state.
@@ -22,12 +23,15 @@ public:
     int filterControlsWidth() const;
     static constexpr int kHeight = 40;
 
-    explicit TasksTabTopView(QWidget *parent = nullptr);
+    // With the list's own filter button; a task list's without one.
+    explicit TasksTabTopView(QWidget *parent = nullptr, FilterButton *button = nullptr);
 
-    TasksFilter *buttonFilter() const { return m_buttonFilter; }
+    // The task list's filter button (none for another list's).
+    TasksFilter *buttonFilter() const;
+    FilterButton *filterButton() const { return m_buttonFilter; }
     QLabel *labelFilterDescription() const { return m_labelFilterDescription; }
     FilterButtonCancelView *cancelFilterView() const { return m_cancelFilterView; }
-    void setButtonFilter(TasksFilter *button);
+    void setButtonFilter(FilterButton *button);
     void setLabelFilterDescription(QLabel *label);
     void setCancelFilterView(FilterButtonCancelView *view);
 
@@ -50,7 +54,7 @@ private:
     void updateLabel();
     void layoutBar();
 
-    QPointer<TasksFilter> m_buttonFilter;
+    QPointer<FilterButton> m_buttonFilter;
     QPointer<QLabel> m_labelFilterDescription;
     QPointer<FilterButtonCancelView> m_cancelFilterView;
 };

@@ -3,9 +3,8 @@
 #include "model/Functional.h"
 #include "platform/Alert.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/AppDelegate.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/EntityNotValue.h"
 #include "store/EntityTask.h"
@@ -105,9 +104,8 @@ DetailPanelStack *TasksTableView::stack() const
 {
     if (m_stack)
         return m_stack;
-    AppDelegate *app = AppDelegate::shared();
-    MainWindowController *main = app ? app->mainWindow() : nullptr;
-    return main ? &main->detailStack() : nullptr;
+    ScreenHost *host = ScreenHost::of(this);
+    return host ? host->panelStack() : nullptr;
 }
 
 void TasksTableView::reloadMe()
@@ -142,7 +140,7 @@ void TasksTableView::tableViewDoubleAction()
     EntityTask *task = rows.isEmpty() ? nullptr : m_model->taskAt(rows.first());
     if (!task)
         return;
-    if (DetailPanel *made = PanelFactories::showPanel(stack(), task, nullptr, m_owner, this))
+    if (DetailPanel *made = PanelFactories::showPanel(stack(), task, m_owner, this))
         m_taskDetailViewController = made;
 }
 

@@ -2,9 +2,9 @@
 
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "tasks/table/TableViewExtended.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskTableRow.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QPointer>
 #include <vector>
@@ -60,7 +60,7 @@ public:
     // The rows show the tasks' project (the contact panel).
     void setShowProject(bool show);
     bool showProject() const;
-    // The stack panels open in; unset: the main window's.
+    // The stack panels open in; unset: its host's (ScreenHost).
     void setDetailStack(DetailPanelStack *stack) { m_stack = stack; }
 
     DetailPanel *taskDetailViewController() const { return m_taskDetailViewController; }

@@ -1,4 +1,4 @@
-#include "shell/app/AppWiring.h"
+#include "app/AppWiring.h"
 #include "store/StoreHooks.h"
 #include "support/FakeCalendarBridge.h"
 
@@ -6,6 +6,9 @@
 #include "platform/SlotRegistry.h"
 #include "platform/UpwardSlot.h"
 #include "platform/UserDefaults.h"
+#include "shell/main_window/ListRegistry.h"
+#include "shell/main_window/SidebarModel.h"
+#include "uikit/controls/ToolBarWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +33,49 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
 
     AppWiring::install();
     EXPECT_TRUE(SlotRegistry::unset().isEmpty())
-        << "set these in src/shell/app/AppWiring.cpp: " << joined(SlotRegistry::unset());
+        << "set these in src/app/AppWiring.cpp: " << joined(SlotRegistry::unset());
+}
+
+TEST(AppWiring, EverySidebarRowAndToolbarButtonHasWhatItOpens)
+{
+    AppWiring::install();
+    // The screens and windows of subsystems still being built; each leaves
+    // this list when it registers them.
+    const QStringList notYet{"People", "Companies", "Notes"};
+    const QList<ToolBarCommand> windowsNotYet{ToolBarCommand::NewContact,
+                                              ToolBarCommand::NewCompany, ToolBarCommand::NewNote};
+
+    const SidebarModel sidebar;
+    QStringList rows;
+    for (const QString &top : sidebar.dataKeyArray()) {
+        if (!sidebar.hasChildren(top))
+            rows << top;
+        for (const SidebarItem &child : sidebar.children(top))
+            rows << child.title;
+    }
+    for (const QString &row : rows)
+        if (!notYet.contains(row))
+            EXPECT_TRUE(ListRegistry::contains(row))
+                << "no screen registered for the sidebar row " << row.toStdString();
+    for (ToolBarCommand command :
+         {ToolBarCommand::NewTask, ToolBarCommand::NewProject, ToolBarCommand::NewContact,
+          ToolBarCommand::NewCompany, ToolBarCommand::NewNote, ToolBarCommand::ImportContact,
+          ToolBarCommand::Calendars})
+        if (!windowsNotYet.contains(command))
+            EXPECT_TRUE(ToolBarWindows::hasMaker(command))
+                << "no window registered for the toolbar command " << int(command);
+    // What the app registers beyond the sidebar is still opened by it.
+    for (const QString &title : ListRegistry::titles())
+        EXPECT_TRUE(rows.contains(title)) << "a screen no sidebar row opens: " << title.toStdString();
+}
+
+TEST(AppWiring, RegistersTheScreensOfEachLibrary)
+{
+    ToolBarWindows::clear();
+    AppWiring::install();
+    EXPECT_TRUE(ToolBarWindows::hasMaker(ToolBarCommand::NewTask));
+    EXPECT_TRUE(ToolBarWindows::hasMaker(ToolBarCommand::NewProject));
+    EXPECT_TRUE(ListRegistry::contains(QStringLiteral("Projects")));
 }
 
 TEST(AppWiring, ASlotAddedWithoutItsWiringIsNamed)

@@ -1,7 +1,7 @@
 // The app's wiring tells the user of a save that cannot be written: once per
 // run of failures, with the cause and the system's reason; the changes stay
 // pending and the first save that can write writes them.
-#include "shell/app/AppWiring.h"
+#include "app/AppWiring.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 #include "store/FileManager.h"

@@ -214,6 +214,54 @@ TEST_F(CalendarScreen, Titles)
     }
 }
 
+// The shown week's title numbers the week by the user's own rule: the
+// locale's first weekday and its first week of the year, whether or not the
+// system has the C library's data for that locale.
+TEST_F(CalendarScreen, WeekTitleNumbersByTheLocalesWeekRule)
+{
+    const QString week = QMLocalized("Week");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        QDate date;
+        QStringList titles;
+    } cases[] = {
+        // Weeks from Sunday; week 1 holds 1 January.
+        {us, QDate(2026, 1, 1), {"2025", "December", week + " 1"}},
+        {us, QDate(2026, 3, 8), {"2026", "March", week + " 11"}},
+        {us, QDate(2026, 12, 30), {"2026", "December", week + " 1"}},
+        // Weeks from Monday; week 1 has four days of the new year.
+        {gb, QDate(2026, 1, 1), {"2025", "December", week + " 1"}},
+        {gb, QDate(2026, 3, 8), {"2026", "March", week + " 10"}},
+        {gb, QDate(2026, 12, 30), {"2026", "December", week + " 53"}},
+        {de, QDate(2026, 1, 1), {"2025", "Dezember", week + " 1"}},
+        {de, QDate(2026, 3, 8), {"2026", QStringLiteral("März"), week + " 10"}},
+        {de, QDate(2026, 12, 30), {"2026", "Dezember", week + " 53"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.locale.name() + " " + c.date.toString(Qt::ISODate)).toStdString());
+        QLocale::setDefault(c.locale);
+        open();
+        waitForNavigation();
+        screen->calendarWeek();
+        waitForNavigation();
+        screen->calendarGoToDate(QDateTime(c.date, QTime(12, 0)));
+        waitForNavigation();
+        EXPECT_EQ(titles(), c.titles);
+        screen->clearController();
+        screen.reset();
+    }
+    QLocale::setDefault(us);
+
+    // Territories the system may have no data for.
+    EXPECT_EQ(WeekOfYear::minimumDaysInFirstWeek(QLocale::UnitedStates), 1);
+    EXPECT_EQ(WeekOfYear::minimumDaysInFirstWeek(QLocale::Brazil), 1);
+    EXPECT_EQ(WeekOfYear::minimumDaysInFirstWeek(QLocale::UnitedKingdom), 4);
+    EXPECT_EQ(WeekOfYear::minimumDaysInFirstWeek(QLocale::Sweden), 4);
+}
+
 TEST_F(CalendarScreen, OpensOnTodayByDayOrWhereTheLastVisitLeftOff)
 {
     open();

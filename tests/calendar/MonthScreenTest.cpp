@@ -255,6 +255,40 @@ TEST_F(MonthScreen, BarsInLanesHiddenOnesCountedOnEveryDay)
         EXPECT_FALSE(cell(QDate(2026, 3, day))->isMoreVisible()) << day;
 }
 
+// An Email/Call keeps its bar on its due day whatever its status or Someday
+// flag; a Done or Someday ToDo or Appointment has none.
+TEST_F(MonthScreen, BarsKeepEmailCallsOfAnyStatus)
+{
+    const struct {
+        const char *title;
+        int type;
+        QDateTime start, due;
+        int status;
+        bool someday;
+        bool bar;
+    } cases[] = {
+        {"Done call", EmailCall, {}, d26(3, 16, 15), TaskStatusDone, false, true},
+        {"Someday call", EmailCall, {}, d26(3, 17, 15), TaskStatusOpen, true, true},
+        {"Open call", EmailCall, {}, d26(3, 17, 16), TaskStatusOpen, false, true},
+        {"Done ToDo", ToDo, d26(3, 18, 9), d26(3, 18, 10), TaskStatusDone, false, false},
+        {"Someday ToDo", ToDo, d26(3, 18, 9), d26(3, 18, 10), TaskStatusOpen, true, false},
+        {"Done appointment", Appointment, d26(3, 19, 9), d26(3, 19, 10), TaskStatusDone, false, false},
+        {"Someday appointment", Appointment, d26(3, 19, 9), d26(3, 19, 10), TaskStatusOpen, true, false},
+        {"Open appointment", Appointment, d26(3, 20, 9), d26(3, 20, 10), TaskStatusOpen, false, true},
+    };
+    for (const auto &c : cases)
+        task(c.title, c.type, c.start, c.due, c.status)->setDueSomeDay(c.someday);
+    save();
+    showGrid();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const EventCalendarMonthView *view = bar(c.title);
+        ASSERT_EQ(view != nullptr, c.bar);
+        if (view)
+            EXPECT_EQ(view->column, c.due.date().dayOfWeek() % 7) << "on its due day";
+    }
+}
+
 TEST_F(MonthScreen, ResizeRedividesAndBarsFollow)
 {
     task("Trip", ToDo, d26(3, 10, 9), d26(3, 12, 17));

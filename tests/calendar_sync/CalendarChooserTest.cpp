@@ -105,6 +105,47 @@ TEST_F(CalendarChooserTest, RightClicksAndSetDefault)
     EXPECT_TRUE(w.model()->index(home).data(CalendarChooserModel::DefaultRole).toBool());
 }
 
+// The default calendar's dot is ringed from the first showing on, chosen or
+// not: the system's default is stored when no default is, and "Set Default"
+// moves the ring to any writable calendar.
+TEST_F(CalendarChooserTest, TheDefaultIsRingedFromTheFirstShowingChosenOrNot)
+{
+    const auto ringed = [](CalendarsAppleWindowController &w) {
+        QStringList out;
+        for (int i = 0; i < w.model()->rowCount(); ++i)
+            if (w.model()->index(i).data(CalendarChooserModel::DefaultRole).toBool())
+                out << w.model()->index(i).data().toString();
+        return out;
+    };
+    const struct {
+        const char *name;
+        bool storedBefore; // as a launch's sync stores it
+        QString chosen;
+    } cases[] = {
+        {"nothing stored, nothing chosen", false, QString()},
+        {"stored before, nothing chosen", true, QString()},
+        {"stored before, the default chosen", true, QStringLiteral("Work")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standard().remove(QStringLiteral("defaultCalendar"));
+        events->defaultCalendar = QStringLiteral("work");
+        choose(c.chosen);
+        if (c.storedBefore)
+            (void)CalendarEvent::getDefaultCalendar();
+        CalendarsAppleWindowController w;
+        w.show();
+        EXPECT_EQ(ringed(w), QStringList{QStringLiteral("Work")});
+        EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("defaultCalendar")),
+                  QStringLiteral("Work"));
+
+        w.didRightMouseClickkedRow(rowOf(w, QStringLiteral("Home")), QPoint(10, 10));
+        w.menuCalendarEdit()->close();
+        w.clickSubMenuItemSetDefault();
+        EXPECT_EQ(ringed(w), QStringList{QStringLiteral("Home")}) << "unchosen, and ringed";
+    }
+}
+
 TEST_F(CalendarChooserTest, WithoutCalendarsTheNoAccessLabelShows)
 {
     events->calendarList.clear();

@@ -1,5 +1,6 @@
 #include "BridgeFixture.h"
 
+#include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
@@ -196,6 +197,34 @@ TEST_F(OutboundSyncTest, DatesByType)
         EXPECT_EQ(events.first().start, row.eventStart);
         EXPECT_EQ(events.first().end, row.eventEnd);
     }
+}
+
+// An event file another program writes while the app runs becomes a task
+// at the next sync pass, the one closing Preferences runs included.
+TEST_F(OutboundSyncTest, ClosingPreferencesReadsAnEventWrittenMeanwhile)
+{
+    const auto event = [](const char *uid, const char *title) {
+        return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                              "UID:%1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260318T090000\r\n"
+                              "DTEND:20260318T100000\r\nSUMMARY:%2\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+            .arg(QString::fromLatin1(uid), QString::fromLatin1(title))
+            .toUtf8();
+    };
+    write(QStringLiteral("work/first.ics"), event("first", "First"));
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    ASSERT_EQ(tasksTitled(QStringLiteral("First")).size(), 1u);
+
+    write(QStringLiteral("work/meanwhile.ics"), event("meanwhile", "Meanwhile"));
+    QMSetiingsWindowController preferences([] { CalendarEvent::syncCalendarToAppWithTask(nullptr); });
+    preferences.show();
+    EXPECT_TRUE(tasksTitled(QStringLiteral("Meanwhile")).empty()) << "opening syncs nothing";
+    preferences.close();
+    EXPECT_EQ(tasksTitled(QStringLiteral("Meanwhile")).size(), 1u);
+    EXPECT_EQ(tasksTitled(QStringLiteral("First")).size(), 1u);
+
+    // Once read, the next pass adds nothing.
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    EXPECT_EQ(tasksTitled(QStringLiteral("Meanwhile")).size(), 1u);
 }
 
 TEST_F(OutboundSyncTest, AlertsMakeTheFirstTwoAlarmsOnly)

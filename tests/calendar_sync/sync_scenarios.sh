@@ -6,7 +6,11 @@
 #   S4  edits made in the app (edits.txt) reach the files: one UID per file,
 #       the files' occurrences and, after a sync, the tasks as expected
 #   S5  S1 and S2 with one file cut short mid-write: no task is deleted
-# usage: sync_scenarios.sh QM_SYNCCHECK S1|S2|S3|S4|S5
+#   S6  two series without practical end (every second, yearly a billion
+#       times): bounded tasks, every other task as expected
+#   S7  5 tasks moved while the folder's disk is full: the edits survive an
+#       inbound sync and are written once there is room (edits-diskfull.txt)
+# usage: sync_scenarios.sh QM_SYNCCHECK S1|S2|S3|S4|S5|S6|S7
 set -euo pipefail
 check="$1"
 scenario="$2"
@@ -103,6 +107,36 @@ S5)
   "$check" dump tasks --store "$store" > "$work/tasks-2"
   diff "$work/files-1" "$work/files-2"
   diff "$work/tasks-1" "$work/tasks-2"
+  ;;
+S6)
+  # The first calendar folder gets the two series.
+  folder="$(find "$vdir" -mindepth 1 -maxdepth 1 -type d ! -name '.*' | sort | head -1)"
+  printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VEVENT\r\nUID:runaway-secondly\r\nSUMMARY:Every second\r\nDTSTART:20260301T100000Z\r\nDTEND:20260301T100001Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' > "$folder/runaway-secondly.ics"
+  printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VEVENT\r\nUID:runaway-yearly\r\nSUMMARY:Every year\r\nDTSTART:19000305T090000Z\r\nDTEND:19000305T100000Z\r\nRRULE:FREQ=YEARLY;COUNT=1000000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' > "$folder/runaway-yearly.ics"
+  counters="$(sync)"
+  echo "$counters"
+  expected=$(( $(wc -l < "$manifest") + 500 + 1 ))
+  grep -q "\"tasks\":$expected[,}]" <<< "$counters"
+  # A second pass finds every task again.
+  counters="$(sync)"
+  echo "$counters"
+  grep -q "\"tasks\":$expected[,}]" <<< "$counters"
+  rm "$folder/runaway-secondly.ics" "$folder/runaway-yearly.ics"
+  sync
+  verify
+  ;;
+S7)
+  "$check" verify-vdir --vdir "$vdir"
+  result="$("$check" edit --vdir "$vdir" --store "$store" --manifest "$manifest" \
+    --script "$(dirname "${BASH_SOURCE[0]}")/edits-diskfull.txt")"
+  echo "$result"
+  grep -q '"edits":5' <<< "$result"
+  grep -q '"pending":0' <<< "$result"
+  grep -q '"told":1' <<< "$result"
+  "$check" verify-vdir --vdir "$vdir"
+  verify
+  sync
+  verify
   ;;
 *)
   echo "unknown scenario $scenario" >&2

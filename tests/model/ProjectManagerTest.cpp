@@ -4,6 +4,7 @@
 #include "model/QMProject.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
+#include "support/FailingVfs.h"
 #include "support/ScriptedAlerts.h"
 
 namespace
@@ -262,4 +263,54 @@ TEST_F(ProjectManagerTest, NewProjectsAreCheckedAgainstTheirTasks)
             EXPECT_EQ(postedNames(), QStringList{"CoreDataAddNewProject"});
         }
     }
+}
+
+TEST_F(ProjectManagerTest, FailedSaveOfANewProjectLeavesNoRecordAndTheNextSaveCreatesIt)
+{
+    auto projectCount = [this] { return store()->records(EntityProject::EntityIndex).size(); };
+    for (const bool saveAgain : {false, true}) {
+        SCOPED_TRACE(saveAgain ? "saved again" : "declined");
+        StoreStacks::closeAll();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        FailingVfs vfs;
+        ASSERT_NE(store(), nullptr);
+        posted.clear();
+        QMProject project;
+        project.setTitle("Kitchen");
+        project.setDetails("tiles");
+        FailingVfs::setFailure(FailingVfs::DiskFull);
+        EXPECT_FALSE(ProjectManager::saveProjectTemp(project));
+        // The copy keeps every field, bound to nothing; no record is left.
+        EXPECT_EQ(project.project(), nullptr);
+        EXPECT_EQ(project.title(), "Kitchen");
+        EXPECT_EQ(project.details(), "tiles");
+        EXPECT_EQ(projectCount(), 0u);
+        EXPECT_TRUE(postedNames().isEmpty());
+        FailingVfs::setFailure(FailingVfs::None);
+        if (saveAgain) {
+            ASSERT_TRUE(ProjectManager::saveProjectTemp(project));
+            EXPECT_EQ(postedNames(), QStringList{"CoreDataAddNewProject"});
+        } else {
+            // Anything saved later does not store the declined project.
+            storedTask("other", 0);
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+        }
+        StoreStacks::closeAll();
+        EXPECT_EQ(projectCount(), saveAgain ? 1u : 0u);
+    }
+}
+
+TEST_F(ProjectManagerTest, ACopyOfADeletedProjectSavesNothing)
+{
+    EntityProject *record = storedProject(QDateTime(), QDateTime());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    QMProject copy(record);
+    copy.setTitle("Renamed");
+    store()->deleteRecord(record);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    posted.clear();
+    EXPECT_FALSE(ProjectManager::saveProjectTemp(copy));
+    EXPECT_TRUE(postedNames().isEmpty());
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_EQ(store()->records(EntityProject::EntityIndex).size(), 0u);
 }

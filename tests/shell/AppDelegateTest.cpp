@@ -3,12 +3,12 @@
 
 #include "calendar_sync/CalendarEvent.h"
 
+#include "app/AppWiring.h"
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TerminationSignals.h"
 #include "platform/contacts/ContactsAccess.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/AppWiring.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
 #include "store/CloudDefaults.h"
@@ -229,20 +229,30 @@ TEST_F(AppDelegateTest, QuitAfterAFailedSaveAsksAndCancelKeepsTheChanges)
     launch();
     makeSavesFail();
     QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    // The save's error first, then the question.
+    alerts.answer(QStringLiteral("OK"));
     alerts.answer(QStringLiteral("Cancel"));
     EXPECT_FALSE(delegate->requestQuit());
     EXPECT_EQ(quit.count(), 0);
-    ASSERT_EQ(alerts.shown().size(), 1);
-    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Could not save changes while quitting. Quit anyway?"));
+    ASSERT_EQ(alerts.shown().size(), 2);
+    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Your changes could not be saved"));
+    EXPECT_TRUE(alerts.shown()[0].message.contains(QStringLiteral("refused")))
+        << alerts.shown()[0].message.toStdString();
+    EXPECT_EQ(alerts.shown()[0].buttons, (QStringList{"OK"}));
+    EXPECT_EQ(alerts.shown()[1].title, QStringLiteral("Could not save changes while quitting. Quit anyway?"));
     EXPECT_EQ(
-        alerts.shown()[0].message,
+        alerts.shown()[1].message,
         QStringLiteral("Quitting now will lose any changes you have made since the last successful save"));
-    EXPECT_EQ(alerts.shown()[0].buttons, (QStringList{"Quit anyway", "Cancel"}));
+    EXPECT_EQ(alerts.shown()[1].buttons, (QStringList{"Quit anyway", "Cancel"}));
     EXPECT_TRUE(store()->hasChanges());
 
+    // A second try tells the same failure again before asking.
+    alerts.answer(QStringLiteral("OK"));
     alerts.answer(QStringLiteral("Quit anyway"));
     EXPECT_TRUE(delegate->requestQuit());
     EXPECT_EQ(quit.count(), 1);
+    ASSERT_EQ(alerts.shown().size(), 4);
+    EXPECT_EQ(alerts.shown()[2].title, QStringLiteral("Your changes could not be saved"));
 }
 
 // The quit road's states. A quit decided is never taken back: every later

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -104,4 +105,83 @@ TEST(CalendarSyncProbe, EventsOfTheChosenCalendarBecomeTasksAndFollowTheCalendar
     EXPECT_EQ(
         second.value(QStringLiteral("store")).toObject().value(QStringLiteral("taskTitles")).toArray().size(),
         2);
+}
+
+namespace
+{
+QJsonObject windowNamed(const QJsonObject &state, const QString &name)
+{
+    for (const QJsonValue &w : state.value(QStringLiteral("windows")).toArray())
+        if (w.toObject().value(QStringLiteral("name")).toString() == name)
+            return w.toObject();
+    return {};
+}
+} // namespace
+
+// The "Calendars" button opens the chooser as a sheet on the main window; at
+// its first showing the system's default calendar is stored as the default
+// and carries the ring.
+TEST(CalendarSyncProbe, TheChooserIsASheetOnTheMainWindowWithTheDefaultRinged)
+{
+    QTemporaryDir root;
+    const QString calendars = root.path() + QStringLiteral("/data/calendars");
+    write(calendars + QStringLiteral("/home/displayname"), "Home\n");
+    write(calendars + QStringLiteral("/work/displayname"), "Work\n");
+    write(calendars + QStringLiteral("/.system-calendar.json"), R"({"defaultCalendar": "work"})");
+    const QString shot = root.path() + QStringLiteral("/chooser.png");
+    int code = -1;
+    const QJsonObject state = probe({QStringLiteral("--root"), root.path(), QStringLiteral("activate"),
+                                     QStringLiteral("select:Today"), QStringLiteral("toolbar:calendars"),
+                                     QStringLiteral("grab:@calendarsAppleWindow=") + shot},
+                                    &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(state).toJson().toStdString();
+    const QJsonObject chooser = windowNamed(state, QStringLiteral("calendarsAppleWindow"));
+    ASSERT_FALSE(chooser.isEmpty()) << QJsonDocument(state).toJson().toStdString();
+    EXPECT_EQ(chooser.value(QStringLiteral("sheetOn")).toString(), QStringLiteral("MainWindow"));
+    EXPECT_TRUE(QFile::exists(shot));
+
+    // Inside the main window, centred across it.
+    const auto rect = [](const QJsonObject &w) {
+        const QJsonArray g = w.value(QStringLiteral("geometry")).toArray();
+        return QRect(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt());
+    };
+    const QRect main = rect(windowNamed(state, QStringLiteral("MainWindow")));
+    const QRect sheet = rect(chooser);
+    EXPECT_TRUE(main.contains(sheet)) << main.x() << "," << main.y() << " " << sheet.x() << "," << sheet.y();
+    EXPECT_LE(std::abs(sheet.center().x() - main.center().x()), 2);
+
+    QStringList defaults;
+    for (const QJsonValue &r : chooser.value(QStringLiteral("rows")).toArray())
+        if (r.toObject().value(QStringLiteral("default")).toBool())
+            defaults << r.toObject().value(QStringLiteral("title")).toString();
+    EXPECT_EQ(defaults, QStringList{QStringLiteral("Work")});
+    EXPECT_EQ(state.value(QStringLiteral("defaults"))
+                  .toObject()
+                  .value(QStringLiteral("defaultCalendar"))
+                  .toString(),
+              QStringLiteral("Work"));
+}
+
+// An event another program writes while the app runs becomes a task when
+// Preferences closes.
+TEST(CalendarSyncProbe, ClosingPreferencesReadsAnEventWrittenMeanwhile)
+{
+    QTemporaryDir root;
+    const QString calendars = root.path() + QStringLiteral("/data/calendars");
+    write(calendars + QStringLiteral("/work/displayname"), "Work\n");
+    const QString fixture = root.path() + QStringLiteral("/fixture.json");
+    write(fixture, R"({"defaults": {"savedChooseCalendars": "Work"}})");
+    int code = -1;
+    const QJsonObject state =
+        probe({QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
+               QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("--fixture"), fixture,
+               QStringLiteral("activate"), QStringLiteral("menu:itemPreferences"),
+               QStringLiteral("event-file:work/late=Late call"), QStringLiteral("close:@settingsWindow")},
+              &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(state).toJson().toStdString();
+    QStringList titles;
+    for (const QJsonValue &t :
+         state.value(QStringLiteral("store")).toObject().value(QStringLiteral("taskTitles")).toArray())
+        titles << t.toString();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Late call")});
 }

@@ -212,3 +212,29 @@ TEST(EditorProbe, HomeAndCalendarOpenTheTaskPanel)
         EXPECT_EQ(panel.value(QStringLiteral("title")).toString(), c.title);
     }
 }
+
+TEST(EditorProbe, PanelAndOpenStepsReachRecordsAndToolbarWindowsByName)
+{
+    int code = -1;
+    // A record's panel by kind and title, twice: the second finds it on top.
+    const QString panel = QStringLiteral("panel:task=Call Anna about the contract");
+    const QJsonObject opened = probe({QStringLiteral("select:Today"), panel, panel}, &code);
+    ASSERT_EQ(code, 0);
+    const QJsonObject shown = opened.value(QStringLiteral("taskPanel")).toObject();
+    EXPECT_EQ(shown.value(QStringLiteral("stack")).toInt(), 1);
+    EXPECT_EQ(shown.value(QStringLiteral("title")).toString(),
+              QStringLiteral("Call Anna about the contract"));
+
+    // A title not stored, or no record kind, fails the step.
+    for (const char *step : {"panel:task=No such task", "panel:planet=Mars"}) {
+        probe({QStringLiteral("select:Today"), QString::fromLatin1(step)}, &code);
+        EXPECT_EQ(code, 1) << step;
+    }
+
+    // A toolbar window through its maker, by name.
+    const QJsonObject window = probe({QStringLiteral("open:new-task")}, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(windowNames(window).contains(QStringLiteral("windowNewTask")));
+    probe({QStringLiteral("open:no-such-window")}, &code);
+    EXPECT_EQ(code, 1);
+}

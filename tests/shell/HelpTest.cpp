@@ -10,7 +10,12 @@
 #include "uikit/fields/HyperlinkTextField.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -116,6 +121,57 @@ TEST(HelpTest, FeedbackMailLeavesOutAModelNobodyKnows)
 {
     EXPECT_EQ(MenuHelp::feedbackBody(MenuHelp::deviceModelString(""), "12.5.0", "1.0"),
               "\n\nPlease, do not delete the text below:\n\n1. System version: 12.5.0\n2. App version: 1.0");
+}
+
+// The body's first line names the machine: a model we know by name, else
+// "unknown (...)" with whatever the system tells of it.
+TEST(HelpTest, FeedbackBodyNamesTheDeviceModel)
+{
+    const QString arch = QSysInfo::currentCpuArchitecture();
+    const struct {
+        const char *name;
+        QByteArray productName; // absent when null
+        QByteArray deviceTree;  // absent when null
+        QString model;
+    } cases[] = {
+        {"known product", "MacBookPro14,1\n", {}, "MacBook Pro Retina Mid 2017 (MacBookPro14,1)"},
+        {"other product", "ThinkPad X1 Carbon\n", {}, "unknown (ThinkPad X1 Carbon)"},
+        {"device tree only",
+         {},
+         QByteArray("Raspberry Pi 4 Model B\0", 23),
+         "unknown (Raspberry Pi 4 Model B)"},
+        {"empty product name", "\n", {}, "unknown (" + arch + ")"},
+        {"nothing told", {}, {}, "unknown (" + arch + ")"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const auto put = [&](const QString &path, const QByteArray &bytes) {
+            if (bytes.isNull())
+                return;
+            QDir().mkpath(QFileInfo(root.filePath(path)).path());
+            QFile file(root.filePath(path));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        put("sys/class/dmi/id/product_name", c.productName);
+        put("proc/device-tree/model", c.deviceTree);
+        const QString model = MenuHelp::deviceModelString(MenuHelp::hardwareModelUnder(root.path()));
+        EXPECT_EQ(model, c.model);
+        EXPECT_EQ(MenuHelp::feedbackBody(model, "12.5.0", "1.0"),
+                  "\n\nPlease, do not delete the text below:\n\n1. Device model: " + c.model +
+                      "\n2. System version: 12.5.0\n3. App version: 1.0");
+    }
+
+    // This machine's mail has all three lines, the model first.
+    UrlRecorder urls;
+    MenuHelp::menuClickFeedback();
+    ASSERT_EQ(urls.opened().size(), 1);
+    const QString body = queryValue(urls.opened()[0], "body");
+    EXPECT_TRUE(body.contains("\n1. Device model: " + MenuHelp::deviceModelString(MenuHelp::_sysctl()) +
+                              "\n2. System version: "))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains("\n3. App version: "));
 }
 
 TEST(HelpTest, ShortcutsWindowIsOneAndKeepsItsPage)

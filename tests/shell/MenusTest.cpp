@@ -453,9 +453,10 @@ TEST_F(MenusTest, CtrlQRunsTheQuitRoadOnceFromEveryWindow)
         window->raise();
         QApplication::setActiveWindow(window);
         const int before = int(alerts.shown().size());
+        alerts.answer(QStringLiteral("OK"));
         alerts.answer(QStringLiteral("Cancel"));
         QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-        ASSERT_EQ(int(alerts.shown().size()), before + 1);
+        ASSERT_EQ(int(alerts.shown().size()), before + 2);
         EXPECT_EQ(alerts.shown().last().title, "Could not save changes while quitting. Quit anyway?");
     }
 }

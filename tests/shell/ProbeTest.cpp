@@ -103,20 +103,21 @@ TEST(Probe, FixtureStoreShowsItsGroupsAndTodayBadge)
 
 TEST(Probe, QuitAfterAFailedSaveFollowsTheAnswer)
 {
-    const QJsonObject kept =
-        probe({QStringLiteral("fail-saves"), QStringLiteral("answer:Cancel"), QStringLiteral("quit")});
+    // The save's error is told first, then the quit question.
+    const QJsonObject kept = probe({QStringLiteral("fail-saves"), QStringLiteral("answer:OK"),
+                                    QStringLiteral("answer:Cancel"), QStringLiteral("quit")});
     EXPECT_FALSE(kept.value(QStringLiteral("quit")).toBool());
-    ASSERT_EQ(kept.value(QStringLiteral("alerts")).toArray().size(), 1);
-    EXPECT_EQ(kept.value(QStringLiteral("alerts"))
-                  .toArray()[0]
-                  .toObject()
-                  .value(QStringLiteral("title"))
-                  .toString(),
+    const QJsonArray alerts = kept.value(QStringLiteral("alerts")).toArray();
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts[0].toObject().value(QStringLiteral("title")).toString(),
+              QStringLiteral("Your changes could not be saved"));
+    EXPECT_EQ(alerts[1].toObject().value(QStringLiteral("title")).toString(),
               QStringLiteral("Could not save changes while quitting. Quit anyway?"));
     EXPECT_TRUE(kept.value(QStringLiteral("store")).toObject().value(QStringLiteral("hasChanges")).toBool());
+    EXPECT_TRUE(kept.value(QStringLiteral("errors")).toArray().isEmpty());
 
-    const QJsonObject gone =
-        probe({QStringLiteral("fail-saves"), QStringLiteral("answer:Quit anyway"), QStringLiteral("quit")});
+    const QJsonObject gone = probe({QStringLiteral("fail-saves"), QStringLiteral("answer:OK"),
+                                    QStringLiteral("answer:Quit anyway"), QStringLiteral("quit")});
     EXPECT_TRUE(gone.value(QStringLiteral("quit")).toBool());
 }
 

@@ -212,7 +212,7 @@ TEST_F(CalendarQueriesTest, MonthShowsOpenTasksOfTheRangeLongestFirst)
     task("June call", EmailCall, {}, at(6, 1));
 
     EXPECT_EQ(titles(DBWorker::calendarMonthTasks(at(5, 1, 15), at(5, 31, 8))),
-              QStringList({"ToDo from April", "Long appointment", "Short appointment", "Call"}));
+              QStringList({"ToDo from April", "Long appointment", "Short appointment", "Call", "Done call"}));
 }
 
 TEST_F(CalendarQueriesTest, StaleTasksCountFromTheirDueTimeAndToDosFromTheNextDay)

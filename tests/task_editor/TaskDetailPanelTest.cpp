@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
+#include <functional>
 
 namespace
 {
@@ -290,6 +292,73 @@ TEST_F(TaskDetailPanelTest, EditDoneSavesAndDoneWithoutChangesSavesNothing)
     EXPECT_FALSE(panel->editing());
     EXPECT_TRUE(record->title().endsWith("?"));
     EXPECT_TRUE(postedNames().contains("TaskChange"));
+}
+
+// Edit, then Done with nothing changed, at a later launch: the store file,
+// its did-saves and the notifications stay as they were, whatever numbers
+// the task was stored without.
+TEST_F(TaskDetailPanelTest, DoneWithoutChangesAtALaterLaunchWritesNothing)
+{
+    struct Case {
+        const char *title;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases{
+        {"made by the editor without calendar access",
+         [] {
+             QMTask made;
+             made.setTitle("made by the editor without calendar access");
+             made.setType(0);
+             made.setPriority(3);
+             made.setStartDate(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
+             made.setDueDate(QDateTime(QDate(2024, 5, 3), QTime(10, 0)));
+             ASSERT_TRUE(TaskManager::saveTaskTemp(made, true));
+         }},
+        {"stored with few fields",
+         [this] { storedTask("stored with few fields", 2, {}, at(2024, 5, 6, 8)); }},
+        {"stored with every number", [this] { appointment("stored with every number"); }},
+    };
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        c.make();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        StoreStacks::closeAll();
+        ASSERT_NE(store(), nullptr);
+        EntityTask *record = nullptr;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (t->title() == QLatin1String(c.title))
+                record = t;
+        ASSERT_NE(record, nullptr);
+        const QDateTime modified = record->lastModificationDate();
+        Clock::setFixed(at(2024, 5, 9, 12));
+        open(record);
+        const QString path = store()->path();
+        const QByteArray file = bytesOf(path);
+        const QByteArray wal = bytesOf(path + QStringLiteral("-wal"));
+        int didSaves = 0;
+        const int token = store()->observeDidSave([&](const DidSaveInfo &) { ++didSaves; });
+        posted.clear();
+
+        panel->clickButtonEdit();
+        ASSERT_TRUE(panel->editing());
+        panel->clickButtonEdit();
+        EXPECT_FALSE(panel->editing()) << "back to preview";
+        EXPECT_EQ(didSaves, 0);
+        EXPECT_TRUE(postedNames().isEmpty());
+        EXPECT_FALSE(store()->hasChanges());
+        EXPECT_EQ(record->lastModificationDate(), modified);
+        EXPECT_EQ(bytesOf(path), file);
+        EXPECT_EQ(bytesOf(path + QStringLiteral("-wal")), wal);
+
+        store()->removeDidSaveObserver(token);
+        stack->removeAllDetail();
+        QApplication::processEvents();
+        Clock::setFixed(at(2024, 5, 2, 10, 0));
+    }
 }
 
 TEST_F(TaskDetailPanelTest, EditIsRefusedForDoneReadOnlyAndBannedRepeatingTasks)

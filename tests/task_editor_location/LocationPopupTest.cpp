@@ -10,12 +10,12 @@
 #include "task_editor/location/LocationController.h"
 #include "task_editor/location/LocationControllerDelegate.h"
 #include "task_editor/location/LocationPopup.h"
-#include "tasks/table/TableViewExtended.h"
 #include "uikit/fields/Label.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
 #include <QTest>

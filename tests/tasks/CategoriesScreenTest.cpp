@@ -9,8 +9,8 @@
 #include "store/EntityTask.h"
 #include "tasks/categories/CategoriesViewController.h"
 #include "tasks/categories/CategoryListModel.h"
-#include "tasks/table/TableViewExtended.h"
 #include "tasks/table/TaskTableModel.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QLineEdit>
 

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/ScreenHost.h"
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -13,12 +14,12 @@
 #include "tasks/lists/ScheduledViewController.h"
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/table/InboxDrag.h"
-#include "tasks/table/TableViewExtended.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/chrome/FramelessWindow.h"
 #include "uikit/controls/QMSegmentView.h"
 #include "uikit/controls/ToolBarButton.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QLabel>
 #include <QMimeData>
@@ -37,6 +38,21 @@ public:
 
 private:
     EntityTask *m_task;
+};
+
+// The list area of a window without the rest of it: the screens shown in
+// it open their panels in its stack.
+class ListAreaHost : public QWidget, public ScreenHost
+{
+public:
+    DetailPanelStack *panelStack() override { return stack; }
+    void addToolBar(QWidget *) override {}
+    void newTask(bool, const QVariantList &) override {}
+    void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks) override
+    {
+        stack->removeAllDetailFromTasks(tasks);
+    }
+    DetailPanelStack *stack = nullptr;
 };
 
 QDateTime at(int day, int h = 0, int m = 0)
@@ -59,7 +75,7 @@ protected:
         listArea.resize(1000, 700);
         listArea.show();
         stack = std::make_unique<DetailPanelStack>(&listArea);
-        TabTaskViewController::detailStack = [this] { return stack.get(); };
+        listArea.stack = stack.get();
         TaskDeleteFlow::closePanels = [this](const std::vector<EntityTask *> &tasks) {
             stack->removeAllDetailFromTasks(tasks);
         };
@@ -72,7 +88,6 @@ protected:
     {
         screen.reset();
         stack.reset();
-        TabTaskViewController::detailStack = nullptr;
         TaskDeleteFlow::closePanels = nullptr;
         TabTaskViewController::setDelayScale(1.0);
         ShellFixture::TearDown();
@@ -114,7 +129,7 @@ protected:
     }
     std::vector<DetailPanel *> panels() const { return stack->detailViewControllersArray(); }
 
-    QWidget listArea;
+    ListAreaHost listArea;
     std::unique_ptr<DetailPanelStack> stack;
     std::unique_ptr<TabTaskViewController> screen;
     int panelsMade = 0;

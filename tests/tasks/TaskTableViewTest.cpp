@@ -2,9 +2,9 @@
 
 #include "../support/ScriptedAlerts.h"
 #include "tasks/table/InboxDrag.h"
-#include "tasks/table/TableViewExtended.h"
 #include "tasks/table/TaskRowDelegate.h"
 #include "tasks/table/TaskTableModel.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
 #include <QMimeData>

@@ -21,6 +21,7 @@
 // written and SQL statements run. Times are whole seconds in UTC.
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/VdirEventStore.h"
@@ -510,6 +511,24 @@ public:
     }
 };
 
+// A calendar folder whose disk fills up on demand: every write then fails
+// as a full disk does, and nothing is written.
+class FillingFileSystem : public VdirFileSystem
+{
+public:
+    bool full = false;
+    bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
+                         QString *error) override
+    {
+        if (full) {
+            if (error)
+                *error = QStringLiteral("Cannot write %1: No space left on device").arg(path);
+            return false;
+        }
+        return VdirFileSystem::writeAtomically(path, bytes, newStat, error);
+    }
+};
+
 int statementCount = 0;
 
 int countStatement(unsigned, void *, void *, void *)
@@ -615,6 +634,10 @@ int sync(const Options &o)
 //   future N     N series: the second task retitled, "Save All Future Tasks"
 //   beyond N     N new tasks beyond the window saved three times (one event
 //                each), then marked Done there (no event)
+//   full on|off  the calendar folder's disk full (every file write fails) or not
+//   inbound      the activation's inbound sync
+// It prints the edits, the tasks still waiting for their event to be written
+// and how often a failed write was told.
 int edit(const Options &o)
 {
     const QString vdir = QDir(o.value("vdir")).absolutePath();
@@ -633,12 +656,18 @@ int edit(const Options &o)
     Clock::setFixed(m.now);
     CloudDefaults::shared().setValue(QStringLiteral("SyncPeriodType"), m.period);
     CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), m.frequency);
-    CalendarEvent::setEventStoreFactory([&] { return std::make_shared<VdirEventStore>(vdir); });
+    FillingFileSystem files;
+    CalendarEvent::setEventStoreFactory([&] { return std::make_shared<VdirEventStore>(vdir, &files); });
     CalendarEvent::installSystemCalendar();
     StoreHooks::chosenCalendarIdentifiers = [] { return CalendarEvent::chosenIdentifierTexts(); };
     StoreHooks::hasCalendarAccess = [] { return CalendarEvent::hasAccesToCalendar(); };
     StoreHooks::hasAppleCalendarAccess = [] { return CalendarEvent::hasAccesToAppleCalendar(); };
     StoreHooks::eventExists = [](const QString &uid) { return CalendarEvent::eventExists(uid); };
+    int told = 0;
+    CalendarWritePending::writeFailed = [&](const QString &message) {
+        ++told;
+        err() << message << "\n";
+    };
     CalendarEvent::refreshSourcesIfNecessary();
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
     ObjectStore *store = StoreStacks::managedObjectContext();
@@ -770,6 +799,12 @@ int edit(const Options &o)
                 }
                 ++edits;
             }
+        } else if (command == QLatin1String("full")) {
+            files.full = words.value(1) == QLatin1String("on");
+        } else if (command == QLatin1String("inbound")) {
+            // The activation's sync (the writes waiting go first).
+            CalendarEvent::refreshSourcesIfNecessary();
+            CalendarEvent::syncCalendarToAppWithTask(nullptr);
         } else {
             err() << "unknown edit " << command << "\n";
             return 2;
@@ -782,12 +817,16 @@ int edit(const Options &o)
             return 1;
         }
     }
+    const int pending = int(CalendarWritePending::pendingTasks().size());
+    CalendarWritePending::writeFailed = nullptr;
     CalendarEvent::reset();
     if (!box.close() || !m.save(vdir))
         return 1;
     if (!o.value("manifest").isEmpty() && !writeLines(o.value("manifest"), manifestOf(m)))
         return 1;
-    out() << QJsonDocument(QJsonObject{{"edits", edits}}).toJson(QJsonDocument::Compact) << "\n";
+    out() << QJsonDocument(QJsonObject{{"edits", edits}, {"pending", pending}, {"told", told}})
+                 .toJson(QJsonDocument::Compact)
+          << "\n";
     return 0;
 }
 

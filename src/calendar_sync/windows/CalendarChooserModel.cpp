@@ -66,10 +66,12 @@ QVariant CalendarChooserModel::data(const QModelIndex &index, int role) const
         return color;
     }
     case DefaultRole: {
-        if (!c.allowsContentModifications)
+        // The default is ringed whether it is chosen or not: a writable
+        // calendar's text resolves only while it is chosen.
+        if (!c.allowsContentModifications || !CalendarEvent::isRepresentable(c))
             return false;
-        const auto def = CalendarEvent::getDefaultCalendar();
-        return def && def->identifier == c.identifier;
+        const QString def = CalendarEvent::defaultCalendarText();
+        return !def.isEmpty() && def == CalendarEvent::identifierOfCalendar(c);
     }
     case EnabledRole:
         return CalendarEvent::isRepresentable(c);

@@ -7,11 +7,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/calendar/EventStore.h"
 #include "store/DBWorker.h"
-#include "tasks/table/TableViewExtended.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

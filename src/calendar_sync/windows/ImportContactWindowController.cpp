@@ -21,11 +21,11 @@
 #include "store/IcloudManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
-#include "tasks/table/TableViewExtended.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

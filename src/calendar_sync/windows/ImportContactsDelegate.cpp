@@ -9,24 +9,20 @@
 #include <QPainter>
 #include <QPainterPath>
 
-void ImportContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index) const
+ImportContactsDelegate::ImportContactsDelegate(QObject *parent)
+    : ListRowDelegate(ImportContactsModel::IsHeaderRole,
+                      Look{HeaderHeight, EntryHeight, QColor(251, 251, 251), QMargins(14, 0, 8, 0),
+                           QColor(57, 57, 57, int(0.16 * 255)), QColor()},
+                      parent)
+{
+}
+
+void ImportContactsDelegate::paintItem(QPainter *painter, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
 {
     const QRect r = option.rect;
-    const bool header = index.data(ImportContactsModel::IsHeaderRole).toBool();
-    painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (header)
-        painter->fillRect(r, QColor(251, 251, 251));
-    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(57, 57, 57, int(0.16 * 255)));
     const QString title = index.data(Qt::DisplayRole).toString();
-    if (header) {
-        painter->setFont(QMFont::SFUIDisplayMedium16());
-        painter->setPen(QMColor::standartTextColor());
-        painter->drawText(r.adjusted(14, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
-        painter->restore();
-        return;
-    }
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     // The round photo, or the kit's no-photo image.
     const QRectF avatar(r.left() + 14, r.center().y() - 18 + 0.5, 36, 36);
@@ -53,14 +49,5 @@ void ImportContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->setPen(QMColor::standartTextColor());
     const QRect text(int(avatar.right()) + 12, r.top(), r.right() - 40 - int(avatar.right()) - 12,
                      r.height());
-    // Plain text: names are outside input.
-    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                      painter->fontMetrics().elidedText(title, Qt::ElideRight, text.width()));
-    painter->restore();
-}
-
-QSize ImportContactsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    const bool header = index.data(ImportContactsModel::IsHeaderRole).toBool();
-    return QSize(option.rect.width(), header ? HeaderHeight : EntryHeight);
+    drawElidedText(painter, text, title);
 }

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "uikit/views/ListRowDelegate.h"
 
 // Draws the import list's rows: a letter header on its light band, or a
 // contact with its round photo, title and check mark.
-class ImportContactsDelegate : public QStyledItemDelegate
+class ImportContactsDelegate : public ListRowDelegate
 {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ImportContactsDelegate(QObject *parent = nullptr);
 
     static constexpr int HeaderHeight = 21;
     static constexpr int EntryHeight = 52;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+protected:
+    void paintItem(QPainter *painter, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) const override;
 };

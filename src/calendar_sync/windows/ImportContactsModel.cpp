@@ -1,23 +1,11 @@
 #include "calendar_sync/windows/ImportContactsModel.h"
 
-#include <QCollator>
+#include "uikit/views/LetterSections.h"
+
 #include <QImage>
 #include <algorithm>
 
 ImportContactsModel::ImportContactsModel(QObject *parent) : QAbstractListModel(parent) {}
-
-namespace
-{
-bool startsWithLetter(const QString &title)
-{
-    return !title.isEmpty() && title.at(0).isLetter();
-}
-
-QString headerOf(const QString &title)
-{
-    return startsWithLetter(title) ? QString(title.at(0)).toUpper() : QStringLiteral("#");
-}
-} // namespace
 
 void ImportContactsModel::setEntries(std::vector<Entry> entries, QSet<int> present)
 {
@@ -36,25 +24,20 @@ void ImportContactsModel::setEntries(std::vector<Entry> entries, QSet<int> prese
 
 std::vector<ImportContactsModel::Row> ImportContactsModel::groupContacts(const QList<int> &entries) const
 {
-    QList<int> sorted = entries;
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-        const QString &ta = m_entries[size_t(a)].title;
-        const QString &tb = m_entries[size_t(b)].title;
-        const bool la = startsWithLetter(ta), lb = startsWithLetter(tb);
-        if (la != lb)
-            return la;
-        return collator.compare(ta, tb) < 0;
-    });
+    std::vector<QString> titles;
+    titles.reserve(size_t(entries.size()));
+    for (int i : entries)
+        titles.push_back(m_entries[size_t(i)].title);
+    const std::vector<int> order = LetterSections::order(titles);
+    std::vector<QString> sortedTitles;
+    sortedTitles.reserve(order.size());
+    for (int at : order)
+        sortedTitles.push_back(titles[size_t(at)]);
     std::vector<Row> out;
-    QString last;
-    for (int i : sorted) {
-        const QString header = headerOf(m_entries[size_t(i)].title);
-        if (out.empty() || header != last)
-            out.emplace_back(header);
-        last = header;
-        out.emplace_back(i);
+    for (const LetterSections::Section &section : LetterSections::sections(sortedTitles)) {
+        out.emplace_back(section.title);
+        for (int i = section.first; i < section.first + section.count; ++i)
+            out.emplace_back(entries[order[size_t(i)]]);
     }
     return out;
 }

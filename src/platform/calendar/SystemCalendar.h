@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 // One calendar of the system calendar, as a value taken at the last scan.
 // The identifier is the calendar's folder relative to the calendar root and
@@ -15,6 +16,11 @@ struct SystemCalendar {
     // Some of its files could not be read; their last good contents stand in
     // for them (an unreadable file is never taken for a deleted event).
     bool readErrors = false;
+    // Whether every unreadable file told the UIDs of its events (heldUids):
+    // a deletion waits only for those. Otherwise none of its events is
+    // known to be gone.
+    bool heldUidsKnown = false;
+    QStringList heldUids;
 
     bool hasReadErrors() const { return readErrors; }
     bool operator==(const SystemCalendar &) const = default;

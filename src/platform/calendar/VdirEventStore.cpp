@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSemaphore>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -274,6 +275,7 @@ bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *
     if (!r.bytes) {
         Log::line("calendar: cannot read %@", r.error);
         entry->unreadable = true;
+        entry->heldUids.reset();
         return false;
     }
     ++m_parseCount;
@@ -284,10 +286,12 @@ bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *
     if (!parsed) {
         Log::line("calendar: cannot read %@: %@", path, error);
         entry->unreadable = true;
+        entry->heldUids = heldUidsOf(*r.bytes);
         return false;
     }
     entry->parsed = std::move(parsed);
     entry->unreadable = false;
+    entry->heldUids.reset();
     entry->windows.clear();
     entry->version = ++m_fileVersions;
     return true;
@@ -340,7 +344,7 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     if (!entries) {
         Log::line("calendar: %@", error);
         f->listingFailed = true;
-        f->calendar.readErrors = true;
+        updateReadErrors(f);
         return;
     }
     f->listingFailed = false;
@@ -348,9 +352,24 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     f->listEveryTime = false;
     const quint64 generation = ++m_scanGeneration;
     std::vector<std::pair<QString, FileEntry *>> toParse;
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
     for (const VdirFileSystem::Entry &listed : *entries) {
         const QString &name = listed.name;
-        if (name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".ics")))
+        if (name.startsWith(QLatin1Char('.'))) {
+            // The temporary file of a write cut short (the process killed
+            // between writing and renaming it) goes once it is a minute old;
+            // a write under way renames its own much sooner.
+            if (isInterruptedWrite(name) && listed.stat && !listed.stat->isDirectory &&
+                nowNs - listed.stat->mtimeNs > InterruptedWriteAgeNs) {
+                QString error;
+                if (m_files->removeFile(f->path + QLatin1Char('/') + name, &error))
+                    Log::line("calendar: removed %@, left by a write that did not finish", name);
+                else
+                    Log::line("calendar: %@", error);
+            }
+            continue;
+        }
+        if (!name.endsWith(QLatin1String(".ics")))
             continue;
         auto it = f->files.find(name);
         if (it == f->files.end()) {
@@ -366,8 +385,10 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
             if (listed.missing)
                 continue; // vanished while we listed: a deleted event
             entry.unreadable = true;
+            entry.heldUids.reset();
         } else if (st->isDirectory) {
             entry.unreadable = true;
+            entry.heldUids.reset();
         } else if (*st != entry.stat || m_changes.rewritten.contains(path)) {
             // Written in place, a file may keep its size and, on a coarse
             // clock, its mtime: the notice says it changed all the same.
@@ -386,11 +407,85 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
             ++it;
         }
     }
-    f->calendar.readErrors = false;
+    updateReadErrors(f);
+}
+
+void VdirEventStore::updateReadErrors(CalendarFolder *f)
+{
+    SystemCalendar &c = f->calendar;
+    c.readErrors = f->listingFailed;
+    c.heldUidsKnown = !f->listingFailed;
+    c.heldUids.clear();
     for (const auto &[name, entry] : f->files) {
-        if (entry.unreadable)
-            f->calendar.readErrors = true;
+        if (!entry.unreadable)
+            continue;
+        c.readErrors = true;
+        // The last good parse still answers for its events; what the text
+        // names now is held too (a file first seen unreadable has no parse).
+        if (entry.parsed)
+            c.heldUids << entry.parsed->uids();
+        if (entry.heldUids)
+            c.heldUids << *entry.heldUids;
+        else if (!entry.parsed)
+            c.heldUidsKnown = false;
     }
+    c.heldUids.removeDuplicates();
+}
+
+bool VdirEventStore::isInterruptedWrite(const QString &name)
+{
+    // ".<file>.ics.XXXXXX", as VdirFileSystem::writeAtomically names them.
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.ics\\.[A-Za-z0-9]{6}$"));
+    return pattern.match(name).hasMatch();
+}
+
+std::optional<QStringList> VdirEventStore::heldUidsOf(const QByteArray &bytes)
+{
+    // Folded lines are joined first: a long UID may run over several.
+    QList<QByteArray> lines;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t')))
+            lines.last() += line.mid(1);
+        else
+            lines << line;
+    }
+    QStringList uids;
+    int events = 0;
+    bool inEvent = false, named = false;
+    for (const QByteArray &line : std::as_const(lines)) {
+        const QByteArray upper = line.toUpper();
+        if (upper == "BEGIN:VEVENT") {
+            if (inEvent && !named)
+                return std::nullopt;
+            inEvent = true;
+            named = false;
+            ++events;
+        } else if (upper == "END:VEVENT") {
+            if (inEvent && !named)
+                return std::nullopt;
+            inEvent = false;
+        } else if (inEvent && (upper.startsWith("UID:") || upper.startsWith("UID;"))) {
+            // The value follows the first colon outside a quoted parameter.
+            bool quoted = false;
+            qsizetype colon = -1;
+            for (qsizetype i = 3; i < line.size() && colon < 0; ++i) {
+                if (line.at(i) == '"')
+                    quoted = !quoted;
+                else if (line.at(i) == ':' && !quoted)
+                    colon = i;
+            }
+            const QString uid = colon < 0 ? QString() : QString::fromUtf8(line.mid(colon + 1)).trimmed();
+            if (uid.isEmpty())
+                return std::nullopt;
+            named = true;
+            if (!uids.contains(uid))
+                uids << uid;
+        }
+    }
+    if (events == 0 || (inEvent && !named))
+        return std::nullopt;
+    return uids;
 }
 
 void VdirEventStore::unindexFile(const QString &calendar, const QString &fileName)
@@ -673,7 +768,7 @@ std::shared_ptr<const IcalEventFile> VdirEventStore::contentsForEdit(const QStri
     if (entry.unreadable || !entry.parsed || *st != entry.stat) {
         // Never write from a stale or failed parse: read the file again.
         if (!parseInto(path, &entry)) {
-            f->calendar.readErrors = true;
+            updateReadErrors(f);
             *error = QStringLiteral("Cannot read %1; it was left as it is.").arg(path);
             return nullptr;
         }
@@ -965,17 +1060,15 @@ bool VdirEventStore::commit(QString *error)
         entry.stat = written;
         entry.parsed = p.content;
         entry.unreadable = false;
+        entry.heldUids.reset();
         entry.windows.clear();
         entry.version = ++m_fileVersions;
         entry.seen = m_scanGeneration;
         for (const QString &uid : p.content->uids())
             m_uidIndex[uid].append({p.calendar, p.targetName});
     }
-    for (CalendarFolder &f : m_calendars) {
-        f.calendar.readErrors = f.listingFailed;
-        for (const auto &[name, entry] : f.files)
-            f.calendar.readErrors = f.calendar.readErrors || entry.unreadable;
-    }
+    for (CalendarFolder &f : m_calendars)
+        updateReadErrors(&f);
     if (m_indexDirty)
         rebuildUidIndex();
     if (!errors.isEmpty()) {

@@ -58,6 +58,13 @@ public:
     int parseCount() const { return m_parseCount; }
     // The colour of a calendar without a "color" file.
     static QColor colorForIdentifier(const QString &identifier);
+    // The UIDs a file's text names, read line by line without a parser (the
+    // file could not be parsed); nothing when some event in it names none.
+    static std::optional<QStringList> heldUidsOf(const QByteArray &bytes);
+    // A temporary file of our own writes; one older than this is left by a
+    // write that was cut short, and the next scan of its folder removes it.
+    static bool isInterruptedWrite(const QString &name);
+    static constexpr qint64 InterruptedWriteAgeNs = 60LL * 1000 * 1000 * 1000;
 
 protected:
     struct WindowOccurrences {
@@ -69,6 +76,9 @@ protected:
         VdirFileSystem::FileStat stat;
         std::shared_ptr<const IcalEventFile> parsed; // the last good parse
         bool unreadable = false;
+        // An unreadable file's UIDs as its text tells them (heldUidsOf);
+        // unknown when it could not be read at all.
+        std::optional<QStringList> heldUids;
         quint64 seen = 0;                 // the scan that last listed it
         QList<WindowOccurrences> windows; // most recent first
         // Changes with what its windows hold (a new parse or write); never
@@ -140,6 +150,8 @@ protected:
     // parseInto for many files, their reading shared among a few threads.
     void parseAll(std::vector<std::pair<QString, FileEntry *>> &files);
     void scanFolder(CalendarFolder *folder);
+    // The calendar's read errors and held UIDs from its files.
+    static void updateReadErrors(CalendarFolder *folder);
     void rebuildUidIndex();
     void ensureScanned();
     Event withContext(Event event, const CalendarFolder &folder, const QString &fileName) const;

@@ -275,15 +275,22 @@ ObjectStore *openActiveStore()
 }
 } // namespace
 
+void AppDelegate::presentSaveError(const StoreError &error)
+{
+    Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
+}
+
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
     ObjectStore *store = openActiveStore();
     if (!store || !store->hasChanges())
         return TerminateNow;
-    // The quit alert below says it: no second alert for the same failure.
-    if (DBWorker::saveContext(DBWorker::FailureNotice::CallerTells).ok())
+    // The failure is told here, even when an earlier save told the same.
+    const StoreError error = DBWorker::saveContext(DBWorker::FailureNotice::CallerTells);
+    if (error.ok())
         return TerminateNow;
-    // The error itself is logged by the gateway; the user decides.
+    // What went wrong first, then whether to quit without it.
+    presentSaveError(error);
     const int answer = Alert::run(
         QMLocalized("Could not save changes while quitting. Quit anyway?"),
         QMLocalized("Quitting now will lose any changes you have made since the last successful save"),

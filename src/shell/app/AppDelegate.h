@@ -41,6 +41,9 @@ public:
     // A store that cannot be opened: the message, then the end of the run
     // with status 1 (the app's wiring points the store's report here).
     static void storeCannotOpen(const StoreError &error);
+    // A save that could not be written: its cause, with OK (the changes
+    // stay pending).
+    static void presentSaveError(const StoreError &error);
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
     void applicationDidBecomeActive();

@@ -238,9 +238,18 @@ QString MenuHelp::systemVersion()
 
 QString MenuHelp::_sysctl()
 {
-    QString model = readTrimmed(QStringLiteral("/sys/class/dmi/id/product_name"));
+    return hardwareModelUnder(QString());
+}
+
+QString MenuHelp::hardwareModelUnder(const QString &root)
+{
+    QString model = readTrimmed(root + QStringLiteral("/sys/class/dmi/id/product_name"));
     if (model.isEmpty())
-        model = readTrimmed(QStringLiteral("/proc/device-tree/model"));
+        model = readTrimmed(root + QStringLiteral("/proc/device-tree/model"));
+    // A machine that names no model (a container, a virtual machine without
+    // firmware tables) still tells what it runs on.
+    if (model.isEmpty())
+        model = QSysInfo::currentCpuArchitecture();
     return model;
 }
 

@@ -43,8 +43,11 @@ public:
     // This system's version as "major.minor.patch", worked out once.
     static QString systemVersion();
     static QString systemVersionFrom(const QString &versionText);
-    // The hardware model identifier of this machine; empty when unknown.
+    // The hardware model identifier of this machine: its product name, else
+    // its device-tree model, else its processor architecture.
     static QString _sysctl();
+    // The same, with the system's files under root ("" for this machine).
+    static QString hardwareModelUnder(const QString &root);
     // A model name for an identifier: "MacBookPro14,1" gives
     // "MacBook Pro Retina Mid 2017 (MacBookPro14,1)", others "unknown (...)".
     static QString deviceModelString(const QString &identifier);

@@ -212,7 +212,8 @@ DetailPanelStack *HomeBlockTableView::panelStack() const
 
 void HomeBlockTableView::showPanelFor(EntityTask *task, EntityProject *project)
 {
-    DetailPanel *panel = PanelFactories::showPanel(panelStack(), task, project, m_owner);
+    DetailPanel *panel = PanelFactories::showPanel(
+        panelStack(), task ? static_cast<Record *>(task) : static_cast<Record *>(project), m_owner);
     if (!panel)
         return;
     if (task)

@@ -4,7 +4,7 @@
 #include "shell/home/HomeRows.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/TabsViewController.h"
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QList>
 #include <QPointer>

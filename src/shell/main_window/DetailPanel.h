@@ -1,11 +1,13 @@
 #pragma once
 
+#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/ShellController.h"
 
 #include <QPointer>
 
 class EntityCompany;
 class EntityContacts;
+class EntityNote;
 class EntityProject;
 class EntityTask;
 
@@ -40,6 +42,11 @@ public:
     // The record a contact or company panel shows (to find an open one).
     virtual EntityContacts *shownContact() const { return nullptr; }
     virtual EntityCompany *shownCompany() const { return nullptr; }
+    // The note a note panel shows.
+    virtual EntityNote *shownNote() const { return nullptr; }
+
+    // The window the panel is shown in (its stack's); none before it is.
+    ScreenHost *host() const { return ScreenHost::of(this); }
 
     // Who opened a task panel (a DetailViewControllerDelegate); told when
     // the panel goes.

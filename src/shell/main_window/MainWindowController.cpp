@@ -426,7 +426,7 @@ void MainWindowController::outlineViewSelectionDidChange()
             m_stack->removeAllDetail();
             releaseList();
         }
-        if (TabsViewController *list = ListRegistry::make(QStringLiteral("People"), m_listArea, item.group))
+        if (TabsViewController *list = ListRegistry::make(QStringLiteral("People"), m_listArea, item.group, this))
             showList(list, QStringLiteral("People"));
         return;
     }
@@ -447,7 +447,7 @@ void MainWindowController::outlineViewSelectionDidChange()
         showList(m_list, title);
         return;
     }
-    if (TabsViewController *list = ListRegistry::make(title, m_listArea))
+    if (TabsViewController *list = ListRegistry::make(title, m_listArea, nullptr, this))
         showList(list, title);
 }
 

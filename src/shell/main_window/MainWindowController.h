@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/SidebarModel.h"
 #include "shell/main_window/TabsViewController.h"
 
@@ -29,7 +30,8 @@ class QTreeWidgetItem;
 // the split view, the sidebar on the left and, on the right, the search bar
 // with the toolbar slot above the list area, in which one list screen is
 // shown at a time with the detail panels over it. Closing it only hides it.
-class MainWindowController : public MainWindow
+// It is the host of the screens it shows.
+class MainWindowController : public MainWindow, public ScreenHost
 {
     Q_OBJECT
 public:
@@ -61,15 +63,16 @@ public:
     RightContentView *rightContentView() const { return m_listArea; }
     ChengedToolBar *toolbarSlot() const { return m_toolbarSlot; }
     // Puts a list's toolbar into the slot, replacing the one there.
-    void addToolBar(QWidget *toolbar);
+    void addToolBar(QWidget *toolbar) override;
     SplitView *splitViewMain() const { return m_split; }
     ButtonHome *startPageButton() const { return m_startPage; }
 
     // --- detail panels
     DetailPanelStack &detailStack() { return *m_stack; }
+    DetailPanelStack *panelStack() override { return m_stack; }
     void showDetail(DetailPanel *panel, ShellController *asking) { m_stack->showDetail(panel, asking); }
     void removeAllDetail() { m_stack->removeAllDetail(); }
-    void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks)
+    void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks) override
     {
         m_stack->removeAllDetailFromTasks(tasks);
     }
@@ -85,7 +88,7 @@ public:
     // --- windows opened from here
     // Opens the new-task window (PanelFactories::newTaskWindow): all-day (a
     // ToDo) or timed (an Appointment), with its start and due dates.
-    void newTask(bool allDay, const QVariantList &period);
+    void newTask(bool allDay, const QVariantList &period) override;
     QWidget *windowNewTask() const { return m_windowNewTask; }
     // New-record windows (new task, project, contact, company, contacts
     // import, attach tasks) register here; closing the main window closes them.

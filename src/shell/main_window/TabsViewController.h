@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/ShellController.h"
 
 class Record;
@@ -23,4 +24,18 @@ public:
     // The toolbar this list puts into the main window's toolbar slot. The
     // list keeps it (and deletes it); the slot only shows it.
     virtual QWidget *toolBarView() { return nullptr; }
+
+    // The window the screen is shown in: the one ListRegistry gave it, else
+    // the host it sits in; none on its own (a test's bare screen).
+    ScreenHost *host() const { return m_host ? m_host : ScreenHost::of(this); }
+    void setHost(ScreenHost *host) { m_host = host; }
+    // The host's panel stack; none without a host.
+    DetailPanelStack *panelStack() const
+    {
+        ScreenHost *h = host();
+        return h ? h->panelStack() : nullptr;
+    }
+
+private:
+    ScreenHost *m_host = nullptr;
 };

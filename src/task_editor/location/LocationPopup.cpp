@@ -13,7 +13,6 @@
 #include "task_editor/location/LocationCell.h"
 #include "task_editor/location/LocationController.h"
 #include "task_editor/location/LocationControllerDelegate.h"
-#include "tasks/table/TableViewExtended.h"
 #include "uikit/fields/Label.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
@@ -21,6 +20,7 @@
 #include "uikit/style/QMAlert.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QAbstractListModel>
 #include <QMouseEvent>

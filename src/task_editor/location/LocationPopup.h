@@ -4,10 +4,10 @@
 #include "platform/geo/Geocoder.h"
 #include "platform/geo/Placemark.h"
 #include "platform/geo/TileMapView.h"
-#include "tasks/table/TableViewExtended.h"
 #include "uikit/fields/Label.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -10,12 +10,12 @@
 #include "store/EntityCategory.h"
 #include "tasks/categories/CategoryListModel.h"
 #include "tasks/categories/CategoryRowDelegate.h"
-#include "tasks/table/TableViewExtended.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/style/QMAlert.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QItemSelectionModel>
 

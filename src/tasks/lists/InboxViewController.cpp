@@ -2,8 +2,8 @@
 
 #include "store/DBWorker.h"
 #include "tasks/table/InboxDrag.h"
-#include "tasks/table/TableViewExtended.h"
 #include "tasks/table/TaskTableModel.h"
+#include "uikit/views/TableViewExtended.h"
 
 InboxViewController::InboxViewController(QWidget *parent) : TabTaskViewController(parent)
 {

@@ -7,11 +7,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/AppDelegate.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ListRegistry.h"
-#include "shell/main_window/MainWindowController.h"
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
@@ -23,7 +21,6 @@
 #include "tasks/lists/SomedayViewController.h"
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/lists/UserDelegateViewController.h"
-#include "tasks/table/TableViewExtended.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "tasks/table/TaskRowDelegate.h"
@@ -34,6 +31,7 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/FlippedView.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -49,20 +47,6 @@ constexpr int kTableLeft = 15;
 double scaled(double seconds)
 {
     return seconds * g_delayScale;
-}
-
-MainWindowController *mainWindow()
-{
-    AppDelegate *app = AppDelegate::shared();
-    return app ? app->mainWindow() : nullptr;
-}
-
-DetailPanelStack *panelStack()
-{
-    if (TabTaskViewController::detailStack)
-        return TabTaskViewController::detailStack();
-    MainWindowController *main = mainWindow();
-    return main ? &main->detailStack() : nullptr;
 }
 
 QString groupedKey(int slot)
@@ -252,8 +236,8 @@ void TabTaskViewController::viewWillAppear()
     }
     addNotification();
     viewActiveZoneSettings();
-    if (MainWindowController *main = mainWindow())
-        main->addToolBar(m_toolBarView.get());
+    if (ScreenHost *h = host())
+        h->addToolBar(m_toolBarView.get());
     for (ToolBarButton *b : toolButtons())
         if (b)
             b->sizeToFit();
@@ -490,7 +474,7 @@ void TabTaskViewController::selectItem(Record *record)
 void TabTaskViewController::showDetailWithTask(EntityTask *task)
 {
     if (task)
-        PanelFactories::showPanel(panelStack(), task, nullptr, this);
+        PanelFactories::showPanel(panelStack(), task, this);
 }
 
 void TabTaskViewController::tableViewDoubleAction(int row)
@@ -587,7 +571,11 @@ void TabTaskViewController::install()
 {
     const auto add = [](const char *title, auto make) {
         ListRegistry::registerList(QString::fromLatin1(title),
-                                   [make](QWidget *parent, EntityContactGroup *) { return make(parent); });
+                                   [make](QWidget *parent, EntityContactGroup *, ScreenHost *host) {
+                                       TabsViewController *screen = make(parent);
+                                       screen->setHost(host);
+                                       return screen;
+                                   });
     };
     add("Inbox", [](QWidget *p) { return new InboxViewController(p); });
     add("Today", [](QWidget *p) { return new TodayViewController(p); });

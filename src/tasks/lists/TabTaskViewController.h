@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/UpwardSlot.h"
 
 #include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
@@ -100,8 +99,6 @@ public:
 
     // Delays of the follow-ups, scaled (tests shorten them).
     static void setDelayScale(double scale);
-    // The panel stack the lists open panels in; unset: the main window's.
-    static inline UpwardSlot<DetailPanelStack *()> detailStack{"TabTaskViewController::detailStack"};
 
     // Shown: observers (once), toolbar, segment, rows.
     void viewWillAppear();

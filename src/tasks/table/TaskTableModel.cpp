@@ -46,7 +46,7 @@ QVariant TaskTableModel::data(const QModelIndex &index, int role) const
     case HeightRole:
         return TaskRowPresenter::heightOf(TaskRowPresenter::kindOf(*r));
     case RecordRole:
-        return QVariant::fromValue(static_cast<void *>(r->record()));
+        return RecordRoles::value(r->record());
     default:
         return {};
     }

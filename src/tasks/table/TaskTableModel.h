@@ -2,6 +2,7 @@
 
 #include "tasks/table/TaskRowPresenter.h"
 #include "tasks/table/TaskTableRow.h"
+#include "uikit/views/RecordRoles.h"
 
 #include <QAbstractListModel>
 #include <functional>
@@ -12,7 +13,7 @@ class TaskTableModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { KindRole = Qt::UserRole + 1, HeightRole, RecordRole };
+    enum Role { KindRole = Qt::UserRole + 1, HeightRole, RecordRole = RecordRoles::Record };
 
     explicit TaskTableModel(QObject *parent = nullptr);
 

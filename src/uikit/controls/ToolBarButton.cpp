@@ -247,10 +247,7 @@ void ToolBarButton::openWindow(ToolBarCommand command)
     m_windows.insert(int(command), window);
     if (command == ToolBarCommand::Calendars) {
         // The chooser is a sheet on the main window; it ends itself.
-        if (QWidget *main = ToolBarWindows::mainWindow()) {
-            window->setParent(main, Qt::Sheet);
-            window->setWindowModality(Qt::WindowModal);
-        }
+        ToolBarWindows::beginSheet(window, ToolBarWindows::mainWindow());
     }
     window->show();
     window->raise();

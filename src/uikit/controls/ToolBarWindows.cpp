@@ -1,6 +1,7 @@
 #include "uikit/controls/ToolBarWindows.h"
 
 #include <QHash>
+#include <QWidget>
 
 namespace
 {
@@ -42,6 +43,18 @@ void ToolBarWindows::setMainWindow(std::function<QWidget *()> mainWindow)
 QWidget *ToolBarWindows::mainWindow()
 {
     return registry().mainWindow ? registry().mainWindow() : nullptr;
+}
+
+void ToolBarWindows::beginSheet(QWidget *sheet, QWidget *parent)
+{
+    if (!sheet || !parent)
+        return;
+    sheet->setParent(parent, Qt::Sheet);
+    sheet->setWindowModality(Qt::WindowModal);
+    // A sheet hangs from the top of its window, under the title area,
+    // centred across it.
+    const QRect frame = parent->geometry();
+    sheet->move(frame.x() + (frame.width() - sheet->width()) / 2, frame.y() + SheetTop);
 }
 
 void ToolBarWindows::clear()

@@ -33,6 +33,11 @@ public:
     static void setMainWindow(std::function<QWidget *()> mainWindow);
     static QWidget *mainWindow();
 
+    // Makes the window a sheet of parent: modal to it, at its top, centred
+    // across it. The caller shows it.
+    static void beginSheet(QWidget *sheet, QWidget *parent);
+    static constexpr int SheetTop = 40;
+
     // Forgets every maker and the main window.
     static void clear();
 };

@@ -733,3 +733,39 @@ TEST_F(VdirWrite, ACommitLeavesAFileChangedSinceTheSaveAlone)
     EXPECT_FALSE(store.commit(&error));
     EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), theirs);
 }
+
+// Temporary files of our own writes cut short (a kill between writing and
+// renaming) go at the next scan once a minute old; everything else that is
+// dot-named, and a temporary file still being written, stays.
+TEST(VdirInterruptedWrites, OldTemporaryFilesOfOurWritesAreRemovedAtTheNextScan)
+{
+    CalendarTree tree;
+    tree.addCalendar(QStringLiteral("cal"), QStringLiteral("Cal"));
+    const struct {
+        const char *name;
+        qint64 ageSeconds;
+        bool removed;
+    } cases[] = {
+        {".meeting.ics.Ab12Cd", 120, true},
+        {".meeting.ics.Xy34Zw", 5, false},      // a write under way
+        {".meeting.ics.tmp", 120, false},       // not our pattern
+        {".hidden-notes", 120, false},          // another program's
+        {".sync-state.ics.AAAAAAA", 120, false} // seven characters
+    };
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        tree.write(QStringLiteral("cal/") + name, "partial");
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(now - c.ageSeconds);
+        QFile f(tree.path(QStringLiteral("cal/") + name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    VdirEventStore store(tree.root());
+    store.refresh();
+    EXPECT_TRUE(store.events(local("2026-01-01T00:00"), local("2027-01-01T00:00"), {QStringLiteral("cal")})
+                    .isEmpty());
+    for (const auto &c : cases)
+        EXPECT_EQ(QFile::exists(tree.path(QStringLiteral("cal/") + QString::fromLatin1(c.name))), !c.removed)
+            << c.name;
+}

@@ -4,14 +4,14 @@
 #include <QListView>
 
 class Record;
-class TaskTableModel;
 
 // The table of nearly every list: a plain one-column list view that, after
 // its own handling, reports a click on a row, a right click on a row (with
 // the global position) and the delete key (Delete or Backspace, with any
 // modifiers) with the selected rows. Delete without a selection beeps.
 // Return on a selected row reports it as a double click.
-// With a task-table model, a model reset keeps the selection by record.
+// Over a model that names its rows' records (RecordRoles::Record), a model
+// reset keeps the selection by record.
 class TableViewExtended : public QListView
 {
     Q_OBJECT

@@ -1,13 +1,18 @@
-#include "shell/app/AppWiring.h"
+#include "app/AppWiring.h"
 
 #include "calendar/CalendarLookups.h"
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "cards/LinkedRecordRow.h"
+#include "companies/Companies.h"
+#include "contacts/Contacts.h"
+#include "notes_search/notes/Notes.h"
 #include "notes_search/SearchIndex.h"
+#include "projects/Projects.h"
 #include "notes_search/popover/SearchViewController.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
@@ -31,9 +36,11 @@
 #include "store/StoreStacks.h"
 #include "task_editor/TaskDetailViewController.h"
 #include "task_editor/TaskEditor.h"
+#include "task_editor/WindowNewTask.h"
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/TaskDeleteFlow.h"
+#include "uikit/controls/ToolBarWindows.h"
 
 namespace
 {
@@ -82,9 +89,7 @@ void AppWiring::installStoreHooks()
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     // A save that cannot be written (a full disk, a read-only store file)
     // is told at once, with its cause; the changes stay pending.
-    StoreHooks::saveFailed = [](const StoreError &error) {
-        Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
-    };
+    StoreHooks::saveFailed = &AppDelegate::presentSaveError;
     // A store that cannot be opened: the message, and the run ends.
     StoreHooks::storeOpenFailed = &AppDelegate::storeCannotOpen;
 }
@@ -99,6 +104,13 @@ void AppWiring::installCalendarHooks()
     StoreHooks::eventExists = &CalendarEvent::eventExists;
     StoreHooks::ownCalendar = &CalendarEvent::ownCalendarInfo;
     DuplicateRemoval::initEventCalendarFromTask = &CalendarEvent::initEventCalendarFromTask;
+    // An event that could not be written is told once per run of failures;
+    // the task keeps its edit and the write is tried again.
+    CalendarWritePending::writeFailed = [](const QString &message) {
+        Alert::run(message,
+                   QMLocalized("Your change is kept and written to the calendar as soon as it can be."),
+                   {QMLocalized("OK")});
+    };
 
     // The life cycle's calls (access itself is asked of CalendarEvent directly).
     CalendarHooks::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
@@ -112,6 +124,11 @@ void AppWiring::installCalendarHooks()
     CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
     // The calendar screen's "Calendars" button opens the chooser.
     CalendarsAppleWindowController::install();
+    // The calendar chooser is a sheet on the main window.
+    ToolBarWindows::setMainWindow([]() -> QWidget * {
+        AppDelegate *app = AppDelegate::shared();
+        return app ? app->mainWindow() : nullptr;
+    });
     // The people list's import button opens the contacts import.
     ImportContactWindowController::install();
 
@@ -141,7 +158,6 @@ void AppWiring::installScreens()
             main->removeAllDetailFromTasks(tasks);
     };
     HomeTableHooks::detailStack = &mainDetailStack;
-    TabTaskViewController::detailStack = &mainDetailStack;
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
 
     // The calendar screen of the "Calendar" row and the Calendar menu's Go To
@@ -159,6 +175,9 @@ void AppWiring::installScreens()
     // calendar and the toolbar, and the task panel of every task opener
     // (the lists, Home, the calendar and the project and contact tables).
     TaskEditor::install();
+    PanelFactories::newTaskWindow = [](const NewTaskPresets &presets) -> QWidget * {
+        return new WindowNewTask(presets);
+    };
     PanelFactories::taskPanel = [](EntityTask *task) -> DetailPanel * {
         return task ? new TaskDetailViewController(task) : nullptr;
     };
@@ -168,11 +187,15 @@ void AppWiring::installScreens()
         return std::unique_ptr<SearchResults>(std::make_unique<SearchViewController>());
     };
 
-    // Screens not built yet open nothing: the project, contact and company
-    // panels.
-    PanelFactories::projectPanel = [](EntityProject *) -> DetailPanel * { return nullptr; };
-    PanelFactories::contactPanel = [](EntityContacts *) -> DetailPanel * { return nullptr; };
-    PanelFactories::companyPanel = [](EntityCompany *) -> DetailPanel * { return nullptr; };
+    // The projects list, the new-project window and the project panel.
+    Projects::install();
+    // The People list and the group tabs, the contact panel and the
+    // new-contact window.
+    Contacts::install();
+    // The Companies list, the company panel and the new-company window.
+    Companies::install();
+    // The notes list, the note panel and the new-note window.
+    Notes::install();
     MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
         return new QMSetiingsWindowController([] {
             // The pane's closing sync, on the store in use; saved like the activation's.

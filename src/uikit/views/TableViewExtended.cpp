@@ -1,8 +1,9 @@
-#include "tasks/table/TableViewExtended.h"
+#include "uikit/views/TableViewExtended.h"
 
-#include "tasks/table/TaskTableModel.h"
+#include "uikit/views/RecordRoles.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
@@ -31,7 +32,7 @@ void TableViewExtended::setModel(QAbstractItemModel *model)
     if (QAbstractItemModel *old = this->model())
         disconnect(old, nullptr, this, nullptr);
     QListView::setModel(model);
-    if (qobject_cast<TaskTableModel *>(model)) {
+    if (model) {
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TableViewExtended::rememberSelection);
         connect(model, &QAbstractItemModel::modelReset, this, &TableViewExtended::restoreSelection);
     }
@@ -40,18 +41,28 @@ void TableViewExtended::setModel(QAbstractItemModel *model)
 void TableViewExtended::rememberSelection()
 {
     m_keptRecords.clear();
-    const auto *m = qobject_cast<TaskTableModel *>(model());
     for (int row : selectedRows())
-        if (const TaskTableRow *r = m->rowAt(row); r && r->record())
-            m_keptRecords.append(r->record());
+        if (const Record *record = RecordRoles::recordAt(model()->index(row, 0)))
+            m_keptRecords.append(record);
 }
 
 void TableViewExtended::restoreSelection()
 {
-    const auto *m = qobject_cast<TaskTableModel *>(model());
+    if (m_keptRecords.isEmpty())
+        return;
+    // One pass over the rows: the first row of each kept record.
+    QHash<const Record *, int> rowOf;
+    for (const Record *record : std::as_const(m_keptRecords))
+        rowOf.insert(record, -1);
+    QAbstractItemModel *m = model();
+    for (int row = 0, n = m->rowCount(); row < n; ++row) {
+        const auto at = rowOf.find(RecordRoles::recordAt(m->index(row, 0)));
+        if (at != rowOf.end() && *at < 0)
+            *at = row;
+    }
     QList<int> rows;
-    for (const Record *rec : std::as_const(m_keptRecords))
-        if (const int row = m->rowOfRecord(rec); row >= 0)
+    for (const Record *record : std::as_const(m_keptRecords))
+        if (const int row = rowOf.value(record, -1); row >= 0)
             rows.append(row);
     m_keptRecords.clear();
     if (!rows.isEmpty())

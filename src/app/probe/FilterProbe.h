@@ -19,7 +19,9 @@ QJsonValue state(QWidget *root);
 // text; Type, Category, Status, Priority, Location, Project=ITEM chooses the
 // item of that title; Delegate, Company=All|None|NAME,NAME... marks those
 // records and presses Done; From, To=ISO date sets the date; Period=clear
-// clears it; close=1 closes the popover.
+// clears it; close=1 closes the popover. "@NAME=VALUE" works on any filter
+// popover on show: its visible control of that object name takes the value
+// (a text field the text, a pop-up button the item, a button a click).
 bool step(QWidget *root, const QString &arg);
 // Opens a pick list as a click does (its owner sets the checks first),
 // marks exactly the rows of these titles (every row with `all`) and presses

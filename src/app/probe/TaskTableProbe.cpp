@@ -11,11 +11,12 @@
 #include "tasks/categories/CategoryRowDelegate.h"
 #include "tasks/lists/InboxViewController.h"
 #include "tasks/lists/TabTaskViewController.h"
-#include "tasks/table/TableViewExtended.h"
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskRowPresenter.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/controls/QMSegmentView.h"
+#include "uikit/views/RecordRoles.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -102,6 +103,41 @@ bool homeClick(MainWindowController *main, const QString &title, const QString &
     }
     return false;
 }
+// The row showing the title in any record list on show in the main window
+// (a table of the kit over a model naming its records): click, double click
+// or right click.
+bool recordListClick(MainWindowController *main, const QString &title, const QString &how)
+{
+    if (!main)
+        return false;
+    for (TableViewExtended *table : main->findChildren<TableViewExtended *>()) {
+        QAbstractItemModel *model = table->model();
+        if (!model || !table->isVisible())
+            continue;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const QModelIndex index = model->index(i, 0);
+            if (!RecordRoles::recordAt(index) || index.data(Qt::DisplayRole).toString() != title)
+                continue;
+            table->scrollTo(index);
+            QApplication::processEvents();
+            const QRect r = table->visualRect(index);
+            const QPoint at(r.x() + r.width() / 2, r.center().y());
+            table->setFocus();
+            if (how == QLatin1String("row")) {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+            } else if (how == QLatin1String("dblclick")) {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+            } else if (how == QLatin1String("rightclick")) {
+                QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
+            } else {
+                return false;
+            }
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 namespace TaskTableProbe
@@ -145,12 +181,13 @@ bool click(MainWindowController *main, const QString &title, const QString &how)
 {
     TabTaskViewController *l = list(main);
     if (!l)
-        return (how == QLatin1String("rightclick") || how == QLatin1String("dblclick")) &&
-               homeClick(main, title, how);
+        return ((how == QLatin1String("rightclick") || how == QLatin1String("dblclick")) &&
+                homeClick(main, title, how)) ||
+               recordListClick(main, title, how);
     TableViewExtended *table = l->tableViewTasks();
     const int row = rowOfTitle(l->dataSourceTasks(), title);
     if (row < 0)
-        return categoryClick(main, title, how);
+        return categoryClick(main, title, how) || recordListClick(main, title, how);
     const QModelIndex index = l->dataSourceTasks()->index(row, 0);
     table->scrollTo(index);
     QApplication::processEvents();

@@ -38,6 +38,8 @@
 //                          running after 2 s (state "exitMs": how long it took)
 //   relaunch               end this run's delegate and launch again on the same folders
 //   fail-saves             every later save of the active store fails
+//   event-file:CAL/UID=TITLE  another program writes an event (tomorrow 09:00-10:00) into the
+//                          calendar folder CAL
 //   newgroup:TITLE[:filter] a new contact group, as the people filter posts it
 //   notify-click:TASK      click a local notification of the task with this title
 //   post:NAME              post a named notification
@@ -45,7 +47,8 @@
 //   tick:TASK              click the check box of this task (home overdue table or the shown list)
 //   row:TASK               click the shown list's row of this task (dblclick:TASK, rightclick:TASK
 //                          likewise; rightclick also on the home tables); while the attach
-//                          window is open, its row of this task
+//                          window is open, its row of this task; else the row showing this
+//                          title in any record list on show
 //   pick:MENU/ITEM         choose an item of the task context menu on show ("Status/Done"),
 //                          pick:ITEM one of another context menu ("Set Default")
 //   segment:TITLE          click a grouping item of the shown list ("Category"; again clears it)
@@ -77,6 +80,11 @@
 //   strip-drag:COL-COL | strip-dblclick:COL  the all-day strip
 //                          (state "calendar": the calendar screen's mode, date, titles and lock,
 //                          the shown day, week or month screen, its cells and its items)
+//   open:NAME              open a toolbar button's window through its maker (new-task, new-project,
+//                          new-contact, new-company, new-note, import-contacts, calendars)
+//   panel:KIND=TITLE       open the panel of a record (task, project, contact by full name, company,
+//                          note) for the list on show, as its openers do (fails without a maker)
+//   filter:@NAME=VALUE     set the control with this object name of any filter popover on show
 //   card[:PROFILE[:edit|:preview]]  a stand-in card (cardWindow) over the store's first contact or
 //                          company: photo well (photoWell), the typed-item sections (value fields
 //                          phone.0, email.1, ...), the linked-record row, a chip grid; its Done
@@ -88,6 +96,10 @@
 //                          the names and sizes of the images folder's files)
 //   filter:KEY=VALUE       set a control of the shown list's filter popover (see FilterProbe.h;
 //                          state "filter": label, button state and enabled flag, the stored record)
+//   choose:@NAME=ITEM, date:@NAME=YYYY-MM-DD, project:TITLE
+//                          editors' pop-ups and date fields, a pushed project panel;
+//                          row:, dblclick: and filter: also on the projects list (see ProjectsProbe.h;
+//                          states "projects", "projectPanel", "newProject")
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise, and 2 when the app
@@ -101,9 +113,11 @@
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 #include "LocationProbe.h"
+#include "ProjectsProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
 
+#include "app/AppWiring.h"
 #include "model/QMContactGroup.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
@@ -115,19 +129,24 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
+#include "platform/calendar/VdirEventStore.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/AppWiring.h"
 #include "shell/app/DockBadge.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/OutlineViewExtended.h"
+#include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/SidebarDelegate.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/menus/ValidatedMenu.h"
 #include "shell/welcome/StartWindowController.h"
 #include "shell/welcome/StartWindowItem.h"
 #include "store/DBWorker.h"
+#include "store/EntityCompany.h"
 #include "store/EntityContactGroup.h"
+#include "store/EntityContacts.h"
+#include "store/EntityNote.h"
+#include "store/EntityProject.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
@@ -168,6 +187,31 @@
 
 namespace
 {
+// The first record of the kind ("task", "project", "contact", "company",
+// "note") in the active store with this title (a contact's full name).
+Record *recordOfKind(const QString &kind, const QString &title)
+{
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    if (!store)
+        return nullptr;
+    const auto find = [&title](auto records, auto titleOf) -> Record * {
+        for (auto *r : records)
+            if (!r->isDeleted() && titleOf(r) == title)
+                return r;
+        return nullptr;
+    };
+    if (kind == QLatin1String("task"))
+        return find(store->all<EntityTask>(), [](EntityTask *r) { return r->title(); });
+    if (kind == QLatin1String("project"))
+        return find(store->all<EntityProject>(), [](EntityProject *r) { return r->title(); });
+    if (kind == QLatin1String("contact"))
+        return find(store->all<EntityContacts>(), [](EntityContacts *r) { return r->fullName(); });
+    if (kind == QLatin1String("company"))
+        return find(store->all<EntityCompany>(), [](EntityCompany *r) { return r->title(); });
+    if (kind == QLatin1String("note"))
+        return find(store->all<EntityNote>(), [](EntityNote *r) { return r->title(); });
+    return nullptr;
+}
 
 struct AlertRecord {
     AlertRequest request;
@@ -440,6 +484,26 @@ bool Probe::step(const QString &s)
         StoreStacks::closeAll();
         quit = false;
         return launch();
+    } else if (verb == QLatin1String("event-file")) {
+        // Another program's event, written into a calendar folder while the
+        // app runs: tomorrow 09:00 to 10:00.
+        const int eq = arg.indexOf(QLatin1Char('='));
+        const int slash = arg.indexOf(QLatin1Char('/'));
+        if (eq < 0 || slash < 0 || slash > eq)
+            return false;
+        const QString folder = VdirEventStore::defaultRoot() + QLatin1Char('/') + arg.left(slash);
+        const QString uid = arg.mid(slash + 1, eq - slash - 1);
+        if (uid.isEmpty() || uid.contains(QLatin1Char('/')) || !QDir().mkpath(folder))
+            return false;
+        const QString day = Clock::now().date().addDays(1).toString(QStringLiteral("yyyyMMdd"));
+        QFile file(folder + QLatin1Char('/') + uid + QStringLiteral(".ics"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//probe//EN\r\nBEGIN:VEVENT\r\n"
+                                  "UID:%1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:%2T090000\r\n"
+                                  "DTEND:%2T100000\r\nSUMMARY:%3\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                       .arg(uid, day, arg.mid(eq + 1))
+                       .toUtf8());
     } else if (verb == QLatin1String("fail-saves")) {
         ObjectStore *store = StoreStacks::managedObjectContext();
         if (!store)
@@ -504,6 +568,11 @@ bool Probe::step(const QString &s)
         if (!CardProbe::open(arg))
             return false;
         settle(50);
+    } else if (ProjectsProbe::handles(w, verb)) {
+        // The projects screens and the editors' controls (ProjectsProbe.h).
+        if (!ProjectsProbe::step(w, verb, arg))
+            return false;
+        settle(50);
     } else if (verb == QLatin1String("row") || verb == QLatin1String("dblclick") ||
                verb == QLatin1String("rightclick")) {
         // While the attach window or a location list is open, row: clicks its rows.
@@ -547,17 +616,20 @@ bool Probe::step(const QString &s)
         return false;
     } else if (verb == QLatin1String("open")) {
         // The windows of the toolbar's buttons, through the same makers.
-        const ToolBarCommand command = arg == QLatin1String("calendars") ? ToolBarCommand::Calendars
-                                       : arg == QLatin1String("import-contacts")
-                                           ? ToolBarCommand::ImportContact
-                                           : ToolBarCommand(0);
+        static const QHash<QString, ToolBarCommand> commands{
+            {QStringLiteral("new-task"), ToolBarCommand::NewTask},
+            {QStringLiteral("new-project"), ToolBarCommand::NewProject},
+            {QStringLiteral("new-contact"), ToolBarCommand::NewContact},
+            {QStringLiteral("new-company"), ToolBarCommand::NewCompany},
+            {QStringLiteral("new-note"), ToolBarCommand::NewNote},
+            {QStringLiteral("import-contacts"), ToolBarCommand::ImportContact},
+            {QStringLiteral("calendars"), ToolBarCommand::Calendars}};
+        const ToolBarCommand command = commands.value(arg, ToolBarCommand(0));
         QWidget *window = ToolBarWindows::make(command);
         if (!window)
             return false;
-        if (command == ToolBarCommand::Calendars && w) {
-            window->setParent(w, Qt::Sheet);
-            window->setWindowModality(Qt::WindowModal);
-        }
+        if (command == ToolBarCommand::Calendars)
+            ToolBarWindows::beginSheet(window, w);
         window->show();
         window->raise();
         settle(50);
@@ -566,6 +638,7 @@ bool Probe::step(const QString &s)
         // ("calendars", "import-contacts"), as the user makes it.
         const qint64 type = arg == QLatin1String("calendars")         ? qint64(ToolBarCommand::Calendars)
                             : arg == QLatin1String("import-contacts") ? qint64(ToolBarCommand::ImportContact)
+                            : arg == QLatin1String("new-project")     ? qint64(ToolBarCommand::NewProject)
                                                                       : -1;
         ToolBarButton *button = nullptr;
         for (ToolBarButton *b : w ? w->findChildren<ToolBarButton *>() : QList<ToolBarButton *>())
@@ -677,6 +750,14 @@ bool Probe::step(const QString &s)
         if (!AttachProbe::clickRow(arg))
             return false;
         settle(50);
+    } else if (verb == QLatin1String("panel")) {
+        // A record's panel by kind and title, opened for the list on show.
+        const int eq = arg.indexOf(QLatin1Char('='));
+        Record *record = eq < 0 ? nullptr : recordOfKind(arg.left(eq), arg.mid(eq + 1));
+        if (!w || !record || !PanelFactories::canMakePanel(record))
+            return false;
+        PanelFactories::showPanel(&w->detailStack(), record, w->listOnShow());
+        settle(50);
     } else if (verb == QLatin1String("filter")) {
         if (!FilterProbe::step(w, arg))
             return false;
@@ -717,6 +798,9 @@ QJsonObject Probe::state() const
         QJsonObject window{{QStringLiteral("name"), tl->objectName()},
                            {QStringLiteral("title"), tl->windowTitle()},
                            {QStringLiteral("geometry"), rect(tl->geometry())}};
+        // A sheet names the window it hangs on.
+        if (tl->windowType() == Qt::Sheet && tl->parentWidget())
+            window.insert(QStringLiteral("sheetOn"), tl->parentWidget()->objectName());
         // A list window's rows: title, header, chosen or marked.
         auto *table = tl->findChild<QListView *>(QStringLiteral("tableViewImport"));
         if (table && table->window() == tl) {
@@ -725,7 +809,8 @@ QJsonObject Probe::state() const
                 const QModelIndex index = table->model()->index(i, 0);
                 rows.append(QJsonObject{{QStringLiteral("title"), index.data().toString()},
                                         {QStringLiteral("header"), index.data(Qt::UserRole + 1).toBool()},
-                                        {QStringLiteral("chosen"), index.data(Qt::UserRole + 2).toBool()}});
+                                        {QStringLiteral("chosen"), index.data(Qt::UserRole + 2).toBool()},
+                                        {QStringLiteral("default"), index.data(Qt::UserRole + 4).toBool()}});
             }
             window.insert(QStringLiteral("rows"), rows);
         }
@@ -783,6 +868,9 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("filter"), FilterProbe::state(w));
     out.insert(QStringLiteral("attach"), AttachProbe::state());
     out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
+    out.insert(QStringLiteral("newProject"), ProjectsProbe::newProjectState());
+    out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
+    out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
     out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
 

@@ -10,6 +10,7 @@
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/QMPopUpButton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -142,8 +143,49 @@ QJsonValue FilterProbe::state(QWidget *root)
     return out;
 }
 
+namespace
+{
+// "@NAME=VALUE" on any filter popover on show: the visible control with this
+// object name takes the value as the user gives it (a text field the text, a
+// pop-up button the item of that title, a button a click).
+bool controlStep(const QString &arg)
+{
+    const int eq = arg.indexOf(QLatin1Char('='));
+    const QString name = arg.mid(1, eq < 0 ? -1 : eq - 1);
+    const QString value = eq < 0 ? QString() : arg.mid(eq + 1);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget *w : top->findChildren<QWidget *>(name)) {
+            if (!w->isVisible() || !w->isEnabled())
+                continue;
+            if (auto *box = qobject_cast<QMPopUpButton *>(w))
+                return choose(box, value);
+            if (auto *field = qobject_cast<QLineEdit *>(w)) {
+                field->setFocus();
+                field->selectAll();
+                if (value.isEmpty())
+                    QTest::keyClick(field, Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(field, value);
+                return true;
+            }
+            if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+                button->click();
+                return true;
+            }
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 bool FilterProbe::step(QWidget *root, const QString &arg)
 {
+    if (arg.startsWith(QLatin1Char('@')))
+        return controlStep(arg);
     TasksFilter *button = shownButton(root);
     const int eq = arg.indexOf(QLatin1Char('='));
     if (!button || eq < 0)

@@ -1,0 +1,190 @@
+// The projects screens at 100k tasks (5,000 projects, 10,000 contacts), in
+// an offscreen window: the projects list reloaded to its first painted rows
+// with and without a five-criterion filter and one filter keystroke; the
+// new-project window opened until painted and its "Add Contact" pick list
+// opened; a pushed project panel of 1,000 tasks and 30 contacts made and
+// painted, its task block after one "TaskChange", and Edit and Done.
+//   bench_projects [tasks...]
+
+#include "BenchSupport.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/PopUpViewController.h"
+#include "uikit/popover/Popover.h"
+#include "SeedStore.h"
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "projects/FilterProject.h"
+#include "projects/ProjectDetailViewController.h"
+#include "projects/ProjectListModel.h"
+#include "projects/ProjectsViewController.h"
+#include "projects/WindowNewProjects.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+#include "store/FileManager.h"
+#include "store/FilterRecord.h"
+#include "store/FilterWriter.h"
+#include "store/StoreStacks.h"
+#include "tasks/TaskFilterItems.h"
+#include "uikit/views/TableViewExtended.h"
+#include "uikit/controls/PopUpContact.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace
+{
+void line(const char *what, double ms, const QString &extra = QString())
+{
+    std::printf("  %-48s %9.3f ms  %s\n", what, ms, qPrintable(extra));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmate"));
+    const std::vector<int> sizes = bench::sizes(argc, argv, {100000});
+    Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
+    TaskFilterItems::registerPickListLoaders();
+    DetailPanelStack::setSlideDuration(0);
+
+    for (int n : sizes) {
+        StoreStacks::closeAll();
+        QDir().mkpath(FileManager::appFolderURL());
+        seed::generate(StoreStacks::userStorePath(), n);
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store)
+            qFatal("cannot open the seeded store");
+        std::printf("\n%d tasks\n", n);
+        UserDefaults::standard().setValue(QStringLiteral("FirstRun"), QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+        UserDefaults::standard().setValue(QStringLiteral("ProjectsFilters"),
+                                          FilterRecord::firstRun(FilterRecord::Kind::Projects).toMap());
+
+        // --- the list
+        QWidget area;
+        area.resize(1200, 800);
+        area.show();
+        DetailPanelStack stack(&area);
+        ProjectsViewController::detailStack = [&stack] { return &stack; };
+        ProjectDetailViewController::setStackForTests(&stack);
+        auto *list = new ProjectsViewController(&area);
+        list->resize(1100, 760);
+        list->show();
+        QApplication::processEvents();
+        const double plain = bench::medianMs(5, [&] {
+            list->reloadData();
+            list->tableViewProjects()->viewport()->repaint();
+        });
+        line("List: reload to first painted rows", plain, QStringLiteral("(%1 rows)").arg(list->model()->rowCount()));
+
+        FilterWriter writer = FilterWriter::projects();
+        EntityCategory *work = DBWorker::allCategories(-1).at(2);
+        writer.storeValue(QStringLiteral("Category"), FilterValue::reference(DBWorker::getIdFromObject(work)));
+        writer.storeValue(QStringLiteral("Status"), FilterValue::number(0));
+        writer.storeValue(QStringLiteral("Priority"), FilterValue::number(1));
+        writer.storeFrom(FilterValue::date(QDateTime(QDate(2025, 1, 1), QTime(0, 0))));
+        writer.storeTo(FilterValue::date(QDateTime(QDate(2026, 12, 31), QTime(0, 0))));
+        QStringList some;
+        for (EntityContacts *c : DBWorker::allDelegateds())
+            if (some.size() < 50)
+                some << DBWorker::getIdFromObject(c);
+        writer.storeValue(QStringLiteral("Delegate"), FilterValue::references(some));
+        list->changeDataFilterProjects(writer.dictionary());
+        const double filtered = bench::medianMs(5, [&] {
+            list->reloadData();
+            list->tableViewProjects()->viewport()->repaint();
+        });
+        line("List: reload with a five-criterion filter", filtered,
+             QStringLiteral("(%1 rows)").arg(list->model()->rowCount()));
+
+        list->buttonFilter()->click();
+        ProjectFilterEditor *editor = list->buttonFilter()->editor();
+        QString typed;
+        const double keystroke = bench::medianMs(5, [&] {
+            typed += QLatin1Char(typed.size() % 2 ? 'e' : 'r');
+            editor->changeTitle(typed.left(1));
+            list->tableViewProjects()->viewport()->repaint();
+        });
+        line("List: one filter keystroke", keystroke);
+        list->buttonFilter()->closePopover();
+        list->clickDeactiveFilter();
+
+        // --- the new-project window
+        const double window = bench::medianMs(5, [&] {
+            auto *w = new WindowNewProjects;
+            w->show();
+            w->repaint();
+            delete w;
+        });
+        line("New project: open until painted", window);
+        {
+            auto *w = new WindowNewProjects;
+            w->show();
+            const double pick = bench::medianMs(5, [&] {
+                w->toPopUpMouseDown(w->popUpContacts());
+                w->popUpContacts()->showPopover();
+                QApplication::processEvents();
+                w->popUpContacts()->closePopover();
+            });
+            line("New project: open the \"Add Contact\" pick list", pick);
+            delete w;
+        }
+
+        // --- a pushed panel of 1,000 tasks and 30 contacts
+        EntityProject *project = DBWorker::allProjects().front();
+        std::vector<Record *> tasks, contacts;
+        for (EntityTask *t : store->all<EntityTask>()) {
+            if (tasks.size() >= 1000)
+                break;
+            tasks.push_back(t);
+        }
+        for (EntityContacts *c : DBWorker::allDelegateds()) {
+            if (contacts.size() >= 30)
+                break;
+            contacts.push_back(c);
+        }
+        project->setToMany(EntityProject::Rel::task, tasks);
+        project->setToMany(EntityProject::Rel::delegateToUser, contacts);
+        project->setStartDate(QDateTime());
+        project->setDueDate(QDateTime());
+        (void)DBWorker::saveContext();
+        ProjectDetailViewController *panel = nullptr;
+        const double made = bench::medianMs(5, [&] {
+            delete panel;
+            panel = new ProjectDetailViewController(project, 1);
+            stack.showDetail(panel, list);
+            panel->repaint();
+        });
+        line("Panel: 1,000 tasks, 30 contacts made and painted", made);
+        const double reload = bench::medianMs(5, [&] {
+            NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+            panel->repaint();
+        });
+        line("Panel: tasks after one \"TaskChange\"", reload);
+        const double edit = bench::medianMs(5, [&] {
+            panel->clickButtonEdit();
+            panel->repaint();
+            panel->clickButtonEdit();
+            panel->repaint();
+        });
+        line("Panel: Edit then Done (both)", edit);
+        stack.removeAllDetail();
+        delete list;
+        ProjectsViewController::detailStack = nullptr;
+        ProjectDetailViewController::setStackForTests(nullptr);
+    }
+    return 0;
+}

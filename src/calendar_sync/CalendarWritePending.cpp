@@ -1,0 +1,145 @@
+#include "calendar_sync/CalendarWritePending.h"
+
+#include "calendar_sync/CalendarEvent.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
+
+#include <QVariantMap>
+
+namespace
+{
+bool &failing()
+{
+    static bool f = false;
+    return f;
+}
+
+bool &retrying()
+{
+    static bool r = false;
+    return r;
+}
+
+QString key()
+{
+    return QString::fromLatin1(CalendarWritePending::DefaultsKey);
+}
+
+QVariantMap marks()
+{
+    return UserDefaults::standard().dictionaryForKey(key());
+}
+
+void store(const QVariantMap &m)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    if (m.isEmpty())
+        defaults.remove(key());
+    else
+        defaults.setValue(key(), m);
+    defaults.synchronize();
+}
+} // namespace
+
+void CalendarWritePending::mark(EntityTask *task, int span, const QDateTime &formerDate, bool wasRepeatRule,
+                                const QString &error)
+{
+    if (!task)
+        return;
+    Log::line(QStringLiteral("calendar: the event of %@ could not be written, kept to write again: %@"),
+              task->title(), error);
+    QVariantMap m = marks();
+    const QString id = task->identifier();
+    // A first failure keeps its former date: it still names the event.
+    const QVariantMap before = m.value(id).toMap();
+    m.insert(id, QVariantMap{{QStringLiteral("span"), span},
+                             {QStringLiteral("formerDate"),
+                              before.isEmpty() ? QVariant(formerDate) : before.value(QStringLiteral("formerDate"))},
+                             {QStringLiteral("wasRepeat"),
+                              wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()}});
+    store(m);
+    if (!failing()) {
+        failing() = true;
+        if (writeFailed)
+            writeFailed(QMLocalized("The calendar could not be updated: %1").arg(error));
+    }
+}
+
+void CalendarWritePending::clear(EntityTask *task)
+{
+    if (!task)
+        return;
+    QVariantMap m = marks();
+    if (m.remove(task->identifier()))
+        store(m);
+}
+
+bool CalendarWritePending::isPending(const EntityTask *task)
+{
+    return task && marks().contains(task->identifier());
+}
+
+QSet<const EntityTask *> CalendarWritePending::pendingTasks()
+{
+    QSet<const EntityTask *> out;
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return out;
+    const QVariantMap m = marks();
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+        if (auto *t = s->recordForIdentifier<EntityTask>(it.key()); t && !t->isDeleted())
+            out.insert(t);
+    return out;
+}
+
+int CalendarWritePending::retry()
+{
+    ObjectStore *s = DBWorker::store();
+    if (!s || retrying())
+        return 0;
+    const QVariantMap m = marks();
+    if (m.isEmpty())
+        return 0;
+    retrying() = true;
+    QVariantMap kept;
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+        auto *t = s->recordForIdentifier<EntityTask>(it.key());
+        // Marks of another store's tasks are left to that store.
+        if (!t && s->parseIdentifier(it.key())) {
+            continue; // the task is gone: nothing to write
+        }
+        if (!t) {
+            kept.insert(it.key(), it.value());
+            continue;
+        }
+        if (t->isDeleted())
+            continue;
+        const QVariantMap args = it.value().toMap();
+        // The write marks the task again when it fails once more.
+        QVariantMap without = marks();
+        without.remove(it.key());
+        store(without);
+        CalendarEvent::writeTaskToCalendar(t, args.value(QStringLiteral("span")).toInt(),
+                                           args.value(QStringLiteral("formerDate")).toDateTime(),
+                                           args.value(QStringLiteral("wasRepeat")).toBool());
+        if (isPending(t)) {
+            // Again with the first former date (the write marked it anew).
+            kept.insert(it.key(), it.value());
+        }
+    }
+    retrying() = false;
+    // Whatever this pass did not settle stays marked.
+    QVariantMap now = marks();
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+        now.insert(it.key(), it.value());
+    store(now);
+    return int(now.size());
+}
+
+void CalendarWritePending::noteSuccess()
+{
+    failing() = false;
+}

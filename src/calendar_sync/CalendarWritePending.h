@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/UpwardSlot.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+class EntityTask;
+
+// Task edits whose calendar write failed (a full disk, a folder that cannot
+// be written): the task keeps the edit and a mark that its event is out of
+// date, so the inbound sync leaves it alone, until a write succeeds. The
+// marks live in the user defaults by the task's identifier (stable across
+// launches), so a quit keeps them.
+class CalendarWritePending
+{
+public:
+    // The write that failed, to be done again as it was asked.
+    static void mark(EntityTask *task, int span, const QDateTime &formerDate, bool wasRepeatRule,
+                     const QString &error);
+    static void clear(EntityTask *task);
+    static bool isPending(const EntityTask *task);
+    // The live tasks marked in the open store.
+    static QSet<const EntityTask *> pendingTasks();
+    // Writes every marked task again; answers how many are still marked.
+    // Nothing while a write is under way.
+    static int retry();
+    // A write succeeded: the next failure starts a new run and is told.
+    static void noteSuccess();
+
+    // Tells the user once per run of failures: "The calendar could not be
+    // updated: <cause>".
+    static inline UpwardSlot<void(const QString &message)> writeFailed{"CalendarWritePending::writeFailed"};
+
+    static constexpr const char *DefaultsKey = "calendarWritesPending";
+};

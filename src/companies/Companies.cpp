@@ -1,0 +1,5 @@
+#include "companies/Companies.h"
+
+void Companies::install()
+{
+}

@@ -1,0 +1,5 @@
+#include "contacts/Contacts.h"
+
+void Contacts::install()
+{
+}

@@ -1,0 +1,5 @@
+#include "notes_search/notes/Notes.h"
+
+void Notes::install()
+{
+}

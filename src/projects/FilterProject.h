@@ -1,0 +1,56 @@
+#pragma once
+
+#include "projects/FilterProjectController.h"
+#include "projects/ProjectFilterEditor.h"
+#include "tasks/FilterButton.h"
+#include "uikit/controls/DatePickerDelegate.h"
+#include "uikit/controls/QMPopUp.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+// The projects list's filter button. Each opening makes a new popover with
+// a new FilterProjectController, fills its pop-ups, loads "ProjectsFilters"
+// and stores every change at once; the list is handed the stored filter
+// through changeDataFilterProjects.
+class FilterProject : public FilterButton, public PopUpDelegate, public DatePickerDelegate
+{
+    Q_OBJECT
+public:
+    explicit FilterProject(QWidget *parent = nullptr);
+    ~FilterProject() override;
+
+    std::function<void(const QVariantMap &)> changeDataFilterProjects;
+
+    FilterProjectController *controller() const { return m_controller; }
+    ProjectFilterEditor *editor() const { return m_editor.get(); }
+
+    void showPopover() override;
+
+    // Pick-list delegate.
+    void toPopUpMouseDown(QMPopUp *popUp) override;
+    void toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selected) override;
+    // Date-field delegate.
+    void datePickerClickButtonDone(DatePicker *field, const QDateTime &currentDate, const QDateTime &newDate,
+                                   int stateCheckBox) override;
+    void datePickerClickButtonClose(DatePicker *field) override;
+
+    // The pickers' actions (also a typed date).
+    void setDateFrom(const QDateTime &date);
+    void setDateTo(const QDateTime &date);
+
+protected:
+    void popoverWillClose() override;
+
+private:
+    void actions();
+    void setInitialDataPopUpsButton();
+    void setStartData();
+    void setDataPeriod();
+    void popUpContactTitle();
+
+    bool m_allowSetDate = true;
+    QPointer<FilterProjectController> m_controller;
+    std::unique_ptr<ProjectFilterEditor> m_editor;
+};

@@ -1,0 +1,56 @@
+#include "projects/ProjectDetailLayout.h"
+
+#include "model/QMDate.h"
+#include "model/QMProject.h"
+#include "platform/Localization.h"
+
+#include <QFontMetricsF>
+#include <cmath>
+
+namespace
+{
+// Wrapped anywhere, as by characters.
+double measured(const QString &text, const QFont &font, double width)
+{
+    const QFontMetricsF metrics(font);
+    return metrics
+        .boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::TextWrapAnywhere, text.isEmpty() ? " " : text)
+        .height();
+}
+} // namespace
+
+double ProjectDetailLayout::titleHeight(const QString &text, const QFont &font, double blockWidth)
+{
+    return std::max(std::ceil(measured(text, font, blockWidth - 141)) + 20, 50.0);
+}
+
+double ProjectDetailLayout::detailHeight(bool editing, bool hasDetails, const QString &text, const QFont &font,
+                                         double blockWidth)
+{
+    if (!editing && !hasDetails)
+        return 0;
+    return std::max(std::ceil(measured(text, font, blockWidth - 174)) + 23, 40.0);
+}
+
+ProjectDetailLayout::Fill ProjectDetailLayout::fill(const QMProject &project, const State &state)
+{
+    Fill f;
+    const bool preview = !state.editing;
+    const bool hasStart = project.startDate().isValid();
+    const bool hasDue = project.dueDate().isValid();
+    const bool hasDetails = !project.details().isEmpty();
+    f.title = titleHeight(state.titleText, state.titleFont, state.blockWidth);
+    f.priority = preview && project.priority().value_or(3) == 3 ? 0 : 40;
+    f.startDate = preview && !hasStart ? 0 : 40;
+    f.dueDate = preview && !hasDue ? 0 : 40;
+    f.startShown = !(preview && !hasStart);
+    f.dueShown = !(preview && !hasDue);
+    f.separator1 = preview && !hasStart && !hasDue ? 0 : 20;
+    f.separator2 = preview && !hasDetails ? 0 : 20;
+    f.detailsShown = !(preview && !hasDetails);
+    f.details = detailHeight(state.editing, hasDetails, state.detailsText, state.detailsFont, state.blockWidth);
+    if (project.creationDate().isValid())
+        f.createDate = QMDate::mediumDateText(project.creationDate()) + QStringLiteral(" ") +
+                       QMDate::shortTimeText(project.creationDate());
+    return f;
+}

@@ -1,0 +1,917 @@
+#include "projects/ProjectDetailViewController.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/PopUpViewController.h"
+#include "uikit/popover/Popover.h"
+
+#include "model/Functional.h"
+#include "model/ProjectManager.h"
+#include "model/QMDate.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SafeFormat.h"
+#include "cards/ContactItemView.h"
+#include "projects/ProjectDates.h"
+#include "shell/DataConteiner.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/ScreenHost.h"
+#include "shell/main_window/PanelFactories.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "store/EntityContacts.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+#include "store/TaskValues.h"
+#include "task_editor/EditorTextField.h"
+#include "tasks/AddCurrentTasksWindow.h"
+#include "uikit/controls/DatePicker.h"
+#include "uikit/controls/PopUpContact.h"
+#include "uikit/controls/QMInfoBadgeView.h"
+#include "uikit/controls/QMPopUpAddTask.h"
+#include "uikit/controls/QMPopUpButton.h"
+#include "uikit/controls/QMProgressView.h"
+#include "uikit/rows/RowItemView.h"
+#include "uikit/style/ImageAdditions.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+#include "uikit/views/QMDetailInfoBlock.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScopedValueRollback>
+#include <QApplication>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace
+{
+using Row = ProjectDetailViewController::Row;
+
+int g_backMs = 700;
+QPointer<DetailPanelStack> g_stackForTests;
+
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QFont &font, const QColor &color)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+QPushButton *flatButton(QWidget *parent, const QString &name)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    return b;
+}
+
+QColor categoryColor(const EntityCategory *category)
+{
+    if (!category)
+        return QMColor::colorNone();
+    auto part = [category](int attr) -> std::optional<float> {
+        if (category->isNull(attr))
+            return std::nullopt;
+        return float(category->decimal(attr));
+    };
+    using A = EntityCategory::Attr;
+    return QMColor::colorWithCategory(
+        RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)});
+}
+
+struct FieldRow {
+    Row kind;
+    const char *outlet;
+    const char *title;
+    const char *labelName;
+    const char *controlName;
+    const char *previewName;
+    const char *deleteName;
+};
+
+const FieldRow kFieldRows[] = {
+    {Row::Status, "rowStatus", "Status", "labelStatus", "popUpButtonStatus", "labelStatusPreview",
+     "buttonDeleteStatus"},
+    {Row::Category, "rowCategory", "Category", "labelCategory", "popUpButtonCategory", "labelCategoryPreview",
+     "buttonDeleteCategory"},
+    {Row::Priority, "rowPriority", "Priority", "labelPriority", "popUpButtonPriority", "labelPriorityPreview",
+     "buttonDeletePriority"},
+    {Row::Seperator1, "rowSeperator1", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {Row::StartDate, "rowStartDate", "Start Date", "labelStartDate", "datePickerStartDate",
+     "labelStartDatePreview", "buttonDeleteStartDate"},
+    {Row::DueDate, "rowEndDate", "Due Date", "labelDueDate", "datePickerDueDate", "labelEndDatePreview",
+     "buttonDeleteDueDate"},
+    {Row::Seperator2, "rowSeperator2", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {Row::Details, "rowDetails", "Details", "labelDetails", "textFieldDetails", nullptr, "buttonDeleteDetails"},
+};
+} // namespace
+
+void ProjectDetailViewController::setBackSlideDuration(int milliseconds)
+{
+    g_backMs = milliseconds;
+}
+
+void ProjectDetailViewController::setStackForTests(DetailPanelStack *stack)
+{
+    g_stackForTests = stack;
+}
+
+DetailPanelStack *ProjectDetailViewController::stack() const
+{
+    if (g_stackForTests)
+        return g_stackForTests;
+    ScreenHost *host = ScreenHost::of(this);
+    return host ? host->panelStack() : nullptr;
+}
+
+ProjectDetailViewController::ProjectDetailViewController(EntityProject *project, int type, QWidget *parent)
+    : DetailPanel(parent), m_project(project), m_type(type)
+{
+    setObjectName(QStringLiteral("projectDetailViewController"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(251, 251, 251));
+    setPalette(p);
+    buildView();
+    setPreviewMode();
+}
+
+ProjectDetailViewController::~ProjectDetailViewController()
+{
+    qApp->removeEventFilter(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QMPopUpButton *ProjectDetailViewController::popUp(Row row) const
+{
+    const auto it = m_popUps.find(row);
+    return it == m_popUps.end() ? nullptr : it->second;
+}
+
+DatePicker *ProjectDetailViewController::datePicker(Row row) const
+{
+    const auto it = m_pickers.find(row);
+    return it == m_pickers.end() ? nullptr : it->second;
+}
+
+QPushButton *ProjectDetailViewController::deleteButton(Row row) const
+{
+    const auto it = m_deleteButtons.find(row);
+    return it == m_deleteButtons.end() ? nullptr : it->second;
+}
+
+QLabel *ProjectDetailViewController::previewLabel(Row row) const
+{
+    const auto it = m_previewLabels.find(row);
+    return it == m_previewLabels.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- view
+
+void ProjectDetailViewController::buildView()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(12, 8, 12, 8);
+    m_buttonBack = flatButton(this, QStringLiteral("buttonBack"));
+    m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
+    if (m_type == 1) {
+        m_buttonBack->setText(QMLocalized("Back"));
+        m_buttonBack->setIcon(QIcon(DataConteiner::shared().iconBack()));
+    } else {
+        m_buttonBack->setText(QMLocalized("Cancel"));
+    }
+    connect(m_buttonBack, &QPushButton::clicked, this, &ProjectDetailViewController::clickButtonBack);
+    m_buttonEdit = flatButton(this, QStringLiteral("buttonEdit"));
+    m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
+    connect(m_buttonEdit, &QPushButton::clicked, this, &ProjectDetailViewController::clickButtonEdit);
+    top->addWidget(m_buttonBack);
+    top->addStretch(1);
+    top->addWidget(m_buttonEdit);
+    root->addLayout(top);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("mainScrollView"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    root->addWidget(scroll, 1);
+    auto *document = new QWidget;
+    document->setObjectName(QStringLiteral("documentView"));
+    auto *outer = new QVBoxLayout(document);
+    outer->setContentsMargins(10, 0, 10, 12);
+    outer->setSpacing(12);
+    scroll->setWidget(document);
+
+    m_card = new QMDetailInfoBlock(document);
+    m_card->setObjectName(QStringLiteral("projectBlockView"));
+    outer->addWidget(m_card);
+    auto *stackLayout = new QVBoxLayout(m_card);
+    stackLayout->setContentsMargins(0, 0, 0, 8);
+    stackLayout->setSpacing(0);
+
+    const QFont regular14 = QMFont::SFUIDisplayRegular14();
+    const QColor text = QMColor::standartTextColor();
+    const QColor gray = QMColor::standartTextGrayColor();
+    const QPixmap deleteIcon = DataConteiner::shared().iconDelete();
+
+    auto addRow = [&](Row kind, int tag, const char *outlet, double height) {
+        auto *row = new RowItemView(tag, QString::fromLatin1(outlet).mid(3), height, m_card);
+        row->setObjectName(QString::fromLatin1(outlet));
+        row->setLineIndent(QSizeF(20, 20));
+        stackLayout->addWidget(row);
+        m_rows.push_back(row);
+        m_rowByKind[kind] = row;
+        return row;
+    };
+
+    // Title: the field and the priority badge.
+    {
+        RowItemView *row = addRow(Row::Title, 1, "rowTitle", 50);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(20, 10, 16, 10);
+        h->setSpacing(12);
+        m_textFieldTitle = EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
+        m_textFieldTitle->setFont(QMFont::SFUIDisplayLight20());
+        connect(m_textFieldTitle, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_editing || m_filling)
+                return;
+            const QString t = m_textFieldTitle->toPlainText();
+            m_project.setTitle(t.isEmpty() ? QString() : t);
+            applyLayout();
+        });
+        m_textFieldTitle->installEventFilter(this);
+        h->addWidget(m_textFieldTitle, 1);
+        m_imageViewPriority = makeLabel(row, QStringLiteral("imageViewPriority"), regular14, text);
+        m_imageViewPriority->setFixedSize(21, 21);
+        h->addWidget(m_imageViewPriority, 0, Qt::AlignTop);
+    }
+    // Contacts: chips on a grid, the add view in the next cell.
+    {
+        RowItemView *row = addRow(Row::Contact, 2, "rowContact", ContactItemView::kCellHeight);
+        m_viewContactAdd = new QWidget(row);
+        m_viewContactAdd->setObjectName(QStringLiteral("viewContactAdd"));
+        m_popUpContacts = new PopUpContact(m_viewContactAdd);
+        m_popUpContacts->setObjectName(QStringLiteral("popUpContacts"));
+        m_popUpContacts->setTitle(QString());
+        m_popUpContacts->setImageSizing(true);
+        m_popUpContacts->setDrawingPopupSection(false);
+        m_popUpContacts->setImage(DataConteiner::shared().iconContactAdd());
+        m_popUpContacts->setDelegatePopUp(this);
+        m_popUpContacts->setGeometry(10, 9, 50, 50);
+        QLabel *add = makeLabel(m_viewContactAdd, QStringLiteral("labelContactAdd"), QMFont::SFUIDisplayMedium12(),
+                                text);
+        add->setText(QMLocalized("Add"));
+        add->setAlignment(Qt::AlignCenter);
+        add->setGeometry(10, 64, 50, 20);
+        row->installEventFilter(this);
+    }
+
+    for (const FieldRow &spec : kFieldRows) {
+        const bool separator = !spec.title;
+        RowItemView *row = addRow(spec.kind, separator ? -1 : 3 + int(spec.kind), spec.outlet, separator ? 20 : 40);
+        if (separator) {
+            row->setDrawLine(false);
+            continue;
+        }
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(20, 8, 16, 8);
+        h->setSpacing(0);
+        QLabel *label = makeLabel(row, QString::fromLatin1(spec.labelName), regular14, gray);
+        label->setText(QMLocalized(spec.title));
+        label->setFixedSize(110, 24);
+        h->addWidget(label, 0, Qt::AlignTop);
+        h->addSpacing(10);
+        auto *content = new QHBoxLayout;
+        content->setSpacing(8);
+        const Row kind = spec.kind;
+        if (kind == Row::Details) {
+            m_textFieldDetails = EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
+            connect(m_textFieldDetails, &QPlainTextEdit::textChanged, this, [this] {
+                if (!m_editing || m_filling)
+                    return;
+                const QString t = m_textFieldDetails->toPlainText();
+                m_project.setDetails(t.isEmpty() ? QString() : t);
+                applyLayout();
+            });
+            m_textFieldDetails->installEventFilter(this);
+            content->addWidget(m_textFieldDetails, 1);
+        } else if (kind == Row::StartDate || kind == Row::DueDate) {
+            auto *picker = new DatePicker(row);
+            picker->setObjectName(QString::fromLatin1(spec.controlName));
+            picker->setShowClock(false);
+            picker->setDatePickerElements(DatePicker::ElementsDate);
+            picker->setTypePicker(kind == Row::StartDate ? DatePicker::StartDate : DatePicker::DueDate);
+            picker->setDelegatePicker(this);
+            picker->setFixedHeight(24);
+            picker->setMinimumWidth(140);
+            m_pickers[kind] = picker;
+            content->addWidget(picker);
+        } else {
+            auto *popUp = new QMPopUpButton(row);
+            popUp->setObjectName(QString::fromLatin1(spec.controlName));
+            popUp->setItemFont(regular14);
+            popUp->setTitleFont(regular14);
+            popUp->setFixedHeight(24);
+            popUp->setMinimumWidth(120);
+            popUp->setActionSelectedIndex([this, kind](int index) { changePopUp(kind, index); });
+            m_popUps[kind] = popUp;
+            content->addWidget(popUp);
+        }
+        if (kind == Row::Category) {
+            m_imageViewCategoryPreview =
+                makeLabel(row, QStringLiteral("imageViewCategoryPreview"), regular14, text);
+            m_imageViewCategoryPreview->setFixedSize(10, 24);
+            content->addWidget(m_imageViewCategoryPreview);
+        }
+        if (spec.previewName) {
+            QLabel *preview = makeLabel(row, QString::fromLatin1(spec.previewName), regular14,
+                                        kind == Row::StartDate || kind == Row::DueDate
+                                            ? QMColor::controlButtonSelectText()
+                                            : text);
+            preview->setFixedHeight(24);
+            m_previewLabels[kind] = preview;
+            content->addWidget(preview);
+        }
+        auto *button = new QPushButton(row);
+        button->setObjectName(QString::fromLatin1(spec.deleteName));
+        button->setFlat(true);
+        button->setIcon(QIcon(deleteIcon));
+        button->setIconSize(QSize(14, 14));
+        button->setFixedSize(14, 14);
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        connect(button, &QPushButton::clicked, this, [this, kind] { clickButtonDelete(kind); });
+        m_deleteButtons[kind] = button;
+        content->addWidget(button, 0, Qt::AlignVCenter);
+        content->addStretch(1);
+        h->addLayout(content, 1);
+    }
+    row(Row::Details)->setDrawLine(false);
+
+    // "Created on".
+    auto *created = new QHBoxLayout;
+    created->setContentsMargins(20, 4, 16, 0);
+    QLabel *createTitle = makeLabel(m_card, QStringLiteral("labelCreateTitle"), regular14, gray);
+    createTitle->setText(QMLocalized("Created on"));
+    m_labelCreate = makeLabel(m_card, QStringLiteral("labelCreate"), regular14, gray);
+    created->addWidget(createTitle);
+    created->addSpacing(6);
+    created->addWidget(m_labelCreate, 1);
+    stackLayout->addLayout(created);
+
+    buildTaskBlock(document, outer);
+    outer->addStretch(1);
+}
+
+void ProjectDetailViewController::buildTaskBlock(QWidget *document, QVBoxLayout *outer)
+{
+    auto *block = new QMDetailInfoBlock(document);
+    block->setObjectName(QStringLiteral("taskBlockView"));
+    outer->addWidget(block);
+    auto *v = new QVBoxLayout(block);
+    v->setContentsMargins(0, 8, 0, 8);
+    v->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(20, 0, 16, 0);
+    QLabel *header = makeLabel(block, QStringLiteral("taskHeaderView"), QMFont::SFUIDisplayLight20(),
+                               QMColor::standartTextColor());
+    header->setText(QMLocalized("Tasks"));
+    top->addWidget(header);
+    top->addSpacing(10);
+    m_badge = new QMInfoBadgeView(block);
+    m_badge->setObjectName(QStringLiteral("taskBundleView"));
+    top->addWidget(m_badge, 0, Qt::AlignVCenter);
+    top->addSpacing(8);
+    m_procentComplite = makeLabel(block, QStringLiteral("procentComplite"), QMFont::SFUIDisplayRegular12(),
+                                  QColor(243, 132, 98));
+    top->addWidget(m_procentComplite, 0, Qt::AlignVCenter);
+    top->addStretch(1);
+    m_popUpAddTask = new QMPopUpAddTask(block);
+    m_popUpAddTask->setObjectName(QStringLiteral("popUpAddTask"));
+    m_popUpAddTask->setTitle(QMLocalized("Add Task"));
+    m_popUpAddTask->setActionSelectedIndex([this](int index) { addTask(index); });
+    top->addWidget(m_popUpAddTask, 0, Qt::AlignVCenter);
+    v->addLayout(top);
+    m_progress = new QMProgressView(block);
+    m_progress->setObjectName(QStringLiteral("taskBlockProgressView"));
+    m_progress->setFixedHeight(4);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(20, 0, 16, 0);
+    bar->addWidget(m_progress);
+    v->addLayout(bar);
+    m_tableViewTasks = new TasksTableView(block);
+    m_tableViewTasks->setObjectName(QStringLiteral("tableViewTasks"));
+    m_tableViewTasks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tableViewTasks->setFrameShape(QFrame::NoFrame);
+    v->addWidget(m_tableViewTasks);
+}
+
+// ---------------------------------------------------------------- modes
+
+void ProjectDetailViewController::setEditMode()
+{
+    m_editing = true;
+    modeChanged();
+    m_textFieldTitle->setFocus();
+    QTextCursor cursor = m_textFieldTitle->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    m_textFieldTitle->setTextCursor(cursor);
+}
+
+void ProjectDetailViewController::setPreviewMode()
+{
+    if (QWidget *focus = focusWidget())
+        focus->clearFocus();
+    m_editing = false;
+    modeChanged();
+}
+
+void ProjectDetailViewController::modeChanged()
+{
+    m_buttonEdit->setText(m_editing ? QMLocalized("Done") : QMLocalized("Edit"));
+    m_buttonEdit->setIcon(QIcon(m_editing ? DataConteiner::shared().iconDone() : DataConteiner::shared().iconEdit()));
+    m_buttonBack->setVisible(m_type == 1 || m_editing);
+    setAllData();
+    loadTasks();
+    for (auto &[kind, button] : m_deleteButtons)
+        button->hide();
+    for (ContactItemView *chip : m_contactViews)
+        chip->setEditMode(m_editing);
+    m_textFieldTitle->setReadOnly(!m_editing);
+    m_textFieldDetails->setReadOnly(!m_editing);
+    for (auto &[kind, label] : m_previewLabels)
+        label->setVisible(!m_editing);
+    m_imageViewCategoryPreview->setVisible(!m_editing);
+    for (auto &[kind, popUp] : m_popUps)
+        popUp->setVisible(m_editing);
+    for (auto &[kind, picker] : m_pickers)
+        picker->setVisible(m_editing);
+}
+
+// ---------------------------------------------------------------- filling
+
+void ProjectDetailViewController::setAllData()
+{
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    m_popups.fillAll();
+    applyPopUps();
+    if (m_textFieldTitle->toPlainText() != m_project.title())
+        m_textFieldTitle->setPlainText(m_project.title());
+    if (m_textFieldDetails->toPlainText() != m_project.details())
+        m_textFieldDetails->setPlainText(m_project.details());
+    m_pickers.at(Row::StartDate)->setDateValue(m_project.startDate());
+    m_pickers.at(Row::DueDate)->setDateValue(m_project.dueDate());
+    loadAllDelegats();
+    applyLayout();
+}
+
+void ProjectDetailViewController::applyPopUps()
+{
+    m_popUps.at(Row::Category)->setContent(m_popups.category());
+    m_popUps.at(Row::Status)->setContent(m_popups.status());
+    m_popUps.at(Row::Priority)->setContent(m_popups.priority());
+    EntityCategory *shown = m_popups.previewCategory();
+    m_previewLabels.at(Row::Category)->setText(shown ? DBWorker::displayTitle(shown) : QMLocalized("None"));
+    m_imageViewCategoryPreview->setPixmap(
+        ImageAdditions::drawImageCircle(QSizeF(10, 10), categoryColor(shown)));
+    m_previewLabels.at(Row::Status)->setText(m_project.status() ? m_popups.status().selectedTitle() : QString());
+    m_previewLabels.at(Row::Priority)->setText(m_project.priority() ? m_popups.priority().selectedTitle() : QString());
+    m_imageViewPriority->setPixmap(
+        ImageAdditions::drawPriorityImage(Functional::priorityTypeFromNumber(m_project.priority().value_or(3))));
+}
+
+void ProjectDetailViewController::applyLayout()
+{
+    ProjectDetailLayout::State state;
+    state.editing = m_editing;
+    state.blockWidth = m_card->width();
+    state.titleText = m_textFieldTitle->toPlainText().isEmpty() ? m_textFieldTitle->placeholderText()
+                                                                 : m_textFieldTitle->toPlainText();
+    state.titleFont = m_textFieldTitle->font();
+    state.detailsText = m_textFieldDetails->toPlainText().isEmpty() ? m_textFieldDetails->placeholderText()
+                                                                     : m_textFieldDetails->toPlainText();
+    state.detailsFont = m_textFieldDetails->font();
+    const ProjectDetailLayout::Fill f = ProjectDetailLayout::fill(m_project, state);
+    setRowHeight(Row::Title, f.title);
+    setRowHeight(Row::Priority, f.priority);
+    setRowHeight(Row::StartDate, f.startDate);
+    setRowHeight(Row::DueDate, f.dueDate);
+    setRowHeight(Row::Seperator1, f.separator1);
+    setRowHeight(Row::Seperator2, f.separator2);
+    setRowHeight(Row::Details, f.details);
+    m_textFieldDetails->setVisible(f.detailsShown);
+    m_labelCreate->setText(f.createDate);
+    // The date previews show the fields' own texts.
+    m_previewLabels.at(Row::StartDate)->setText(m_pickers.at(Row::StartDate)->text());
+    m_previewLabels.at(Row::DueDate)->setText(m_pickers.at(Row::DueDate)->text());
+}
+
+void ProjectDetailViewController::setRowHeight(Row kind, double height)
+{
+    RowItemView *r = row(kind);
+    if (!r->heightConstraint() || r->heightConstraint()->constant() == height)
+        return;
+    r->heightConstraint()->setConstant(height);
+    r->updateConstraint();
+}
+
+// ---------------------------------------------------------------- tasks
+
+void ProjectDetailViewController::loadTasks()
+{
+    if (closeIfDeleted())
+        return;
+    EntityProject *record = m_project.project();
+    // The copy's tasks are the record's now: a task made or attached
+    // meanwhile is not detached by the next Done.
+    m_project.setTask(record ? record->task().toVector() : std::vector<EntityTask *>());
+    m_arrayTasks = m_project.sortedTasks();
+    m_tableViewTasks->setOwner(this);
+    m_tableViewTasks->setMainView(this);
+    m_tableViewTasks->setDelegateTable(this);
+    m_tableViewTasks->setShowProject(false);
+    if (g_stackForTests)
+        m_tableViewTasks->setDetailStack(g_stackForTests);
+    m_tableViewTasks->setTasks(m_arrayTasks);
+    m_tableViewTasks->setFixedHeight(m_tableViewTasks->rowsHeight());
+    const qint64 all = qint64(m_arrayTasks.size());
+    qint64 open = 0;
+    for (EntityTask *t : m_arrayTasks)
+        if (t->status() != TaskStatusDone)
+            ++open;
+    const qint64 done = all - open;
+    m_progress->setAllTasksCount(all);
+    m_progress->setCompletedTasksCount(done);
+    m_progress->update();
+    m_badge->setTaskOpen(all - done, done);
+    m_badge->sizeToFit();
+    m_badge->update();
+    const qint64 percent = all == 0 ? 0 : qint64(std::trunc(double(done) / double(all) * 100.0));
+    m_procentComplite->setText(SafeFormat::format(QStringLiteral("(%@ %%)"), {QString::number(percent)}));
+}
+
+void ProjectDetailViewController::taskTableReloadMe(TasksTableView *)
+{
+    loadTasks();
+}
+
+void ProjectDetailViewController::addTask(int index)
+{
+    EntityProject *record = m_project.project();
+    if (!record)
+        return;
+    if (index == 0) {
+        NewTaskPresets presets;
+        presets.typeTask = TasksTableView::kListType;
+        presets.project = record;
+        PanelFactories::openNewTaskWindow(m_windowNewTask, presets);
+    } else if (index == 1) {
+        AddCurrentTasksWindow::open(m_windowAddCurrentsTasks, record);
+    }
+}
+
+// ---------------------------------------------------------------- contacts
+
+void ProjectDetailViewController::loadAllDelegats()
+{
+    m_arrayDelegate = m_project.sortedContacts();
+    for (ContactItemView *chip : m_contactViews) {
+        chip->hide();
+        chip->deleteLater();
+    }
+    m_contactViews.clear();
+    for (EntityContacts *contact : m_arrayDelegate) {
+        auto *chip = new ContactItemView(contact);
+        chip->setEditMode(m_editing);
+        chip->setActionSelectedObject([this](EntityContacts *c) { goToDelegateItem(c); });
+        chip->setActionDeleteObject([this](EntityContacts *c) { deleteContactItem(c); });
+        chip->addFromSuperview(row(Row::Contact));
+        m_contactViews.push_back(chip);
+    }
+    sizedContacts();
+}
+
+void ProjectDetailViewController::sizedContacts()
+{
+    // The chips' grid with the add view in the next free cell.
+    const int width = row(Row::Contact)->width();
+    const int count = int(m_contactViews.size());
+    const std::vector<QRect> frames = ContactItemView::gridFrames(count + 1, width);
+    for (int i = 0; i < count; ++i)
+        m_contactViews[size_t(i)]->setFrame(frames[size_t(i)]);
+    m_viewContactAdd->setGeometry(frames.back());
+    setRowHeight(Row::Contact, ContactItemView::gridHeight(count + 1, width));
+}
+
+void ProjectDetailViewController::toPopUpMouseDown(QMPopUp *popUp)
+{
+    QList<QVariant> ids;
+    for (EntityContacts *c : m_project.delegateToUser().value_or(std::vector<EntityContacts *>()))
+        ids << QVariant(DBWorker::getIdFromObject(c));
+    popUp->setSelectedItems(ids);
+}
+
+void ProjectDetailViewController::toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selected)
+{
+    popUp->closePopover();
+    if (closeIfDeleted())
+        return;
+    std::vector<EntityContacts *> contacts;
+    for (const QVariant &id : selected)
+        if (auto *c = DBWorker::getObjectFromId<EntityContacts>(id.toString()))
+            contacts.push_back(c);
+    m_project.setDelegateToUser(contacts);
+    if (!m_editing) {
+        // Outside edit mode the choice is stored at once; the gateway tells
+        // a failed save itself.
+        if (EntityProject *record = m_project.project()) {
+            record->setToMany(EntityProject::Rel::delegateToUser,
+                              std::vector<Record *>(contacts.begin(), contacts.end()));
+            (void)DBWorker::saveContext();
+        }
+    }
+    loadAllDelegats();
+}
+
+void ProjectDetailViewController::deleteContactItem(EntityContacts *contact)
+{
+    std::vector<EntityContacts *> contacts = m_project.delegateToUser().value_or(std::vector<EntityContacts *>());
+    std::erase(contacts, contact);
+    m_project.setDelegateToUser(contacts);
+    loadAllDelegats();
+}
+
+void ProjectDetailViewController::goToDelegateItem(EntityContacts *contact)
+{
+    DetailPanelStack *s = stack();
+    if (!s || !contact)
+        return;
+    DetailPanel *found = nullptr;
+    for (DetailPanel *p : s->detailViewControllersArray())
+        if (p->shownContact() == contact) {
+            found = p;
+            break;
+        }
+    if (found) {
+        const std::vector<DetailPanel *> panels = s->detailViewControllersArray();
+        if (!panels.empty() && panels.back() == found)
+            return;
+        s->showDetail(found, this);
+        return;
+    }
+    DetailPanel *panel = PanelFactories::contactPanel ? PanelFactories::contactPanel(contact) : nullptr;
+    if (!panel)
+        return;
+    m_contactDetailViewController = panel;
+    s->showDetail(panel, this);
+}
+
+// ---------------------------------------------------------------- actions
+
+void ProjectDetailViewController::changePopUp(Row kind, int index)
+{
+    switch (kind) {
+    case Row::Category:
+        m_popups.changeCategory(index);
+        break;
+    case Row::Status:
+        // The done date goes first; "Done" stamps it again.
+        m_project.setExpirationDate(QDateTime());
+        m_popups.changeStatus(index);
+        if (index == TaskStatusDone)
+            m_project.setExpirationDate(QMDate::date());
+        break;
+    case Row::Priority:
+        m_popups.changePriority(index);
+        break;
+    default:
+        return;
+    }
+    applyPopUps();
+}
+
+void ProjectDetailViewController::clickButtonDelete(Row kind)
+{
+    switch (kind) {
+    case Row::Category:
+        m_popups.resetCategory();
+        break;
+    case Row::Status:
+        // "Open", keeping an earlier done date.
+        m_popups.changeStatus(0);
+        break;
+    case Row::Priority:
+        m_popups.changePriority(0);
+        break;
+    case Row::StartDate:
+        m_project.setStartDate(QDateTime());
+        m_pickers.at(Row::StartDate)->setDateValue(QDateTime());
+        break;
+    case Row::DueDate:
+        m_project.setDueDate(QDateTime());
+        m_pickers.at(Row::DueDate)->setDateValue(QDateTime());
+        break;
+    case Row::Details: {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        m_textFieldDetails->setPlainText(QString());
+        m_project.setDetails(QString());
+        break;
+    }
+    default:
+        return;
+    }
+    applyPopUps();
+    applyLayout();
+}
+
+void ProjectDetailViewController::clickButtonEdit()
+{
+    if (!m_editing) {
+        setEditMode();
+        return;
+    }
+    if (m_project.title().isEmpty() && m_project.project())
+        m_project.setTitle(m_project.project()->title());
+    m_project.setTitle(m_project.title().trimmed());
+    if (!ProjectManager::saveProjectTemp(m_project)) {
+        closeIfDeleted();
+        return;
+    }
+    setPreviewMode();
+}
+
+void ProjectDetailViewController::clickButtonBack()
+{
+    if (m_type == 0) {
+        if (!m_editing)
+            return;
+        m_project.rollback();
+        {
+            const QScopedValueRollback<bool> filling(m_filling, true);
+            m_textFieldTitle->setPlainText(m_project.title());
+            m_textFieldDetails->setPlainText(m_project.details());
+        }
+        setPreviewMode();
+        return;
+    }
+    if (DetailPanelStack *s = stack())
+        s->popDetail(this, g_backMs);
+    else
+        clearController();
+}
+
+void ProjectDetailViewController::reloadUI()
+{
+    if (closeIfDeleted() || m_editing)
+        return;
+    m_project.setProjectValues();
+    setPreviewMode();
+}
+
+bool ProjectDetailViewController::closeIfDeleted()
+{
+    EntityProject *record = m_project.project();
+    if (!record || !record->isDeleted())
+        return false;
+    if (m_type == 1) {
+        if (DetailPanelStack *s = stack())
+            s->removeAllDetailFromProjects({record});
+    } else {
+        // The embedded panel empties: it shows nothing until the next selection.
+        m_project.setProject(nullptr);
+        hide();
+    }
+    return true;
+}
+
+void ProjectDetailViewController::clearController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    m_popUpContacts->closePopover();
+    for (auto &[kind, picker] : m_pickers)
+        if (picker->isShowingPopover())
+            picker->hiddenDatePickerPopover();
+    m_arrayTasks.clear();
+    m_arrayDelegate.clear();
+}
+
+// ---------------------------------------------------------------- dates
+
+void ProjectDetailViewController::datePickerMouseDown(DatePicker *field)
+{
+    field->setShowPopover(m_editing);
+}
+
+void ProjectDetailViewController::datePickerWillShowPopover(DatePicker *field)
+{
+    ProjectDates::preparePopover(field, m_project);
+}
+
+void ProjectDetailViewController::datePickerClickButtonDone(DatePicker *field, const QDateTime &,
+                                                            const QDateTime &newDate, int)
+{
+    field->hiddenDatePickerPopover();
+    field->setDateValue(newDate);
+    ProjectDates::applyChosen(m_project, field->typePicker(), newDate);
+    m_pickers.at(Row::StartDate)->setDateValue(m_project.startDate());
+    m_pickers.at(Row::DueDate)->setDateValue(m_project.dueDate());
+    applyLayout();
+}
+
+void ProjectDetailViewController::datePickerClickButtonClose(DatePicker *field)
+{
+    field->hiddenDatePickerPopover();
+}
+
+void ProjectDetailViewController::datePickerDidHide(DatePicker *)
+{
+    for (DatePicker *picker : {m_pickers.at(Row::StartDate), m_pickers.at(Row::DueDate)}) {
+        picker->setMinDate(QDateTime());
+        picker->setMaxDate(QDateTime());
+    }
+    m_pickers.at(Row::StartDate)->setDateValue(m_project.startDate());
+    m_pickers.at(Row::DueDate)->setDateValue(m_project.dueDate());
+    applyLayout();
+}
+
+// ---------------------------------------------------------------- events
+
+void ProjectDetailViewController::showEvent(QShowEvent *event)
+{
+    DetailPanel::showEvent(event);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    center.observe(QStringLiteral("iCloudChange"), this, [this](const Notification &) { reloadUI(); });
+    for (const char *name : {"TaskChange", "CoreDataAddNewTask", "AddCurrentTasksWindowDone"})
+        center.observe(QString::fromLatin1(name), this, [this](const Notification &) { loadTasks(); });
+    setIsActive(true);
+    // Mouse moves over any part of the panel show the delete buttons near them.
+    qApp->installEventFilter(this);
+    applyLayout();
+    sizedContacts();
+}
+
+void ProjectDetailViewController::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    DetailPanel::hideEvent(event);
+}
+
+void ProjectDetailViewController::mousePressEvent(QMouseEvent *event)
+{
+    DetailPanel::mousePressEvent(event);
+    if (QWidget *focus = focusWidget())
+        focus->clearFocus();
+}
+
+void ProjectDetailViewController::updateDeleteButtons()
+{
+    if (!m_editing)
+        return;
+    for (auto &[kind, button] : m_deleteButtons)
+        Functional::visibledButtonDelete(button);
+}
+
+bool ProjectDetailViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && isAncestorOf(widget))
+            updateDeleteButtons();
+        break;
+    case QEvent::Resize:
+        if (watched == row(Row::Contact))
+            sizedContacts();
+        else if (watched == m_textFieldTitle || watched == m_textFieldDetails)
+            applyLayout();
+        break;
+    case QEvent::KeyPress:
+        if (watched == m_textFieldTitle || watched == m_textFieldDetails) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (m_editing && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                static_cast<QPlainTextEdit *>(watched)->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return DetailPanel::eventFilter(watched, event);
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "model/QMProject.h"
+#include "projects/ProjectDetailLayout.h"
+#include "projects/ProjectFieldPopups.h"
+#include "shell/main_window/DetailPanel.h"
+#include "tasks/TasksTableView.h"
+#include "uikit/controls/DatePickerDelegate.h"
+#include "uikit/controls/QMPopUp.h"
+
+#include <QPointer>
+#include <map>
+#include <vector>
+
+class AddCurrentTasksWindow;
+class ContactItemView;
+class DatePicker;
+class DetailPanelStack;
+class EntityContacts;
+class PopUpContact;
+class QLabel;
+class QMInfoBadgeView;
+class QMPopUpAddTask;
+class QMPopUpButton;
+class QMProgressView;
+class QPlainTextEdit;
+class QPushButton;
+class RowItemView;
+
+// The project panel: one project in preview (read-only texts, empty rows
+// collapsed) or in edit mode (pop-ups, date fields, editable texts, a
+// delete button per row), with its tasks (progress, badge, "Add Task", the
+// embedded task table) and its contacts as chips. Type 0 lives in the
+// projects list's right pane ("Cancel" drops the edits); type 1 is pushed
+// on the main window's detail stack ("Back" slides it away).
+class ProjectDetailViewController : public DetailPanel,
+                                    public DatePickerDelegate,
+                                    public PopUpDelegate,
+                                    public TasksDetailDelegate
+{
+    Q_OBJECT
+public:
+    enum class Row {
+        Title,
+        Contact,
+        Status,
+        Category,
+        Priority,
+        Seperator1,
+        StartDate,
+        DueDate,
+        Seperator2,
+        Details
+    };
+
+    ProjectDetailViewController(EntityProject *project, int type, QWidget *parent = nullptr);
+    ~ProjectDetailViewController() override;
+
+    // The time Back takes to slide the panel out (700 ms; tests set 0).
+    static void setBackSlideDuration(int milliseconds);
+    // The stack the panel and the panels it opens live in; by default the
+    // main window's.
+    static void setStackForTests(DetailPanelStack *stack);
+
+    Kind kind() const override { return Kind::ProjectPanel; }
+    EntityProject *shownProject() const override { return m_project.project(); }
+    void clearController() override;
+
+    int type() const { return m_type; }
+    bool editing() const { return m_editing; }
+    QMProject &currentProject() { return m_project; }
+    ProjectFieldPopups &popups() { return m_popups; }
+
+    const std::vector<RowItemView *> &rows() const { return m_rows; }
+    RowItemView *row(Row row) const { return m_rowByKind.at(row); }
+    QMPopUpButton *popUp(Row row) const;
+    DatePicker *datePicker(Row row) const;
+    QPushButton *deleteButton(Row row) const;
+    QLabel *previewLabel(Row row) const;
+    QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
+    QPlainTextEdit *textFieldDetails() const { return m_textFieldDetails; }
+    QPushButton *buttonEdit() const { return m_buttonEdit; }
+    QPushButton *buttonBack() const { return m_buttonBack; }
+    QLabel *labelCreate() const { return m_labelCreate; }
+    QLabel *procentComplite() const { return m_procentComplite; }
+    QMProgressView *taskBlockProgressView() const { return m_progress; }
+    QMInfoBadgeView *taskBundleView() const { return m_badge; }
+    TasksTableView *tableViewTasks() const { return m_tableViewTasks; }
+    QMPopUpAddTask *popUpAddTask() const { return m_popUpAddTask; }
+    PopUpContact *popUpContacts() const { return m_popUpContacts; }
+    QWidget *viewContactAdd() const { return m_viewContactAdd; }
+    const std::vector<ContactItemView *> &contactViews() const { return m_contactViews; }
+    const std::vector<EntityTask *> &arrayTasks() const { return m_arrayTasks; }
+    QWidget *windowNewTask() const { return m_windowNewTask; }
+
+    // Actions.
+    void clickButtonEdit();
+    void clickButtonBack();
+    void clickButtonDelete(Row row);
+    void changePopUp(Row row, int index);
+    void addTask(int index);
+    void goToDelegateItem(EntityContacts *contact);
+    void deleteContactItem(EntityContacts *contact);
+    // Refills the task block from the record.
+    void loadTasks();
+    // "iCloudChange": in preview the copy is read again.
+    void reloadUI();
+
+    // TasksDetailDelegate
+    void taskTableReloadMe(TasksTableView *table) override;
+    // DatePickerDelegate
+    void datePickerMouseDown(DatePicker *field) override;
+    void datePickerWillShowPopover(DatePicker *field) override;
+    void datePickerClickButtonDone(DatePicker *field, const QDateTime &currentDate, const QDateTime &newDate,
+                                   int stateCheckBox) override;
+    void datePickerClickButtonClose(DatePicker *field) override;
+    void datePickerDidHide(DatePicker *field) override;
+    // PopUpDelegate
+    void toPopUpMouseDown(QMPopUp *popUp) override;
+    void toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selected) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void buildView();
+    void buildTaskBlock(QWidget *document, class QVBoxLayout *stack);
+    void setEditMode();
+    void setPreviewMode();
+    void modeChanged();
+    void setAllData();
+    void applyPopUps();
+    void applyLayout();
+    void loadAllDelegats();
+    void sizedContacts();
+    void setRowHeight(Row row, double height);
+    void updateDeleteButtons();
+    // A deleted project's panel goes (type 1) or empties (type 0).
+    bool closeIfDeleted();
+    DetailPanelStack *stack() const;
+
+    QMProject m_project;
+    ProjectFieldPopups m_popups{m_project};
+    int m_type = 0;
+    bool m_editing = false;
+    bool m_filling = false;
+
+    std::vector<RowItemView *> m_rows;
+    std::map<Row, RowItemView *> m_rowByKind;
+    std::map<Row, QMPopUpButton *> m_popUps;
+    std::map<Row, DatePicker *> m_pickers;
+    std::map<Row, QPushButton *> m_deleteButtons;
+    std::map<Row, QLabel *> m_previewLabels;
+    QWidget *m_card = nullptr;
+    QPushButton *m_buttonBack = nullptr;
+    QPushButton *m_buttonEdit = nullptr;
+    QPlainTextEdit *m_textFieldTitle = nullptr;
+    QPlainTextEdit *m_textFieldDetails = nullptr;
+    QLabel *m_imageViewPriority = nullptr;
+    QLabel *m_imageViewCategoryPreview = nullptr;
+    QLabel *m_labelCreate = nullptr;
+    QLabel *m_procentComplite = nullptr;
+    QMProgressView *m_progress = nullptr;
+    QMInfoBadgeView *m_badge = nullptr;
+    QMPopUpAddTask *m_popUpAddTask = nullptr;
+    TasksTableView *m_tableViewTasks = nullptr;
+    PopUpContact *m_popUpContacts = nullptr;
+    QWidget *m_viewContactAdd = nullptr;
+    std::vector<ContactItemView *> m_contactViews;
+    std::vector<EntityContacts *> m_arrayDelegate;
+    std::vector<EntityTask *> m_arrayTasks;
+    QPointer<QWidget> m_windowNewTask;
+    QPointer<AddCurrentTasksWindow> m_windowAddCurrentsTasks;
+    QPointer<DetailPanel> m_contactDetailViewController;
+};

@@ -1,0 +1,146 @@
+#include "projects/ProjectFieldPopups.h"
+
+#include "model/Functional.h"
+#include "model/QMProject.h"
+#include "platform/Localization.h"
+#include "store/DBWorker.h"
+#include "store/EntityCategory.h"
+#include "uikit/style/QMColor.h"
+
+#include <algorithm>
+
+namespace
+{
+QColor categoryColor(const EntityCategory *category)
+{
+    if (!category)
+        return QMColor::colorWithCategory(std::nullopt);
+    auto part = [category](int attr) -> std::optional<float> {
+        if (category->isNull(attr))
+            return std::nullopt;
+        return float(category->decimal(attr));
+    };
+    using A = EntityCategory::Attr;
+    return QMColor::colorWithCategory(
+        RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)});
+}
+
+std::vector<PopUpItem> itemsOf(const QStringList &titles)
+{
+    std::vector<PopUpItem> items;
+    for (const QString &t : titles)
+        items.push_back(PopUpItem::item(t));
+    return items;
+}
+} // namespace
+
+QStringList ProjectFieldPopups::statusTitles()
+{
+    return {QMLocalized("Open"), QMLocalized("In Progress"), QMLocalized("Pending"), QMLocalized("Done")};
+}
+
+QStringList ProjectFieldPopups::priorityTitles()
+{
+    return {QMLocalized("No Priority"), QMLocalized("High"), QMLocalized("Medium"), QMLocalized("Low")};
+}
+
+int ProjectFieldPopups::priorityAt(int index)
+{
+    return index >= 1 && index <= 3 ? index - 1 : 3;
+}
+
+int ProjectFieldPopups::priorityIndex(int priority)
+{
+    return priority >= 0 && priority <= 2 ? priority + 1 : 0;
+}
+
+int ProjectFieldPopups::categoryIndex(EntityCategory *category) const
+{
+    if (!category)
+        return m_leadsWithNone ? 0 : -1;
+    const auto it = std::find(m_arrayCategory.begin(), m_arrayCategory.end(), category);
+    if (it == m_arrayCategory.end())
+        return -1;
+    return int(it - m_arrayCategory.begin()) + (m_leadsWithNone ? 1 : 0);
+}
+
+void ProjectFieldPopups::fillCategory()
+{
+    m_category = PopUpContent();
+    m_arrayCategory = DBWorker::allCategories(-1);
+    m_leadsWithNone = !DBWorker::isSample();
+    if (m_leadsWithNone)
+        m_category.items.push_back(PopUpItem::item(QMLocalized("None"), categoryColor(nullptr)));
+    QStringList titles;
+    for (EntityCategory *category : m_arrayCategory) {
+        // The blank of a repeated title only tells the items apart on screen.
+        const QString title =
+            Functional::getUnicalCategoryTitleWithArray(titles, DBWorker::displayTitle(category));
+        titles << title;
+        m_category.items.push_back(PopUpItem::item(title, categoryColor(category)));
+    }
+    m_category.selected = categoryIndex(m_project.category());
+}
+
+void ProjectFieldPopups::fillStatus()
+{
+    m_status = PopUpContent();
+    m_status.items = itemsOf(statusTitles());
+    const int status = m_project.status().value_or(0);
+    m_status.selected = status >= 0 && status <= 3 ? status : 0;
+}
+
+void ProjectFieldPopups::fillPriority()
+{
+    m_priority = PopUpContent();
+    m_priority.items = itemsOf(priorityTitles());
+    m_priority.selected = priorityIndex(m_project.priority().value_or(3));
+}
+
+void ProjectFieldPopups::fillAll()
+{
+    fillCategory();
+    fillStatus();
+    fillPriority();
+}
+
+void ProjectFieldPopups::changeCategory(int index)
+{
+    if (index < 0 || index >= int(m_category.items.size()))
+        return;
+    const int record = index - (m_leadsWithNone ? 1 : 0);
+    m_project.setCategory(record >= 0 && record < int(m_arrayCategory.size()) ? m_arrayCategory[size_t(record)]
+                                                                             : nullptr);
+    m_category.selected = index;
+}
+
+void ProjectFieldPopups::changeStatus(int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    m_project.setStatus(index);
+    m_status.selected = index;
+}
+
+void ProjectFieldPopups::changePriority(int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    m_project.setPriority(priorityAt(index));
+    m_priority.selected = index;
+}
+
+void ProjectFieldPopups::resetCategory()
+{
+    m_project.setCategory(EntityCategory::getCustom());
+    if (!m_category.items.empty())
+        m_category.selected = categoryIndex(m_project.category());
+}
+
+EntityCategory *ProjectFieldPopups::previewCategory() const
+{
+    EntityCategory *shown = m_project.category();
+    if (!shown && !m_leadsWithNone && !m_arrayCategory.empty())
+        shown = m_arrayCategory.front();
+    return shown;
+}

@@ -1,0 +1,76 @@
+#include "projects/ProjectsTabsTableCell.h"
+
+#include "model/QMDate.h"
+#include "platform/Localization.h"
+#include "projects/ProjectListModel.h"
+#include "shell/DataConteiner.h"
+#include "store/EntityCategory.h"
+#include "store/EntityProject.h"
+#include "store/TaskValues.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+#include "uikit/views/TabTableViewRow.h"
+
+#include <QPainter>
+
+namespace
+{
+QColor categoryColor(const EntityCategory *category)
+{
+    auto part = [category](int attr) -> std::optional<float> {
+        if (category->isNull(attr))
+            return std::nullopt;
+        return float(category->decimal(attr));
+    };
+    using A = EntityCategory::Attr;
+    return QMColor::colorWithCategory(
+        RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)});
+}
+} // namespace
+
+CellCategoyTitleDetail::Content ProjectsTabsTableCell::content(const EntityProject *project, const QDateTime &now)
+{
+    CellCategoyTitleDetail::Content c = CellCategoyTitleDetail::content();
+    if (!project)
+        return c;
+    c.titleFont = QMFont::SFUIDisplayRegular14();
+    c.title = project->title();
+    const bool done = project->status() == TaskStatusDone;
+    c.struck = done;
+    DataConteiner &images = DataConteiner::shared();
+    // A project without a priority shows no image.
+    switch (project->optionalInteger(EntityProject::Attr::priority).value_or(3)) {
+    case 0:
+        c.priorityImage = images.iconPriorityHigh();
+        break;
+    case 1:
+        c.priorityImage = images.iconPriorityMedium();
+        break;
+    case 2:
+        c.priorityImage = images.iconPriorityLow();
+        break;
+    default:
+        break;
+    }
+    const QDateTime due = project->dueDate();
+    c.detail = due.isValid() ? QMDate::mediumDateText(due) : QMLocalized("No date");
+    if (due.isValid() && due < now && !done)
+        c.detailColor = redDate();
+    c.categoryColor = QMColor::colorNone();
+    if (const EntityCategory *category = project->category())
+        c.categoryColor = categoryColor(category);
+    return c;
+}
+
+void ProjectsTabsTableCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    TabTableViewRow::drawRow(*painter, option.rect, option.state.testFlag(QStyle::State_Selected));
+    CellCategoyTitleDetail::paint(*painter, option.rect,
+                                  content(ProjectListModel::projectAt(index), QMDate::date()));
+}
+
+QSize ProjectsTabsTableCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), kRowHeight);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/CalendarEventInfo.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <vector>
+
+class EntityTask;
+class ObjectStore;
+
+// TaskByEvent::find for a whole sync pass: the open tasks by the minute of
+// their due date, built once, so each event looks at the few tasks due
+// within a minute of its end instead of sorting every task of its title or
+// series (a series of thousands of occurrences shares both).
+// Tasks made or matched during the pass are claimed, so the index built
+// at its start stays true for every task it may still answer.
+class TaskByEventIndex
+{
+public:
+    explicit TaskByEventIndex(ObjectStore *store);
+    // The answer TaskByEvent::find gives with claimed and calendarText.
+    EntityTask *find(const CalendarEventInfo &event, const QSet<const EntityTask *> &claimed,
+                     const QString &calendarText) const;
+    size_t size() const { return m_size; }
+
+private:
+    QHash<qint64, std::vector<EntityTask *>> m_byMinute;
+    size_t m_size = 0;
+};

@@ -1,0 +1,198 @@
+#include "SyncFixture.h"
+#include "VdirSyncFixture.h"
+
+#include "calendar_sync/CalendarWritePending.h"
+
+#include "store/CloudDefaults.h"
+#include "store/TaskValues.h"
+
+#include <QSet>
+
+namespace
+{
+// now is 11 March 2026 10:00 in Berlin; the window runs from 8 February.
+struct RunawayCase {
+    const char *name;
+    QByteArray start;
+    QByteArray end;
+    QByteArray rule;
+    size_t tasks;
+};
+} // namespace
+
+// A rule that repeats without bound yields a bounded set of tasks: the
+// latest MaxPastOccurrences up to today and the 3 future ones.
+TEST_F(VdirSyncFixture, ARunawaySeriesYieldsBoundedTasks)
+{
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
+    const size_t past = size_t(CalendarEvent::MaxPastOccurrences);
+    const RunawayCase cases[] = {
+        {"every second, a billion times", "20260301T100000Z", "20260301T100001Z",
+         "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n", past},
+        {"every minute without end", "20260301T100000Z", "20260301T100030Z", "RRULE:FREQ=MINUTELY\r\n",
+         past + 3},
+        {"yearly, a billion times since 1900", "19000305T090000Z", "19000305T100000Z",
+         "RRULE:FREQ=YEARLY;COUNT=1000000000\r\n", 1},
+        {"daily without end", "20260101T090000Z", "20260101T100000Z", "RRULE:FREQ=DAILY\r\n", 32 + 3},
+    };
+    for (const RunawayCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QString::fromLatin1(c.name);
+        const QString uid = QStringLiteral("series-%1").arg(qHash(title));
+        writeEvent(uid, title, c.start, c.end, c.rule);
+        sync();
+        const auto first = tasksTitled(title);
+        EXPECT_EQ(first.size(), c.tasks);
+        // A second pass finds every task again and makes none.
+        sync();
+        const auto second = tasksTitled(title);
+        EXPECT_EQ(QSet<EntityTask *>(second.begin(), second.end()),
+                  QSet<EntityTask *>(first.begin(), first.end()));
+    }
+}
+
+namespace
+{
+struct HeldCase {
+    const char *name;
+    QByteArray cutTo;   // what is left of b.ics
+    bool relaunch;      // a new event store: no good parse of b.ics to fall back on
+    bool aDeleted;      // the task of the removed a.ics
+};
+} // namespace
+
+// Deletions wait per file: the task of a removed file goes even while
+// another file of its calendar cannot be read; the unreadable file's task
+// stays. Only a file whose events cannot be told holds the whole calendar.
+TEST_F(VdirSyncFixture, DeletionsWaitForTheUnreadableFileOnly)
+{
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:b\r\nSUMMARY:B\r\nDTSTA";
+    const HeldCase cases[] = {
+        {"cut after its UID", head, false, true},
+        {"cut after its UID, after a relaunch", head, true, true},
+        {"cut before its UID, after a relaunch", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMM", true,
+         false},
+        {"no event left, after a relaunch", "BEGIN:VCAL", true, false},
+    };
+    for (const HeldCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeEvent(QStringLiteral("a"), QStringLiteral("A"), "20260312T090000Z", "20260312T100000Z");
+        writeEvent(QStringLiteral("b"), QStringLiteral("B"), "20260313T090000Z", "20260313T100000Z");
+        sync();
+        ASSERT_EQ(tasksTitled(QStringLiteral("A")).size(), 1u);
+        ASSERT_EQ(tasksTitled(QStringLiteral("B")).size(), 1u);
+
+        write(QStringLiteral("work/b.ics"), c.cutTo);
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/a.ics")));
+        if (c.relaunch)
+            CalendarEvent::reset();
+        sync();
+        EXPECT_EQ(tasksTitled(QStringLiteral("A")).empty(), c.aDeleted);
+        EXPECT_EQ(tasksTitled(QStringLiteral("B")).size(), 1u);
+        // Read again, b.ics brings everything back to normal.
+        writeEvent(QStringLiteral("b"), QStringLiteral("B"), "20260313T090000Z", "20260313T100000Z");
+        sync();
+        EXPECT_TRUE(tasksTitled(QStringLiteral("A")).empty());
+        EXPECT_EQ(tasksTitled(QStringLiteral("B")).size(), 1u);
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/b.ics")));
+        sync();
+        EXPECT_TRUE(tasksTitled(QStringLiteral("B")).empty());
+    }
+}
+
+TEST(VdirHeldUids, TheTextOfAnUnreadableFileTellsItsUids)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+        std::optional<QStringList> uids;
+    } cases[] = {
+        {"two events, one folded UID",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:one\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:tw\r\n o\r\nDTSTART:x",
+         QStringList{QStringLiteral("one"), QStringLiteral("two")}},
+        {"a parameter with a quoted colon", "BEGIN:VEVENT\nUID;X-A=\"a:b\":three\nDTSTART:2026",
+         QStringList{QStringLiteral("three")}},
+        {"an override shares its master's UID",
+         "BEGIN:VEVENT\nUID:s\nEND:VEVENT\nBEGIN:VEVENT\nUID:s\nRECURRENCE-ID:2026", QStringList{QStringLiteral("s")}},
+        {"an event without a UID", "BEGIN:VEVENT\nUID:one\nEND:VEVENT\nBEGIN:VEVENT\nSUMMARY:x\nEND:VEVENT",
+         std::nullopt},
+        {"cut before the UID", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:x", std::nullopt},
+        {"an empty UID", "BEGIN:VEVENT\nUID:\nEND:VEVENT", std::nullopt},
+        {"no event at all", "BEGIN:VCALENDAR\nVERSION:2.0", std::nullopt},
+        {"a UID outside any event", "BEGIN:VTODO\nUID:t\nEND:VTODO", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VdirEventStore::heldUidsOf(c.text), c.uids);
+    }
+}
+
+// A calendar write that fails (the folder's disk full) keeps the task's
+// edit: marked, left alone by the inbound sync, kept over a relaunch,
+// written by the next save that can write; told once per run of failures.
+TEST_F(SyncFixture, AFailedCalendarWriteKeepsTheEditPending)
+{
+    QStringList told;
+    CalendarWritePending::writeFailed = [&](const QString &message) { told << message; };
+    addEvent(QStringLiteral("a"), QStringLiteral("A"), at(3, 12, 9), at(3, 12, 10));
+    addEvent(QStringLiteral("b"), QStringLiteral("B"), at(3, 13, 9), at(3, 13, 10));
+    addEvent(QStringLiteral("c"), QStringLiteral("C"), at(3, 14, 9), at(3, 14, 10));
+    sync();
+    ASSERT_TRUE(task(QStringLiteral("A")) && task(QStringLiteral("B")) && task(QStringLiteral("C")));
+    auto moveLater = [](EntityTask *t) {
+        const QDateTime former = t->startDate();
+        t->setStartDate(t->startDate().addSecs(3600));
+        t->setDueDate(t->dueDate().addSecs(3600));
+        CalendarEvent::writeTaskToCalendar(t, EventStore::FutureEvents, former, false);
+    };
+    auto eventStart = [&](const char *uid) {
+        for (const Event &e : events->eventList)
+            if (e.uid == QLatin1String(uid))
+                return e.start;
+        return QDateTime();
+    };
+
+    events->failWrites = QStringLiteral("No space left on device");
+    moveLater(task(QStringLiteral("A")));
+    moveLater(task(QStringLiteral("B")));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], QStringLiteral("The calendar could not be updated: No space left on device"));
+    EXPECT_TRUE(CalendarWritePending::isPending(task(QStringLiteral("A"))));
+    EXPECT_TRUE(CalendarWritePending::isPending(task(QStringLiteral("B"))));
+    EXPECT_FALSE(CalendarWritePending::isPending(task(QStringLiteral("C"))));
+
+    // The inbound sync, and a quit and relaunch, leave both edits.
+    sync();
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    StoreStacks::closeAll();
+    ASSERT_NE(store(), nullptr);
+    sync();
+    EXPECT_EQ(task(QStringLiteral("A"))->startDate(), at(3, 12, 10));
+    EXPECT_EQ(task(QStringLiteral("B"))->startDate(), at(3, 13, 10));
+    EXPECT_TRUE(CalendarWritePending::isPending(task(QStringLiteral("A"))));
+    EXPECT_EQ(eventStart("a"), at(3, 12, 9));
+    EXPECT_EQ(told.size(), 1); // the same run of failures
+
+    // Space again: the next save of any task writes the waiting ones too.
+    events->failWrites.clear();
+    moveLater(task(QStringLiteral("C")));
+    EXPECT_EQ(eventStart("a"), at(3, 12, 10));
+    EXPECT_EQ(eventStart("b"), at(3, 13, 10));
+    EXPECT_EQ(eventStart("c"), at(3, 14, 10));
+    EXPECT_FALSE(CalendarWritePending::isPending(task(QStringLiteral("A"))));
+    EXPECT_FALSE(CalendarWritePending::isPending(task(QStringLiteral("B"))));
+    sync();
+    EXPECT_EQ(task(QStringLiteral("A"))->startDate(), at(3, 12, 10));
+
+    // A new run of failures is told again; the activation's sync writes it.
+    events->failWrites = QStringLiteral("Read-only file system");
+    moveLater(task(QStringLiteral("A")));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].endsWith(QStringLiteral("Read-only file system")));
+    events->failWrites.clear();
+    sync();
+    EXPECT_EQ(eventStart("a"), at(3, 12, 11));
+    EXPECT_EQ(task(QStringLiteral("A"))->startDate(), at(3, 12, 11));
+    EXPECT_FALSE(CalendarWritePending::isPending(task(QStringLiteral("A"))));
+    CalendarWritePending::writeFailed = nullptr;
+}

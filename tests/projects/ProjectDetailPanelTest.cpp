@@ -1,0 +1,294 @@
+#include "ProjectsFixture.h"
+
+#include "cards/ContactItemView.h"
+#include "projects/ProjectDetailLayout.h"
+#include "projects/ProjectDetailViewController.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/PanelFactories.h"
+#include "store/EntityTask.h"
+#include "support/ScriptedAlerts.h"
+#include "uikit/controls/DatePicker.h"
+#include "uikit/controls/PopUpContact.h"
+#include "uikit/controls/QMInfoBadgeView.h"
+#include "uikit/controls/QMPopUpButton.h"
+#include "uikit/controls/QMProgressView.h"
+#include "uikit/rows/RowItemView.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace
+{
+using Row = ProjectDetailViewController::Row;
+
+class ProjectDetailPanelTest : public ProjectsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectsFixture::SetUp();
+        DetailPanelStack::setSlideDuration(0);
+        ProjectDetailViewController::setBackSlideDuration(0);
+        area.resize(1000, 800);
+        area.show();
+        QApplication::setActiveWindow(&area);
+        stack = std::make_unique<DetailPanelStack>(&area);
+        ProjectDetailViewController::setStackForTests(stack.get());
+    }
+    void TearDown() override
+    {
+        delete panel.data();
+        stack.reset();
+        ProjectDetailViewController::setStackForTests(nullptr);
+        ProjectsFixture::TearDown();
+    }
+    ProjectDetailViewController *open(EntityProject *p, int type = 0)
+    {
+        EXPECT_TRUE(DBWorker::saveContext().ok());
+        delete panel.data();
+        panel = new ProjectDetailViewController(p, type, type == 0 ? &area : nullptr);
+        if (type == 0) {
+            panel->setGeometry(0, 0, 600, 780);
+            panel->show();
+        } else {
+            stack->showDetail(panel, &asking);
+        }
+        QApplication::processEvents();
+        return panel;
+    }
+    double height(Row r) const { return panel->row(r)->heightConstraint()->constant(); }
+    EntityTask *taskOf(EntityProject *p, const QString &title, int status)
+    {
+        EntityTask *t = storedTask(title, 0, QDateTime(), at(2024, 5, 20));
+        t->setStatus(status);
+        t->setProject(p);
+        return t;
+    }
+
+    QWidget area;
+    ShellController asking{&area};
+    std::unique_ptr<DetailPanelStack> stack;
+    QPointer<ProjectDetailViewController> panel;
+    ScriptedAlerts alerts;
+};
+} // namespace
+
+TEST_F(ProjectDetailPanelTest, LayoutIsAFunctionOfTheCopyAndTheMode)
+{
+    QMProject bare;
+    bare.setPriority(3);
+    QMProject full;
+    full.setPriority(0);
+    full.setStartDate(at(2024, 5, 1));
+    full.setDueDate(at(2024, 5, 9, 23, 59, 59));
+    full.setDetails("notes");
+    ProjectDetailLayout::State state;
+    state.blockWidth = 500;
+    state.titleText = "Title";
+    state.detailsText = "Details";
+    struct Case {
+        const char *name;
+        const QMProject *project;
+        bool editing;
+        double priority, dates, separator1, separator2;
+        bool detailsShown;
+    };
+    const Case cases[] = {
+        {"bare preview", &bare, false, 0, 0, 0, 0, false},
+        {"bare editing", &bare, true, 40, 40, 20, 20, true},
+        {"full preview", &full, false, 40, 40, 20, 20, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state.editing = c.editing;
+        const ProjectDetailLayout::Fill f = ProjectDetailLayout::fill(*c.project, state);
+        EXPECT_EQ(f.priority, c.priority);
+        EXPECT_EQ(f.startDate, c.dates);
+        EXPECT_EQ(f.dueDate, c.dates);
+        EXPECT_EQ(f.separator1, c.separator1);
+        EXPECT_EQ(f.separator2, c.separator2);
+        EXPECT_EQ(f.detailsShown, c.detailsShown);
+        EXPECT_EQ(f.details == 0, !c.detailsShown);
+        if (c.detailsShown) {
+            EXPECT_GE(f.details, 40);
+        }
+        EXPECT_GE(f.title, 50);
+    }
+    // A long title wraps and grows its row by its lines.
+    const QFont font;
+    const double one = ProjectDetailLayout::titleHeight("T", font, 500);
+    EXPECT_EQ(one, 50);
+    EXPECT_GT(ProjectDetailLayout::titleHeight("T\nT\nT\nT", font, 500), one);
+}
+
+TEST_F(ProjectDetailPanelTest, EditDoneAndTheStatusRules)
+{
+    EntityCategory *work = category("Work", 1, true);
+    category("Home", 2);
+    EntityProject *p = project("Kitchen");
+    p->setCategory(nullptr);
+    open(p);
+    EXPECT_FALSE(panel->editing());
+    EXPECT_FALSE(panel->buttonBack()->isVisible()) << "Cancel only in edit mode";
+    EXPECT_EQ(height(Row::Priority), 0);
+    EXPECT_EQ(height(Row::StartDate), 0);
+    panel->clickButtonEdit();
+    EXPECT_TRUE(panel->editing());
+    EXPECT_TRUE(panel->buttonBack()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), panel->textFieldTitle());
+    EXPECT_EQ(height(Row::Priority), 40);
+    EXPECT_EQ(height(Row::StartDate), 40);
+    EXPECT_EQ(height(Row::Seperator1), 20);
+    EXPECT_GE(height(Row::Details), 40);
+
+    panel->changePopUp(Row::Status, 3);
+    EXPECT_EQ(panel->currentProject().expirationDate(), at(2024, 5, 2, 10));
+    panel->changePopUp(Row::Status, 0);
+    EXPECT_FALSE(panel->currentProject().expirationDate().isValid());
+    panel->changePopUp(Row::Status, 3);
+    panel->clickButtonDelete(Row::Status);
+    EXPECT_EQ(panel->currentProject().status(), 0);
+    EXPECT_TRUE(panel->currentProject().expirationDate().isValid()) << "the delete button keeps the done date";
+    panel->clickButtonDelete(Row::Category);
+    EXPECT_EQ(panel->currentProject().category(), work);
+
+    panel->changePopUp(Row::Status, 3);
+    panel->textFieldTitle()->setPlainText(QString());
+    posted.clear();
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(p->title(), "Kitchen") << "an emptied title is the record's again";
+    EXPECT_EQ(p->status(), 3);
+    EXPECT_TRUE(p->expirationDate().isValid());
+    EXPECT_EQ(postedNames(), QStringList{"ProjectChange"});
+}
+
+TEST_F(ProjectDetailPanelTest, DoneRefusedKeepsEditingAndCancelRestores)
+{
+    EntityProject *p = project("Kitchen");
+    taskOf(p, "Tiles", 0)->setStartDate(at(2024, 5, 5));
+    open(p);
+    panel->clickButtonEdit();
+    DatePicker *start = panel->datePicker(Row::StartDate);
+    panel->datePickerWillShowPopover(start);
+    panel->datePickerClickButtonDone(start, {}, at(2024, 5, 10, 15), 0);
+    EXPECT_EQ(panel->currentProject().startDate(), at(2024, 5, 10));
+    alerts.answer("OK");
+    panel->clickButtonEdit();
+    EXPECT_EQ(alerts.titles(), QStringList{"Invalid Start Date"});
+    EXPECT_TRUE(panel->editing());
+    EXPECT_EQ(panel->currentProject().startDate(), at(2024, 5, 10));
+
+    panel->clickButtonBack();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_FALSE(panel->currentProject().startDate().isValid());
+    EXPECT_FALSE(p->startDate().isValid());
+}
+
+TEST_F(ProjectDetailPanelTest, TheTaskBlockCountsAndFollowsChanges)
+{
+    EntityProject *empty = project("Empty");
+    open(empty);
+    EXPECT_EQ(panel->procentComplite()->text(), "(0 %)");
+    EXPECT_EQ(panel->tableViewTasks()->height(), 51);
+    EXPECT_EQ(panel->taskBundleView()->openTasks(), 0);
+    EXPECT_EQ(panel->taskBundleView()->doneTasks(), 0);
+
+    EntityProject *p = project("Kitchen");
+    taskOf(p, "A", 3);
+    taskOf(p, "B", 3);
+    EntityTask *open1 = taskOf(p, "C", 0);
+    open(p);
+    EXPECT_EQ(panel->procentComplite()->text(), "(66 %)");
+    EXPECT_EQ(panel->taskBundleView()->openTasks(), 1);
+    EXPECT_EQ(panel->taskBundleView()->doneTasks(), 2);
+    EXPECT_EQ(panel->taskBlockProgressView()->completedTasksCount(), 2);
+    EXPECT_EQ(panel->tableViewTasks()->height(), 153);
+
+    open1->setStatus(3);
+    NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+    EXPECT_EQ(panel->procentComplite()->text(), "(100 %)");
+
+    // A task attached while editing survives Done.
+    panel->clickButtonEdit();
+    EntityTask *late = taskOf(p, "Late", 0);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    NotificationCenter::defaultCenter().post(QStringLiteral("AddCurrentTasksWindowDone"));
+    panel->clickButtonEdit();
+    EXPECT_EQ(late->project(), p);
+    EXPECT_EQ(p->task().toVector().size(), 4u);
+}
+
+TEST_F(ProjectDetailPanelTest, ChipsOnTheGridAndThePickList)
+{
+    EntityProject *p = project("Kitchen");
+    EntityContacts *anna = contact("Anna", "Berg");
+    EntityContacts *jon = contact("Jon", "Dahl");
+    EntityContacts *mia = contact("Mia", "Laurent");
+    open(p);
+    panel->row(Row::Contact)->setFixedWidth(300);
+    QApplication::processEvents();
+    // Outside edit mode the pick list stores at once, without a notification.
+    posted.clear();
+    panel->toPopUpSelected(panel->popUpContacts(),
+                           {QVariant(DBWorker::getIdFromObject(mia)), QVariant(DBWorker::getIdFromObject(anna)),
+                            QVariant(DBWorker::getIdFromObject(jon))});
+    QApplication::processEvents();
+    EXPECT_EQ(p->delegateToUser().toVector().size(), 3u);
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_TRUE(posted.empty());
+    ASSERT_EQ(panel->contactViews().size(), 3u);
+    QList<int> xs;
+    for (ContactItemView *chip : panel->contactViews())
+        xs << chip->x();
+    EXPECT_EQ(xs, (QList<int>{25, 95, 165}));
+    EXPECT_EQ(ContactItemView::titleOf(panel->contactViews()[0]->contact()), "Anna");
+    EXPECT_EQ(panel->viewContactAdd()->pos(), QPoint(25, 90));
+    EXPECT_EQ(panel->row(Row::Contact)->heightConstraint()->constant(), 180);
+
+    // In edit mode the copy only; Cancel drops it.
+    panel->clickButtonEdit();
+    panel->deleteContactItem(jon);
+    EXPECT_EQ(panel->contactViews().size(), 2u);
+    EXPECT_EQ(p->delegateToUser().toVector().size(), 3u);
+    panel->clickButtonBack();
+    EXPECT_EQ(panel->contactViews().size(), 3u);
+
+    // A chip's double click opens the contact's panel through the factory.
+    std::vector<EntityContacts *> opened;
+    PanelFactories::contactPanel = [&](EntityContacts *c) -> DetailPanel * {
+        opened.push_back(c);
+        return nullptr;
+    };
+    QTest::mouseDClick(panel->contactViews()[1], Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<EntityContacts *>{jon});
+    PanelFactories::contactPanel = nullptr;
+}
+
+TEST_F(ProjectDetailPanelTest, ADeletedProjectSavesNothingAndItsPanelGoes)
+{
+    EntityProject *p = project("Kitchen");
+    open(p, 1);
+    ASSERT_EQ(stack->detailViewControllersArray().size(), 1u);
+    panel->clickButtonEdit();
+    store()->deleteRecord(p);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    posted.clear();
+    panel->clickButtonEdit();
+    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(store()->hasChanges());
+    QApplication::processEvents();
+    EXPECT_TRUE(stack->detailViewControllersArray().empty());
+}
+
+TEST_F(ProjectDetailPanelTest, BackPopsThePushedPanel)
+{
+    EntityProject *p = project("Kitchen");
+    open(p, 1);
+    EXPECT_TRUE(panel->buttonBack()->isVisible());
+    EXPECT_EQ(panel->buttonBack()->text(), "Back");
+    panel->clickButtonBack();
+    QApplication::processEvents();
+    EXPECT_TRUE(stack->detailViewControllersArray().empty());
+}
