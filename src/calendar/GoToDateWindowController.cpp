@@ -18,7 +18,8 @@ GoToDateWindowController::GoToDateWindowController(QWidget *parent,
 {
     setObjectName(QStringLiteral("goToDateWindow"));
     // A sheet of its window in the app's own chrome: no system title bar.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    // (A close-button hint would make Qt hand it a system frame again.)
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QMLocalized("Go To Date"));

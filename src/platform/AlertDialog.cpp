@@ -49,7 +49,11 @@ AlertDialog::AlertDialog(const AlertRequest &request, QWidget *parent) : QDialog
     setWindowTitle(QStringLiteral("Quillmate"));
     // A dialog in the app's own chrome: no system title bar, so no
     // minimise or maximise; a fine edge keeps it apart from what is behind.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    // It closes (Escape is its Cancel), but Qt turns a frameless window that
+    // asks for a close button back into a framed one, so the close hint is
+    // only recorded, never handed to the window system.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    overrideWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setModal(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -119,6 +123,12 @@ AlertDialog::AlertDialog(const AlertRequest &request, QWidget *parent) : QDialog
     }
     layout->addSpacing(8);
     layout->addLayout(row);
+
+    // Tab goes through the buttons as they read, left to right; the default
+    // (rightmost) one has the focus first, so Space and Return agree.
+    for (qsizetype i = m_buttons.size() - 1; i > 0; --i)
+        setTabOrder(m_buttons.at(i), m_buttons.at(i - 1));
+    m_buttons.first()->setFocus();
 }
 
 void AlertDialog::keyPressEvent(QKeyEvent *event)

@@ -231,6 +231,8 @@ TEST_F(AppDelegateTest, QuitAfterAFailedSaveAsksAndCancelKeepsTheChanges)
     QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
     // The save's error first, then the question.
     alerts.answer(QStringLiteral("OK"));
+    // Each quit tells the failure, then asks.
+    alerts.answer(QStringLiteral("OK"));
     alerts.answer(QStringLiteral("Cancel"));
     EXPECT_FALSE(delegate->requestQuit());
     EXPECT_EQ(quit.count(), 0);
@@ -325,6 +327,8 @@ TEST_F(AppDelegateTest, ReopenAfterARefusedQuitShowsTheMainWindow)
     MainWindowController *main = delegate->mainWindow();
     makeSavesFail();
     QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    // Each quit tells the failure, then asks.
+    alerts.answer(QStringLiteral("OK"));
     alerts.answer(QStringLiteral("Cancel"));
     EXPECT_FALSE(delegate->requestQuit());
     EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Running);
@@ -335,10 +339,11 @@ TEST_F(AppDelegateTest, ReopenAfterARefusedQuitShowsTheMainWindow)
     main->showMinimized();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows()));
     EXPECT_FALSE(main->isMinimized());
+    alerts.answer(QStringLiteral("OK"));
     alerts.answer(QStringLiteral("Quit anyway"));
     EXPECT_TRUE(delegate->requestQuit());
     EXPECT_EQ(quit.count(), 1);
-    EXPECT_EQ(alerts.shown().size(), 2);
+    EXPECT_EQ(alerts.shown().size(), 4);
 }
 
 TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)

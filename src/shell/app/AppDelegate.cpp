@@ -291,6 +291,9 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
         return TerminateNow;
     // What went wrong first, then whether to quit without it.
     presentSaveError(error);
+    // A second quit asked while the error was on screen has decided it.
+    if (m_completeQuit)
+        return TerminateNow;
     const int answer = Alert::run(
         QMLocalized("Could not save changes while quitting. Quit anyway?"),
         QMLocalized("Quitting now will lose any changes you have made since the last successful save"),
