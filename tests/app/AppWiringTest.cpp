@@ -42,8 +42,7 @@ TEST(AppWiring, EverySidebarRowAndToolbarButtonHasWhatItOpens)
     // The screens and windows of subsystems still being built; each leaves
     // this list when it registers them.
     const QStringList notYet{"People", "Companies", "Notes"};
-    const QList<ToolBarCommand> windowsNotYet{ToolBarCommand::NewContact,
-                                              ToolBarCommand::NewCompany, ToolBarCommand::NewNote};
+    const QList<ToolBarCommand> windowsNotYet{ToolBarCommand::NewCompany, ToolBarCommand::NewNote};
 
     const SidebarModel sidebar;
     QStringList rows;

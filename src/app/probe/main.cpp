@@ -81,7 +81,9 @@
 //                          (state "calendar": the calendar screen's mode, date, titles and lock,
 //                          the shown day, week or month screen, its cells and its items)
 //   open:NAME              open a toolbar button's window through its maker (new-task, new-project,
-//                          new-contact, new-company, new-note, import-contacts, calendars)
+//                          new-contact, new-company, new-note, import-contacts, calendars; states
+//                          "newContact" and "newCompany": the card window's stacked rows, its copy's
+//                          fields, Save enabled, its sections' rows, linked lines and photo)
 //   panel:KIND=TITLE       open the panel of a record (task, project, contact by full name, company,
 //                          note) for the list on show, as its openers do (fails without a maker)
 //   filter:@NAME=VALUE     set the control with this object name of any filter popover on show
@@ -113,6 +115,7 @@
 #include "FixtureLoader.h"
 #include "HomeProbe.h"
 #include "LocationProbe.h"
+#include "NewCardProbe.h"
 #include "ProjectsProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
@@ -869,6 +872,7 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("attach"), AttachProbe::state());
     out.insert(QStringLiteral("newTask"), EditorProbe::newTaskState());
     out.insert(QStringLiteral("newProject"), ProjectsProbe::newProjectState());
+    out.insert(QStringLiteral("newContact"), NewCardProbe::newContactState());
     out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
     out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());

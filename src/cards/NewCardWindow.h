@@ -1,0 +1,127 @@
+#pragma once
+
+#include "cards/CardLayout.h"
+#include "cards/CardPhoto.h"
+#include "cards/CardSections.h"
+#include "cards/LinkedRecordRow.h"
+#include "uikit/chrome/GeneralWindow.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class EditCopy;
+class ImageViewSelected;
+class ObjectStore;
+class QMButton;
+class QPlainTextEdit;
+class QScrollArea;
+class QVBoxLayout;
+class Record;
+class RowItemView;
+
+// The window base of the new-contact and new-company windows: a scrolling
+// card of stacked rows over an edit copy of a record that does not exist
+// yet, always editing. Nothing reaches the store before Save, which writes
+// the pending photo first, inserts the copy (the record, its typed items,
+// its links to records still alive), saves once, posts the window's
+// notification and closes. A failed save takes the inserted records out
+// again and keeps the window with its edits. The title bar's close button
+// asks first ("Save", "Cancel", "Don't Save"), even for an untouched card.
+class NewCardWindow : public GeneralWindow
+{
+    Q_OBJECT
+public:
+    struct Spec {
+        const char *objectName = "";
+        const char *title = "";
+        int entityIndex = 0;
+        int photoAttr = 0;
+        CardProfile profile;
+        CardSections::Relations relations;
+        LinkedRecordRow::Config linked;
+        int linkedRel = 0;
+        // Posted after a successful save.
+        const char *notification = "";
+    };
+
+    ~NewCardWindow() override;
+
+    EditCopy &copy() { return *m_copy; }
+    CardSections &sections() { return *m_sections; }
+    LinkedRecordRow &linkedRow() { return *m_linked; }
+    CardPhoto &photo() { return m_photo; }
+    ImageViewSelected *imageViewAvatar() const { return m_imageViewAvatar; }
+    QScrollArea *scrollViewMain() const { return m_scrollViewMain; }
+    QWidget *documentViewScroll() const { return m_documentViewScroll; }
+    QMButton *buttonSave() const { return m_buttonSave; }
+    // The rows in creation order, and one by its string tag.
+    const std::vector<RowItemView *> &rows() const { return m_rows; }
+    RowItemView *row(const QString &stringTag) const;
+    // The rows as they stack on screen, top first.
+    std::vector<RowItemView *> stackedRows() const;
+    // The record the last successful Save made; nullptr before.
+    Record *savedRecord() const { return m_savedRecord; }
+
+    void clickButtonSave();
+    void clickButtonClose();
+
+    // The enabled Save's title colour, and the disabled one.
+    static QColor saveTitleColor(bool enabled);
+
+protected:
+    NewCardWindow(const Spec &spec, QWidget *parent = nullptr);
+
+    // Building, in the subclass's constructor: the rows (creation order),
+    // then their stacking order, then the four section rows and the
+    // linked-record row, then finishLoading().
+    RowItemView *addRow(qint64 tag, const char *stringTag, double height, const char *objectName);
+    void stackRows(const std::vector<RowItemView *> &order);
+    void setSectionRows(RowItemView *phones, RowItemView *emails, RowItemView *urls, RowItemView *addresses,
+                        RowItemView *linked);
+    // Loads the empty sections and the linked-record row.
+    void finishLoading();
+
+    // A frameless, wrapping text field of the card (Return breaks the line).
+    static QPlainTextEdit *makeTextField(QWidget *parent, const char *name, const QString &placeholder);
+    // A grey caption of a single-value row.
+    static QWidget *makeCaption(QWidget *parent, const char *name, const QString &text);
+    static QWidget *makeDeleteButton(QWidget *parent, const char *name);
+    void setRowHeight(RowItemView *row, double height);
+    void setSaveEnabled(bool enabled);
+
+    // What the window itself decides.
+    virtual bool nameEmpty() const = 0;
+    virtual void focusName() = 0;
+    // The names trimmed into the copy just before the insert.
+    virtual void trimNames() = 0;
+    // The delete buttons of the window's own rows, shown on hover.
+    virtual std::vector<QWidget *> ownDeleteButtons() const = 0;
+    // A row's width changed: lay out what it holds again.
+    virtual void rowResized(RowItemView *row);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Record *insertCopy(ObjectStore *store, EditCopy &copy, std::vector<Record *> &made);
+    void hover();
+
+    Spec m_spec;
+    std::unique_ptr<EditCopy> m_copy;
+    CardPhoto m_photo;
+    std::unique_ptr<CardSections> m_sections;
+    std::unique_ptr<LinkedRecordRow> m_linked;
+    QScrollArea *m_scrollViewMain = nullptr;
+    QWidget *m_documentViewScroll = nullptr;
+    QVBoxLayout *m_stack = nullptr;
+    ImageViewSelected *m_imageViewAvatar = nullptr;
+    QMButton *m_buttonSave = nullptr;
+    std::vector<RowItemView *> m_rows;
+    std::array<RowItemView *, CardSections::kSectionCount> m_sectionRows{};
+    RowItemView *m_linkedRow = nullptr;
+    Record *m_savedRecord = nullptr;
+    // A photo file this window wrote for a save that then failed: it goes
+    // again when the window closes unsaved (unless a record names it).
+    QString m_writtenForFailedSave;
+};
