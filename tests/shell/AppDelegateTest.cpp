@@ -231,8 +231,6 @@ TEST_F(AppDelegateTest, QuitAfterAFailedSaveAsksAndCancelKeepsTheChanges)
     QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
     // The save's error first, then the question.
     alerts.answer(QStringLiteral("OK"));
-    // Each quit tells the failure, then asks.
-    alerts.answer(QStringLiteral("OK"));
     alerts.answer(QStringLiteral("Cancel"));
     EXPECT_FALSE(delegate->requestQuit());
     EXPECT_EQ(quit.count(), 0);

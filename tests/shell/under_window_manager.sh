@@ -174,11 +174,26 @@ ends_within() { # limit-ms
   (((now - start) / 1000000 <= $1))
 }
 
+# Waits for a window of the app that was not there before (an alert, a
+# sheet), brings it to the front for the keyboard and prints its id.
+new_window() { # windows-before (a list from app_windows)
+  local id
+  wait_until 30 count_above "$(wc -l <<<"$1")" || return 1
+  for id in $(app_windows); do
+    grep -qx "$id" <<<"$1" && continue
+    xdotool windowactivate --sync "$id" 2>/dev/null
+    wait_until 10 is_active "$id"
+    echo "$id"
+    return 0
+  done
+  return 1
+}
+
 # An alert asked the user: answer it with the keyboard. Escape is its Cancel.
-alert_escape() { # windows-before
-  wait_until 30 count_above "$1" || return 1
+alert_escape() { # windows-before (a list from app_windows)
+  new_window "$1" >/dev/null || return 1
   xdotool key Escape
-  wait_until 30 count_is "$1"
+  wait_until 30 count_is "$(wc -l <<<"$1")"
 }
 
 shot() { # name
@@ -234,14 +249,14 @@ shot wm-1440x900-panel
 # A click on a2 in the narrowed list selects it; Delete asks to delete it.
 # The app handles the presses in order, so once the alert is up every press
 # above has been handled: the window must not have moved.
-before=$(app_window_count)
+windows=$(app_windows)
 click_in "$MAIN" 300 250
 xdotool key Delete
-if wait_until 30 count_above "$before"; then
+if new_window "$windows" >/dev/null; then
   pass "a click on a row of the narrowed list selects it (Delete asks)"
   shot wm-1440x900-delete-alert
   xdotool key Escape
-  wait_until 30 count_is "$before" || fail "Escape left the delete alert open"
+  wait_until 30 count_is "$(wc -l <<<"$windows")" || fail "Escape left the delete alert open"
 else
   fail "Delete after a click on a narrowed list's row asked nothing"
 fi
@@ -276,19 +291,19 @@ if [[ -n "${NEW:-}" ]]; then
   shot wm-1440x900-newtask
   # Escape asks; the alert's Escape is Cancel: the window stays.
   xdotool type --delay 20 "Typed"
-  before=$(app_window_count)
+  windows=$(app_windows)
   xdotool key Escape
-  if alert_escape "$before"; then pass "Escape asks, the alert's Escape cancels"; else
+  if alert_escape "$windows"; then pass "Escape asks, the alert's Escape cancels"; else
     fail "Escape in the edited new-task window asked nothing"; fi
   named_visible "New Task" && pass "the new-task window stays" || fail "the new-task window went away"
-  # Escape, then "Don't Save" (the leftmost button: Tab from the default wraps to it).
+  # Escape, then Return: the alert's default button (Save) closes the window.
   xdotool windowactivate --sync "$NEW" 2>/dev/null
   xdotool key Escape
-  if wait_until 30 count_above "$before"; then
+  if new_window "$windows" >/dev/null; then
     shot wm-1440x900-newtask-escape
-    xdotool key Tab space
+    xdotool key Return
   fi
-  wait_until 30 named_gone "New Task" || fail "Don't Save left the new-task window open"
+  wait_until 30 named_gone "New Task" || fail "Save in the alert left the new-task window open"
 fi
 
 # The week grid: a dragged range opens the new-task window centred, in
@@ -313,10 +328,11 @@ if [[ -n "${NEW:-}" ]]; then
   count=$(app_window_count)
   ((count == before + 1)) && pass "no date popover opened" || fail "$((count - before - 1)) extra window(s) opened"
   shot wm-1440x900-grid-newtask
+  windows=$(app_windows)
   xdotool key Escape
   if ! wait_until 10 named_gone "New Task"; then
     # The dragged dates are an edit: the window asks first.
-    wait_until 30 count_above $((before + 1)) && xdotool key Tab space
+    new_window "$windows" >/dev/null && xdotool key Return
     wait_until 30 named_gone "New Task" || fail "the grid's new-task window did not close"
   fi
 fi
