@@ -96,7 +96,15 @@ app_window_count() { app_windows | wc -l; }
 count_is() { [[ "$(app_window_count)" == "$1" ]]; }
 count_above() { (($(app_window_count) > $1)); }
 
-named_visible() { xdotool search --onlyvisible --pid "$APP_PID" --name "^$1\$" >/dev/null 2>&1; }
+# The app's visible windows titled exactly so (a search by name also finds
+# windows that only carry the title in another property).
+named_ids() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$APP_PID" --name "^$1\$" 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$1" ]] && echo "$id"
+  done
+}
+named_visible() { [[ -n "$(named_ids "$1")" ]]; }
 named_gone() { ! named_visible "$1"; }
 is_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]]; }
 
@@ -104,7 +112,7 @@ is_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]]; }
 window_named() {
   local id=""
   wait_until 30 named_visible "$1" || return 1
-  id=$(xdotool search --onlyvisible --pid "$APP_PID" --name "^$1\$" 2>/dev/null | tail -1)
+  id=$(named_ids "$1" | tail -1)
   [[ -n "$id" ]] && echo "$id"
 }
 
@@ -332,7 +340,7 @@ if [[ -n "${NEW:-}" ]]; then
   xdotool key Escape
   if ! wait_until 10 named_gone "New Task"; then
     # The dragged dates are an edit: the window asks first.
-    new_window "$windows" >/dev/null && xdotool key Return
+    new_window "$windows" >/dev/null && xdotool key Tab space # "Don't Save", the leftmost
     wait_until 30 named_gone "New Task" || fail "the grid's new-task window did not close"
   fi
 fi
