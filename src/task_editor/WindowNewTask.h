@@ -91,6 +91,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Escape asks as the close button does.
+    void cancelOperation() override { clickButtonClose(); }
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
@@ -106,6 +108,7 @@ private:
     // Opens a picker's popover: at once when the window is on screen,
     // otherwise as soon as it is shown (the last request wins).
     void requestPicker(DatePicker *picker);
+    bool presetsGiveBothDates() const;
     void clearStartDueLimits();
 
     NewTaskPresets m_presets;
@@ -129,5 +132,7 @@ private:
     LocationPopup *m_labelLocationContent = nullptr;
     QMButton *m_buttonSave = nullptr;
     QPointer<DatePicker> m_pendingPicker;
+    // The constructor is applying the presets.
+    bool m_settingUp = true;
     bool m_closing = false;
 };

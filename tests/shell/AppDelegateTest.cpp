@@ -269,6 +269,95 @@ TEST_F(AppDelegateTest, QuitAfterAFailedSaveAsksAndCancelKeepsTheChanges)
     EXPECT_EQ(alerts.shown()[2].title, QStringLiteral("Your changes could not be saved"));
 }
 
+// The quit road's states. A quit decided is never taken back: every later
+// request asks for the end of the run again and shows nothing.
+TEST_F(AppDelegateTest, QuitStateTable)
+{
+    launch();
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Running);
+    struct Step {
+        const char *what;
+        bool answer;
+        int quits;
+    };
+    const Step steps[] = {{"quit", true, 1}, {"quit while quitting", true, 2}, {"and once more", true, 3}};
+    for (const Step &s : steps) {
+        EXPECT_EQ(delegate->requestQuit(), s.answer) << s.what;
+        EXPECT_EQ(quit.count(), s.quits) << s.what;
+        EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Quitting) << s.what;
+    }
+    EXPECT_TRUE(alerts.shown().isEmpty());
+}
+
+// Another request while the user is asked completes the quit: the alert is
+// dismissed and the run ends.
+TEST_F(AppDelegateTest, ASecondQuitWhileTheUserIsAskedCompletesIt)
+{
+    launch();
+    makeSavesFail();
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    int asked = 0;
+    bool second = false;
+    Alert::setAnswerer([&](const AlertRequest &request) {
+        ++asked;
+        EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Asking);
+        second = delegate->requestQuit();
+        return Alert::escapeAnswer(request);
+    });
+    EXPECT_TRUE(delegate->requestQuit());
+    Alert::setAnswerer(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Quitting);
+}
+
+// SIGTERM and SIGINT take the quit road: the changes are saved first.
+TEST_F(AppDelegateTest, TerminationSignalsSaveAndQuit)
+{
+    for (int number : {SIGTERM, SIGINT}) {
+        delegate.reset();
+        StoreStacks::closeAll();
+        launch();
+        delegate->listenForTermination();
+        QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+        store()->create<EntityTask>()->setTitle(QStringLiteral("unsaved"));
+        ASSERT_TRUE(store()->hasChanges());
+        ::raise(number);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 2000)) << number;
+        EXPECT_FALSE(store()->hasChanges()) << number;
+        EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Quitting) << number;
+    }
+}
+
+// A refused quit leaves the app running as before: reopen shows the main
+// window again and the next quit is asked afresh.
+TEST_F(AppDelegateTest, ReopenAfterARefusedQuitShowsTheMainWindow)
+{
+    launch();
+    MainWindowController *main = delegate->mainWindow();
+    makeSavesFail();
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    // Each quit tells the failure, then asks.
+    alerts.answer(QStringLiteral("OK"));
+    alerts.answer(QStringLiteral("Cancel"));
+    EXPECT_FALSE(delegate->requestQuit());
+    EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Running);
+    main->close();
+    ASSERT_FALSE(main->isVisible());
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows()));
+    EXPECT_TRUE(main->isVisible());
+    main->showMinimized();
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows()));
+    EXPECT_FALSE(main->isMinimized());
+    alerts.answer(QStringLiteral("OK"));
+    alerts.answer(QStringLiteral("Quit anyway"));
+    EXPECT_TRUE(delegate->requestQuit());
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(alerts.shown().size(), 4);
+}
+
 TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
 {
     launch();

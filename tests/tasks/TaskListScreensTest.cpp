@@ -19,6 +19,7 @@
 #include "tasks/table/InboxDrag.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "tasks/table/TaskTableModel.h"
+#include "uikit/chrome/FramelessWindow.h"
 #include "uikit/controls/QMSegmentView.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/views/TableViewExtended.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace
 {
@@ -324,6 +326,57 @@ TEST_F(TaskListScreensTest, PanelsAreReusedAndTheTableNarrows)
     stack->removeAllDetailFromTasks({a, b});
     EXPECT_DOUBLE_EQ(today->rightLayoutMultiplier(), 1.0);
     EXPECT_GT(today->tableViewTasks()->width(), int(0.9 * today->width()));
+}
+
+// With a panel open the list is inactive but keeps the clicks on its own
+// width: a press on another row selects it and never reaches the window,
+// which would start a move.
+TEST_F(TaskListScreensTest, APressOnANarrowedListsRowSelectsItAndNeverMovesTheWindow)
+{
+    EntityTask *a = task("a", 0, at(11), at(11, 23, 59));
+    task("b", 0, at(11), at(11, 23, 59));
+    FramelessWindow window;
+    window.resize(1000, 700);
+    listArea.setParent(&window);
+    const auto giveBack = qScopeGuard([this] { listArea.setParent(nullptr); });
+    listArea.setGeometry(0, 0, 1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int moves = 0;
+    QObject::connect(&window, &FramelessWindow::systemMoveStarted, [&] { ++moves; });
+
+    auto *today = show<TodayViewController>();
+    today->showDetailWithTask(a);
+    ASSERT_EQ(panels().size(), 1u);
+    ASSERT_FALSE(today->isActive());
+    TableViewExtended *table = today->tableViewTasks();
+    table->selectRowAlone(0);
+    const QRect rowB = table->visualRect(table->model()->index(1, 0));
+    ASSERT_TRUE(rowB.isValid());
+    const QPoint at = table->viewport()->mapTo(&window, rowB.center());
+    ASSERT_GT(at.x(), 14);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(table->selectedRows(), QList<int>{1});
+    EXPECT_EQ(moves, 0);
+}
+
+// However narrow the list (the smallest window with a panel open), the
+// grouping control never lies over the filter button or its label.
+TEST_F(TaskListScreensTest, TheGroupingControlNeverCoversTheFilter)
+{
+    task("a", 0, at(11), at(11, 23, 59));
+    auto *today = show<TodayViewController>();
+    for (int width : {900, 420, 260}) {
+        today->resize(width, 560);
+        QApplication::processEvents();
+        const QRect label(today->labelFilterDescription()->mapTo(today, QPoint(0, 0)),
+                          today->labelFilterDescription()->size());
+        const QRect filter(today->buttonFilter()->mapTo(today, QPoint(0, 0)), today->buttonFilter()->size());
+        const QRect segment = today->tasksGroupedView()->geometry();
+        EXPECT_FALSE(segment.intersects(label)) << width;
+        EXPECT_FALSE(segment.intersects(filter)) << width;
+        EXPECT_TRUE(today->labelFilterDescription()->isVisibleTo(today)) << width;
+    }
 }
 
 TEST_F(TaskListScreensTest, DeleteSelectsTheRowBeforeTheLastAndCancelKeepsEverything)

@@ -32,6 +32,10 @@
 //   close                  close the main window
 //   close:@NAME            close the top-level window with this object name (settingsWindow)
 //   quit                   the quit path (may be refused)
+//   exit[:TERM|INT|twice]  the run's end as the app has it: the quit road (from SIGTERM, SIGINT or
+//                          two requests at once), then the event loop until the road ends it;
+//                          "quitting" goes to stderr first; the step fails when the loop is still
+//                          running after 2 s (state "exitMs": how long it took)
 //   relaunch               end this run's delegate and launch again on the same folders
 //   fail-saves             every later save of the active store fails
 //   event-file:CAL/UID=TITLE  another program writes an event (tomorrow 09:00-10:00) into the
@@ -168,6 +172,7 @@
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/style/ApplicationFont.h"
+#include "uikit/style/FocusRing.h"
 #include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
 #include <QAction>
@@ -188,6 +193,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
+#include <csignal>
 #include <memory>
 #include <sqlite3.h>
 
@@ -231,6 +238,7 @@ struct Probe {
     QStringList errors;
     QStringList searchResults;
     bool quit = false;
+    int exitMs = -1;
     std::unique_ptr<AppDelegate> delegate;
 
     // False when the app ended at launch (a store that cannot be opened).
@@ -466,6 +474,27 @@ bool Probe::step(const QString &s)
         settle(50);
     } else if (verb == QLatin1String("quit")) {
         delegate->requestQuit();
+    } else if (verb == QLatin1String("exit")) {
+        delegate->endRunOnQuit();
+        delegate->listenForTermination();
+        QTextStream(stderr) << "quitting" << Qt::endl;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(0, delegate.get(), [this, arg] {
+            if (arg == QLatin1String("TERM"))
+                ::raise(SIGTERM);
+            else if (arg == QLatin1String("INT"))
+                ::raise(SIGINT);
+            else if (delegate->requestQuit() && arg == QLatin1String("twice"))
+                delegate->requestQuit();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+        watchdog.start(2000);
+        const int code = QApplication::exec();
+        exitMs = int(clock.elapsed());
+        return code == 0;
     } else if (verb == QLatin1String("relaunch")) {
         delegate.reset();
         StoreStacks::closeAll();
@@ -987,6 +1016,8 @@ QJsonObject Probe::state() const
                         {QStringLiteral("answer"), a.answer}});
     out.insert(QStringLiteral("alerts"), alertList);
     out.insert(QStringLiteral("quit"), quit);
+    if (exitMs >= 0)
+        out.insert(QStringLiteral("exitMs"), exitMs);
     out.insert(QStringLiteral("errors"), QJsonArray::fromStringList(errors));
     return out;
 }
@@ -1059,6 +1090,7 @@ int main(int argc, char *argv[])
     ScrollBarStyle::install();
     OverlayScrollBars::install();
     ApplicationFont::install();
+    FocusRing::install();
 
     if (!now.isEmpty())
         Clock::setFixed(QDateTime::fromString(now, Qt::ISODate));

@@ -309,7 +309,7 @@ QString ImportContactWindowController::storedPhotoName(const QByteArray &data)
 
 void ImportContactWindowController::finishSave()
 {
-    Log::line(QStringLiteral("Start Import"));
+    Log::trace(QStringLiteral("Start Import"));
     std::vector<int> chosen;
     for (int entry : m_model->marked())
         if (!m_model->present().contains(entry))
@@ -341,7 +341,7 @@ void ImportContactWindowController::finishSave()
     m_progress->setValue(int(chosen.size()));
     m_index.reset();
     DBWorker::saveContextAndGoOn();
-    Log::line(QStringLiteral("End Import"));
+    Log::trace(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
     close();
 }

@@ -8,6 +8,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/contacts/ContactsAccess.h"
@@ -197,7 +198,7 @@ void AppDelegate::applicationDidBecomeActive()
     const QString previousAccess = defaults.stringForKey(QStringLiteral("isAccessToCalendar"));
 
     const bool C = IcloudManager::connectIcloud();
-    Log::line(QStringLiteral("SYNC:%@ - ACCESS TO ICLOUD"), yesNo(C));
+    Log::trace(QStringLiteral("SYNC:%@ - ACCESS TO ICLOUD"), yesNo(C));
     // Each activation asks the system afresh: the user may have changed access meanwhile.
     CalendarEvent::forgetAuthorization();
     const bool A = CalendarEvent::hasAccesToAppleCalendar();
@@ -205,9 +206,9 @@ void AppDelegate::applicationDidBecomeActive()
         CalendarEvent::refreshSourcesIfNecessary();
         CalendarEvent::handleChangedCalendars();
     }
-    Log::line(QStringLiteral("SYNC:%@ - ACCESS TO CALENDAR"), yesNo(A));
+    Log::trace(QStringLiteral("SYNC:%@ - ACCESS TO CALENDAR"), yesNo(A));
     const bool S = CalendarEvent::getSourceType() == 2;
-    Log::line(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(S));
+    Log::trace(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(S));
 
     const QString sum = QString::number(int(A) + int(C) + int(S));
     defaults.setValue(QStringLiteral("sumStatuses"), sum);
@@ -218,7 +219,7 @@ void AppDelegate::applicationDidBecomeActive()
             C ? QMLocalized("To sync app with Calendar an access to Calendars should be activated in iCloud!")
               : QMLocalized(
                     "To sync app with Calendar an access to Quillmate should be activated in iCloud!");
-        Log::line(QStringLiteral("%@"), text);
+        Log::trace(QStringLiteral("%@"), text);
         Alert::run(QString(), text, {QMLocalized("Continue")});
     }
 
@@ -290,6 +291,9 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     // What went wrong first, then whether to quit without it.
     if (error.code != StoreError::FileGone)
         presentSaveError(error);
+    // A second quit asked while the error was on screen has decided it.
+    if (m_completeQuit)
+        return TerminateNow;
     const int answer = Alert::run(
         QMLocalized("Could not save changes while quitting. Quit anyway?"),
         QMLocalized("Quitting now will lose any changes you have made since the last successful save"),
@@ -305,15 +309,53 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::requestQuit()
 {
-    if (m_quitting)
+    switch (m_quitState) {
+    case QuitState::Quitting:
+        // Decided and saved already: the end of the run is asked for again
+        // (whatever held it up, a second request ends it).
+        emit quitRequested();
         return true;
-    if (applicationShouldTerminate() == TerminateCancel)
+    case QuitState::Asking:
+        // A second request while the first waits on the user completes it:
+        // the open alert is dismissed and the first request quits.
+        m_completeQuit = true;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        return true;
+    case QuitState::Running:
+        break;
+    }
+    m_quitState = QuitState::Asking;
+    m_completeQuit = false;
+    const TerminateReply reply = applicationShouldTerminate();
+    if (reply == TerminateCancel && !m_completeQuit) {
+        m_quitState = QuitState::Running;
         return false;
-    m_quitting = true;
+    }
+    m_quitState = QuitState::Quitting;
     applicationWillTerminate();
     m_badgeTimer.stop();
     emit quitRequested();
     return true;
+}
+
+void AppDelegate::endRunOnQuit()
+{
+    if (m_endsRunOnQuit)
+        return;
+    m_endsRunOnQuit = true;
+    // Not QApplication::quit, which asks every window to close first and
+    // gives up when one of them only hides.
+    connect(this, &AppDelegate::quitRequested, this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void AppDelegate::listenForTermination()
+{
+    if (m_termination)
+        return;
+    auto *termination = new TerminationSignals(this);
+    m_termination = termination;
+    connect(termination, &TerminationSignals::terminationRequested, this, [this] { requestQuit(); });
 }
 
 // ---------------------------------------------------------------- windows
@@ -329,8 +371,16 @@ bool AppDelegate::hasVisibleWindows() const
 
 bool AppDelegate::applicationShouldHandleReopen(bool visibleWindows)
 {
-    if (visibleWindows)
+    // A run on its way out has nothing left to show.
+    if (m_quitState == QuitState::Quitting)
         return true;
+    // With windows shown they come to the front: behind other programs'
+    // windows they would look as if nothing happened.
+    if (visibleWindows && m_window && m_window->isVisible() && !(m_mainWindow && m_mainWindow->isVisible())) {
+        m_window->raise();
+        m_window->activateWindow();
+        return true;
+    }
     if (m_mainWindow || !startStartWindow())
         startMainWindow();
     return true;
