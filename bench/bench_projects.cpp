@@ -21,6 +21,7 @@
 #include "projects/ProjectsViewController.h"
 #include "projects/WindowNewProjects.h"
 #include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
@@ -41,6 +42,17 @@
 
 namespace
 {
+// The list area of a window: the screen's panels open in its stack.
+class ListArea : public QWidget, public ScreenHost
+{
+public:
+    DetailPanelStack *panelStack() override { return stack; }
+    void addToolBar(QWidget *) override {}
+    void newTask(bool, const QVariantList &) override {}
+    void removeAllDetailFromTasks(const std::vector<EntityTask *> &) override {}
+    DetailPanelStack *stack = nullptr;
+};
+
 void line(const char *what, double ms, const QString &extra = QString())
 {
     std::printf("  %-48s %9.3f ms  %s\n", what, ms, qPrintable(extra));
@@ -74,11 +86,11 @@ int main(int argc, char **argv)
                                           FilterRecord::firstRun(FilterRecord::Kind::Projects).toMap());
 
         // --- the list
-        QWidget area;
+        ListArea area;
         area.resize(1200, 800);
         area.show();
         DetailPanelStack stack(&area);
-        ProjectsViewController::detailStack = [&stack] { return &stack; };
+        area.stack = &stack;
         ProjectDetailViewController::setStackForTests(&stack);
         auto *list = new ProjectsViewController(&area);
         list->resize(1100, 760);
@@ -183,7 +195,6 @@ int main(int argc, char **argv)
         line("Panel: Edit then Done (both)", edit);
         stack.removeAllDetail();
         delete list;
-        ProjectsViewController::detailStack = nullptr;
         ProjectDetailViewController::setStackForTests(nullptr);
     }
     return 0;

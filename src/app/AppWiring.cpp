@@ -1,10 +1,8 @@
 #include "app/AppWiring.h"
 
-#include "calendar/CalendarLookups.h"
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarWritePending.h"
-#include "calendar_sync/settings/QMSetiingsWindowController.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "cards/LinkedRecordRow.h"
@@ -18,22 +16,18 @@
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/CalendarHooks.h"
 #include "shell/help/MenuHelp.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/PanelFactories.h"
-#include "shell/menus/MenuQuillmate.h"
 #include "shell/menus/SubMenuCalendar.h"
 #include "shell/search/SearchResults.h"
 #include "shell/welcome/StartWindowController.h"
-#include "store/DBWorker.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
-#include "store/StoreStacks.h"
 #include "task_editor/TaskDetailViewController.h"
 #include "task_editor/TaskEditor.h"
 #include "task_editor/WindowNewTask.h"
@@ -42,26 +36,14 @@
 #include "tasks/table/TaskDeleteFlow.h"
 #include "uikit/controls/ToolBarWindows.h"
 
+#include <QDir>
+
 namespace
 {
 MainWindowController *mainWindow()
 {
     AppDelegate *app = AppDelegate::shared();
     return app ? app->mainWindow() : nullptr;
-}
-
-DetailPanelStack *mainDetailStack()
-{
-    MainWindowController *main = mainWindow();
-    return main ? &main->detailStack() : nullptr;
-}
-
-// The current display title of a system calendar; empty when it names none
-// (rows then show the title the task kept).
-QString calendarTitle(const QString &text)
-{
-    const auto calendar = CalendarEvent::calendarOfIdentifier(text);
-    return calendar ? CalendarEvent::localizedTitleCalendar(*calendar) : QString();
 }
 } // namespace
 
@@ -92,6 +74,24 @@ void AppWiring::installStoreHooks()
     StoreHooks::saveFailed = &AppDelegate::presentSaveError;
     // A store that cannot be opened: the message, and the run ends.
     StoreHooks::storeOpenFailed = &AppDelegate::storeCannotOpen;
+    // The store file removed or replaced while open: nothing more goes to
+    // it; everything held can be written to a new store file at its place.
+    StoreHooks::storeFileGone = [](const StoreError &error) {
+        const int answer = Alert::run(QMLocalized("The store file was removed or replaced"), error.message,
+                                      {QMLocalized("Write a New Store File"), QMLocalized("Not Now")});
+        if (answer != Alert::FirstButton)
+            return;
+        QString aside;
+        const StoreError written = DBWorker::writeNewStoreFile(&aside);
+        if (written.failed())
+            Alert::run(QMLocalized("The new store file could not be written"), written.message,
+                       {QMLocalized("OK")});
+        else if (!aside.isEmpty())
+            Alert::run(QMLocalized("A new store file was written"),
+                       QMLocalized("The file that had taken its place was moved, unchanged, to “%1”.")
+                           .arg(QDir::toNativeSeparators(aside)),
+                       {QMLocalized("OK")});
+    };
 }
 
 void AppWiring::installCalendarHooks()
@@ -112,16 +112,6 @@ void AppWiring::installCalendarHooks()
                    {QMLocalized("OK")});
     };
 
-    // The life cycle's calls (access itself is asked of CalendarEvent directly).
-    CalendarHooks::refreshSourcesIfNecessary = &CalendarEvent::refreshSourcesIfNecessary;
-    CalendarHooks::getSourceType = &CalendarEvent::getSourceType;
-    CalendarHooks::isOurCalendar = &CalendarEvent::isOurCalendar;
-    CalendarHooks::tryCreateMessageForBanEditingRepeatTask =
-        &CalendarEvent::tryCreateMessageForBanEditingRepeatTask;
-    CalendarHooks::resetMessageForBanChangeRepeat = &CalendarEvent::resetMessageForBanChangeRepeat;
-    CalendarHooks::handleChangedCalendars = &CalendarEvent::handleChangedCalendars;
-    CalendarHooks::syncCalendarToApp = [] { CalendarEvent::syncCalendarToAppWithTask(nullptr); };
-    CalendarHooks::syncAppToCalendar = &CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents;
     // The calendar screen's "Calendars" button opens the chooser.
     CalendarsAppleWindowController::install();
     // The calendar chooser is a sheet on the main window.
@@ -131,16 +121,6 @@ void AppWiring::installCalendarHooks()
     });
     // The people list's import button opens the contacts import.
     ImportContactWindowController::install();
-
-    CalendarLookups::colorOfCalendar = [](const QString &text) -> std::optional<QColor> {
-        const auto calendar = CalendarEvent::calendarOfIdentifier(text);
-        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
-    };
-    CalendarLookups::defaultCalendarColor = []() -> std::optional<QColor> {
-        const auto calendar = CalendarEvent::getDefaultAccessCalendar();
-        return calendar ? std::optional<QColor>(CalendarEvent::getColorOfCalendar(*calendar)) : std::nullopt;
-    };
-    TaskDeleteFlow::calendarTitle = &calendarTitle;
 }
 
 void AppWiring::installScreens()
@@ -157,7 +137,6 @@ void AppWiring::installScreens()
         if (MainWindowController *main = mainWindow())
             main->removeAllDetailFromTasks(tasks);
     };
-    HomeTableHooks::detailStack = &mainDetailStack;
     HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
 
     // The calendar screen of the "Calendar" row and the Calendar menu's Go To
@@ -196,13 +175,4 @@ void AppWiring::installScreens()
     Companies::install();
     // The notes list, the note panel and the new-note window.
     Notes::install();
-    MenuQuillmate::settingsWindowFactory = []() -> QWidget * {
-        return new QMSetiingsWindowController([] {
-            // The pane's closing sync, on the store in use; saved like the activation's.
-            if (!StoreStacks::managedObjectContext())
-                return;
-            CalendarHooks::syncCalendarToApp();
-            (void)DBWorker::saveContext();
-        });
-    };
 }

@@ -2,11 +2,11 @@
 #include "platform/Clock.h"
 #include "platform/FormatLocale.h"
 #include "platform/MakerInfo.h"
-#include "platform/TerminationSignals.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/LaunchProbe.h"
 #include "shell/app/SingleInstance.h"
 #include "uikit/style/ApplicationFont.h"
+#include "uikit/style/FocusRing.h"
 #include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
 
@@ -29,6 +29,7 @@ int main(int argc, char *argv[])
     ScrollBarStyle::install();
     OverlayScrollBars::install();
     ApplicationFont::install();
+    FocusRing::install();
 
     // A second launch shows the running app's window and ends.
     if (SingleInstance::askRunningInstanceToReopen())
@@ -38,10 +39,9 @@ int main(int argc, char *argv[])
     // Every upward slot and screen, set before the first store access.
     AppWiring::install();
     AppDelegate delegate;
-    QObject::connect(&delegate, &AppDelegate::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &delegate,
-                     [&delegate] { delegate.requestQuit(); });
+    // Quitting ends the run; SIGTERM and SIGINT take the same road.
+    delegate.endRunOnQuit();
+    delegate.listenForTermination();
     delegate.listenForReopen();
     LaunchProbe::mark("app ready");
     // A store that cannot be opened was reported; the run ends in order.

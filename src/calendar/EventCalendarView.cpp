@@ -1,14 +1,12 @@
 #include "calendar/EventCalendarView.h"
 
 #include "calendar/CalendarItemsView.h"
-#include "calendar/CalendarLookups.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "shell/DataConteiner.h"
-#include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/PanelFactories.h"
+#include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -106,8 +104,6 @@ ShellController *askingController(QWidget *widget, DetailPanelStack *stack)
 // The panel stack of the window the item is shown in.
 DetailPanelStack *panelStack(QWidget *inside)
 {
-    if (HomeTableHooks::detailStack)
-        return HomeTableHooks::detailStack();
     ScreenHost *host = ScreenHost::of(inside);
     return host ? host->panelStack() : nullptr;
 }
@@ -148,11 +144,10 @@ void EventCalendarView::setEvent(const CalendarItemTask &event)
     if (DBWorker::isSample()) {
         base = colorOfCategory(event.category());
     } else {
-        std::optional<QColor> calendar;
-        const QString calendarID = event.typeCalendarID();
-        if (!calendarID.isEmpty() && CalendarLookups::colorOfCalendar)
-            calendar = CalendarLookups::colorOfCalendar(calendarID);
-        base = QMColor::colorWithCalendar(calendar);
+        std::optional<QColor> color;
+        if (const auto calendar = CalendarEvent::calendarOfIdentifier(event.typeCalendarID()))
+            color = CalendarEvent::getColorOfCalendar(*calendar);
+        base = QMColor::colorWithCalendar(color);
     }
     backgraundColor = withAlpha(base, 0.75);
     selectedBacgraundColor = withAlpha(base, 1.0);

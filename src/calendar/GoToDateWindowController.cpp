@@ -8,6 +8,7 @@
 #include "uikit/style/QMFont.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,6 +17,9 @@ GoToDateWindowController::GoToDateWindowController(QWidget *parent,
     : QDialog(parent), m_action(std::move(action))
 {
     setObjectName(QStringLiteral("goToDateWindow"));
+    // A sheet of its window in the app's own chrome: no system title bar.
+    // (A close-button hint would make Qt hand it a system frame again.)
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QMLocalized("Go To Date"));
@@ -51,6 +55,7 @@ GoToDateWindowController::GoToDateWindowController(QWidget *parent,
     layout->addWidget(m_labelGoToDate);
     layout->addWidget(m_datePickerGoToDate);
     layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_buttonShow, &QPushButton::clicked, this, &GoToDateWindowController::actionShow);
     connect(m_buttonCancel, &QPushButton::clicked, this, &GoToDateWindowController::actionCancel);
@@ -66,4 +71,12 @@ void GoToDateWindowController::actionShow()
 void GoToDateWindowController::actionCancel()
 {
     done(0);
+}
+
+void GoToDateWindowController::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QPen(QColor(0, 0, 0, 46), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

@@ -25,6 +25,9 @@ public:
     void actionShow();
     void actionCancel();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     std::function<void(const QDateTime &)> m_action;
     Label *m_labelGoToDate;

@@ -1,7 +1,7 @@
 #include "calendar/NewEventView.h"
 
-#include "calendar/CalendarLookups.h"
 #include "calendar/EventCalendarView.h"
+#include "calendar_sync/CalendarEvent.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "uikit/style/QMColor.h"
@@ -15,8 +15,11 @@ QColor NewEventView::bandColor()
     if (DBWorker::isSample()) {
         color = EventCalendarView::colorOfCategory(EntityCategory::getCustom());
     } else {
-        color = QMColor::colorWithCalendar(
-            CalendarLookups::defaultCalendarColor ? CalendarLookups::defaultCalendarColor() : std::nullopt);
+        // The colour of the calendar new tasks go to.
+        std::optional<QColor> calendarColor;
+        if (const auto calendar = CalendarEvent::getDefaultAccessCalendar())
+            calendarColor = CalendarEvent::getColorOfCalendar(*calendar);
+        color = QMColor::colorWithCalendar(calendarColor);
     }
     color.setAlphaF(float(kAlpha));
     return color;

@@ -161,9 +161,9 @@ void CalendarEvent::tryCreateMessageForBanEditingRepeatTask()
     const bool cloud = IcloudManager::connectIcloud();
     const bool access = hasAccesToAppleCalendar();
     const bool cloudCalendars = getSourceType() == 2;
-    Log::line(QStringLiteral("SYNC:%@ - ACCESS APP TO iCLOUD"), yesNo(cloud));
-    Log::line(QStringLiteral("SYNC:%@ - ACCESS APP TO iCALENDAR"), yesNo(access));
-    Log::line(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(cloudCalendars));
+    Log::trace(QStringLiteral("SYNC:%@ - ACCESS APP TO iCLOUD"), yesNo(cloud));
+    Log::trace(QStringLiteral("SYNC:%@ - ACCESS APP TO iCALENDAR"), yesNo(access));
+    Log::trace(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(cloudCalendars));
     QString &refusal = state().refusal;
     if (!access)
         refusal = QMLocalized(

@@ -147,6 +147,14 @@ public:
     // deleted (with a task given, only that one). Changes records; does not
     // save. Nothing in sample mode or without access.
     static void syncCalendarToAppWithTask(EntityTask *task);
+    // How many whole inbound passes (no task given) and outbound pushes
+    // have been asked for since the start, whether or not they found access:
+    // what the life cycle started, for the log and the tests.
+    struct SyncPasses {
+        int inbound = 0;
+        int outbound = 0;
+    };
+    static SyncPasses syncPasses();
     // Copies the event's fields into the task.
     static void syncEvent(const Event &event, EntityTask *task);
     // The events of the chosen calendars inside the sync window with this
@@ -206,4 +214,7 @@ public:
     static CalendarBridge *bridge();
 
     static constexpr const char *OwnCalendarTitle = "Quillmate Pro";
+
+private:
+    static SyncPasses &passesSoFar();
 };

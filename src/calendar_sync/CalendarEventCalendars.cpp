@@ -260,7 +260,7 @@ std::optional<SystemCalendar> CalendarEvent::getCalendar()
     QString error;
     const auto made = store->createCalendar(source->identifier, ownTitle(), &error);
     if (made)
-        Log::line(QStringLiteral("Calendar saved!"));
+        Log::trace(QStringLiteral("Calendar saved!"));
     else
         Log::line(QStringLiteral("creating calendar %@: %@"), ownTitle(), error);
     return made;

@@ -341,8 +341,21 @@ QList<QList<Event>> CalendarEvent::getEventsGroupedCalendarIDfromAllEvents(const
 
 // ---------------------------------------------------------------- the sync
 
+CalendarEvent::SyncPasses &CalendarEvent::passesSoFar()
+{
+    static SyncPasses passes;
+    return passes;
+}
+
+CalendarEvent::SyncPasses CalendarEvent::syncPasses()
+{
+    return passesSoFar();
+}
+
 void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
 {
+    if (!only)
+        ++passesSoFar().inbound;
     if (DBWorker::isSample())
         return;
     ObjectStore *store = DBWorker::store();

@@ -733,6 +733,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
 
 void CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(bool create)
 {
+    ++passesSoFar().outbound;
     if (DBWorker::isSample())
         return;
     const auto groups = DBWorker::getTasksGroupedCalendarIDfromTasks(

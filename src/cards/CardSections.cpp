@@ -177,18 +177,9 @@ void CardSections::loadItems(Section section)
         Record *type = child->toOne(kTypeRel);
         ItemListEmailPhoneUrl *row = makeItemRow(section, positionOf(section, type));
         m_children[row] = child;
-        switch (section) {
-        case Phones:
-            row->phone()->setType(static_cast<EntityPhoneType *>(type));
-            break;
-        case Emails:
-            row->email()->setType(static_cast<EntityEmailType *>(type));
-            break;
-        default:
-            row->url()->setType(static_cast<EntityURLType *>(type));
-            break;
-        }
         row->textFieldTitle()->setText(child->text(kValueAttr));
+        // The row's value is the child copy from now on.
+        row->bindValue(child);
     }
 }
 
@@ -206,6 +197,7 @@ void CardSections::loadAddresses()
         row->textFieldCountry()->setPlainText(child->text(EntityAddress::Attr::country));
         if (child->record())
             row->setEntityAddress(static_cast<EntityAddress *>(child->record()));
+        row->bindValue(child);
     }
 }
 
@@ -336,8 +328,20 @@ EditCopy *CardSections::ensureChild(Section section, const void *row, Record *ty
     if (child) {
         child->setToOne(kTypeRel, type);
         m_children[row] = child;
+        bindRow(row, child);
     }
     return child;
+}
+
+void CardSections::bindRow(const void *row, EditCopy *child)
+{
+    for (const auto &rows : m_items)
+        for (const auto &r : rows)
+            if (r.get() == row)
+                r->bindValue(child);
+    for (const auto &r : m_addresses)
+        if (r.get() == row)
+            r->bindValue(child);
 }
 
 void CardSections::dropChild(const void *row)
@@ -345,6 +349,8 @@ void CardSections::dropChild(const void *row)
     const auto it = m_children.find(row);
     if (it == m_children.end())
         return;
+    // The row keeps what it shows in a value of its own; the copy may go.
+    bindRow(row, nullptr);
     if (m_copy)
         m_copy->removeChild(it->second);
     m_children.erase(it);

@@ -95,6 +95,8 @@ private:
     Record *typeAt(Section section, int position) const;
     EditCopy *ensureChild(Section section, const void *row, Record *type);
     void dropChild(const void *row);
+    // The row's value becomes the child copy (nullptr: its own again).
+    void bindRow(const void *row, EditCopy *child);
     void layoutSection(Section section);
     void layoutItemRow(Section section, int row);
     void setHeight(Section section, qreal height);

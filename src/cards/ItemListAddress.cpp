@@ -156,6 +156,16 @@ void ItemListAddress::setPlaceholders(bool shown)
     m_textFieldZip->setPlaceholderText(shown ? QMLocalized("ZIP") : QString());
 }
 
+void ItemListAddress::bindValue(EditCopy *child)
+{
+    EntityAddressType *type = m_address.addressType();
+    m_address = child ? QMAddress(child) : QMAddress();
+    if (!child) {
+        m_address.setAddressType(type);
+        copyFieldsToAddress();
+    }
+}
+
 void ItemListAddress::copyFieldsToAddress()
 {
     m_address.setStreet1(m_textFieldStreet1->toPlainText());

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CardRowHolder;
+class EditCopy;
 class EntityAddress;
 class EntityAddressType;
 class QWidget;
@@ -23,8 +24,8 @@ class QWidget;
 // text 10 to the right of it in the preview look), five word-wrapping fields
 // (Tab runs Street, City, State, ZIP, Country and back to Street; Return
 // breaks the line), a delete button hidden until the editor shows it and a
-// separator. A plain object owning its controls and its value, like the
-// phone, e-mail and web rows.
+// separator. A plain object owning its controls; its value is the card's
+// child copy once the editor binds one, like the phone, e-mail and web rows.
 class ItemListAddress
 {
 public:
@@ -52,6 +53,9 @@ public:
     QMAddress *address() { return &m_address; }
     const QMAddress *address() const { return &m_address; }
     EntityAddress *entityAddress() const { return m_entityAddress; }
+    // The row's address becomes the child copy; nullptr gives the row an
+    // address of its own again, with the type and fields it shows.
+    void bindValue(EditCopy *child);
     // Only keeps the record: the editor copies a stored address itself.
     void setEntityAddress(EntityAddress *record) { m_entityAddress = record; }
 

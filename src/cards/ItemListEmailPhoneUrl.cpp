@@ -259,6 +259,28 @@ EntityURLType *ItemListEmailPhoneUrl::typeNoSelectURL(const std::vector<EntityUR
     return typeNoSelect(types, rows);
 }
 
+void ItemListEmailPhoneUrl::bindValue(EditCopy *child)
+{
+    Record *type = valueType();
+    switch (m_kind) {
+    case Phone:
+        m_phone = child ? QMPhone(child) : QMPhone();
+        break;
+    case Email:
+        m_email = child ? QMEmail(child) : QMEmail();
+        break;
+    case Url:
+        m_url = child ? QMURL(child) : QMURL();
+        break;
+    default:
+        return;
+    }
+    if (!child) {
+        setValueType(type);
+        setValueText(m_textFieldTitle->text());
+    }
+}
+
 void ItemListEmailPhoneUrl::setEntityPhone(EntityPhone *record)
 {
     m_entityPhone = record;

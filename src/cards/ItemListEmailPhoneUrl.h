@@ -17,6 +17,7 @@
 #include <vector>
 
 class CardRowHolder;
+class EditCopy;
 class EntityEmail;
 class EntityEmailType;
 class EntityPhone;
@@ -29,9 +30,11 @@ class Record;
 // One phone, e-mail or web-address row of a card editor: a type pop-up (in
 // the preview look the type as grey text 10 to the right of where the pop-up
 // sits), the value field, a delete button (hidden until the editor shows it)
-// and a separator. The row is a plain object that owns its controls and its
-// value; the editor places the controls and lends them to a row view. A
-// double click on the value while it is not editable opens it as a link.
+// and a separator. The row is a plain object that owns its controls; its
+// value is the card's child copy of the item once the editor binds one, and
+// a value of its own only until then. The editor places the controls and
+// lends them to a row view. A double click on the value while it is not
+// editable opens it as a link.
 class ItemListEmailPhoneUrl
 {
 public:
@@ -70,6 +73,10 @@ public:
     QMURL *url() { return m_kind == Url ? &m_url : nullptr; }
     // The type of the row's value, whatever its kind.
     Record *valueType() const;
+    // The row's value becomes the child copy (the card's copy of a stored or
+    // new item); nullptr gives the row a value of its own again, with the
+    // type and text it shows. The copy's owner unbinds before dropping it.
+    void bindValue(EditCopy *child);
 
     EntityPhone *entityPhone() const { return m_entityPhone; }
     EntityEmail *entityEmail() const { return m_entityEmail; }

@@ -385,10 +385,12 @@ bool NewCardWindow::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::MouseButtonPress:
-        // A click on the card itself (not on a control) ends editing.
+        // A click on the card itself ends editing; one a control passed on
+        // (the press lies on that control) does not.
         if (watched == m_documentViewScroll || qobject_cast<RowItemView *>(watched)) {
             auto *widget = static_cast<QWidget *>(watched);
-            if (widget->window() == this)
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (widget->window() == this && !widget->childAt(at))
                 if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == this)
                     focus->clearFocus();
         }

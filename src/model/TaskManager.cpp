@@ -261,13 +261,13 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
     if (answer != Alert::FirstButton && answer != Alert::SecondButton)
         return;
     const bool future = answer == Alert::SecondButton;
-    Log::line(future ? QStringLiteral("Start delete All Future Tasks")
+    Log::trace(future ? QStringLiteral("Start delete All Future Tasks")
                      : QStringLiteral("Start delete This Task Only"));
     for (EntityTask *task : repeating) {
         CalendarEvent::removeEventCalendarFromTask(task, future ? RepeatSpan::FutureEvents : RepeatSpan::ThisEvent, true);
         post("ReloadTasks", task);
     }
-    Log::line(future ? QStringLiteral("End delete All Future Tasks")
+    Log::trace(future ? QStringLiteral("End delete All Future Tasks")
                      : QStringLiteral("End delete This Task Only"));
     deleteTheRest();
     finish();

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,8 +47,13 @@ AlertDialog::AlertDialog(const AlertRequest &request, QWidget *parent) : QDialog
         m_request.buttons << tr("OK");
     setObjectName(QStringLiteral("AlertDialog"));
     setWindowTitle(QStringLiteral("Quillmate"));
-    // A dialog: a title and a close button, never minimise or maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog in the app's own chrome: no system title bar, so no
+    // minimise or maximise; a fine edge keeps it apart from what is behind.
+    // It closes (Escape is its Cancel), but Qt turns a frameless window that
+    // asks for a close button back into a framed one, so the close hint is
+    // only recorded, never handed to the window system.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    overrideWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setModal(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -117,6 +123,12 @@ AlertDialog::AlertDialog(const AlertRequest &request, QWidget *parent) : QDialog
     }
     layout->addSpacing(8);
     layout->addLayout(row);
+
+    // Tab goes through the buttons as they read, left to right; the default
+    // (rightmost) one has the focus first, so Space and Return agree.
+    for (qsizetype i = m_buttons.size() - 1; i > 0; --i)
+        setTabOrder(m_buttons.at(i), m_buttons.at(i - 1));
+    m_buttons.first()->setFocus();
 }
 
 void AlertDialog::keyPressEvent(QKeyEvent *event)
@@ -151,4 +163,12 @@ void AlertDialog::closeEvent(QCloseEvent *event)
     }
     event->accept();
     reject();
+}
+
+void AlertDialog::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QPen(QColor(0, 0, 0, 46), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

@@ -1,10 +1,14 @@
 #include "platform/Log.h"
 
-#include <cstdio>
+Q_LOGGING_CATEGORY(lcQuillmate, "quillmate")
+Q_LOGGING_CATEGORY(lcQuillmateTrace, "quillmate.trace", QtWarningMsg)
 
 void Log::write(const QString &format, const QVariantList &args)
 {
-    const QByteArray text = SafeFormat::format(format, args).toUtf8();
-    std::fprintf(stderr, "%s\n", text.constData());
-    std::fflush(stderr);
+    qCWarning(lcQuillmate).noquote() << SafeFormat::format(format, args);
+}
+
+void Log::writeTrace(const QString &format, const QVariantList &args)
+{
+    qCDebug(lcQuillmateTrace).noquote() << SafeFormat::format(format, args);
 }

@@ -658,27 +658,9 @@ void ProjectDetailViewController::deleteContactItem(EntityContacts *contact)
 
 void ProjectDetailViewController::goToDelegateItem(EntityContacts *contact)
 {
-    DetailPanelStack *s = stack();
-    if (!s || !contact)
-        return;
-    DetailPanel *found = nullptr;
-    for (DetailPanel *p : s->detailViewControllersArray())
-        if (p->shownContact() == contact) {
-            found = p;
-            break;
-        }
-    if (found) {
-        const std::vector<DetailPanel *> panels = s->detailViewControllersArray();
-        if (!panels.empty() && panels.back() == found)
-            return;
-        s->showDetail(found, this);
-        return;
-    }
-    DetailPanel *panel = PanelFactories::contactPanel ? PanelFactories::contactPanel(contact) : nullptr;
-    if (!panel)
-        return;
-    m_contactDetailViewController = panel;
-    s->showDetail(panel, this);
+    // The contact's open panel comes back; else a new one.
+    if (DetailPanel *panel = PanelFactories::showPanel(stack(), contact, this))
+        m_contactDetailViewController = panel;
 }
 
 // ---------------------------------------------------------------- actions

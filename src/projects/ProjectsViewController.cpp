@@ -109,8 +109,6 @@ QWidget *ProjectsViewController::toolBarView()
 
 DetailPanelStack *ProjectsViewController::panelStack() const
 {
-    if (detailStack)
-        return detailStack();
     return TabsViewController::panelStack();
 }
 

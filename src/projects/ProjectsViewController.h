@@ -32,8 +32,6 @@ public:
 
     // Registers the list for the sidebar's "Projects" row.
     static void install();
-    // The stack panels open in; unset: the main window's (tests set one).
-    static inline std::function<DetailPanelStack *()> detailStack;
 
     QWidget *toolBarView() override;
     void clearController() override;

@@ -38,6 +38,19 @@ template <class T> std::vector<T *> byTitle()
     return v;
 }
 
+// A store detached from its file is told once, however many saves fail
+// (by the load of the graph: never repeated by another store or open).
+quint64 g_toldDetached = 0;
+
+void tellDetached(ObjectStore *s)
+{
+    if (g_toldDetached == s->loadId())
+        return;
+    g_toldDetached = s->loadId();
+    if (StoreHooks::storeFileGone)
+        StoreHooks::storeFileGone(s->detachedError());
+}
+
 template <class T> std::vector<T *> byIndex()
 {
     auto v = allOf<T>();
@@ -64,6 +77,11 @@ StoreError DBWorker::saveContext(FailureNotice notice)
         return err;
     }
     Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    if (err.code == StoreError::FileGone) {
+        if (notice == FailureNotice::Tell)
+            tellDetached(s);
+        return err;
+    }
     if (!failing && notice == FailureNotice::Tell && StoreHooks::saveFailed)
         StoreHooks::saveFailed(err);
     failing = true;
@@ -73,6 +91,28 @@ StoreError DBWorker::saveContext(FailureNotice notice)
 void DBWorker::saveContextAndGoOn()
 {
     [[maybe_unused]] const StoreError err = saveContext();
+}
+
+bool DBWorker::checkStoreFile()
+{
+    ObjectStore *s = store();
+    if (!s || s->checkFile() == ObjectStore::FileState::Ours)
+        return true;
+    tellDetached(s);
+    return false;
+}
+
+StoreError DBWorker::writeNewStoreFile(QString *movedAside)
+{
+    ObjectStore *s = store();
+    if (!s)
+        return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    StoreError err = s->writeNewFile(movedAside);
+    if (!s->isDetached())
+        g_toldDetached = 0; // a later removal is told again
+    if (err.failed())
+        Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
+    return err;
 }
 
 QString DBWorker::getIdFromObject(const Record *record)

@@ -47,6 +47,13 @@ public:
     // The save of a caller that goes on whatever the outcome: a failure is
     // logged (and told) by saveContext and the changes stay pending for the next save.
     static void saveContextAndGoOn();
+    // The active store's file checked (at each activation): a file removed
+    // or replaced while open is told once (StoreHooks::storeFileGone), and
+    // the answer is false.
+    static bool checkStoreFile();
+    // Everything the active store holds, unsaved changes too, written to a
+    // new store file at its path (ObjectStore::writeNewFile).
+    [[nodiscard]] static StoreError writeNewStoreFile(QString *movedAside = nullptr);
 
     static QString getIdFromObject(const Record *record);
     // The live record of the active store named by the identifier; nullptr

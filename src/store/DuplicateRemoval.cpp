@@ -177,7 +177,7 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
 {
     if (!task || task->isDeleted() || !task->store())
         return;
-    Log::line(QStringLiteral("didImportStore: %@"), task->title());
+    Log::trace(QStringLiteral("didImportStore: %@"), task->title());
     const int type = task->type();
     if (!isValidTaskType(type))
         return;
@@ -211,7 +211,7 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
         if (matches(t))
             found.push_back(t);
     }
-    Log::line(QStringLiteral("Dup:%lu"), qulonglong(found.size()));
+    Log::trace(QStringLiteral("Dup:%lu"), qulonglong(found.size()));
     std::erase(found, task);
     if (found.empty())
         return;
@@ -220,7 +220,7 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
     for (EntityTask *d : found) {
         EntityTask *keep = olderTask(survivor, d);
         EntityTask *drop = keep == survivor ? d : survivor;
-        Log::line(QStringLiteral("deleted: %@"), drop->title());
+        Log::trace(QStringLiteral("deleted: %@"), drop->title());
         s->deleteRecord(drop);
         survivor = keep;
     }

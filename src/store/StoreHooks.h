@@ -32,6 +32,10 @@ public:
     // user why (a full disk, a store file that cannot be written). The
     // changes stay pending. Default: the failure is only logged.
     static inline UpwardSlot<void(const StoreError &)> saveFailed{"StoreHooks::saveFailed"};
+    // The store file was removed or replaced while open (told once per
+    // store): tell the user and offer DBWorker::writeNewStoreFile. Default:
+    // only logged; saves keep failing and the changes stay pending.
+    static inline UpwardSlot<void(const StoreError &)> storeFileGone{"StoreHooks::storeFileGone"};
     // The identifier texts of the chosen system calendars
     // (CalendarEvent::getAllAccessCalendars). Default: none, as without
     // calendar access.
@@ -56,6 +60,7 @@ public:
         deleteSearchIndex = nullptr;
         storeOpenFailed = nullptr;
         saveFailed = nullptr;
+        storeFileGone = nullptr;
         chosenCalendarIdentifiers = nullptr;
         hasCalendarAccess = nullptr;
         hasAppleCalendarAccess = nullptr;

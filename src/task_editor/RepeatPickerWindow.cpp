@@ -50,7 +50,9 @@ void RepeatPickerWindow::open(QWidget *repeatRow)
     QWidget *editorWindow = m_editor->window();
     auto *window = new GeneralWindow(editorWindow);
     window->setObjectName(QStringLiteral("repearWindow"));
-    window->setWindowFlag(Qt::Tool, true);
+    // A dialog of the editor: the window manager gives it the keyboard and
+    // keeps it above the editor (a tool window got neither everywhere).
+    window->setWindowFlag(Qt::Dialog, true);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QWidget *content = window->setUpTitleBar();
     auto *layout = new QVBoxLayout(content);

@@ -198,6 +198,7 @@ WindowNewTask::WindowNewTask(const NewTaskPresets &presets, QWidget *parent)
 
     // Every mouse move in the window shows the delete buttons near it.
     qApp->installEventFilter(this);
+    m_settingUp = false;
 }
 
 WindowNewTask::~WindowNewTask()
@@ -462,8 +463,9 @@ void WindowNewTask::observe(QMTask::Field field)
             break;
         m_rows.typeChanged(m_task);
         QPointer<WindowNewTask> self(this);
-        QTimer::singleShot(g_pickerDelay, this, [self] {
-            if (!self)
+        const bool settingUp = m_settingUp;
+        QTimer::singleShot(g_pickerDelay, this, [self, settingUp] {
+            if (!self || (settingUp && self->presetsGiveBothDates()))
                 return;
             if (self->m_task.isAppointment())
                 self->requestPicker(self->datePicker(TaskRow::StartDate));
@@ -538,9 +540,16 @@ void WindowNewTask::observe(QMTask::Field field)
     }
 }
 
+bool WindowNewTask::presetsGiveBothDates() const
+{
+    return m_presets.start.isValid() && m_presets.due.isValid();
+}
+
 void WindowNewTask::requestPicker(DatePicker *picker)
 {
-    if (!picker)
+    // A window opened with both dates (a range dragged out on the calendar)
+    // opens no date popover: both dates are already chosen.
+    if (!picker || (m_settingUp && presetsGiveBothDates()))
         return;
     // Two requests in a row open it once (a second click would close it).
     if (isVisible()) {

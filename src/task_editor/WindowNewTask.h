@@ -77,6 +77,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Escape asks as the close button does.
+    void cancelOperation() override { clickButtonClose(); }
     void mousePressEvent(QMouseEvent *event) override;
 
     // TaskEditorDelegate
@@ -97,6 +99,8 @@ private:
     // Opens a picker's popover: at once when the window is on screen,
     // otherwise as soon as it is shown (the last request wins).
     void requestPicker(DatePicker *picker);
+    bool presetsGiveBothDates() const;
+    void clearStartDueLimits();
 
     NewTaskPresets m_presets;
     QMTask m_task;
@@ -110,5 +114,7 @@ private:
     TaskEditorRows m_rows;
     QMButton *m_buttonSave = nullptr;
     QPointer<DatePicker> m_pendingPicker;
+    // The constructor is applying the presets.
+    bool m_settingUp = true;
     bool m_closing = false;
 };

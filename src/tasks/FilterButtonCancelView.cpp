@@ -99,10 +99,12 @@ void FilterButtonCancelView::resize()
     m_cancelLabel->setGeometry(labelX, 0, text, height());
 }
 
-// Presses on the image and the text reach the control too (labels pass them on).
+// Presses on the image and the text reach the control too (labels pass them
+// on). The control takes the press: it goes no further up, where the window
+// would take it for a drag.
 void FilterButtonCancelView::mousePressEvent(QMouseEvent *event)
 {
-    QWidget::mousePressEvent(event);
+    event->accept();
     if (event->button() == Qt::LeftButton)
         runAction();
 }

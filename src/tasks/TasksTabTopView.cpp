@@ -118,6 +118,16 @@ void TasksTabTopView::resizeEvent(QResizeEvent *event)
     layoutBar();
 }
 
+int TasksTabTopView::filterControlsWidth() const
+{
+    int x = kButtonX;
+    if (m_buttonFilter)
+        x += m_buttonFilter->sizeHint().width() + kLabelGap;
+    if (m_labelFilterDescription)
+        x += m_labelFilterDescription->sizeHint().width();
+    return x;
+}
+
 void TasksTabTopView::layoutBar()
 {
     int x = kButtonX;

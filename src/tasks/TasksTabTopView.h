@@ -19,6 +19,8 @@ class TasksTabTopView : public FlippedView
 {
     Q_OBJECT
 public:
+    // The width the filter button and its label take from the bar's left.
+    int filterControlsWidth() const;
     static constexpr int kHeight = 40;
 
     // With the list's own filter button; a task list's without one.

@@ -28,7 +28,7 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
     for (const char *name :
          {"StoreHooks::badgeUpdate", "DuplicateRemoval::initEventCalendarFromTask",
           "StoreHooks::hasCalendarAccess", "HomeTableHooks::dayCalendar", "PanelFactories::taskPanel",
-          "TaskDeleteFlow::closePanels", "CalendarLookups::colorOfCalendar"})
+          "TaskDeleteFlow::closePanels", "SearchResults::factory"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
 
     AppWiring::install();
@@ -41,8 +41,8 @@ TEST(AppWiring, EverySidebarRowAndToolbarButtonHasWhatItOpens)
     AppWiring::install();
     // The screens and windows of subsystems still being built; each leaves
     // this list when it registers them.
-    const QStringList notYet{"People", "Companies", "Notes"};
-    const QList<ToolBarCommand> windowsNotYet{ToolBarCommand::NewNote};
+    const QStringList notYet{};
+    const QList<ToolBarCommand> windowsNotYet{};
 
     const SidebarModel sidebar;
     QStringList rows;

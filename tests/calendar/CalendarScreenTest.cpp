@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <langinfo.h>
 
 namespace
@@ -382,6 +383,10 @@ TEST_F(CalendarScreen, GoToDateSheet)
     GoToDateWindowController *s = sheet();
     EXPECT_EQ(s->objectName(), QStringLiteral("goToDateWindow"));
     EXPECT_EQ(s->windowModality(), Qt::WindowModal);
+    // A sheet in the app's own chrome: no system frame, no maximise.
+    ASSERT_NE(s->windowHandle(), nullptr);
+    EXPECT_TRUE(s->windowHandle()->flags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(s->windowHandle()->flags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(s->datePickerGoToDate()->objectName(), QStringLiteral("datePickerGoToDate"));
     EXPECT_FALSE(s->datePickerGoToDate()->showsTime());
     EXPECT_EQ(s->datePickerGoToDate()->dateTime().date(), QDate(2026, 3, 11)) << "shows now";

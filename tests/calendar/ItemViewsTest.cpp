@@ -1,7 +1,6 @@
 #include "CalendarFixture.h"
 
 #include "calendar/CalendarItemsView.h"
-#include "calendar/CalendarLookups.h"
 #include "calendar/CurrentTimeLine.h"
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventCalendarMonthView.h"
@@ -20,6 +19,8 @@
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
+#include "support/FakeCalendarBridge.h"
+#include "support/TestScreenHost.h"
 #include "support/ScriptedAlerts.h"
 #include "tasks/table/SelectedTaskController.h"
 #include "tasks/table/TaskDeleteFlow.h"
@@ -114,7 +115,6 @@ protected:
         SelectedTaskController::sharedCenter().removeAllTasks();
         HomeTableHooks::reset();
         PanelFactories::reset();
-        CalendarLookups::reset();
         CalendarEvent::setBridge(nullptr);
         CalendarFixture::TearDown();
     }
@@ -403,17 +403,20 @@ TEST_F(ItemViews, Drawing)
     EXPECT_DOUBLE_EQ(repeating.textRect().y(), 2.5) << "the title inside a low box, not cut at its top";
 
     // A calendar's colour, when the bridge knows the calendar.
-    CalendarLookups::colorOfCalendar = [](const QString &id) -> std::optional<QColor> {
-        if (id == QLatin1String("cal-1"))
-            return QColor(10, 200, 30);
-        return std::nullopt;
-    };
-    copy.setTypeCalendarID(QStringLiteral("cal-1"));
+    const SystemCalendar known{QStringLiteral("id-1"), QStringLiteral("cal-1"), QColor(10, 200, 30),
+                               QStringLiteral("local"), true};
+    FakeCalendarBridge calendar;
+    calendar.access = true;
+    calendar.calendarList = {known};
+    CalendarEvent::setBridge(&calendar);
+    CalendarEvent::saveChosenCalendars({known});
+    copy.setTypeCalendarID(CalendarEvent::identifierOfCalendar(known));
     EventCalendarDayView coloured(EventCalendarDayView::DayGrid, copy);
     EXPECT_EQ(coloured.selectedBacgraundColor.rgb(), QColor(10, 200, 30).rgb());
     copy.setTypeCalendarID(QStringLiteral("gone"));
     EventCalendarDayView gone(EventCalendarDayView::DayGrid, copy);
     EXPECT_EQ(gone.selectedBacgraundColor.rgb(), QColor(78, 107, 145).rgb());
+    CalendarEvent::setBridge(&bridge);
 
     // Selected: the full colour; snapshot for looking at.
     QImage image(260, 140, QImage::Format_ARGB32);
@@ -618,11 +621,14 @@ TEST_F(ItemViews, DoubleClickOpensOnePanel)
     class List : public TabsViewController
     {
     };
-    List list;
-    host.setParent(&list);
     DetailPanelStack::setSlideDuration(0);
     DetailPanelStack stack(&area);
-    HomeTableHooks::detailStack = [&stack] { return &stack; };
+    // The window's host gives the stack.
+    TestScreenHost window;
+    window.stack = &stack;
+    List list;
+    list.setParent(&window);
+    host.setParent(&list);
     int made = 0;
     PanelFactories::taskPanel = [&made](EntityTask *task) -> DetailPanel * {
         ++made;

@@ -2,6 +2,7 @@
 
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/contacts/ContactStore.h"
 #include "store/EntityAddress.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCompany.h"
@@ -16,6 +17,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -281,4 +283,28 @@ TEST_F(ImportContactsTest, APhotoLikeAStoredFileReusesItsName)
     EXPECT_EQ(contact(QStringLiteral("Jane"))->photoName(), *existing);
     ASSERT_NE(contact(QStringLiteral("Rob")), nullptr);
     EXPECT_TRUE(contact(QStringLiteral("Rob"))->photoName().isEmpty());
+}
+
+// A file too large to read is named in the window; the other files'
+// contacts are listed as ever.
+TEST_F(ImportContactsTest, FilesThatWereNotReadAreNamedInTheWindow)
+{
+    write(QStringLiteral("a.vcf"), card(QStringLiteral("Lee"), QStringLiteral("Ann")));
+    QByteArray big = card(QStringLiteral("Big"), QStringLiteral("Bo"));
+    big.append(QByteArray(int(ContactStore::MaxFileSize), 'x'));
+    write(QStringLiteral("big.vcf"), big);
+    ImportContactWindowController w(root);
+    EXPECT_EQ(w.problems(), QStringList{QStringLiteral("“big.vcf” is too large to read.")});
+    EXPECT_FALSE(w.labelProblems()->isHidden());
+    EXPECT_TRUE(w.labelProblems()->text().contains(QStringLiteral("big.vcf")));
+    EXPECT_EQ(titles(w), (QStringList{"A", "Ann Lee"}));
+}
+
+// Without a problem there is no line for one.
+TEST_F(ImportContactsTest, NoProblemLineWhenEveryFileWasRead)
+{
+    write(QStringLiteral("a.vcf"), card(QStringLiteral("Lee"), QStringLiteral("Ann")));
+    ImportContactWindowController w(root);
+    EXPECT_TRUE(w.problems().isEmpty());
+    EXPECT_TRUE(w.labelProblems()->isHidden());
 }

@@ -1,6 +1,6 @@
 #include "BridgeFixture.h"
 
-#include "calendar_sync/settings/QMSetiingsWindowController.h"
+#include "calendar_sync/windows/settings/QMSetiingsWindowController.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "store/CloudDefaults.h"
 #include "store/DBWorker.h"

@@ -1,7 +1,7 @@
 #include "BridgeFixture.h"
 
-#include "calendar_sync/settings/QMSetiingsCalendarController.h"
-#include "calendar_sync/settings/QMSetiingsWindowController.h"
+#include "calendar_sync/windows/settings/QMSetiingsCalendarController.h"
+#include "calendar_sync/windows/settings/QMSetiingsWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "store/CloudDefaults.h"
 #include "store/FileManager.h"

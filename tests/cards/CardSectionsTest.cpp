@@ -227,3 +227,41 @@ TEST_F(CardSectionsTest, HoverShowsTheButtonOfTheRowUnderThePointerWhileEditing)
     EXPECT_TRUE(rows[0]->buttonDelete()->isHidden());
     EXPECT_FALSE(rows[1]->buttonDelete()->isHidden());
 }
+
+TEST_F(CardSectionsTest, ARowsValueIsItsChildCopy)
+{
+    phoneTypes = types(StoreEntity::PhoneType, {0, 1});
+    EntityPhone *stored = storedPhone(QStringLiteral("1"), phoneTypes[0]);
+    EditCopy copy(anna);
+    auto s = sections();
+    s->load(&copy, true);
+    const auto &rows = s->itemRows(CardSections::Phones);
+    ASSERT_EQ(rows.size(), 2u);
+    // A stored row reads and writes the copy's child, nothing beside it.
+    EXPECT_EQ(&rows[0]->phone()->copy(), s->childOf(rows[0].get()));
+    EXPECT_EQ(rows[0]->phone()->number(), QStringLiteral("1"));
+    // The trailing row has no child until something is typed into it.
+    EXPECT_EQ(s->childOf(rows[1].get()), nullptr);
+    QTest::keyClicks(rows[1]->textFieldTitle(), QStringLiteral("2"));
+    ItemListEmailPhoneUrl *typed = s->itemRows(CardSections::Phones)[1].get();
+    ASSERT_NE(s->childOf(typed), nullptr);
+    EXPECT_EQ(&typed->phone()->copy(), s->childOf(typed));
+    EXPECT_EQ(s->childOf(typed)->text(EntityPhone::Attr::number), QStringLiteral("2"));
+    // Emptied, the row lets go of its child and keeps its type.
+    typed->textFieldTitle()->clear();
+    ItemListEmailPhoneUrl *emptied = s->itemRows(CardSections::Phones).back().get();
+    EXPECT_EQ(s->childOf(emptied), nullptr);
+    EXPECT_EQ(emptied->phone()->type(), phoneTypes[1]);
+    ASSERT_TRUE(copy.apply());
+    EXPECT_EQ(anna->phone().size(), 1u);
+    EXPECT_EQ(stored->number(), QStringLiteral("1"));
+
+    // An address row's value is its child too.
+    EditCopy second(anna);
+    s->load(&second, true);
+    QTest::keyClicks(s->addressRows()[0]->textFieldZip(), QStringLiteral("10115"));
+    ItemListAddress *address = s->addressRows()[0].get();
+    ASSERT_NE(s->childOf(address), nullptr);
+    EXPECT_EQ(&address->address()->copy(), s->childOf(address));
+    EXPECT_EQ(address->address()->zip(), QStringLiteral("10115"));
+}

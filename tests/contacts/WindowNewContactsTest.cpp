@@ -279,6 +279,18 @@ TEST_F(WindowNewContactsTest, ReturnInANameBreaksTheLineAndTheTitleRowGrows)
     EXPECT_GE(first()->height(), int(2 * fm.height()) - 1);
 }
 
+TEST_F(WindowNewContactsTest, AClickOnTheCardEndsEditing)
+{
+    open();
+    QApplication::setActiveWindow(window);
+    QTest::keyClicks(first(), "Lena");
+    ASSERT_EQ(QApplication::focusWidget(), first());
+    RowItemView *row = window->row("Birthday");
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 5, row->height() / 2));
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(first()->toPlainText(), "Lena");
+}
+
 TEST_F(WindowNewContactsTest, TitleRowPlacesTheNamesSideBySideOrStacked)
 {
     open();

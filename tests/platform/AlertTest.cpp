@@ -2,11 +2,13 @@
 #include "platform/AlertDialog.h"
 #include "support/ScriptedAlerts.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 TEST(ScriptedAlerts, RecordsAlertsAndAnswersByTitleOrNumber)
@@ -90,6 +92,27 @@ TEST(AlertDialogKeys, ReturnAnswersTheFirstButtonAndOrderIsKept)
     EXPECT_EQ(dialog.answer(), 1000);
 }
 
+// The buttons read right to left from the default one: Tab walks them as
+// they read (wrapping from the default to the leftmost) and Space answers
+// the focused one.
+TEST(AlertDialogKeys, TabWalksTheButtonsAsTheyReadAndSpaceAnswersTheFocusedOne)
+{
+    AlertRequest request;
+    request.title = QStringLiteral("Do you want to save the changes you have made?");
+    request.buttons = {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
+    AlertDialog dialog(request);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const QList<QPushButton *> buttons = dialog.buttons();
+    EXPECT_EQ(QApplication::focusWidget(), buttons.at(0)) << "the default button first";
+    for (int expected : {2, 1, 0, 2}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), buttons.at(expected)) << expected;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(dialog.answer(), 1002);
+}
+
 TEST(AlertDialogKeys, RunShowsTheRealDialogWhenNoScriptIsInstalled)
 {
     // Click the second button of the dialog that Alert::run opens.
@@ -132,6 +155,9 @@ TEST(AlertDialogLook, WidthFitsTheTextWrapsLongOnesAndButtonsFollowThePlatform)
         EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
         EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
         EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        // The window system is asked for no frame of its own.
+        ASSERT_NE(dialog.windowHandle(), nullptr);
+        EXPECT_TRUE(dialog.windowHandle()->flags() & Qt::FramelessWindowHint);
 
         auto *title = dialog.findChild<QLabel *>("title");
         ASSERT_NE(title, nullptr);

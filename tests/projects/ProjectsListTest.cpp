@@ -10,6 +10,7 @@
 #include "shell/main_window/DetailPanelStack.h"
 #include "store/FilterRecord.h"
 #include "support/ScriptedAlerts.h"
+#include "support/TestScreenHost.h"
 #include "tasks/FilterButtonCancelView.h"
 #include "tasks/TasksTabTopView.h"
 #include "uikit/views/TableViewExtended.h"
@@ -34,14 +35,13 @@ protected:
         listArea.resize(1100, 700);
         listArea.show();
         stack = std::make_unique<DetailPanelStack>(&listArea);
-        ProjectsViewController::detailStack = [this] { return stack.get(); };
+        listArea.stack = stack.get();
         ProjectDetailViewController::setStackForTests(stack.get());
     }
     void TearDown() override
     {
         screen.reset();
         stack.reset();
-        ProjectsViewController::detailStack = nullptr;
         ProjectDetailViewController::setStackForTests(nullptr);
         ProjectsFixture::TearDown();
     }
@@ -79,7 +79,7 @@ protected:
         return out;
     }
 
-    QWidget listArea;
+    TestScreenHost listArea;
     std::unique_ptr<DetailPanelStack> stack;
     std::unique_ptr<ProjectsViewController> screen;
     ScriptedAlerts alerts;

@@ -8,7 +8,9 @@
 #include "uikit/fields/QMButton.h"
 #include "uikit/style/QMFont.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -113,4 +115,51 @@ TEST_F(RepeatPickerView, CancelAndHiddenPickerDoNothingToTheRule)
     EXPECT_TRUE(handedBack.isEmpty());
     EXPECT_EQ(picker->model().stringRule(), before);
     EXPECT_FALSE(picker->isVisible()); // a picker that is its own window closes
+}
+
+// The frequency pop-up takes the keyboard: Shift+Tab from "Every" reaches it,
+// and the arrow keys open its menu, where Return chooses; a click opens the
+// menu too and the press goes no further than the control.
+TEST_F(RepeatPickerView, FrequencyIsReachedByTabAndOpensByKeyAndClick)
+{
+    picker->show();
+    QApplication::setActiveWindow(picker.get());
+    FrequencyPopUp *frequency = picker->popupFrequency();
+    ASSERT_GE(frequency->items().size(), 2);
+    picker->model().frequencyChanged(0);
+    frequency->selectItem(0);
+    picker->textFieldEvery()->setFocus();
+    QTest::keyClick(picker->textFieldEvery(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(frequency->hasFocus());
+
+    QList<int> chosen;
+    QObject::connect(frequency, &FrequencyPopUp::activated, [&](int i) { chosen << i; });
+    auto chooseNext = [] {
+        QTimer::singleShot(0, [] {
+            if (QWidget *menu = QApplication::activePopupWidget()) {
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        });
+    };
+    chooseNext();
+    QTest::keyClick(frequency, Qt::Key_Down);
+    EXPECT_EQ(chosen, QList<int>{1});
+
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            presses += e->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } counter;
+    picker->installEventFilter(&counter);
+    QTimer::singleShot(0, [] {
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    QTest::mouseClick(frequency, Qt::LeftButton, {}, frequency->rect().center());
+    EXPECT_EQ(counter.presses, 0);
+    EXPECT_EQ(chosen, QList<int>{1}) << "a menu closed without a choice changes nothing";
 }

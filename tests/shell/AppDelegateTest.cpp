@@ -23,6 +23,17 @@
 #include <csignal>
 #include <set>
 
+namespace
+{
+// Lists its sources whatever the access, so that the activation's three
+// answers can be set one by one.
+class SourcesBridge : public FakeCalendarBridge
+{
+public:
+    std::vector<CalendarSource> sources() override { return sourceList; }
+};
+} // namespace
+
 class AppDelegateTest : public ShellFixture
 {
 protected:
@@ -42,15 +53,20 @@ protected:
         delegate = std::make_unique<AppDelegate>();
         delegate->launch();
     }
-    // The calendar bridge answers with these states and counts its syncs.
+    // The calendar bridge answers with these states (source type 2: an
+    // iCloud source); the syncs are counted from here on.
     void bridge(bool access, int sourceType)
     {
         calendar.access = access;
+        calendar.sourceList.clear();
+        if (sourceType == 2)
+            calendar.sourceList = {
+                {QStringLiteral("icloud"), QStringLiteral("iCloud"), CalendarSource::Kind::CalDAV}};
         CalendarEvent::setBridge(&calendar);
-        CalendarHooks::getSourceType = [sourceType] { return sourceType; };
-        CalendarHooks::syncCalendarToApp = [this] { ++inbound; };
-        CalendarHooks::syncAppToCalendar = [this](bool) { ++outbound; };
+        passesBefore = CalendarEvent::syncPasses();
     }
+    int inbound() const { return CalendarEvent::syncPasses().inbound - passesBefore.inbound; }
+    int outbound() const { return CalendarEvent::syncPasses().outbound - passesBefore.outbound; }
     void cloud(bool present)
     {
         if (present) {
@@ -70,10 +86,9 @@ protected:
     }
 
     std::unique_ptr<AppDelegate> delegate;
-    FakeCalendarBridge calendar;
+    SourcesBridge calendar;
     QTemporaryDir cloudDir;
-    int inbound = 0;
-    int outbound = 0;
+    CalendarEvent::SyncPasses passesBefore;
 };
 
 TEST_F(AppDelegateTest, LaunchResetsViewDefaultsSeedsAndShowsTheMainWindow)
@@ -150,12 +165,12 @@ TEST_F(AppDelegateTest, SettingsFromAnotherDeviceTriggerASync)
     bridge(false, 0);
     ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("SyncPeriodType"), 1));
     QTest::qWait(100);
-    EXPECT_EQ(inbound, 0) << "our own write is no news";
+    EXPECT_EQ(inbound(), 0) << "our own write is no news";
     QFile file(CloudDefaults::filePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"SyncPeriodType": 2})");
     file.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inbound == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inbound() == 1; }, 3000));
     CloudDefaults::shared().stop();
 }
 
@@ -196,7 +211,6 @@ TEST_F(AppDelegateTest, ActivationTable)
             : d.remove(QStringLiteral("isAccessToCalendar"));
         cloud(c.C);
         bridge(c.A, c.sourceType);
-        inbound = outbound = 0;
         if (c.warning)
             alerts.answer(QStringLiteral("Continue"));
         const int shownBefore = alerts.shown().size();
@@ -209,8 +223,8 @@ TEST_F(AppDelegateTest, ActivationTable)
         } else {
             EXPECT_EQ(alerts.shown().size(), shownBefore);
         }
-        EXPECT_EQ(inbound, 1);
-        EXPECT_EQ(outbound, c.full ? 1 : 0) << "the outbound push runs only in a full sync";
+        EXPECT_EQ(inbound(), 1);
+        EXPECT_EQ(outbound(), c.full ? 1 : 0) << "the outbound push runs only in a full sync";
     }
     QCoreApplication::setApplicationVersion(QString());
 }
@@ -253,6 +267,95 @@ TEST_F(AppDelegateTest, QuitAfterAFailedSaveAsksAndCancelKeepsTheChanges)
     EXPECT_EQ(quit.count(), 1);
     ASSERT_EQ(alerts.shown().size(), 4);
     EXPECT_EQ(alerts.shown()[2].title, QStringLiteral("Your changes could not be saved"));
+}
+
+// The quit road's states. A quit decided is never taken back: every later
+// request asks for the end of the run again and shows nothing.
+TEST_F(AppDelegateTest, QuitStateTable)
+{
+    launch();
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Running);
+    struct Step {
+        const char *what;
+        bool answer;
+        int quits;
+    };
+    const Step steps[] = {{"quit", true, 1}, {"quit while quitting", true, 2}, {"and once more", true, 3}};
+    for (const Step &s : steps) {
+        EXPECT_EQ(delegate->requestQuit(), s.answer) << s.what;
+        EXPECT_EQ(quit.count(), s.quits) << s.what;
+        EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Quitting) << s.what;
+    }
+    EXPECT_TRUE(alerts.shown().isEmpty());
+}
+
+// Another request while the user is asked completes the quit: the alert is
+// dismissed and the run ends.
+TEST_F(AppDelegateTest, ASecondQuitWhileTheUserIsAskedCompletesIt)
+{
+    launch();
+    makeSavesFail();
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    int asked = 0;
+    bool second = false;
+    Alert::setAnswerer([&](const AlertRequest &request) {
+        ++asked;
+        EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Asking);
+        second = delegate->requestQuit();
+        return Alert::escapeAnswer(request);
+    });
+    EXPECT_TRUE(delegate->requestQuit());
+    Alert::setAnswerer(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Quitting);
+}
+
+// SIGTERM and SIGINT take the quit road: the changes are saved first.
+TEST_F(AppDelegateTest, TerminationSignalsSaveAndQuit)
+{
+    for (int number : {SIGTERM, SIGINT}) {
+        delegate.reset();
+        StoreStacks::closeAll();
+        launch();
+        delegate->listenForTermination();
+        QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+        store()->create<EntityTask>()->setTitle(QStringLiteral("unsaved"));
+        ASSERT_TRUE(store()->hasChanges());
+        ::raise(number);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 2000)) << number;
+        EXPECT_FALSE(store()->hasChanges()) << number;
+        EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Quitting) << number;
+    }
+}
+
+// A refused quit leaves the app running as before: reopen shows the main
+// window again and the next quit is asked afresh.
+TEST_F(AppDelegateTest, ReopenAfterARefusedQuitShowsTheMainWindow)
+{
+    launch();
+    MainWindowController *main = delegate->mainWindow();
+    makeSavesFail();
+    QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+    // Each quit tells the failure, then asks.
+    alerts.answer(QStringLiteral("OK"));
+    alerts.answer(QStringLiteral("Cancel"));
+    EXPECT_FALSE(delegate->requestQuit());
+    EXPECT_EQ(delegate->quitState(), AppDelegate::QuitState::Running);
+    main->close();
+    ASSERT_FALSE(main->isVisible());
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows()));
+    EXPECT_TRUE(main->isVisible());
+    main->showMinimized();
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(delegate->hasVisibleWindows()));
+    EXPECT_FALSE(main->isMinimized());
+    alerts.answer(QStringLiteral("OK"));
+    alerts.answer(QStringLiteral("Quit anyway"));
+    EXPECT_TRUE(delegate->requestQuit());
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(alerts.shown().size(), 4);
 }
 
 TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)

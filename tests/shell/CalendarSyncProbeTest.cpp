@@ -185,3 +185,30 @@ TEST(CalendarSyncProbe, ClosingPreferencesReadsAnEventWrittenMeanwhile)
         titles << t.toString();
     EXPECT_EQ(titles, QStringList{QStringLiteral("Late call")});
 }
+
+// A chosen calendar holding a series that repeats every second a billion
+// times: the launch reaches the main window, and the series gives a bounded
+// number of tasks.
+TEST(CalendarSyncProbe, ALaunchWithARunawaySeriesReachesTheMainWindow)
+{
+    QTemporaryDir root;
+    const QString calendars = root.path() + QStringLiteral("/data/calendars");
+    write(calendars + QStringLiteral("/work/displayname"), "Work\n");
+    write(calendars + QStringLiteral("/work/runaway.ics"),
+          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:runaway\r\n"
+          "DTSTAMP:20260101T000000Z\r\nDTSTART:20260301T100000Z\r\nDTEND:20260301T100001Z\r\n"
+          "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\nSUMMARY:Tick\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const QString fixture = root.path() + QStringLiteral("/fixture.json");
+    write(fixture, R"({"defaults": {"savedChooseCalendars": "Work"}})");
+    int code = -1;
+    const QJsonObject state =
+        probe({QStringLiteral("--root"), root.path(), QStringLiteral("--now"), QStringLiteral("2026-03-11T10:00:00"),
+               QStringLiteral("--fixture"), fixture, QStringLiteral("activate"), QStringLiteral("select:Today")},
+              &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(state).toJson().toStdString();
+    EXPECT_FALSE(windowNamed(state, QStringLiteral("MainWindow")).isEmpty())
+        << QJsonDocument(state).toJson().toStdString();
+    const QJsonArray titles = state.value(QStringLiteral("store")).toObject().value(QStringLiteral("taskTitles")).toArray();
+    EXPECT_GT(titles.size(), 0);
+    EXPECT_LE(titles.size(), 600);
+}

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "support/TestScreenHost.h"
 
 #include "platform/NotificationCenter.h"
 #include "shell/DataConteiner.h"
@@ -84,7 +85,7 @@ protected:
         HomeBlockTableView::setDelayScale(0.01);
         listArea.resize(1000, 700);
         stack = std::make_unique<DetailPanelStack>(&listArea);
-        HomeTableHooks::detailStack = [this] { return stack.get(); };
+        host.stack = stack.get();
         SelectedTaskController::sharedCenter().removeAllTasks();
         NotificationCenter::defaultCenter().observe(QStringLiteral("TaskChange"), &observer,
                                                     [this](const Notification &) { ++taskChanges; });
@@ -94,7 +95,6 @@ protected:
         home.reset();
         stack.reset();
         HomeTableHooks::reset();
-        TaskDeleteFlow::calendarTitle = nullptr;
         PanelFactories::reset();
         SelectedTaskController::sharedCenter().removeAllTasks();
         HomeBlockTableView::setDelayScale(1.0);
@@ -125,8 +125,12 @@ protected:
     HomeTabViewController *show(QSize size = {900, 600})
     {
         EXPECT_TRUE(DBWorker::saveContext().ok());
+        // Shown inside a host whose panels open in the list area's stack.
         home = std::make_unique<HomeTabViewController>();
+        home->setParent(&host);
         home->resize(size);
+        host.resize(size);
+        host.show();
         home->show();
         return home.get();
     }
@@ -159,6 +163,7 @@ protected:
 
     QWidget listArea;
     std::unique_ptr<DetailPanelStack> stack;
+    TestScreenHost host;
     std::unique_ptr<HomeTabViewController> home;
     QObject observer;
     int taskChanges = 0;
@@ -351,7 +356,6 @@ TEST_F(HomeDashboardTest, ReadOnlyTasksHaveNoCheckBoxAndAnswerWithTheCalendarAle
     EntityTask *readOnly = task(QStringLiteral("Holiday"), Appointment, at(9, 9), at(9, 10));
     readOnly->setAllowsContentModifications(false);
     readOnly->setCalendarTitle(QStringLiteral("Holidays"));
-    TaskDeleteFlow::calendarTitle = [](const QString &) { return QString(); };
     show();
     ASSERT_EQ(titles(home->overdueTaskData()), QStringList{"Holiday"});
     EXPECT_TRUE(overdue()->checkBoxRectOfRow(0).isEmpty());

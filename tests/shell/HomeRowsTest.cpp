@@ -1,4 +1,7 @@
 #include "ShellFixture.h"
+#include "support/FakeCalendarBridge.h"
+
+#include "calendar_sync/CalendarEvent.h"
 
 #include "shell/home/HomeRows.h"
 #include "store/EntityProject.h"
@@ -23,7 +26,7 @@ class HomeRowsTest : public ShellFixture
 protected:
     void TearDown() override
     {
-        TaskDeleteFlow::calendarTitle = nullptr;
+        CalendarEvent::setBridge(nullptr);
         ShellFixture::TearDown();
     }
     EntityTask *task(int type, const QDateTime &start, const QDateTime &due, int status = 0)
@@ -173,22 +176,26 @@ TEST_F(HomeRowsTest, ReadOnlyTasksAndTheCalendarTheAlertNames)
     EXPECT_TRUE(HomeRows::allowsContentModifications(plain)) << "a task of no calendar stays changeable";
     EntityTask *readOnly = task(Appointment, at(9, 9), at(9, 10));
     readOnly->setAllowsContentModifications(false);
-    readOnly->setTypeCalendarID(QStringLiteral("cal-1"));
+    const SystemCalendar holidays{QStringLiteral("cal-1"), QStringLiteral("Holidays"), QColor(),
+                                  QStringLiteral("local"), false};
+    readOnly->setTypeCalendarID(CalendarEvent::identifierOfCalendar(holidays));
     readOnly->setCalendarTitle(QStringLiteral("Holidays (stored)"));
     EXPECT_FALSE(HomeRows::allowsContentModifications(readOnly));
     EntityTask *writable = task(Appointment, at(9, 9), at(9, 10));
     writable->setAllowsContentModifications(true);
     EXPECT_TRUE(HomeRows::allowsContentModifications(writable));
 
-    // Without a calendar look-up, and for a calendar that is gone, the
-    // stored title; a known calendar gives its current title.
+    // Without calendar access, and for a calendar that is gone, the stored
+    // title; a known calendar gives its current title.
     EXPECT_EQ(HomeRows::readOnlyCalendarTitle(readOnly), QStringLiteral("Holidays (stored)"));
-    TaskDeleteFlow::calendarTitle = [](const QString &id) {
-        return id == QLatin1String("cal-1") ? QStringLiteral("Holidays") : QString();
-    };
+    FakeCalendarBridge calendar;
+    calendar.access = true;
+    calendar.calendarList = {holidays};
+    CalendarEvent::setBridge(&calendar);
     EXPECT_EQ(HomeRows::readOnlyCalendarTitle(readOnly), QStringLiteral("Holidays"));
     readOnly->setTypeCalendarID(QStringLiteral("cal-gone"));
     EXPECT_EQ(HomeRows::readOnlyCalendarTitle(readOnly), QStringLiteral("Holidays (stored)"));
+    CalendarEvent::setBridge(nullptr);
 }
 
 TEST_F(HomeRowsTest, BlockRowsComeBackFromTheTaskTableRows)

@@ -100,7 +100,6 @@ protected:
     void TearDown() override
     {
         delegate.reset();
-        MenuQuillmate::settingsWindowFactory = nullptr;
         SubMenuCalendar::goToDateSheetFactory = nullptr;
         SubMenuCalendar::delayMs = 100;
         AppDelegate::startWindowFactory = nullptr;
@@ -275,21 +274,17 @@ TEST_F(MenusTest, GoToDateSheetIsOneAndItsDateReachesTheCalendar)
 
 TEST_F(MenusTest, PreferencesWindowIsReusedWhileOpen)
 {
-    int windows = 0;
-    MenuQuillmate::settingsWindowFactory = [&] {
-        ++windows;
-        return new QWidget;
-    };
     launch();
     trigger("itemPreferences");
     QPointer<QWidget> first = menu().menuQuillmate->setiingsWindowController();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle(), "Preferences");
     trigger("itemPreferences");
-    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(menu().menuQuillmate->setiingsWindowController(), first) << "the open window, not a new one";
     first->close();
     trigger("itemPreferences");
-    EXPECT_EQ(windows, 2);
+    ASSERT_TRUE(menu().menuQuillmate->setiingsWindowController());
+    EXPECT_NE(menu().menuQuillmate->setiingsWindowController(), first) << "a closed window is made anew";
     QApplication::processEvents();
     delete menu().menuQuillmate->setiingsWindowController();
 }

@@ -4,7 +4,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/objectstore/ObjectStore.h"
-#include "shell/app/CalendarHooks.h"
 #include "shell/app/ShellQueries.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ListRegistry.h"
@@ -35,7 +34,6 @@ protected:
         UserDefaults::standard().clear();
         StoreHooks::reset();
         ShellQueries::reset();
-        CalendarHooks::reset();
         ListRegistry::clear();
         UserNotificationCenter::defaultUserNotificationCenter().reset();
         PanelFactories::reset();
@@ -49,7 +47,6 @@ protected:
         StoreStacks::closeAll();
         StoreHooks::reset();
         ShellQueries::reset();
-        CalendarHooks::reset();
         ListRegistry::clear();
         Clock::reset();
         qunsetenv("QUILLMATE_CLOUD_DIR");

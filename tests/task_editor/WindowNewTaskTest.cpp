@@ -266,6 +266,30 @@ TEST_F(WindowNewTaskTest, TypeChangesRetitleAndOpenPickersLater)
     window->datePicker(TaskRow::StartDate)->hiddenDatePickerPopover();
 }
 
+// A range dragged out on the calendar gives both dates: the window opens
+// with neither date popover (the type's rule and the start's rule would each
+// open one, one over the other).
+TEST_F(WindowNewTaskTest, ADraggedRangeOpensNoDatePopover)
+{
+    const QDateTime ten(QDate(2026, 3, 11), QTime(10, 0));
+    NewTaskPresets presets;
+    presets.type = 1;
+    presets.start = ten;
+    presets.due = ten.addSecs(3600);
+    open(presets);
+    QTest::qWait(50);
+    EXPECT_FALSE(window->datePicker(TaskRow::StartDate)->isShowingPopover());
+    EXPECT_FALSE(window->datePicker(TaskRow::EndDate)->isShowingPopover());
+    EXPECT_EQ(task().startDate(), ten);
+    EXPECT_EQ(task().dueDate(), ten.addSecs(3600));
+    // Once open, the rules open the pickers as before.
+    window->popups().changeType(0);
+    window->popups().changeType(1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return window->datePicker(TaskRow::StartDate)->isShowingPopover(); }, 2000));
+    window->datePicker(TaskRow::StartDate)->hiddenDatePickerPopover();
+}
+
 TEST_F(WindowNewTaskTest, TitleAndDetailsRowsFollowTheirText)
 {
     open();
@@ -349,6 +373,22 @@ TEST_F(WindowNewTaskTest, CloseAsksWhateverWasEntered)
         for (EntityTask *t : tasks)
             store()->deleteRecord(t);
     }
+}
+
+// Escape is the close button's question; its own Escape answer is Cancel,
+// never the answer that drops the task.
+TEST_F(WindowNewTaskTest, EscapeAsksAsTheCloseButtonDoes)
+{
+    ScriptedAlerts alerts;
+    open();
+    window->textFieldTitle()->setPlainText(QStringLiteral("Typed"));
+    QApplication::setActiveWindow(window);
+    alerts.answer(QStringLiteral("Cancel"));
+    QTest::keyClick(window->textFieldTitle(), Qt::Key_Escape);
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title, "Do you want to save the changes you have made?");
+    EXPECT_EQ(Alert::escapeAnswer(alerts.shown()[0]), int(Alert::SecondButton)) << "Escape answers Cancel";
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(WindowNewTaskTest, SaveStoresTheTaskOrStaysOpen)

@@ -202,6 +202,27 @@ TEST_F(LocationPopupTest, PagesAndSizes)
     EXPECT_TRUE(owner.done.isEmpty());
 }
 
+// With the geo services off and no geocoder of our own, the page says that
+// place search is off where the map and the Search button would be; a typed
+// name still makes a place.
+TEST_F(LocationPopupTest, SwitchedOffPlaceSearchSaysSo)
+{
+    field->setGeocoder(nullptr);
+    open();
+    toMap();
+    ASSERT_NE(field->searchOffNotice(), nullptr);
+    EXPECT_TRUE(field->searchOffNotice()->isVisible());
+    EXPECT_EQ(field->searchOffNotice()->text(), "Place search is switched off");
+    EXPECT_FALSE(field->buttonSearch()->isVisible());
+    EXPECT_FALSE(field->mapViewLocations()->isVisible());
+    EXPECT_TRUE(field->searchFieldLocation()->isVisible());
+    EXPECT_TRUE(field->popover()->isVisible());
+    // Back on the list page the notice is gone with the rest of the page.
+    field->clickClose();
+    EXPECT_EQ(field->searchOffNotice(), nullptr);
+    field->clickClose();
+}
+
 TEST_F(LocationPopupTest, MarksAndDoneOnTheList)
 {
     EntityLocation *home = location("Home");

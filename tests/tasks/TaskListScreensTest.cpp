@@ -8,14 +8,18 @@
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
+#include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "tasks/lists/DoneViewController.h"
 #include "tasks/lists/InboxViewController.h"
+#include "tasks/lists/NotDoneViewController.h"
 #include "tasks/lists/ScheduledViewController.h"
+#include "tasks/lists/SomedayViewController.h"
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/table/InboxDrag.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "tasks/table/TaskTableModel.h"
+#include "uikit/chrome/FramelessWindow.h"
 #include "uikit/controls/QMSegmentView.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/views/TableViewExtended.h"
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace
 {
@@ -150,6 +155,82 @@ TEST_F(TaskListScreensTest, EmptyListsAndSeparators)
     EXPECT_FALSE(screen->topView()->isVisible());
 }
 
+TEST_F(TaskListScreensTest, GroupedListsSeparateTheirGroupsAndCloseWithOneSeparator)
+{
+    // Every grouping of every groupable list shows its groups as the store
+    // lays them out: one separator between two groups and one after the
+    // last, none added by the screen; no group, no rows.
+    auto *work = store()->create<EntityCategory>();
+    work->setTitle("Work");
+    work->setIndex(6);
+    auto *alpha = store()->create<EntityProject>();
+    alpha->setTitle("Alpha");
+    const auto pair = [&](const QString &list, const QDateTime &start, const QDateTime &due, bool someday) {
+        EntityTask *grouped = task(list + " grouped", 0, start, due);
+        grouped->setCategory(work);
+        grouped->setProject(alpha);
+        grouped->setPriority(0);
+        grouped->setDueSomeDay(someday);
+        task(list + " plain", 0, start, due)->setDueSomeDay(someday);
+    };
+    struct Screen {
+        const char *name;
+        std::function<TabTaskViewController *()> show;
+    };
+    const Screen screens[] = {
+        {"Today", [&] { return show<TodayViewController>(); }},
+        {"Scheduled", [&] { return show<ScheduledViewController>(); }},
+        {"Someday", [&] { return show<SomedayViewController>(); }},
+        {"Not Done", [&] { return show<NotDoneViewController>(); }},
+    };
+    const auto groupAll = [](int index) {
+        UserDefaults::standard().setValue("TaskGrouped",
+                                          QVariantMap{{"0", index}, {"1", index}, {"2", index}, {"3", index}});
+    };
+
+    for (int index : {0, 1, 2}) {
+        groupAll(index);
+        for (const Screen &screen : screens) {
+            SCOPED_TRACE(std::string(screen.name) + ", grouping " + std::to_string(index));
+            ASSERT_EQ(screen.show()->groupedIndex(), index);
+            EXPECT_TRUE(rowTexts().isEmpty());
+        }
+    }
+
+    pair("today", at(11), at(11, 23, 59), false);
+    pair("scheduled", at(13), at(13, 23, 59), false);
+    pair("someday", QDateTime(), QDateTime(), true);
+    const QStringList headers[] = {{"[Work]", "[No Category]"}, {"[Alpha]", "[No Project]"}};
+    for (int index : {0, 1, 2}) {
+        groupAll(index);
+        for (const Screen &screen : screens) {
+            SCOPED_TRACE(std::string(screen.name) + ", grouping " + std::to_string(index));
+            screen.show();
+            const QStringList rows = rowTexts();
+            ASSERT_GE(rows.size(), 6);
+            EXPECT_TRUE(rows.first().startsWith('[')) << "a header opens the list";
+            EXPECT_EQ(rows.last(), "-") << "one separator closes the last group";
+            int separators = 0, groups = 0;
+            for (int i = 0; i < rows.size(); ++i) {
+                if (rows[i].startsWith('[')) {
+                    ++groups;
+                    EXPECT_TRUE(i == 0 || rows[i - 1] == "-") << "a separator before each later header";
+                    ASSERT_LT(i + 1, rows.size());
+                    EXPECT_FALSE(rows[i + 1].startsWith('[') || rows[i + 1] == "-") << "a header has tasks";
+                } else if (rows[i] == "-") {
+                    ++separators;
+                }
+            }
+            EXPECT_EQ(groups, 2) << rows.join(", ").toStdString();
+            EXPECT_EQ(separators, groups) << rows.join(", ").toStdString();
+            if (index < 2) {
+                EXPECT_EQ(rows.first(), headers[index][0]);
+                EXPECT_TRUE(rows.contains(headers[index][1]));
+            }
+        }
+    }
+}
+
 TEST_F(TaskListScreensTest, GroupingDisablesTheFilterAndUngroupingRestoresIt)
 {
     auto *work = store()->create<EntityCategory>();
@@ -245,6 +326,57 @@ TEST_F(TaskListScreensTest, PanelsAreReusedAndTheTableNarrows)
     stack->removeAllDetailFromTasks({a, b});
     EXPECT_DOUBLE_EQ(today->rightLayoutMultiplier(), 1.0);
     EXPECT_GT(today->tableViewTasks()->width(), int(0.9 * today->width()));
+}
+
+// With a panel open the list is inactive but keeps the clicks on its own
+// width: a press on another row selects it and never reaches the window,
+// which would start a move.
+TEST_F(TaskListScreensTest, APressOnANarrowedListsRowSelectsItAndNeverMovesTheWindow)
+{
+    EntityTask *a = task("a", 0, at(11), at(11, 23, 59));
+    task("b", 0, at(11), at(11, 23, 59));
+    FramelessWindow window;
+    window.resize(1000, 700);
+    listArea.setParent(&window);
+    const auto giveBack = qScopeGuard([this] { listArea.setParent(nullptr); });
+    listArea.setGeometry(0, 0, 1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int moves = 0;
+    QObject::connect(&window, &FramelessWindow::systemMoveStarted, [&] { ++moves; });
+
+    auto *today = show<TodayViewController>();
+    today->showDetailWithTask(a);
+    ASSERT_EQ(panels().size(), 1u);
+    ASSERT_FALSE(today->isActive());
+    TableViewExtended *table = today->tableViewTasks();
+    table->selectRowAlone(0);
+    const QRect rowB = table->visualRect(table->model()->index(1, 0));
+    ASSERT_TRUE(rowB.isValid());
+    const QPoint at = table->viewport()->mapTo(&window, rowB.center());
+    ASSERT_GT(at.x(), 14);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(table->selectedRows(), QList<int>{1});
+    EXPECT_EQ(moves, 0);
+}
+
+// However narrow the list (the smallest window with a panel open), the
+// grouping control never lies over the filter button or its label.
+TEST_F(TaskListScreensTest, TheGroupingControlNeverCoversTheFilter)
+{
+    task("a", 0, at(11), at(11, 23, 59));
+    auto *today = show<TodayViewController>();
+    for (int width : {900, 420, 260}) {
+        today->resize(width, 560);
+        QApplication::processEvents();
+        const QRect label(today->labelFilterDescription()->mapTo(today, QPoint(0, 0)),
+                          today->labelFilterDescription()->size());
+        const QRect filter(today->buttonFilter()->mapTo(today, QPoint(0, 0)), today->buttonFilter()->size());
+        const QRect segment = today->tasksGroupedView()->geometry();
+        EXPECT_FALSE(segment.intersects(label)) << width;
+        EXPECT_FALSE(segment.intersects(filter)) << width;
+        EXPECT_TRUE(today->labelFilterDescription()->isVisibleTo(today)) << width;
+    }
 }
 
 TEST_F(TaskListScreensTest, DeleteSelectsTheRowBeforeTheLastAndCancelKeepsEverything)

@@ -160,7 +160,6 @@ protected:
     void TearDown() override
     {
         TaskDeleteFlow::closePanels = nullptr;
-        TaskDeleteFlow::calendarTitle = nullptr;
         TaskTableFixture::TearDown();
     }
     std::vector<EntityTask *> closed;

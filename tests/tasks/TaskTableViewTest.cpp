@@ -177,6 +177,21 @@ TEST_F(TaskTableViewTest, DeleteKeysReportAllSelectedRowsInOneCall)
     }
 }
 
+TEST_F(TaskTableViewTest, ReturnOpensTheSelectedRow)
+{
+    show({{todo("a"), std::nullopt}, {todo("b"), std::nullopt}});
+    QSignalSpy opened(view.get(), &TableViewExtended::rowDoubleClicked);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(opened.count(), 0) << "nothing selected: nothing opens";
+    view->selectRowAlone(1);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        opened.clear();
+        QTest::keyClick(view.get(), key);
+        ASSERT_EQ(opened.count(), 1);
+        EXPECT_EQ(opened.at(0).at(0).toInt(), 1);
+    }
+}
+
 TEST_F(TaskTableViewTest, ResetKeepsTheSelectionByRecord)
 {
     EntityTask *a = todo("a"), *b = todo("b"), *c = todo("c");

@@ -84,6 +84,29 @@ TEST_F(TasksTabTopViewTest, ClickOnTheControlRunsItsAction)
     EXPECT_EQ(runs, 2);
 }
 
+// The press that clears the filter goes no further: the views under it (up to
+// the window, which would take it for a drag) never see it.
+TEST_F(TasksTabTopViewTest, PressOnTheClearControlDoesNotPropagate)
+{
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress)
+                ++presses;
+            return false;
+        }
+    } counter;
+    bar->installEventFilter(&counter);
+    window.installEventFilter(&counter);
+    int runs = 0;
+    bar->cancelFilterView()->setAction([&] { ++runs; });
+    QTest::mouseClick(bar->cancelFilterView()->cancelLabel(), Qt::LeftButton);
+    QTest::mouseClick(bar->cancelFilterView(), Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(counter.presses, 0);
+}
+
 TEST_F(TasksTabTopViewTest, ClickOnTheLabelOpensThePopoverAsTheButtonDoes)
 {
     bar->buttonFilter()->setTasksType(1);

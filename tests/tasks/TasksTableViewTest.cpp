@@ -84,7 +84,6 @@ protected:
         stack.reset();
         PanelFactories::reset();
         TaskDeleteFlow::closePanels = nullptr;
-        TaskDeleteFlow::calendarTitle = nullptr;
         TasksTableView::setDelayScale(1.0);
         TaskTableFixture::TearDown();
     }

@@ -15,8 +15,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -427,6 +429,99 @@ TEST(GeneralWindow, DraggingAnEmptyBarAreaMovesTheWindowAndControlsKeepTheirClic
     EXPECT_EQ(window.moves, 2);
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, QPoint(40, 14)));
     EXPECT_EQ(window.moves, 2);
+}
+
+// Only the title and toolbar strips move a window: a press that misses a
+// control anywhere else stays where it is.
+TEST(FramelessWindow, OnlyTheDragAreasMoveTheWindow)
+{
+    GeneralWindow window;
+    QWidget *content = window.setUpTitleBar();
+    auto *slot = new ChengedToolBar(content);
+    slot->setGeometry(0, 0, 300, 40);
+    auto *slotToolbar = new QWidget;
+    slot->addToolBar(slotToolbar);
+    auto *label = new QLabel(QStringLiteral("Details"), content);
+    label->setGeometry(0, 60, 120, 20);
+    auto *plain = new QWidget(content);
+    plain->setGeometry(0, 100, 200, 100);
+    auto *button = new QPushButton(QStringLiteral("Save"), content);
+    button->setGeometry(220, 100, 80, 28);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int moves = 0;
+    QObject::connect(&window, &FramelessWindow::systemMoveStarted, [&] { ++moves; });
+
+    struct Case {
+        const char *what;
+        QWidget *view;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"title bar", window.generalToolBar(), true},
+        {"toolbar slot's empty area", slotToolbar, true},
+        {"label in the content", label, false},
+        {"empty content", plain, false},
+        {"button", button, false},
+    };
+    for (const Case &c : cases) {
+        moves = 0;
+        const QPoint at = c.view->mapTo(&window, c.view->rect().center());
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(moves, c.moves ? 1 : 0) << c.what;
+    }
+}
+
+TEST(GeneralWindow, OpensCentredOnTheMainWindowWithinTheScreen)
+{
+    const QRect screen(0, 0, 1440, 900);
+    struct Case {
+        const char *what;
+        QRect main; // empty: no main window shown
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"centred", QRect(100, 100, 1000, 700), QPoint(400, 300)},
+        {"kept off the right edge", QRect(1000, 100, 1000, 700), QPoint(1040, 300)},
+        {"kept below the top", QRect(100, -300, 1000, 400), QPoint(400, 0)},
+        {"no main window: on the screen", QRect(), QPoint(520, 300)},
+    };
+    for (const Case &c : cases) {
+        QWidget main;
+        main.setGeometry(c.main);
+        const QRect r =
+            GeneralWindow::centredOnMainWindow(QSize(400, 300), c.main.isValid() ? &main : nullptr, screen);
+        EXPECT_EQ(r.topLeft(), c.expected) << c.what;
+    }
+
+    MainWindow mainWindow;
+    mainWindow.setGeometry(100, 50, 600, 500); // within the offscreen screen
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    GeneralWindow window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.geometry().center(), mainWindow.geometry().center());
+    EXPECT_EQ(window.windowHandle()->transientParent(), mainWindow.windowHandle());
+}
+
+TEST(GeneralWindow, EscapeIsCancelAndClosesTheWindow)
+{
+    GeneralWindow window;
+    QWidget *content = window.setUpTitleBar();
+    auto *button = new QPushButton(QStringLiteral("Save"), content);
+    button->setFocusPolicy(Qt::StrongFocus);
+    window.resize(300, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(window.isVisible()) << "only a plain Escape";
+    QTest::keyClick(button, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(GeneralWindow, ResizingAnyWindowLaysOutTheButtonsOfEveryWindow)

@@ -54,6 +54,14 @@ TEST(PopoverPlacementTest, Table)
     const PopoverPlacement big = placePopover(QRect(100, 100, 10, 10), QSize(900, 750), screen);
     EXPECT_EQ(int(big.edge), int(PopoverEdge::Right));
     EXPECT_GE(big.frame.left(), 0);
+    EXPECT_TRUE(screen.contains(big.frame));
+    // A tall page from a field low on a 900-point screen: no side fits, and
+    // the page stays on the screen, covering its field.
+    const QRect laptop(0, 0, 1440, 900);
+    const PopoverPlacement tall = placePopover(QRect(700, 600, 200, 24), QSize(600, 550), laptop);
+    EXPECT_TRUE(laptop.contains(tall.frame)) << tall.frame.top() << " " << tall.frame.bottom();
+    EXPECT_EQ(clampedToScreen(QRect(1000, 500, 600, 550), laptop), QRect(840, 350, 600, 550));
+    EXPECT_EQ(clampedToScreen(QRect(-50, -20, 2000, 100), laptop).topLeft(), QPoint(0, 0));
 }
 
 TEST(PopoverTest, ClosesOnKeyLoss)

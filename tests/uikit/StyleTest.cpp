@@ -3,6 +3,7 @@
 
 #include "uikit/controls/BadgeView.h"
 #include "uikit/style/ApplicationFont.h"
+#include "uikit/style/FocusRing.h"
 #include "uikit/style/KitImages.h"
 #include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
@@ -11,6 +12,7 @@
 
 #include <QFontInfo>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -237,4 +239,55 @@ TEST(ScrollBars, OverlayBarsFloatOverTheContentAndFollowThePane)
 
     list.clear();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }));
+}
+
+// The focused control gets the ring, which follows it; lists and controls
+// that show focus their own way get none.
+TEST(FocusRingTest, FollowsTheFocusedControlExceptOwnLooks)
+{
+    FocusRing::install();
+    QWidget window;
+    window.resize(300, 200);
+    auto *first = new QPushButton(QStringLiteral("One"), &window);
+    first->setGeometry(10, 10, 80, 28);
+    auto *second = new QPushButton(QStringLiteral("Two"), &window);
+    second->setGeometry(100, 10, 80, 28);
+    auto *list = new QListWidget(&window);
+    list->setGeometry(10, 60, 120, 100);
+    auto *own = new QPushButton(QStringLiteral("Own"), &window);
+    own->setGeometry(150, 60, 80, 28);
+    FocusRing::setOwnFocusLook(own);
+    for (QPushButton *b : {first, second, own})
+        b->setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct Case {
+        const char *what;
+        QWidget *focus;
+        bool ring;
+    };
+    const Case cases[] = {
+        {"a button", first, true}, {"the next one", second, true}, {"a list", list, false},
+        {"own look", own, false},  {"back to a button", first, true},
+    };
+    for (const Case &c : cases) {
+        c.focus->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        FocusRing *ring = FocusRing::shown();
+        EXPECT_EQ(ring != nullptr, c.ring) << c.what;
+        if (ring && c.ring) {
+            EXPECT_EQ(ring->control(), c.focus) << c.what;
+            EXPECT_TRUE(ring->geometry().contains(c.focus->geometry())) << c.what;
+        }
+    }
+    first->move(20, 30);
+    ASSERT_NE(FocusRing::shown(), nullptr);
+    EXPECT_TRUE(FocusRing::shown()->geometry().contains(first->geometry()));
+    first->hide();
+    QApplication::processEvents();
+    EXPECT_TRUE(!FocusRing::shown() || FocusRing::shown()->control() != first) << "no ring for a hidden control";
+    FocusRing::uninstall();
+    EXPECT_EQ(FocusRing::shown(), nullptr);
 }

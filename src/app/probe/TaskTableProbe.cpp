@@ -122,6 +122,8 @@ bool recordListClick(MainWindowController *main, const QString &title, const QSt
             QApplication::processEvents();
             const QRect r = table->visualRect(index);
             const QPoint at(r.x() + r.width() / 2, r.center().y());
+            // A click brings the list's window to the front, so its keys go to the list.
+            QApplication::setActiveWindow(table->window());
             table->setFocus();
             if (how == QLatin1String("row")) {
                 QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);

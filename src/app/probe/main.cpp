@@ -32,6 +32,10 @@
 //   close                  close the main window
 //   close:@NAME            close the top-level window with this object name (settingsWindow)
 //   quit                   the quit path (may be refused)
+//   exit[:TERM|INT|twice]  the run's end as the app has it: the quit road (from SIGTERM, SIGINT or
+//                          two requests at once), then the event loop until the road ends it;
+//                          "quitting" goes to stderr first; the step fails when the loop is still
+//                          running after 2 s (state "exitMs": how long it took)
 //   relaunch               end this run's delegate and launch again on the same folders
 //   fail-saves             every later save of the active store fails
 //   event-file:CAL/UID=TITLE  another program writes an event (tomorrow 09:00-10:00) into the
@@ -101,6 +105,10 @@
 //                          editors' pop-ups and date fields, a pushed project panel;
 //                          row:, dblclick: and filter: also on the projects list (see ProjectsProbe.h;
 //                          states "projects", "projectPanel", "newProject")
+//   toolbar:new-note       the notes list's "New Note" (states "notes", "notePanel", "newNote":
+//                          the notes screens, see NotesProbe.h)
+//   filter:KEY=VALUE       also on the people list: Active=Inactive, Company=NAME, JobTitle=NAME,
+//                          save=1 (see PeopleProbe.h; states "people", "groupWindow")
 //
 // Without --root the folders are temporary and removed at the end. The exit
 // status is 0 when every step could run, 1 otherwise, and 2 when the app
@@ -116,6 +124,8 @@
 #include "HomeProbe.h"
 #include "LocationProbe.h"
 #include "NewCardProbe.h"
+#include "NotesProbe.h"
+#include "PeopleProbe.h"
 #include "ProjectsProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
@@ -162,6 +172,7 @@
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/style/ApplicationFont.h"
+#include "uikit/style/FocusRing.h"
 #include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
 #include <QAction>
@@ -182,6 +193,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
+#include <csignal>
 #include <memory>
 #include <sqlite3.h>
 
@@ -225,6 +238,7 @@ struct Probe {
     QStringList errors;
     QStringList searchResults;
     bool quit = false;
+    int exitMs = -1;
     std::unique_ptr<AppDelegate> delegate;
 
     // False when the app ended at launch (a store that cannot be opened).
@@ -304,6 +318,7 @@ bool Probe::step(const QString &s)
     const QString verb = colon < 0 ? s : s.left(colon);
     const QString arg = colon < 0 ? QString() : s.mid(colon + 1);
     MainWindowController *w = main();
+    NotesProbe::prepareMenus(verb, arg);
 
     if (verb == QLatin1String("select")) {
         QTreeWidgetItem *r = row(arg);
@@ -459,6 +474,27 @@ bool Probe::step(const QString &s)
         settle(50);
     } else if (verb == QLatin1String("quit")) {
         delegate->requestQuit();
+    } else if (verb == QLatin1String("exit")) {
+        delegate->endRunOnQuit();
+        delegate->listenForTermination();
+        QTextStream(stderr) << "quitting" << Qt::endl;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(0, delegate.get(), [this, arg] {
+            if (arg == QLatin1String("TERM"))
+                ::raise(SIGTERM);
+            else if (arg == QLatin1String("INT"))
+                ::raise(SIGINT);
+            else if (delegate->requestQuit() && arg == QLatin1String("twice"))
+                delegate->requestQuit();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+        watchdog.start(2000);
+        const int code = QApplication::exec();
+        exitMs = int(clock.elapsed());
+        return code == 0;
     } else if (verb == QLatin1String("relaunch")) {
         delegate.reset();
         StoreStacks::closeAll();
@@ -548,6 +584,11 @@ bool Probe::step(const QString &s)
         if (!CardProbe::open(arg))
             return false;
         settle(50);
+    } else if (PeopleProbe::handles(w, verb, arg)) {
+        // The people list's filter (PeopleProbe.h).
+        if (!PeopleProbe::step(w, verb, arg))
+            return false;
+        settle(50);
     } else if (CardPanelProbe::handles(verb)) {
         // The contact and company panels pushed as their links do.
         if (!CardPanelProbe::step(w, verb, arg))
@@ -626,6 +667,7 @@ bool Probe::step(const QString &s)
                             : arg == QLatin1String("new-project")     ? qint64(ToolBarCommand::NewProject)
                             : arg == QLatin1String("new-contact")     ? qint64(ToolBarCommand::NewContact)
                             : arg == QLatin1String("new-company")     ? qint64(ToolBarCommand::NewCompany)
+                            : arg == QLatin1String("new-note")        ? qint64(ToolBarCommand::NewNote)
                                                                       : -1;
         ToolBarButton *button = nullptr;
         for (ToolBarButton *b : w ? w->findChildren<ToolBarButton *>() : QList<ToolBarButton *>())
@@ -859,10 +901,16 @@ QJsonObject Probe::state() const
     out.insert(QStringLiteral("newContact"), NewCardProbe::newContactState());
     out.insert(QStringLiteral("newCompany"), NewCardProbe::newCompanyState());
     out.insert(QStringLiteral("projects"), ProjectsProbe::projectsState(w));
+    out.insert(QStringLiteral("people"), PeopleProbe::peopleState(w));
+    out.insert(QStringLiteral("groupWindow"), PeopleProbe::groupWindowState());
+    out.insert(QStringLiteral("companies"), PeopleProbe::companiesState(w));
     out.insert(QStringLiteral("projectPanel"), ProjectsProbe::projectPanelState(w));
     out.insert(QStringLiteral("contactPanel"), CardPanelProbe::contactPanelState(w));
     out.insert(QStringLiteral("companyPanel"), CardPanelProbe::companyPanelState(w));
     out.insert(QStringLiteral("locationPopup"), LocationProbe::state());
+    out.insert(QStringLiteral("newNote"), NotesProbe::newNoteState());
+    out.insert(QStringLiteral("notePanel"), NotesProbe::notePanelState(w));
+    out.insert(QStringLiteral("notes"), NotesProbe::notesState(w));
     out.insert(QStringLiteral("taskPanel"), EditorProbe::taskPanelState(w ? &w->detailStack() : nullptr));
 
     QJsonObject store;
@@ -968,6 +1016,8 @@ QJsonObject Probe::state() const
                         {QStringLiteral("answer"), a.answer}});
     out.insert(QStringLiteral("alerts"), alertList);
     out.insert(QStringLiteral("quit"), quit);
+    if (exitMs >= 0)
+        out.insert(QStringLiteral("exitMs"), exitMs);
     out.insert(QStringLiteral("errors"), QJsonArray::fromStringList(errors));
     return out;
 }
@@ -1040,6 +1090,7 @@ int main(int argc, char *argv[])
     ScrollBarStyle::install();
     OverlayScrollBars::install();
     ApplicationFont::install();
+    FocusRing::install();
 
     if (!now.isEmpty())
         Clock::setFixed(QDateTime::fromString(now, Qt::ISODate));

@@ -86,7 +86,7 @@ bool CalendarChooserModel::toggle(int row)
     // A calendar whose text would not read back is never stored as chosen.
     if (!c || !CalendarEvent::isRepresentable(*c))
         return false;
-    Log::line(QStringLiteral("%@"), c->identifier);
+    Log::trace(QStringLiteral("%@"), c->identifier);
     const auto found = std::find_if(m_selected.begin(), m_selected.end(),
                                     [&](const SystemCalendar &s) { return s.identifier == c->identifier; });
     if (found == m_selected.end())

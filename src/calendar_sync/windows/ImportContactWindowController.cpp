@@ -28,7 +28,13 @@
 #include "uikit/views/TableViewExtended.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +55,11 @@ QString allLetters(const QString &text)
     return out;
 }
 
+QByteArray digestOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
 template <class T>
 T *typeWith(const QString &label, const std::vector<T *> &types, std::initializer_list<const char *> words)
 {
@@ -64,6 +75,17 @@ T *typeWith(const QString &label, const std::vector<T *> &types, std::initialize
     return types.back();
 }
 } // namespace
+
+struct ImportContactWindowController::ImportIndex {
+    // First and last name of the contacts with both, as EntityContacts::firstName matches them.
+    QSet<std::pair<QString, QString>> names;
+    // The images folder's files by size (listed once), their digests read when first asked.
+    struct Photo {
+        QString name;
+        QByteArray digest;
+    };
+    std::optional<QHash<qint64, QList<Photo>>> photos;
+};
 
 void ImportContactWindowController::install()
 {
@@ -124,6 +146,15 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
     connect(m_search, &QLineEdit::textChanged, this, &ImportContactWindowController::controlTextDidChange);
     column->addWidget(m_search);
 
+    // Files of the address book that were not read are named, not skipped
+    // without a word.
+    m_labelProblems = new QLabel(m_problems.join(QLatin1Char('\n')), content);
+    m_labelProblems->setObjectName(QStringLiteral("labelImportProblems"));
+    m_labelProblems->setWordWrap(true);
+    m_labelProblems->setStyleSheet(QStringLiteral("color: rgb(190, 40, 40);"));
+    m_labelProblems->setVisible(!m_problems.isEmpty());
+    column->addWidget(m_labelProblems);
+
     m_table = new TableViewExtended(content);
     m_table->setObjectName(QStringLiteral("tableViewImport"));
     m_table->setModel(m_model);
@@ -146,6 +177,11 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
     connect(m_buttonSave, &QPushButton::clicked, this, &ImportContactWindowController::clickButtonSave);
     buttons->addWidget(m_buttonSave);
     column->addLayout(buttons);
+    m_progress = new QProgressBar(content);
+    m_progress->setObjectName(QStringLiteral("progressImport"));
+    m_progress->setTextVisible(false);
+    m_progress->setVisible(false);
+    column->addWidget(m_progress);
 
     m_phoneTypes = EntityPhoneType::allTypes();
     m_emailTypes = EntityEmailType::allTypes();
@@ -177,7 +213,9 @@ void ImportContactWindowController::getAllData()
     }
     std::vector<ImportContactsModel::Entry> entries;
     QSet<int> present;
-    for (const SystemContact &c : ContactStore(m_root).contacts()) {
+    const ContactStore book(m_root);
+    m_problems = book.problems();
+    for (const SystemContact &c : book.contacts()) {
         const QString title = fullNameWith(c.givenName, c.familyName);
         if (title.isEmpty())
             continue;
@@ -240,14 +278,70 @@ void ImportContactWindowController::clickButtonSave()
     QTimer::singleShot(10, this, &ImportContactWindowController::finishSave);
 }
 
+QString ImportContactWindowController::storedPhotoName(const QByteArray &data)
+{
+    if (!m_index)
+        return FileManager::existPhotoData(data);
+    if (!m_index->photos) {
+        m_index->photos.emplace();
+        if (const auto files = FileManager::listFileDevice())
+            for (const QString &path : *files) {
+                const QFileInfo fi(path);
+                if (fi.isFile())
+                    (*m_index->photos)[fi.size()].append({fi.fileName(), QByteArray()});
+            }
+    }
+    const auto it = m_index->photos->find(data.size());
+    if (it == m_index->photos->end())
+        return {};
+    const QByteArray digest = digestOf(data);
+    const QString folder = IcloudManager::imageUrl() + QLatin1Char('/');
+    for (ImportIndex::Photo &photo : *it) {
+        if (photo.digest.isEmpty()) {
+            QFile f(folder + photo.name);
+            photo.digest = f.open(QIODevice::ReadOnly) ? digestOf(f.readAll()) : QByteArray("-");
+        }
+        if (photo.digest == digest)
+            return photo.name;
+    }
+    return {};
+}
+
 void ImportContactWindowController::finishSave()
 {
-    Log::line(QStringLiteral("Start Import"));
+    Log::trace(QStringLiteral("Start Import"));
+    std::vector<int> chosen;
     for (int entry : m_model->marked())
         if (!m_model->present().contains(entry))
-            importContactToDataBase(m_model->entries()[size_t(entry)].contact);
+            chosen.push_back(entry);
+    std::sort(chosen.begin(), chosen.end());
+    // A large address book: the names are looked up in a set made once,
+    // not by a pass over every contact per card, and a bar shows how far
+    // the import has come.
+    m_index = std::make_unique<ImportIndex>();
+    for (EntityContacts *c : EntityContacts::contacts())
+        if (!c->isNull(EntityContacts::Attr::firstName) && !c->isNull(EntityContacts::Attr::lastName))
+            m_index->names.insert({c->firstName(), c->lastName()});
+    m_progress->setRange(0, int(chosen.size()));
+    m_progress->setValue(0);
+    m_progress->setVisible(chosen.size() > 500);
+    m_buttonSave->setEnabled(false);
+    m_buttonMarkAll->setEnabled(false);
+    QElapsedTimer shown;
+    shown.start();
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        importContactToDataBase(m_model->entries()[size_t(chosen[i])].contact);
+        if (m_progress->isVisible() && shown.elapsed() > 50) {
+            m_progress->setValue(int(i + 1));
+            // Painted, without taking the user's clicks meanwhile.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            shown.restart();
+        }
+    }
+    m_progress->setValue(int(chosen.size()));
+    m_index.reset();
     DBWorker::saveContextAndGoOn();
-    Log::line(QStringLiteral("End Import"));
+    Log::trace(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
     close();
 }
@@ -259,7 +353,7 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
         return;
     const QString first = contact.givenName;
     const QString last = contact.familyName;
-    if (EntityContacts::firstName(first, last))
+    if (m_index ? m_index->names.contains({first, last}) : EntityContacts::firstName(first, last) != nullptr)
         return;
 
     EntityCompany *company = nullptr;
@@ -273,6 +367,9 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
     auto *record = store->create<EntityContacts>();
     record->setFirstName(first);
     record->setLastName(last);
+    if (m_index && !record->isNull(EntityContacts::Attr::firstName) &&
+        !record->isNull(EntityContacts::Attr::lastName))
+        m_index->names.insert({first, last});
     if (contact.birthday.isValid())
         record->setBirthday(QDateTime(contact.birthday, QTime(0, 0)));
     record->setCompany(company);
@@ -315,16 +412,23 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
         record->addUrlObject(u);
     }
     if (!contact.imageData.isEmpty()) {
-        QString name = FileManager::existPhotoData(contact.imageData);
+        QString name = storedPhotoName(contact.imageData);
         if (name.isEmpty())
             name = Clock::now().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss:zzz")) + QStringLiteral(".png");
         // The name the file is stored under: a name in use by other bytes
         // gets a suffix, so no photo is overwritten; a refused write leaves
         // the contact without photo.
         QString error;
-        if (const auto stored = IcloudManager::saveImageWithData(contact.imageData, name, &error))
+        if (const auto stored = IcloudManager::saveImageWithData(contact.imageData, name, &error)) {
             record->setPhotoName(*stored);
-        else
+            if (m_index && m_index->photos) {
+                auto &sameSize = (*m_index->photos)[contact.imageData.size()];
+                const bool known = std::any_of(sameSize.begin(), sameSize.end(),
+                                               [&](const ImportIndex::Photo &p) { return p.name == *stored; });
+                if (!known)
+                    sameSize.append({*stored, digestOf(contact.imageData)});
+            }
+        } else
             Log::line(QStringLiteral("import: the photo of %@ was not written: %@"),
                       fullNameWith(first, last), error);
     }

@@ -3,13 +3,16 @@
 #include "calendar_sync/windows/ImportContactsModel.h"
 #include "uikit/chrome/GeneralWindow.h"
 
+#include <memory>
 #include <vector>
 
 class EntityAddressType;
 class EntityEmailType;
 class EntityPhoneType;
 class EntityURLType;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class TableViewExtended;
 
@@ -46,6 +49,9 @@ public:
     QPushButton *buttonSave() const { return m_buttonSave; }
     bool markAllActive() const { return m_markAllActive; }
     int countContacts() const { return int(m_model->entries().size()); }
+    // The address book's files that were not read, one sentence each.
+    QStringList problems() const { return m_problems; }
+    QLabel *labelProblems() const { return m_labelProblems; }
 
     void didClickedRow(int row);
     void clickButtonMarkAll();
@@ -60,6 +66,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What one import looks up for every card, read once per import: the
+    // stored contacts' names and the photo files by size and content.
+    struct ImportIndex;
+    QString storedPhotoName(const QByteArray &data);
     void getAllData();
     void buttonMarkSetTitle();
     void finishSave();
@@ -68,6 +78,8 @@ private:
     ImportContactsModel *m_model = nullptr;
     TableViewExtended *m_table = nullptr;
     QLineEdit *m_search = nullptr;
+    QLabel *m_labelProblems = nullptr;
+    QStringList m_problems;
     QPushButton *m_buttonMarkAll = nullptr;
     QPushButton *m_buttonSave = nullptr;
     bool m_markAllActive = true;
@@ -76,4 +88,6 @@ private:
     std::vector<EntityEmailType *> m_emailTypes;
     std::vector<EntityAddressType *> m_addressTypes;
     std::vector<EntityURLType *> m_urlTypes;
+    std::unique_ptr<ImportIndex> m_index; // while finishSave runs
+    QProgressBar *m_progress = nullptr;
 };

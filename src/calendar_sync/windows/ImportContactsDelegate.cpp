@@ -9,9 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-ImportContactsDelegate::ImportContactsDelegate(QObject *parent)
+ImportContactsDelegate::ImportContactsDelegate(QObject *parent, int headerHeight)
     : ListRowDelegate(ImportContactsModel::IsHeaderRole,
-                      Look{HeaderHeight, EntryHeight, QColor(251, 251, 251), QMargins(14, 0, 8, 0),
+                      Look{headerHeight, EntryHeight, QColor(251, 251, 251), QMargins(14, 0, 8, 0),
                            QColor(57, 57, 57, int(0.16 * 255)), QColor()},
                       parent)
 {

@@ -8,7 +8,9 @@ class ImportContactsDelegate : public ListRowDelegate
 {
     Q_OBJECT
 public:
-    explicit ImportContactsDelegate(QObject *parent = nullptr);
+    // headerHeight: the letter headers' height (the contact group window's
+    // are a point higher).
+    explicit ImportContactsDelegate(QObject *parent = nullptr, int headerHeight = HeaderHeight);
 
     static constexpr int HeaderHeight = 21;
     static constexpr int EntryHeight = 52;

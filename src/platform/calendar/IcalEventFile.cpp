@@ -1,9 +1,11 @@
 #include "platform/calendar/IcalEventFile.h"
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/calendar/IcalRule.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -529,6 +531,9 @@ void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, c
                 if (instant > windowEnd)
                     break;
                 ++produced;
+                // An instance that ends before the window counts, but is not kept.
+                if (instant < skipTo)
+                    continue;
                 candidates << Candidate{wall, instant, QDateTime()};
             }
             icalrecur_iterator_free(it);
@@ -581,6 +586,12 @@ void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, c
             excludedInstants.insert(value->toInstant().toSecsSinceEpoch());
     }
 
+    // The instances inside the window, before any is made an event.
+    struct Kept {
+        const Candidate *candidate;
+        QDateTime end;
+    };
+    std::vector<Kept> kept;
     QSet<qint64> seen;
     for (const Candidate &candidate : std::as_const(candidates)) {
         const qint64 key = candidate.instant.toSecsSinceEpoch();
@@ -598,9 +609,26 @@ void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, c
                                   : endOf(dtstart, candidate.wall, candidate.instant, master.duration);
         if (!overlaps(candidate.instant, end, windowStart, windowEnd))
             continue;
-        Event event = eventAt(series, master, candidate.instant, end);
+        kept.push_back({&candidate, end});
+    }
+    // A series yields its latest MaxPastInstances up to the end of today and
+    // its first MaxFutureInstances after: a rule repeating every second would
+    // otherwise make an event of every instance in the window. (The sync
+    // logs a series it cuts, once per file.)
+    if (kept.size() > size_t(MaxPastInstances)) {
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const Kept &a, const Kept &b) { return a.candidate->instant < b.candidate->instant; });
+        const QDateTime tomorrow(Clock::now().date().addDays(1), QTime(0, 0));
+        const auto split = std::partition_point(kept.begin(), kept.end(),
+                                                [&](const Kept &k) { return k.candidate->instant < tomorrow; });
+        const auto from = split - std::min<qsizetype>(split - kept.begin(), MaxPastInstances);
+        const auto to = split + std::min<qsizetype>(kept.end() - split, MaxFutureInstances);
+        kept = std::vector<Kept>(from, to);
+    }
+    for (const Kept &k : kept) {
+        Event event = eventAt(series, master, k.candidate->instant, k.end);
         if (series.repeats)
-            event.recurrenceId = dtstart.withWall(candidate.wall).recurrenceId();
+            event.recurrenceId = dtstart.withWall(k.candidate->wall).recurrenceId();
         *out << event;
     }
 }

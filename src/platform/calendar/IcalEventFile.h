@@ -54,6 +54,10 @@ public:
 
     // Steps of one series' expansion are capped; the cap is logged.
     static constexpr int MaxRecurrenceSteps = 100000;
+    // Instances of one series kept in a window: the latest ones up to the end
+    // of today and the first ones after it.
+    static constexpr int MaxPastInstances = 500;
+    static constexpr int MaxFutureInstances = 500;
 
 private:
     struct Duration {

@@ -26,6 +26,12 @@ QList<SystemContactGroup> ContactStore::groups() const
     return m_groups;
 }
 
+QStringList ContactStore::problems() const
+{
+    load();
+    return m_problems;
+}
+
 void ContactStore::load() const
 {
     if (m_loaded)
@@ -48,11 +54,15 @@ void ContactStore::load() const
             if (info.size() > MaxFileSize) {
                 Log::line(QStringLiteral("contacts: %@ is larger than 4 MiB and is skipped"),
                           info.filePath());
+                m_problems << QStringLiteral("“%1” is too large to read.").arg(info.fileName());
                 continue;
             }
             QFile f(info.filePath());
-            if (!f.open(QIODevice::ReadOnly))
+            if (!f.open(QIODevice::ReadOnly)) {
+                Log::line(QStringLiteral("contacts: %@ could not be read: %@"), info.filePath(), f.errorString());
+                m_problems << QStringLiteral("“%1” could not be read.").arg(info.fileName());
                 continue;
+            }
             const VCardReader::Result read = VCardReader::read(f.read(MaxFileSize), info.filePath());
             for (const SystemContact &c : read.contacts) {
                 if (seen.contains(c.identifier))

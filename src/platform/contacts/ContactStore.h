@@ -12,7 +12,7 @@
 class ContactStore
 {
 public:
-    // Files larger than this are skipped (and logged).
+    // Files larger than this are skipped (logged, and told by problems()).
     static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
     explicit ContactStore(const QString &root = QString());
@@ -20,6 +20,9 @@ public:
     QString root() const { return m_root; }
     QList<SystemContact> contacts() const;
     QList<SystemContactGroup> groups() const;
+    // One sentence per file that was not read ("“big.vcf” is too large to
+    // read."), by file name.
+    QStringList problems() const;
 
 private:
     void load() const;
@@ -28,4 +31,5 @@ private:
     mutable bool m_loaded = false;
     mutable QList<SystemContact> m_contacts;
     mutable QList<SystemContactGroup> m_groups;
+    mutable QStringList m_problems;
 };

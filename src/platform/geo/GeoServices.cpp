@@ -1,5 +1,6 @@
 #include "platform/geo/GeoServices.h"
 
+#include "platform/geo/GeoSettings.h"
 #include "platform/geo/HttpGeocoder.h"
 #include "platform/geo/PositionSource.h"
 
@@ -20,6 +21,11 @@ Geocoder *GeoServices::geocoder()
     if (!http)
         http = new HttpGeocoder(QCoreApplication::instance());
     return http;
+}
+
+bool GeoServices::placeSearchAvailable()
+{
+    return g_installed || GeoSettings::enabled();
 }
 
 PositionSource *GeoServices::createPositionSource(QObject *parent)

@@ -11,6 +11,9 @@ class GeoServices
 {
 public:
     static Geocoder *geocoder();
+    // Whether a place search can be answered: the services are on, or a
+    // geocoder of our own (a fake) is installed.
+    static bool placeSearchAvailable();
     // A new position source owned by `parent`.
     static PositionSource *createPositionSource(QObject *parent);
 

@@ -320,7 +320,7 @@ void TileMapView::clear()
 
 // ------------------------------------------------------------ painting
 
-void TileMapView::paintPlaceholder(QPainter &p, const QRect &r, const Tile &t) const
+void TileMapView::paintPlaceholder(QPainter &p, const QRect &r) const
 {
     p.fillRect(r, QColor(236, 234, 228));
     p.setPen(QPen(QColor(214, 211, 203), 1));
@@ -329,8 +329,6 @@ void TileMapView::paintPlaceholder(QPainter &p, const QRect &r, const Tile &t) c
         p.drawLine(r.left() + i * r.width() / 4, r.top(), r.left() + i * r.width() / 4, r.bottom());
         p.drawLine(r.left(), r.top() + i * r.height() / 4, r.right(), r.top() + i * r.height() / 4);
     }
-    p.setPen(QColor(160, 156, 148));
-    p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop, keyOf(t));
 }
 
 void TileMapView::paintPin(QPainter &p) const
@@ -383,7 +381,7 @@ void TileMapView::paintEvent(QPaintEvent *)
         if (const QPixmap *tile = m_tiles.object(key))
             p.drawPixmap(r.topLeft(), *tile);
         else if (!wanted || m_failed.contains(key))
-            paintPlaceholder(p, r, t);
+            paintPlaceholder(p, r);
         else
             p.fillRect(r, QColor(242, 240, 235)); // still loading
     }

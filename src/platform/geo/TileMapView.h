@@ -99,7 +99,8 @@ private:
     void requestTiles();
     void startNext();
     bool tilesWanted() const;
-    void paintPlaceholder(QPainter &p, const QRect &r, const Tile &t) const;
+    // A tile not (yet) drawn: a plain grid, no text.
+    void paintPlaceholder(QPainter &p, const QRect &r) const;
     void paintPin(QPainter &p) const;
     QRectF pinRect() const;
 

@@ -4,6 +4,7 @@
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/WalCheckpointer.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -508,7 +509,221 @@ StoreError ObjectStore::open(const QString &path)
         m_openCopy.clear();
     }
     m_checkpointer = std::make_unique<WalCheckpointer>(m_db);
+    noteFile();
     return {};
+}
+
+// --- the file under the store
+
+std::optional<ObjectStore::FileId> ObjectStore::fileIdOf(const QString &path, bool *gone)
+{
+    struct stat st {
+    };
+    if (gone)
+        *gone = false;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        // Only a path that names nothing is a file gone; a stat refused for
+        // another reason (a folder we may not search) tells nothing.
+        if (gone)
+            *gone = errno == ENOENT || errno == ENOTDIR;
+        return std::nullopt;
+    }
+    return FileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+void ObjectStore::noteFile()
+{
+    m_file = fileIdOf(m_path);
+    m_log = fileIdOf(m_path + QStringLiteral("-wal"));
+    m_logIndex = fileIdOf(m_path + QStringLiteral("-shm"));
+    m_lockFile = fileIdOf(m_path + QStringLiteral(".lock"));
+}
+
+void ObjectStore::releaseLock()
+{
+    if (!m_lock)
+        return;
+    const auto there = fileIdOf(m_path + QStringLiteral(".lock"));
+    if (m_lockFile && there && *there != *m_lockFile) {
+        // Another lock file stands at the name now (another process's):
+        // QLockFile would remove it by name, so ours is dropped as it is.
+        (void)m_lock.release();
+        return;
+    }
+    m_lock.reset();
+}
+
+ObjectStore::FileState ObjectStore::checkFile()
+{
+    if (!m_db || !m_file || m_detached != FileState::Ours)
+        return m_detached;
+    bool gone = false;
+    const auto now = fileIdOf(m_path, &gone);
+    if (now ? *now == *m_file : !gone)
+        return FileState::Ours;
+    detachFile(now ? FileState::Replaced : FileState::Removed);
+    return m_detached;
+}
+
+void ObjectStore::detachFile(FileState state)
+{
+    m_detached = state;
+    qWarning("The store file %s was %s while open; nothing more is written to it", qPrintable(m_path),
+             state == FileState::Removed ? "removed" : "replaced");
+    // No copy of the log into the old file any more, neither by the
+    // checkpointer's thread nor by SQLite at a commit or at the close.
+    m_checkpointer.reset();
+    sqlite3_wal_autocheckpoint(m_db, 0);
+    int ignored = 0;
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &ignored);
+    // Our log and its index, where they still lie at the path, go: a file
+    // now there (or made there later) would otherwise read our pages as its
+    // own. The connection keeps them open; reads still see the old file.
+    const std::pair<QString, std::optional<FileId>> ours[] = {{QStringLiteral("-wal"), m_log},
+                                                              {QStringLiteral("-shm"), m_logIndex}};
+    for (const auto &[suffix, id] : ours) {
+        const auto there = fileIdOf(m_path + suffix);
+        if (there && id && *there == *id)
+            QFile::remove(m_path + suffix);
+    }
+}
+
+StoreError ObjectStore::detachedError() const
+{
+    const QString shown = QDir::toNativeSeparators(m_path);
+    if (m_detached == FileState::Removed)
+        return {StoreError::FileGone,
+                QStringLiteral("The store file “%1” was removed while Quillmate was open. Nothing more is "
+                               "written to it; everything is still here and can be written to a new store "
+                               "file.")
+                    .arg(shown)};
+    return {StoreError::FileGone,
+            QStringLiteral("The store file “%1” was replaced by another file while Quillmate was open. The "
+                           "other file is left as it is; everything is still here and can be written to a "
+                           "new store file.")
+                .arg(shown)};
+}
+
+StoreError ObjectStore::writeNewFile(QString *movedAside)
+{
+    if (!m_db)
+        return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    if (checkFile() == FileState::Ours)
+        return save();
+    const QString target = m_path;
+    const QString shown = QDir::toNativeSeparators(target);
+    const auto failed = [&](const QString &why) {
+        return StoreError{StoreError::SaveFailed,
+                          QStringLiteral("A new store file “%1” could not be written (%2). Everything is still "
+                                         "here.")
+                              .arg(shown, why)};
+    };
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder))
+        return failed(systemReason(EACCES));
+    if (const int why = unwritableReason(folder))
+        return failed(systemReason(why));
+    // The lock went too (with the folder): taken again, unless another
+    // process now holds the path (then it is theirs).
+    const auto lockThere = fileIdOf(target + QStringLiteral(".lock"));
+    if (!lockThere || !m_lockFile || *lockThere != *m_lockFile) {
+        auto lock = std::make_unique<QLockFile>(target + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            return failed(QStringLiteral("the place is in use by another Quillmate process"));
+        (void)m_lock.release(); // its file is gone: nothing of it to remove
+        m_lock = std::move(lock);
+    }
+
+    // The file as last saved, page by page, beside the path: read through
+    // the connection, which still sees the old file and its log.
+    const QString fresh = target + QStringLiteral(".writing");
+    const auto dropFresh = [&] {
+        for (const QString &suffix : {QString(), QStringLiteral("-journal")})
+            QFile::remove(fresh + suffix);
+    };
+    dropFresh();
+    sqlite3 *copy = nullptr;
+    QString why;
+    if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_exec(copy, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_backup *backup = sqlite3_backup_init(copy, "main", m_db, "main");
+        const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+        if (backup)
+            sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE) {
+            const int system = sqlite3_system_errno(copy);
+            why = system ? systemReason(system) : QString::fromUtf8(sqlite3_errmsg(copy));
+        }
+    } else {
+        why = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : systemReason(ENOMEM);
+    }
+    if (sqlite3_close(copy) != SQLITE_OK && why.isEmpty())
+        why = QStringLiteral("the copy could not be closed");
+    if (!why.isEmpty()) {
+        dropFresh();
+        return failed(why);
+    }
+
+    // A file now at the path is moved aside, with its log and index, bytes untouched.
+    QString aside;
+    const QString suffixes[] = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    if (std::any_of(std::begin(suffixes), std::end(suffixes),
+                    [&](const QString &s) { return QFileInfo::exists(target + s); })) {
+        aside = target + QStringLiteral(".replaced-") +
+                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+        for (const QString &suffix : suffixes) {
+            if (!QFileInfo::exists(target + suffix))
+                continue;
+            if (::rename(QFile::encodeName(target + suffix).constData(),
+                         QFile::encodeName(aside + suffix).constData()) != 0) {
+                const int error = errno;
+                // What was moved goes back: the path is left as it was.
+                for (const QString &back : suffixes)
+                    if (QFileInfo::exists(aside + back))
+                        ::rename(QFile::encodeName(aside + back).constData(),
+                                 QFile::encodeName(target + back).constData());
+                dropFresh();
+                return failed(systemReason(error));
+            }
+        }
+    }
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        dropFresh();
+        return failed(systemReason(error));
+    }
+    if (movedAside)
+        *movedAside = aside;
+
+    // The connection moves to the new file; the graph stays as it is. The
+    // old connection writes nothing at its close (no copy of its log).
+    m_statements.reset();
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        !exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why)) {
+        if (why.isEmpty())
+            why = sqliteError();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return {StoreError::CannotOpen,
+                QStringLiteral("The new store file “%1” was written but could not be opened (%2). Open "
+                               "Quillmate again to use it.")
+                    .arg(shown, why)};
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 2000);
+    exec("PRAGMA cache_size=-16384");
+    m_statements = std::make_unique<Statements>();
+    m_statements->db = m_db;
+    m_checkpointer = std::make_unique<WalCheckpointer>(m_db);
+    m_detached = FileState::Ours;
+    noteFile();
+    // The changes made since the last save.
+    return save();
 }
 
 StoreError ObjectStore::openFile()
@@ -1473,6 +1688,9 @@ void ObjectStore::retireGraph()
 
 void ObjectStore::close()
 {
+    // A file removed or replaced meanwhile is seen before the connection
+    // closes, so that our log never stays at the path for another file.
+    checkFile();
     retireGraph();
     m_statements.reset();
     m_checkpointer.reset(); // its connection closes first: the last one removes the log
@@ -1480,8 +1698,10 @@ void ObjectStore::close()
         sqlite3_close(m_db);
         m_db = nullptr;
     }
-    m_lock.reset();
+    releaseLock();
     m_uuid.clear();
+    m_file = m_log = m_logIndex = m_lockFile = std::nullopt;
+    m_detached = FileState::Ours;
 }
 
 StoreError ObjectStore::replaceStoreFile(const QString &source)
@@ -2061,10 +2281,15 @@ StoreError ObjectStore::save()
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     if (!hasChanges())
         return {};
+    if (checkFile() != FileState::Ours)
+        return detachedError();
     QString why;
     m_lastWriteError = m_lastSystemError = 0;
     if (!writeChanges(&why))
         return saveError(why);
+    // The log may have been made anew (after the last connection closed).
+    if (!m_log || !m_logIndex)
+        noteFile();
 
     DidSaveInfo info;
     info.store = this;

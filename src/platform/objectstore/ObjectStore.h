@@ -68,6 +68,27 @@ public:
     // beside the file first: when that fails the store stays open, unchanged.
     StoreError replaceStoreFile(const QString &source);
 
+    // --- the file under the store
+    // The file is watched by identity (device and inode, noted at open and
+    // after each save). Once its path names another file or none, the store
+    // is detached: nothing more is written through its connection (saves
+    // fail with FileGone, the changes stay pending), and its own log and
+    // index at the path are removed, so that the file now there never reads
+    // them. The graph stays whole, and writeNewFile() can put it at the path.
+    enum class FileState { Ours, Removed, Replaced };
+    // Compares the path with the noted file now; the first change seen detaches.
+    FileState checkFile();
+    bool isDetached() const { return m_detached != FileState::Ours; }
+    // Why a detached store does not save, in the user's words.
+    StoreError detachedError() const;
+    // A detached store: everything it holds (the file as last saved, read
+    // through the connection, and the pending changes) written to a new
+    // file at the path. A file found there is first moved aside, byte for
+    // byte with its log, to *movedAside. The graph and its records stay as
+    // they are. On failure the store stays detached and nothing at the path
+    // was changed. A store still on its file just saves.
+    StoreError writeNewFile(QString *movedAside = nullptr);
+
     // --- records
     Record *insert(int entity);
     template <class T> T *create() { return static_cast<T *>(insert(T::EntityIndex)); }
@@ -174,6 +195,8 @@ private:
     struct IndexKey;
 
     StoreError openFile();
+    void noteFile();
+    void detachFile(FileState state);
     // The tables the open's check leaves out (checked when read).
     QStringList tablesCheckedLater() const;
     StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
@@ -243,6 +266,16 @@ private:
     StoreError writeFailure(const StoreError &otherwise) const;
     // "The store … could not be read (why). It was left unchanged."
     StoreError unreadable(const QString &why) const;
+    struct FileId {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileId &) const = default;
+    };
+    static std::optional<FileId> fileIdOf(const QString &path, bool *gone = nullptr);
+    std::optional<FileId> m_file, m_log, m_logIndex, m_lockFile; // the store file, -wal, -shm, .lock
+    // Lets go of the lock; its file is removed only while it is still ours.
+    void releaseLock();
+    FileState m_detached = FileState::Ours;
     int m_lastWriteError = 0;  // SQLite's extended code of the failed write
     int m_lastSystemError = 0; // and the system's errno behind it
     QString sqliteError() const;

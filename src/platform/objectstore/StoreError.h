@@ -17,6 +17,7 @@ struct [[nodiscard]] StoreError {
         NotOpen,
         ReadOnly, // the store file or its folder cannot be written
         DiskFull,
+        FileGone, // the store file was removed or replaced while open
     };
     Code code = None;
     QString message;

@@ -8,12 +8,12 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/contacts/ContactsAccess.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AfterFirstPaint.h"
-#include "shell/app/CalendarHooks.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/LaunchProbe.h"
 #include "shell/app/SingleInstance.h"
@@ -188,6 +188,8 @@ void AppDelegate::getAccsesToContact()
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    // A store file removed or replaced meanwhile is told first (once).
+    DBWorker::checkStoreFile();
     // The zone may have changed while the app was in the background.
     Clock::refreshSystemTimeZone();
     DBWorker::handleBeforeAllCalendarsSync();
@@ -196,19 +198,17 @@ void AppDelegate::applicationDidBecomeActive()
     const QString previousAccess = defaults.stringForKey(QStringLiteral("isAccessToCalendar"));
 
     const bool C = IcloudManager::connectIcloud();
-    Log::line(QStringLiteral("SYNC:%@ - ACCESS TO ICLOUD"), yesNo(C));
+    Log::trace(QStringLiteral("SYNC:%@ - ACCESS TO ICLOUD"), yesNo(C));
     // Each activation asks the system afresh: the user may have changed access meanwhile.
     CalendarEvent::forgetAuthorization();
     const bool A = CalendarEvent::hasAccesToAppleCalendar();
     if (A) {
-        if (CalendarHooks::refreshSourcesIfNecessary)
-            CalendarHooks::refreshSourcesIfNecessary();
-        if (CalendarHooks::handleChangedCalendars)
-            CalendarHooks::handleChangedCalendars();
+        CalendarEvent::refreshSourcesIfNecessary();
+        CalendarEvent::handleChangedCalendars();
     }
-    Log::line(QStringLiteral("SYNC:%@ - ACCESS TO CALENDAR"), yesNo(A));
-    const bool S = CalendarHooks::sourceType() == 2;
-    Log::line(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(S));
+    Log::trace(QStringLiteral("SYNC:%@ - ACCESS TO CALENDAR"), yesNo(A));
+    const bool S = CalendarEvent::getSourceType() == 2;
+    Log::trace(QStringLiteral("SYNC:%@ - iCLOUD CALENDARS"), yesNo(S));
 
     const QString sum = QString::number(int(A) + int(C) + int(S));
     defaults.setValue(QStringLiteral("sumStatuses"), sum);
@@ -219,7 +219,7 @@ void AppDelegate::applicationDidBecomeActive()
             C ? QMLocalized("To sync app with Calendar an access to Calendars should be activated in iCloud!")
               : QMLocalized(
                     "To sync app with Calendar an access to Quillmate should be activated in iCloud!");
-        Log::line(QStringLiteral("%@"), text);
+        Log::trace(QStringLiteral("%@"), text);
         Alert::run(QString(), text, {QMLocalized("Continue")});
     }
 
@@ -228,25 +228,20 @@ void AppDelegate::applicationDidBecomeActive()
                       access ? QStringLiteral("YES") : QStringLiteral("NO"));
     const bool steady = access && previousAccess != QLatin1String("NO");
 
-    if (CalendarHooks::isOurCalendar)
-        CalendarHooks::isOurCalendar();
-    if (CalendarHooks::tryCreateMessageForBanEditingRepeatTask)
-        CalendarHooks::tryCreateMessageForBanEditingRepeatTask();
+    CalendarEvent::isOurCalendar();
+    CalendarEvent::tryCreateMessageForBanEditingRepeatTask();
 
     // Version "3.0" pushes every task out once more before the inbound sync.
-    if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0") &&
-        CalendarHooks::syncAppToCalendar)
-        CalendarHooks::syncAppToCalendar(true);
-    if (CalendarHooks::syncCalendarToApp)
-        CalendarHooks::syncCalendarToApp();
+    if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0"))
+        CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(true);
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
     DBWorker::saveContextAndGoOn();
     defaults.synchronize();
 }
 
 void AppDelegate::applicationDidResignActive()
 {
-    if (CalendarHooks::resetMessageForBanChangeRepeat)
-        CalendarHooks::resetMessageForBanChangeRepeat();
+    CalendarEvent::resetMessageForBanChangeRepeat();
     if (!CalendarEvent::hasAccesToCalendar()) {
         // Local notifications stand in for calendar alarms: afterwards the
         // scheduled ones are exactly those of the tasks with alerts.
@@ -258,8 +253,7 @@ void AppDelegate::applicationDidResignActive()
 
 void AppDelegate::reloadCalendarSetting()
 {
-    if (CalendarHooks::syncCalendarToApp)
-        CalendarHooks::syncCalendarToApp();
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
 }
 
 // ---------------------------------------------------------------- quit
@@ -285,11 +279,21 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     if (!store || !store->hasChanges())
         return TerminateNow;
     // The failure is told here, even when an earlier save told the same.
-    const StoreError error = DBWorker::saveContext(DBWorker::FailureNotice::CallerTells);
+    StoreError error = DBWorker::saveContext(DBWorker::FailureNotice::CallerTells);
+    if (error.code == StoreError::FileGone && StoreHooks::storeFileGone) {
+        // The store file went: the offer to write a new one comes first.
+        StoreHooks::storeFileGone(error);
+        if (!store->isDetached())
+            error = DBWorker::saveContext(DBWorker::FailureNotice::CallerTells);
+    }
     if (error.ok())
         return TerminateNow;
     // What went wrong first, then whether to quit without it.
-    presentSaveError(error);
+    if (error.code != StoreError::FileGone)
+        presentSaveError(error);
+    // A second quit asked while the error was on screen has decided it.
+    if (m_completeQuit)
+        return TerminateNow;
     const int answer = Alert::run(
         QMLocalized("Could not save changes while quitting. Quit anyway?"),
         QMLocalized("Quitting now will lose any changes you have made since the last successful save"),
@@ -305,15 +309,53 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::requestQuit()
 {
-    if (m_quitting)
+    switch (m_quitState) {
+    case QuitState::Quitting:
+        // Decided and saved already: the end of the run is asked for again
+        // (whatever held it up, a second request ends it).
+        emit quitRequested();
         return true;
-    if (applicationShouldTerminate() == TerminateCancel)
+    case QuitState::Asking:
+        // A second request while the first waits on the user completes it:
+        // the open alert is dismissed and the first request quits.
+        m_completeQuit = true;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        return true;
+    case QuitState::Running:
+        break;
+    }
+    m_quitState = QuitState::Asking;
+    m_completeQuit = false;
+    const TerminateReply reply = applicationShouldTerminate();
+    if (reply == TerminateCancel && !m_completeQuit) {
+        m_quitState = QuitState::Running;
         return false;
-    m_quitting = true;
+    }
+    m_quitState = QuitState::Quitting;
     applicationWillTerminate();
     m_badgeTimer.stop();
     emit quitRequested();
     return true;
+}
+
+void AppDelegate::endRunOnQuit()
+{
+    if (m_endsRunOnQuit)
+        return;
+    m_endsRunOnQuit = true;
+    // Not QApplication::quit, which asks every window to close first and
+    // gives up when one of them only hides.
+    connect(this, &AppDelegate::quitRequested, this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void AppDelegate::listenForTermination()
+{
+    if (m_termination)
+        return;
+    auto *termination = new TerminationSignals(this);
+    m_termination = termination;
+    connect(termination, &TerminationSignals::terminationRequested, this, [this] { requestQuit(); });
 }
 
 // ---------------------------------------------------------------- windows
@@ -329,8 +371,16 @@ bool AppDelegate::hasVisibleWindows() const
 
 bool AppDelegate::applicationShouldHandleReopen(bool visibleWindows)
 {
-    if (visibleWindows)
+    // A run on its way out has nothing left to show.
+    if (m_quitState == QuitState::Quitting)
         return true;
+    // With windows shown they come to the front: behind other programs'
+    // windows they would look as if nothing happened.
+    if (visibleWindows && m_window && m_window->isVisible() && !(m_mainWindow && m_mainWindow->isVisible())) {
+        m_window->raise();
+        m_window->activateWindow();
+        return true;
+    }
     if (m_mainWindow || !startStartWindow())
         startMainWindow();
     return true;

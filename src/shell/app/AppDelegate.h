@@ -52,12 +52,26 @@ public:
     enum TerminateReply { TerminateNow, TerminateCancel };
     TerminateReply applicationShouldTerminate();
     void applicationWillTerminate();
-    // The one way to quit (menu, SIGTERM, session end): asks, saves, and
-    // quits the event loop when allowed. Returns whether it quits.
+
+    // The quit road, one state at a time. Running: a request asks (saving
+    // first; a failed save asks the user). Asking: the first request waits
+    // on the user; another request completes it. Quitting: decided and
+    // saved; every later request asks for the end of the run again.
+    enum class QuitState { Running, Asking, Quitting };
+    QuitState quitState() const { return m_quitState; }
+    // The one way to quit (menu, SIGTERM, SIGINT, session end): asks,
+    // saves, and emits quitRequested when the quit is decided. Returns
+    // whether it quits.
     bool requestQuit();
+    // The run ends on quitRequested: the event loop, and any loop nested in
+    // it (a modal alert, a menu), is left; no window can refuse it.
+    void endRunOnQuit();
+    // SIGTERM, SIGINT and SIGHUP take the quit road.
+    void listenForTermination();
     // Closing the last window never quits.
     static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
-    // Another launch asked for us: show a window when none is visible.
+    // Another launch asked for us: the main window (or the welcome window
+    // when it is the one shown) comes to the front, shown again when hidden.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     bool hasVisibleWindows() const;
     void didActivateNotification(const UserNotification &notification);
@@ -100,7 +114,10 @@ private:
     bool m_isPositionInbox = false;
     bool m_active = false;
     bool m_launched = false;
-    bool m_quitting = false;
+    QuitState m_quitState = QuitState::Running;
+    bool m_completeQuit = false;
+    bool m_endsRunOnQuit = false;
+    QObject *m_termination = nullptr;
     QTimer m_badgeTimer;
     SingleInstance *m_singleInstance = nullptr;
     MainMenu *m_mainMenu = nullptr;

@@ -5,11 +5,9 @@
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "shell/DataConteiner.h"
-#include "shell/app/AppDelegate.h"
-#include "shell/home/HomeTableHooks.h"
 #include "shell/main_window/DetailPanelStack.h"
-#include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/PanelFactories.h"
+#include "shell/main_window/ScreenHost.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "tasks/table/SelectedTaskController.h"
@@ -203,11 +201,8 @@ void HomeBlockTableView::mouseDoubleClickEvent(QMouseEvent *event)
 
 DetailPanelStack *HomeBlockTableView::panelStack() const
 {
-    if (HomeTableHooks::detailStack)
-        return HomeTableHooks::detailStack();
-    AppDelegate *app = AppDelegate::shared();
-    MainWindowController *main = app ? app->mainWindow() : nullptr;
-    return main ? &main->detailStack() : nullptr;
+    ScreenHost *host = ScreenHost::of(this);
+    return host ? host->panelStack() : nullptr;
 }
 
 void HomeBlockTableView::showPanelFor(EntityTask *task, EntityProject *project)

@@ -8,6 +8,7 @@
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
 #include "uikit/chrome/WindowNotifications.h"
 #include "uikit/controls/ToolBarButton.h"
@@ -486,10 +487,8 @@ void HomeTabViewController::tableWeekEventsDidSelected()
 
 void HomeTabViewController::dismissDeteilViewController()
 {
-    AppDelegate *app = AppDelegate::shared();
-    MainWindowController *main = app ? app->mainWindow() : nullptr;
-    DetailPanelStack *stack =
-        HomeTableHooks::detailStack ? HomeTableHooks::detailStack() : (main ? &main->detailStack() : nullptr);
+    ScreenHost *host = ScreenHost::of(this);
+    DetailPanelStack *stack = host ? host->panelStack() : nullptr;
     if (!stack || stack->detailViewControllersArray().empty())
         setIsActive(true);
 }

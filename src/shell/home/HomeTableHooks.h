@@ -5,14 +5,13 @@
 #include <QDateTime>
 #include <functional>
 
-class DetailPanelStack;
 class QWidget;
 
 // What the dashboard takes from the screens built above the shell: the day
-// calendar and the panel stack (its panels come from PanelFactories; the
-// task menu and the shared task selection belong to the task-table library
-// it builds on). Each subsystem sets its hook when it starts; an unset hook
-// leaves that part out (the day calendar's place stays empty).
+// calendar. Its panels come from PanelFactories and open in its ScreenHost's
+// stack; the task menu and the shared task selection belong to the
+// task-table library it builds on. An unset hook leaves the day calendar's
+// place empty.
 class HomeTableHooks
 {
 public:
@@ -22,13 +21,8 @@ public:
                                        std::function<void()> itemSelected)>
         dayCalendar{"HomeTableHooks::dayCalendar"};
 
-    // The panel stack the tables open their panels in; unset: the main
-    // window's.
-    static inline UpwardSlot<DetailPanelStack *()> detailStack{"HomeTableHooks::detailStack"};
-
     static void reset()
     {
         dayCalendar = nullptr;
-        detailStack = nullptr;
     }
 };

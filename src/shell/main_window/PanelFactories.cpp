@@ -98,5 +98,8 @@ QWidget *PanelFactories::openNewTaskWindow(QPointer<QWidget> &kept, const NewTas
     kept = window;
     MainWindowController::registerRecordWindow(window);
     window->show();
+    // In front of the window that asked for it, and the one typed into.
+    window->raise();
+    window->activateWindow();
     return window;
 }

@@ -1,9 +1,13 @@
 #include "shell/menus/MenuQuillmate.h"
 
+#include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/windows/settings/QMSetiingsWindowController.h"
 #include "platform/Localization.h"
+#include "platform/MakerInfo.h"
 #include "platform/Workspace.h"
 #include "shell/app/AppDelegate.h"
-#include "platform/MakerInfo.h"
+#include "store/DBWorker.h"
+#include "store/StoreStacks.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -69,11 +73,13 @@ void MenuQuillmate::menuPreferences()
     }
     if (m_settings)
         m_settings->deleteLater();
-    if (!settingsWindowFactory)
-        return;
-    m_settings = settingsWindowFactory();
-    if (!m_settings)
-        return;
+    m_settings = new QMSetiingsWindowController([] {
+        // The pane's closing sync, on the store in use; saved like the activation's.
+        if (!StoreStacks::managedObjectContext())
+            return;
+        CalendarEvent::syncCalendarToAppWithTask(nullptr);
+        (void)DBWorker::saveContext();
+    });
     m_settings->setWindowTitle(QMLocalized("Preferences"));
     if (QScreen *screen = QGuiApplication::primaryScreen())
         m_settings->move(screen->availableGeometry().center() - m_settings->rect().center());

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/UpwardSlot.h"
-
 #include "shell/menus/ValidatedMenu.h"
 
 #include <QPointer>
@@ -28,10 +26,6 @@ public:
     QAction *itemHidePOP = nullptr;
     QAction *itemQuit = nullptr;
     QWidget *setiingsWindowController() const { return m_settings; }
-
-    // Makes the settings window; set by the settings screens. Without it
-    // Preferences opens nothing.
-    static inline UpwardSlot<QWidget *()> settingsWindowFactory{"MenuQuillmate::settingsWindowFactory"};
 
 private:
     QPointer<QWidget> m_settings;

@@ -6,6 +6,7 @@
 #include "shell/main_window/MainWindowController.h"
 #include "shell/search/SearchRouter.h"
 #include "uikit/chrome/ChengedToolBar.h"
+#include "uikit/chrome/FramelessWindow.h"
 #include "uikit/fields/CustomSearchField.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMGradient.h"
@@ -43,6 +44,7 @@ Record *foundRecord(const QVariant &v)
 
 RightToolbar::RightToolbar(QWidget *parent) : QWidget(parent)
 {
+    FramelessWindow::setDragArea(this);
     m_field = new CustomSearchField(this);
     m_field->setObjectName(QStringLiteral("mainSearchField"));
     m_field->setExtendedDelegate(this);

@@ -81,6 +81,13 @@ StartWindowController::StartWindowController(QWidget *parent) : FramelessWindow(
     m_rightView->setObjectName(QStringLiteral("rightView"));
     m_rightView->setGeometry(LeftWidth, 0, WindowWidth - LeftWidth, WindowHeight);
 
+    // The strip across the top moves the window, as a title bar would.
+    for (QWidget *pane : {static_cast<QWidget *>(m_leftView), static_cast<QWidget *>(m_rightView)}) {
+        auto *strip = new QWidget(pane);
+        strip->setGeometry(0, 0, pane->width(), TopBar);
+        FramelessWindow::setDragArea(strip);
+    }
+
     // Only the close button: the window neither minimises nor zooms.
     if (WindowButton *close = standardWindowButton(0)) {
         close->setParent(m_leftView);

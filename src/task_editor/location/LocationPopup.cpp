@@ -272,14 +272,15 @@ void LocationPopup::tearDownMapPage()
     m_mapBuilt = false;
     applyMapViewMemoryHotFix();
     // Later: the page may go from inside one of its widgets' own events.
-    for (QWidget *w :
-         {static_cast<QWidget *>(m_searchField.data()), static_cast<QWidget *>(m_buttonSearch.data())})
+    for (QWidget *w : {static_cast<QWidget *>(m_searchField.data()), static_cast<QWidget *>(m_buttonSearch.data()),
+                       static_cast<QWidget *>(m_searchOffNotice.data())})
         if (w) {
             w->hide();
             w->deleteLater();
         }
     m_searchField = nullptr;
     m_buttonSearch = nullptr;
+    m_searchOffNotice = nullptr;
 }
 
 void LocationPopup::tearDownListPage()
@@ -422,9 +423,24 @@ void LocationPopup::buildMapPage()
     m_map->setAttribution(GeoSettings::attribution());
     m_map->setUserLocation(m_userLocation);
     m_map->setCenter(m_userLocation.value_or(GeoCoordinate{0, 0}), true);
-    m_map->show();
     m_searchField->show();
-    m_buttonSearch->show();
+    if (m_geocoder || GeoServices::placeSearchAvailable()) {
+        m_map->show();
+        m_buttonSearch->show();
+    } else {
+        // Nothing can be looked up: the page says so where the map and the
+        // Search button would be; a typed name still makes a place.
+        m_map->hide();
+        m_buttonSearch->hide();
+        m_searchField->setGeometry(25, 10, cw - 50, 30);
+        m_searchOffNotice = new Label(QMLocalized("Place search is switched off"), content);
+        m_searchOffNotice->setObjectName(QStringLiteral("labelPlaceSearchOff"));
+        m_searchOffNotice->setAlignment(Qt::AlignCenter);
+        m_searchOffNotice->setFont(QMFont::SFUIDisplayRegular14());
+        m_searchOffNotice->setTextColor(QColor(120, 124, 134));
+        m_searchOffNotice->setGeometry(m_map->geometry());
+        m_searchOffNotice->show();
+    }
     m_mapBuilt = true;
     if (!m_position)
         setPositionSource(GeoServices::createPositionSource(this));

@@ -4,6 +4,7 @@
 #include "platform/geo/Geocoder.h"
 #include "platform/geo/Placemark.h"
 #include "platform/geo/TileMapView.h"
+#include "uikit/fields/Label.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/fields/QMSearchField.h"
 #include "uikit/views/TableViewExtended.h"
@@ -76,6 +77,8 @@ public:
     TileMapView *mapViewLocations() const { return m_map.get(); }
     QMSearchField *searchFieldLocation() const { return m_searchField; }
     QMButton *buttonSearch() const { return m_buttonSearch; }
+    // Shown in place of the map and the Search button while place search is off.
+    Label *searchOffNotice() const { return m_searchOffNotice; }
     Page page() const;
     bool isShowingPopover() const { return m_showingPopover; }
     QSize sizeWindow() const { return m_sizeWindow; }
@@ -132,6 +135,7 @@ private:
     Model *m_model = nullptr;
     QPointer<QMSearchField> m_searchField;
     QPointer<QMButton> m_buttonSearch;
+    QPointer<Label> m_searchOffNotice;
     EntityLocation *m_location = nullptr;
     LocationControllerDelegate *m_delegateLabel = nullptr;
     Geocoder *m_geocoder = nullptr;

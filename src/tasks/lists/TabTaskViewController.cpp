@@ -161,7 +161,9 @@ void TabTaskViewController::layoutViews()
         // to the bar's own right edge.
         m_segment->sizeToFit();
         const int right = int(w * m_multiplier);
-        const int segX = std::max(0, right - m_segment->width() - 20);
+        // Never over the filter button and its label: in a narrow list the
+        // segment gives way to the right (under a panel, if need be).
+        const int segX = std::max({0, right - m_segment->width() - 20, m_topView->filterControlsWidth() + 10});
         m_segment->move(segX, (kTopBarHeight - m_segment->height()) / 2);
         const int barRight = m_segment->isVisibleTo(this) ? segX - 10 : right;
         m_topView->setGeometry(0, 4, std::max(0, barRight), TasksTabTopView::kHeight);
@@ -173,9 +175,18 @@ void TabTaskViewController::layoutViews()
     m_table->setGeometry(kTableLeft, top, tableWidth, std::max(0, h - top));
 }
 
+void TabTaskViewController::viewActiveZoneSettings()
+{
+    // While a panel covers part of the list, the list keeps every click on
+    // its own width; the zone follows the screen's size.
+    setZoneWidth(width());
+    setIsActive(true);
+}
+
 void TabTaskViewController::resizeEvent(QResizeEvent *event)
 {
     TabsViewController::resizeEvent(event);
+    setZoneWidth(width());
     layoutViews();
 }
 
@@ -224,7 +235,7 @@ void TabTaskViewController::viewWillAppear()
         m_buttonCalendars->setEnabled(!sample);
     }
     addNotification();
-    setIsActive(true);
+    viewActiveZoneSettings();
     if (ScreenHost *h = host())
         h->addToolBar(m_toolBarView.get());
     for (ToolBarButton *b : toolButtons())

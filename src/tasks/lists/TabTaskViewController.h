@@ -120,6 +120,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The root view's zone: the screen's own width; the view made active.
+    void viewActiveZoneSettings();
     // Places the bars and the table (the table narrowed while panels are open).
     virtual void layoutViews();
     // The toolbar's buttons, left to right.

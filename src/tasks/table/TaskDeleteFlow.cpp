@@ -1,5 +1,6 @@
 #include "tasks/table/TaskDeleteFlow.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "model/TaskManager.h"
 #include "platform/NotificationCenter.h"
 #include "store/EntityTask.h"
@@ -12,8 +13,10 @@ QString TaskDeleteFlow::readOnlyCalendarTitle(const EntityTask *task)
 {
     if (!task)
         return QString();
-    if (calendarTitle) {
-        const QString title = calendarTitle(task->typeCalendarID());
+    // The system calendar's current title; when it names none, the title
+    // the task kept.
+    if (const auto calendar = CalendarEvent::calendarOfIdentifier(task->typeCalendarID())) {
+        const QString title = CalendarEvent::localizedTitleCalendar(*calendar);
         if (!title.isEmpty())
             return title;
     }

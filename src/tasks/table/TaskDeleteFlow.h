@@ -23,11 +23,6 @@ public:
     // Closes the detail panels of these tasks; set once by the app's wiring.
     static inline UpwardSlot<void(const std::vector<EntityTask *> &tasks)> closePanels{
         "TaskDeleteFlow::closePanels"};
-    // The current title of the system calendar with this identifier; set by
-    // the app's wiring (unset or empty: the title the task kept).
-    static inline UpwardSlot<QString(const QString &calendarID)> calendarTitle{
-        "TaskDeleteFlow::calendarTitle"};
-
     // `done` runs after a deletion with the highest requested row.
     static void run(const TaskTableRows &rows, const QList<int> &requested, QWidget *alertParent,
                     std::function<void(int lastRow)> done);

@@ -1,8 +1,13 @@
 #include "uikit/chrome/ChengedToolBar.h"
 
+#include "uikit/chrome/FramelessWindow.h"
+
 #include <QMouseEvent>
 
-ChengedToolBar::ChengedToolBar(QWidget *parent) : QWidget(parent) {}
+ChengedToolBar::ChengedToolBar(QWidget *parent) : QWidget(parent)
+{
+    FramelessWindow::setDragArea(this);
+}
 
 ChengedToolBar::~ChengedToolBar()
 {

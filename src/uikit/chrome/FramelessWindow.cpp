@@ -154,15 +154,43 @@ void FramelessWindow::resizeEvent(QResizeEvent *event)
                                              QVariant::fromValue(static_cast<QWidget *>(this)));
 }
 
+namespace
+{
+const char kDragAreaProperty[] = "qmDragArea";
+} // namespace
+
+void FramelessWindow::setDragArea(QWidget *view, bool on)
+{
+    if (view)
+        view->setProperty(kDragAreaProperty, on);
+}
+
+bool FramelessWindow::isDragArea(const QWidget *view)
+{
+    return view && view->property(kDragAreaProperty).toBool();
+}
+
+bool FramelessWindow::isInDragArea(const QPoint &p) const
+{
+    for (const QWidget *w = childAt(p); w && w != this; w = w->parentWidget())
+        if (isDragArea(w))
+            return true;
+    return isDragArea(this);
+}
+
 void FramelessWindow::mousePressEvent(QMouseEvent *event)
 {
-    // A press that no view took: the user drags the window.
-    if (event->button() == Qt::LeftButton && windowHandle() && !isFullScreen()) {
-        windowHandle()->startSystemMove();
-        event->accept();
-        return;
+    // Every press that no view took ends here. Only the drag areas move the
+    // window: a click that misses a control elsewhere (a list's empty
+    // space, a label, a view that lets clicks through) must not carry the
+    // window away.
+    if (event->button() == Qt::LeftButton && !isFullScreen() && !isMaximized() &&
+        isInDragArea(event->position().toPoint())) {
+        emit systemMoveStarted();
+        if (windowHandle())
+            windowHandle()->startSystemMove();
     }
-    QWidget::mousePressEvent(event);
+    event->accept();
 }
 
 void FramelessWindow::changeEvent(QEvent *event)

@@ -10,9 +10,10 @@ class QWindow;
 // The base of the kit's windows. The window has no system frame: it draws
 // its own title area, owns its close, minimise and zoom buttons (which a
 // StandartWindowButtonsView takes into its top bar), moves when the user
-// drags a part of it that does not handle the mouse itself, and resizes from
-// its edges when it is resizable, both through the system's own move and
-// resize. Closing hides it. Its background is opaque.
+// drags one of its drag areas (the title and toolbar strips) where no control
+// takes the press, and resizes from its edges when it is resizable, both
+// through the system's own move and resize. A press anywhere else that no
+// control takes does nothing. Closing hides it. Its background is opaque.
 class FramelessWindow : public QWidget
 {
     Q_OBJECT
@@ -37,6 +38,17 @@ public:
     // The edges of bounds within margin of p; none when p lies further in.
     static Qt::Edges edgesAt(const QRect &bounds, const QPoint &p, int margin);
     static constexpr int resizeMargin = 5;
+
+    // Marks a view as a drag area of its window: a press on it, or on one
+    // of its subviews that does not take the press, moves the window.
+    static void setDragArea(QWidget *view, bool on = true);
+    static bool isDragArea(const QWidget *view);
+    // Whether a press at p (the window's coordinates) lies on a drag area.
+    bool isInDragArea(const QPoint &p) const;
+
+signals:
+    // The window hands a press to the system to move the window.
+    void systemMoveStarted();
 
 protected:
     bool event(QEvent *event) override;

@@ -5,7 +5,15 @@
 #include "uikit/chrome/WindowNotifications.h"
 #include "uikit/chrome/WindowsToolBarView.h"
 
+#include "uikit/chrome/MainWindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 GeneralWindow::GeneralWindow(QWidget *parent) : FramelessWindow(parent)
 {
@@ -55,4 +63,50 @@ QWidget *GeneralWindow::setUpTitleBar(int height)
     setGeneralToolBar(bar);
     setStandartWindowButtonsView(buttons);
     return m_contentView;
+}
+
+QWidget *GeneralWindow::shownMainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<MainWindow *>(w) && w->isVisible() && !w->isMinimized())
+            return w;
+    return nullptr;
+}
+
+QRect GeneralWindow::centredOnMainWindow(const QSize &size, const QWidget *mainWindow, const QRect &available)
+{
+    const QRect over = mainWindow ? mainWindow->frameGeometry() : available;
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(over.center());
+    if (available.isValid()) {
+        r.moveLeft(std::clamp(r.left(), available.left(), std::max(available.left(), available.right() - size.width() + 1)));
+        r.moveTop(std::clamp(r.top(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
+    }
+    return r;
+}
+
+void GeneralWindow::showEvent(QShowEvent *event)
+{
+    FramelessWindow::showEvent(event);
+    if (m_placed || event->spontaneous())
+        return;
+    m_placed = true;
+    QWidget *main = shownMainWindow();
+    if (main && !parentWidget() && windowHandle() && main->windowHandle())
+        windowHandle()->setTransientParent(main->windowHandle());
+    if (testAttribute(Qt::WA_Moved))
+        return;
+    QScreen *screen = main ? main->screen() : this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    move(centredOnMainWindow(size(), main, available).topLeft());
+}
+
+void GeneralWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        cancelOperation();
+        return;
+    }
+    FramelessWindow::keyPressEvent(event);
 }

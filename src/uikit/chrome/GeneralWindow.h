@@ -30,7 +30,25 @@ public:
     QWidget *setUpTitleBar(int height = 38);
     QWidget *contentView() const { return m_contentView; }
 
+    // Where a window of the given size opens: centred on the main window
+    // when one is shown (else on the screen), kept within the screen's
+    // available area.
+    static QRect centredOnMainWindow(const QSize &size, const QWidget *mainWindow, const QRect &available);
+    // The shown main window, if any.
+    static QWidget *shownMainWindow();
+
+    // Escape: the window's Cancel. The window closes; a window that asks
+    // before closing (its close button's question) answers it here.
+    virtual void cancelOperation() { close(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    // The first showing: a window its owner did not place opens centred on
+    // the main window and stays above it.
+    void showEvent(QShowEvent *event) override;
+
 private:
+    bool m_placed = false;
     QPointer<StandartWindowButtonsView> m_buttonsView;
     QPointer<WindowsToolBarView> m_generalToolBar;
     QPointer<QWidget> m_contentView;

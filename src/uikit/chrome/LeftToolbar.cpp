@@ -3,6 +3,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "uikit/chrome/ButtonHome.h"
+#include "uikit/chrome/FramelessWindow.h"
 #include "uikit/chrome/MainWindow.h"
 #include "uikit/chrome/WindowNotifications.h"
 
@@ -11,6 +12,7 @@
 
 LeftToolbar::LeftToolbar(QWidget *parent) : QWidget(parent)
 {
+    FramelessWindow::setDragArea(this);
     viewMovedToWindow();
 }
 

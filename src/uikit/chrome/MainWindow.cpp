@@ -4,19 +4,37 @@
 #include "uikit/chrome/SplitView.h"
 #include "uikit/chrome/StandartWindowButtonsView.h"
 #include "uikit/chrome/WindowNotifications.h"
+#include "uikit/style/QMColor.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
 #include <QResizeEvent>
+
+namespace
+{
+// The title strip of full screen, in the look of the app's own bars (light,
+// a divider under it), so the screen gains no band of another colour.
+class FullScreenStrip : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(251, 251, 251));
+        p.fillRect(QRect(0, height() - 1, width(), 1), QMColor::divider());
+    }
+};
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent) : FramelessWindow(parent)
 {
-    m_titleStrip = new QWidget(this);
+    m_titleStrip = new FullScreenStrip(this);
     m_titleStrip->setObjectName(QStringLiteral("fullScreenTitleBar"));
-    m_titleStrip->setAutoFillBackground(true);
-    QPalette strip = m_titleStrip->palette();
-    strip.setColor(QPalette::Window, QColor(39, 49, 68));
-    m_titleStrip->setPalette(strip);
+    FramelessWindow::setDragArea(m_titleStrip);
     m_titleStrip->hide();
     NotificationCenter::defaultCenter().observe(WindowNotifications::didResize, this,
                                                 [this](const Notification &) { relayoutButtons(); });

@@ -10,6 +10,7 @@
 
 StandartWindowButtonsView::StandartWindowButtonsView(QWidget *parent) : QWidget(parent)
 {
+    FramelessWindow::setDragArea(this);
     m_activeCustomButton = true;
     moveStandartButtons();
     moveStandartButtons();

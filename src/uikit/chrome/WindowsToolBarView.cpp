@@ -1,5 +1,6 @@
 #include "uikit/chrome/WindowsToolBarView.h"
 
+#include "uikit/chrome/FramelessWindow.h"
 #include "uikit/fields/ControlLook.h"
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
@@ -11,6 +12,7 @@
 
 WindowsToolBarView::WindowsToolBarView(QWidget *parent) : QWidget(parent)
 {
+    FramelessWindow::setDragArea(this);
     auto *label = new Label(this);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

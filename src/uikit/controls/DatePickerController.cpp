@@ -5,6 +5,7 @@
 #include "uikit/style/QMFont.h"
 
 #include <QCalendarWidget>
+#include <QIcon>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QPainter>
@@ -38,6 +39,27 @@ constexpr int kClockHeight = 30;
 
 // --- CalendarClockPicker --------------------------------------------------
 
+namespace
+{
+// A thin chevron pointing left or right, drawn for 12 x 12 points.
+QIcon monthArrow(bool left, const QColor &color)
+{
+    QIcon icon;
+    for (qreal scale : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(12, 12) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const qreal tipX = left ? 3.5 : 8.5, backX = left ? 8 : 4;
+        p.drawPolyline(QPolygonF{QPointF(backX, 2), QPointF(tipX, 6), QPointF(backX, 10)});
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+} // namespace
+
 CalendarClockPicker::CalendarClockPicker(QWidget *parent)
     : QWidget(parent), m_calendar(new QCalendarWidget(this)), m_clock(new QTimeEdit(this))
 {
@@ -68,6 +90,14 @@ CalendarClockPicker::CalendarClockPicker(QWidget *parent)
     header.setForeground(QMColor::standartTextGrayColor());
     header.setFont(QMFont::SFUIDisplayMedium10());
     m_calendar->setHeaderTextFormat(header);
+
+    // The month arrows in the kit's drawing, not the platform style's.
+    for (const char *name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"})
+        if (auto *arrow = m_calendar->findChild<QToolButton *>(QLatin1String(name))) {
+            arrow->setIcon(monthArrow(QLatin1String(name) == QLatin1String("qt_calendar_prevmonth"),
+                                      QMColor::standartTextColor()));
+            arrow->setIconSize(QSize(12, 12));
+        }
 
     m_clock->setFont(QMFont::SFUIDisplayRegular14());
     setTextColor(m_clock, QMColor::standartTextColor());

@@ -1,5 +1,8 @@
 #include "uikit/controls/DrawnSplitButton.h"
 
+#include "uikit/controls/KeyboardClick.h"
+#include <QKeyEvent>
+
 #include "uikit/controls/ControlPainting.h"
 #include "uikit/style/MYBezierPath.h"
 #include "uikit/style/QMColor.h"
@@ -12,6 +15,13 @@
 DrawnSplitButton::DrawnSplitButton(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void DrawnSplitButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!KeyboardClick::handle(this, event, textCellRect().center()))
+        QWidget::keyPressEvent(event);
 }
 
 DrawnSplitButton::~DrawnSplitButton() = default;

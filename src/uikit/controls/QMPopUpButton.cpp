@@ -1,5 +1,8 @@
 #include "uikit/controls/QMPopUpButton.h"
 
+#include "uikit/controls/KeyboardClick.h"
+#include <QKeyEvent>
+
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/KitImages.h"
@@ -17,6 +20,7 @@ QMPopUpButton::QMPopUpButton(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("popUpButton"));
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QMPopUpButton::~QMPopUpButton() = default;
@@ -266,4 +270,10 @@ void QMPopUpButton::paintEvent(QPaintEvent *)
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, title.width()));
     }
+}
+
+void QMPopUpButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!KeyboardClick::handle(this, event, QRectF(rect()).center()))
+        QWidget::keyPressEvent(event);
 }

@@ -1,5 +1,8 @@
 #include "uikit/controls/QMPopUpUI.h"
 
+#include "uikit/controls/KeyboardClick.h"
+#include <QKeyEvent>
+
 #include "uikit/controls/ControlPainting.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/KitImages.h"
@@ -15,6 +18,7 @@ QMPopUpUI::QMPopUpUI(QWidget *parent)
       m_font(QMFont::SFUIDisplayRegular14())
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void QMPopUpUI::setTitle(const QString &title)
@@ -108,7 +112,8 @@ void QMPopUpUI::paintEvent(QPaintEvent *)
 
 void QMPopUpUI::mousePressEvent(QMouseEvent *event)
 {
-    QWidget::mousePressEvent(event);
+    // The control takes the press; it never reaches the window behind.
+    event->accept();
     m_highlighted = true;
     update();
 }
@@ -118,4 +123,10 @@ void QMPopUpUI::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
     m_highlighted = false;
     update();
+}
+
+void QMPopUpUI::keyPressEvent(QKeyEvent *event)
+{
+    if (!KeyboardClick::handle(this, event, QRectF(rect()).center()))
+        QWidget::keyPressEvent(event);
 }

@@ -48,6 +48,9 @@ void Popover::setContentSize(const QSize &size)
         QRect body(bodyTopLeft, size);
         if (m_edge == PopoverEdge::Above)
             body.moveBottom(mapToGlobal(m_frame->bodyRect().bottomLeft()).y());
+        // A page that grows is kept on the screen.
+        if (QScreen *screen = m_anchor->screen())
+            body = clampedToScreen(body, screen->availableGeometry());
         resize(m_frame->sizeHint());
         m_frame->setGeometry(rect());
         const QMargins m = m_frame->bodyMargins();

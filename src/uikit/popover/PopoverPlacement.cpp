@@ -79,5 +79,15 @@ PopoverPlacement placePopover(const QRect &anchor, const QSize &bodySize, const 
         tip = QPoint(a.left(), a.top() + a.height() / 2);
         break;
     }
-    return {frame, edge, tip};
+    return {clampedToScreen(frame, screen), edge, tip};
+}
+
+QRect clampedToScreen(const QRect &body, const QRect &screen)
+{
+    if (!screen.isValid())
+        return body;
+    QRect r = body;
+    r.moveLeft(std::max(std::min(r.left(), screen.left() + screen.width() - r.width()), screen.left()));
+    r.moveTop(std::max(std::min(r.top(), screen.top() + screen.height() - r.height()), screen.top()));
+    return r;
 }

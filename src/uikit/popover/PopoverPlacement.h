@@ -20,6 +20,12 @@ struct PopoverPlacement {
 // which it fits, else the side with most room. gap is the distance between
 // anchor and body (the arrow's height for an arrowed popover). Along the
 // other axis the body is centred on the anchor and then pushed inside the
-// screen; a body larger than the screen keeps its top-left corner on it.
+// screen. When it fits on no side it is pushed inside the screen on both
+// axes (it may then cover the anchor); a body larger than the screen keeps
+// its top-left corner on it.
 PopoverPlacement placePopover(const QRect &anchor, const QSize &bodySize, const QRect &screen,
                               std::optional<PopoverEdge> preferred = std::nullopt, int gap = 0);
+
+// body moved (not resized) to lie inside screen; a body larger than the
+// screen keeps its top-left corner on it.
+QRect clampedToScreen(const QRect &body, const QRect &screen);

@@ -143,5 +143,18 @@ void TableViewExtended::keyPressEvent(QKeyEvent *event)
             emit removeRows(rows);
         return;
     }
+    // Return opens the selected row, as a double click on it does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        const QList<int> rows = selectedRows();
+        if (!rows.isEmpty()) {
+            event->accept();
+            const int current = currentIndex().row();
+            const int row = rows.contains(current) ? current : rows.first();
+            emit rowClicked(row);
+            emit rowDoubleClicked(row);
+            return;
+        }
+    }
     QListView::keyPressEvent(event);
 }

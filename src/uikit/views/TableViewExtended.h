@@ -9,6 +9,7 @@ class Record;
 // its own handling, reports a click on a row, a right click on a row (with
 // the global position) and the delete key (Delete or Backspace, with any
 // modifiers) with the selected rows. Delete without a selection beeps.
+// Return on a selected row reports it as a double click.
 // Over a model that names its rows' records (RecordRoles::Record), a model
 // reset keeps the selection by record.
 class TableViewExtended : public QListView

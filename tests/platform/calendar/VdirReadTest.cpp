@@ -1,5 +1,7 @@
 #include "CalendarTree.h"
 
+#include "platform/Clock.h"
+#include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/VdirEventStore.h"
 
 #include <QCoreApplication>
@@ -562,4 +564,45 @@ TEST(VdirRead, AccessRequestsAnswerAfterTheCall)
         if (row.granted)
             EXPECT_TRUE(QDir(tree.root()).exists());
     }
+}
+
+// A series repeating every second or every minute yields its latest
+// instances up to the end of today and its first ones after, never every
+// instance in the window.
+TEST(VdirRead, ARunawaySeriesYieldsItsInstancesAroundToday)
+{
+    Clock::setFixed(local("2026-03-02T10:00"));
+    const QDateTime tomorrow = local("2026-03-03T00:00");
+    const struct {
+        const char *name;
+        const char *rule;
+        qsizetype past;
+        qsizetype future;
+    } cases[] = {
+        // The step cap ends this one on 2 March: all of it lies before tomorrow.
+        {"every second, a billion times", "RRULE:FREQ=SECONDLY;COUNT=1000000000", IcalEventFile::MaxPastInstances, 0},
+        {"every minute without end", "RRULE:FREQ=MINUTELY", IcalEventFile::MaxPastInstances,
+         IcalEventFile::MaxFutureInstances},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CalendarTree tree;
+        tree.addCalendar(QStringLiteral("a"));
+        tree.write(QStringLiteral("a/run.ics"),
+                   CalendarTree::eventFile(QStringLiteral("run"), QStringLiteral(":20260301T100000Z"),
+                                           {QStringLiteral("DTEND:20260301T100001Z"), QString::fromLatin1(c.rule)}));
+        VdirEventStore store(tree.root());
+        QList<Event> events = store.events(local("2026-03-01T00:00"), local("2026-03-06T00:00"), {QStringLiteral("a")});
+        std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.start < b.start; });
+        const auto split = std::partition_point(events.begin(), events.end(),
+                                                [&](const Event &e) { return e.start < tomorrow; });
+        EXPECT_EQ(split - events.begin(), c.past);
+        EXPECT_EQ(events.end() - split, c.future);
+        if (c.future > 0) {
+            // The ones nearest to tomorrow, on both sides.
+            EXPECT_EQ(split->start, tomorrow);
+            EXPECT_EQ((split - 1)->start, tomorrow.addSecs(-60));
+        }
+    }
+    Clock::reset();
 }

@@ -1,4 +1,4 @@
-#include "calendar_sync/settings/QMSettingContentView.h"
+#include "calendar_sync/windows/settings/QMSettingContentView.h"
 
 #include <QPaintEvent>
 #include <QPainter>

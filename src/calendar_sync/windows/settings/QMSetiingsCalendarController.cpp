@@ -1,7 +1,7 @@
-#include "calendar_sync/settings/QMSetiingsCalendarController.h"
+#include "calendar_sync/windows/settings/QMSetiingsCalendarController.h"
 
 #include "calendar_sync/CalendarEvent.h"
-#include "calendar_sync/settings/QMSettingsBoxView.h"
+#include "calendar_sync/windows/settings/QMSettingsBoxView.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "calendar_sync/settings/QMSettingsBoxView.h"
+#include "calendar_sync/windows/settings/QMSettingsBoxView.h"
 
 #include "uikit/style/QMShadow.h"
 

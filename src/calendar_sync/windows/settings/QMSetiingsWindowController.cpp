@@ -1,7 +1,7 @@
-#include "calendar_sync/settings/QMSetiingsWindowController.h"
+#include "calendar_sync/windows/settings/QMSetiingsWindowController.h"
 
-#include "calendar_sync/settings/QMSetiingsCalendarController.h"
-#include "calendar_sync/settings/QMSettingContentView.h"
+#include "calendar_sync/windows/settings/QMSetiingsCalendarController.h"
+#include "calendar_sync/windows/settings/QMSettingContentView.h"
 #include "platform/Localization.h"
 
 #include <QCloseEvent>

@@ -1,0 +1,130 @@
+// The notes screens at 100k tasks (10,000 notes, 10,000 contacts), in an
+// offscreen window: the Notes list reloaded to its first painted rows; a
+// note panel made and painted; Edit until painted; the contact menu filled
+// as it opens (every contact); the new-note window opened until painted.
+//   bench_notes [tasks...]
+
+#include "BenchSupport.h"
+#include "SeedStore.h"
+
+#include "contacts/RecordListModel.h"
+#include "notes_search/notes/DetailNonteViewController.h"
+#include "notes_search/notes/NoteContactButton.h"
+#include "notes_search/notes/NoteViewController.h"
+#include "notes_search/notes/WindowAddNewNote.h"
+#include "platform/Clock.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "store/DBWorker.h"
+#include "store/EntityNote.h"
+#include "store/FileManager.h"
+#include "store/StoreStacks.h"
+#include "uikit/views/TableViewExtended.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace
+{
+void line(const char *what, double ms, const QString &extra = QString())
+{
+    std::printf("  %-48s %9.3f ms  %s\n", what, ms, qPrintable(extra));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmate"));
+    const std::vector<int> sizes = bench::sizes(argc, argv, {100000});
+    Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
+    DetailPanelStack::setSlideDuration(0);
+
+    for (int n : sizes) {
+        StoreStacks::closeAll();
+        QDir().mkpath(FileManager::appFolderURL());
+        seed::generate(StoreStacks::userStorePath(), n);
+        if (!StoreStacks::managedObjectContext())
+            qFatal("cannot open the seeded store");
+        std::printf("\n%d tasks (%zu notes, %zu contacts)\n", n, DBWorker::allNote().size(),
+                    DBWorker::allDelegateds().size());
+
+        line("Contacts sorted by full name", bench::medianMs(5, [] { (void)DBWorker::allDelegateds(); }));
+        QWidget area;
+        area.resize(1200, 800);
+        area.show();
+        DetailPanelStack stack(&area);
+        RecordListTab::detailStack = [&stack] { return &stack; };
+        auto *list = new NoteViewController(&area);
+        list->resize(1100, 760);
+        list->show();
+        QApplication::processEvents();
+        const double reload = bench::medianMs(5, [&] {
+            list->reloadData();
+            list->table()->viewport()->repaint();
+        });
+        line("List: reload to first painted rows", reload,
+             QStringLiteral("(%1 rows)").arg(list->model()->rowCount()));
+
+        // A note with a contact, so its line and the pop-up's choice show.
+        EntityNote *note = nullptr;
+        for (EntityNote *candidate : DBWorker::allNote())
+            if (!note && candidate->contact())
+                note = candidate;
+        if (!note)
+            note = DBWorker::allNote().front();
+        DetailNonteViewController *panel = nullptr;
+        const double opened = bench::medianMs(5, [&] {
+            delete panel;
+            panel = new DetailNonteViewController(note, list->rightView());
+            panel->setGeometry(0, 0, 660, 740);
+            panel->show();
+            panel->repaint();
+        });
+        line("Panel: made and painted", opened);
+        // Edit on a fresh panel each time (a note panel has no Cancel).
+        std::vector<double> edits;
+        for (int run = 0; run < 5; ++run) {
+            delete panel;
+            panel = new DetailNonteViewController(note, list->rightView());
+            panel->setGeometry(0, 0, 660, 740);
+            panel->show();
+            QApplication::processEvents();
+            const double t0 = bench::clockMs();
+            panel->clickButtonEdit();
+            panel->repaint();
+            edits.push_back(bench::clockMs() - t0);
+        }
+        const double edit = bench::median(edits);
+        line("Panel: Edit until painted", edit);
+        // The contact menu is read when it opens.
+        std::vector<double> fills;
+        for (int run = 0; run < 5; ++run) {
+            panel->clickButtonEdit(); // back to preview: nothing was edited
+            panel->clickButtonEdit();
+            const double t0 = bench::clockMs();
+            panel->popupButtonContact()->prepareMenu();
+            fills.push_back(bench::clockMs() - t0);
+        }
+        line("Panel: contact menu filled on opening", bench::median(fills),
+             QStringLiteral("(%1 items)").arg(panel->arrayContacts().size() + 1));
+        delete panel;
+
+        const double window = bench::medianMs(5, [&] {
+            auto *w = new WindowAddNewNote;
+            w->show();
+            w->repaint();
+            delete w;
+        });
+        line("New note: open until painted", window);
+        delete list;
+        RecordListTab::detailStack = nullptr;
+    }
+    return 0;
+}

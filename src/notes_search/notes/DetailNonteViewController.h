@@ -1,0 +1,117 @@
+#pragma once
+
+#include "model/QMNote.h"
+#include "notes_search/notes/NoteLayout.h"
+#include "shell/main_window/DetailPanel.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class EntityContacts;
+class EntityNote;
+class ImageButton;
+class ItemListProject;
+class NoteContactPopUp;
+class QLabel;
+class NoteContactButton;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+// The note panel at the right of the notes list: the note's title, when it
+// was made, its contact and its details, read-only in preview and editable
+// after Edit. Edits go into a copy of the note; Done stores them with one
+// save, and leaving without Done drops them. The contact line's arrow opens
+// the contact's panel on the window's panel stack.
+class DetailNonteViewController : public DetailPanel
+{
+    Q_OBJECT
+public:
+    // The note must be given (a stored record).
+    explicit DetailNonteViewController(EntityNote *note, QWidget *parent = nullptr);
+    ~DetailNonteViewController() override;
+
+    Kind kind() const override { return Kind::NotePanel; }
+    EntityNote *shownNote() const override { return m_record; }
+    void clearController() override;
+
+    EntityNote *note() const { return m_record; }
+    QMNote &noteCopy() { return m_note; }
+    bool editing() const { return m_editing; }
+    // The note gone (a sync deleted it): the panel shows nothing.
+    bool isEmptied() const { return m_emptied; }
+    QString firstTitleStart() const { return m_firstTitleStart; }
+    // The pop-up's contacts (read now when the menu was not filled yet).
+    const std::vector<EntityContacts *> &arrayContacts();
+    DetailPanel *contactDetailViewController() const { return m_contactDetailViewController; }
+    const NoteLayout::Frames &frames() const { return m_frames; }
+
+    // The parts (object names as their outlets).
+    QPushButton *buttonEdit() const { return m_buttonEdit; }
+    QScrollArea *mainScrollView() const { return m_mainScrollView; }
+    QWidget *documentViewScroll() const { return m_documentViewScroll; }
+    QLabel *labelCreateDate() const { return m_labelCreateDate; }
+    QWidget *viewTitle() const { return m_viewTitle; }
+    QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
+    NoteContactButton *popupButtonContact() const { return m_popupButtonContact; }
+    ImageButton *buttonDeleteContact() const { return m_buttonDeleteContact; }
+    QWidget *viewDetail() const { return m_viewDetail; }
+    QPlainTextEdit *textFieldDetail() const { return m_textFieldDetail; }
+    ImageButton *buttonDeleteDetail() const { return m_buttonDeleteDetail; }
+    ItemListProject &contactPreview() const { return *m_contactPreview; }
+
+    // Edit, or Done: the copy stored with one save, "CoreDataChangeNote",
+    // preview (an emptied title gets back the one of when the panel loaded).
+    void clickButtonEdit();
+    // Stores the edits and stays in the mode (File > Save while editing).
+    void clickButtonSave();
+    void changePopupButtonContact(int index);
+    void clickButtonDeleteContact();
+    void clickButtonDeleteDetail();
+    // The contact line's arrow.
+    void goToContact();
+    // The pointer moved to this point of the document view.
+    void mouseMoved(const QPointF &documentPoint);
+    // Lays the controls out for the current texts, mode and width.
+    void setAllFrame();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildView();
+    void setEditMode();
+    void setPreviewMode();
+    void modeChanged();
+    void setAllData();
+    void placeButtonEdit();
+    EntityContacts *shownContact() const;
+    bool storeEdits();
+    bool closeIfDeleted();
+    void reloadFromStore();
+
+    EntityNote *m_record = nullptr;
+    QMNote m_note;
+    bool m_editing = false;
+    bool m_emptied = false;
+    bool m_filling = false;
+    QString m_firstTitleStart;
+    NoteLayout::Frames m_frames;
+    QPointer<DetailPanel> m_contactDetailViewController;
+
+    QPushButton *m_buttonEdit = nullptr;
+    QScrollArea *m_mainScrollView = nullptr;
+    QWidget *m_documentViewScroll = nullptr;
+    QLabel *m_labelCreateDate = nullptr;
+    QWidget *m_viewTitle = nullptr;
+    QPlainTextEdit *m_textFieldTitle = nullptr;
+    NoteContactButton *m_popupButtonContact = nullptr;
+    ImageButton *m_buttonDeleteContact = nullptr;
+    QWidget *m_viewDetail = nullptr;
+    QPlainTextEdit *m_textFieldDetail = nullptr;
+    ImageButton *m_buttonDeleteDetail = nullptr;
+    std::unique_ptr<ItemListProject> m_contactPreview;
+    std::unique_ptr<NoteContactPopUp> m_contactPopUp;
+};

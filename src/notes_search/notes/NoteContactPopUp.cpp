@@ -1,0 +1,153 @@
+#include "notes_search/notes/NoteContactPopUp.h"
+
+#include "platform/Localization.h"
+#include "store/DBWorker.h"
+#include "store/EntityContacts.h"
+#include "notes_search/notes/NoteContactButton.h"
+#include "uikit/style/QMColor.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+#include <algorithm>
+
+namespace
+{
+// Draws the menu's first item ("None") in grey.
+class FirstItemGreyStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *menu = qobject_cast<const QMenu *>(widget);
+        if (element == CE_MenuItem && menu && !menu->actions().isEmpty() &&
+            menu->actionGeometry(menu->actions().first()) == option->rect) {
+            if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+                QStyleOptionMenuItem grey(*item);
+                for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                    grey.palette.setColor(role, QMColor::standartTextGrayColor());
+                QProxyStyle::drawControl(element, &grey, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+} // namespace
+
+NoteContactPopUp::NoteContactPopUp(NoteContactButton *button) : m_button(button)
+{
+    m_menuStyle = new FirstItemGreyStyle;
+    m_menuStyle->setParent(button);
+    button->prepareMenu = [this] { fill(); };
+}
+
+NoteContactPopUp::~NoteContactPopUp()
+{
+    if (m_button)
+        m_button->prepareMenu = nullptr;
+}
+
+QStringList NoteContactPopUp::titlesFor(const std::vector<EntityContacts *> &contacts)
+{
+    QStringList titles{QMLocalized("None")};
+    QHash<QString, int> seen;
+    for (EntityContacts *contact : contacts) {
+        const QString name = contact->fullName();
+        const int count = ++seen[name];
+        titles << (count == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(count));
+    }
+    return titles;
+}
+
+namespace
+{
+EntityContacts *live(EntityContacts *contact)
+{
+    return contact && !contact->isDeleted() ? contact : nullptr;
+}
+} // namespace
+
+void NoteContactPopUp::load(EntityContacts *selected)
+{
+    m_chosen = live(selected);
+    m_filled = false;
+    m_contacts.clear();
+    showChosen();
+}
+
+void NoteContactPopUp::showChosen()
+{
+    if (!m_button)
+        return;
+    m_button->setItems({m_chosen ? m_chosen->fullName() : QMLocalized("None")});
+    applyTitleColor();
+}
+
+void NoteContactPopUp::fill()
+{
+    if (m_filled || !m_button)
+        return;
+    m_filled = true;
+    m_contacts = DBWorker::allDelegateds();
+    m_button->setItems(titlesFor(m_contacts));
+    if (QMenu *menu = m_button->buttonMenu())
+        menu->setStyle(m_menuStyle);
+    select(m_chosen);
+}
+
+void NoteContactPopUp::select(EntityContacts *contact)
+{
+    m_chosen = live(contact);
+    if (!m_filled) {
+        showChosen();
+        return;
+    }
+    int index = 0;
+    if (m_chosen) {
+        const auto it = std::find(m_contacts.begin(), m_contacts.end(), m_chosen);
+        if (it != m_contacts.end())
+            index = int(it - m_contacts.begin()) + 1;
+    }
+    if (m_button)
+        m_button->setSelectIndex(index);
+    applyTitleColor();
+}
+
+EntityContacts *NoteContactPopUp::choose(int index)
+{
+    // Only the filled menu's items stand for contacts.
+    if (m_filled) {
+        m_chosen = contactAt(index);
+        applyTitleColor();
+    }
+    return m_chosen;
+}
+
+EntityContacts *NoteContactPopUp::contactAt(int index) const
+{
+    if (index <= 0 || index > int(m_contacts.size()))
+        return nullptr;
+    return live(m_contacts[size_t(index - 1)]);
+}
+
+const std::vector<EntityContacts *> &NoteContactPopUp::arrayContacts()
+{
+    fill();
+    return m_contacts;
+}
+
+qreal NoteContactPopUp::chosenTitleWidth() const
+{
+    return m_button ? QFontMetricsF(m_button->titleFont()).horizontalAdvance(m_button->title()) : 0;
+}
+
+void NoteContactPopUp::applyTitleColor()
+{
+    if (m_button)
+        m_button->setTitleTextColor(m_chosen ? QMColor::standartTextColor() : QMColor::standartTextGrayColor());
+}

@@ -1,0 +1,91 @@
+#include "notes_search/notes/NoteLayout.h"
+
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+QSizeF NoteLayout::measureText(const QString &text, const QFont &font, qreal width)
+{
+    if (text.isEmpty())
+        return {0, 0};
+    // Laid out as the text fields lay out their text: paragraph by paragraph,
+    // wrapped at word boundaries, or anywhere in a word longer than a line.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qreal w = 0, h = 0;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(1, width));
+            line.setPosition(QPointF(0, h));
+            h += line.height();
+            w = std::max(w, line.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
+    return {std::ceil(w), std::ceil(h)};
+}
+
+qreal NoteLayout::narrowedPopUpWidth(qreal x, qreal titleWidth, qreal limit)
+{
+    const qreal width = titleWidth + 25;
+    if (x + width > limit)
+        return std::max<qreal>(0, limit - x - 10);
+    return width;
+}
+
+bool NoteLayout::inBand(qreal y, const QRectF &row)
+{
+    return row.top() <= y && y <= row.top() + row.height();
+}
+
+NoteLayout::Frames NoteLayout::frames(const Input &in)
+{
+    Frames f;
+    const qreal W = in.width;
+    const auto measure = [&in](Text text, qreal width) {
+        return in.measure ? in.measure(text, std::max<qreal>(0, width)) : QSizeF();
+    };
+
+    qreal titleWidth = W - 26;
+    if (in.hasDateLabel) {
+        const QSizeF date = measure(Text::CreateDate, W - 6);
+        f.createDate = QRectF(W - date.width() - 10, 15, date.width() + 7, date.height() + 4);
+        titleWidth = f.createDate.x() - 26;
+    }
+    const QSizeF title = measure(Text::Title, titleWidth);
+    f.title = QRectF(20, 10, title.width() + 7, title.height() + 4);
+    if (!in.editing && in.titleEmpty) {
+        f.title.setHeight(0);
+        f.titleShown = false;
+    }
+
+    const qreal R = f.title.y() + f.title.height() + 9;
+    f.deleteContact = QRectF(2, R, 14, 14);
+    f.popUp = QRectF(14, f.deleteContact.y() + (f.deleteContact.height() - 20) / 2, W - 20, 20);
+    if (in.editing)
+        f.popUp.setWidth(narrowedPopUpWidth(f.popUp.x(), in.popUpTitleWidth, in.popUpLimit < 0 ? W : in.popUpLimit));
+    f.popUpShown = in.editing;
+
+    f.avatar = QRectF(20, R, 25, 25);
+    const qreal nameX = f.avatar.x() + f.avatar.width() + 5;
+    if (!in.editing && !in.hasContact) {
+        // No contact line: the details follow the title.
+        f.name = QRectF(0, f.title.y() + f.title.height(), 0, 0);
+        f.goTo = f.name;
+    } else {
+        const QSizeF name = measure(Text::ContactName, W - (f.avatar.x() + f.avatar.width() + 25) - 11);
+        f.name = QRectF(nameX, R + 3, name.width() + 10, std::min<qreal>(name.height(), 5000));
+        f.goTo = QRectF(f.name.x() + f.name.width(), R + 1, 20, 20);
+    }
+    f.contactLineShown = !in.editing && in.hasContact;
+
+    const qreal detailY = in.editing ? f.popUp.y() + f.popUp.height() + 9 : f.name.y() + f.name.height() + 12;
+    const QSizeF detail = measure(Text::Detail, W - 26);
+    f.detail = QRectF(20, detailY, detail.width() + 7, detail.height() + 4);
+    f.deleteDetail = QRectF(2, f.detail.y() + (f.detail.height() - 20) / 2, 14, 20);
+    f.documentHeight = f.detail.y() + f.detail.height() + 5;
+    return f;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QSizeF>
+#include <functional>
+
+// Where the note editors (the note panel and the new-note window) put
+// their controls: a pure function of the measured texts, the mode and the
+// document's width. Frames are in the document view, y growing downwards.
+class NoteLayout
+{
+public:
+    enum class Text { CreateDate, Title, ContactName, Detail };
+    // The size of what the control shows (its text, or its placeholder when
+    // the text is empty) wrapped in `width`.
+    using Measure = std::function<QSizeF(Text text, qreal width)>;
+
+    struct Input {
+        qreal width = 0; // the document view's width
+        bool editing = false;
+        bool hasDateLabel = true; // the panel has one, the window none
+        bool hasContact = false;  // the contact line has a name
+        bool titleEmpty = false;  // the title field's text
+        // The chosen pop-up item's title width (plus its image's).
+        qreal popUpTitleWidth = 0;
+        // What the pop-up may not reach past; below 0: the document width.
+        qreal popUpLimit = -1;
+        Measure measure;
+    };
+
+    struct Frames {
+        QRectF createDate, title, deleteContact, popUp, avatar, name, goTo, detail, deleteDetail;
+        qreal documentHeight = 0;
+        bool titleShown = true;
+        bool popUpShown = false;       // edit mode
+        bool contactLineShown = false; // preview with a contact
+    };
+
+    static Frames frames(const Input &in);
+    // A text's size in the font wrapped in `width` (unbounded height); a
+    // trailing line break counts as a line, as a text field shows it.
+    static QSizeF measureText(const QString &text, const QFont &font, qreal width);
+    // The pop-up at x narrowed to its title: title + 25, or, when that would
+    // reach past `limit`, what is left of it less 10.
+    static qreal narrowedPopUpWidth(qreal x, qreal titleWidth, qreal limit);
+    // Whether a pointer at y is within the row's band (edges included; x is
+    // not looked at): its delete button shows then.
+    static bool inBand(qreal y, const QRectF &row);
+};

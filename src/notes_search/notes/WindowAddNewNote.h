@@ -1,0 +1,87 @@
+#pragma once
+
+#include "model/QMNote.h"
+#include "notes_search/notes/NoteLayout.h"
+#include "uikit/chrome/GeneralWindow.h"
+
+#include <memory>
+#include <vector>
+
+class EntityContacts;
+class EntityNote;
+class ImageButton;
+class NoteContactPopUp;
+class QMButton;
+class NoteContactButton;
+class QPlainTextEdit;
+class QScrollArea;
+
+// The "New Note" window: a title, a contact and details composed in a note
+// value that is no record until Save inserts it with one save. The close
+// button asks whether to save, whatever the window holds.
+class WindowAddNewNote : public GeneralWindow
+{
+    Q_OBJECT
+public:
+    explicit WindowAddNewNote(QWidget *parent = nullptr);
+    ~WindowAddNewNote() override;
+
+    // Sets the toolbar's maker of new-note windows.
+    static void install();
+
+    const QMNote &noteTemp() const { return m_noteTemp; }
+    // The pop-up's contacts (read now when the menu was not filled yet).
+    const std::vector<EntityContacts *> &arrayContacts();
+    const NoteLayout::Frames &frames() const { return m_frames; }
+    // The note the last Save stored; none before.
+    EntityNote *savedNote() const { return m_saved; }
+
+    QScrollArea *scrollViewMain() const { return m_scrollViewMain; }
+    QWidget *documentViewScroll() const { return m_documentViewScroll; }
+    QWidget *viewTitle() const { return m_viewTitle; }
+    QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
+    NoteContactButton *popupButtonContact() const { return m_popupButtonContact; }
+    ImageButton *buttonDeleteContact() const { return m_buttonDeleteContact; }
+    QWidget *viewDetail() const { return m_viewDetail; }
+    QPlainTextEdit *textFieldDetail() const { return m_textFieldDetail; }
+    ImageButton *buttonDeleteDetail() const { return m_buttonDeleteDetail; }
+    QMButton *buttonSave() const { return m_buttonSave; }
+
+    // Save: an empty title only takes the focus; else the note is inserted
+    // (made now), saved, "CoreDataAddNewNote" posted and the window closed.
+    // A failed save takes the note out again and keeps the window.
+    void clickButtonSave();
+    // The close button: "Save", "Cancel" or "Don't Save".
+    void clickButtonClose();
+    void changePopupButtonContact(int index);
+    void clickButtonDeleteContact();
+    void clickButtonDeleteDetail();
+    // The pointer moved to this point of the document view.
+    void mouseMoved(const QPointF &documentPoint);
+    void setAllFrame();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void updateSaveButton();
+    void placeButtonSave();
+
+    QMNote m_noteTemp;
+    NoteLayout::Frames m_frames;
+    EntityNote *m_saved = nullptr;
+
+    QScrollArea *m_scrollViewMain = nullptr;
+    QWidget *m_documentViewScroll = nullptr;
+    QWidget *m_viewTitle = nullptr;
+    QPlainTextEdit *m_textFieldTitle = nullptr;
+    NoteContactButton *m_popupButtonContact = nullptr;
+    ImageButton *m_buttonDeleteContact = nullptr;
+    QWidget *m_viewDetail = nullptr;
+    QPlainTextEdit *m_textFieldDetail = nullptr;
+    ImageButton *m_buttonDeleteDetail = nullptr;
+    QMButton *m_buttonSave = nullptr;
+    std::unique_ptr<NoteContactPopUp> m_contactPopUp;
+};

@@ -1,0 +1,140 @@
+#include "uikit/style/FocusRing.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSplitter>
+
+namespace
+{
+const char kOwnFocusLook[] = "qmOwnFocusLook";
+QPointer<FocusRing> g_ring;
+
+// Watches focus changes for the whole application.
+class FocusWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget == QApplication::focusWidget())
+                QMetaObject::invokeMethod(
+                    this, [] { FocusRing::install(); }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::FocusOut && watched->isWidgetType() && g_ring &&
+                   g_ring->control() == watched) {
+            QMetaObject::invokeMethod(
+                this, [] { FocusRing::install(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+FocusWatcher *g_watcher = nullptr;
+} // namespace
+
+void FocusRing::install()
+{
+    // The first call starts the watcher; each later one (a focus change)
+    // moves the ring to the control that now has the focus.
+    if (!g_watcher) {
+        g_watcher = new FocusWatcher(qApp);
+        qApp->installEventFilter(g_watcher);
+    }
+    QWidget *focus = QApplication::focusWidget();
+    if (g_ring && g_ring->m_control == focus)
+        return;
+    delete g_ring.data();
+    // A splitter would take the ring for a pane of its own.
+    if (focus && wantsRing(focus) && focus->parentWidget() &&
+        !qobject_cast<QSplitter *>(focus->parentWidget()))
+        g_ring = new FocusRing(focus);
+}
+
+void FocusRing::uninstall()
+{
+    delete g_ring.data();
+    delete g_watcher;
+    g_watcher = nullptr;
+}
+
+FocusRing *FocusRing::shown()
+{
+    return g_ring && g_ring->isVisible() ? g_ring.data() : nullptr;
+}
+
+bool FocusRing::wantsRing(const QWidget *control)
+{
+    if (!control || control->isWindow() || control->focusPolicy() == Qt::NoFocus)
+        return false;
+    for (const QWidget *w = control; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->property(kOwnFocusLook).toBool())
+            return false;
+        // Lists show the focus by their selection.
+        if (qobject_cast<const QAbstractItemView *>(w))
+            return false;
+    }
+    return !qobject_cast<const QMenu *>(control->window());
+}
+
+void FocusRing::setOwnFocusLook(QWidget *control, bool own)
+{
+    if (control)
+        control->setProperty(kOwnFocusLook, own);
+}
+
+FocusRing::FocusRing(QWidget *control) : QWidget(control->parentWidget()), m_control(control)
+{
+    setObjectName(QStringLiteral("focusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    control->installEventFilter(this);
+    follow();
+}
+
+void FocusRing::follow()
+{
+    if (!m_control || !m_control->isVisible()) {
+        hide();
+        return;
+    }
+    setGeometry(m_control->geometry().adjusted(-Width, -Width, Width, Width));
+    raise();
+    show();
+}
+
+bool FocusRing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_control) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+            follow();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor(59, 153, 252, 150), Width);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = QRectF(rect()).adjusted(Width / 2.0, Width / 2.0, -Width / 2.0, -Width / 2.0);
+    p.drawRoundedRect(r, 5, 5);
+}

@@ -1,0 +1,177 @@
+#include "../contacts/ContactsFixture.h"
+
+#include "companies/CompanyViewController.h"
+#include "contacts/RecordListModel.h"
+#include "platform/NotificationCenter.h"
+#include "store/EntityAddress.h"
+#include "store/EntityEmail.h"
+#include "support/ScriptedAlerts.h"
+#include "uikit/controls/ToolBarButton.h"
+#include "uikit/views/TableViewExtended.h"
+
+namespace
+{
+class CompaniesListTest : public ContactsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ContactsFixture::SetUp();
+        RecordListTab::detailStack = [this] { return stack.get(); };
+        CompanyViewController::listPanel = [this](EntityCompany *c) -> DetailPanel * {
+            ++panelsMade;
+            return new StubPanel(c);
+        };
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        RecordListTab::detailStack = nullptr;
+        CompanyViewController::listPanel = nullptr;
+        ContactsFixture::TearDown();
+    }
+    CompanyViewController *show()
+    {
+        save();
+        tab = std::make_unique<CompanyViewController>(listArea.get());
+        tab->resize(1000, 650);
+        tab->show();
+        QApplication::processEvents();
+        return tab.get();
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (int i = 0; i < tab->model()->rowCount(); ++i)
+            out << tab->model()->index(i, 0).data().toString();
+        return out;
+    }
+    QStringList selectedTitles() const
+    {
+        QStringList out;
+        for (int row : tab->table()->selectedRows())
+            out << tab->model()->index(row, 0).data().toString();
+        return out;
+    }
+    QString panelTitle() const
+    {
+        auto *panel = static_cast<StubPanel *>(tab->shownPanel());
+        return panel ? static_cast<EntityCompany *>(panel->record)->title() : QString();
+    }
+    void pressDelete()
+    {
+        tab->table()->setFocus();
+        QTest::keyClick(tab->table(), Qt::Key_Delete);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<CompanyViewController> tab;
+    ScriptedAlerts alerts;
+    int panelsMade = 0;
+};
+} // namespace
+
+TEST_F(CompaniesListTest, ListsCompaniesByTitleWithTheirEmployeesAndNoBar)
+{
+    EntityCompany *north = company("Northwind");
+    company("Acme");
+    for (const char *name : {"A", "B", "C"})
+        contact(QString::fromLatin1(name))->setCompany(north);
+    show();
+    EXPECT_EQ(titles(), (QStringList{"Acme", "Northwind"}));
+    const CellCategoyTitleDetail::Content acme = tab->model()->contentAt(0);
+    const CellCategoyTitleDetail::Content nw = tab->model()->contentAt(1);
+    EXPECT_EQ(acme.detail, "0 employees");
+    EXPECT_EQ(nw.detail, "3 employees");
+    EXPECT_FALSE(nw.categoryColor.has_value());
+    EXPECT_TRUE(nw.priorityImage.isNull());
+    EXPECT_EQ(tab->buttonAdd()->actionType(), ToolBarButton::NewCompany);
+    EXPECT_TRUE(tab->buttonAdd()->drawingPopupSection());
+    EXPECT_EQ(tab->buttonImportContact()->actionType(), ToolBarButton::ImportContacts);
+    EXPECT_FALSE(tab->buttonImportContact()->drawingPopupSection());
+    EXPECT_EQ(tab->toolBarView()->findChildren<ToolBarButton *>().size(), 2);
+}
+
+TEST_F(CompaniesListTest, ChangesElsewhereResortAndKeepTheSelection)
+{
+    EntityCompany *beta = company("Beta");
+    company("Gamma");
+    show();
+    tab->table()->selectRowAlone(0);
+    ASSERT_EQ(panelTitle(), "Beta");
+    beta->setTitle("Zeta");
+    save();
+    NotificationCenter::defaultCenter().post(QStringLiteral("ChangeContactStatus"));
+    EXPECT_EQ(titles(), (QStringList{"Gamma", "Zeta"}));
+    EXPECT_EQ(selectedTitles(), QStringList{"Zeta"});
+
+    company("Alpha");
+    save();
+    NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewCompany"));
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "Gamma", "Zeta"}));
+    EXPECT_EQ(selectedTitles(), QStringList{"Zeta"});
+    EXPECT_EQ(panelsMade, 1);
+
+    // A search hand-off on the selected row still builds a new panel.
+    tab->selectItem(beta);
+    EXPECT_EQ(panelsMade, 2);
+    EXPECT_EQ(panelTitle(), "Zeta");
+}
+
+TEST_F(CompaniesListTest, DeletingTakesTheItemsAlongAndLeavesContactsUnlinked)
+{
+    EntityCompany *firm = company("Firm");
+    company("Other");
+    EntityContacts *anna = contact("Anna");
+    anna->setCompany(firm);
+    auto *mail = store()->create<EntityEmail>();
+    mail->setMail("info@firm.example");
+    firm->addEmailObject(mail);
+    auto *address = store()->create<EntityAddress>();
+    firm->addAddressObject(address);
+    show();
+    tab->table()->selectRowAlone(0);
+    alerts.answer("Cancel");
+    pressDelete();
+    EXPECT_EQ(titles(), (QStringList{"Firm", "Other"}));
+    EXPECT_EQ(panelTitle(), "Firm");
+
+    alerts.answer("Delete");
+    pressDelete();
+    ASSERT_EQ(alerts.shown().size(), 2);
+    EXPECT_EQ(alerts.shown()[1].title, "Are you sure you want to delete the selected item?");
+    EXPECT_EQ(titles(), QStringList{"Other"});
+    EXPECT_EQ(count(EntityEmail::EntityIndex), 0u);
+    EXPECT_EQ(count(EntityAddress::EntityIndex), 0u);
+    EXPECT_FALSE(anna->isDeleted());
+    EXPECT_EQ(anna->company(), nullptr);
+    EXPECT_EQ(panelTitle(), "Other");
+
+    tab->table()->selectRowAlone(0);
+    alerts.answer("Delete");
+    pressDelete();
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(selectedTitles().isEmpty());
+    EXPECT_EQ(tab->shownPanel(), nullptr);
+}
+
+TEST_F(CompaniesListTest, APhotoAnotherRecordNamesStays)
+{
+    const QString withContact = photoFile("with-contact.png", "one");
+    const QString withCompany = photoFile("with-company.png", "two");
+    const QString alone = photoFile("alone.png", "three");
+    company("A")->setPhotoName(withContact);
+    company("B")->setPhotoName(withCompany);
+    company("C")->setPhotoName(alone);
+    company("D")->setPhotoName(withCompany);
+    contact("Anna")->setPhotoName(withContact);
+    show();
+    tab->table()->selectRows({0, 1, 2});
+    alerts.answer("Delete");
+    pressDelete();
+    EXPECT_EQ(alerts.shown().back().title, "Are you sure you want to delete the selected items?");
+    EXPECT_EQ(titles(), QStringList{"D"});
+    EXPECT_TRUE(photoExists(withContact));
+    EXPECT_TRUE(photoExists(withCompany));
+    EXPECT_FALSE(photoExists(alone));
+}

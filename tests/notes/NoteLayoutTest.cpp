@@ -1,0 +1,168 @@
+#include "notes_search/notes/NoteCreateDate.h"
+#include "notes_search/notes/NoteLayout.h"
+
+#include <QFont>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace
+{
+QDateTime at(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi));
+}
+
+using Text = NoteLayout::Text;
+
+// Fixed text sizes; the widths asked for are kept.
+struct FakeTexts {
+    std::map<Text, QSizeF> sizes{{Text::CreateDate, {100, 15}},
+                                 {Text::Title, {200, 25}},
+                                 {Text::ContactName, {80, 17}},
+                                 {Text::Detail, {300, 40}}};
+    std::map<Text, qreal> askedWidth;
+
+    NoteLayout::Input input(qreal width, bool editing, bool hasContact)
+    {
+        NoteLayout::Input in;
+        in.width = width;
+        in.editing = editing;
+        in.hasContact = hasContact;
+        in.popUpTitleWidth = 60;
+        in.measure = [this](Text text, qreal w) {
+            askedWidth[text] = w;
+            return sizes[text];
+        };
+        return in;
+    }
+};
+} // namespace
+
+TEST(NoteCreateDate, ReadsByCalendarDayInTableOrder)
+{
+    struct Case {
+        const char *name;
+        QDateTime created, now;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"today", at(2019, 3, 5, 0, 1), at(2019, 3, 5, 23, 59), "Due Today"},
+        {"yesterday", at(2019, 3, 2, 23, 0), at(2019, 3, 3, 0, 30), "Due at 2 March 2019"},
+        {"two days before", at(2019, 3, 3, 9, 5), at(2019, 3, 5, 10, 0), "Due Date on 3 March at 09:05, 2019"},
+        {"a year before", at(2018, 12, 31, 18, 40), at(2019, 3, 5, 10, 0), "Due Date on 31 December at 18:40, 2018"},
+        {"tomorrow", at(2019, 12, 31, 8, 0), at(2019, 12, 30, 23, 0), "Due Date Tomorrow, 2019"},
+        {"later", at(2019, 3, 9, 8, 0), at(2019, 3, 5, 10, 0), "Due Date on 9 March at 08:00, 2019"},
+        // Berlin's clocks go forward on 31 March 2019: 23 hours later is
+        // still the next day, 24 hours earlier already the day before.
+        {"after the spring change", at(2019, 3, 30, 23, 30), at(2019, 3, 31, 23, 30), "Due at 30 March 2019"},
+        {"the spring day itself", at(2019, 3, 31, 0, 30), at(2019, 3, 31, 23, 45), "Due Today"},
+        {"after the autumn change", at(2019, 10, 27, 0, 10), at(2019, 10, 27, 23, 50), "Due Today"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NoteCreateDate::text(c.created, c.now), QString::fromUtf8(c.text));
+    }
+    EXPECT_TRUE(NoteCreateDate::text(QDateTime(), at(2019, 3, 5)).isEmpty());
+}
+
+TEST(NoteLayout, PreviewWithAContact)
+{
+    FakeTexts texts;
+    const NoteLayout::Frames f = NoteLayout::frames(texts.input(500, false, true));
+    EXPECT_EQ(f.createDate, QRectF(390, 15, 107, 19));
+    EXPECT_EQ(texts.askedWidth[Text::CreateDate], 494);
+    // The title wraps short of the date.
+    EXPECT_EQ(texts.askedWidth[Text::Title], 364);
+    EXPECT_EQ(f.title, QRectF(20, 10, 207, 29));
+    EXPECT_TRUE(f.titleShown);
+    EXPECT_EQ(f.avatar, QRectF(20, 48, 25, 25));
+    EXPECT_EQ(texts.askedWidth[Text::ContactName], 500 - 70 - 11);
+    EXPECT_EQ(f.name, QRectF(50, 51, 90, 17));
+    EXPECT_EQ(f.goTo, QRectF(140, 49, 20, 20));
+    EXPECT_TRUE(f.contactLineShown);
+    EXPECT_FALSE(f.popUpShown);
+    EXPECT_EQ(f.popUp, QRectF(14, 45, 480, 20));
+    EXPECT_EQ(f.detail, QRectF(20, 80, 307, 44));
+    EXPECT_EQ(texts.askedWidth[Text::Detail], 474);
+    EXPECT_EQ(f.deleteDetail, QRectF(2, 92, 14, 20));
+    EXPECT_EQ(f.documentHeight, 129);
+}
+
+TEST(NoteLayout, PreviewWithoutContactOrTitle)
+{
+    FakeTexts texts;
+    // No contact: the details start 12 below the title.
+    NoteLayout::Frames f = NoteLayout::frames(texts.input(500, false, false));
+    EXPECT_FALSE(f.contactLineShown);
+    EXPECT_EQ(f.name, QRectF(0, 39, 0, 0));
+    EXPECT_EQ(f.goTo, f.name);
+    EXPECT_EQ(f.detail.y(), 39 + 12);
+
+    // An empty title takes no room in preview...
+    NoteLayout::Input in = texts.input(500, false, false);
+    in.titleEmpty = true;
+    f = NoteLayout::frames(in);
+    EXPECT_FALSE(f.titleShown);
+    EXPECT_EQ(f.title.height(), 0);
+    EXPECT_EQ(f.detail.y(), 22);
+    // ...but shows its placeholder while editing.
+    in.editing = true;
+    f = NoteLayout::frames(in);
+    EXPECT_TRUE(f.titleShown);
+    EXPECT_EQ(f.title.height(), 29);
+}
+
+TEST(NoteLayout, EditModeNarrowsThePopUp)
+{
+    FakeTexts texts;
+    NoteLayout::Input in = texts.input(500, true, true);
+    NoteLayout::Frames f = NoteLayout::frames(in);
+    EXPECT_TRUE(f.popUpShown);
+    EXPECT_FALSE(f.contactLineShown);
+    EXPECT_EQ(f.deleteContact, QRectF(2, 48, 14, 14));
+    EXPECT_EQ(f.popUp, QRectF(14, 45, 85, 20));
+    EXPECT_EQ(f.detail.y(), 45 + 20 + 9);
+
+    // A title too long for the document: what is left less 10.
+    in.popUpTitleWidth = 1000;
+    EXPECT_EQ(NoteLayout::frames(in).popUp.width(), 476);
+    // The window narrows against its content view instead.
+    in.popUpLimit = 300;
+    EXPECT_EQ(NoteLayout::frames(in).popUp.width(), 276);
+}
+
+TEST(NoteLayout, TheNewNoteWindowHasNoDateLabel)
+{
+    FakeTexts texts;
+    NoteLayout::Input in = texts.input(400, true, false);
+    in.hasDateLabel = false;
+    const NoteLayout::Frames f = NoteLayout::frames(in);
+    EXPECT_EQ(texts.askedWidth.count(Text::CreateDate), 0u);
+    EXPECT_EQ(texts.askedWidth[Text::Title], 374);
+    EXPECT_EQ(f.title, QRectF(20, 10, 207, 29));
+    EXPECT_EQ(f.popUp, QRectF(14, 45, 85, 20));
+    EXPECT_EQ(f.documentHeight, 74 + 44 + 5);
+}
+
+TEST(NoteLayout, HoverBandIncludesBothEdges)
+{
+    const QRectF row(20, 80, 300, 44);
+    EXPECT_FALSE(NoteLayout::inBand(79.5, row));
+    EXPECT_TRUE(NoteLayout::inBand(80, row));
+    EXPECT_TRUE(NoteLayout::inBand(124, row));
+    EXPECT_FALSE(NoteLayout::inBand(124.5, row));
+}
+
+TEST(NoteLayout, MeasuresWrappedTextAndATrailingLineBreak)
+{
+    const QFont font(QStringLiteral("Inter Display"), 14);
+    const QSizeF one = NoteLayout::measureText(QStringLiteral("Call"), font, 300);
+    EXPECT_GT(one.height(), 0);
+    EXPECT_EQ(NoteLayout::measureText(QString(), font, 300), QSizeF(0, 0));
+    // A line break that ends the text opens a line of its own.
+    EXPECT_EQ(NoteLayout::measureText(QStringLiteral("Call\n"), font, 300).height(), 2 * one.height());
+    // A word longer than the line is broken inside, never wider than the line.
+    const QSizeF word = NoteLayout::measureText(QString(60, QLatin1Char('w')), font, 100);
+    EXPECT_LE(word.width(), 100);
+    EXPECT_GT(word.height(), 2 * one.height());
+}

@@ -1,0 +1,355 @@
+#include "NotesFixture.h"
+
+#include "notes_search/notes/DetailNonteViewController.h"
+#include "shell/main_window/PanelFactories.h"
+#include "support/FailingVfs.h"
+#include "notes_search/notes/NoteContactButton.h"
+#include "uikit/fields/ImageButton.h"
+#include "uikit/fields/Label.h"
+#include "uikit/rows/ItemListProject.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace
+{
+class NotePanelTest : public NotesFixture
+{
+protected:
+    void SetUp() override
+    {
+        NotesFixture::SetUp();
+        host.show();
+    }
+    void TearDown() override
+    {
+        delete panel.data();
+        PanelFactories::contactPanel = nullptr;
+        NotesFixture::TearDown();
+    }
+    DetailNonteViewController *open(EntityNote *n)
+    {
+        EXPECT_TRUE(DBWorker::saveContext().ok());
+        delete panel.data();
+        panel = new DetailNonteViewController(n, &host);
+        panel->setGeometry(300, 0, 600, 600);
+        panel->show();
+        QApplication::processEvents();
+        posted.clear();
+        return panel;
+    }
+    void typeTitle(const QString &text) { panel->textFieldTitle()->setPlainText(text); }
+    QWidget *contactLine() const { return panel->contactPreview().labelTitle(); }
+
+    NotesHost host;
+    QPointer<DetailNonteViewController> panel;
+};
+} // namespace
+
+TEST_F(NotePanelTest, PreviewShowsTheNoteReadOnly)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(note("Meeting notes", anna, "Agenda", at(2019, 3, 4, 16, 0)));
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(panel->kind(), ShellController::Kind::NotePanel);
+    EXPECT_EQ(panel->buttonEdit()->text(), "Edit");
+    EXPECT_EQ(panel->buttonEdit()->geometry().right() + 1, panel->width() - 5);
+    EXPECT_EQ(panel->labelCreateDate()->text(), "Due at 4 March 2019");
+    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), "Meeting notes");
+    EXPECT_TRUE(panel->textFieldTitle()->isReadOnly());
+    EXPECT_TRUE(panel->textFieldTitle()->placeholderText().isEmpty());
+    EXPECT_EQ(panel->textFieldDetail()->toPlainText(), "Agenda");
+    EXPECT_EQ(panel->contactPreview().labelTitle()->text(), "Anna Berg");
+    EXPECT_TRUE(contactLine()->isVisible());
+    EXPECT_TRUE(panel->contactPreview().buttonGoToItemDetail()->isVisible());
+    EXPECT_FALSE(panel->contactPreview().buttonDelete()->isVisible());
+    EXPECT_FALSE(panel->popupButtonContact()->isVisible());
+    EXPECT_FALSE(panel->buttonDeleteDetail()->isVisible());
+    // The controls sit where the layout put them.
+    EXPECT_EQ(panel->viewDetail()->geometry().y(), int(panel->frames().detail.y()));
+    EXPECT_EQ(panel->documentViewScroll()->height(), int(std::ceil(panel->frames().documentHeight)));
+}
+
+TEST_F(NotePanelTest, ANoteWithoutContactOrTitleShowsNeitherLine)
+{
+    open(note(QString(), nullptr, "Loose thought"));
+    EXPECT_EQ(panel->labelCreateDate()->text(), "Due Today");
+    EXPECT_FALSE(contactLine()->isVisible());
+    EXPECT_FALSE(panel->viewTitle()->isVisible());
+    EXPECT_EQ(panel->viewDetail()->y(), 10 + 12);
+
+    // Editing shows the title's placeholder and the pop-up on "None".
+    panel->clickButtonEdit();
+    EXPECT_TRUE(panel->viewTitle()->isVisible());
+    EXPECT_EQ(panel->textFieldTitle()->placeholderText(), "Title");
+    EXPECT_EQ(panel->textFieldDetail()->placeholderText(), "Details");
+    EXPECT_TRUE(panel->popupButtonContact()->isVisible());
+    EXPECT_EQ(panel->popupButtonContact()->title(), "None");
+}
+
+TEST_F(NotePanelTest, DoneStoresTheCopyWithOneSave)
+{
+    EntityNote *n = note("Meeting notes", nullptr, "Agenda");
+    open(n);
+    panel->clickButtonEdit();
+    EXPECT_TRUE(panel->editing());
+    EXPECT_EQ(panel->buttonEdit()->text(), "Done");
+    EXPECT_EQ(panel->buttonEdit()->geometry().right() + 1, panel->width() - 5);
+    typeTitle("Board meeting");
+    panel->textFieldDetail()->setPlainText("Agenda\nMinutes");
+    // Nothing reaches the note before Done.
+    EXPECT_EQ(n->title(), "Meeting notes");
+    EXPECT_FALSE(store()->hasChanges());
+
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(posted, QStringList{"CoreDataChangeNote"});
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_EQ(n->title(), "Board meeting");
+    EXPECT_EQ(n->detail(), "Agenda\nMinutes");
+    delete panel.data();
+    EXPECT_EQ(storedTitles(), QStringList{"Board meeting"});
+}
+
+TEST_F(NotePanelTest, LeavingWithoutDoneDropsTheEdits)
+{
+    EntityNote *n = note("Meeting notes");
+    open(n);
+    panel->clickButtonEdit();
+    typeTitle(QString());
+    delete panel.data();
+    // The next save of anyone stores nothing of it: no untitled note.
+    note("Other");
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    EXPECT_EQ(storedTitles(), (QStringList{"Meeting notes", "Other"}));
+}
+
+TEST_F(NotePanelTest, AnEmptiedTitleGetsBackTheTitleOfWhenThePanelLoaded)
+{
+    EntityNote *n = note("Meeting notes");
+    open(n);
+    panel->clickButtonEdit();
+    typeTitle("Renamed");
+    panel->clickButtonEdit();
+    ASSERT_EQ(n->title(), "Renamed");
+
+    panel->clickButtonEdit();
+    typeTitle(QString());
+    panel->clickButtonEdit();
+    EXPECT_EQ(n->title(), "Meeting notes");
+    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), "Meeting notes");
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_EQ(posted, (QStringList{"CoreDataChangeNote", "CoreDataChangeNote"}));
+}
+
+TEST_F(NotePanelTest, EmptyValuesAreShownAsEmpty)
+{
+    EntityNote *n = note("Meeting notes", nullptr, "Agenda");
+    open(n);
+    panel->clickButtonEdit();
+    panel->clickButtonDeleteDetail();
+    EXPECT_TRUE(panel->textFieldDetail()->toPlainText().isEmpty());
+    panel->clickButtonEdit();
+    EXPECT_TRUE(n->detail().isEmpty());
+    // Preview and edit again: the field stays empty, no old text comes back.
+    panel->clickButtonEdit();
+    EXPECT_TRUE(panel->textFieldDetail()->toPlainText().isEmpty());
+}
+
+TEST_F(NotePanelTest, ReturnInsertsALineBreak)
+{
+    open(note("Meeting"));
+    panel->clickButtonEdit();
+    panel->textFieldTitle()->setFocus();
+    QTest::keyClick(panel->textFieldTitle(), Qt::Key_Return);
+    EXPECT_TRUE(panel->editing());
+    EXPECT_EQ(panel->noteCopy().title(), "Meeting\n");
+    EXPECT_TRUE(posted.isEmpty());
+}
+
+TEST_F(NotePanelTest, ThePopUpListsNoneThenEveryContactByRecord)
+{
+    EntityContacts *zed = contact("Zed");
+    EntityContacts *nameless = contact(QString());
+    EntityContacts *sam1 = contact("Sam", "Lee");
+    EntityContacts *sam2 = contact("Sam", "Lee");
+    EntityNote *n = note("Call", sam2);
+    open(n);
+    panel->clickButtonEdit();
+    NoteContactButton *popUp = panel->popupButtonContact();
+    // Until the menu opens it holds the chosen contact alone.
+    EXPECT_EQ(popUp->items(), QStringList{"Sam Lee"});
+    QTest::mouseClick(popUp, Qt::LeftButton);
+    ASSERT_NE(popUp->buttonMenu(), nullptr);
+    popUp->buttonMenu()->hide();
+    EXPECT_EQ(popUp->items(), (QStringList{"None", "", "Sam Lee", "Sam Lee (2)", "Zed"}));
+    ASSERT_EQ(panel->arrayContacts().size(), 4u);
+    EXPECT_EQ(panel->arrayContacts()[0], nameless);
+    EXPECT_EQ(panel->arrayContacts()[3], zed);
+    // The note's own Sam Lee is chosen, whichever of the two it is.
+    const int own = popUp->selectIndex();
+    EXPECT_EQ(panel->arrayContacts()[size_t(own - 1)], sam2);
+
+    // Choosing the other one links that record.
+    const int other = own == 2 ? 3 : 2;
+    popUp->selectMenuItem(popUp->buttonMenu()->actions()[other]);
+    panel->clickButtonEdit();
+    EXPECT_EQ(n->contact(), sam1);
+    panel->clickButtonEdit();
+    const std::vector<EntityContacts *> listed = panel->arrayContacts();
+    EXPECT_EQ(listed[size_t(panel->popupButtonContact()->selectIndex() - 1)], sam1);
+    // The pop-up is narrowed to its chosen title.
+    EXPECT_EQ(popUp->width(), int(std::ceil(panel->frames().popUp.width())));
+    EXPECT_LT(popUp->width(), panel->documentViewScroll()->width() - 20);
+}
+
+TEST_F(NotePanelTest, NoneThenDoneUnlinksTheContact)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    EntityNote *n = note("Meeting notes", anna);
+    open(n);
+    panel->clickButtonEdit();
+    NoteContactButton *popUp = panel->popupButtonContact();
+    popUp->prepareMenu();
+    popUp->selectMenuItem(popUp->buttonMenu()->actions()[0]);
+    // Still linked until Done.
+    EXPECT_EQ(n->contact(), anna);
+    panel->clickButtonEdit();
+    EXPECT_EQ(n->contact(), nullptr);
+    EXPECT_FALSE(anna->isDeleted());
+    EXPECT_FALSE(contactLine()->isVisible());
+    EXPECT_EQ(panel->viewDetail()->y(), int(panel->frames().title.bottom() + 12));
+
+    // The delete button does the same.
+    n->setContact(anna);
+    open(n);
+    panel->clickButtonEdit();
+    panel->clickButtonDeleteContact();
+    EXPECT_EQ(panel->popupButtonContact()->selectIndex(), 0);
+    panel->clickButtonEdit();
+    EXPECT_EQ(n->contact(), nullptr);
+}
+
+TEST_F(NotePanelTest, TheArrowOpensTheContactPanelOnce)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(note("Meeting notes", anna));
+    // Without the contact panel's maker the arrow opens nothing.
+    panel->goToContact();
+    EXPECT_TRUE(host.stack->detailViewControllersArray().empty());
+
+    std::vector<EntityContacts *> made;
+    PanelFactories::contactPanel = [&made](EntityContacts *c) -> DetailPanel * {
+        made.push_back(c);
+        return new FakeContactPanel(c);
+    };
+    QTest::mouseClick(panel->contactPreview().buttonGoToItemDetail(), Qt::LeftButton);
+    ASSERT_EQ(host.stack->detailViewControllersArray().size(), 1u);
+    EXPECT_EQ(panel->contactDetailViewController(), host.stack->detailViewControllersArray().back());
+    // That panel on top: the arrow does nothing.
+    panel->goToContact();
+    EXPECT_EQ(made, std::vector<EntityContacts *>{anna});
+    EXPECT_EQ(host.stack->detailViewControllersArray().size(), 1u);
+}
+
+TEST_F(NotePanelTest, DeleteButtonsFollowThePointerOnlyWhileEditing)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(note("Meeting notes", anna, "Agenda"));
+    const NoteLayout::Frames preview = panel->frames();
+    panel->mouseMoved(QPointF(300, preview.detail.center().y()));
+    EXPECT_FALSE(panel->buttonDeleteDetail()->isVisible());
+
+    panel->clickButtonEdit();
+    const NoteLayout::Frames f = panel->frames();
+    // Anywhere across the width within the row's band.
+    panel->mouseMoved(QPointF(550, f.detail.top()));
+    EXPECT_TRUE(panel->buttonDeleteDetail()->isVisible());
+    EXPECT_FALSE(panel->buttonDeleteContact()->isVisible());
+    panel->mouseMoved(QPointF(5, f.popUp.bottom()));
+    EXPECT_TRUE(panel->buttonDeleteContact()->isVisible());
+    EXPECT_FALSE(panel->buttonDeleteDetail()->isVisible());
+    panel->mouseMoved(QPointF(5, f.detail.bottom() + 1));
+    EXPECT_FALSE(panel->buttonDeleteContact()->isVisible());
+    EXPECT_FALSE(panel->buttonDeleteDetail()->isVisible());
+
+    // Leaving edit mode hides them.
+    panel->mouseMoved(QPointF(5, f.detail.top()));
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->buttonDeleteDetail()->isVisible());
+}
+
+TEST_F(NotePanelTest, ANoteDeletedMeanwhileEmptiesThePanelAndDoneWritesNothing)
+{
+    EntityNote *n = note("Meeting notes");
+    open(n);
+    panel->clickButtonEdit();
+    typeTitle("Renamed");
+    store()->deleteRecord(n);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    posted.clear();
+    panel->clickButtonEdit();
+    EXPECT_TRUE(panel->isEmptied());
+    EXPECT_FALSE(panel->mainScrollView()->isVisible());
+    EXPECT_FALSE(panel->buttonEdit()->isVisible());
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_FALSE(store()->hasChanges());
+
+    // A sync's deletion while previewing empties it at once.
+    EntityNote *other = note("Other");
+    open(other);
+    store()->deleteRecord(other);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    NotificationCenter::defaultCenter().post(QStringLiteral("iCloudChange"));
+    EXPECT_TRUE(panel->isEmptied());
+}
+
+TEST_F(NotePanelTest, AFailedDoneKeepsTheEditsAndTheStoredNote)
+{
+    StoreStacks::closeAll();
+    QDir(FileManager::appFolderURL()).removeRecursively();
+    FailingVfs vfs;
+    ASSERT_NE(store(), nullptr);
+    EntityNote *n = note("Meeting notes");
+    open(n);
+    panel->clickButtonEdit();
+    typeTitle("Renamed");
+    FailingVfs::setFailure(FailingVfs::DiskFull);
+    panel->clickButtonEdit();
+    FailingVfs::setFailure(FailingVfs::None);
+    EXPECT_TRUE(panel->editing());
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_EQ(n->title(), "Meeting notes");
+    EXPECT_EQ(panel->noteCopy().title(), "Renamed");
+
+    // Another save stores nothing of it; a second Done stores it.
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    panel->clickButtonEdit();
+    EXPECT_EQ(posted, QStringList{"CoreDataChangeNote"});
+    delete panel.data();
+    EXPECT_EQ(storedTitles(), QStringList{"Renamed"});
+}
+
+TEST_F(NotePanelTest, FileSaveStoresTheEditsAndKeepsEditing)
+{
+    EntityNote *n = note("Meeting notes");
+    open(n);
+    // Not editing: nothing to store.
+    NotificationCenter::defaultCenter().post(QStringLiteral("KeySave"));
+    EXPECT_TRUE(posted.isEmpty());
+    panel->clickButtonEdit();
+    typeTitle(QString());
+    // An empty title saves nothing and takes the focus.
+    NotificationCenter::defaultCenter().post(QStringLiteral("KeySave"));
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_EQ(n->title(), "Meeting notes");
+    typeTitle("Renamed");
+    NotificationCenter::defaultCenter().post(QStringLiteral("KeySave"));
+    EXPECT_EQ(posted, QStringList{"CoreDataChangeNote"});
+    EXPECT_EQ(n->title(), "Renamed");
+    EXPECT_TRUE(panel->editing());
+}

@@ -1,0 +1,101 @@
+// The contact and company panels driven from the running app by qm_probe,
+// on the people fixture: opened from a task's delegate link and pushed
+// through their factories, edited, their phone link, the photo files and Back.
+#include <QCoreApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+// Runs qm_probe with the people fixture at a fixed time; the last state.
+QJsonObject probe(const QStringList &steps, int *exitCode)
+{
+    QTemporaryDir root;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"),
+            QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
+                        QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("--fixture"),
+                        QStringLiteral(QM_SHELL_FIXTURES "/people.json")} +
+                steps);
+    if (!p.waitForFinished(60000))
+        return {};
+    *exitCode = p.exitCode();
+    const QByteArray out = p.readAllStandardOutput();
+    return QJsonDocument::fromJson(out.mid(out.lastIndexOf("\n{") + 1)).object();
+}
+
+QJsonObject contactPanel(const QJsonObject &state)
+{
+    return state.value(QStringLiteral("contactPanel")).toObject();
+}
+} // namespace
+
+TEST(CardPanelProbe, TheDelegateLinkOpensThePushedContactPanel)
+{
+    int code = -1;
+    const QJsonObject s = probe({"select:Inbox", "dblclick:Call Anna", "click:@buttonContactPreview"}, &code);
+    EXPECT_EQ(code, 0) << QJsonDocument(s.value("errors").toArray()).toJson().toStdString();
+    const QJsonObject panel = contactPanel(s);
+    EXPECT_EQ(panel.value("type").toInt(), 1);
+    EXPECT_EQ(panel.value("contact").toString(), "Anna Berg");
+    EXPECT_EQ(panel.value("previews").toObject().value("company").toString(), "Northwind Traders");
+    const QJsonObject tasks = panel.value("tasks").toObject();
+    EXPECT_EQ(tasks.value("open").toInt(), 2);
+    EXPECT_EQ(tasks.value("done").toInt(), 1);
+}
+
+TEST(CardPanelProbe, EditDoneStoresTheFirstNameAndThePhoneOpensItsLink)
+{
+    int code = -1;
+    QJsonObject s = probe({"contact:Anna Berg", "click:@buttonEdit", "type:X", "click:@buttonEdit"}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(contactPanel(s).value("editing").toBool());
+    EXPECT_EQ(contactPanel(s).value("previews").toObject().value("firstName").toString(), "AnnaX");
+
+    s = probe({"contact:Anna Berg", "dblclick:@phone.0"}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(s.value("urls").toArray().contains(QJsonValue("tel:+4930123456")));
+}
+
+TEST(CardPanelProbe, AReplacedPhotoLeavesOnlyTheNewFileAndBackEmptiesTheStack)
+{
+    QTemporaryDir dir;
+    QImage a(8, 8, QImage::Format_RGB32), b(8, 8, QImage::Format_RGB32);
+    a.fill(Qt::red);
+    b.fill(Qt::blue);
+    ASSERT_TRUE(a.save(dir.filePath("a.png")));
+    ASSERT_TRUE(b.save(dir.filePath("b.png")));
+    int code = -1;
+    QJsonObject s =
+        probe({"contact:Anna Berg", "click:@buttonEdit", "paste:@imageViewAvatar=" + dir.filePath("a.png"),
+               "click:@buttonEdit", "click:@buttonEdit", "paste:@imageViewAvatar=" + dir.filePath("b.png"),
+               "click:@buttonEdit"},
+              &code);
+    EXPECT_EQ(code, 0);
+    // One file: the first picture's went when the second replaced it.
+    ASSERT_EQ(s.value("images").toArray().size(), 1);
+    EXPECT_TRUE(contactPanel(s).value("well").toString().isEmpty()); // a photo, not a no-photo picture
+
+    s = probe({"contact:Anna Berg", "click:@buttonBack", "wait:900"}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(s.value("contactPanel").isNull());
+}
+
+TEST(CardPanelProbe, TheCompanyPanelIsPushedFromTheContactsCompanyButton)
+{
+    int code = -1;
+    const QJsonObject s = probe({"contact:Anna Berg", "click:@buttonCompanyPreview"}, &code);
+    EXPECT_EQ(code, 0);
+    const QJsonObject panel = s.value("companyPanel").toObject();
+    EXPECT_EQ(panel.value("type").toInt(), 1);
+    EXPECT_EQ(panel.value("company").toString(), "Northwind Traders");
+    EXPECT_EQ(panel.value("sections").toObject().value("phones").toArray().size(), 1);
+}

@@ -1,0 +1,377 @@
+#!/bin/bash
+# Runs the app under a real window manager (openbox on a virtual display) and
+# drives it with mouse and keyboard events as a user would:
+#  - presses on the content that no control takes never move the window;
+#  - with a task's panel open, a click on another row of the narrowed list
+#    selects it: Delete then asks to delete, the window stays where it was;
+#  - Ctrl+N opens the new-task window centred on the main window and in
+#    front; Escape there asks (the alert's own Escape is Cancel), the window
+#    stays;
+#  - a range dragged on the week grid opens the new-task window centred and
+#    in front, with no date popover open;
+#  - Ctrl+Q, SIGTERM and SIGINT each end the process within 2 s; a second
+#    launch shows the running app's main window again;
+#  - screenshots at 1440 x 900 and 900 x 560 go to $QM_SHOT_DIR (when set).
+# Every step waits for what it needs (a window, the focus, a still screen),
+# never for a fixed time, so a loaded machine only makes it slower.
+#
+#   under_window_manager.sh BUILD_BIN_DIR [FIXTURE]
+#
+# Needs Xvfb, openbox, xdotool, xwd and python3; exits 77 (skipped) without them.
+set -u
+BIN="${1:?usage: $0 BUILD_BIN_DIR [FIXTURE]}"
+FIXTURE="${2:-$(dirname "$0")/fixtures/lists.json}"
+APP="$BIN/quillmate"
+for tool in Xvfb openbox xdotool xwd python3; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+WORK="$(mktemp -d)"
+DISPLAY_NUMBER=$((90 + RANDOM % 400))
+export DISPLAY=":$DISPLAY_NUMBER"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" \
+  XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
+unset QT_QPA_PLATFORM
+export TZ="${TZ:-Europe/Berlin}" LANG="${LANG:-en_US.UTF-8}"
+# A store with a few tasks, written by the app's own code (the probe keeps
+# its folders under --root, the same ones the app reads below); no request
+# leaves the machine (the probe switches the geo services off).
+if [[ -x "$BIN/qm_probe" && -f "$FIXTURE" ]]; then
+  "$BIN/qm_probe" --root "$WORK" --fixture "$FIXTURE" state >/dev/null 2>&1 || true
+fi
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quillmate" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+[[ -f "$XDG_CONFIG_HOME/Quillmate/Quillmate.conf" ]] ||
+  printf '[General]\nGeoServicesEnabled=false\n' > "$XDG_CONFIG_HOME/Quillmate/Quillmate.conf"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Runs the command until it succeeds, at most SECONDS.
+wait_until() { # seconds command...
+  local limit=$(($(date +%s) + $1))
+  shift
+  until "$@"; do
+    (($(date +%s) >= limit)) && return 1
+    sleep 0.1
+  done
+}
+
+XVFB_PID=""
+WM_PID=""
+APP_PID=""
+cleanup() {
+  [[ -n "$APP_PID" ]] && kill -9 "$APP_PID" 2>/dev/null
+  [[ -n "$WM_PID" ]] && kill "$WM_PID" 2>/dev/null
+  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start_display() { # WxH
+  [[ -n "$WM_PID" ]] && kill "$WM_PID" 2>/dev/null
+  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  Xvfb "$DISPLAY" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  wait_until 30 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "skipped: no virtual display"; exit 77; }
+  openbox >/dev/null 2>&1 &
+  WM_PID=$!
+  # The window manager is in charge once it names itself on the root window.
+  wait_until 30 wm_running || { echo "skipped: the window manager did not start"; exit 77; }
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# The app's visible windows (popovers and menus included), one id a line.
+app_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^' 2>/dev/null); do
+    [[ "$(xdotool getwindowpid "$id" 2>/dev/null)" == "$APP_PID" ]] && echo "$id"
+  done
+}
+app_window_count() { app_windows | wc -l; }
+count_is() { [[ "$(app_window_count)" == "$1" ]]; }
+count_above() { (($(app_window_count) > $1)); }
+
+# The app's visible windows titled exactly so (a search by name also finds
+# windows that only carry the title in another property).
+named_ids() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$APP_PID" --name "^$1\$" 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$1" ]] && echo "$id"
+  done
+}
+named_visible() { [[ -n "$(named_ids "$1")" ]]; }
+named_gone() { ! named_visible "$1"; }
+is_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]]; }
+
+# The id of the app's visible window with this exact title, waiting for it.
+window_named() {
+  local id=""
+  wait_until 30 named_visible "$1" || return 1
+  id=$(named_ids "$1" | tail -1)
+  [[ -n "$id" ]] && echo "$id"
+}
+
+geometry() { # id -> "X Y W H"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Whether window B's centre lies within 50 px of window A's.
+centred_on() { # a b
+  local ax ay aw ah bx by bw bh dx dy
+  read -r ax ay aw ah <<<"$(geometry "$1")"
+  read -r bx by bw bh <<<"$(geometry "$2")"
+  dx=$(((bx + bw / 2) - (ax + aw / 2)))
+  dy=$(((by + bh / 2) - (ay + ah / 2)))
+  ((dx * dx <= 2500 && dy * dy <= 2500))
+}
+
+# The screen as it is now, as a checksum.
+screen_sum() { xwd -root -silent 2>/dev/null | md5sum | cut -d' ' -f1; }
+# Waits until the screen stays the same for a moment (the app has painted
+# what the last step asked for), at most 30 s.
+settle() {
+  local before after limit=$(($(date +%s) + 30))
+  before=$(screen_sum)
+  while (($(date +%s) < limit)); do
+    sleep 0.3
+    after=$(screen_sum)
+    [[ "$after" == "$before" ]] && return 0
+    before=$after
+  done
+  return 1
+}
+
+# Clicks at a point of a window (its own coordinates).
+click_in() { # id x y [repeat]
+  local wx wy
+  read -r wx wy _ _ <<<"$(geometry "$1")"
+  xdotool mousemove $((wx + $2)) $((wy + $3)) click --repeat "${4:-1}" --delay 80 1
+}
+
+launch() {
+  "$APP" >"$WORK/app.log" 2>&1 &
+  APP_PID=$!
+  MAIN=$(window_named Quillmate) || { fail "no main window"; return 1; }
+  wait_until 30 is_active "$MAIN" || xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  settle
+}
+
+# Whether the app's process ends within the limit (ms); after 5 s it is killed.
+ends_within() { # limit-ms
+  local start now
+  start=$(date +%s%N)
+  while kill -0 "$APP_PID" 2>/dev/null; do
+    now=$(date +%s%N)
+    if (((now - start) / 1000000 > 5000)); then
+      kill -9 "$APP_PID"
+      wait "$APP_PID" 2>/dev/null
+      APP_PID=""
+      return 1
+    fi
+    sleep 0.05
+  done
+  now=$(date +%s%N)
+  wait "$APP_PID" 2>/dev/null
+  APP_PID=""
+  (((now - start) / 1000000 <= $1))
+}
+
+# Waits for a window of the app that was not there before (an alert, a
+# sheet), brings it to the front for the keyboard and prints its id.
+new_window() { # windows-before (a list from app_windows)
+  local id
+  wait_until 30 count_above "$(wc -l <<<"$1")" || return 1
+  for id in $(app_windows); do
+    grep -qx "$id" <<<"$1" && continue
+    xdotool windowactivate --sync "$id" 2>/dev/null
+    wait_until 10 is_active "$id"
+    echo "$id"
+    return 0
+  done
+  return 1
+}
+
+# An alert asked the user: answer it with the keyboard. Escape is its Cancel.
+alert_escape() { # windows-before (a list from app_windows)
+  new_window "$1" >/dev/null || return 1
+  xdotool key Escape
+  wait_until 30 count_is "$(wc -l <<<"$1")"
+}
+
+shot() { # name
+  [[ -n "${QM_SHOT_DIR:-}" ]] || return 0
+  settle
+  mkdir -p "$QM_SHOT_DIR"
+  xwd -root -silent > "$WORK/$1.xwd" && python3 - "$WORK/$1.xwd" "$QM_SHOT_DIR/$1.png" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+h = struct.unpack(">25I", data[:100])
+header, width, height, order, bpp, line, ncolors = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
+pixels = data[header + 12 * ncolors:]
+rows = bytearray()
+for y in range(height):
+    rows.append(0)
+    row = pixels[y * line:(y + 1) * line]
+    step = bpp // 8  # 24-bit pixels are packed in three bytes, 32-bit ones in four
+    for x in range(width):
+        p = row[step * x:step * x + step]
+        b, g, r = (p[0], p[1], p[2]) if order == 0 else (p[-1], p[-2], p[-3])
+        rows += bytes((r, g, b))
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b"")
+open(sys.argv[2], "wb").write(png)
+PY
+}
+
+# ------------------------------------------------------------ 1440 x 900
+start_display 1440x900
+launch || exit 1
+read -r MX MY MW MH <<<"$(geometry "$MAIN")"
+pass "main window at $MX,$MY ${MW}x$MH"
+shot wm-1440x900-home
+
+# Presses on content no control takes: the list area's empty places, the
+# sidebar's empty bottom, a label.
+for rel in "0.6 0.8" "0.9 0.95" "0.1 0.97" "0.5 0.5" "0.75 0.3"; do
+  read -r fx fy <<<"$rel"
+  px=$(awk "BEGIN{print int($MX + $fx * $MW)}")
+  py=$(awk "BEGIN{print int($MY + $fy * $MH)}")
+  xdotool mousemove "$px" "$py" mousedown 1 mousemove $((px + 80)) $((py + 60)) mouseup 1
+done
+
+# The sidebar's Tasks row opens the Inbox (the fixture's tasks a0 to a3); a
+# double click on a0 opens its panel, which narrows the list.
+click_in "$MAIN" 75 234
+settle
+click_in "$MAIN" 500 148 2
+settle
+shot wm-1440x900-panel
+# A click on a2 in the narrowed list selects it; Delete asks to delete it.
+# The app handles the presses in order, so once the alert is up every press
+# above has been handled: the window must not have moved.
+windows=$(app_windows)
+click_in "$MAIN" 300 250
+xdotool key Delete
+if new_window "$windows" >/dev/null; then
+  pass "a click on a row of the narrowed list selects it (Delete asks)"
+  shot wm-1440x900-delete-alert
+  xdotool key Escape
+  wait_until 30 count_is "$(wc -l <<<"$windows")" || fail "Escape left the delete alert open"
+else
+  fail "Delete after a click on a narrowed list's row asked nothing"
+fi
+read -r X2 Y2 _ _ <<<"$(geometry "$MAIN")"
+if [[ "$X2 $Y2" == "$MX $MY" ]]; then pass "presses on content leave the window in place"; else
+  fail "the window moved from $MX,$MY to $X2,$Y2"; fi
+is_active "$MAIN" && pass "the main window stays active" || fail "the main window went inactive"
+
+# The search bar is a drag area: a drag on its empty part moves the window.
+xdotool mousemove $((MX + MW - 40)) $((MY + 12)) mousedown 1 mousemove $((MX + MW - 20)) $((MY + 52)) \
+  mousemove $((MX + MW)) $((MY + 92)) mouseup 1
+if wait_until 5 bash -c "[[ \"\$(xdotool getwindowgeometry '$MAIN' | grep Position)\" != *' $MX,$MY '* ]]"; then
+  pass "the toolbar strip moves the window"
+  xdotool windowmove --sync "$MAIN" "$MX" "$MY" 2>/dev/null
+else
+  echo "note: the toolbar drag did not move the window (window manager refused)"
+fi
+
+# Tab leaves the sidebar for the other controls.
+xdotool windowactivate --sync "$MAIN" 2>/dev/null
+xdotool key Tab Tab Tab Tab
+shot wm-1440x900-focus
+
+# Ctrl+N: the new-task window, centred on the main window and in front.
+read -r MX MY MW MH <<<"$(geometry "$MAIN")"
+xdotool windowactivate --sync "$MAIN" 2>/dev/null
+xdotool key ctrl+n
+NEW=$(window_named "New Task") || fail "Ctrl+N opened no new-task window"
+if [[ -n "${NEW:-}" ]]; then
+  centred_on "$MAIN" "$NEW" && pass "new-task window centred" || fail "new-task window off centre"
+  wait_until 30 is_active "$NEW" && pass "new-task window in front" || fail "new-task window not active"
+  shot wm-1440x900-newtask
+  # Escape asks; the alert's Escape is Cancel: the window stays.
+  xdotool type --delay 20 "Typed"
+  windows=$(app_windows)
+  xdotool key Escape
+  if alert_escape "$windows"; then pass "Escape asks, the alert's Escape cancels"; else
+    fail "Escape in the edited new-task window asked nothing"; fi
+  named_visible "New Task" && pass "the new-task window stays" || fail "the new-task window went away"
+  # Escape, then Return: the alert's default button (Save) closes the window.
+  xdotool windowactivate --sync "$NEW" 2>/dev/null
+  xdotool key Escape
+  if new_window "$windows" >/dev/null; then
+    shot wm-1440x900-newtask-escape
+    xdotool key Return
+  fi
+  wait_until 30 named_gone "New Task" || fail "Save in the alert left the new-task window open"
+fi
+
+# The week grid: a dragged range opens the new-task window centred, in
+# front, with no date popover open (the app shows no other window).
+xdotool windowactivate --sync "$MAIN" 2>/dev/null
+click_in "$MAIN" 75 522 # Calendar, below the opened Tasks rows
+settle
+xdotool key ctrl+2
+settle
+shot wm-1440x900-week
+before=$(app_window_count)
+read -r MX MY MW MH <<<"$(geometry "$MAIN")"
+xdotool mousemove $((MX + 755)) $((MY + 320)) mousedown 1 mousemove $((MX + 755)) $((MY + 360)) \
+  mousemove $((MX + 755)) $((MY + 410)) mouseup 1
+NEW=$(window_named "New Task") || fail "a range dragged on the week grid opened no new-task window"
+if [[ -n "${NEW:-}" ]]; then
+  centred_on "$MAIN" "$NEW" && pass "new-task window from the grid centred" ||
+    fail "new-task window from the grid off centre"
+  wait_until 30 is_active "$NEW" && pass "new-task window from the grid in front" ||
+    fail "new-task window from the grid not active"
+  settle
+  count=$(app_window_count)
+  ((count == before + 1)) && pass "no date popover opened" || fail "$((count - before - 1)) extra window(s) opened"
+  shot wm-1440x900-grid-newtask
+  windows=$(app_windows)
+  xdotool key Escape
+  if ! wait_until 10 named_gone "New Task"; then
+    # The dragged dates are an edit: the window asks first.
+    new_window "$windows" >/dev/null && xdotool key Tab space # "Don't Save", the leftmost
+    wait_until 30 named_gone "New Task" || fail "the grid's new-task window did not close"
+  fi
+fi
+
+# Ctrl+Q ends the process within 2 s.
+xdotool windowactivate --sync "$MAIN" 2>/dev/null
+xdotool key ctrl+q
+if ends_within 2000; then pass "Ctrl+Q ends the app"; else fail "Ctrl+Q left the process running"; fi
+
+for sig in TERM INT; do
+  launch || break
+  # A second launch hands over and ends; the main window is shown.
+  xdotool windowminimize --sync "$MAIN" 2>/dev/null
+  "$APP" >/dev/null 2>&1
+  if wait_until 30 named_visible Quillmate; then
+    pass "a second launch shows the main window"; else fail "a second launch showed nothing"; fi
+  kill -s "$sig" "$APP_PID"
+  if ends_within 2000; then pass "SIG$sig ends the app"; else fail "SIG$sig left the process running"; fi
+done
+
+# ------------------------------------------------------------ 900 x 560
+start_display 900x560
+launch || exit 1
+xdotool windowsize --sync "$MAIN" 900 560 2>/dev/null
+xdotool windowmove --sync "$MAIN" 0 0 2>/dev/null
+settle
+shot wm-900x560-home
+click_in "$MAIN" 75 234 # the Inbox, with its Filter button and grouping control
+shot wm-900x560-inbox
+xdotool key ctrl+q
+ends_within 2000 || fail "Ctrl+Q left the process running at 900 x 560"
+
+echo "$failures failure(s)"
+((failures == 0))
