@@ -4,6 +4,7 @@
 // as it opens (every contact); the new-note window opened until painted.
 //   bench_notes [tasks...]
 
+#include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
 #include "SeedStore.h"
 
@@ -56,11 +57,11 @@ int main(int argc, char **argv)
                     DBWorker::allDelegateds().size());
 
         line("Contacts sorted by full name", bench::medianMs(5, [] { (void)DBWorker::allDelegateds(); }));
-        QWidget area;
+        TestScreenHost area;
         area.resize(1200, 800);
         area.show();
         DetailPanelStack stack(&area);
-        RecordListTab::detailStack = [&stack] { return &stack; };
+        area.stack = &stack;
         auto *list = new NoteViewController(&area);
         list->resize(1100, 760);
         list->show();
@@ -124,7 +125,6 @@ int main(int argc, char **argv)
         });
         line("New note: open until painted", window);
         delete list;
-        RecordListTab::detailStack = nullptr;
     }
     return 0;
 }

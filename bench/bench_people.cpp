@@ -4,6 +4,7 @@
 // search keystroke in it, and the Companies list reloaded.
 //   bench_people [tasks...]
 
+#include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
 #include "SeedStore.h"
 
@@ -71,11 +72,11 @@ int main(int argc, char **argv)
             group->addCompaniesObject(companies[i]);
         (void)DBWorker::saveContext();
 
-        QWidget area;
+        TestScreenHost area;
         area.resize(1200, 800);
         area.show();
         DetailPanelStack stack(&area);
-        RecordListTab::detailStack = [&stack] { return &stack; };
+        area.stack = &stack;
 
         // --- People and the criteria group
         for (EntityContactGroup *shown : {static_cast<EntityContactGroup *>(nullptr), group}) {
@@ -126,7 +127,6 @@ int main(int argc, char **argv)
              QStringLiteral("(%1 rows)").arg(companiesList->model()->rowCount()));
         companiesList->clearController();
         delete companiesList;
-        RecordListTab::detailStack = nullptr;
     }
     StoreStacks::closeAll();
     return 0;

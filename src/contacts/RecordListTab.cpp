@@ -84,11 +84,6 @@ QWidget *RecordListTab::toolBarView()
     return m_toolBarView.get();
 }
 
-DetailPanelStack *RecordListTab::stack() const
-{
-    return detailStack ? detailStack() : panelStack();
-}
-
 std::vector<Record *> RecordListTab::selectedRecords() const
 {
     std::vector<Record *> out;

@@ -33,9 +33,6 @@ public:
     explicit RecordListTab(QWidget *parent = nullptr);
     ~RecordListTab() override;
 
-    // The stack panels open in; unset: the host's (tests set one).
-    static inline std::function<DetailPanelStack *()> detailStack;
-
     QWidget *toolBarView() override;
     void clearController() override;
     // Selects the record's row alone, scrolls to it and opens a new panel
@@ -101,7 +98,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
-    DetailPanelStack *stack() const;
+    DetailPanelStack *stack() const { return panelStack(); }
     // Closes the panels of the records on the stack and in the right area.
     void closePanelsOf(const std::vector<Record *> &records);
 

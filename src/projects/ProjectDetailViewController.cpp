@@ -52,7 +52,6 @@ namespace
 using Row = ProjectDetailViewController::Row;
 
 int g_backMs = 700;
-QPointer<DetailPanelStack> g_stackForTests;
 
 
 QLabel *makeLabel(QWidget *parent, const QString &name, const QFont &font, const QColor &color)
@@ -123,15 +122,8 @@ void ProjectDetailViewController::setBackSlideDuration(int milliseconds)
     g_backMs = milliseconds;
 }
 
-void ProjectDetailViewController::setStackForTests(DetailPanelStack *stack)
-{
-    g_stackForTests = stack;
-}
-
 DetailPanelStack *ProjectDetailViewController::stack() const
 {
-    if (g_stackForTests)
-        return g_stackForTests;
     ScreenHost *host = ScreenHost::of(this);
     return host ? host->panelStack() : nullptr;
 }
@@ -545,8 +537,6 @@ void ProjectDetailViewController::loadTasks()
     m_tableViewTasks->setMainView(this);
     m_tableViewTasks->setDelegateTable(this);
     m_tableViewTasks->setShowProject(false);
-    if (g_stackForTests)
-        m_tableViewTasks->setDetailStack(g_stackForTests);
     m_tableViewTasks->setTasks(m_arrayTasks);
     m_tableViewTasks->setFixedHeight(m_tableViewTasks->rowsHeight());
     const qint64 all = qint64(m_arrayTasks.size());

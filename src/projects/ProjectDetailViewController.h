@@ -58,9 +58,6 @@ public:
 
     // The time Back takes to slide the panel out (700 ms; tests set 0).
     static void setBackSlideDuration(int milliseconds);
-    // The stack the panel and the panels it opens live in; by default the
-    // main window's.
-    static void setStackForTests(DetailPanelStack *stack);
 
     Kind kind() const override { return Kind::ProjectPanel; }
     EntityProject *shownProject() const override { return m_project.project(); }

@@ -11,29 +11,35 @@
 
 namespace
 {
+// The Companies tab with stub panels, counted.
+class StubbedCompanies : public CompanyViewController
+{
+public:
+    StubbedCompanies(int *made, QWidget *parent) : CompanyViewController(parent), m_made(made) {}
+
+protected:
+    DetailPanel *makePanel(Record *record) override
+    {
+        ++*m_made;
+        return new StubPanel(record);
+    }
+
+private:
+    int *m_made;
+};
+
 class CompaniesListTest : public ContactsFixture
 {
 protected:
-    void SetUp() override
-    {
-        ContactsFixture::SetUp();
-        RecordListTab::detailStack = [this] { return stack.get(); };
-        CompanyViewController::listPanel = [this](EntityCompany *c) -> DetailPanel * {
-            ++panelsMade;
-            return new StubPanel(c);
-        };
-    }
     void TearDown() override
     {
         tab.reset();
-        RecordListTab::detailStack = nullptr;
-        CompanyViewController::listPanel = nullptr;
         ContactsFixture::TearDown();
     }
     CompanyViewController *show()
     {
         save();
-        tab = std::make_unique<CompanyViewController>(listArea.get());
+        tab = std::make_unique<StubbedCompanies>(&panelsMade, listArea.get());
         tab->resize(1000, 650);
         tab->show();
         QApplication::processEvents();

@@ -53,15 +53,9 @@ protected:
 class RecordListTabTest : public ContactsFixture
 {
 protected:
-    void SetUp() override
-    {
-        ContactsFixture::SetUp();
-        RecordListTab::detailStack = [this] { return stack.get(); };
-    }
     void TearDown() override
     {
         tab.reset();
-        RecordListTab::detailStack = nullptr;
         ContactsFixture::TearDown();
     }
     ContactsTab *show()

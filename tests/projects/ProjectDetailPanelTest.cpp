@@ -7,6 +7,7 @@
 #include "shell/main_window/PanelFactories.h"
 #include "store/EntityTask.h"
 #include "support/ScriptedAlerts.h"
+#include "support/TestScreenHost.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/QMInfoBadgeView.h"
@@ -34,13 +35,12 @@ protected:
         area.show();
         QApplication::setActiveWindow(&area);
         stack = std::make_unique<DetailPanelStack>(&area);
-        ProjectDetailViewController::setStackForTests(stack.get());
+        area.stack = stack.get();
     }
     void TearDown() override
     {
         delete panel.data();
         stack.reset();
-        ProjectDetailViewController::setStackForTests(nullptr);
         ProjectsFixture::TearDown();
     }
     ProjectDetailViewController *open(EntityProject *p, int type = 0)
@@ -66,7 +66,7 @@ protected:
         return t;
     }
 
-    QWidget area;
+    TestScreenHost area;
     ShellController asking{&area};
     std::unique_ptr<DetailPanelStack> stack;
     QPointer<ProjectDetailViewController> panel;

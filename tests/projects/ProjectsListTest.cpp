@@ -36,13 +36,11 @@ protected:
         listArea.show();
         stack = std::make_unique<DetailPanelStack>(&listArea);
         listArea.stack = stack.get();
-        ProjectDetailViewController::setStackForTests(stack.get());
     }
     void TearDown() override
     {
         screen.reset();
         stack.reset();
-        ProjectDetailViewController::setStackForTests(nullptr);
         ProjectsFixture::TearDown();
     }
     ProjectsViewController *show()
