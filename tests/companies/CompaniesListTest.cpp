@@ -181,3 +181,31 @@ TEST_F(CompaniesListTest, APhotoAnotherRecordNamesStays)
     EXPECT_TRUE(photoExists(withCompany));
     EXPECT_FALSE(photoExists(alone));
 }
+
+TEST_F(CompaniesListTest, AfterADeleteTheRowAtTheHighestIndexShowsItsPanel)
+{
+    struct Case {
+        const char *name;
+        QList<int> rows;
+        const char *selected;
+    };
+    const Case cases[] = {
+        {"rows 2 and 5 of 10", {2, 5}, "C7"},
+        {"the last row", {9}, "C8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (EntityCompany *old : store()->all<EntityCompany>())
+            if (!old->isDeleted())
+                store()->deleteRecord(old);
+        for (int i = 0; i < 10; ++i)
+            company(QStringLiteral("C%1").arg(i));
+        show();
+        tab->table()->selectRows(c.rows);
+        alerts.answer("Delete");
+        pressDelete();
+        EXPECT_EQ(titles().size(), 10 - c.rows.size());
+        EXPECT_EQ(selectedTitles(), QStringList{c.selected});
+        EXPECT_EQ(panelTitle(), c.selected);
+    }
+}

@@ -318,24 +318,6 @@ TEST_F(WindowNewCompanyTest, AFailedSaveKeepsTheWindowAndStoresNothing)
 
 TEST_F(WindowNewCompanyTest, TheToolbarButtonRaisesItsVisibleWindow)
 {
-    ToolBarWindows::clear();
-    Companies::install();
-    ToolBarButton button;
-    button.showNewCompany();
-    QPointer<WindowNewCompany> shown;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *c = qobject_cast<WindowNewCompany *>(w); c && c->isVisible())
-            shown = c;
-    ASSERT_FALSE(shown.isNull());
-    QTest::keyClicks(shown->textFieldName(), "Acme");
-    button.showNewCompany();
-    int count = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<WindowNewCompany *>(w) && w->isVisible())
-            ++count;
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(shown->textFieldName()->toPlainText(), "Acme");
-    shown->close();
-    QApplication::processEvents();
-    ToolBarWindows::clear();
+    expectTheButtonRaisesItsWindow(&Companies::install, &ToolBarButton::showNewCompany,
+                                   &WindowNewCompany::textFieldName, "Acme");
 }

@@ -202,26 +202,8 @@ TEST_F(WindowNewContactsTest, ClosingItFromOutsideAsksNothingAndStoresNothing)
 
 TEST_F(WindowNewContactsTest, TheToolbarButtonRaisesItsVisibleWindowWithWhatWasTyped)
 {
-    ToolBarWindows::clear();
-    Contacts::install();
-    ToolBarButton button;
-    button.showNewContact();
-    QPointer<WindowNewContacts> firstWindow;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *c = qobject_cast<WindowNewContacts *>(w); c && c->isVisible())
-            firstWindow = c;
-    ASSERT_FALSE(firstWindow.isNull());
-    QTest::keyClicks(firstWindow->textFieldFirstName(), "Lena");
-    button.showNewContact();
-    int shown = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<WindowNewContacts *>(w) && w->isVisible())
-            ++shown;
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(firstWindow->textFieldFirstName()->toPlainText(), "Lena");
-    firstWindow->close();
-    QApplication::processEvents();
-    ToolBarWindows::clear();
+    expectTheButtonRaisesItsWindow(&Contacts::install, &ToolBarButton::showNewContact,
+                                   &WindowNewContacts::textFieldFirstName, "Lena");
 }
 
 TEST_F(WindowNewContactsTest, SaveEnablesWithAnyTextAndStoresTrimmedNames)
