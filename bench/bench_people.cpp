@@ -182,14 +182,19 @@ int main(int argc, char **argv)
             }
             (void)DBWorker::saveContext();
         }
+        // Made and painted; the last panel goes before the clock starts.
         CompanyDetailViewController *panel = nullptr;
-        const double panelMs = bench::medianMs(5, [&] {
+        std::vector<double> panelTimes;
+        for (int i = 0; i < 5; ++i) {
             delete panel;
+            const double t0 = bench::clockMs();
             panel = new CompanyDetailViewController(big, 0, companiesList->rightView());
             panel->setGeometry(0, 0, 660, 740);
             panel->show();
             panel->repaint();
-        });
+            panelTimes.push_back(bench::clockMs() - t0);
+        }
+        const double panelMs = bench::median(panelTimes);
         line("Company panel: made and painted", panelMs,
              QStringLiteral("(%1 contacts, %2 phones)").arg(big->contact().size()).arg(big->phone().size()));
         delete panel;

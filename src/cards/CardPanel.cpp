@@ -403,7 +403,7 @@ bool CardPanel::eventFilter(QObject *watched, QEvent *event)
             layoutTitle();
         } else if (watched == m_linkedView) {
             if (static_cast<QResizeEvent *>(event)->oldSize().width() != m_linkedView->width())
-                m_linked->rebuild();
+                m_linked->relayout();
         } else {
             for (size_t i = 0; i < m_sectionRows.size(); ++i)
                 if (watched == m_sectionRows[i] &&
