@@ -29,6 +29,7 @@ function(qm_add_library name)
   target_include_directories(qm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qm_${name} PUBLIC ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY QM_ALL_LIBS qm_${name})
+  qm_use_pch(qm_${name})
 endfunction()
 
 # The libraries linked by a target, directly or through others (qm_ only).
@@ -121,9 +122,113 @@ function(qm_add_test_dir name)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE qm_test_support ${ARG_LIBS})
+  qm_use_pch(test_${name} TEST)
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=en_US.UTF-8;LC_ALL=C.UTF-8"
                TIMEOUT 120)
 endfunction()
+
+# Precompiled headers (with -DQM_PCH=ON). The standard, Qt and (in tests)
+# GoogleTest headers nearly every file includes are compiled once into the
+# donors qm_pch and qm_pch_test and reused by every library and program
+# registered with qm_use_pch (qm_add_library and qm_add_test_dir do so):
+# gcc's PCH of these is some 200 MB, so one per target would cost gigabytes a
+# build folder. gcc takes a PCH only when the macros it was made with are
+# defined alike, so the donors carry the fewest Qt module macros (a user may
+# define more), and QTest stays out (its header looks at QT_NETWORK_LIB and
+# others). A target without the widgets in its links (the object store)
+# builds without one. Reading the 200 MB costs each file some 40,000 page
+# faults; where those are dear (our virtual build machines: 3 to 5 s of
+# system time a file) that is more than the parsing saved, hence off by
+# default. A header's missing include can hide behind the PCH: the default
+# build and the fuzz build compile without it.
+set(QM_PCH_HEADERS
+    <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <utility> <vector>
+    <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QEvent> <QFile> <QFileInfo> <QHash> <QJsonArray>
+    <QJsonDocument> <QJsonObject> <QList> <QLocale> <QObject> <QPointer> <QRegularExpression> <QSet> <QString>
+    <QStringList> <QTimeZone> <QTimer> <QUrl> <QVariant>
+    <QColor> <QFont> <QFontMetricsF> <QImage> <QKeyEvent> <QMouseEvent> <QPainter> <QPainterPath> <QPixmap>
+    <QApplication> <QCheckBox> <QHBoxLayout> <QLabel> <QLineEdit> <QMenu> <QPlainTextEdit> <QPushButton>
+    <QScrollArea> <QScrollBar> <QStyledItemDelegate> <QToolButton> <QVBoxLayout> <QWidget>)
+set(QM_PCH_TEST_HEADERS <gtest/gtest.h> <QTemporaryDir>)
+
+# The ccache of a PCH user hashes the PCH it reads; gcc names it in its
+# preprocessed output only with -fpch-preprocess.
+if(QM_PCH AND QM_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  add_compile_options(-fpch-preprocess)
+endif()
+
+# qm_use_pch(<target> [TEST])
+function(qm_use_pch target)
+  if(ARGN STREQUAL "TEST")
+    set_property(GLOBAL APPEND PROPERTY QM_PCH_TEST_USERS ${target})
+  else()
+    set_property(GLOBAL APPEND PROPERTY QM_PCH_USERS ${target})
+  endif()
+endfunction()
+
+# Whether a target links Qt6::Widgets, directly or through our own targets.
+function(qm_links_widgets target out)
+  set(seen)
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo current)
+    get_target_property(links ${current} LINK_LIBRARIES)
+    foreach(lib ${links})
+      if(lib STREQUAL "Qt6::Widgets")
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+      if(TARGET ${lib} AND NOT lib IN_LIST seen)
+        get_target_property(imported ${lib} IMPORTED)
+        if(NOT imported)
+          list(APPEND seen ${lib})
+          list(APPEND todo ${lib})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+function(qm_make_pch_donor name)
+  set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Only the precompiled header of this target is used.\n")
+  endif()
+  add_library(${name} OBJECT ${source})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()
+
+# Run once every target is known (deferred to the end of the top folder).
+function(qm_apply_pch)
+  if(NOT QM_PCH OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  foreach(kind USERS TEST_USERS)
+    set(donor qm_pch)
+    set(headers ${QM_PCH_HEADERS})
+    set(links Qt6::Widgets)
+    if(kind STREQUAL "TEST_USERS")
+      set(donor qm_pch_test)
+      list(APPEND headers ${QM_PCH_TEST_HEADERS})
+      list(APPEND links GTest::gtest)
+    endif()
+    get_property(users GLOBAL PROPERTY QM_PCH_${kind})
+    foreach(target ${users})
+      qm_links_widgets(${target} widgets)
+      if(NOT widgets)
+        continue()
+      endif()
+      if(NOT TARGET ${donor})
+        qm_make_pch_donor(${donor} ${links})
+        target_precompile_headers(${donor} PRIVATE ${headers})
+      endif()
+      set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qm_apply_pch)
