@@ -20,8 +20,12 @@
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
+#include "store/StoreStacks.h"
+#include "store/FileManager.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -91,30 +95,40 @@ void typing(const char *what, int tasks,
 // rows, with the memory the process holds more after it.
 void firstKeystroke(const QString &path, int tasks, int waitMs)
 {
+    // Opened as the app opens the user's store, with its hook.
     SearchCache::clear();
-    auto store = std::make_unique<ObjectStore>(StoreSchema::schema());
-    if (store->open(path).failed())
-        qFatal("cannot open %s", qPrintable(path));
-    DidSaveHandling::attach(store.get());
-    SearchCache::prepare(store.get()); // as the app does when it opens a store
+    StoreStacks::closeAll();
+    QDir().mkpath(FileManager::appFolderURL());
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(StoreStacks::userStorePath() + QLatin1String(suffix));
+    if (!QFile::copy(path, StoreStacks::userStorePath()))
+        qFatal("cannot copy the seeded store");
+    // The memory the open store holds: what the search adds (the texts read
+    // beside the open included) is measured from here.
+    const double opened = bench::residentMb();
+    StoreHooks::storeOpened = &SearchCache::prepare;
+    ObjectStore *const store = StoreStacks::managedObjectContext();
+    StoreHooks::storeOpened = nullptr;
+    if (!store)
+        qFatal("cannot open the seeded store");
+    const double before = bench::residentMb() - opened; // the graph's own
     const auto waited = std::chrono::steady_clock::now();
     while (since(waited) < waitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    const double before = bench::residentMb();
     SearchViewController popover;
     SearchQuery query;
     const double t0 = bench::clockMs();
-    popover.showResults(query.run(QStringLiteral("r"), store.get()));
+    popover.showResults(query.run(QStringLiteral("r"), store));
     const double first = bench::clockMs() - t0;
-    const double added = bench::residentMb() - before;
+    const double added = bench::residentMb() - opened - before;
     const bool goals = tasks == 100000;
     char what[64];
     std::snprintf(what, sizeof what, "first keystroke, %d ms after open", waitMs);
     std::printf("%-34s %7d tasks: %8.2f ms  goal <= 50 %-6s  memory added %6.1f MB  goal <= 30 %s\n", what,
                 tasks, first, goals ? bench::verdict(first, 50) : "", added,
                 goals ? bench::verdict(added, 30) : "");
-    store.reset();
     SearchCache::clear();
+    StoreStacks::closeAll();
 }
 
 void runSize(int tasks, const QString &folder)

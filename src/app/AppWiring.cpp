@@ -9,6 +9,7 @@
 #include "companies/Companies.h"
 #include "contacts/Contacts.h"
 #include "notes_search/notes/Notes.h"
+#include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "projects/Projects.h"
 #include "notes_search/popover/SearchViewController.h"
@@ -69,6 +70,7 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    StoreHooks::storeOpened = &SearchCache::prepare;
     // A save that cannot be written (a full disk, a read-only store file)
     // is told at once, with its cause; the changes stay pending.
     StoreHooks::saveFailed = &AppDelegate::presentSaveError;
