@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -48,6 +50,45 @@ inline double medianMs(int runs, const std::function<void()> &fn)
         times.push_back(clockMs() - t0);
     }
     return median(times);
+}
+
+// The process's resident memory now and its peak so far, in MB (from
+// /proc/self/status; 0 where it cannot be read).
+inline double statusMb(const char *key)
+{
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double kb = 0;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':')
+            kb = std::atof(line + n + 1);
+    std::fclose(f);
+    return kb / 1024.0;
+}
+inline double residentMb()
+{
+    return statusMb("VmRSS");
+}
+inline double peakMb()
+{
+    return statusMb("VmHWM");
+}
+
+// The CPU time of the whole process in milliseconds, whatever QM_BENCH_CPU says.
+inline double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// A figure beside its goal: "ok" when it meets it, "MISSED" when not.
+inline const char *verdict(double figure, double goal)
+{
+    return figure <= goal ? "ok" : "MISSED";
 }
 
 // The store sizes named on the command line, or the defaults.

@@ -12,6 +12,7 @@
 #include "contacts/DetailContactViewController.h"
 #include "notes_search/notes/DetailNonteViewController.h"
 #include "notes_search/notes/Notes.h"
+#include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "projects/ProjectDetailViewController.h"
 #include "projects/Projects.h"
@@ -73,6 +74,7 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    StoreHooks::storeOpened = &SearchCache::prepare;
     // A save that cannot be written (a full disk, a read-only store file)
     // is told at once, with its cause; the changes stay pending.
     StoreHooks::saveFailed = &AppDelegate::presentSaveError;

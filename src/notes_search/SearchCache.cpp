@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/ColumnScan.h"
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/StoredTextRows.h"
 #include "platform/objectstore/TextFold.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
@@ -11,6 +12,10 @@
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <array>
@@ -92,7 +97,7 @@ const std::array<QByteArray, 128> &latin1Folds()
     return folds;
 }
 
-void appendRow(std::string &folded, const QString &row)
+void appendRow(std::string &folded, QStringView row)
 {
     if (!folded.empty())
         folded += char(SearchCache::Separator);
@@ -101,7 +106,117 @@ void appendRow(std::string &folded, const QString &row)
 
 } // namespace
 
+// Each identifier's rows folded, in the order their first rows come. A
+// record's rows mostly follow each other: its text is written straight
+// into one buffer, and only one whose rows come apart gathers its text on
+// its own.
+struct SearchCache::Harvest {
+    struct Item {
+        QString identifier;
+        size_t begin = 0; // its text in texts while inText
+        size_t end = 0;
+        bool inText = true;
+        std::string pending; // else here
+    };
+    std::string texts;
+    std::vector<Item> items;
+    bool ok = false;
+
+    void read(const StoredTextRows &rows)
+    {
+        QHash<QString, size_t> byIdentifier;
+        constexpr size_t none = size_t(-1);
+        size_t last = none; // the item of the row before
+        size_t tail = none; // the item whose text ends texts
+        texts.reserve(1 << 20);
+        ok = rows.read([&](const QStringView *values) {
+            const QStringView id = values[0];
+            if (last == none || items[last].identifier != id) {
+                const QString key = id.toString();
+                const auto found = byIdentifier.constFind(key);
+                if (found == byIdentifier.constEnd()) {
+                    last = items.size();
+                    byIdentifier.insert(key, last);
+                    Item item;
+                    item.identifier = key;
+                    item.begin = item.end = texts.size();
+                    items.push_back(std::move(item));
+                    tail = last;
+                } else {
+                    last = *found;
+                    Item &item = items[last];
+                    if (last != tail && item.inText) {
+                        item.pending.assign(texts, item.begin, item.end - item.begin);
+                        item.inText = false;
+                    }
+                }
+            }
+            Item &item = items[last];
+            if (item.inText) {
+                if (item.end > item.begin)
+                    texts += char(Separator);
+                appendFolded(texts, values[1]);
+                item.end = texts.size();
+            } else {
+                appendRow(item.pending, values[1]);
+            }
+        });
+    }
+};
+
 SearchCache::SearchCache(ObjectStore *store) : m_store(store) {}
+
+SearchCache::~SearchCache()
+{
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void SearchCache::prepare(ObjectStore *store)
+{
+    if (!store || !store->isOpen() || store->hasChanges() ||
+        store->isLoaded(EntitySearchIndex::EntityIndex))
+        return;
+    auto &all = caches();
+    for (auto &c : all)
+        if (c->m_store == store && c->m_loadId == store->loadId())
+            return;
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const auto &c) { return c->m_store == store; }),
+              all.end());
+    auto cache = std::unique_ptr<SearchCache>(new SearchCache(store));
+    SearchCache *c = cache.get();
+    c->m_loadId = store->loadId();
+    c->m_building = true;
+    c->m_harvest = std::make_unique<Harvest>();
+    const StoredTextRows rows(*store, EntitySearchIndex::EntityIndex,
+                              {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string});
+    const quint64 token = nextGeneration();
+    c->m_generation = token;
+    try {
+        c->m_reader = std::thread([c, rows, token] {
+            c->m_harvest->read(rows);
+            c->m_harvested = true;
+            // Finished on the store's thread as soon as it is free.
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [token] {
+                        // Only a store still open in a stack is looked at:
+                        // another may be gone.
+                        const ObjectStore *user = StoreStacks::openUserStore();
+                        const ObjectStore *sample = StoreStacks::openSampleStore();
+                        for (auto &cache : caches())
+                            if (cache->m_building && cache->m_generation == token &&
+                                (cache->m_store == user || cache->m_store == sample))
+                                cache->completeBuild();
+                    },
+                    Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &) {
+        return; // no thread: of() builds it
+    }
+    all.push_back(std::move(cache));
+}
 
 SearchCache *SearchCache::of(ObjectStore *store)
 {
@@ -123,6 +238,8 @@ SearchCache *SearchCache::of(ObjectStore *store)
             // Another load (or another store at the same place): start over.
             c.reset(new SearchCache(store));
             c->build();
+        } else if (c->m_building) {
+            c->completeBuild();
         }
         return c.get();
     }
@@ -135,9 +252,14 @@ void SearchCache::rowsChanged(Record *record)
 {
     if (!record || !record->store())
         return;
-    for (auto &c : caches())
-        if (c->m_store == record->store() && c->m_loadId == record->store()->loadId())
+    for (auto &c : caches()) {
+        if (c->m_store != record->store() || c->m_loadId != record->store()->loadId())
+            continue;
+        if (c->m_building)
+            c->m_changedWhileReading.push_back(record);
+        else
             c->update(record);
+    }
 }
 
 void SearchCache::clear()
@@ -196,7 +318,7 @@ void SearchCache::touch()
     m_generation = nextGeneration();
 }
 
-void SearchCache::appendFolded(std::string &out, const QString &row)
+void SearchCache::appendFolded(std::string &out, QStringView row)
 {
     // Most rows are ASCII: folded they are lower case, byte for byte.
     const qsizetype n = row.size();
@@ -218,7 +340,7 @@ void SearchCache::appendFolded(std::string &out, const QString &row)
     for (qsizetype k = i; k < n && latin1; ++k)
         latin1 = from[k].unicode() < 0x100;
     if (!latin1) {
-        const QByteArray folded = TextFold::fold(row).toUtf8();
+        const QByteArray folded = TextFold::fold(row.toString()).toUtf8();
         out.append(folded.constData(), size_t(folded.size()));
         return;
     }
@@ -261,6 +383,89 @@ SearchCache::Entry *SearchCache::addEntry(int group, Record *record, const QStri
 void SearchCache::build()
 {
     m_loadId = m_store->loadId();
+    if (!m_store->isLoaded(EntitySearchIndex::EntityIndex) && !m_store->hasChanges()) {
+        Harvest harvest;
+        harvest.read(StoredTextRows(*m_store, EntitySearchIndex::EntityIndex,
+                                    {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string}));
+        if (buildFromHarvest(harvest))
+            return;
+    }
+    buildFromRecords();
+}
+
+void SearchCache::completeBuild()
+{
+    if (!m_building)
+        return;
+    if (m_reader.joinable())
+        m_reader.join();
+    m_building = false;
+    const std::unique_ptr<Harvest> harvest = std::move(m_harvest);
+    // A load since the read began voids it; of() starts over then.
+    if (m_loadId != m_store->loadId())
+        return;
+    if (!m_harvested || !buildFromHarvest(*harvest))
+        buildFromRecords();
+    // Rows written meanwhile may be in the file's copy read or not: their
+    // records are read again.
+    std::vector<Record *> changed;
+    changed.swap(m_changedWhileReading);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (Record *r : changed)
+        update(r);
+}
+
+bool SearchCache::buildFromHarvest(Harvest &harvest)
+{
+    if (!harvest.ok)
+        return false;
+    m_nameOrder = StoreHooks::displayOrder();
+    touch();
+    for (int g = 0; g < GroupCount; ++g)
+        m_bySlot[g].resize(m_store->columns(entityOf(g)).size);
+    for (Harvest::Item &item : harvest.items) {
+        Record *owner = m_store->recordForIdentifier(item.identifier);
+        const int group = groupOf(owner);
+        if (group < 0)
+            continue;
+        Entry *e = entryOf(group, owner->slot());
+        if (!e) {
+            e = addEntry(group, owner, item.identifier);
+            e->inText = item.inText;
+            e->begin = item.begin;
+            e->end = item.end;
+            e->pending = std::move(item.pending);
+            continue;
+        }
+        // Another text naming the same record: their texts joined.
+        if (e->inText) {
+            e->pending.assign(harvest.texts, e->begin, e->end - e->begin);
+            e->inText = false;
+        }
+        const std::string more =
+            item.inText ? harvest.texts.substr(item.begin, item.end - item.begin) : item.pending;
+        if (!more.empty()) {
+            if (!e->pending.empty())
+                e->pending += char(Separator);
+            e->pending += more;
+        }
+    }
+    for (int g = 0; g < GroupCount; ++g) {
+        auto &order = m_order[g];
+        for (const auto &e : m_bySlot[g])
+            if (e) {
+                e->placed = true;
+                order.push_back(e.get());
+            }
+        sortOrder(order);
+        rebuildGroup(g, harvest.texts);
+    }
+    return true;
+}
+
+void SearchCache::buildFromRecords()
+{
     m_nameOrder = StoreHooks::displayOrder();
     touch();
     for (int g = 0; g < GroupCount; ++g)
