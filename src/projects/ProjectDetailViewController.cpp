@@ -20,7 +20,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
-#include "task_editor/EditorTextField.h"
+#include "uikit/rows/EditorTextField.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PlainLabel.h"
 #include "uikit/controls/PopUpContact.h"
