@@ -152,6 +152,27 @@ TEST_F(RecordListTabTest, AReloadKeepsTheSelectedRecordAtItsNewRowAndItsPanel)
     EXPECT_EQ(tab->panelsMade, 1);
 }
 
+TEST_F(RecordListTabTest, HidingDropsThePanelAndShowingBuildsOneForTheSelectedRow)
+{
+    contact("Anna");
+    contact("Bob");
+    show();
+    tab->table()->selectRowAlone(1);
+    QPointer<DetailPanel> panel = tab->shownPanel();
+    ASSERT_FALSE(panel.isNull());
+
+    tab->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tab->shownPanel(), nullptr);
+    EXPECT_TRUE(panel.isNull());
+
+    tab->show();
+    QApplication::processEvents();
+    EXPECT_EQ(selectedTitles(), QStringList{"Bob"});
+    EXPECT_EQ(panelTitle(), "Bob");
+    EXPECT_EQ(tab->panelsMade, 2);
+}
+
 TEST_F(RecordListTabTest, TheSearchHandOffSelectsScrollsAndBuildsANewPanel)
 {
     EntityContacts *last = nullptr;

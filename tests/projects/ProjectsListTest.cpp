@@ -142,6 +142,24 @@ TEST_F(ProjectsListTest, RowsRunByDueDateAndAReloadKeepsTheSelection)
     EXPECT_EQ(selectedTitle(), "Later");
 }
 
+TEST_F(ProjectsListTest, HidingTheListKeepsTheEmbeddedPanel)
+{
+    project("First", QDateTime(), at(2024, 5, 10, 23, 59, 59));
+    project("Second", QDateTime(), at(2024, 5, 20, 23, 59, 59));
+    show();
+    screen->tableViewProjects()->selectRowAlone(1);
+    QPointer<DetailPanel> embedded = screen->projectDetailViewController();
+    ASSERT_FALSE(embedded.isNull());
+
+    screen->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(screen->projectDetailViewController(), embedded.data());
+    screen->show();
+    QApplication::processEvents();
+    EXPECT_EQ(selectedTitle(), "Second");
+    EXPECT_EQ(screen->projectDetailViewController(), embedded.data());
+}
+
 TEST_F(ProjectsListTest, DeleteSelectsTheRowThatTookTheHighestIndexAndClosesPanels)
 {
     for (int i = 1; i <= 4; ++i)
