@@ -2,6 +2,8 @@
 
 #include "../model/ModelFixture.h"
 
+#include "cards/CardSections.h"
+#include "cards/ItemListEmailPhoneUrl.h"
 #include "cards/PictureTaker.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -147,4 +149,30 @@ public:
     }
 
     FakePictureTaker taker;
+};
+
+// The fixture of one card window's tests: open() makes a new window and
+// shows it; the last one goes at the end.
+template <class Window> class NewCardWindowFixture : public NewCardFixture
+{
+public:
+    void TearDown() override
+    {
+        delete window.data();
+        NewCardFixture::TearDown();
+    }
+    Window *open()
+    {
+        delete window.data();
+        window = new Window;
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+    ItemListEmailPhoneUrl *item(CardSections::Section s, int row)
+    {
+        return window->sections().itemRows(s)[size_t(row)].get();
+    }
+
+    QPointer<Window> window;
 };

@@ -24,28 +24,11 @@
 
 namespace
 {
-class WindowNewCompanyTest : public NewCardFixture
+class WindowNewCompanyTest : public NewCardWindowFixture<WindowNewCompany>
 {
 public:
-    void TearDown() override
-    {
-        delete window.data();
-        NewCardFixture::TearDown();
-    }
-    WindowNewCompany *open()
-    {
-        delete window.data();
-        window = new WindowNewCompany;
-        window->show();
-        QApplication::processEvents();
-        return window;
-    }
     QPlainTextEdit *name() const { return window->textFieldName(); }
     QPlainTextEdit *details() const { return window->textFieldDetails(); }
-    ItemListEmailPhoneUrl *item(CardSections::Section s, int row)
-    {
-        return window->sections().itemRows(s)[size_t(row)].get();
-    }
     EntityContacts *contact(const QString &first, const QString &last)
     {
         auto *c = store()->create<EntityContacts>();
@@ -65,8 +48,6 @@ public:
         ASSERT_TRUE(DBWorker::saveContext().ok());
         posted.clear();
     }
-
-    QPointer<WindowNewCompany> window;
 };
 } // namespace
 

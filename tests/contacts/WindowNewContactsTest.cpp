@@ -32,28 +32,11 @@
 
 namespace
 {
-class WindowNewContactsTest : public NewCardFixture
+class WindowNewContactsTest : public NewCardWindowFixture<WindowNewContacts>
 {
 public:
-    void TearDown() override
-    {
-        delete window.data();
-        NewCardFixture::TearDown();
-    }
-    WindowNewContacts *open()
-    {
-        delete window.data();
-        window = new WindowNewContacts;
-        window->show();
-        QApplication::processEvents();
-        return window;
-    }
     QPlainTextEdit *first() const { return window->textFieldFirstName(); }
     QPlainTextEdit *last() const { return window->textFieldLastName(); }
-    ItemListEmailPhoneUrl *item(CardSections::Section s, int row)
-    {
-        return window->sections().itemRows(s)[size_t(row)].get();
-    }
     ItemListAddress *address(int row) { return window->sections().addressRows()[size_t(row)].get(); }
     QStringList values(CardSections::Section s)
     {
@@ -92,8 +75,6 @@ public:
         const auto all = live<EntityContacts>();
         return all.size() == 1 ? all.front() : nullptr;
     }
-
-    QPointer<WindowNewContacts> window;
 };
 } // namespace
 
