@@ -1,7 +1,7 @@
 // Task table benchmark: at 10k and 100k tasks, in an offscreen 1280 x 800
 // window, each list screen made, shown and painted with its first rows as
-// the first screen after a fresh open of the store (goal at 100k: <= 50 ms)
-// and again warm, the median time of each list's reload (query, model reset
+// the first screen after a fresh open of the store, right after it and half
+// a second after it (goal at 100k: <= 50 ms), and again warm, the median time of each list's reload (query, model reset
 // and the first paint of the visible rows), of Today grouped by category and
 // by project, of one page scrolled, and of an Inbox drop.
 //   bench_task_table [tasks...]
@@ -30,7 +30,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -55,18 +57,28 @@ template <class S> double shown(std::unique_ptr<S> *screen)
 template <class S> void listReload(const char *name, int runs, bool goals)
 {
     std::unique_ptr<S> screen;
+    // The first screen right after a fresh open, and half a second after
+    // it (the window is up by then).
     StoreStacks::closeAll();
     if (!StoreStacks::managedObjectContext())
         qFatal("cannot open the seeded store");
     const double first = shown(&screen);
+    screen.reset();
+    StoreStacks::closeAll();
+    if (!StoreStacks::managedObjectContext())
+        qFatal("cannot open the seeded store");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double later = shown(&screen);
     screen.reset();
     const double warm = shown(&screen);
     const double ms = bench::medianMs(runs, [&] {
         screen->reloadData();
         paint(screen->tableViewTasks()->viewport());
     });
-    std::printf("  %-34s %9.3f ms  (%d rows)  shown: first after open %8.2f ms %s, warm %8.2f ms\n", name, ms,
-                screen->dataSourceTasks()->rowCount(), first, goals ? bench::verdict(first, 50) : "", warm);
+    std::printf("  %-34s %9.3f ms  (%d rows)  shown: first right after open %8.2f ms %s, 500 ms after open "
+                "%8.2f ms %s, warm %8.2f ms\n",
+                name, ms, screen->dataSourceTasks()->rowCount(), first, goals ? bench::verdict(first, 50) : "",
+                later, goals ? bench::verdict(later, 50) : "", warm);
 }
 } // namespace
 

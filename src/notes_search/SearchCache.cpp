@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -106,61 +107,59 @@ void appendRow(std::string &folded, QStringView row)
 
 } // namespace
 
-// Each identifier's rows folded, in the order their first rows come. A
-// record's rows mostly follow each other: its text is written straight
-// into one buffer, and only one whose rows come apart gathers its text on
-// its own.
+// Each identifier's rows folded, read grouped by identifier: a record's
+// text is written straight into one buffer.
 struct SearchCache::Harvest {
     struct Item {
         QString identifier;
-        size_t begin = 0; // its text in texts while inText
+        size_t begin = 0; // its text in texts
         size_t end = 0;
-        bool inText = true;
-        std::string pending; // else here
     };
     std::string texts;
     std::vector<Item> items;
     bool ok = false;
 
+    static StoredTextRows rows(const ObjectStore &store)
+    {
+        return StoredTextRows(store, EntitySearchIndex::EntityIndex,
+                              {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string}, true);
+    }
+
     void read(const StoredTextRows &rows)
     {
-        QHash<QString, size_t> byIdentifier;
-        constexpr size_t none = size_t(-1);
-        size_t last = none; // the item of the row before
-        size_t tail = none; // the item whose text ends texts
+        QByteArray lastId; // the identifier of the row before, as the file holds it
         texts.reserve(1 << 20);
-        ok = rows.read([&](const QStringView *values) {
-            const QStringView id = values[0];
-            if (last == none || items[last].identifier != id) {
-                const QString key = id.toString();
-                const auto found = byIdentifier.constFind(key);
-                if (found == byIdentifier.constEnd()) {
-                    last = items.size();
-                    byIdentifier.insert(key, last);
-                    Item item;
-                    item.identifier = key;
-                    item.begin = item.end = texts.size();
-                    items.push_back(std::move(item));
-                    tail = last;
-                } else {
-                    last = *found;
-                    Item &item = items[last];
-                    if (last != tail && item.inText) {
-                        item.pending.assign(texts, item.begin, item.end - item.begin);
-                        item.inText = false;
-                    }
-                }
+        ok = rows.read([&](const QByteArrayView *values) {
+            const QByteArrayView id = values[0];
+            if (items.empty() || id != QByteArrayView(lastId)) {
+                lastId = id.toByteArray();
+                items.push_back({QString::fromUtf8(id), texts.size(), texts.size()});
             }
-            Item &item = items[last];
-            if (item.inText) {
-                if (item.end > item.begin)
-                    texts += char(Separator);
-                appendFolded(texts, values[1]);
-                item.end = texts.size();
-            } else {
-                appendRow(item.pending, values[1]);
-            }
+            Item &item = items.back();
+            if (item.end > item.begin)
+                texts += char(Separator);
+            appendFoldedUtf8(texts, values[1]);
+            item.end = texts.size();
         });
+    }
+
+    // A row as the file holds it, folded as appendFolded() folds its text.
+    static void appendFoldedUtf8(std::string &out, QByteArrayView row)
+    {
+        const char *from = row.data();
+        const qsizetype n = row.size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (uchar(from[i]) >= 0x80) {
+                appendFolded(out, QString::fromUtf8(row));
+                return;
+            }
+        const size_t at = out.size();
+        out.resize(at + size_t(n));
+        char *to = out.data() + at;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = from[i];
+            to[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
     }
 };
 
@@ -188,10 +187,36 @@ void SearchCache::prepare(ObjectStore *store)
     c->m_loadId = store->loadId();
     c->m_building = true;
     c->m_harvest = std::make_unique<Harvest>();
-    const StoredTextRows rows(*store, EntitySearchIndex::EntityIndex,
-                              {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string});
     const quint64 token = nextGeneration();
     c->m_generation = token;
+    all.push_back(std::move(cache));
+    // Read once the launch is over, so that its first paints do not share
+    // the machine (or the peak of its memory) with the read.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QTimer::singleShot(ReadAfterOpenMs, app, [token] { startReading(token); });
+    else
+        startReading(token);
+}
+
+// The cache of this token, while its store is still open in a stack (the
+// store of another may be gone) and its build waits.
+SearchCache *SearchCache::waiting(quint64 token)
+{
+    const ObjectStore *user = StoreStacks::openUserStore();
+    const ObjectStore *sample = StoreStacks::openSampleStore();
+    for (auto &cache : caches())
+        if (cache->m_building && cache->m_generation == token &&
+            (cache->m_store == user || cache->m_store == sample))
+            return cache.get();
+    return nullptr;
+}
+
+void SearchCache::startReading(quint64 token)
+{
+    SearchCache *c = waiting(token);
+    if (!c || c->m_reader.joinable() || c->m_harvested)
+        return;
+    const StoredTextRows rows = Harvest::rows(*c->m_store);
     try {
         c->m_reader = std::thread([c, rows, token] {
             c->m_harvest->read(rows);
@@ -201,21 +226,14 @@ void SearchCache::prepare(ObjectStore *store)
                 QMetaObject::invokeMethod(
                     app,
                     [token] {
-                        // Only a store still open in a stack is looked at:
-                        // another may be gone.
-                        const ObjectStore *user = StoreStacks::openUserStore();
-                        const ObjectStore *sample = StoreStacks::openSampleStore();
-                        for (auto &cache : caches())
-                            if (cache->m_building && cache->m_generation == token &&
-                                (cache->m_store == user || cache->m_store == sample))
-                                cache->completeBuild();
+                        if (SearchCache *cache = waiting(token))
+                            cache->completeBuild();
                     },
                     Qt::QueuedConnection);
         });
     } catch (const std::system_error &) {
-        return; // no thread: of() builds it
+        // No thread: the first search reads the rows.
     }
-    all.push_back(std::move(cache));
 }
 
 SearchCache *SearchCache::of(ObjectStore *store)
@@ -385,8 +403,7 @@ void SearchCache::build()
     m_loadId = m_store->loadId();
     if (!m_store->isLoaded(EntitySearchIndex::EntityIndex) && !m_store->hasChanges()) {
         Harvest harvest;
-        harvest.read(StoredTextRows(*m_store, EntitySearchIndex::EntityIndex,
-                                    {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string}));
+        harvest.read(Harvest::rows(*m_store));
         if (buildFromHarvest(harvest))
             return;
     }
@@ -399,12 +416,15 @@ void SearchCache::completeBuild()
         return;
     if (m_reader.joinable())
         m_reader.join();
+    else if (!m_harvested && m_loadId == m_store->loadId())
+        m_harvest->read(Harvest::rows(*m_store)); // asked before the read began: read now
+    m_harvested = true;
     m_building = false;
     const std::unique_ptr<Harvest> harvest = std::move(m_harvest);
     // A load since the read began voids it; of() starts over then.
     if (m_loadId != m_store->loadId())
         return;
-    if (!m_harvested || !buildFromHarvest(*harvest))
+    if (!buildFromHarvest(*harvest))
         buildFromRecords();
     // Rows written meanwhile may be in the file's copy read or not: their
     // records are read again.
@@ -432,10 +452,9 @@ bool SearchCache::buildFromHarvest(Harvest &harvest)
         Entry *e = entryOf(group, owner->slot());
         if (!e) {
             e = addEntry(group, owner, item.identifier);
-            e->inText = item.inText;
+            e->inText = true;
             e->begin = item.begin;
             e->end = item.end;
-            e->pending = std::move(item.pending);
             continue;
         }
         // Another text naming the same record: their texts joined.
@@ -443,12 +462,10 @@ bool SearchCache::buildFromHarvest(Harvest &harvest)
             e->pending.assign(harvest.texts, e->begin, e->end - e->begin);
             e->inText = false;
         }
-        const std::string more =
-            item.inText ? harvest.texts.substr(item.begin, item.end - item.begin) : item.pending;
-        if (!more.empty()) {
+        if (item.end > item.begin) {
             if (!e->pending.empty())
                 e->pending += char(Separator);
-            e->pending += more;
+            e->pending.append(harvest.texts, item.begin, item.end - item.begin);
         }
     }
     for (int g = 0; g < GroupCount; ++g) {

@@ -66,12 +66,14 @@ public:
     // use (a build prepare() began is finished, waiting for its reader if
     // need be); nullptr without an open store.
     static SearchCache *of(ObjectStore *store);
-    // Begins the store's cache now: its rows are read from the file on a
-    // thread of their own, and the cache is finished on this thread once
-    // they are read (or by the first of()). Nothing when the store's cache
+    // Begins the store's cache: its rows are read from the file on a
+    // thread of their own, ReadAfterOpenMs later (once the launch is over),
+    // and the cache is finished on this thread once they are read (or by
+    // the first of(), which reads them itself if need be). Nothing when the store's cache
     // of this load exists, or the store has changes not saved yet (of()
     // then builds it from the store's records).
     static void prepare(ObjectStore *store);
+    static constexpr int ReadAfterOpenMs = 1000;
     // The record's rows were written or deleted: its entry follows them (no
     // rows, or a deleted record: no entry). Nothing when no cache is built.
     static void rowsChanged(Record *record);
@@ -118,9 +120,12 @@ private:
     void buildFromRecords();
     // Makes the entries of what was read; false when the read failed.
     bool buildFromHarvest(Harvest &harvest);
-    // The prepared build: waits for the reader, then makes the entries and
-    // follows the records changed meanwhile.
+    // The prepared build: waits for the reader (or reads now when it has
+    // not begun), then makes the entries and follows the records changed
+    // meanwhile.
     void completeBuild();
+    static SearchCache *waiting(quint64 token);
+    static void startReading(quint64 token);
     void update(Record *record);
     void settle(int group);
     Entry *entryOf(int group, quint32 slot) const;

@@ -84,7 +84,7 @@ protected:
     QString renamedId, goneId, keptId;
 };
 
-TEST_P(SearchPreparedTest, ChangesSavedWhileTheFileIsReadAreFound)
+TEST_P(SearchPreparedTest, ChangesSavedBeforeTheTextsAreFinishedAreFound)
 {
     // Saved before the prepared texts are finished on this thread.
     change();
