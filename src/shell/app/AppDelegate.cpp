@@ -240,9 +240,11 @@ void AppDelegate::applicationDidBecomeActive()
     // Version "3.0" pushes every task out once more before the inbound sync.
     if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0"))
         CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(true);
-    CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    // The inbound pass runs in steps (a large calendar never holds the UI
+    // up); what it and the activation changed is saved once it is over.
     DBWorker::saveContextAndGoOn();
     defaults.synchronize();
+    CalendarEvent::syncCalendarToAppInSteps([] { DBWorker::saveContextAndGoOn(); });
 }
 
 void AppDelegate::applicationDidResignActive()
