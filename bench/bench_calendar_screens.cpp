@@ -2,8 +2,10 @@
 // and 100k tasks by default), on the week with the most timed tasks: the week
 // grid with its all-day strip, and the week and day screens, built and first
 // painted; a "TaskChange" while the week is shown; a page step; one step of
-// moving a grid item and a strip bar, each with its repaint. (The paint of
-// 500 items on one grid is in bench_calendar.) Each case ends when the event
+// moving a grid item and a strip bar, each with its repaint; and 500 items of
+// a week grid and of a month painted through Qt's pixmap cache: with the
+// cache empty, the first paint after a rebuild of the items, a repaint, and
+// one step of moving an item with its repaint. Each case ends when the event
 // loop has painted what the case asked to repaint: once, as on screen.
 //   bench_calendar_screens [tasks...]
 
@@ -13,6 +15,8 @@
 #include "calendar/CalendarItemsView.h"
 #include "calendar/CalendarManager.h"
 #include "calendar/DayCalendarViewController.h"
+#include "calendar/EventCalendarDayView.h"
+#include "calendar/EventCalendarMonthView.h"
 #include "calendar/EventCalendarView.h"
 #include "calendar/EventGridWeek.h"
 #include "calendar/EventsForDaysGridWeek.h"
@@ -29,9 +33,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -103,6 +110,86 @@ double moveStep(CalendarItemsView *view, double dx, double dy)
     send(view, QEvent::MouseMove, press);
     send(view, QEvent::MouseButtonRelease, press);
     return moved > 0 ? ms : -1;
+}
+
+// 500 items on a canvas of the screen's size, as a week grid (boxes in seven
+// columns) or a month (bars in seven columns of six weeks).
+void itemPaint(ObjectStore *store, bool month)
+{
+    std::vector<EntityTask *> tasks;
+    for (EntityTask *t : store->all<EntityTask>()) {
+        tasks.push_back(t);
+        if (tasks.size() == 500)
+            break;
+    }
+    CalendarItemsView host;
+    host.resize(kScreen);
+    host.show();
+    QApplication::processEvents(); // exposed: a repaint paints
+    const auto build = [&] {
+        host.removeAllItems();
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            std::unique_ptr<EventCalendarView> item;
+            if (month) {
+                auto bar = std::make_unique<EventCalendarMonthView>();
+                bar->setEvent(CalendarItemTask(tasks[i]));
+                item = std::move(bar);
+            } else {
+                item = std::make_unique<EventCalendarDayView>(EventCalendarDayView::WeekGrid,
+                                                              CalendarItemTask(tasks[i]));
+            }
+            item->setAllowResizeView(true);
+            item->setEnableDrag(true);
+            EventCalendarView *raw = host.addItem(std::move(item));
+            const qreal column = kScreen.width() / 7.0;
+            if (month) // six weeks of rows, twelve bars each
+                raw->setFrame(QRectF((i % 7) * column + 1, (i / 7) % 72 * 11.0 + 2, column - 2, 10));
+            else
+                raw->setFrame(QRectF((i % 7) * column + 1, double((i / 7) * 11 % 760), column - 2, 40));
+        }
+    };
+    const char *what = month ? "month" : "week";
+    char name[64];
+    build();
+    std::snprintf(name, sizeof name, "500 %s items, first paint, cache empty", what);
+    line(name,
+         bench::medianMs(7,
+                         [&] {
+                             QPixmapCache::clear();
+                             build();
+                             host.repaint();
+                         }),
+         5);
+    std::snprintf(name, sizeof name, "500 %s items rebuilt, first paint", what);
+    line(name,
+         bench::medianMs(7,
+                         [&] {
+                             build();
+                             host.repaint();
+                         }),
+         5);
+    std::snprintf(name, sizeof name, "500 %s items repainted", what);
+    line(name, bench::medianMs(15, [&] { host.repaint(); }), 5);
+
+    EventCalendarView *moved = nullptr;
+    for (EventCalendarView *item : host.items())
+        if (item->canChange())
+            moved = item;
+    if (!moved)
+        return;
+    host.bringToFront(moved);
+    const QPointF press = moved->frame().center();
+    send(&host, QEvent::MouseButtonPress, press);
+    int step = 0;
+    const double move = bench::medianMs(21, [&] {
+        ++step;
+        send(&host, QEvent::MouseMove, press + QPointF(0, (step % 2) ? 30 : 0));
+        QApplication::processEvents(); // the repaint the step asked for
+    });
+    send(&host, QEvent::MouseMove, press);
+    send(&host, QEvent::MouseButtonRelease, press);
+    std::snprintf(name, sizeof name, "move step of one of 500 %s items", what);
+    line(name, move, 5);
 }
 
 void screens(const QDateTime &startWeek)
@@ -211,6 +298,8 @@ int main(int argc, char **argv)
         std::printf("\n%d tasks, busiest timed week from %s\n", n,
                     qPrintable(startWeek.date().toString(Qt::ISODate)));
         screens(startWeek);
+        itemPaint(store, false);
+        itemPaint(store, true);
     }
     StoreStacks::closeAll();
     return 0;

@@ -207,7 +207,7 @@ int main(int argc, char **argv)
     measure("d-single-saves", int(singles.size()), [&] {
         for (EntityTask *t : singles) {
             t->setDetails(QStringLiteral("edited"));
-            CalendarEvent::initEventCalendarFromTask(t, EventStore::FutureEvents, t->startDate(), false);
+            CalendarEvent::initEventCalendarFromTask(t, RepeatSpan::FutureEvents, t->startDate(), false);
             (void)DBWorker::saveContext();
         }
     });
@@ -215,7 +215,7 @@ int main(int argc, char **argv)
         if (!occurrence)
             return;
         occurrence->setTitle(occurrence->title() + QStringLiteral(" from here"));
-        CalendarEvent::initEventCalendarFromTask(occurrence, EventStore::FutureEvents,
+        CalendarEvent::initEventCalendarFromTask(occurrence, RepeatSpan::FutureEvents,
                                                  occurrence->startDate(), true);
         (void)DBWorker::saveContext();
     });

@@ -1,8 +1,6 @@
 #include "calendar/EventCalendarView.h"
 
 #include "calendar/CalendarItemsView.h"
-#include "calendar/EventBoxImages.h"
-#include "calendar/EventTitleGlyphs.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "shell/DataConteiner.h"
 #include "shell/main_window/DetailPanel.h"
@@ -23,6 +21,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTextLayout>
 #include <memory>
 
@@ -70,12 +69,17 @@ const QFont &titleFont(bool struck)
     return struck ? struckOut : plain;
 }
 
-// Titles blended from their kept glyph coverage. Never destroyed: it holds
-// font data that must not outlive the application's fonts.
-EventTitleGlyphs &titleGlyphs()
+bool g_cachedPainting = true;
+
+// Room in Qt's pixmap cache for a few screens of item boxes (a box of a
+// week grid is a few kilobytes; a month of bars at a high pixel ratio, more).
+void reserveItemCache()
 {
-    static auto *glyphs = new EventTitleGlyphs(titleFont(false));
-    return *glyphs;
+    static const bool reserved = [] {
+        QPixmapCache::setCacheLimit(std::max(QPixmapCache::cacheLimit(), 48 * 1024));
+        return true;
+    }();
+    (void)reserved;
 }
 
 QColor withAlpha(QColor color, qreal alpha)
@@ -286,22 +290,88 @@ bool EventCalendarView::isHighlighted() const
     return record && SelectedTaskController::sharedCenter().containsTask(record);
 }
 
+void EventCalendarView::setCachedPainting(bool on)
+{
+    g_cachedPainting = on;
+}
+
 void EventCalendarView::paint(QPainter &p) const
 {
     if (m_frame.isEmpty())
         return;
-    // Kept title glyphs are blended only inside the item's own clip.
-    const bool clippedBefore = p.hasClipping();
+    const QTransform world = p.worldTransform();
+    if (!g_cachedPainting || world.type() > QTransform::TxTranslate) {
+        paintBox(p, m_frame.topLeft());
+        paintContent(p);
+        return;
+    }
+    // The box is drawn once by Qt into a pixmap at its fraction of a device
+    // pixel, then copied pixel for pixel: the same pixels as filling it
+    // there. Icons and title are blended over the copy, where they are
+    // blended when drawn directly (over the translucent box drawn into a
+    // pixmap of its own they would come out a shade apart).
+    const qreal dpr = p.device()->devicePixelRatioF();
+    const QPointF device = world.map(m_frame.topLeft()) * dpr;
+    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+    BoxLook look;
+    look.fill = fillColor().rgba();
+    look.size = m_frame.size();
+    look.fraction = device - whole;
+    look.dpr = dpr;
+    if (!(m_box.look == look) || m_box.pixmap.isNull())
+        m_box = {look, boxPixmap(look)};
+    p.save();
+    p.resetTransform();
+    p.drawPixmap(whole / dpr, m_box.pixmap);
+    p.restore();
+    paintContent(p);
+}
+
+QPixmap EventCalendarView::boxPixmap(const BoxLook &look) const
+{
+    // Boxes of the same colour and size share one pixmap, also across a
+    // rebuild of the grid.
+    const QString key = QStringLiteral("qm-item/%1/%2/%3/%4/%5/%6")
+                            .arg(look.fill, 0, 16)
+                            .arg(look.size.width(), 0, 'g', 17)
+                            .arg(look.size.height(), 0, 'g', 17)
+                            .arg(look.fraction.x(), 0, 'g', 17)
+                            .arg(look.fraction.y(), 0, 'g', 17)
+                            .arg(look.dpr, 0, 'g', 17);
+    QPixmap box;
+    if (QPixmapCache::find(key, &box))
+        return box;
+    reserveItemCache();
+    box = QPixmap(QSize(int(std::ceil(look.fraction.x() + look.size.width() * look.dpr)),
+                        int(std::ceil(look.fraction.y() + look.size.height() * look.dpr))));
+    box.setDevicePixelRatio(look.dpr);
+    box.fill(Qt::transparent);
+    QPainter q(&box);
+    paintBox(q, look.fraction / look.dpr);
+    q.end();
+    QPixmapCache::insert(key, box);
+    return box;
+}
+
+void EventCalendarView::paintBox(QPainter &p, const QPointF &at) const
+{
+    p.save();
+    p.translate(at);
+    const QRectF bounds(0, 0, m_frame.width(), m_frame.height());
+    p.setClipRect(bounds, Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fillColor());
+    p.drawRoundedRect(bounds, kCornerRadius, kCornerRadius);
+    p.restore();
+}
+
+void EventCalendarView::paintContent(QPainter &p) const
+{
     p.save();
     p.translate(m_frame.topLeft());
-    const QRectF bounds(0, 0, m_frame.width(), m_frame.height());
-    p.setClipRect(bounds);
+    p.setClipRect(QRectF(0, 0, m_frame.width(), m_frame.height()), Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!EventBoxImages::draw(p, bounds, fillColor(), kCornerRadius)) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(fillColor());
-        p.drawRoundedRect(bounds, kCornerRadius, kCornerRadius);
-    }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!typeImage.isNull())
         p.drawPixmap(imageRect(), typeImage, QRectF(typeImage.rect()));
@@ -313,20 +383,17 @@ void EventCalendarView::paint(QPainter &p) const
     // One line that fits the text box (drawnTitle elides it): drawn from its
     // laid-out glyphs, kept with the title, instead of laying it out each time.
     const QString text = drawnTitle();
-    if (text.isEmpty()) {
-        p.restore();
-        return;
-    }
-    const QPointF at = textRect().topLeft();
-    if (clippedBefore || !titleGlyphs().draw(p, at, text, bounds))
-        p.drawStaticText(at, m_drawn.laidOut);
-    if (m_drawn.strike.thickness > 0) {
-        QPen pen(Qt::white);
-        pen.setWidthF(m_drawn.strike.thickness);
-        pen.setCapStyle(Qt::FlatCap);
-        p.setPen(pen);
-        const qreal y = at.y() + m_drawn.strike.y;
-        p.drawLine(QLineF(std::floor(at.x()), y, std::floor(at.x() + m_drawn.strike.advance), y));
+    if (!text.isEmpty()) {
+        const QPointF textAt = textRect().topLeft();
+        p.drawStaticText(textAt, m_drawn.laidOut);
+        if (m_drawn.strike.thickness > 0) {
+            QPen pen(Qt::white);
+            pen.setWidthF(m_drawn.strike.thickness);
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            const qreal y = textAt.y() + m_drawn.strike.y;
+            p.drawLine(QLineF(std::floor(textAt.x()), y, std::floor(textAt.x() + m_drawn.strike.advance), y));
+        }
     }
     p.restore();
 }

@@ -91,7 +91,11 @@ public:
     // Whether the shared selection holds the task.
     bool isHighlighted() const;
     QColor fillColor() const { return isHighlighted() ? selectedBacgraundColor : backgraundColor; }
+    // Paints the item where its frame is: its box drawn once into a pixmap
+    // kept in Qt's pixmap cache, then copied; icons and title over it.
     void paint(QPainter &painter) const;
+    // Whether items paint through the cache (tests compare with drawing directly).
+    static void setCachedPainting(bool on);
 
     // The grid's mouse events, in grid coordinates.
     virtual void mouseDown(const QPointF &point, int clickCount);
@@ -132,6 +136,25 @@ public:
     };
 
 private:
+    // What an item's box pixmap shows, at which fraction of a device pixel.
+    struct BoxLook {
+        QRgb fill = 0;
+        QSizeF size;
+        QPointF fraction;
+        qreal dpr = 0;
+        bool operator==(const BoxLook &) const = default;
+    };
+    struct Box {
+        BoxLook look;
+        QPixmap pixmap;
+    };
+
+    // Fills the rounded box with its top left at `at`.
+    void paintBox(QPainter &painter, const QPointF &at) const;
+    // The icons and the title over the box, where the frame is.
+    void paintContent(QPainter &painter) const;
+    QPixmap boxPixmap(const BoxLook &look) const;
+
     // The last elided title and what it was made from.
     struct DrawnTitle {
         QString title;
@@ -143,6 +166,7 @@ private:
         bool valid = false;
     };
     mutable DrawnTitle m_drawn;
+    mutable Box m_box;
 };
 
 Q_DECLARE_METATYPE(EventCalendarView *)

@@ -1,6 +1,5 @@
 #include "calendar/EventsForDaysGridDay.h"
 
-#include "calendar/BandedFill.h"
 #include "calendar/EventCalendarDayView.h"
 #include "model/QMDate.h"
 #include "platform/NotificationCenter.h"
@@ -73,7 +72,7 @@ void EventsForDaysGridDay::resizeEvent(QResizeEvent *event)
 
 void EventsForDaysGridDay::paintBackground(QPainter &painter, const QRect &dirty)
 {
-    BandedFill::fillRect(painter, dirty, Qt::white);
+    painter.fillRect(dirty, Qt::white);
 }
 
 void EventsForDaysGridDay::eventViewSelectedItem(EventCalendarView *view)

@@ -1,6 +1,5 @@
 #include "calendar/EventsForDaysGridWeek.h"
 
-#include "calendar/BandedFill.h"
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarDayView.h"
 #include "model/QMDate.h"
@@ -109,12 +108,12 @@ void EventsForDaysGridWeek::resizeEvent(QResizeEvent *event)
 
 void EventsForDaysGridWeek::paintBackground(QPainter &painter, const QRect &dirty)
 {
-    BandedFill::fillRect(painter, dirty, Qt::white);
+    painter.fillRect(dirty, Qt::white);
     for (int k = 1; k < 7; ++k) {
         const QRectF line =
             QRectF(CalendarManager::positionXWithColumn(k, rect()) - 1, 0, 1, height()) & QRectF(dirty);
         if (!line.isEmpty())
-            BandedFill::fillRect(painter, line, QMColor::divider());
+            painter.fillRect(line, QMColor::divider());
     }
 }
 

@@ -1,6 +1,5 @@
 #include "calendar/EventsGridMonth.h"
 
-#include "calendar/BandedFill.h"
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarMonthView.h"
 #include "model/QMDate.h"
@@ -197,7 +196,7 @@ CalendarMonthRow *EventsGridMonth::rowOfBar(const EventCalendarMonthView *bar) c
 
 void EventsGridMonth::paintBackground(QPainter &p, const QRect &dirty)
 {
-    BandedFill::fillRect(p, dirty, Qt::white);
+    p.fillRect(dirty, Qt::white);
     for (const auto &row : m_rows) {
         if (!row->frame().intersects(dirty))
             continue;
@@ -224,7 +223,7 @@ void EventsGridMonth::paintBackground(QPainter &p, const QRect &dirty)
         p.fillRect(QRectF(0, k * h, width(), 1), divider);
     const double w = columnWidth();
     for (int k = 1; k <= 6; ++k)
-        BandedFill::fillRect(p, QRectF(k * w - 1, dirty.top(), 1, dirty.height()), divider);
+        p.fillRect(QRectF(k * w - 1, dirty.top(), 1, dirty.height()), divider);
 }
 
 // --- the cells' mouse

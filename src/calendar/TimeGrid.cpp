@@ -1,6 +1,5 @@
 #include "calendar/TimeGrid.h"
 
-#include "calendar/BandedFill.h"
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarView.h"
 #include "calendar/HiddenItemBars.h"
@@ -68,14 +67,14 @@ double TimeGrid::clampY(double y) const
 
 void TimeGrid::paintBackground(QPainter &p, const QRect &dirty)
 {
-    BandedFill::fillRect(p, dirty, Qt::white);
+    p.fillRect(dirty, Qt::white);
     const QColor line = QMColor::divider();
     const QRectF area(dirty);
     // The lines between the day columns.
     for (int k = 1; k < columnCount(); ++k) {
         const QRectF l = QRectF(columnX(k) - 1, 0, 1, height()) & area;
         if (!l.isEmpty())
-            BandedFill::fillRect(p, l, line);
+            p.fillRect(l, line);
     }
     // Every row but the last ends in a line.
     for (int i = 0; i < 47; ++i) {

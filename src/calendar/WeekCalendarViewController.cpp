@@ -1,6 +1,5 @@
 #include "calendar/WeekCalendarViewController.h"
 
-#include "calendar/BandedFill.h"
 #include "calendar/CalendarManager.h"
 #include "calendar/CurrentTimeLineView.h"
 #include "calendar/DaysLineWeek.h"
@@ -289,13 +288,13 @@ void WeekCalendarViewController::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect dirty = event->rect();
-    BandedFill::fillRect(p, dirty, Qt::white);
+    p.fillRect(dirty, Qt::white);
     const QColor divider = QMColor::divider();
     p.fillRect(QRectF(0, 0, width(), 1), divider);
     // The six lines between the day columns, over the whole screen.
     const double c = (width() - kGridIndent) / 7;
     for (int k = 1; k <= 6; ++k)
-        BandedFill::fillRect(p, QRectF(kGridIndent - 1 + k * c, dirty.top(), 1, dirty.height() - 1), divider);
+        p.fillRect(QRectF(kGridIndent - 1 + k * c, dirty.top(), 1, dirty.height() - 1), divider);
 }
 
 void WeekCalendarViewController::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/calendar/CalendarSource.h"
+#include "platform/calendar/RepeatSpan.h"
 #include "platform/calendar/SystemCalendar.h"
 
 #include <QDateTime>
@@ -20,13 +21,13 @@ public:
     virtual bool hasAccesToAppleCalendar() = 0;
     // The stored refusal for changing repeating tasks; empty when allowed.
     virtual QString repeatTaskRefusalMessage() = 0;
-    // Creates or updates the task's event (span 0 takes the occurrence out
-    // of its series). Does not save the store.
-    virtual void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+    // Creates or updates the task's event (this event alone takes the
+    // occurrence out of its series). Does not save the store.
+    virtual void initEventCalendarFromTask(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                            bool wasRepeatRule) = 0;
     // Removes the task's event; with isDeleteTasks the record is deleted too
-    // (span 1: with the later stored tasks of its series). Does not save.
-    virtual void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks) = 0;
+    // (future events: with the later stored tasks of its series). Does not save.
+    virtual void removeEventCalendarFromTask(EntityTask *task, RepeatSpan span, bool isDeleteTasks) = 0;
 
     // The system's calendars and their sources; none without access.
     virtual std::vector<SystemCalendar> calendars() { return {}; }

@@ -3,6 +3,7 @@
 #include "platform/calendar/CalendarAuthorization.h"
 #include "platform/calendar/CalendarSource.h"
 #include "platform/calendar/Event.h"
+#include "platform/calendar/RepeatSpan.h"
 #include "platform/calendar/SystemCalendar.h"
 #include "store/CalendarEventInfo.h"
 
@@ -179,21 +180,21 @@ public:
     // ------------------------------------------------------------ tasks
 
     // Through the installed bridge (the system calendar's: the two below).
-    static void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+    static void initEventCalendarFromTask(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                           bool wasRepeatRule);
-    static void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks);
+    static void removeEventCalendarFromTask(EntityTask *task, RepeatSpan span, bool isDeleteTasks);
 
     // ------------------------------------------------------------ outbound
 
-    // Creates or updates the task's event after the task was written (span
-    // 0: this occurrence only, 1: this and all future), or, without calendar,
+    // Creates or updates the task's event after the task was written (for
+    // this occurrence only, or this and all future), or, without calendar,
     // spreads the change over the task's later occurrences in the store.
     // Changes records; does not save the store.
-    static void writeTaskToCalendar(EntityTask *task, int span, const QDateTime &formerDate,
+    static void writeTaskToCalendar(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                     bool wasRepeatRule);
     // Takes the task off the calendar: its event (or occurrences) removed,
     // the records deleted or kept unlinked. Does not save the store.
-    static void removeTaskFromCalendar(EntityTask *task, int span, bool isDeleteTasks);
+    static void removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bool isDeleteTasks);
     // Copies the task's fields into the event (not saved).
     static void syncTask(EntityTask *task, Event &event);
     // Sets the event's rule from the task's RRULE text and writes the rule

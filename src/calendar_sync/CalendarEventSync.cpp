@@ -404,7 +404,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
                 t->setCategory(custom);
         t->setType(TaskTypeToDo);
         t->setStatus(TaskStatusOpen);
-        t->setPriority(3);
+        t->setPriority(TaskPriorityNone);
         return t;
     };
 

@@ -21,8 +21,6 @@
 
 namespace
 {
-constexpr int ThisEvent = EventStore::ThisEvent;
-constexpr int FutureEvents = EventStore::FutureEvents;
 
 bool hasRepeat(const EntityTask *t)
 {
@@ -226,7 +224,7 @@ void endSeriesWithOneInstance(const QString &uid)
     last.fileName = master->fileName;
     last.storedCalendarIdentifier = master->storedCalendarIdentifier;
     QString error;
-    if (!store->save(last, FutureEvents, true, &error))
+    if (!store->save(last, RepeatSpan::FutureEvents, true, &error))
         Log::line(QStringLiteral("ending series %@: %@"), uid, error);
 }
 
@@ -288,7 +286,7 @@ void spreadOverSeries(EntityTask *task, const Offsets &o)
 
 // Saves a task that does not repeat as a single event, found by its link
 // over every chosen calendar and date. Answers whether it was saved.
-bool writeSingle(EntityTask *task, const QDateTime &formerDate, int span, QString *error)
+bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span, QString *error)
 {
     const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
     const QString link = task->calendarID();
@@ -443,13 +441,13 @@ void CalendarEvent::setRecurrenceRuleFromEvent(Event &event, EntityTask *task)
 
 // ---------------------------------------------------------------- writing
 
-void CalendarEvent::writeTaskToCalendar(EntityTask *task, int span, const QDateTime &formerDate,
+void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                         bool wasRepeatRule)
 {
     if (!task || task->isDeleted())
         return;
     // This occurrence only: the task leaves its series, in the sample too.
-    if (span == ThisEvent) {
+    if (span == RepeatSpan::ThisEvent) {
         task->setRepeat(QString());
         task->setEndRepeat(QDateTime());
     }
@@ -492,26 +490,26 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, int span, const QDateT
     if (formerDate.isValid())
         found = eventByStartDateOfTask(formerDate, candidates);
 
-    if (span == ThisEvent) {
+    if (span == RepeatSpan::ThisEvent) {
         // The occurrence leaves the series for good: it is taken out of the
         // series and written as an event of its own, so that no later sync
         // gives it the rule back.
         if (found) {
             // Not taken out: nothing else is written, the whole write waits.
-            if (!store->remove(*found, ThisEvent, true, &error)) {
+            if (!store->remove(*found, RepeatSpan::ThisEvent, true, &error)) {
                 failed();
                 return;
             }
             endSeriesWithOneInstance(oldLink);
         }
         task->setCalendarID(QString());
-        if (writeSingle(task, QDateTime(), FutureEvents, &error)) {
+        if (writeSingle(task, QDateTime(), RepeatSpan::FutureEvents, &error)) {
             written();
         } else {
             // Out of its series already, the task waits as a single event.
             if (!found)
                 task->setCalendarID(oldLink);
-            CalendarWritePending::mark(task, FutureEvents, QDateTime(), false, error);
+            CalendarWritePending::mark(task, RepeatSpan::FutureEvents, QDateTime(), false, error);
         }
         return;
     }
@@ -519,7 +517,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, int span, const QDateT
     Event event = found ? *found : store->newEvent(QString());
     setRecurrenceRuleFromEvent(event, task);
     syncTask(task, event);
-    if (!store->save(event, FutureEvents, true, &error)) {
+    if (!store->save(event, RepeatSpan::FutureEvents, true, &error)) {
         // The series is as it was: its tasks stay, this one keeps the edit.
         failed();
         return;
@@ -590,7 +588,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, int span, const QDateT
 
 // ---------------------------------------------------------------- removing
 
-void CalendarEvent::removeTaskFromCalendar(EntityTask *task, int span, bool isDeleteTasks)
+void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bool isDeleteTasks)
 {
     if (!task || task->isDeleted())
         return;
@@ -605,7 +603,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, int span, bool isDe
             if (calendar) {
                 // Nothing on the calendar to take off; a task kept off the
                 // calendar is not written to it either.
-                if (span == ThisEvent) {
+                if (span == RepeatSpan::ThisEvent) {
                     task->setRepeat(QString());
                     task->setEndRepeat(QDateTime());
                 }
@@ -615,7 +613,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, int span, bool isDe
             return;
         }
         std::vector<EntityTask *> doomed{task};
-        if (span == FutureEvents)
+        if (span == RepeatSpan::FutureEvents)
             for (EntityTask *t : liveSeries(link))
                 if (t != task && isLater(t, task))
                     doomed.push_back(t);
@@ -628,7 +626,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, int span, bool isDe
     QString error;
     if (!hasRepeat(task)) {
         if (const auto event = singleEventOf(link, dateOfTask(task)))
-            store->remove(*event, FutureEvents, true, &error);
+            store->remove(*event, RepeatSpan::FutureEvents, true, &error);
         if (isDeleteTasks)
             records->deleteRecord(task);
         else
@@ -647,7 +645,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, int span, bool isDe
         const QDateTime s = e.start;
         const QDateTime last = e.end.addSecs(-1);
         const bool same = S.isValid() ? onDay(s, S) && onDay(last, D) : onDay(last, D);
-        if (span == ThisEvent) {
+        if (span == RepeatSpan::ThisEvent) {
             if (same) {
                 matches << e;
                 break;
@@ -669,7 +667,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, int span, bool isDe
             Log::line(QStringLiteral("removing %@: %@"), link, error);
     }
 
-    if (span == FutureEvents) {
+    if (span == RepeatSpan::FutureEvents) {
         std::vector<EntityTask *> future{task};
         std::vector<EntityTask *> earlier;
         for (EntityTask *t : liveSeries(link)) {
@@ -760,7 +758,7 @@ void CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(bool create)
             if (event) {
                 syncTask(t, *event);
                 QString error;
-                if (store->save(*event, FutureEvents, false, &error))
+                if (store->save(*event, RepeatSpan::FutureEvents, false, &error))
                     t->setCalendarID(event->externalIdentifier());
                 else
                     Log::line(QStringLiteral("Error -saveCalendar: %@"), error);
@@ -770,9 +768,9 @@ void CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(bool create)
             if (const auto event = getEventByTitleOfTask(t))
                 t->setCalendarID(event->externalIdentifier());
             else
-                writeTaskToCalendar(t, ThisEvent, QDateTime(), false);
+                writeTaskToCalendar(t, RepeatSpan::ThisEvent, QDateTime(), false);
         } else if (!eligible && !t->calendarID().isEmpty()) {
-            removeTaskFromCalendar(t, ThisEvent, false);
+            removeTaskFromCalendar(t, RepeatSpan::ThisEvent, false);
         }
     }
     QString error;

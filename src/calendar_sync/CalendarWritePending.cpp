@@ -44,7 +44,7 @@ void store(const QVariantMap &m)
 }
 } // namespace
 
-void CalendarWritePending::mark(EntityTask *task, int span, const QDateTime &formerDate, bool wasRepeatRule,
+void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
                                 const QString &error)
 {
     if (!task)
@@ -55,7 +55,7 @@ void CalendarWritePending::mark(EntityTask *task, int span, const QDateTime &for
     const QString id = task->identifier();
     // A first failure keeps its former date: it still names the event.
     const QVariantMap before = m.value(id).toMap();
-    m.insert(id, QVariantMap{{QStringLiteral("span"), span},
+    m.insert(id, QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
                              {QStringLiteral("formerDate"),
                               before.isEmpty() ? QVariant(formerDate) : before.value(QStringLiteral("formerDate"))},
                              {QStringLiteral("wasRepeat"),
@@ -122,7 +122,7 @@ int CalendarWritePending::retry()
         QVariantMap without = marks();
         without.remove(it.key());
         store(without);
-        CalendarEvent::writeTaskToCalendar(t, args.value(QStringLiteral("span")).toInt(),
+        CalendarEvent::writeTaskToCalendar(t, repeatSpanFromNumber(args.value(QStringLiteral("span")).toInt()),
                                            args.value(QStringLiteral("formerDate")).toDateTime(),
                                            args.value(QStringLiteral("wasRepeat")).toBool());
         if (isPending(t)) {

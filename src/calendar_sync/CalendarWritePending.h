@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UpwardSlot.h"
+#include "platform/calendar/RepeatSpan.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -17,7 +18,7 @@ class CalendarWritePending
 {
 public:
     // The write that failed, to be done again as it was asked.
-    static void mark(EntityTask *task, int span, const QDateTime &formerDate, bool wasRepeatRule,
+    static void mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
                      const QString &error);
     static void clear(EntityTask *task);
     static bool isPending(const EntityTask *task);

@@ -31,13 +31,13 @@ QString EventStoreBridge::defaultCalendarIdentifier()
     return calendar ? calendar->identifier : QString();
 }
 
-void EventStoreBridge::initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+void EventStoreBridge::initEventCalendarFromTask(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                                  bool wasRepeatRule)
 {
     CalendarEvent::writeTaskToCalendar(task, span, formerDate, wasRepeatRule);
 }
 
-void EventStoreBridge::removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks)
+void EventStoreBridge::removeEventCalendarFromTask(EntityTask *task, RepeatSpan span, bool isDeleteTasks)
 {
     CalendarEvent::removeTaskFromCalendar(task, span, isDeleteTasks);
 }

@@ -13,7 +13,7 @@ public:
     std::vector<SystemCalendar> calendars() override;
     std::vector<CalendarSource> sources() override;
     QString defaultCalendarIdentifier() override;
-    void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+    void initEventCalendarFromTask(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                    bool wasRepeatRule) override;
-    void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks) override;
+    void removeEventCalendarFromTask(EntityTask *task, RepeatSpan span, bool isDeleteTasks) override;
 };

@@ -4,18 +4,18 @@
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
 
-void OfflineCalendarBridge::initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &, bool)
+void OfflineCalendarBridge::initEventCalendarFromTask(EntityTask *task, RepeatSpan span, const QDateTime &, bool)
 {
     if (!task || task->isDeleted())
         return;
     // This occurrence only: the task leaves its series.
-    if (span == 0) {
+    if (span == RepeatSpan::ThisEvent) {
         task->setRepeat(QString());
         task->setEndRepeat(QDateTime());
     }
 }
 
-void OfflineCalendarBridge::removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks)
+void OfflineCalendarBridge::removeEventCalendarFromTask(EntityTask *task, RepeatSpan span, bool isDeleteTasks)
 {
     if (!task || task->isDeleted())
         return;
@@ -27,7 +27,7 @@ void OfflineCalendarBridge::removeEventCalendarFromTask(EntityTask *task, int sp
         return;
     }
     std::vector<EntityTask *> doomed{task};
-    if (span == 1 && !eventId.isEmpty() && from.isValid()) {
+    if (span == RepeatSpan::FutureEvents && !eventId.isEmpty() && from.isValid()) {
         for (EntityTask *other : store->all<EntityTask>()) {
             if (other == task || other->calendarID() != eventId)
                 continue;

@@ -9,9 +9,9 @@ class OfflineCalendarBridge : public CalendarBridge
 public:
     bool hasAccesToAppleCalendar() override { return false; }
     QString repeatTaskRefusalMessage() override { return m_refusal; }
-    void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+    void initEventCalendarFromTask(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                    bool wasRepeatRule) override;
-    void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks) override;
+    void removeEventCalendarFromTask(EntityTask *task, RepeatSpan span, bool isDeleteTasks) override;
 
     void setRepeatTaskRefusalMessage(const QString &message) { m_refusal = message; }
 

@@ -120,7 +120,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
         if (answer == Alert::FirstButton || answer == Alert::SecondButton) {
             linkProjectAndDelegate(task);
             task.save();
-            saveWithDate(formerDate, task.task(), answer == Alert::FirstButton ? ThisTaskOnly : FutureTasks,
+            saveWithDate(formerDate, task.task(), answer == Alert::FirstButton ? RepeatSpan::ThisEvent : RepeatSpan::FutureEvents,
                          true);
         }
     } else {
@@ -130,9 +130,9 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
         if (!record)
             return false;
         if (keepsNoEvent(record))
-            CalendarEvent::removeEventCalendarFromTask(record, FutureTasks, false);
+            CalendarEvent::removeEventCalendarFromTask(record, RepeatSpan::FutureEvents, false);
         else
-            CalendarEvent::initEventCalendarFromTask(record, FutureTasks, formerDate, false);
+            CalendarEvent::initEventCalendarFromTask(record, RepeatSpan::FutureEvents, formerDate, false);
         post("TaskChange", task.task());
     }
 
@@ -159,7 +159,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
     return true;
 }
 
-void TaskManager::saveWithDate(const QDateTime &formerDate, EntityTask *task, int span, bool wasRepeat)
+void TaskManager::saveWithDate(const QDateTime &formerDate, EntityTask *task, RepeatSpan span, bool wasRepeat)
 {
     if (!task)
         return;
@@ -175,7 +175,7 @@ void TaskManager::deleteTask(EntityTask *task)
     if (!task)
         return;
     TaskLocalNotifications::removeNotifications(task);
-    CalendarEvent::removeEventCalendarFromTask(task, ThisTaskOnly, true);
+    CalendarEvent::removeEventCalendarFromTask(task, RepeatSpan::ThisEvent, true);
     post("ReloadTasks", task);
 }
 
@@ -264,7 +264,7 @@ void TaskManager::deleteTasks(const std::vector<Record *> &records,
     Log::trace(future ? QStringLiteral("Start delete All Future Tasks")
                      : QStringLiteral("Start delete This Task Only"));
     for (EntityTask *task : repeating) {
-        CalendarEvent::removeEventCalendarFromTask(task, future ? FutureTasks : ThisTaskOnly, true);
+        CalendarEvent::removeEventCalendarFromTask(task, future ? RepeatSpan::FutureEvents : RepeatSpan::ThisEvent, true);
         post("ReloadTasks", task);
     }
     Log::trace(future ? QStringLiteral("End delete All Future Tasks")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/calendar/RepeatSpan.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <functional>
@@ -17,8 +19,6 @@ class Record;
 class TaskManager
 {
 public:
-    // Span passed to the calendar bridge for a repeating series.
-    enum Span { ThisTaskOnly = 0, FutureTasks = 1 };
 
     // YES when saved (or when the user cancelled the repeating-task
     // question); NO after a refused check or a failed store save.
@@ -31,7 +31,7 @@ public:
     // from the context; does not save.
     static void deleteTask(EntityTask *task);
     // Pushes a saved repeating task to the system calendar.
-    static void saveWithDate(const QDateTime &formerDate, EntityTask *task, int span, bool wasRepeat);
+    static void saveWithDate(const QDateTime &formerDate, EntityTask *task, RepeatSpan span, bool wasRepeat);
 
     // Apply a date chosen in a date field to the copy (the other date and
     // the alerts follow).

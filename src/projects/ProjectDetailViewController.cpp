@@ -21,7 +21,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
-#include "task_editor/EditorTextField.h"
+#include "uikit/rows/EditorTextField.h"
 #include "tasks/AddCurrentTasksWindow.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PopUpContact.h"

@@ -15,7 +15,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
-#include "task_editor/EditorTextField.h"
+#include "uikit/rows/EditorTextField.h"
 #include "task_editor/SavePause.h"
 #include "task_editor/WindowNewTask.h"
 #include "uikit/chrome/WindowButton.h"

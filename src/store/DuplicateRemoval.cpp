@@ -225,11 +225,11 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
         survivor = keep;
     }
 
-    // A repeating survivor keeps its rule: span 1 pushes the whole series,
-    // where span 0 would take the task out of it.
+    // A repeating survivor keeps its rule: the span of every later occurrence pushes the whole series,
+    // where this occurrence alone would take the task out of it.
     if (survivor->isNull(A::calendarID) && survivor->dueDate().isValid() &&
         survivor->status() != TaskStatusDone && initEventCalendarFromTask) {
-        const int span = survivor->repeat().isEmpty() ? 0 : 1;
+        const RepeatSpan span = survivor->repeat().isEmpty() ? RepeatSpan::ThisEvent : RepeatSpan::FutureEvents;
         initEventCalendarFromTask(survivor, span, QDateTime(), false);
     }
 }

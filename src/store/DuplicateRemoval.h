@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UpwardSlot.h"
+#include "platform/calendar/RepeatSpan.h"
 
 #include <QDateTime>
 #include <functional>
@@ -41,6 +42,6 @@ public:
     // (CalendarEvent::initEventCalendarFromTask): task, span, the start date
     // before the edit (none here), whether it had a repeat rule. Set by the
     // calendar sync; without it no event is made.
-    static inline UpwardSlot<void(EntityTask *, int, const QDateTime &, bool)> initEventCalendarFromTask{
+    static inline UpwardSlot<void(EntityTask *, RepeatSpan, const QDateTime &, bool)> initEventCalendarFromTask{
         "DuplicateRemoval::initEventCalendarFromTask"};
 };

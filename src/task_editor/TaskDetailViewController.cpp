@@ -22,7 +22,7 @@
 #include "store/EntityTask.h"
 #include "store/IcloudManager.h"
 #include "store/StoreStacks.h"
-#include "task_editor/EditorTextField.h"
+#include "store/TaskValues.h"
 #include "task_editor/RepeatPickerWindow.h"
 #include "task_editor/SavePause.h"
 #include "task_editor/location/LocationPopup.h"
@@ -30,6 +30,8 @@
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/popover/Popover.h"
+#include "uikit/rows/EditorRowParts.h"
+#include "uikit/rows/EditorTextField.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/QMColor.h"
@@ -55,7 +57,9 @@ namespace
 int g_backMs = 700;
 QPointer<DetailPanelStack> g_stackForTests;
 
-struct PanelRow {
+} // namespace
+
+struct TaskDetailViewController::RowSpec {
     TaskRow kind;
     const char *outlet;
     const char *title;
@@ -64,7 +68,9 @@ struct PanelRow {
     const char *deleteName;  // none: no delete button
 };
 
-const PanelRow kPanelRows[] = {
+namespace
+{
+const TaskDetailViewController::RowSpec kPanelRows[] = {
     {TaskRow::Calendar, "rowCalendar", "Calendar", "labelCalendar", nullptr, nullptr},
     {TaskRow::Type, "rowType", "Type", "labelType", "labelTypePreview", nullptr},
     {TaskRow::Category, "rowCategory", "Category", "labelCategory", "labelCategoryPreview",
@@ -100,24 +106,23 @@ const std::map<TaskRow, const char *> kPopUpNames = {
     {TaskRow::Project, "popUpButtonProject"},
 };
 
-const std::map<TaskRow, std::pair<const char *, int>> kPickers = {
-    {TaskRow::StartDate, {"datePickerStartDate", 0}},
-    {TaskRow::EndDate, {"datePickerDueDate", 1}},
-    {TaskRow::Alert, {"datePickerAlert", 2}},
-    {TaskRow::SecondAlert, {"datePickerSecondAlert", 3}},
-    {TaskRow::EndRepeat, {"datePickerEndRepeatDate", 4}},
+const std::map<TaskRow, const char *> kPickerNames = {
+    {TaskRow::StartDate, "datePickerStartDate"},
+    {TaskRow::EndDate, "datePickerDueDate"},
+    {TaskRow::Alert, "datePickerAlert"},
+    {TaskRow::SecondAlert, "datePickerSecondAlert"},
+    {TaskRow::EndRepeat, "datePickerEndRepeatDate"},
+};
+
+const std::map<TaskRow, const char *> kPreviewImageNames = {
+    {TaskRow::Category, "imageViewCategoryPreview"}, {TaskRow::Contacts, "imageViewContactPreview"},
+    {TaskRow::Company, "imageViewCompanyPreview"},   {TaskRow::StartDate, "imageViewStartDatePreview"},
+    {TaskRow::EndDate, "imageViewEndDatePreview"},
 };
 
 QLabel *makeLabel(QWidget *parent, const QString &name, const QFont &font, const QColor &color)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
+    return EditorRowParts::label(parent, name, font, color);
 }
 
 QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placeholder)
@@ -145,12 +150,7 @@ QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placehold
 
 QPushButton *flatButton(QWidget *parent, const QString &name)
 {
-    auto *b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    return b;
+    return EditorRowParts::flatButton(parent, name);
 }
 } // namespace
 
@@ -189,7 +189,8 @@ TaskDetailViewController::TaskDetailViewController(EntityTask *task, QWidget *pa
     m_popups->changed = [this] { applyPopups(); };
     m_popups->openRepeatPicker = [this] { m_repeat->open(row(TaskRow::Repeat)); };
     m_popups->repeatChosen = [this] {
-        setRowHeight(TaskRow::EndRepeat, m_task.endRepeat().isValid() || !m_task.repeat().isEmpty() ? 40 : 0);
+        m_rows.setRowHeight(TaskRow::EndRepeat,
+                            m_task.endRepeat().isValid() || !m_task.repeat().isEmpty() ? 40 : 0);
         refreshDatePreviews();
     };
     // The rules live as long as the panel; the handle ends them with it.
@@ -203,8 +204,8 @@ TaskDetailViewController::TaskDetailViewController(EntityTask *task, QWidget *pa
 TaskDetailViewController::~TaskDetailViewController()
 {
     m_observer.reset();
-    if (m_labelLocationContent)
-        m_labelLocationContent->removeLabelData();
+    if (LocationPopup *location = m_rows.locationField)
+        location->removeLabelData();
 }
 
 // ---------------------------------------------------------------- view
@@ -244,227 +245,17 @@ void TaskDetailViewController::buildView()
     stackLayout->setSpacing(0);
     m_mainScrollView->setWidget(document);
 
-    const QFont regular14 = QMFont::SFUIDisplayRegular14();
-    const QColor text = QMColor::standartTextColor();
-    const QColor gray = QMColor::standartTextGrayColor();
-    const QPixmap deleteIcon = DataConteiner::shared().iconDelete();
-
-    // Title row: done box, title field, priority badge; under the title the
-    // calendar and location lines.
-    {
-        auto *row = new RowItemView(1, QStringLiteral("Title"), 65, document);
-        row->setObjectName(QStringLiteral("rowTitle"));
-        row->setLineIndent(QSizeF(20, 20));
-        stackLayout->addWidget(row);
-        m_rows.push_back(row);
-        m_rowByKind[TaskRow::Title] = row;
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(20, 14, 16, 10);
-        h->setSpacing(12);
-        m_checkBoxDone = new QCheckBox(row);
-        m_checkBoxDone->setObjectName(QStringLiteral("checkBoxDone"));
-        m_checkBoxDone->setFixedSize(18, 18);
-        connect(m_checkBoxDone, &QCheckBox::clicked, this, &TaskDetailViewController::changeCheckBoxDone);
-        h->addWidget(m_checkBoxDone, 0, Qt::AlignTop);
-        auto *v = new QVBoxLayout;
-        v->setSpacing(4);
-        m_textFieldTitle = EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
-        connect(m_textFieldTitle, &QPlainTextEdit::textChanged, this, [this] {
-            if (!m_editing)
-                return;
-            m_task.setTitle(m_textFieldTitle->toPlainText());
-            changeTitleFrame();
-        });
-        v->addWidget(m_textFieldTitle, 1);
-        auto line = [&](QLabel *&image, QLabel *&label, const char *imageName, const char *labelName,
-                        const QPixmap &icon) {
-            auto *l = new QHBoxLayout;
-            l->setSpacing(6);
-            image = makeLabel(row, QString::fromLatin1(imageName), regular14, text);
-            image->setPixmap(icon.scaled(12, 12, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-            image->setFixedSize(12, 14);
-            label = makeLabel(row, QString::fromLatin1(labelName), QMFont::SFUIDisplayRegular12(), text);
-            label->setWordWrap(true);
-            l->addWidget(image, 0, Qt::AlignTop);
-            l->addWidget(label, 1);
-            v->addLayout(l);
-        };
-        line(m_imageViewCalendarPreview, m_labelCalendarPreview, "imageViewCalendarPreview",
-             "labelCalendarPreview", DataConteiner::shared().iconSidebarCalendar());
-        line(m_imageViewLocationPreview, m_labelLocationPreview, "imageViewLocationPreview",
-             "labelLocationPreview", DataConteiner::shared().iconLocation());
-        m_labelLocationPreview->setCursor(Qt::PointingHandCursor);
-        m_labelLocationPreview->installEventFilter(this);
-        h->addLayout(v, 1);
-        m_imageViewPriority = makeLabel(row, QStringLiteral("imageViewPriority"), regular14, text);
-        m_imageViewPriority->setFixedSize(21, 21);
-        h->addWidget(m_imageViewPriority, 0, Qt::AlignTop);
-        row->installEventFilter(this);
-    }
-    {
-        auto *sep = new RowItemView(-1, QStringLiteral("Seperator1"), 20, document);
-        sep->setObjectName(QStringLiteral("rowSeperator1"));
-        sep->setDrawLine(false);
-        stackLayout->addWidget(sep);
-        m_rows.push_back(sep);
-        m_rowByKind[TaskRow::Seperator1] = sep;
-    }
-
-    for (const PanelRow &spec : kPanelRows) {
-        const bool separator = !spec.title;
-        auto *row = new RowItemView(separator ? -1 : int(spec.kind) + 1, QString::fromLatin1(spec.outlet),
-                                    separator ? 20 : 40, document);
-        row->setObjectName(QString::fromLatin1(spec.outlet));
-        row->setLineIndent(QSizeF(20, 20));
-        stackLayout->addWidget(row);
-        m_rows.push_back(row);
-        m_rowByKind[spec.kind] = row;
-        if (separator) {
-            row->setDrawLine(false);
-            continue;
-        }
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(20, 8, 16, 8);
-        h->setSpacing(0);
-        QLabel *label = makeLabel(row, QString::fromLatin1(spec.labelName), regular14, gray);
-        label->setText(QMLocalized(spec.title));
-        label->setFixedWidth(110);
-        label->setFixedHeight(24);
-        m_rowLabels[spec.kind] = label;
-        h->addWidget(label, 0, Qt::AlignTop);
-        h->addSpacing(10);
-
-        auto *content = new QHBoxLayout;
-        content->setSpacing(8);
-        if (kPopUpNames.count(spec.kind)) {
-            auto *popUp = new QMPopUpButton(row);
-            popUp->setObjectName(QString::fromLatin1(kPopUpNames.at(spec.kind)));
-            popUp->setItemFont(regular14);
-            popUp->setTitleFont(regular14);
-            popUp->setFixedHeight(24);
-            popUp->setMinimumWidth(120);
-            const TaskRow kind = spec.kind;
-            popUp->setActionSelectedIndex([this, kind](int index) {
-                switch (kind) {
-                case TaskRow::Calendar:
-                    return m_popups->changeCalendar(index);
-                case TaskRow::Type:
-                    return m_popups->changeType(index);
-                case TaskRow::Category:
-                    return m_popups->changeCategory(index);
-                case TaskRow::Status:
-                    m_popups->changeStatus(index);
-                    return statusChanged();
-                case TaskRow::Priority:
-                    return m_popups->changePriority(index);
-                case TaskRow::Repeat:
-                    return m_popups->changeRepeat(index);
-                case TaskRow::Contacts:
-                    return m_popups->changeDelegate(index);
-                case TaskRow::Company:
-                    return m_popups->changeCompany(index);
-                case TaskRow::Project:
-                    return m_popups->changeProject(index);
-                default:
-                    return;
-                }
-            });
-            m_popUps[spec.kind] = popUp;
-            content->addWidget(popUp, 0, Qt::AlignTop);
-        }
-        if (kPickers.count(spec.kind)) {
-            auto *picker = new DatePicker(row);
-            picker->setObjectName(QString::fromLatin1(kPickers.at(spec.kind).first));
-            picker->setTypePicker(kPickers.at(spec.kind).second);
-            picker->setDelegatePicker(this);
-            picker->setDateValue(QDateTime());
-            picker->setFixedHeight(24);
-            if (spec.kind == TaskRow::EndRepeat)
-                picker->setNoneString(
-                    TaskFieldPopups::localizedPicker(QStringLiteral("basicRecurrence.never")));
-            m_pickers[spec.kind] = picker;
-            content->addWidget(picker, 0, Qt::AlignTop);
-        }
-        if (spec.kind == TaskRow::Location) {
-            // The location picker; the panel answers its Done and Cancel.
-            m_labelLocationContent = new LocationPopup(row);
-            m_labelLocationContent->setObjectName(QStringLiteral("labelLocation_Content"));
-            m_labelLocationContent->setDelegateLabel(this);
-            m_labelLocationContent->setLocation(m_task.location());
-            m_labelLocationContent->setFixedHeight(24);
-            content->addWidget(m_labelLocationContent, 1, Qt::AlignTop);
-        }
-        if (spec.kind == TaskRow::Details) {
-            m_textFieldDetails = EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
-            connect(m_textFieldDetails, &QPlainTextEdit::textChanged, this, [this] {
-                if (!m_editing)
-                    return;
-                const QString text = m_textFieldDetails->toPlainText();
-                m_task.setDetails(text.isEmpty() ? QString() : text);
-                changeDetailFrame();
-            });
-            content->addWidget(m_textFieldDetails, 1);
-            row->installEventFilter(this);
-        }
-        // Preview views.
-        if (spec.kind == TaskRow::Category || spec.kind == TaskRow::Contacts ||
-            spec.kind == TaskRow::Company || spec.kind == TaskRow::StartDate ||
-            spec.kind == TaskRow::EndDate) {
-            static const std::map<TaskRow, const char *> imageNames = {
-                {TaskRow::Category, "imageViewCategoryPreview"},
-                {TaskRow::Contacts, "imageViewContactPreview"},
-                {TaskRow::Company, "imageViewCompanyPreview"},
-                {TaskRow::StartDate, "imageViewStartDatePreview"},
-                {TaskRow::EndDate, "imageViewEndDatePreview"}};
-            QLabel *image = makeLabel(row, QString::fromLatin1(imageNames.at(spec.kind)), regular14, text);
-            const bool avatar = spec.kind == TaskRow::Contacts || spec.kind == TaskRow::Company;
-            image->setFixedSize(avatar ? 24 : 12, avatar ? 24 : 24);
-            if (spec.kind == TaskRow::StartDate || spec.kind == TaskRow::EndDate)
-                image->setPixmap(DataConteiner::shared().iconTodo().scaled(12, 12, Qt::KeepAspectRatio,
-                                                                           Qt::SmoothTransformation));
-            m_previewImages[spec.kind] = image;
-            content->addWidget(image, 0, Qt::AlignTop);
-        }
-        if (spec.previewName) {
-            const bool dates = spec.kind == TaskRow::StartDate || spec.kind == TaskRow::EndDate;
-            QLabel *preview = makeLabel(row, QString::fromLatin1(spec.previewName), regular14,
-                                        dates ? QMColor::controlButtonSelectText() : text);
-            preview->setFixedHeight(24);
-            m_previewLabels[spec.kind] = preview;
-            content->addWidget(preview, 0, Qt::AlignTop);
-        }
-        auto link = [&](QPushButton *&button, const char *name, void (TaskDetailViewController::*slot)()) {
-            button = flatButton(row, QString::fromLatin1(name));
-            button->setIcon(QIcon(DataConteiner::shared().iconNext()));
-            button->setIconSize(QSize(12, 12));
-            button->setFixedSize(20, 24);
-            connect(button, &QPushButton::clicked, this, slot);
-            content->addWidget(button, 0, Qt::AlignTop);
-        };
-        if (spec.kind == TaskRow::Contacts)
-            link(m_buttonContactPreview, "buttonContactPreview",
-                 &TaskDetailViewController::clickButtonDelegateToUser);
-        if (spec.kind == TaskRow::Company)
-            link(m_buttonCompanyPreview, "buttonCompanyPreview",
-                 &TaskDetailViewController::clickButtonCompany);
-        if (spec.kind == TaskRow::Project)
-            link(m_buttonProjectPreview, "buttonProjectPreview",
-                 &TaskDetailViewController::clickButtonProject);
-        h->addLayout(content, 1);
-        if (spec.deleteName) {
-            auto *button = flatButton(row, QString::fromLatin1(spec.deleteName));
-            button->setIcon(QIcon(deleteIcon));
-            button->setIconSize(QSize(14, 14));
-            button->setFixedSize(14, 24);
-            const TaskRow kind = spec.kind;
-            connect(button, &QPushButton::clicked, this, [this, kind] { clickButtonDelete(kind); });
-            m_deleteButtons[spec.kind] = button;
-            h->addSpacing(10);
-            h->addWidget(button, 0, Qt::AlignTop);
-        }
-    }
+    addTitleRow(document, stackLayout);
+    RowItemView *separator = EditorRowParts::stackedRow(
+        stackLayout, document, -1, QStringLiteral("Seperator1"), 20, QStringLiteral("rowSeperator1"));
+    separator->setDrawLine(false);
+    m_rows.addRow(TaskRow::Seperator1, separator);
+    for (const RowSpec &spec : kPanelRows)
+        addFieldRow(spec, document, stackLayout);
     stackLayout->addStretch(1);
 
+    const QFont regular14 = QMFont::SFUIDisplayRegular14();
+    const QColor gray = QMColor::standartTextGrayColor();
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(20, 8, 20, 12);
     m_labelCreateDateTitle = makeLabel(this, QStringLiteral("labelCreateDateTitle"), regular14, gray);
@@ -487,7 +278,7 @@ void TaskDetailViewController::buildView()
     bottom->addWidget(m_buttonSendEmail);
     root->addLayout(bottom);
 
-    for (auto &[kind, button] : m_deleteButtons)
+    for (auto &[kind, button] : m_rows.deleteButtons())
         button->hide();
     // Pointer moves over the rows show the delete buttons near them.
     for (QWidget *w : findChildren<QWidget *>())
@@ -497,49 +288,182 @@ void TaskDetailViewController::buildView()
     document->installEventFilter(this);
 }
 
-RowItemView *TaskDetailViewController::row(TaskRow kind) const
+void TaskDetailViewController::addTitleRow(QWidget *document, QBoxLayout *stack)
 {
-    const auto it = m_rowByKind.find(kind);
-    return it == m_rowByKind.end() ? nullptr : it->second;
+    // The done box, the title field and the priority badge; under the title
+    // the calendar and location lines.
+    RowItemView *row = EditorRowParts::stackedRow(stack, document, 1, QStringLiteral("Title"), 65,
+                                                  QStringLiteral("rowTitle"));
+    m_rows.addRow(TaskRow::Title, row);
+    const QFont regular14 = QMFont::SFUIDisplayRegular14();
+    const QColor text = QMColor::standartTextColor();
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(20, 14, 16, 10);
+    h->setSpacing(12);
+    QCheckBox *done = m_rows.checkBoxDone = EditorRowParts::checkBox(row, QStringLiteral("checkBoxDone"), 18);
+    connect(done, &QCheckBox::clicked, this, &TaskDetailViewController::changeCheckBoxDone);
+    h->addWidget(done, 0, Qt::AlignTop);
+    auto *v = new QVBoxLayout;
+    v->setSpacing(4);
+    QPlainTextEdit *title = m_rows.titleField =
+        EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
+    connect(title, &QPlainTextEdit::textChanged, this, [this, title] {
+        if (!m_editing)
+            return;
+        m_task.setTitle(title->toPlainText());
+        changeTitleFrame();
+    });
+    v->addWidget(title, 1);
+    auto line = [&](QLabel *&image, QLabel *&label, const char *imageName, const char *labelName,
+                    const QPixmap &icon) {
+        auto *l = new QHBoxLayout;
+        l->setSpacing(6);
+        image = makeLabel(row, QString::fromLatin1(imageName), regular14, text);
+        image->setPixmap(icon.scaled(12, 12, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        image->setFixedSize(12, 14);
+        label = makeLabel(row, QString::fromLatin1(labelName), QMFont::SFUIDisplayRegular12(), text);
+        label->setWordWrap(true);
+        l->addWidget(image, 0, Qt::AlignTop);
+        l->addWidget(label, 1);
+        v->addLayout(l);
+    };
+    line(m_imageViewCalendarPreview, m_labelCalendarPreview, "imageViewCalendarPreview",
+         "labelCalendarPreview", DataConteiner::shared().iconSidebarCalendar());
+    line(m_imageViewLocationPreview, m_labelLocationPreview, "imageViewLocationPreview",
+         "labelLocationPreview", DataConteiner::shared().iconLocation());
+    m_labelLocationPreview->setCursor(Qt::PointingHandCursor);
+    m_labelLocationPreview->installEventFilter(this);
+    h->addLayout(v, 1);
+    m_imageViewPriority = makeLabel(row, QStringLiteral("imageViewPriority"), regular14, text);
+    m_imageViewPriority->setFixedSize(21, 21);
+    h->addWidget(m_imageViewPriority, 0, Qt::AlignTop);
+    row->installEventFilter(this);
+}
+
+void TaskDetailViewController::addFieldRow(const RowSpec &spec, QWidget *document, QBoxLayout *stack)
+{
+    const bool separator = !spec.title;
+    RowItemView *row = EditorRowParts::stackedRow(stack, document, separator ? -1 : int(spec.kind) + 1,
+                                                  QString::fromLatin1(spec.outlet), separator ? 20 : 40,
+                                                  QString::fromLatin1(spec.outlet));
+    m_rows.addRow(spec.kind, row);
+    if (separator) {
+        row->setDrawLine(false);
+        return;
+    }
+    const QFont regular14 = QMFont::SFUIDisplayRegular14();
+    const TaskRow kind = spec.kind;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(20, 8, 16, 8);
+    h->setSpacing(0);
+    QLabel *label =
+        makeLabel(row, QString::fromLatin1(spec.labelName), regular14, QMColor::standartTextGrayColor());
+    label->setText(QMLocalized(spec.title));
+    label->setFixedWidth(110);
+    label->setFixedHeight(24);
+    m_rows.addLabel(kind, label);
+    h->addWidget(label, 0, Qt::AlignTop);
+    h->addSpacing(10);
+
+    auto *content = new QHBoxLayout;
+    content->setSpacing(8);
+    if (kPopUpNames.count(kind)) {
+        QMPopUpButton *popUp = EditorRowParts::popUpButton(row, QString::fromLatin1(kPopUpNames.at(kind)),
+                                                           regular14, [this, kind](int index) {
+                                                               m_popups->change(kind, index);
+                                                               if (kind == TaskRow::Status)
+                                                                   statusChanged();
+                                                           });
+        popUp->setMinimumWidth(120);
+        m_rows.addPopUp(kind, popUp);
+        content->addWidget(popUp, 0, Qt::AlignTop);
+    }
+    if (kPickerNames.count(kind)) {
+        DatePicker *picker = EditorRowParts::datePicker(row, QString::fromLatin1(kPickerNames.at(kind)),
+                                                        TaskEditorRows::dateKind(kind), this);
+        if (kind == TaskRow::EndRepeat)
+            picker->setNoneString(TaskFieldPopups::localizedPicker(QStringLiteral("basicRecurrence.never")));
+        m_rows.addDatePicker(kind, picker);
+        content->addWidget(picker, 0, Qt::AlignTop);
+    }
+    if (kind == TaskRow::Location) {
+        // The location picker; the panel answers its Done and Cancel.
+        LocationPopup *location = m_rows.locationField = new LocationPopup(row);
+        location->setObjectName(QStringLiteral("labelLocation_Content"));
+        location->setDelegateLabel(this);
+        location->setLocation(m_task.location());
+        location->setFixedHeight(24);
+        content->addWidget(location, 1, Qt::AlignTop);
+    }
+    if (kind == TaskRow::Details) {
+        QPlainTextEdit *details = m_rows.detailsField =
+            EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
+        connect(details, &QPlainTextEdit::textChanged, this, [this, details] {
+            if (!m_editing)
+                return;
+            const QString text = details->toPlainText();
+            m_task.setDetails(text.isEmpty() ? QString() : text);
+            changeDetailFrame();
+        });
+        content->addWidget(details, 1);
+        row->installEventFilter(this);
+    }
+    addPreviewViews(spec, row, content);
+    h->addLayout(content, 1);
+    if (spec.deleteName) {
+        QPushButton *button = EditorRowParts::deleteButton(
+            row, QString::fromLatin1(spec.deleteName), DataConteiner::shared().iconDelete(), QSize(14, 24),
+            [this, kind] { clickButtonDelete(kind); });
+        m_rows.addDeleteButton(kind, button);
+        h->addSpacing(10);
+        h->addWidget(button, 0, Qt::AlignTop);
+    }
+}
+
+void TaskDetailViewController::addPreviewViews(const RowSpec &spec, RowItemView *row, QBoxLayout *content)
+{
+    const QFont regular14 = QMFont::SFUIDisplayRegular14();
+    const QColor text = QMColor::standartTextColor();
+    const TaskRow kind = spec.kind;
+    const bool dates = kind == TaskRow::StartDate || kind == TaskRow::EndDate;
+    if (kPreviewImageNames.count(kind)) {
+        QLabel *image = makeLabel(row, QString::fromLatin1(kPreviewImageNames.at(kind)), regular14, text);
+        const bool avatar = kind == TaskRow::Contacts || kind == TaskRow::Company;
+        image->setFixedSize(avatar ? 24 : 12, 24);
+        if (dates)
+            image->setPixmap(DataConteiner::shared().iconTodo().scaled(12, 12, Qt::KeepAspectRatio,
+                                                                       Qt::SmoothTransformation));
+        m_previewImages[kind] = image;
+        content->addWidget(image, 0, Qt::AlignTop);
+    }
+    if (spec.previewName) {
+        QLabel *preview = makeLabel(row, QString::fromLatin1(spec.previewName), regular14,
+                                    dates ? QMColor::controlButtonSelectText() : text);
+        preview->setFixedHeight(24);
+        m_previewLabels[kind] = preview;
+        content->addWidget(preview, 0, Qt::AlignTop);
+    }
+    auto link = [&](QPushButton *&button, const char *name, void (TaskDetailViewController::*slot)()) {
+        button = flatButton(row, QString::fromLatin1(name));
+        button->setIcon(QIcon(DataConteiner::shared().iconNext()));
+        button->setIconSize(QSize(12, 12));
+        button->setFixedSize(20, 24);
+        connect(button, &QPushButton::clicked, this, slot);
+        content->addWidget(button, 0, Qt::AlignTop);
+    };
+    if (kind == TaskRow::Contacts)
+        link(m_buttonContactPreview, "buttonContactPreview",
+             &TaskDetailViewController::clickButtonDelegateToUser);
+    if (kind == TaskRow::Company)
+        link(m_buttonCompanyPreview, "buttonCompanyPreview", &TaskDetailViewController::clickButtonCompany);
+    if (kind == TaskRow::Project)
+        link(m_buttonProjectPreview, "buttonProjectPreview", &TaskDetailViewController::clickButtonProject);
 }
 
 QLabel *TaskDetailViewController::previewLabel(TaskRow kind) const
 {
     const auto it = m_previewLabels.find(kind);
     return it == m_previewLabels.end() ? nullptr : it->second;
-}
-
-QLabel *TaskDetailViewController::rowLabel(TaskRow kind) const
-{
-    const auto it = m_rowLabels.find(kind);
-    return it == m_rowLabels.end() ? nullptr : it->second;
-}
-
-DatePicker *TaskDetailViewController::datePicker(TaskRow kind) const
-{
-    const auto it = m_pickers.find(kind);
-    return it == m_pickers.end() ? nullptr : it->second;
-}
-
-QMPopUpButton *TaskDetailViewController::popUp(TaskRow kind) const
-{
-    const auto it = m_popUps.find(kind);
-    return it == m_popUps.end() ? nullptr : it->second;
-}
-
-QPushButton *TaskDetailViewController::deleteButton(TaskRow kind) const
-{
-    const auto it = m_deleteButtons.find(kind);
-    return it == m_deleteButtons.end() ? nullptr : it->second;
-}
-
-void TaskDetailViewController::setRowHeight(TaskRow kind, double height)
-{
-    RowItemView *r = row(kind);
-    if (!r || !r->heightConstraint())
-        return;
-    r->heightConstraint()->setConstant(height);
-    r->updateConstraint();
 }
 
 // ---------------------------------------------------------------- modes
@@ -552,7 +476,7 @@ void TaskDetailViewController::setEditMode()
     m_editing = true;
     m_buttonSendEmail->hide();
     modeChanged();
-    m_textFieldTitle->setFocus();
+    m_rows.titleField->setFocus();
 }
 
 void TaskDetailViewController::setPreviewMode()
@@ -575,19 +499,19 @@ void TaskDetailViewController::modeChanged()
     datePicker(TaskRow::SecondAlert)->setShowClock(true);
     datePicker(TaskRow::EndRepeat)->setShowClock(false);
     setAllData();
-    for (auto &[kind, button] : m_deleteButtons)
+    for (auto &[kind, button] : m_rows.deleteButtons())
         button->hide();
-    m_textFieldTitle->setReadOnly(!m_editing);
-    m_textFieldDetails->setReadOnly(!m_editing);
+    m_rows.titleField->setReadOnly(!m_editing);
+    m_rows.detailsField->setReadOnly(!m_editing);
     for (auto &[kind, label] : m_previewLabels)
         label->setVisible(!m_editing);
     for (auto &[kind, image] : m_previewImages)
         image->setVisible(!m_editing);
     for (QPushButton *b : {m_buttonContactPreview, m_buttonCompanyPreview, m_buttonProjectPreview})
         b->setVisible(!m_editing);
-    for (auto &[kind, picker] : m_pickers)
+    for (auto &[kind, picker] : m_rows.datePickers())
         picker->setVisible(m_editing);
-    for (auto &[kind, popUp] : m_popUps)
+    for (auto &[kind, popUp] : m_rows.popUps())
         popUp->setVisible(m_editing);
     // The fill decides these two within edit mode.
     if (m_editing) {
@@ -646,36 +570,32 @@ void TaskDetailViewController::applyFill()
     const TaskDetailLayout::Fill fill =
         TaskDetailLayout::fill(m_task, {m_editing, m_allowsModifyEvent, m_hasAttendees});
     for (const auto &[kind, height] : fill.heights)
-        setRowHeight(kind, height);
+        m_rows.setRowHeight(kind, height);
     // The pickers show the copy; the previews follow the pickers' texts.
-    datePicker(TaskRow::StartDate)->setDateValue(m_task.startDate());
-    datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
+    m_rows.showDates(m_task);
     datePicker(TaskRow::EndDate)->setIsSomeday(m_task.isDueSomeDay());
-    datePicker(TaskRow::Alert)->setDateValue(m_task.alert());
-    datePicker(TaskRow::SecondAlert)->setDateValue(m_task.secondAlert());
-    datePicker(TaskRow::EndRepeat)->setDateValue(m_task.endRepeat());
     refreshDatePreviews();
     rowLabel(TaskRow::EndDate)->setText(fill.dueTitle);
 
     const QString title = m_task.title();
-    if (m_textFieldTitle->toPlainText() != title) {
-        const QSignalBlocker block(m_textFieldTitle);
-        m_textFieldTitle->setPlainText(title);
+    if (m_rows.titleField->toPlainText() != title) {
+        const QSignalBlocker block(m_rows.titleField);
+        m_rows.titleField->setPlainText(title);
     }
-    if (m_textFieldDetails->toPlainText() != m_task.details()) {
-        const QSignalBlocker block(m_textFieldDetails);
-        m_textFieldDetails->setPlainText(m_task.details());
+    if (m_rows.detailsField->toPlainText() != m_task.details()) {
+        const QSignalBlocker block(m_rows.detailsField);
+        m_rows.detailsField->setPlainText(m_task.details());
     }
-    m_textFieldDetails->setVisible(fill.detailsFieldShown);
+    m_rows.detailsField->setVisible(fill.detailsFieldShown);
 
     m_labelCalendarPreview->setText(fill.calendarText);
     m_labelCalendarPreview->setVisible(fill.calendarPreviewShown);
     m_imageViewCalendarPreview->setVisible(fill.calendarPreviewShown);
     rowLabel(TaskRow::Calendar)->setVisible(m_editing);
-    m_labelLocationContent->setText(fill.locationText);
-    m_labelLocationContent->setLocation(m_task.location());
-    m_labelLocationContent->setVisible(fill.locationFieldShown);
-    m_labelLocationPreview->setText(m_labelLocationContent->text());
+    m_rows.locationField->setText(fill.locationText);
+    m_rows.locationField->setLocation(m_task.location());
+    m_rows.locationField->setVisible(fill.locationFieldShown);
+    m_labelLocationPreview->setText(m_rows.locationField->text());
     m_labelLocationPreview->setVisible(fill.locationPreviewShown);
     m_imageViewLocationPreview->setVisible(fill.locationPreviewShown);
     if (!fill.createDate.isEmpty())
@@ -698,7 +618,7 @@ void TaskDetailViewController::refreshDatePreviews()
 
 void TaskDetailViewController::applyPopups()
 {
-    for (const auto &[kind, button] : m_popUps)
+    for (const auto &[kind, button] : m_rows.popUps())
         if (kind != TaskRow::Contacts || m_allowsModifyEvent)
             button->setContent(m_popups->content(kind));
     const TaskFieldPopups::Preview &p = m_popups->preview();
@@ -725,10 +645,10 @@ void TaskDetailViewController::applyPopups()
         roundPhoto(p.companyPhoto, DataConteiner::shared().iconNophotoCompanyInfo()));
     previewLabel(TaskRow::Project)->setText(p.project);
     for (const auto &[kind, height] : m_popups->rowHeights())
-        setRowHeight(kind, height);
+        m_rows.setRowHeight(kind, height);
     m_labelCalendarPreview->setText(!m_task.typeCalendarID().isEmpty() ? m_task.calendarTitle() : p.calendar);
-    if (m_checkBoxDone->isChecked() != (m_task.status() == 3))
-        m_checkBoxDone->setChecked(m_task.status() == 3);
+    if (m_rows.checkBoxDone->isChecked() != (m_task.status() == TaskStatusDone))
+        m_rows.checkBoxDone->setChecked(m_task.status() == TaskStatusDone);
 }
 
 void TaskDetailViewController::statusChanged()
@@ -741,12 +661,13 @@ void TaskDetailViewController::statusChanged()
         p.setColor(QPalette::ButtonText, QMColor::standartTextColor());
         m_buttonEdit->setPalette(p);
     } else {
-        m_checkBoxDone->setVisible(!readOnly);
+        m_rows.checkBoxDone->setVisible(!readOnly);
         m_buttonEdit->setText(QMLocalized("Edit"));
         m_buttonEdit->setIcon(QIcon(DataConteiner::shared().iconEdit()));
         QPalette p = m_buttonEdit->palette();
-        p.setColor(QPalette::ButtonText, m_task.status() == 3 || readOnly ? QMColor::standartTextGrayColor()
-                                                                          : QMColor::standartTextColor());
+        p.setColor(QPalette::ButtonText, m_task.status() == TaskStatusDone || readOnly
+                                             ? QMColor::standartTextGrayColor()
+                                             : QMColor::standartTextColor());
         m_buttonEdit->setPalette(p);
     }
 }
@@ -757,7 +678,7 @@ void TaskDetailViewController::clickButtonEdit()
 {
     const bool readOnly = !m_task.allowsContentModifications().value_or(true);
     if (!m_editing) {
-        if (m_task.status() == 3 || readOnly)
+        if (m_task.status() == TaskStatusDone || readOnly)
             return;
         setEditMode();
         return;
@@ -769,23 +690,10 @@ void TaskDetailViewController::clickButtonEdit()
     }
     // A task needs a title: nothing is saved without one.
     if (m_task.title().trimmed().isEmpty()) {
-        m_textFieldTitle->setFocus();
+        m_rows.titleField->setFocus();
         return;
     }
-    if (const std::optional<SystemCalendar> calendar =
-            CalendarEvent::calendarOfIdentifier(m_task.typeCalendarID())) {
-        m_task.setCalendarTitle(calendar->title);
-        const QColor color = CalendarEvent::getColorOfCalendar(*calendar);
-        m_task.setColorCalendarR(double(float(color.redF())));
-        m_task.setColorCalendarG(double(float(color.greenF())));
-        m_task.setColorCalendarB(double(float(color.blueF())));
-        m_task.setColorCalendarA(double(float(color.alphaF())));
-    }
-    bool saved = false;
-    {
-        const SavePause pause(m_savePause);
-        saved = TaskManager::saveTaskTemp(m_task, true);
-    }
+    const bool saved = saveCopy(m_savePause);
     if (!saved)
         return;
     EntityTask *record = m_task.task();
@@ -800,7 +708,7 @@ void TaskDetailViewController::clickButtonEdit()
 void TaskDetailViewController::changeCheckBoxDone(bool on)
 {
     m_statusUpdate = true;
-    m_task.changeStatusType(on ? 3 : 0, !m_editing);
+    m_task.changeStatusType(on ? TaskStatusDone : TaskStatusOpen, !m_editing);
     EntityTask *record = m_task.task();
     if (record && record->isDeleted()) {
         m_statusUpdate = false;
@@ -813,13 +721,13 @@ void TaskDetailViewController::changeCheckBoxDone(bool on)
         m_task.setStatus(record->optionalInteger(EntityTask::Attr::status)
                              ? std::optional<int>(int(record->status()))
                              : std::nullopt);
-    const bool done = m_task.status() == 3;
+    const bool done = m_task.status() == TaskStatusDone;
     // The pop-up and its preview follow the copy's status.
     m_popups->fillStatus();
-    m_popups->select(TaskRow::Status, done ? 3 : 0);
+    m_popups->select(TaskRow::Status, done ? TaskStatusDone : TaskStatusOpen);
     previewLabel(TaskRow::Status)->setText(m_task.statusString());
-    if (m_checkBoxDone->isChecked() != done)
-        m_checkBoxDone->setChecked(done);
+    if (m_rows.checkBoxDone->isChecked() != done)
+        m_rows.checkBoxDone->setChecked(done);
     m_statusUpdate = false;
     statusChanged();
 }
@@ -837,7 +745,7 @@ void TaskDetailViewController::clickButtonBack()
 void TaskDetailViewController::clearController()
 {
     m_repeat->close();
-    m_labelLocationContent->hiddenPopover();
+    m_rows.locationField->hiddenPopover();
     if (m_leavingByBack && delegate)
         DetailViewControllerDelegate::tell(delegate);
     delegate = nullptr;
@@ -868,80 +776,38 @@ void TaskDetailViewController::closeIfDeleted()
 
 void TaskDetailViewController::clickButtonDelete(TaskRow kind)
 {
+    m_rows.clear(kind, m_task, *m_popups);
     switch (kind) {
     case TaskRow::Status:
         m_popups->select(TaskRow::Status, 0);
-        m_task.changeStatusType(0, false);
+        m_task.changeStatusType(TaskStatusOpen, false);
         previewLabel(TaskRow::Status)->setText(m_task.statusString());
-        m_checkBoxDone->setChecked(false);
+        m_rows.checkBoxDone->setChecked(false);
         m_popups->fillStatus();
         break;
     case TaskRow::StartDate:
-        m_task.setStartDate(QDateTime());
-        applyFill();
-        break;
+    case TaskRow::EndDate:
+    case TaskRow::Alert:
     case TaskRow::SecondAlert:
-        m_task.setSecondAlert(QDateTime());
         applyFill();
         break;
     case TaskRow::Project:
-        m_popups->select(TaskRow::Project, 0);
-        m_task.setProject(nullptr);
-        for (TaskRow r : {TaskRow::StartDate, TaskRow::EndDate}) {
-            datePicker(r)->setMinDate(QDateTime());
-            datePicker(r)->setMaxDate(QDateTime());
-        }
         m_popups->fillProject();
         break;
     case TaskRow::Priority:
-        m_popups->select(TaskRow::Priority, 0);
-        m_task.setPriority(3);
         m_popups->fillPriority();
         break;
     case TaskRow::Location:
-        m_labelLocationContent->setText(QString(""));
-        m_labelLocationPreview->setText(m_labelLocationContent->text());
-        m_task.setLocation(nullptr);
-        m_labelLocationContent->setLocation(m_task.location());
-        changeTitleFrame();
-        break;
-    case TaskRow::EndDate:
-        m_task.setDueDate(QDateTime());
-        if (m_task.isToDo())
-            m_task.setStartDate(QDateTime());
-        applyFill();
-        break;
-    case TaskRow::Details:
-        m_textFieldDetails->setPlainText(QString(""));
-        m_task.setDetails(QString());
-        break;
-    case TaskRow::Category:
-        m_popups->resetCategory();
-        break;
-    case TaskRow::Alert:
-        m_task.setAlert(QDateTime());
-        if (m_task.secondAlert().isValid()) {
-            m_task.setAlert(m_task.secondAlert());
-            datePicker(TaskRow::Alert)->setDateValue(m_task.alert());
-            m_task.setSecondAlert(QDateTime());
-        }
-        applyFill();
+        locationChanged();
         break;
     case TaskRow::Contacts:
-        m_task.setDelegateToUser(nullptr);
         m_popups->fillDelegate();
         break;
     case TaskRow::Company:
-        m_task.setCompany(nullptr);
         m_popups->fillCompany();
         break;
     case TaskRow::Repeat:
-        m_task.setRepeat(QString(""));
-        m_popups->select(TaskRow::Repeat, 0);
         m_popups->fillRepeat();
-        break;
-    case TaskRow::EndRepeat:
-        m_task.setEndRepeat(QDateTime());
         break;
     default:
         break;
@@ -980,24 +846,9 @@ void TaskDetailViewController::openLocation()
 
 // ---------------------------------------------------------------- location field
 
-void TaskDetailViewController::labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location)
+void TaskDetailViewController::locationChanged()
 {
-    m_task.setLocation(location);
-    popup->setActiveTable(true);
-    popup->setText(location ? location->title() : QString(""));
-    m_labelLocationPreview->setText(popup->text());
-    popup->hiddenPopover();
-    popup->setLocation(m_task.location());
-    changeTitleFrame();
-}
-
-void TaskDetailViewController::labelLocationClickButtonClose(LocationPopup *) {}
-
-void TaskDetailViewController::labelLocationDidDeleteLocation(LocationPopup *popup)
-{
-    // The record is gone from the store: the copy must not keep it.
-    m_task.setLocation(nullptr);
-    m_labelLocationPreview->setText(popup->text());
+    m_labelLocationPreview->setText(m_rows.locationField->text());
     changeTitleFrame();
 }
 
@@ -1013,10 +864,7 @@ void TaskDetailViewController::observe(QMTask::Field field)
     case F::Type: {
         if (m_savePause)
             break;
-        rowLabel(TaskRow::EndDate)
-            ->setText(m_task.isEmailCall() ? QMLocalized("Start Date") : QMLocalized("Due Date"));
-        datePicker(TaskRow::EndDate)->setShowCheckBox(m_task.isToDo());
-        setRowHeight(TaskRow::StartDate, m_task.isEmailCall() || someday ? 0 : 40);
+        m_rows.typeChanged(m_task);
         if (m_editing)
             datePicker(TaskRow::StartDate)->setVisible(!m_task.isEmailCall());
         m_task.setStartDate(QDateTime());
@@ -1038,28 +886,23 @@ void TaskDetailViewController::observe(QMTask::Field field)
             m_task.setEndRepeat(QDateTime());
             m_popups->select(TaskRow::Repeat, 0);
         }
-        setRowHeight(TaskRow::EndRepeat, m_task.repeat().isEmpty() ? 0 : 40);
+        m_rows.setRowHeight(TaskRow::EndRepeat, m_task.repeat().isEmpty() ? 0 : 40);
         break;
     case F::StartDate: {
         if (m_savePause)
             break;
-        datePicker(TaskRow::StartDate)->setDateValue(m_task.startDate());
-        datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
-        if (!m_task.startDate().isValid()) {
-            m_task.setAlert(QDateTime());
-            m_task.setSecondAlert(QDateTime());
-            m_task.setRepeat(QString(""));
-        }
-        m_task.setDueSomeDay(false);
+        m_rows.startDateChanged(m_task);
         if (m_task.isAppointment() && m_task.startDate().isValid() && !m_task.dueDate().isValid() &&
             isVisible() && !datePicker(TaskRow::EndDate)->isShowingPopover())
             datePicker(TaskRow::EndDate)->showDatePicker();
         datePicker(TaskRow::StartDate)->setShowClock(!m_task.isToDo());
         if (!m_task.isEmailCall()) {
             const bool access = CalendarEvent::hasAccesToCalendar();
-            setRowHeight(TaskRow::Repeat,
-                         access && (m_task.startDate().isValid() || !m_task.repeat().isEmpty()) ? 40 : 0);
-            setRowHeight(TaskRow::Alert, m_task.startDate().isValid() || m_task.alert().isValid() ? 40 : 0);
+            m_rows.setRowHeight(TaskRow::Repeat,
+                                access && (m_task.startDate().isValid() || !m_task.repeat().isEmpty()) ? 40
+                                                                                                       : 0);
+            m_rows.setRowHeight(TaskRow::Alert,
+                                m_task.startDate().isValid() || m_task.alert().isValid() ? 40 : 0);
         }
         refreshDatePreviews();
         break;
@@ -1067,26 +910,22 @@ void TaskDetailViewController::observe(QMTask::Field field)
     case F::DueDate: {
         if (m_savePause)
             break;
-        datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
-        if (m_task.isEmailCall() && !m_task.dueDate().isValid()) {
-            m_task.setAlert(QDateTime());
-            m_task.setSecondAlert(QDateTime());
-            m_task.setRepeat(QString(""));
-        }
+        m_rows.dueDateChanged(m_task);
         datePicker(TaskRow::EndDate)->setShowClock(!m_task.isToDo());
-        m_task.setDueSomeDay(false);
         if (m_task.isEmailCall()) {
             const bool access = CalendarEvent::hasAccesToCalendar();
-            setRowHeight(TaskRow::Repeat,
-                         access && (m_task.dueDate().isValid() || !m_task.repeat().isEmpty()) ? 40 : 0);
-            setRowHeight(TaskRow::Alert, m_task.dueDate().isValid() || m_task.alert().isValid() ? 40 : 0);
+            m_rows.setRowHeight(TaskRow::Repeat,
+                                access && (m_task.dueDate().isValid() || !m_task.repeat().isEmpty()) ? 40
+                                                                                                     : 0);
+            m_rows.setRowHeight(TaskRow::Alert,
+                                m_task.dueDate().isValid() || m_task.alert().isValid() ? 40 : 0);
         }
         refreshDatePreviews();
         break;
     }
     case F::Alert:
         datePicker(TaskRow::Alert)->setDateValue(m_task.alert());
-        setRowHeight(TaskRow::SecondAlert, m_task.alert().isValid() ? 40 : 0);
+        m_rows.setRowHeight(TaskRow::SecondAlert, m_task.alert().isValid() ? 40 : 0);
         if (m_editing)
             datePicker(TaskRow::SecondAlert)
                 ->setVisible(m_task.secondAlert().isValid() || m_task.alert().isValid());
@@ -1102,15 +941,15 @@ void TaskDetailViewController::observe(QMTask::Field field)
         break;
     case F::DueSomeDay: {
         datePicker(TaskRow::EndDate)->setIsSomeday(someday);
-        setRowHeight(TaskRow::StartDate, m_task.isEmailCall() || someday ? 0 : 40);
+        m_rows.setRowHeight(TaskRow::StartDate, m_task.isEmailCall() || someday ? 0 : 40);
         if (!m_task.alert().isValid() && !m_editing)
-            setRowHeight(TaskRow::Alert, 0);
+            m_rows.setRowHeight(TaskRow::Alert, 0);
         else
-            setRowHeight(TaskRow::Alert, someday ? 0 : 40);
+            m_rows.setRowHeight(TaskRow::Alert, someday ? 0 : 40);
         if (!m_task.secondAlert().isValid() && !m_editing)
-            setRowHeight(TaskRow::SecondAlert, 0);
+            m_rows.setRowHeight(TaskRow::SecondAlert, 0);
         else
-            setRowHeight(TaskRow::SecondAlert, someday ? 0 : (m_task.alert().isValid() ? 40 : 0));
+            m_rows.setRowHeight(TaskRow::SecondAlert, someday ? 0 : (m_task.alert().isValid() ? 40 : 0));
         refreshDatePreviews();
         break;
     }
@@ -1132,64 +971,25 @@ void TaskDetailViewController::observe(QMTask::Field field)
 void TaskDetailViewController::changeTitleFrame()
 {
     RowItemView *r = row(TaskRow::Title);
-    const QString text = m_textFieldTitle->toPlainText();
+    const QString text = m_rows.titleField->toPlainText();
     const QString location = m_task.location() ? m_task.location()->title() : QString();
     const double calendarHeight =
         m_labelCalendarPreview->isVisibleTo(this) ? m_labelCalendarPreview->sizeHint().height() : 0;
-    setRowHeight(TaskRow::Title, TaskDetailLayout::titleRowHeight(
-                                     m_editing, text.isEmpty() ? m_textFieldTitle->placeholderText() : text,
-                                     m_textFieldTitle->font(), r->width(), location,
-                                     m_labelLocationPreview->font(), calendarHeight));
+    m_rows.setRowHeight(TaskRow::Title,
+                        TaskDetailLayout::titleRowHeight(
+                            m_editing, text.isEmpty() ? m_rows.titleField->placeholderText() : text,
+                            m_rows.titleField->font(), r->width(), location, m_labelLocationPreview->font(),
+                            calendarHeight));
 }
 
 void TaskDetailViewController::changeDetailFrame()
 {
     RowItemView *r = row(TaskRow::Details);
-    const QString text = m_textFieldDetails->toPlainText();
-    setRowHeight(TaskRow::Details, TaskDetailLayout::detailsRowHeight(
-                                       m_editing, !m_task.details().isEmpty(),
-                                       text.isEmpty() ? m_textFieldDetails->placeholderText() : text,
-                                       m_textFieldDetails->font(), r->width()));
-}
-
-// ---------------------------------------------------------------- date fields
-
-void TaskDetailViewController::datePickerMouseDown(DatePicker *field)
-{
-    m_task.datePickerMouseDown(field, m_editing);
-}
-
-void TaskDetailViewController::datePickerWillShowPopover(DatePicker *field)
-{
-    m_task.datePickerWillShowPopover(field);
-}
-
-void TaskDetailViewController::datePickerClickButtonDone(DatePicker *field, const QDateTime &,
-                                                         const QDateTime &newDate, int)
-{
-    m_task.datePickerClickButtonDone(field, newDate);
-    refreshDatePreviews();
-}
-
-void TaskDetailViewController::datePickerClickButtonClose(DatePicker *field)
-{
-    m_task.datePickerClickButtonClose(field);
-}
-
-void TaskDetailViewController::datePickerChangeStateCheckBox(QCheckBox *, DatePicker *field)
-{
-    m_task.datePickerChangeStateCheck(field);
-    refreshDatePreviews();
-}
-
-void TaskDetailViewController::datePickerDidHide(DatePicker *)
-{
-    datePicker(TaskRow::Alert)->setDateValue(m_task.alert());
-    datePicker(TaskRow::SecondAlert)->setDateValue(m_task.secondAlert());
-    datePicker(TaskRow::StartDate)->setDateValue(m_task.startDate());
-    datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
-    datePicker(TaskRow::EndRepeat)->setDateValue(m_task.endRepeat());
-    refreshDatePreviews();
+    const QString text = m_rows.detailsField->toPlainText();
+    m_rows.setRowHeight(TaskRow::Details, TaskDetailLayout::detailsRowHeight(
+                                              m_editing, !m_task.details().isEmpty(),
+                                              text.isEmpty() ? m_rows.detailsField->placeholderText() : text,
+                                              m_rows.detailsField->font(), r->width()));
 }
 
 // ---------------------------------------------------------------- events
@@ -1217,16 +1017,14 @@ void TaskDetailViewController::mousePressEvent(QMouseEvent *event)
     DetailPanel::mousePressEvent(event);
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
-    for (TaskRow r : {TaskRow::StartDate, TaskRow::EndDate, TaskRow::Alert, TaskRow::SecondAlert})
-        if (datePicker(r)->isShowingPopover())
-            datePicker(r)->hiddenDatePickerPopover();
+    m_rows.hideDatePopovers();
 }
 
 void TaskDetailViewController::updateDeleteButtons()
 {
     if (!m_editing)
         return;
-    for (auto &[kind, button] : m_deleteButtons)
+    for (auto &[kind, button] : m_rows.deleteButtons())
         Functional::visibledButtonDelete(button);
 }
 

@@ -3,10 +3,10 @@
 #include "model/QMTask.h"
 #include "shell/main_window/DetailPanel.h"
 #include "task_editor/TaskDetailLayout.h"
+#include "task_editor/TaskEditorDelegate.h"
+#include "task_editor/TaskEditorRows.h"
 #include "task_editor/TaskFieldPopups.h"
 #include "task_editor/TaskRow.h"
-#include "task_editor/location/LocationControllerDelegate.h"
-#include "uikit/controls/DatePickerDelegate.h"
 
 #include <QPointer>
 #include <functional>
@@ -15,6 +15,7 @@
 #include <vector>
 
 class DatePicker;
+class QBoxLayout;
 class DetailPanelStack;
 class EntityContacts;
 class EntityLocation;
@@ -36,12 +37,13 @@ class TaskInfoScrollView;
 // with a delete button per row). Edit switches to edit mode, Done saves the
 // copy through the task services, Back slides the panel away and drops
 // unsaved edits.
-class TaskDetailViewController : public DetailPanel,
-                                 public DatePickerDelegate,
-                                 public LocationControllerDelegate
+class TaskDetailViewController : public DetailPanel, public TaskEditorDelegate
 {
     Q_OBJECT
 public:
+    // One row of the panel's table of rows.
+    struct RowSpec;
+
     explicit TaskDetailViewController(EntityTask *task, QWidget *parent = nullptr);
     ~TaskDetailViewController() override;
 
@@ -61,16 +63,16 @@ public:
     bool allowsModifyEvent() const { return m_allowsModifyEvent; }
     bool hasAttendees() const { return m_hasAttendees; }
 
-    RowItemView *row(TaskRow row) const;
-    const std::vector<RowItemView *> &rows() const { return m_rows; }
+    RowItemView *row(TaskRow row) const { return m_rows.row(row); }
+    const std::vector<RowItemView *> &rows() const { return m_rows.rows(); }
     QLabel *previewLabel(TaskRow row) const;
-    QLabel *rowLabel(TaskRow row) const;
-    DatePicker *datePicker(TaskRow row) const;
-    QMPopUpButton *popUp(TaskRow row) const;
-    QPushButton *deleteButton(TaskRow row) const;
-    QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
-    QPlainTextEdit *textFieldDetails() const { return m_textFieldDetails; }
-    QCheckBox *checkBoxDone() const { return m_checkBoxDone; }
+    QLabel *rowLabel(TaskRow row) const { return m_rows.label(row); }
+    DatePicker *datePicker(TaskRow row) const { return m_rows.datePicker(row); }
+    QMPopUpButton *popUp(TaskRow row) const { return m_rows.popUp(row); }
+    QPushButton *deleteButton(TaskRow row) const { return m_rows.deleteButton(row); }
+    QPlainTextEdit *textFieldTitle() const { return m_rows.titleField; }
+    QPlainTextEdit *textFieldDetails() const { return m_rows.detailsField; }
+    QCheckBox *checkBoxDone() const { return m_rows.checkBoxDone; }
     QPushButton *buttonEdit() const { return m_buttonEdit; }
     QPushButton *buttonBack() const { return m_buttonBack; }
     QPushButton *buttonSendEmail() const { return m_buttonSendEmail; }
@@ -80,7 +82,7 @@ public:
     QLabel *labelCalendarPreview() const { return m_labelCalendarPreview; }
     QLabel *labelLocationPreview() const { return m_labelLocationPreview; }
     QLabel *labelCreateDate() const { return m_labelCreateDate; }
-    LocationPopup *labelLocationContent() const { return m_labelLocationContent; }
+    LocationPopup *labelLocationContent() const { return m_rows.locationField; }
     EntityContacts *entityContactOrganizer() const { return m_organizerContact; }
     QString stringContactOrganizer() const { return m_organizerName; }
     RepeatPickerWindow *repeatPicker() const { return m_repeat; }
@@ -98,28 +100,24 @@ public:
     // Rereads the record in preview mode ("iCloudChange"); edits stay.
     void reload();
 
-    // DatePickerDelegate
-    void datePickerMouseDown(DatePicker *field) override;
-    void datePickerWillShowPopover(DatePicker *field) override;
-    void datePickerClickButtonDone(DatePicker *field, const QDateTime &currentDate, const QDateTime &newDate,
-                                   int stateCheckBox) override;
-    void datePickerClickButtonClose(DatePicker *field) override;
-    void datePickerChangeStateCheckBox(QCheckBox *checkBox, DatePicker *field) override;
-    void datePickerDidHide(DatePicker *field) override;
-
-    // LocationControllerDelegate
-    void labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location) override;
-    void labelLocationClickButtonClose(LocationPopup *popup) override;
-    void labelLocationDidDeleteLocation(LocationPopup *popup) override;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
+    // TaskEditorDelegate
+    QMTask &editedTask() override { return m_task; }
+    const TaskEditorRows &editorRows() const override { return m_rows; }
+    bool datesEditable() const override { return m_editing; }
+    void datesChanged() override { refreshDatePreviews(); }
+    void locationChanged() override;
+
 private:
     void buildView();
+    void addTitleRow(QWidget *document, QBoxLayout *stack);
+    void addFieldRow(const RowSpec &spec, QWidget *document, QBoxLayout *stack);
+    void addPreviewViews(const RowSpec &spec, RowItemView *row, QBoxLayout *content);
     void setEditMode();
     void setPreviewMode();
     void modeChanged();
@@ -131,7 +129,6 @@ private:
     void observe(QMTask::Field field);
     void changeTitleFrame();
     void changeDetailFrame();
-    void setRowHeight(TaskRow row, double height);
     void refreshDatePreviews();
     void updateDeleteButtons();
     void closeIfDeleted();
@@ -152,23 +149,14 @@ private:
     QString m_organizerName;
 
     TaskInfoScrollView *m_mainScrollView = nullptr;
-    std::vector<RowItemView *> m_rows;
-    std::map<TaskRow, RowItemView *> m_rowByKind;
-    std::map<TaskRow, QLabel *> m_rowLabels;
+    TaskEditorRows m_rows;
     std::map<TaskRow, QLabel *> m_previewLabels;
     std::map<TaskRow, QLabel *> m_previewImages;
-    std::map<TaskRow, QMPopUpButton *> m_popUps;
-    std::map<TaskRow, DatePicker *> m_pickers;
-    std::map<TaskRow, QPushButton *> m_deleteButtons;
-    QPlainTextEdit *m_textFieldTitle = nullptr;
-    QPlainTextEdit *m_textFieldDetails = nullptr;
-    QCheckBox *m_checkBoxDone = nullptr;
     QLabel *m_imageViewPriority = nullptr;
     QLabel *m_imageViewCalendarPreview = nullptr;
     QLabel *m_labelCalendarPreview = nullptr;
     QLabel *m_imageViewLocationPreview = nullptr;
     QLabel *m_labelLocationPreview = nullptr;
-    LocationPopup *m_labelLocationContent = nullptr;
     QPushButton *m_buttonBack = nullptr;
     QPushButton *m_buttonEdit = nullptr;
     QPushButton *m_buttonSendEmail = nullptr;

@@ -636,6 +636,32 @@ void TaskFieldPopups::fillRepeat()
     notify();
 }
 
+void TaskFieldPopups::change(TaskRow row, int index)
+{
+    switch (row) {
+    case TaskRow::Calendar:
+        return changeCalendar(index);
+    case TaskRow::Type:
+        return changeType(index);
+    case TaskRow::Category:
+        return changeCategory(index);
+    case TaskRow::Status:
+        return changeStatus(index);
+    case TaskRow::Priority:
+        return changePriority(index);
+    case TaskRow::Repeat:
+        return changeRepeat(index);
+    case TaskRow::Contacts:
+        return changeDelegate(index);
+    case TaskRow::Company:
+        return changeCompany(index);
+    case TaskRow::Project:
+        return changeProject(index);
+    default:
+        return;
+    }
+}
+
 void TaskFieldPopups::changeRepeat(int index)
 {
     const QDateTime date = occurrenceDate();

@@ -94,6 +94,8 @@ public:
     void changeCompany(int index);
     void changeProject(int index);
     void changeRepeat(int index);
+    // The change handler of the row's pop-up; nothing for a row without one.
+    void change(TaskRow row, int index);
 
     // --- other editors' changes to a pop-up
     // The category of the copy is the default one again (the delete button).

@@ -3,7 +3,6 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "model/Functional.h"
 #include "model/QMDate.h"
-#include "model/TaskManager.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "recurrence/widgets/RepeatPicker.h"
@@ -14,9 +13,8 @@
 #include "store/EntityContacts.h"
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
+#include "store/TaskValues.h"
 #include "task_editor/RepeatPickerWindow.h"
-#include "task_editor/EditorTextField.h"
-#include "task_editor/SavePause.h"
 #include "task_editor/location/LocationPopup.h"
 #include "uikit/chrome/WindowButton.h"
 #include "uikit/controls/DatePicker.h"
@@ -25,6 +23,9 @@
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/popover/Popover.h"
+#include "uikit/rows/EditorRowHeights.h"
+#include "uikit/rows/EditorRowParts.h"
+#include "uikit/rows/EditorTextField.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/QMAlert.h"
 #include "uikit/style/QMColor.h"
@@ -42,7 +43,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace
 {
@@ -111,11 +111,6 @@ const std::map<TaskRow, const char *> kDeleteNames = {
     {TaskRow::Company, "buttonDeleteCompany"},         {TaskRow::Project, "buttonDeleteProject"},
 };
 
-double measured(const QString &text, const QFont &font, double width)
-{
-    const QFontMetricsF metrics(font);
-    return metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), 5000), Qt::TextWordWrap, text).height();
-}
 } // namespace
 
 void WindowNewTask::setPickerDelay(int milliseconds)
@@ -125,12 +120,12 @@ void WindowNewTask::setPickerDelay(int milliseconds)
 
 double WindowNewTask::titleHeight(const QString &text, const QFont &font, double fieldWidth)
 {
-    return std::max(std::ceil(measured(text, font, fieldWidth - 4)) + 32, 50.0);
+    return EditorRowHeights::titleHeight(text, font, fieldWidth);
 }
 
 double WindowNewTask::detailHeight(const QString &text, const QFont &font, double fieldWidth)
 {
-    return std::max(std::ceil(measured(text, font, fieldWidth - 4)) + 22, 40.0);
+    return EditorRowHeights::detailHeight(text, font, fieldWidth);
 }
 
 void WindowNewTask::install()
@@ -184,31 +179,22 @@ WindowNewTask::WindowNewTask(const NewTaskPresets &presets, QWidget *parent)
     layout->addLayout(bottom);
 
     initRows();
-    m_checkBoxDone->setChecked(false);
+    checkBoxDone()->setChecked(false);
 
     m_observer = m_task.addObserver([this](QMTask::Field field) { observe(field); });
     startEntityTaskValue();
     m_popups->fillAll();
 
-    // The pickers' clocks, delegate and kinds.
+    // The pickers' clocks.
     datePicker(TaskRow::StartDate)->setShowClock(!m_task.isToDo());
     datePicker(TaskRow::EndDate)->setShowClock(!m_task.isToDo());
     for (TaskRow r : {TaskRow::Alert, TaskRow::SecondAlert, TaskRow::EndRepeat})
         datePicker(r)->setShowClock(true);
-    const std::pair<TaskRow, int> kinds[] = {{TaskRow::StartDate, 0},
-                                             {TaskRow::EndDate, 1},
-                                             {TaskRow::Alert, 2},
-                                             {TaskRow::SecondAlert, 3},
-                                             {TaskRow::EndRepeat, 4}};
-    for (const auto &[r, kind] : kinds) {
-        datePicker(r)->setDelegatePicker(this);
-        datePicker(r)->setTypePicker(kind);
-    }
 
-    for (const auto &[r, button] : m_deleteButtons)
+    for (const auto &[r, button] : m_rows.deleteButtons())
         button->setVisible(r == TaskRow::Contacts || r == TaskRow::Company);
     updateSaveButton();
-    m_textFieldTitle->setFocus();
+    textFieldTitle()->setFocus();
 
     // Every mouse move in the window shows the delete buttons near it.
     qApp->installEventFilter(this);
@@ -220,38 +206,8 @@ WindowNewTask::~WindowNewTask()
     qApp->removeEventFilter(this);
     // No rule runs on a window that is going away.
     m_observer.reset();
-    if (m_labelLocationContent)
-        m_labelLocationContent->removeLabelData();
-}
-
-RowItemView *WindowNewTask::row(TaskRow row) const
-{
-    const auto it = m_rowByKind.find(row);
-    return it == m_rowByKind.end() ? nullptr : it->second;
-}
-
-DatePicker *WindowNewTask::datePicker(TaskRow row) const
-{
-    const auto it = m_pickers.find(row);
-    return it == m_pickers.end() ? nullptr : it->second;
-}
-
-QMPopUpButton *WindowNewTask::popUp(TaskRow row) const
-{
-    const auto it = m_popUps.find(row);
-    return it == m_popUps.end() ? nullptr : it->second;
-}
-
-QPushButton *WindowNewTask::deleteButton(TaskRow row) const
-{
-    const auto it = m_deleteButtons.find(row);
-    return it == m_deleteButtons.end() ? nullptr : it->second;
-}
-
-QLabel *WindowNewTask::label(TaskRow row) const
-{
-    const auto it = m_labels.find(row);
-    return it == m_labels.end() ? nullptr : it->second;
+    if (LocationPopup *location = labelLocationContent())
+        location->removeLabelData();
 }
 
 // ---------------------------------------------------------------- rows
@@ -265,184 +221,20 @@ void WindowNewTask::initRows()
     stack->setSpacing(0);
     m_scroll->setWidget(m_documentViewScroll);
 
-    const QPixmap deleteIcon = DataConteiner::shared().iconDelete();
     for (const RowSpec &spec : kRows) {
         // The Location and the three sized rows follow their views' heights.
         const bool sized = spec.kind == TaskRow::Location || spec.kind == TaskRow::Contacts ||
                            spec.kind == TaskRow::Company || spec.kind == TaskRow::Project;
-        RowItemView *row = sized ? new RowItemView(m_documentViewScroll)
-                                 : new RowItemView(spec.tag, QString::fromLatin1(spec.stringTag), spec.height,
-                                                   m_documentViewScroll);
-        if (sized) {
-            row->setTagView(spec.tag);
-            row->setStringTag(QString::fromLatin1(spec.stringTag));
+        RowItemView *row = EditorRowParts::stackedRow(
+            stack, m_documentViewScroll, spec.tag, QString::fromLatin1(spec.stringTag),
+            sized ? -1 : spec.height, QString::fromLatin1(spec.outlet));
+        if (sized)
             row->setMinHeigt(spec.height);
-        }
-        row->setObjectName(QString::fromLatin1(spec.outlet));
-        row->setLineIndent(QSizeF(20, 20));
-        stack->addWidget(row);
-        m_rows.push_back(row);
-        m_rowByKind[spec.kind] = row;
-
-        if (spec.kind == TaskRow::Title) {
-            // Title builder: the done box and the title field.
-            auto *h = new QHBoxLayout(row);
-            h->setContentsMargins(50, 16, 50, 16);
-            h->setSpacing(16);
-            m_checkBoxDone = new QCheckBox(row);
-            m_checkBoxDone->setObjectName(QStringLiteral("checkBoxDone"));
-            m_checkBoxDone->setFixedSize(16, 16);
-            m_checkBoxDone->setStyleSheet(
-                QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; }"));
-            connect(m_checkBoxDone, &QCheckBox::toggled, this, &WindowNewTask::changeCheckBoxDone);
-            m_textFieldTitle = EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
-            h->addWidget(m_checkBoxDone, 0, Qt::AlignVCenter);
-            h->addWidget(m_textFieldTitle, 1);
-            connect(m_textFieldTitle, &QPlainTextEdit::textChanged, this, [this] {
-                const QString text = m_textFieldTitle->toPlainText();
-                m_task.setTitle(text.isEmpty() ? QString() : text);
-                updateTitleHeight();
-                updateSaveButton();
-            });
-            m_textFieldTitle->installEventFilter(this);
-            continue;
-        }
-
-        auto *label = new QLabel(QMLocalized(spec.label), row);
-        label->setObjectName(QString::fromLatin1(kNames.at(spec.kind).first));
-        label->setFont(QMFont::SFUIDisplayRegular14());
-        QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, QMColor::standartTextGrayColor());
-        label->setPalette(lp);
-        label->setFixedWidth(90);
-        m_labels[spec.kind] = label;
-
-        QWidget *view = nullptr;
-        bool isPopUp = false;
-        switch (spec.kind) {
-        case TaskRow::StartDate:
-        case TaskRow::EndDate:
-        case TaskRow::EndRepeat:
-        case TaskRow::Alert:
-        case TaskRow::SecondAlert: {
-            auto *picker = new DatePicker(row);
-            picker->setDateValue(QDateTime());
-            // Room for a date with its time.
-            picker->setMinimumWidth(190);
-            m_pickers[spec.kind] = picker;
-            view = picker;
-            break;
-        }
-        case TaskRow::Location:
-            // The location picker keeps its own look ("None" placeholder,
-            // read-only, no frame); the window answers its Done and Cancel.
-            m_labelLocationContent = new LocationPopup(row);
-            m_labelLocationContent->setDelegateLabel(this);
-            view = m_labelLocationContent;
-            break;
-        case TaskRow::Details:
-            m_textFieldDetails = EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
-            connect(m_textFieldDetails, &QPlainTextEdit::textChanged, this, [this] {
-                const QString text = m_textFieldDetails->toPlainText();
-                updateDetailHeight();
-                m_task.setDetails(text.isEmpty() ? QString() : text);
-            });
-            m_textFieldDetails->installEventFilter(this);
-            view = m_textFieldDetails;
-            break;
-        default: {
-            auto *popUp = new QMPopUpButton(row);
-            popUp->setItemFont(QMFont::SFUIDisplayRegular14());
-            popUp->setTitleFont(QMFont::SFUIDisplayRegular14());
-            popUp->setFixedHeight(24);
-            m_popUps[spec.kind] = popUp;
-            const TaskRow kind = spec.kind;
-            popUp->setActionSelectedIndex([this, kind](int index) {
-                switch (kind) {
-                case TaskRow::Calendar:
-                    return m_popups->changeCalendar(index);
-                case TaskRow::Type:
-                    return m_popups->changeType(index);
-                case TaskRow::Category:
-                    return m_popups->changeCategory(index);
-                case TaskRow::Status:
-                    return m_popups->changeStatus(index);
-                case TaskRow::Priority:
-                    return m_popups->changePriority(index);
-                case TaskRow::Repeat:
-                    return m_popups->changeRepeat(index);
-                case TaskRow::Contacts:
-                    return m_popups->changeDelegate(index);
-                case TaskRow::Company:
-                    return m_popups->changeCompany(index);
-                case TaskRow::Project:
-                    return m_popups->changeProject(index);
-                default:
-                    return;
-                }
-            });
-            view = popUp;
-            isPopUp = true;
-            break;
-        }
-        }
-        view->setObjectName(QString::fromLatin1(kNames.at(spec.kind).second));
-        view->setMinimumWidth(std::max(50, view->minimumWidth()));
-        if (spec.kind != TaskRow::Details)
-            view->setFixedHeight(24);
-
-        QPushButton *button = nullptr;
-        if (kDeleteNames.count(spec.kind)) {
-            button = new QPushButton(row);
-            button->setObjectName(QString::fromLatin1(kDeleteNames.at(spec.kind)));
-            button->setFlat(true);
-            button->setIcon(QIcon(deleteIcon));
-            button->setIconSize(QSize(14, 14));
-            button->setFixedSize(14, 14);
-            button->setCursor(Qt::PointingHandCursor);
-            button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-            const TaskRow kind = spec.kind;
-            connect(button, &QPushButton::clicked, this, [this, kind] { clickButtonDelete(kind); });
-            m_deleteButtons[spec.kind] = button;
-        }
-
-        auto *h = new QHBoxLayout(row);
-        h->setSpacing(0);
-        if (spec.kind == TaskRow::Details) {
-            // Details builder.
-            h->setContentsMargins(50, 11, 26, 11);
-            h->addWidget(label, 0, Qt::AlignTop);
-            h->addSpacing(10);
-            h->addWidget(view, 1);
-            h->addSpacing(10);
-            h->addWidget(button, 0, Qt::AlignTop);
-            label->setFixedHeight(20);
-            continue;
-        }
-        const bool withRowHeight = !sized;
-        h->setContentsMargins(50, 8, 10, withRowHeight ? 0 : 8);
-        // A long title wraps within the label's fixed width.
-        label->setWordWrap(true);
-        label->setMinimumHeight(24);
-        h->addWidget(label, 0, withRowHeight ? Qt::AlignTop : Qt::AlignVCenter);
-        h->addSpacing(spec.kind == TaskRow::Location ? 10 : (isPopUp ? 5 : 10));
-        // The view keeps its own width (at least 50) with the delete button
-        // right after it; the location field takes the row.
-        const int stretch = spec.kind == TaskRow::Location ? 1 : 0;
-        h->addWidget(view, stretch, withRowHeight ? Qt::AlignTop : Qt::AlignVCenter);
-        if (button) {
-            h->addSpacing(10);
-            auto *holder = new QVBoxLayout;
-            holder->setContentsMargins(0, 5, 0, 0);
-            holder->addWidget(button);
-            holder->addStretch(1);
-            h->addLayout(holder);
-            h->addStretch(1 - stretch);
-            h->addSpacing(10);
-        } else {
-            h->addStretch(1);
-            h->addSpacing(50);
-        }
+        m_rows.addRow(spec.kind, row);
+        if (spec.kind == TaskRow::Title)
+            addTitleRow(row);
+        else
+            addFieldRow(spec.kind, row, QMLocalized(spec.label));
     }
     stack->addStretch(1);
 
@@ -451,45 +243,152 @@ void WindowNewTask::initRows()
     row(TaskRow::Project)->setDrawLine(false);
 }
 
-void WindowNewTask::setRowHeight(TaskRow kind, double height)
+void WindowNewTask::addTitleRow(RowItemView *row)
 {
-    RowItemView *r = row(kind);
-    if (!r || !r->heightConstraint())
+    // The done box and the title field.
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(50, 16, 50, 16);
+    h->setSpacing(16);
+    QCheckBox *done = m_rows.checkBoxDone = EditorRowParts::checkBox(row, QStringLiteral("checkBoxDone"), 16);
+    done->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; }"));
+    connect(done, &QCheckBox::toggled, this, &WindowNewTask::changeCheckBoxDone);
+    QPlainTextEdit *title = m_rows.titleField =
+        EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
+    h->addWidget(done, 0, Qt::AlignVCenter);
+    h->addWidget(title, 1);
+    connect(title, &QPlainTextEdit::textChanged, this, [this, title] {
+        const QString text = title->toPlainText();
+        m_task.setTitle(text.isEmpty() ? QString() : text);
+        updateTitleHeight();
+        updateSaveButton();
+    });
+    title->installEventFilter(this);
+}
+
+void WindowNewTask::addFieldRow(TaskRow kind, RowItemView *row, const QString &title)
+{
+    const bool sized = !row->heightConstraint();
+    QLabel *label = EditorRowParts::label(row, QString::fromLatin1(kNames.at(kind).first),
+                                          QMFont::SFUIDisplayRegular14(), QMColor::standartTextGrayColor());
+    label->setText(title);
+    label->setFixedWidth(90);
+    m_rows.addLabel(kind, label);
+
+    const QString viewName = QString::fromLatin1(kNames.at(kind).second);
+    QWidget *view = nullptr;
+    bool isPopUp = false;
+    if (TaskEditorRows::dateKind(kind) >= 0) {
+        DatePicker *picker = EditorRowParts::datePicker(row, viewName, TaskEditorRows::dateKind(kind), this);
+        // Room for a date with its time.
+        picker->setMinimumWidth(190);
+        m_rows.addDatePicker(kind, picker);
+        view = picker;
+    } else if (kind == TaskRow::Location) {
+        // The location picker keeps its own look ("None" placeholder,
+        // read-only, no frame); the window answers its Done and Cancel.
+        view = m_rows.locationField = new LocationPopup(row);
+        m_rows.locationField->setDelegateLabel(this);
+        view->setObjectName(viewName);
+    } else if (kind == TaskRow::Details) {
+        QPlainTextEdit *details = m_rows.detailsField =
+            EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
+        connect(details, &QPlainTextEdit::textChanged, this, [this, details] {
+            const QString text = details->toPlainText();
+            updateDetailHeight();
+            m_task.setDetails(text.isEmpty() ? QString() : text);
+        });
+        details->installEventFilter(this);
+        view = details;
+    } else {
+        QMPopUpButton *popUp =
+            EditorRowParts::popUpButton(row, viewName, QMFont::SFUIDisplayRegular14(),
+                                        [this, kind](int index) { m_popups->change(kind, index); });
+        m_rows.addPopUp(kind, popUp);
+        view = popUp;
+        isPopUp = true;
+    }
+    view->setMinimumWidth(std::max(50, view->minimumWidth()));
+    if (kind != TaskRow::Details)
+        view->setFixedHeight(24);
+
+    QPushButton *button = nullptr;
+    if (kDeleteNames.count(kind)) {
+        button = EditorRowParts::deleteButton(row, QString::fromLatin1(kDeleteNames.at(kind)),
+                                              DataConteiner::shared().iconDelete(), QSize(14, 14),
+                                              [this, kind] { clickButtonDelete(kind); });
+        m_rows.addDeleteButton(kind, button);
+    }
+
+    auto *h = new QHBoxLayout(row);
+    h->setSpacing(0);
+    if (kind == TaskRow::Details) {
+        h->setContentsMargins(50, 11, 26, 11);
+        h->addWidget(label, 0, Qt::AlignTop);
+        h->addSpacing(10);
+        h->addWidget(view, 1);
+        h->addSpacing(10);
+        h->addWidget(button, 0, Qt::AlignTop);
+        label->setFixedHeight(20);
         return;
-    r->heightConstraint()->setConstant(height);
-    r->updateConstraint();
+    }
+    const bool withRowHeight = !sized;
+    h->setContentsMargins(50, 8, 10, withRowHeight ? 0 : 8);
+    // A long title wraps within the label's fixed width.
+    label->setWordWrap(true);
+    label->setMinimumHeight(24);
+    h->addWidget(label, 0, withRowHeight ? Qt::AlignTop : Qt::AlignVCenter);
+    h->addSpacing(kind == TaskRow::Location ? 10 : (isPopUp ? 5 : 10));
+    // The view keeps its own width (at least 50) with the delete button
+    // right after it; the location field takes the row.
+    const int stretch = kind == TaskRow::Location ? 1 : 0;
+    h->addWidget(view, stretch, withRowHeight ? Qt::AlignTop : Qt::AlignVCenter);
+    if (button) {
+        h->addSpacing(10);
+        auto *holder = new QVBoxLayout;
+        holder->setContentsMargins(0, 5, 0, 0);
+        holder->addWidget(button);
+        holder->addStretch(1);
+        h->addLayout(holder);
+        h->addStretch(1 - stretch);
+        h->addSpacing(10);
+    } else {
+        h->addStretch(1);
+        h->addSpacing(50);
+    }
 }
 
 void WindowNewTask::updateTitleHeight()
 {
-    const QString text = m_textFieldTitle->toPlainText();
-    setRowHeight(TaskRow::Title, titleHeight(text.isEmpty() ? m_textFieldTitle->placeholderText() : text,
-                                             m_textFieldTitle->font(), m_textFieldTitle->width()));
+    const QPlainTextEdit *field = textFieldTitle();
+    const QString text = field->toPlainText();
+    m_rows.setRowHeight(TaskRow::Title, titleHeight(text.isEmpty() ? field->placeholderText() : text,
+                                                    field->font(), field->width()));
 }
 
 void WindowNewTask::updateDetailHeight()
 {
-    const QString text = m_textFieldDetails->toPlainText();
-    setRowHeight(TaskRow::Details, detailHeight(text.isEmpty() ? m_textFieldDetails->placeholderText() : text,
-                                                m_textFieldDetails->font(), m_textFieldDetails->width()));
+    const QPlainTextEdit *field = textFieldDetails();
+    const QString text = field->toPlainText();
+    m_rows.setRowHeight(TaskRow::Details, detailHeight(text.isEmpty() ? field->placeholderText() : text,
+                                                       field->font(), field->width()));
 }
 
 void WindowNewTask::updateSaveButton()
 {
-    const bool enabled = !m_textFieldTitle->toPlainText().isEmpty();
+    const bool enabled = !textFieldTitle()->toPlainText().isEmpty();
     m_buttonSave->setEnabled(enabled);
     m_buttonSave->setTitleColor(enabled ? QMColor::standartTextColor() : QMColor::rgb255(176, 181, 192));
 }
 
 void WindowNewTask::applyPopups()
 {
-    for (const auto &[kind, button] : m_popUps) {
+    for (const auto &[kind, button] : m_rows.popUps()) {
         button->setContent(m_popups->content(kind));
         button->updateGeometry();
     }
-    if (m_checkBoxDone->isChecked() != m_popups->checkBoxDone()) {
-        const QSignalBlocker block(m_checkBoxDone);
-        m_checkBoxDone->setChecked(m_popups->checkBoxDone());
+    if (checkBoxDone()->isChecked() != m_popups->checkBoxDone()) {
+        const QSignalBlocker block(checkBoxDone());
+        checkBoxDone()->setChecked(m_popups->checkBoxDone());
     }
     if (DatePicker *start = datePicker(TaskRow::StartDate))
         start->setVisible(m_popups->startPickerVisible());
@@ -505,8 +404,8 @@ void WindowNewTask::startEntityTaskValue()
     m_task.setDelegateToUser(m_presets.contact);
     m_task.setCompany(m_presets.contact ? m_presets.company : nullptr);
     m_task.setType(m_presets.type.value_or(0));
-    m_task.setStatus(0);
-    m_task.setPriority(3);
+    m_task.setStatus(TaskStatusOpen);
+    m_task.setPriority(TaskPriorityNone);
     m_task.setLocation(nullptr);
     m_task.setProject(m_presets.project);
 
@@ -557,15 +456,12 @@ void WindowNewTask::observe(QMTask::Field field)
     switch (field) {
     case F::Alert:
         datePicker(TaskRow::Alert)->setDateValue(m_task.alert());
-        setRowHeight(TaskRow::SecondAlert, someday ? 0 : (m_task.alert().isValid() ? 40 : 0));
+        m_rows.setRowHeight(TaskRow::SecondAlert, someday ? 0 : (m_task.alert().isValid() ? 40 : 0));
         break;
     case F::Type: {
         if (m_savePause)
             break;
-        label(TaskRow::EndDate)
-            ->setText(m_task.isEmailCall() ? QMLocalized("Start Date") : QMLocalized("Due Date"));
-        datePicker(TaskRow::EndDate)->setShowCheckBox(m_task.isToDo());
-        setRowHeight(TaskRow::StartDate, m_task.isEmailCall() || someday ? 0 : 40);
+        m_rows.typeChanged(m_task);
         QPointer<WindowNewTask> self(this);
         const bool settingUp = m_settingUp;
         QTimer::singleShot(g_pickerDelay, this, [self, settingUp] {
@@ -580,28 +476,21 @@ void WindowNewTask::observe(QMTask::Field field)
     }
     case F::Repeat:
         if (!m_task.repeat().isEmpty()) {
-            setRowHeight(TaskRow::EndRepeat, 40);
+            m_rows.setRowHeight(TaskRow::EndRepeat, 40);
         } else {
-            setRowHeight(TaskRow::EndRepeat, 0);
+            m_rows.setRowHeight(TaskRow::EndRepeat, 0);
             m_task.setEndRepeat(QDateTime());
         }
         break;
     case F::StartDate: {
         if (m_savePause)
             break;
-        datePicker(TaskRow::StartDate)->setDateValue(m_task.startDate());
-        datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
-        if (!m_task.startDate().isValid()) {
-            m_task.setSecondAlert(QDateTime());
-            m_task.setAlert(QDateTime());
-            m_task.setRepeat(QString(""));
-        }
-        m_task.setDueSomeDay(false);
+        m_rows.startDateChanged(m_task);
         if (!m_task.isEmailCall()) {
             const bool hasStart = m_task.startDate().isValid();
-            setRowHeight(TaskRow::Repeat, hasStart && CalendarEvent::hasAccesToCalendar() ? 40 : 0);
-            setRowHeight(TaskRow::Alert,
-                         (hasStart || m_task.alert().isValid()) && !m_task.isDueSomeDay() ? 40 : 0);
+            m_rows.setRowHeight(TaskRow::Repeat, hasStart && CalendarEvent::hasAccesToCalendar() ? 40 : 0);
+            m_rows.setRowHeight(TaskRow::Alert,
+                                (hasStart || m_task.alert().isValid()) && !m_task.isDueSomeDay() ? 40 : 0);
         }
         if (m_task.isAppointment() && m_task.startDate().isValid() && !m_task.dueDate().isValid())
             requestPicker(datePicker(TaskRow::EndDate));
@@ -611,18 +500,12 @@ void WindowNewTask::observe(QMTask::Field field)
     case F::DueDate: {
         if (m_savePause)
             break;
-        datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
-        if (m_task.isEmailCall() && !m_task.dueDate().isValid()) {
-            m_task.setSecondAlert(QDateTime());
-            m_task.setAlert(QDateTime());
-            m_task.setRepeat(QString(""));
-        }
-        m_task.setDueSomeDay(false);
+        m_rows.dueDateChanged(m_task);
         if (m_task.isEmailCall()) {
             const bool hasDue = m_task.dueDate().isValid();
-            setRowHeight(TaskRow::Repeat, hasDue && CalendarEvent::hasAccesToCalendar() ? 40 : 0);
-            setRowHeight(TaskRow::Alert,
-                         (hasDue || m_task.alert().isValid()) && !m_task.isDueSomeDay() ? 40 : 0);
+            m_rows.setRowHeight(TaskRow::Repeat, hasDue && CalendarEvent::hasAccesToCalendar() ? 40 : 0);
+            m_rows.setRowHeight(TaskRow::Alert,
+                                (hasDue || m_task.alert().isValid()) && !m_task.isDueSomeDay() ? 40 : 0);
         }
         datePicker(TaskRow::EndDate)->setShowClock(!m_task.isToDo());
         break;
@@ -635,10 +518,11 @@ void WindowNewTask::observe(QMTask::Field field)
         break;
     case F::DueSomeDay: {
         datePicker(TaskRow::EndDate)->setIsSomeday(someday);
-        setRowHeight(TaskRow::StartDate, m_task.isEmailCall() || someday ? 0 : 40);
+        m_rows.setRowHeight(TaskRow::StartDate, m_task.isEmailCall() || someday ? 0 : 40);
         const QDateTime reference = m_task.isEmailCall() ? m_task.dueDate() : m_task.startDate();
-        setRowHeight(TaskRow::Alert, (reference.isValid() || m_task.alert().isValid()) && !someday ? 40 : 0);
-        setRowHeight(TaskRow::SecondAlert, someday ? 0 : (m_task.alert().isValid() ? 40 : 0));
+        m_rows.setRowHeight(TaskRow::Alert,
+                            (reference.isValid() || m_task.alert().isValid()) && !someday ? 40 : 0);
+        m_rows.setRowHeight(TaskRow::SecondAlert, someday ? 0 : (m_task.alert().isValid() ? 40 : 0));
         break;
     }
     case F::DelegateToUser: {
@@ -694,24 +578,11 @@ void WindowNewTask::showEvent(QShowEvent *event)
 
 void WindowNewTask::clickButtonSave()
 {
-    if (m_textFieldTitle->toPlainText().isEmpty()) {
-        m_textFieldTitle->setFocus();
+    if (textFieldTitle()->toPlainText().isEmpty()) {
+        textFieldTitle()->setFocus();
         return;
     }
-    if (const std::optional<SystemCalendar> calendar =
-            CalendarEvent::calendarOfIdentifier(m_task.typeCalendarID())) {
-        m_task.setCalendarTitle(calendar->title);
-        const QColor color = CalendarEvent::getColorOfCalendar(*calendar);
-        m_task.setColorCalendarR(double(float(color.redF())));
-        m_task.setColorCalendarG(double(float(color.greenF())));
-        m_task.setColorCalendarB(double(float(color.blueF())));
-        m_task.setColorCalendarA(double(float(color.alphaF())));
-    }
-    bool saved = false;
-    {
-        const SavePause pause(m_savePause);
-        saved = TaskManager::saveTaskTemp(m_task, true);
-    }
+    const bool saved = saveCopy(m_savePause);
     if (saved) {
         m_closing = true;
         close();
@@ -731,164 +602,52 @@ void WindowNewTask::closeEvent(QCloseEvent *event)
 {
     m_repeat->close();
     // The location field drops its map and stops asking the window.
-    m_labelLocationContent->removeLabelData();
+    labelLocationContent()->removeLabelData();
     m_observer.reset();
     GeneralWindow::closeEvent(event);
 }
 
 void WindowNewTask::changeCheckBoxDone(bool on)
 {
-    m_task.setStatus(on ? 3 : 0);
-    m_popups->select(TaskRow::Status, on ? 3 : 0);
+    const int status = on ? TaskStatusDone : TaskStatusOpen;
+    m_task.setStatus(status);
+    m_popups->select(TaskRow::Status, status);
 }
 
 void WindowNewTask::clickButtonDelete(TaskRow kind)
 {
+    m_rows.clear(kind, m_task, *m_popups);
     switch (kind) {
-    case TaskRow::Category:
-        m_popups->resetCategory();
-        break;
     case TaskRow::Status:
         m_popups->select(TaskRow::Status, 0);
-        m_task.setStatus(0);
+        m_task.setStatus(TaskStatusOpen);
         {
-            const QSignalBlocker block(m_checkBoxDone);
-            m_checkBoxDone->setChecked(false);
+            const QSignalBlocker block(checkBoxDone());
+            checkBoxDone()->setChecked(false);
         }
-        break;
-    case TaskRow::Priority:
-        m_popups->select(TaskRow::Priority, 0);
-        m_task.setPriority(3);
-        break;
-    case TaskRow::StartDate:
-        m_task.setStartDate(QDateTime());
-        break;
-    case TaskRow::EndDate:
-        m_task.setDueDate(QDateTime());
-        if (m_task.isToDo())
-            m_task.setStartDate(QDateTime());
-        break;
-    case TaskRow::Repeat:
-        m_task.setRepeat(QString(""));
-        m_popups->select(TaskRow::Repeat, 0);
-        break;
-    case TaskRow::EndRepeat:
-        m_task.setEndRepeat(QDateTime());
-        break;
-    case TaskRow::Alert:
-        m_task.setAlert(QDateTime());
-        if (m_task.secondAlert().isValid()) {
-            m_task.setAlert(m_task.secondAlert());
-            m_task.setSecondAlert(QDateTime());
-        }
-        break;
-    case TaskRow::SecondAlert:
-        m_task.setSecondAlert(QDateTime());
-        break;
-    case TaskRow::Location:
-        m_labelLocationContent->setText(QString(""));
-        m_task.setLocation(nullptr);
-        m_labelLocationContent->setLocation(nullptr);
-        break;
-    case TaskRow::Details:
-        m_textFieldDetails->setPlainText(QString(""));
-        m_task.setDetails(QString());
         break;
     case TaskRow::Contacts:
-        m_task.setDelegateToUser(nullptr);
         m_popups->select(TaskRow::Contacts, 0);
         break;
     case TaskRow::Company:
-        m_task.setCompany(nullptr);
         m_popups->select(TaskRow::Company, 0);
-        break;
-    case TaskRow::Project:
-        m_popups->select(TaskRow::Project, 0);
-        m_task.setProject(nullptr);
-        clearStartDueLimits();
         break;
     default:
         break;
     }
 }
 
-void WindowNewTask::clearStartDueLimits()
-{
-    for (TaskRow r : {TaskRow::StartDate, TaskRow::EndDate}) {
-        datePicker(r)->setMinDate(QDateTime());
-        datePicker(r)->setMaxDate(QDateTime());
-    }
-}
-
-// ---------------------------------------------------------------- date fields
-
-void WindowNewTask::datePickerMouseDown(DatePicker *field)
-{
-    m_task.datePickerMouseDown(field, true);
-}
-
-void WindowNewTask::datePickerWillShowPopover(DatePicker *field)
-{
-    m_task.datePickerWillShowPopover(field);
-}
-
-void WindowNewTask::datePickerClickButtonDone(DatePicker *field, const QDateTime &, const QDateTime &newDate,
-                                              int)
-{
-    m_task.datePickerClickButtonDone(field, newDate);
-}
-
-void WindowNewTask::datePickerClickButtonClose(DatePicker *field)
-{
-    m_task.datePickerClickButtonClose(field);
-}
-
-void WindowNewTask::datePickerChangeStateCheckBox(QCheckBox *, DatePicker *field)
-{
-    m_task.datePickerChangeStateCheck(field);
-}
-
-void WindowNewTask::datePickerDidHide(DatePicker *)
-{
-    datePicker(TaskRow::Alert)->setDateValue(m_task.alert());
-    datePicker(TaskRow::SecondAlert)->setDateValue(m_task.secondAlert());
-    datePicker(TaskRow::StartDate)->setDateValue(m_task.startDate());
-    datePicker(TaskRow::EndDate)->setDateValue(m_task.dueDate());
-    datePicker(TaskRow::EndRepeat)->setDateValue(m_task.endRepeat());
-}
-
 // ---------------------------------------------------------------- mouse
-
-// ---------------------------------------------------------------- location field
-
-void WindowNewTask::labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location)
-{
-    m_task.setLocation(location);
-    popup->setActiveTable(true);
-    popup->setText(location ? location->title() : QString(""));
-    popup->hiddenPopover();
-    popup->setLocation(location);
-}
-
-void WindowNewTask::labelLocationClickButtonClose(LocationPopup *) {}
-
-void WindowNewTask::labelLocationDidDeleteLocation(LocationPopup *)
-{
-    // The record is gone from the store: the copy must not keep it.
-    m_task.setLocation(nullptr);
-}
 
 void WindowNewTask::mousePressEvent(QMouseEvent *event)
 {
     GeneralWindow::mousePressEvent(event);
-    for (TaskRow r : {TaskRow::Alert, TaskRow::EndDate, TaskRow::SecondAlert, TaskRow::StartDate})
-        if (datePicker(r)->isShowingPopover())
-            datePicker(r)->hiddenDatePickerPopover();
+    m_rows.hideDatePopovers();
 }
 
 void WindowNewTask::updateDeleteButtons()
 {
-    for (const auto &[kind, button] : m_deleteButtons)
+    for (const auto &[kind, button] : m_rows.deleteButtons())
         Functional::visibledButtonDelete(button);
 }
 
@@ -899,9 +658,9 @@ bool WindowNewTask::eventFilter(QObject *watched, QEvent *event)
         if (widget && widget->window() == this)
             updateDeleteButtons();
     } else if (event->type() == QEvent::Resize) {
-        if (watched == m_textFieldTitle)
+        if (watched == textFieldTitle())
             updateTitleHeight();
-        else if (watched == m_textFieldDetails)
+        else if (watched == textFieldDetails())
             updateDetailHeight();
     }
     return GeneralWindow::eventFilter(watched, event);

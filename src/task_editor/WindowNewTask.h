@@ -2,14 +2,13 @@
 
 #include "model/QMTask.h"
 #include "shell/main_window/PanelFactories.h"
+#include "task_editor/TaskEditorDelegate.h"
+#include "task_editor/TaskEditorRows.h"
 #include "task_editor/TaskFieldPopups.h"
 #include "task_editor/TaskRow.h"
-#include "task_editor/location/LocationControllerDelegate.h"
 #include "uikit/chrome/GeneralWindow.h"
-#include "uikit/controls/DatePickerDelegate.h"
 
 #include <QPointer>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,7 +30,7 @@ class RowItemView;
 // changes show, collapse and resize, and saves the copy through the task
 // services. Nothing is stored before Save; closing without saving drops the
 // copy.
-class WindowNewTask : public GeneralWindow, public DatePickerDelegate, public LocationControllerDelegate
+class WindowNewTask : public GeneralWindow, public TaskEditorDelegate
 {
     Q_OBJECT
 public:
@@ -47,17 +46,17 @@ public:
     TaskFieldPopups &popups() { return *m_popups; }
     bool savePause() const { return m_savePause; }
 
-    RowItemView *row(TaskRow row) const;
-    const std::vector<RowItemView *> &rows() const { return m_rows; }
-    DatePicker *datePicker(TaskRow row) const;
-    QMPopUpButton *popUp(TaskRow row) const;
-    QPushButton *deleteButton(TaskRow row) const;
-    QLabel *label(TaskRow row) const;
-    QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
-    QPlainTextEdit *textFieldDetails() const { return m_textFieldDetails; }
-    QCheckBox *checkBoxDone() const { return m_checkBoxDone; }
+    RowItemView *row(TaskRow row) const { return m_rows.row(row); }
+    const std::vector<RowItemView *> &rows() const { return m_rows.rows(); }
+    DatePicker *datePicker(TaskRow row) const { return m_rows.datePicker(row); }
+    QMPopUpButton *popUp(TaskRow row) const { return m_rows.popUp(row); }
+    QPushButton *deleteButton(TaskRow row) const { return m_rows.deleteButton(row); }
+    QLabel *label(TaskRow row) const { return m_rows.label(row); }
+    QPlainTextEdit *textFieldTitle() const { return m_rows.titleField; }
+    QPlainTextEdit *textFieldDetails() const { return m_rows.detailsField; }
+    QCheckBox *checkBoxDone() const { return m_rows.checkBoxDone; }
     QMButton *buttonSave() const { return m_buttonSave; }
-    LocationPopup *labelLocationContent() const { return m_labelLocationContent; }
+    LocationPopup *labelLocationContent() const { return m_rows.locationField; }
     RepeatPickerWindow *repeatPicker() const { return m_repeat; }
 
     // Actions.
@@ -66,26 +65,13 @@ public:
     void changeCheckBoxDone(bool on);
     void clickButtonDelete(TaskRow row);
 
-    // Title and details row heights for a text at a field width.
+    // Title and details row heights for a text at a field width (see
+    // EditorRowHeights).
     static double titleHeight(const QString &text, const QFont &font, double fieldWidth);
     static double detailHeight(const QString &text, const QFont &font, double fieldWidth);
 
     // The delay before a picker opens after a type change (100 ms).
     static void setPickerDelay(int milliseconds);
-
-    // DatePickerDelegate
-    void datePickerMouseDown(DatePicker *field) override;
-    void datePickerWillShowPopover(DatePicker *field) override;
-    void datePickerClickButtonDone(DatePicker *field, const QDateTime &currentDate, const QDateTime &newDate,
-                                   int stateCheckBox) override;
-    void datePickerClickButtonClose(DatePicker *field) override;
-    void datePickerChangeStateCheckBox(QCheckBox *checkBox, DatePicker *field) override;
-    void datePickerDidHide(DatePicker *field) override;
-
-    // LocationControllerDelegate
-    void labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location) override;
-    void labelLocationClickButtonClose(LocationPopup *popup) override;
-    void labelLocationDidDeleteLocation(LocationPopup *popup) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,12 +81,17 @@ protected:
     void cancelOperation() override { clickButtonClose(); }
     void mousePressEvent(QMouseEvent *event) override;
 
+    // TaskEditorDelegate
+    QMTask &editedTask() override { return m_task; }
+    const TaskEditorRows &editorRows() const override { return m_rows; }
+
 private:
     void initRows();
+    void addTitleRow(RowItemView *row);
+    void addFieldRow(TaskRow kind, RowItemView *row, const QString &title);
     void startEntityTaskValue();
     void observe(QMTask::Field field);
     void applyPopups();
-    void setRowHeight(TaskRow row, double height);
     void updateTitleHeight();
     void updateDetailHeight();
     void updateDeleteButtons();
@@ -120,16 +111,7 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_documentViewScroll = nullptr;
-    std::vector<RowItemView *> m_rows;
-    std::map<TaskRow, RowItemView *> m_rowByKind;
-    std::map<TaskRow, QLabel *> m_labels;
-    std::map<TaskRow, QMPopUpButton *> m_popUps;
-    std::map<TaskRow, DatePicker *> m_pickers;
-    std::map<TaskRow, QPushButton *> m_deleteButtons;
-    QPlainTextEdit *m_textFieldTitle = nullptr;
-    QPlainTextEdit *m_textFieldDetails = nullptr;
-    QCheckBox *m_checkBoxDone = nullptr;
-    LocationPopup *m_labelLocationContent = nullptr;
+    TaskEditorRows m_rows;
     QMButton *m_buttonSave = nullptr;
     QPointer<DatePicker> m_pendingPicker;
     // The constructor is applying the presets.

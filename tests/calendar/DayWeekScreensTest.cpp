@@ -9,6 +9,7 @@
 #include "calendar/EventsForDaysGridDay.h"
 #include "calendar/EventsForDaysGridWeek.h"
 #include "calendar/EventsGridDay.h"
+#include "calendar/MonthCalendarViewController.h"
 #include "calendar/TimeColumn.h"
 #include "calendar/WeekCalendarViewController.h"
 #include "model/QMDate.h"
@@ -239,4 +240,40 @@ TEST_F(DayWeekScreens, DoubleClickOnAllDayAsksForTheDay)
                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(area, &dbl);
     EXPECT_EQ(posted, QStringList({"2026-03-11T00:00:00 2026-03-11T23:59:59"}));
+}
+
+// Items copied from Qt's pixmap cache have the pixels Qt draws: a week and a
+// month of 50 tasks of every type, some Done, grabbed both ways.
+TEST_F(DayWeekScreens, CachedItemsPaintAsQtDraws)
+{
+    const int types[] = {Appointment, EmailCall, ToDo};
+    for (int i = 0; i < 50; ++i) {
+        const int day = 9 + i % 7;
+        // Early hours: the week opens scrolled to midnight.
+        const int hour = 1 + (i / 7) % 6;
+        const QDateTime start = d26(3, day, hour, (i % 4) * 15);
+        task(QStringLiteral("Task %1 with a title long enough to be cut").arg(i), types[i % 3], start,
+             start.addSecs(45 * 60 + i * 60), i % 5 == 0 ? TaskStatusDone : TaskStatusOpen);
+    }
+    save();
+    const auto shot = [](QWidget &screen, bool cached) {
+        EventCalendarView::setCachedPainting(cached);
+        const QImage image = screen.grab().toImage();
+        EventCalendarView::setCachedPainting(true);
+        return image;
+    };
+    WeekCalendarViewController week(QMDate::startOfWeek(d26(3, 11, 12)), QMDate::endOfWeek(d26(3, 11, 12)));
+    week.resize(1100, 760);
+    week.show();
+    QApplication::processEvents();
+    const QImage weekCached = shot(week, true);
+    EXPECT_TRUE(weekCached == shot(week, false));
+    // Painted again from the kept pixmaps.
+    EXPECT_TRUE(shot(week, true) == weekCached);
+
+    MonthCalendarViewController month(d26(3, 1));
+    month.resize(1100, 760);
+    month.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(shot(month, true) == shot(month, false));
 }

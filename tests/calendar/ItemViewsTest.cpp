@@ -5,7 +5,6 @@
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventCalendarMonthView.h"
 #include "calendar/EventMonthViewDelegate.h"
-#include "calendar/EventTitleGlyphs.h"
 #include "calendar/EventViewDelegate.h"
 #include "calendar/NewEventView.h"
 #include "calendar_sync/CalendarBridge.h"
@@ -43,11 +42,11 @@ class RefusingBridge : public CalendarBridge
 public:
     bool hasAccesToAppleCalendar() override { return false; }
     QString repeatTaskRefusalMessage() override { return refusal; }
-    void initEventCalendarFromTask(EntityTask *t, int s, const QDateTime &d, bool w) override
+    void initEventCalendarFromTask(EntityTask *t, RepeatSpan s, const QDateTime &d, bool w) override
     {
         offline.initEventCalendarFromTask(t, s, d, w);
     }
-    void removeEventCalendarFromTask(EntityTask *t, int s, bool d) override
+    void removeEventCalendarFromTask(EntityTask *t, RepeatSpan s, bool d) override
     {
         offline.removeEventCalendarFromTask(t, s, d);
     }
@@ -549,7 +548,7 @@ TEST_F(ItemViews, PaintedAsDrawnDirectly)
     }
 }
 
-// Titles painted again are blended from their kept glyphs: a grid painted
+// Items painted again are copied from their kept pixmaps: a grid painted
 // whole, then again in pieces that cut through titles, has the pixels Qt
 // draws, inside the pieces and out.
 TEST_F(ItemViews, KeptTitlesPaintAsQtDraws)
@@ -567,11 +566,11 @@ TEST_F(ItemViews, KeptTitlesPaintAsQtDraws)
     QPaintDevice *device = host.backingStore()->paintDevice();
     ASSERT_TRUE(device && device->devType() == QInternal::Image);
     const auto paint = [&](bool kept) {
-        EventTitleGlyphs::setEnabled(kept);
+        EventCalendarView::setCachedPainting(kept);
         for (int time = 0; time < 3; ++time)
             host.repaint();
         host.repaint(QRegion(0, 0, 700, 24) + QRegion(15, 40, 60, 40) + QRegion(240, 20, 50, 50));
-        EventTitleGlyphs::setEnabled(true);
+        EventCalendarView::setCachedPainting(true);
         return static_cast<QImage *>(device)->copy(host.rect());
     };
     const QImage qt = paint(false);

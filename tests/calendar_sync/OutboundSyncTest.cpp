@@ -16,8 +16,8 @@
 
 namespace
 {
-constexpr int ThisOnly = 0;
-constexpr int Future = 1;
+constexpr RepeatSpan ThisOnly = RepeatSpan::ThisEvent;
+constexpr RepeatSpan Future = RepeatSpan::FutureEvents;
 
 QDateTime at(int month, int day, int hour = 0, int minute = 0)
 {
@@ -391,7 +391,7 @@ TEST_F(OutboundSyncTest, DeletingOccurrences)
 {
     struct Row {
         const char *name;
-        int span;
+        RepeatSpan span;
         int index;
         int eventsLeft;
         size_t tasksLeft;

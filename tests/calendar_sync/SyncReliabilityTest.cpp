@@ -143,7 +143,7 @@ TEST_F(SyncFixture, AFailedCalendarWriteKeepsTheEditPending)
         const QDateTime former = t->startDate();
         t->setStartDate(t->startDate().addSecs(3600));
         t->setDueDate(t->dueDate().addSecs(3600));
-        CalendarEvent::writeTaskToCalendar(t, EventStore::FutureEvents, former, false);
+        CalendarEvent::writeTaskToCalendar(t, RepeatSpan::FutureEvents, former, false);
     };
     auto eventStart = [&](const char *uid) {
         for (const Event &e : events->eventList)

@@ -32,9 +32,9 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        DuplicateRemoval::initEventCalendarFromTask = [this](EntityTask *t, int span, const QDateTime &before,
-                                                             bool wasRepeat) {
-            pushes.push_back({t, span, before, wasRepeat});
+        DuplicateRemoval::initEventCalendarFromTask = [this](EntityTask *t, RepeatSpan span,
+                                                             const QDateTime &before, bool wasRepeat) {
+            pushes.push_back({t, int(span), before, wasRepeat});
         };
         // A fake search index: rows per record.
         StoreHooks::addSearchIndex = [this](Record *r) { rows[r] += 1; };

@@ -25,15 +25,15 @@ public:
 
     bool hasAccesToAppleCalendar() override { return access; }
     QString repeatTaskRefusalMessage() override { return refusal; }
-    void initEventCalendarFromTask(EntityTask *task, int span, const QDateTime &formerDate,
+    void initEventCalendarFromTask(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                    bool wasRepeat) override
     {
-        calls.push_back({QStringLiteral("init"), task, span, formerDate, wasRepeat});
+        calls.push_back({QStringLiteral("init"), task, int(span), formerDate, wasRepeat});
         offline.initEventCalendarFromTask(task, span, formerDate, wasRepeat);
     }
-    void removeEventCalendarFromTask(EntityTask *task, int span, bool isDeleteTasks) override
+    void removeEventCalendarFromTask(EntityTask *task, RepeatSpan span, bool isDeleteTasks) override
     {
-        calls.push_back({QStringLiteral("remove"), task, span, QDateTime(), isDeleteTasks});
+        calls.push_back({QStringLiteral("remove"), task, int(span), QDateTime(), isDeleteTasks});
         offline.removeEventCalendarFromTask(task, span, isDeleteTasks);
     }
 

@@ -716,7 +716,7 @@ int edit(const Options &o)
                 const QDateTime former = t->startDate();
                 t->setStartDate(former.addSecs(5400));
                 t->setDueDate(t->dueDate().addSecs(5400));
-                CalendarEvent::initEventCalendarFromTask(t, EventStore::FutureEvents, former, false);
+                CalendarEvent::initEventCalendarFromTask(t, RepeatSpan::FutureEvents, former, false);
                 m.specs[i].start += 5400;
                 ++edits;
             }
@@ -726,9 +726,9 @@ int edit(const Options &o)
                 EntityTask *t = tasksOf(m.specs[i].uid).front();
                 if (done) {
                     t->setStatus(TaskStatusDone);
-                    CalendarEvent::removeEventCalendarFromTask(t, EventStore::FutureEvents, false);
+                    CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, false);
                 } else {
-                    CalendarEvent::removeEventCalendarFromTask(t, EventStore::ThisEvent, true);
+                    CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::ThisEvent, true);
                 }
                 gone << i;
                 ++edits;
@@ -740,7 +740,7 @@ int edit(const Options &o)
                 t->setTitle(t->title() + QStringLiteral(" (this only)"));
                 t->setStartDate(former.addSecs(1800));
                 t->setDueDate(t->dueDate().addSecs(1800));
-                CalendarEvent::initEventCalendarFromTask(t, EventStore::ThisEvent, former, true);
+                CalendarEvent::initEventCalendarFromTask(t, RepeatSpan::ThisEvent, former, true);
                 m.specs[i].skipped << former.toSecsSinceEpoch();
                 Spec single = m.specs[i];
                 single.kind = Kind::Timed;
@@ -758,7 +758,7 @@ int edit(const Options &o)
                 EntityTask *t = tasksOf(m.specs[i].uid)[1];
                 const QDateTime former = t->startDate();
                 t->setTitle(t->title() + QStringLiteral(" (from here)"));
-                CalendarEvent::initEventCalendarFromTask(t, EventStore::FutureEvents, former, true);
+                CalendarEvent::initEventCalendarFromTask(t, RepeatSpan::FutureEvents, former, true);
                 m.specs[i].until = former.toSecsSinceEpoch();
                 Spec later = m.specs[i];
                 later.uid = t->calendarID();
@@ -784,7 +784,7 @@ int edit(const Options &o)
                 t->setTypeCalendarID(CalendarEvent::identifierOfCalendar(calendars.first()));
                 for (int save = 0; save < 3; ++save) {
                     t->setDetails(QStringLiteral("save %1").arg(save));
-                    CalendarEvent::initEventCalendarFromTask(t, EventStore::FutureEvents, start, false);
+                    CalendarEvent::initEventCalendarFromTask(t, RepeatSpan::FutureEvents, start, false);
                 }
                 const QString uid = t->calendarID();
                 if (uid.isEmpty() || eventFiles(uid) != 1) {
@@ -792,7 +792,7 @@ int edit(const Options &o)
                     return 1;
                 }
                 t->setStatus(TaskStatusDone);
-                CalendarEvent::removeEventCalendarFromTask(t, EventStore::FutureEvents, false);
+                CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, false);
                 if (eventFiles(uid) != 0 || !t->calendarID().isEmpty()) {
                     err() << "beyond: the event of a Done task stayed\n";
                     return 1;

@@ -11,7 +11,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
 #include "store/IcloudManager.h"
-#include "task_editor/EditorTextField.h"
+#include "uikit/rows/EditorTextField.h"
 #include "notes_search/notes/NoteContactButton.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/Label.h"

@@ -11,7 +11,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
-#include "task_editor/EditorTextField.h"
+#include "uikit/rows/EditorTextField.h"
 #include "uikit/chrome/WindowButton.h"
 #include "notes_search/notes/NoteContactButton.h"
 #include "uikit/controls/ToolBarWindows.h"

@@ -3,6 +3,7 @@
 #include "platform/calendar/CalendarAuthorization.h"
 #include "platform/calendar/CalendarSource.h"
 #include "platform/calendar/Event.h"
+#include "platform/calendar/RepeatSpan.h"
 #include "platform/calendar/SystemCalendar.h"
 
 #include <QDateTime>
@@ -21,10 +22,6 @@
 class EventStore
 {
 public:
-    // Spans of a save or removal of an occurrence of a repeating event.
-    static constexpr int ThisEvent = 0;
-    static constexpr int FutureEvents = 1;
-
     virtual ~EventStore() = default;
 
     virtual CalendarAuthorization authorizationStatus() const = 0;
@@ -62,8 +59,8 @@ public:
     // which splits the series unless it is the first). The event learns its
     // file and, after a split, the new series' UID. A changed calendar moves
     // the file there (an occurrence alone cannot move).
-    virtual bool save(Event &event, int span, bool commit, QString *error) = 0;
-    virtual bool remove(const Event &event, int span, bool commit, QString *error) = 0;
+    virtual bool save(Event &event, RepeatSpan span, bool commit, QString *error) = 0;
+    virtual bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) = 0;
     virtual bool commit(QString *error) = 0;
     // Moves the event's file, with every occurrence, to another calendar.
     virtual bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) = 0;

@@ -119,14 +119,14 @@ bool InMemoryEventStore::canWrite(const QString &calendarIdentifier, QString *er
     return true;
 }
 
-bool InMemoryEventStore::save(Event &event, int span, bool commitNow, QString *error)
+bool InMemoryEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString *error)
 {
     if (!canWrite(event.calendarIdentifier, error))
         return false;
     if (event.isNew()) {
         event.uid = QStringLiteral("memory-%1").arg(++m_next);
         event.fileName = event.uid + QStringLiteral(".ics");
-    } else if (span == FutureEvents && event.recurrenceId) {
+    } else if (span == RepeatSpan::FutureEvents && event.recurrenceId) {
         // This and all future: the later occurrences follow the new title.
         for (Event &e : eventList) {
             if (e.uid == event.uid && originalStart(e) > event.recurrenceId->originalStart) {
@@ -148,7 +148,7 @@ bool InMemoryEventStore::save(Event &event, int span, bool commitNow, QString *e
     return true;
 }
 
-bool InMemoryEventStore::remove(const Event &event, int span, bool commitNow, QString *error)
+bool InMemoryEventStore::remove(const Event &event, RepeatSpan span, bool commitNow, QString *error)
 {
     if (!canWrite(event.storedCalendarIdentifier.isEmpty() ? event.calendarIdentifier
                                                            : event.storedCalendarIdentifier,
@@ -159,7 +159,7 @@ bool InMemoryEventStore::remove(const Event &event, int span, bool commitNow, QS
             return false;
         if (!event.recurrenceId)
             return true;
-        return span == FutureEvents ? originalStart(e) >= event.recurrenceId->originalStart
+        return span == RepeatSpan::FutureEvents ? originalStart(e) >= event.recurrenceId->originalStart
                                     : sameInstance(e, event);
     });
     if (commitNow)

@@ -821,7 +821,7 @@ bool VdirEventStore::finish(bool commitNow, QString *error)
     return !commitNow || commit(error);
 }
 
-bool VdirEventStore::save(Event &event, int span, bool commitNow, QString *error)
+bool VdirEventStore::save(Event &event, RepeatSpan span, bool commitNow, QString *error)
 {
     ensureScanned();
     QString ignored;
@@ -853,7 +853,7 @@ bool VdirEventStore::save(Event &event, int span, bool commitNow, QString *error
     const bool moving = stored != event.calendarIdentifier;
     if (!writableFolder(stored, &message))
         return false;
-    if (moving && event.recurrenceId && span == ThisEvent) {
+    if (moving && event.recurrenceId && span == RepeatSpan::ThisEvent) {
         message = QStringLiteral("One occurrence cannot move to another calendar alone.");
         return false;
     }
@@ -871,9 +871,9 @@ bool VdirEventStore::save(Event &event, int span, bool commitNow, QString *error
     }
     icalcomponent *splitRoot = nullptr;
     bool ok = true;
-    if (!event.recurrenceId || (span == FutureEvents && editor.isFirstOccurrence(event)))
+    if (!event.recurrenceId || (span == RepeatSpan::FutureEvents && editor.isFirstOccurrence(event)))
         ok = editor.saveSeries(event, &message);
-    else if (span == ThisEvent)
+    else if (span == RepeatSpan::ThisEvent)
         ok = editor.saveOccurrence(event, &message);
     else
         ok = (splitRoot = editor.splitSeries(event, &message)) != nullptr;
@@ -917,7 +917,7 @@ bool VdirEventStore::save(Event &event, int span, bool commitNow, QString *error
     return finish(commitNow, error);
 }
 
-bool VdirEventStore::remove(const Event &event, int span, bool commitNow, QString *error)
+bool VdirEventStore::remove(const Event &event, RepeatSpan span, bool commitNow, QString *error)
 {
     ensureScanned();
     QString ignored;
@@ -939,9 +939,9 @@ bool VdirEventStore::remove(const Event &event, int span, bool commitNow, QStrin
     IcalEventEditor editor(root);
     bool deleteFile = false;
     bool ok = true;
-    if (!event.recurrenceId || (span == FutureEvents && editor.isFirstOccurrence(event)))
+    if (!event.recurrenceId || (span == RepeatSpan::FutureEvents && editor.isFirstOccurrence(event)))
         deleteFile = editor.removeUid(event.uid) && !current->hasKeptBlocks();
-    else if (span == ThisEvent)
+    else if (span == RepeatSpan::ThisEvent)
         ok = editor.removeOccurrence(event, &message);
     else
         ok = editor.truncateSeries(event, &message);

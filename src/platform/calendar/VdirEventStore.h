@@ -45,8 +45,8 @@ public:
     QList<Event> storedEvents(const QString &calendarIdentifier) override;
 
     Event newEvent(const QString &calendarIdentifier) override;
-    bool save(Event &event, int span, bool commit, QString *error) override;
-    bool remove(const Event &event, int span, bool commit, QString *error) override;
+    bool save(Event &event, RepeatSpan span, bool commit, QString *error) override;
+    bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool commit(QString *error) override;
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
     std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier, const QString &title,

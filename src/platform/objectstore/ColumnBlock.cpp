@@ -1,5 +1,7 @@
 #include "platform/objectstore/ColumnBlock.h"
 
+#include "platform/objectstore/HostTuning.h"
+
 #include <cstdlib>
 #include <sys/mman.h>
 
@@ -28,9 +30,7 @@ void ColumnBlock::prepare(size_t bytes)
     auto *memory = static_cast<std::byte *>(std::aligned_alloc(kLargePage, size));
     if (!memory)
         return; // the arrays then take ordinary memory
-#ifdef MADV_HUGEPAGE
-    ::madvise(memory, size, MADV_HUGEPAGE);
-#endif
+    HostTuning::adviseHugePages(memory, size);
     m_regions.push_back({memory, size, 0});
 }
 

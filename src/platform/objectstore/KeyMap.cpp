@@ -1,5 +1,6 @@
 #include "platform/objectstore/KeyMap.h"
 
+#include "platform/objectstore/HostTuning.h"
 #include "platform/objectstore/PageMemory.h"
 
 #include <algorithm>
@@ -90,9 +91,7 @@ void KeyMap::rehash(size_t capacity)
         // it offers them: two faults instead of a thousand.
         slots.reset(static_cast<Slot *>(std::aligned_alloc(kLargePage, bytes)));
         if (slots) {
-#ifdef MADV_HUGEPAGE
-            ::madvise(slots.get(), bytes, MADV_HUGEPAGE);
-#endif
+            HostTuning::adviseHugePages(slots.get(), bytes);
             std::memset(static_cast<void *>(slots.get()), 0, bytes);
         }
     } else {

@@ -1,5 +1,7 @@
 #include "platform/objectstore/PageMemory.h"
 
+#include "platform/objectstore/HostTuning.h"
+
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,6 +9,8 @@
 void PageMemory::prefault(const void *begin, size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
+    if (!HostTuning::enabled())
+        return;
     static const size_t page = size_t(sysconf(_SC_PAGESIZE));
     if (!begin || bytes < 4 * page)
         return;

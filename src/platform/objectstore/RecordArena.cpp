@@ -1,5 +1,6 @@
 #include "platform/objectstore/RecordArena.h"
 
+#include "platform/objectstore/HostTuning.h"
 #include "platform/objectstore/Record.h"
 #include "platform/objectstore/Schema.h"
 
@@ -52,10 +53,8 @@ void RecordArena::addBlock(size_t capacity)
     auto *memory = static_cast<std::byte *>(std::aligned_alloc(large ? kLargePage : kAlign, bytes));
     if (!memory)
         throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
     if (large)
-        ::madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
+        HostTuning::adviseHugePages(memory, bytes);
     m_blocks.push_back({memory, bytes / m_stride, 0});
 }
 

@@ -165,6 +165,12 @@ void AppDelegate::applicationDidFinishLaunching()
                    [this](const Notification &) { positionInboxTask(); });
     center.observe(QStringLiteral("com.orvane.quillmate.preferences"), this,
                    [this](const Notification &) { reloadCalendarSetting(); });
+    // Access granted at the first request: the activation's checks run again
+    // at once, as they would when the system's dialog gives the app back.
+    center.observe(QStringLiteral("CalendarAccessGranted"), this, [this](const Notification &) {
+        if (m_active)
+            applicationDidBecomeActive();
+    });
     // After a store switch the local notifications are those of the now
     // active store's tasks (once the switch's own work is done).
     center.observe(QStringLiteral("ActiveStoreChanged"), this, [this](const Notification &) {

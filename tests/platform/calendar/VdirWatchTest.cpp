@@ -238,7 +238,7 @@ TEST(VdirWatch, AnUnchangedFolderIsNotListedAgain)
     Event e = store.events(From, To, {QStringLiteral("cal")}).at(0);
     e.title = QStringLiteral("Mine");
     QString error;
-    ASSERT_TRUE(store.save(e, EventStore::ThisEvent, true, &error)) << qPrintable(error);
+    ASSERT_TRUE(store.save(e, RepeatSpan::ThisEvent, true, &error)) << qPrintable(error);
     const int parses = store.parseCount();
     store.refresh();
     store.refresh();
@@ -369,7 +369,7 @@ TEST(VdirWatch, AQueryAfterChangesAnswersAsAFreshStore)
              Event e = store.events(From, To, calendars).at(4);
              e.title = QStringLiteral("Mine");
              QString error;
-             ASSERT_TRUE(store.save(e, EventStore::ThisEvent, true, &error)) << qPrintable(error);
+             ASSERT_TRUE(store.save(e, RepeatSpan::ThisEvent, true, &error)) << qPrintable(error);
          }},
         {"changed while the last answer is held",
          [&] {

@@ -169,7 +169,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
              e.start = local("2026-03-24T12:00");
              e.end = local("2026-03-24T13:00");
              e.title = QStringLiteral("Just this one");
-             return s.save(e, EventStore::ThisEvent, true, error);
+             return s.save(e, RepeatSpan::ThisEvent, true, error);
          },
          {"weekly"},
          {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-10T11:00"), p("weekly", "2026-03-24T12:00"),
@@ -179,7 +179,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
              Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-10T11:00");
              e.start = local("2026-03-11T11:00");
              e.end = local("2026-03-11T12:00");
-             return s.save(e, EventStore::ThisEvent, true, error);
+             return s.save(e, RepeatSpan::ThisEvent, true, error);
          },
          {"weekly"},
          {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-11T11:00"), p("weekly", "2026-03-23T09:00"),
@@ -189,7 +189,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
              Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-02T09:00");
              e.start = local("2026-03-02T10:00");
              e.end = local("2026-03-02T11:00");
-             return s.save(e, EventStore::FutureEvents, true, error);
+             return s.save(e, RepeatSpan::FutureEvents, true, error);
          },
          {"weekly"},
          {p("weekly", "2026-03-02T10:00"), p("weekly", "2026-03-09T10:00"), p("weekly", "2026-03-16T10:00"),
@@ -198,7 +198,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
          [](VdirEventStore &s, QString *error) {
              Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-02T09:00");
              e.title = QStringLiteral("Renamed");
-             return s.save(e, EventStore::FutureEvents, true, error);
+             return s.save(e, RepeatSpan::FutureEvents, true, error);
          },
          {"weekly"},
          {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-10T11:00"), p("weekly", "2026-03-23T09:00"),
@@ -208,7 +208,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
              Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-23T09:00");
              e.start = local("2026-03-23T14:00");
              e.end = local("2026-03-23T15:00");
-             const bool ok = s.save(e, EventStore::FutureEvents, true, error);
+             const bool ok = s.save(e, RepeatSpan::FutureEvents, true, error);
              EXPECT_NE(e.uid, QStringLiteral("weekly"));
              EXPECT_EQ(e.fileName, e.uid + QStringLiteral(".ics"));
              return ok;
@@ -220,7 +220,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
          [](VdirEventStore &s, QString *error) {
              Event e = occurrence(s, QStringLiteral("dates"), "2026-03-16T00:00");
              e.title = QStringLiteral("Later dates");
-             return s.save(e, EventStore::FutureEvents, true, error);
+             return s.save(e, RepeatSpan::FutureEvents, true, error);
          },
          {"dates", "new"},
          {p("dates", "2026-03-02T00:00"), p("dates", "2026-03-09T00:00"), p("new", "2026-03-16T00:00"),
@@ -230,7 +230,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
              Event e = occurrence(s, QStringLiteral("floating"), "2026-03-17T08:00");
              e.start = local("2026-03-17T09:00");
              e.end = local("2026-03-17T09:30");
-             return s.save(e, EventStore::FutureEvents, true, error);
+             return s.save(e, RepeatSpan::FutureEvents, true, error);
          },
          {"floating", "new"},
          {p("floating", "2026-03-03T08:00"), p("floating", "2026-03-10T08:00"), p("new", "2026-03-17T09:00"),
@@ -240,7 +240,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
              Event e = occurrence(s, QStringLiteral("count"), "2026-03-06T07:00");
              e.start = local("2026-03-06T08:00");
              e.end = local("2026-03-06T08:30");
-             return s.save(e, EventStore::FutureEvents, true, error);
+             return s.save(e, RepeatSpan::FutureEvents, true, error);
          },
          {"count", "new"},
          {p("count", "2026-03-04T07:00"), p("count", "2026-03-05T07:00"), p("new", "2026-03-06T08:00"),
@@ -251,28 +251,28 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
              e.recurrenceRule = std::make_shared<SystemRecurrenceRule>(
                  SystemRecurrenceRule::Frequency::Weekly, 1, std::nullopt, std::nullopt, std::nullopt,
                  std::nullopt, std::nullopt, std::nullopt, RecurrenceEnd::withOccurrenceCount(3));
-             return s.save(e, EventStore::FutureEvents, true, error);
+             return s.save(e, RepeatSpan::FutureEvents, true, error);
          },
          {"single"},
          {p("single", "2026-03-12T10:00"), p("single", "2026-03-19T10:00"), p("single", "2026-03-26T10:00")}},
         {"remove this occurrence",
          [](VdirEventStore &s, QString *error) {
              return s.remove(occurrence(s, QStringLiteral("weekly"), "2026-03-23T09:00"),
-                             EventStore::ThisEvent, true, error);
+                             RepeatSpan::ThisEvent, true, error);
          },
          {"weekly"},
          {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-10T11:00"), p("weekly", "2026-03-30T09:00")}},
         {"remove an override",
          [](VdirEventStore &s, QString *error) {
              return s.remove(occurrence(s, QStringLiteral("weekly"), "2026-03-10T11:00"),
-                             EventStore::ThisEvent, true, error);
+                             RepeatSpan::ThisEvent, true, error);
          },
          {"weekly"},
          {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-23T09:00"), p("weekly", "2026-03-30T09:00")}},
         {"remove the last instance left",
          [](VdirEventStore &s, QString *error) {
              const bool ok = s.remove(occurrence(s, QStringLiteral("one"), "2026-03-13T10:00"),
-                                      EventStore::ThisEvent, true, error);
+                                      RepeatSpan::ThisEvent, true, error);
              EXPECT_FALSE(QFile::exists(s.root() + QStringLiteral("/cal/one.ics")));
              return ok;
          },
@@ -281,7 +281,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
         {"remove all from the first",
          [](VdirEventStore &s, QString *error) {
              const bool ok = s.remove(occurrence(s, QStringLiteral("weekly"), "2026-03-02T09:00"),
-                                      EventStore::FutureEvents, true, error);
+                                      RepeatSpan::FutureEvents, true, error);
              EXPECT_FALSE(QFile::exists(s.root() + QStringLiteral("/cal/weekly.ics")));
              return ok;
          },
@@ -290,14 +290,14 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
         {"remove all future from a later occurrence",
          [](VdirEventStore &s, QString *error) {
              return s.remove(occurrence(s, QStringLiteral("weekly"), "2026-03-23T09:00"),
-                             EventStore::FutureEvents, true, error);
+                             RepeatSpan::FutureEvents, true, error);
          },
          {"weekly", "new"},
          {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-10T11:00")}},
         {"remove a single event",
          [](VdirEventStore &s, QString *error) {
              const bool ok = s.remove(occurrence(s, QStringLiteral("single"), "2026-03-12T10:00"),
-                                      EventStore::ThisEvent, true, error);
+                                      RepeatSpan::ThisEvent, true, error);
              EXPECT_FALSE(QFile::exists(s.root() + QStringLiteral("/cal/single.ics")));
              return ok;
          },
@@ -319,7 +319,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
          [](VdirEventStore &s, QString *error) {
              Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-23T09:00");
              e.calendarIdentifier = Other;
-             const bool ok = s.save(e, EventStore::FutureEvents, true, error);
+             const bool ok = s.save(e, RepeatSpan::FutureEvents, true, error);
              EXPECT_TRUE(QFile::exists(s.root() + QStringLiteral("/other/") + e.fileName));
              EXPECT_EQ(pairs(s, {Other}).size(), 2);
              return ok;
@@ -333,7 +333,7 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
              e.title = QStringLiteral("Fresh");
              e.start = local("2026-03-20T15:00");
              e.end = local("2026-03-20T16:00");
-             const bool ok = s.save(e, EventStore::ThisEvent, true, error);
+             const bool ok = s.save(e, RepeatSpan::ThisEvent, true, error);
              EXPECT_EQ(e.fileName, e.uid + QStringLiteral(".ics"));
              return ok;
          },
@@ -382,7 +382,7 @@ TEST_F(VdirWrite, ASplitKeepsTheEarlierInstancesInTheOldFileOnly)
     Event e = occurrence(store, QStringLiteral("count"), "2026-03-06T07:00");
     e.title = QStringLiteral("Later");
     QString error;
-    ASSERT_TRUE(store.save(e, EventStore::FutureEvents, true, &error)) << error.toStdString();
+    ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
     const QByteArray old = tree.read(QStringLiteral("cal/count.ics"));
     EXPECT_TRUE(old.contains("COUNT=2")) << old.toStdString();
     const QByteArray added = tree.read(QStringLiteral("cal/") + e.fileName);
@@ -392,7 +392,7 @@ TEST_F(VdirWrite, ASplitKeepsTheEarlierInstancesInTheOldFileOnly)
 
     Event w = occurrence(store, QStringLiteral("weekly"), "2026-03-23T09:00");
     w.title = QStringLiteral("Later");
-    ASSERT_TRUE(store.save(w, EventStore::FutureEvents, true, &error));
+    ASSERT_TRUE(store.save(w, RepeatSpan::FutureEvents, true, &error));
     const QByteArray weekly = tree.read(QStringLiteral("cal/weekly.ics"));
     // UNTIL one second before the instance, in UTC for a zoned series.
     EXPECT_TRUE(weekly.contains("UNTIL=20260323T075959Z")) << weekly.toStdString();
@@ -402,11 +402,11 @@ TEST_F(VdirWrite, ASplitKeepsTheEarlierInstancesInTheOldFileOnly)
 
     Event f = occurrence(store, QStringLiteral("floating"), "2026-03-17T08:00");
     f.title = QStringLiteral("Later");
-    ASSERT_TRUE(store.save(f, EventStore::FutureEvents, true, &error));
+    ASSERT_TRUE(store.save(f, RepeatSpan::FutureEvents, true, &error));
     EXPECT_TRUE(tree.read(QStringLiteral("cal/floating.ics")).contains("UNTIL=20260317T075959\r\n"));
     Event d = occurrence(store, QStringLiteral("dates"), "2026-03-16T00:00");
     d.title = QStringLiteral("Later");
-    ASSERT_TRUE(store.save(d, EventStore::FutureEvents, true, &error));
+    ASSERT_TRUE(store.save(d, RepeatSpan::FutureEvents, true, &error));
     EXPECT_TRUE(tree.read(QStringLiteral("cal/dates.ics")).contains("UNTIL=20260315\r\n"))
         << tree.read(QStringLiteral("cal/dates.ics")).toStdString();
 }
@@ -422,7 +422,7 @@ TEST_F(VdirWrite, WrittenForms)
     allDay.allDay = true;
     allDay.start = local("2026-03-20T00:00");
     allDay.end = QDateTime(QDate(2026, 3, 20), QTime(23, 59, 59));
-    ASSERT_TRUE(store.save(allDay, EventStore::ThisEvent, true, &error)) << error.toStdString();
+    ASSERT_TRUE(store.save(allDay, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
     const QByteArray allDayText = tree.read(QStringLiteral("cal/") + allDay.fileName);
     EXPECT_TRUE(allDayText.contains("DTSTART;VALUE=DATE:20260320")) << allDayText.toStdString();
     EXPECT_TRUE(allDayText.contains("DTEND;VALUE=DATE:20260321"));
@@ -436,7 +436,7 @@ TEST_F(VdirWrite, WrittenForms)
     call.longitude = 13.25;
     call.alarms = {EventAlarm::relative(-600),
                    EventAlarm::absolute(QDateTime(QDate(2026, 3, 21), QTime(8, 0), Qt::UTC))};
-    ASSERT_TRUE(store.save(call, EventStore::ThisEvent, true, &error));
+    ASSERT_TRUE(store.save(call, RepeatSpan::ThisEvent, true, &error));
     const QByteArray callText = tree.read(QStringLiteral("cal/") + call.fileName);
     EXPECT_TRUE(callText.contains("DTSTART;TZID=Europe/Berlin:20260321T100000")) << callText.toStdString();
     EXPECT_TRUE(callText.contains("DTEND;TZID=Europe/Berlin:20260321T100000"));
@@ -462,11 +462,11 @@ TEST_F(VdirWrite, WrittenForms)
     // A time change bumps SEQUENCE; a title change does not.
     Event single = occurrence(store, QStringLiteral("single"), "2026-03-12T10:00");
     single.title = QStringLiteral("Retitled");
-    ASSERT_TRUE(store.save(single, EventStore::ThisEvent, true, &error));
+    ASSERT_TRUE(store.save(single, RepeatSpan::ThisEvent, true, &error));
     EXPECT_FALSE(tree.read(QStringLiteral("cal/single.ics")).contains("SEQUENCE"));
     single.start = single.start.addSecs(3600);
     single.end = single.end.addSecs(3600);
-    ASSERT_TRUE(store.save(single, EventStore::ThisEvent, true, &error));
+    ASSERT_TRUE(store.save(single, RepeatSpan::ThisEvent, true, &error));
     const QByteArray singleText = tree.read(QStringLiteral("cal/single.ics"));
     EXPECT_TRUE(singleText.contains("SEQUENCE:1"));
     EXPECT_TRUE(singleText.contains("LAST-MODIFIED:20260301T110000Z"));
@@ -481,11 +481,11 @@ TEST_F(VdirWrite, SavingWithoutACalendarFails)
     Event e = store.newEvent(QString());
     e.start = e.end = local("2026-03-21T10:00");
     QString error;
-    EXPECT_FALSE(store.save(e, EventStore::ThisEvent, true, &error));
+    EXPECT_FALSE(store.save(e, RepeatSpan::ThisEvent, true, &error));
     EXPECT_FALSE(error.isEmpty());
     Event moved = occurrence(store, QStringLiteral("weekly"), "2026-03-23T09:00");
     moved.calendarIdentifier = Other;
-    EXPECT_FALSE(store.save(moved, EventStore::ThisEvent, true, &error));
+    EXPECT_FALSE(store.save(moved, RepeatSpan::ThisEvent, true, &error));
 }
 
 TEST_F(VdirWrite, ChangesWaitForTheCommit)
@@ -497,7 +497,7 @@ TEST_F(VdirWrite, ChangesWaitForTheCommit)
     Event e = occurrence(store, QStringLiteral("single"), "2026-03-12T10:00");
     e.title = QStringLiteral("Later");
     QString error;
-    ASSERT_TRUE(store.save(e, EventStore::ThisEvent, false, &error));
+    ASSERT_TRUE(store.save(e, RepeatSpan::ThisEvent, false, &error));
     Event w = occurrence(store, QStringLiteral("weekly"), "2026-03-02T09:00");
     ASSERT_TRUE(store.moveEvent(w, Other, false, &error));
     EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), before);
@@ -606,7 +606,7 @@ TEST_F(VdirWrite, ForeignContentSurvivesATitleChange)
     ASSERT_EQ(e.alarms.size(), 3);
     e.title = QStringLiteral("Team sync");
     QString error;
-    ASSERT_TRUE(store.save(e, EventStore::FutureEvents, true, &error)) << error.toStdString();
+    ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
 
     const QStringList after = unfoldedLines(tree.read(QStringLiteral("cal/foreign.ics")));
     auto changeable = [](const QString &line) {
@@ -639,7 +639,7 @@ TEST_F(VdirWrite, FileNamesNeverComeFromUids)
         Event e = occurrence(store, QString::fromLatin1(uid), "2026-03-12T11:00");
         e.title = QStringLiteral("Split");
         QString error;
-        ASSERT_TRUE(store.save(e, EventStore::FutureEvents, true, &error)) << error.toStdString();
+        ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
         QStringList names = QDir(tree.path(Cal)).entryList(QDir::Files | QDir::Hidden);
         names.removeAll(QStringLiteral("plain.ics"));
         ASSERT_EQ(names.size(), 1);
@@ -687,7 +687,7 @@ TEST_F(VdirWrite, RefusedAndFailedWritesKeepTheOldBytes)
         const QByteArray before = tree.read(QStringLiteral("cal/single.ics"));
         e.title = QStringLiteral("Changed");
         QString error;
-        EXPECT_FALSE(store.save(e, EventStore::ThisEvent, true, &error));
+        EXPECT_FALSE(store.save(e, RepeatSpan::ThisEvent, true, &error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), before);
         // No temporary file is left behind.
@@ -711,7 +711,7 @@ TEST_F(VdirWrite, AFileChangedOnDiskIsReadAgainBeforeTheWrite)
     tree.write(QStringLiteral("cal/single.ics"), changed);
     e.notes = QStringLiteral("Notes");
     QString error;
-    ASSERT_TRUE(store.save(e, EventStore::ThisEvent, true, &error)) << error.toStdString();
+    ASSERT_TRUE(store.save(e, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
     const QByteArray after = tree.read(QStringLiteral("cal/single.ics"));
     EXPECT_TRUE(after.contains("X-ADDED-ELSEWHERE:yes"));
     EXPECT_TRUE(after.contains("DESCRIPTION:Notes"));
@@ -725,7 +725,7 @@ TEST_F(VdirWrite, ACommitLeavesAFileChangedSinceTheSaveAlone)
     Event e = occurrence(store, QStringLiteral("single"), "2026-03-12T10:00");
     e.title = QStringLiteral("Ours");
     QString error;
-    ASSERT_TRUE(store.save(e, EventStore::ThisEvent, false, &error));
+    ASSERT_TRUE(store.save(e, RepeatSpan::ThisEvent, false, &error));
     QTest::qWait(10);
     const QByteArray theirs = CalendarTree::eventFile(
         QStringLiteral("single"), QStringLiteral(":20260312T090000Z"), {QStringLiteral("SUMMARY:Theirs")});

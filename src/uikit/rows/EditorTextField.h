@@ -5,8 +5,8 @@
 class QPlainTextEdit;
 class QWidget;
 
-// The frameless, growing text field of the task editors' Title and Details
-// rows (the new-task window and the task panel).
+// The frameless, growing text field of an editor's Title and Details
+// rows.
 struct EditorTextField {
     static QPlainTextEdit *make(QWidget *parent, const char *name, const QString &placeholder);
 };

@@ -1,4 +1,4 @@
-#include "task_editor/EditorTextField.h"
+#include "uikit/rows/EditorTextField.h"
 
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"

@@ -1,0 +1,81 @@
+#include "task_editor/TaskEditorDelegate.h"
+
+#include "calendar_sync/CalendarEvent.h"
+#include "model/QMTask.h"
+#include "model/TaskManager.h"
+#include "store/EntityLocation.h"
+#include "task_editor/SavePause.h"
+#include "task_editor/TaskEditorRows.h"
+#include "task_editor/location/LocationPopup.h"
+#include "uikit/controls/DatePicker.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/popover/Popover.h"
+
+void TaskEditorDelegate::datePickerMouseDown(DatePicker *field)
+{
+    editedTask().datePickerMouseDown(field, datesEditable());
+}
+
+void TaskEditorDelegate::datePickerWillShowPopover(DatePicker *field)
+{
+    editedTask().datePickerWillShowPopover(field);
+}
+
+void TaskEditorDelegate::datePickerClickButtonDone(DatePicker *field, const QDateTime &,
+                                                   const QDateTime &newDate, int)
+{
+    editedTask().datePickerClickButtonDone(field, newDate);
+    datesChanged();
+}
+
+void TaskEditorDelegate::datePickerClickButtonClose(DatePicker *field)
+{
+    editedTask().datePickerClickButtonClose(field);
+}
+
+void TaskEditorDelegate::datePickerChangeStateCheckBox(QCheckBox *, DatePicker *field)
+{
+    editedTask().datePickerChangeStateCheck(field);
+    datesChanged();
+}
+
+void TaskEditorDelegate::datePickerDidHide(DatePicker *)
+{
+    editorRows().showDates(editedTask());
+    datesChanged();
+}
+
+void TaskEditorDelegate::labelLocationClickButtonDone(LocationPopup *popup, EntityLocation *location)
+{
+    editedTask().setLocation(location);
+    popup->setActiveTable(true);
+    popup->setText(location ? location->title() : QString(""));
+    popup->hiddenPopover();
+    popup->setLocation(location);
+    locationChanged();
+}
+
+void TaskEditorDelegate::labelLocationClickButtonClose(LocationPopup *) {}
+
+void TaskEditorDelegate::labelLocationDidDeleteLocation(LocationPopup *)
+{
+    // The record is gone from the store: the copy must not keep it.
+    editedTask().setLocation(nullptr);
+    locationChanged();
+}
+
+bool TaskEditorDelegate::saveCopy(bool &savePause)
+{
+    QMTask &task = editedTask();
+    if (const std::optional<SystemCalendar> calendar =
+            CalendarEvent::calendarOfIdentifier(task.typeCalendarID())) {
+        task.setCalendarTitle(calendar->title);
+        const QColor color = CalendarEvent::getColorOfCalendar(*calendar);
+        task.setColorCalendarR(double(float(color.redF())));
+        task.setColorCalendarG(double(float(color.greenF())));
+        task.setColorCalendarB(double(float(color.blueF())));
+        task.setColorCalendarA(double(float(color.alphaF())));
+    }
+    const SavePause pause(savePause);
+    return TaskManager::saveTaskTemp(task, true);
+}
