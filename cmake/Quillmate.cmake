@@ -123,11 +123,68 @@ function(qm_add_test_dir name)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE qm_test_support ${ARG_LIBS})
   qm_use_pch(test_${name} TEST)
+  qm_use_unity(test_${name})
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=en_US.UTF-8;LC_ALL=C.UTF-8"
                TIMEOUT 120)
+endfunction()
+
+# Unity builds: the files of a test program compile in batches of eight, so
+# the headers they share (Qt, GoogleTest, the fixtures) are parsed, and their
+# inline code compiled, once a batch instead of once a file. A file whose
+# file-local helpers share a name with another file's (the same helper copied,
+# or a different one) compiles on its own (QM_NO_UNITY_FILES); the shell's
+# tests, where nearly every probe test has its own probe(), and the repeat
+# rule's, where most name their own alias F, stay out whole.
+# A new test that fails to build with "redefinition of '{anonymous}::...'"
+# belongs in that list (or its helpers in a header they share). The libraries
+# build file by file: several define clashing file-local names, and a change
+# to one file of the store must rebuild quickly, where a batch recompiles
+# whole. -DQM_UNITY=OFF builds every file on its own.
+set(QM_NO_UNITY test_shell test_recurrence)
+set(QM_NO_UNITY_FILES
+    tests/calendar/AllDayStripsTest.cpp
+    tests/calendar/CalendarScreenTest.cpp
+    tests/calendar/DayWeekScreensTest.cpp
+    tests/calendar/ItemViewsTest.cpp
+    tests/calendar/MonthScreenTest.cpp
+    tests/calendar/TimeGridsTest.cpp
+    tests/model/FunctionalTest.cpp
+    tests/model/QMDateTest.cpp
+    tests/platform/calendar/VdirReadTest.cpp
+    tests/platform/calendar/VdirWatchTest.cpp
+    tests/platform/calendar/VdirWriteTest.cpp
+    tests/projects/ProjectDetailPanelTest.cpp
+    tests/projects/WindowNewProjectsTest.cpp
+    tests/store/CalendarLinksTest.cpp
+    tests/store/CalendarQueriesTest.cpp
+    tests/store/DayQueriesAcrossZonesTest.cpp
+    tests/store/DuplicateRemovalTest.cpp
+    tests/store/OpenCheckTest.cpp
+    tests/store/StoreFailuresTest.cpp
+    tests/store/StoreFileGoneTest.cpp
+    tests/store/TaskListsTest.cpp)
+
+# qm_use_unity(<target>): called in the target's own folder.
+function(qm_use_unity target)
+  if(NOT QM_UNITY OR target IN_LIST QM_NO_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # gcc takes the batched files for headers and warns of every test whose
+  # fixture sits in an anonymous namespace; compiled alone they are fine.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    if(relative IN_LIST QM_NO_UNITY_FILES)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # Precompiled headers (with -DQM_PCH=ON). The standard, Qt and (in tests)
