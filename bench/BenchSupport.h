@@ -4,6 +4,9 @@
 
 #include "platform/Clock.h"
 
+#include <QString>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -98,5 +101,20 @@ inline std::vector<int> sizes(int argc, char **argv, std::initializer_list<int> 
     for (int i = 1; i < argc; ++i)
         out.push_back(std::atoi(argv[i]));
     return out.empty() ? std::vector<int>(defaults) : out;
+}
+// Data and settings folders of the run's own inside `dir`, and no display
+// unless one is asked for: set before the QApplication is made.
+inline void useFreshFolders(const QTemporaryDir &dir)
+{
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// One figure of a screen bench: what, milliseconds, and a note.
+inline void line(const char *what, double ms, const QString &extra = QString())
+{
+    std::printf("  %-48s %9.3f ms  %s\n", what, ms, qPrintable(extra));
 }
 } // namespace bench

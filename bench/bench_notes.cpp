@@ -26,21 +26,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace
-{
-void line(const char *what, double ms, const QString &extra = QString())
-{
-    std::printf("  %-48s %9.3f ms  %s\n", what, ms, qPrintable(extra));
-}
-} // namespace
+using bench::line;
 
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useFreshFolders(dir);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     const std::vector<int> sizes = bench::sizes(argc, argv, {100000});
