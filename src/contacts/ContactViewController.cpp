@@ -30,18 +30,6 @@
 
 namespace
 {
-QColor contactCategoryColor(const EntityContactCategory *category)
-{
-    auto part = [category](int attr) -> std::optional<float> {
-        if (category->isNull(attr))
-            return std::nullopt;
-        return float(category->decimal(attr));
-    };
-    using A = EntityContactCategory::Attr;
-    return QMColor::colorWithContactCategory(
-        RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)});
-}
-
 QLabel *headerLabel(const char *name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -321,7 +309,7 @@ CellCategoyTitleDetail::Content ContactViewController::cellContent(const EntityC
         c.detail = company->title();
     c.categoryColor = QMColor::colorNone();
     if (const EntityContactCategory *category = contact->contactCategory())
-        c.categoryColor = contactCategoryColor(category);
+        c.categoryColor = QMColor::colorWithContactCategory(category);
     return c;
 }
 

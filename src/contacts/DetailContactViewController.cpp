@@ -101,18 +101,6 @@ QPlainTextEdit *nameField(QWidget *parent, const QString &name, const QString &p
     return field;
 }
 
-QColor colorOf(const EntityContactCategory *category)
-{
-    auto part = [category](int attr) -> std::optional<float> {
-        if (category->isNull(attr))
-            return std::nullopt;
-        return float(category->decimal(attr));
-    };
-    using A = EntityContactCategory::Attr;
-    return QMColor::colorWithContactCategory(
-        RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)});
-}
-
 QSizeF measured(const QFont &font, const QString &text, qreal width)
 {
     const QFontMetricsF fm(font);
@@ -300,15 +288,16 @@ void DetailContactViewController::setDataPopupButtonCategory()
     content.selected = 0;
     for (size_t i = 0; i < m_arrayCategoryData.size(); ++i) {
         EntityContactCategory *c = m_arrayCategoryData[i];
-        content.items.push_back(PopUpItem::item(Localization::localized(c->title()), colorOf(c)));
+        content.items.push_back(
+            PopUpItem::item(Localization::localized(c->title()), QMColor::colorWithContactCategory(c)));
         if (c == shown)
             content.selected = int(i) + 1;
     }
     m_popUpJobTitle->setContent(content);
     const bool has = shown && !shown->isDeleted();
     m_labelJobTitlePreview->setText(has ? Localization::localized(shown->title()) : QMLocalized("None"));
-    m_imageJobTitlePreview->setPixmap(
-        ImageAdditions::drawImageCircle(QSizeF(10, 10), has ? colorOf(shown) : QMColor::colorNoneContact()));
+    m_imageJobTitlePreview->setPixmap(ImageAdditions::drawImageCircle(
+        QSizeF(10, 10), has ? QMColor::colorWithContactCategory(shown) : QMColor::colorNoneContact()));
     setRowHeight(row(QStringLiteral("rowJobTitle")), has || editing() ? 40 : 0);
 }
 

@@ -42,19 +42,6 @@ NewCardWindow::Spec contactSpec()
     return spec;
 }
 
-std::optional<RecordColor> colorOf(const EntityContactCategory *c)
-{
-    if (!c)
-        return std::nullopt;
-    auto part = [c](int attr) -> std::optional<float> {
-        if (c->isNull(attr))
-            return std::nullopt;
-        return float(c->decimal(attr));
-    };
-    return RecordColor{part(EntityContactCategory::Attr::colorR), part(EntityContactCategory::Attr::colorG),
-                       part(EntityContactCategory::Attr::colorB), part(EntityContactCategory::Attr::colorA)};
-}
-
 // A name measured as its field wraps it; a trailing line break counts as
 // a line of its own.
 QSizeF measuredName(const QPlainTextEdit *field, qreal width)
@@ -237,7 +224,7 @@ void WindowNewContacts::setDataPopupButtonCategory()
     content.items.push_back(PopUpItem::item(QMLocalized("None"), QMColor::colorNoneContact()));
     for (EntityContactCategory *c : m_arrayCategoryData)
         content.items.push_back(
-            PopUpItem::item(Localization::localized(c->title()), QMColor::colorWithContactCategory(colorOf(c))));
+            PopUpItem::item(Localization::localized(c->title()), QMColor::colorWithContactCategory(c)));
     content.selected = 0;
     m_popUpButtonJobTitle->setItemFont(QMFont::SFUIDisplayRegular14());
     m_popUpButtonJobTitle->setTitleFont(QMFont::SFUIDisplayRegular14());

@@ -60,20 +60,6 @@ QPushButton *flatButton(QWidget *parent, const QString &name)
     return b;
 }
 
-QColor categoryColor(const EntityCategory *category)
-{
-    if (!category)
-        return QMColor::colorNone();
-    auto part = [category](int attr) -> std::optional<float> {
-        if (category->isNull(attr))
-            return std::nullopt;
-        return float(category->decimal(attr));
-    };
-    using A = EntityCategory::Attr;
-    return QMColor::colorWithCategory(
-        RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)});
-}
-
 struct FieldRow {
     Row kind;
     const char *outlet;
@@ -428,7 +414,7 @@ void ProjectDetailViewController::applyPopUps()
     EntityCategory *shown = m_popups.previewCategory();
     m_previewLabels.at(Row::Category)->setText(shown ? DBWorker::displayTitle(shown) : QMLocalized("None"));
     m_imageViewCategoryPreview->setPixmap(
-        ImageAdditions::drawImageCircle(QSizeF(10, 10), categoryColor(shown)));
+        ImageAdditions::drawImageCircle(QSizeF(10, 10), QMColor::colorWithCategory(shown)));
     m_previewLabels.at(Row::Status)->setText(m_project.status() ? m_popups.status().selectedTitle() : QString());
     m_previewLabels.at(Row::Priority)->setText(m_project.priority() ? m_popups.priority().selectedTitle() : QString());
     m_imageViewPriority->setPixmap(

@@ -11,20 +11,6 @@
 
 namespace
 {
-QColor categoryColor(const EntityCategory *category)
-{
-    if (!category)
-        return QMColor::colorWithCategory(std::nullopt);
-    auto part = [category](int attr) -> std::optional<float> {
-        if (category->isNull(attr))
-            return std::nullopt;
-        return float(category->decimal(attr));
-    };
-    using A = EntityCategory::Attr;
-    return QMColor::colorWithCategory(
-        RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)});
-}
-
 std::vector<PopUpItem> itemsOf(const QStringList &titles)
 {
     std::vector<PopUpItem> items;
@@ -70,14 +56,15 @@ void ProjectFieldPopups::fillCategory()
     m_arrayCategory = DBWorker::allCategories(-1);
     m_leadsWithNone = !DBWorker::isSample();
     if (m_leadsWithNone)
-        m_category.items.push_back(PopUpItem::item(QMLocalized("None"), categoryColor(nullptr)));
+        m_category.items.push_back(
+            PopUpItem::item(QMLocalized("None"), QMColor::colorWithCategory(std::nullopt)));
     QStringList titles;
     for (EntityCategory *category : m_arrayCategory) {
         // The blank of a repeated title only tells the items apart on screen.
         const QString title =
             Functional::getUnicalCategoryTitleWithArray(titles, DBWorker::displayTitle(category));
         titles << title;
-        m_category.items.push_back(PopUpItem::item(title, categoryColor(category)));
+        m_category.items.push_back(PopUpItem::item(title, QMColor::colorWithCategory(category)));
     }
     m_category.selected = categoryIndex(m_project.category());
 }

@@ -13,21 +13,6 @@
 
 #include <QPainter>
 
-namespace
-{
-QColor categoryColor(const EntityCategory *category)
-{
-    auto part = [category](int attr) -> std::optional<float> {
-        if (category->isNull(attr))
-            return std::nullopt;
-        return float(category->decimal(attr));
-    };
-    using A = EntityCategory::Attr;
-    return QMColor::colorWithCategory(
-        RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)});
-}
-} // namespace
-
 CellCategoyTitleDetail::Content ProjectsTabsTableCell::content(const EntityProject *project, const QDateTime &now)
 {
     CellCategoyTitleDetail::Content c = CellCategoyTitleDetail::content();
@@ -58,7 +43,7 @@ CellCategoyTitleDetail::Content ProjectsTabsTableCell::content(const EntityProje
         c.detailColor = redDate();
     c.categoryColor = QMColor::colorNone();
     if (const EntityCategory *category = project->category())
-        c.categoryColor = categoryColor(category);
+        c.categoryColor = QMColor::colorWithCategory(category);
     return c;
 }
 

@@ -20,20 +20,6 @@ namespace
 const QString kHeader = QStringLiteral("header ");
 const QString kSeparator = QStringLiteral("separator ");
 
-QColor categoryColor(const EntityCategory *category)
-{
-    if (!category)
-        return QMColor::colorWithCategory(std::nullopt);
-    auto part = [category](int attr) -> std::optional<float> {
-        if (category->isNull(attr))
-            return std::nullopt;
-        return float(category->decimal(attr));
-    };
-    using A = EntityCategory::Attr;
-    return QMColor::colorWithCategory(
-        RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)});
-}
-
 const PopUpContent &emptyContent()
 {
     static const PopUpContent empty;
@@ -236,13 +222,13 @@ void TaskFieldPopups::fillCategory()
     m_arrayCategory = DBWorker::allCategories(-1);
     const bool sample = DBWorker::isSample();
     if (!sample)
-        c.items.push_back(PopUpItem::item(QMLocalized("None"), categoryColor(nullptr)));
+        c.items.push_back(PopUpItem::item(QMLocalized("None"), QMColor::colorWithCategory(std::nullopt)));
     QStringList titles;
     for (EntityCategory *category : m_arrayCategory) {
         const QString title =
             Functional::getUnicalCategoryTitleWithArray(titles, DBWorker::displayTitle(category));
         titles << title;
-        c.items.push_back(PopUpItem::item(title, categoryColor(category)));
+        c.items.push_back(PopUpItem::item(title, QMColor::colorWithCategory(category)));
     }
     if (!c.items.empty()) {
         c.selected = 0;
@@ -256,7 +242,7 @@ void TaskFieldPopups::fillCategory()
         EntityCategory *shown = m_task.category();
         if (!shown && sample && !m_arrayCategory.empty())
             shown = m_arrayCategory.front();
-        m_preview.categoryColor = categoryColor(shown);
+        m_preview.categoryColor = QMColor::colorWithCategory(shown);
         m_preview.category = shown ? DBWorker::displayTitle(shown) : QMLocalized("None");
         setHeight(TaskRow::Category, m_panel.editing || m_panel.allowsModifyEvent ? 40 : 0);
     }

@@ -15,19 +15,6 @@
 
 namespace
 {
-template <class E> std::optional<RecordColor> recordColor(const E *r)
-{
-    if (!r)
-        return std::nullopt;
-    auto part = [r](int attr) -> std::optional<float> {
-        if (r->isNull(attr))
-            return std::nullopt;
-        return float(r->decimal(attr));
-    };
-    return RecordColor{part(E::Attr::colorR), part(E::Attr::colorG), part(E::Attr::colorB),
-                       part(E::Attr::colorA)};
-}
-
 bool isTaskRow(const TaskTableRows &rows, int row)
 {
     return row >= 0 && row < int(rows.size()) && rows[size_t(row)].task();
@@ -47,7 +34,7 @@ TaskRowKind TaskRowPresenter::kindOf(const TaskTableRow &row)
 
 QColor TaskRowPresenter::categoryColor(const EntityCategory *category)
 {
-    return QMColor::colorWithCategory(recordColor(category));
+    return QMColor::colorWithCategory(RecordColor::of(category));
 }
 
 std::optional<QColor> TaskRowPresenter::headerColor(const TaskTableRow &row)
@@ -66,7 +53,7 @@ std::optional<QColor> TaskRowPresenter::headerColor(const TaskTableRow &row)
             else if constexpr (std::is_same_v<T, int>)
                 return TaskManager::priorityColor(Functional::priorityTypeFromNumber(v));
             else if constexpr (std::is_same_v<T, EntityContacts *>)
-                return QMColor::colorWithContactCategory(recordColor(v ? v->contactCategory() : nullptr));
+                return QMColor::colorWithContactCategory(RecordColor::of(v ? v->contactCategory() : nullptr));
             else
                 return std::nullopt;
         },

@@ -10,6 +10,21 @@ struct RecordColor {
     std::optional<float> g;
     std::optional<float> b;
     std::optional<float> a;
+
+    // The parts a category record stores (its Attr::colorR to colorA, read
+    // as decimals, an unset one none); none without a record.
+    template <class Record> static std::optional<RecordColor> of(const Record *record)
+    {
+        if (!record)
+            return std::nullopt;
+        const auto part = [record](int attr) -> std::optional<float> {
+            if (record->isNull(attr))
+                return std::nullopt;
+            return float(record->decimal(attr));
+        };
+        using A = typename Record::Attr;
+        return RecordColor{part(A::colorR), part(A::colorG), part(A::colorB), part(A::colorA)};
+    }
 };
 
 // The palette every screen draws with. Screens name a colour by its accessor,
@@ -38,6 +53,15 @@ public:
     // A category's colour; no record gives colorNone. Unset fields count 0.
     static QColor colorWithCategory(const std::optional<RecordColor> &category);
     static QColor colorWithContactCategory(const std::optional<RecordColor> &contactCategory);
+    // The same for a category or contact category record.
+    template <class Category> static QColor colorWithCategory(const Category *category)
+    {
+        return colorWithCategory(RecordColor::of(category));
+    }
+    template <class Category> static QColor colorWithContactCategory(const Category *contactCategory)
+    {
+        return colorWithContactCategory(RecordColor::of(contactCategory));
+    }
     // A system calendar's colour (as the calendar bridge reports it), made
     // opaque; no calendar gives colorNoneCalendar.
     static QColor colorWithCalendar(const std::optional<QColor> &calendarColor);
