@@ -878,11 +878,12 @@ SlotRanks &contactRanks()
 // Every project in the order of allProjects (by title).
 SlotRanks &projectRanks()
 {
-    static SlotRanks ranks(EntityProject::EntityIndex, {EntityProject::Attr::title}, [](const ObjectStore &s) {
-        auto projects = s.all<EntityProject>().toVector();
-        DBWorker::sortByText(projects, EntityProject::Attr::title);
-        return std::vector<Record *>(projects.begin(), projects.end());
-    });
+    static SlotRanks ranks(EntityProject::EntityIndex, {EntityProject::Attr::title},
+                           [](const ObjectStore &s) {
+                               auto projects = s.all<EntityProject>().toVector();
+                               DBWorker::sortByText(projects, EntityProject::Attr::title);
+                               return std::vector<Record *>(projects.begin(), projects.end());
+                           });
     return ranks;
 }
 

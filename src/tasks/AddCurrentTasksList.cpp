@@ -114,7 +114,8 @@ std::pair<quint64, quint64> titlesState(const ObjectStore *store)
 {
     if (!store || !store->isOpen())
         return {0, 0};
-    return {store->loadId(), ColumnScan(*store, EntityTask::EntityIndex).texts(EntityTask::Attr::title).version()};
+    return {store->loadId(),
+            ColumnScan(*store, EntityTask::EntityIndex).texts(EntityTask::Attr::title).version()};
 }
 
 OrderInput orderInput(const std::vector<EntityTask *> &tasks)

@@ -146,7 +146,8 @@ FileRows fileRowsOf(const QString &path)
 {
     FileRows out;
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return out;
     }
@@ -166,7 +167,8 @@ FileRows fileRowsOf(const QString &path)
 
 void PrintTo(const FileRows &f, std::ostream *os)
 {
-    *os << f.titles.join(QLatin1Char('|')).toStdString() << " / " << f.rows.join(QLatin1Char('|')).toStdString();
+    *os << f.titles.join(QLatin1Char('|')).toStdString() << " / "
+        << f.rows.join(QLatin1Char('|')).toStdString();
 }
 } // namespace
 

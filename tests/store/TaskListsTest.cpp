@@ -387,8 +387,7 @@ TEST_F(TaskListsTest, DelegatedAndGroupedListsFollowEveryChangeOfTheirGroups)
         {"a task deleted", [this](auto &) { store()->deleteRecord(t("Email overdue")); }},
         {"a new contact given a task",
          [this](auto &) { t("Todo tomorrow")->setDelegateToUser(contact("Aaron")); }},
-        {"the name order switched",
-         [](auto &) { StoreHooks::contactsDisplayOrder = [] { return 1; }; }},
+        {"the name order switched", [](auto &) { StoreHooks::contactsDisplayOrder = [] { return 1; }; }},
         {"a deleted delegate brought back by an undo",
          [this](auto &query) {
              StoreUndoLog *log = StoreUndoLog::of(store());
@@ -402,8 +401,7 @@ TEST_F(TaskListsTest, DelegatedAndGroupedListsFollowEveryChangeOfTheirGroups)
              ASSERT_TRUE(log->undo());
          }},
         {"a project renamed", [this](auto &) { alpha->setTitle(QStringLiteral("Zeta")); }},
-        {"a task moved to another project",
-         [this](auto &) { t("Appt now")->setProject(project("Beta")); }},
+        {"a task moved to another project", [this](auto &) { t("Appt now")->setProject(project("Beta")); }},
         {"a project deleted", [this](auto &) { store()->deleteRecord(alpha); }},
         {"a category renamed", [this](auto &) { work->setTitle(QStringLiteral("Zoo")); }},
         {"a task done", [this](auto &) { t("Appt now")->setStatus(3); }},
@@ -412,11 +410,10 @@ TEST_F(TaskListsTest, DelegatedAndGroupedListsFollowEveryChangeOfTheirGroups)
         {"the day turned", [](auto &) { Clock::setFixed(at(11, 12)); }},
     };
     const auto lists = [] {
-        return QList<QStringList>{titles(DBWorker::allNotDoneTasks()), titles(DBWorker::allTodayTasks()),
-                                  spell(DBWorker::allTasksWithDelegates()),
-                                  spell(DBWorker::allNotDoneTasksGrouped(0)),
-                                  spell(DBWorker::allNotDoneTasksGrouped(1)),
-                                  spell(DBWorker::allTodayTasksGrouped(1))};
+        return QList<QStringList>{
+            titles(DBWorker::allNotDoneTasks()),        titles(DBWorker::allTodayTasks()),
+            spell(DBWorker::allTasksWithDelegates()),   spell(DBWorker::allNotDoneTasksGrouped(0)),
+            spell(DBWorker::allNotDoneTasksGrouped(1)), spell(DBWorker::allTodayTasksGrouped(1))};
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

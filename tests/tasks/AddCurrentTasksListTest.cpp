@@ -302,7 +302,7 @@ TEST_F(AddCurrentTasksListTest, SearchMatchesAsACaseInsensitiveContainsAndFollow
     // Titles whose case folds differ from a plain lower-casing, and a
     // character outside the basic plane; each search finds exactly the
     // titles QString's case-insensitive contains finds.
-    const char *titles[] = {"Straße bauen", "STRASSE", "İstanbul trip", "istanbul", "ΣΟΦΙΑ",
+    const char *titles[] = {"Straße bauen", "STRASSE", "İstanbul trip", "istanbul",          "ΣΟΦΙΑ",
                             "σοφια call",   "Café",    "CAFE",          "\U00010400 letter", "a\U00010428b"};
     std::vector<EntityTask *> made;
     for (const char *title : titles)
@@ -325,8 +325,8 @@ TEST_F(AddCurrentTasksListTest, SearchMatchesAsACaseInsensitiveContainsAndFollow
                 out << e.task->title();
         return out;
     };
-    const QString texts[] = {"ß",   "SS",      "straße", "İ",          "i",  "Σοφ", "ς",  "café",
-                             "CAF", "\U00010428", "A\U00010400", "\U00010428B", "a", " ", "é", "zzz"};
+    const QString texts[] = {"ß",   "SS",         "straße",      "İ",           "i", "Σοφ", "ς", "café",
+                             "CAF", "\U00010428", "A\U00010400", "\U00010428B", "a", " ",   "é", "zzz"};
     for (const QString &text : texts) {
         SCOPED_TRACE(text.toStdString());
         list.search(text);

@@ -2284,7 +2284,8 @@ StoreError ObjectStore::save()
     if (!hasChanges())
         return {};
     if (StoreWillSave::isRunning(this))
-        return {StoreError::SaveFailed, QStringLiteral("The changes could not be saved: a save is under way.")};
+        return {StoreError::SaveFailed,
+                QStringLiteral("The changes could not be saved: a save is under way.")};
     if (checkFile() != FileState::Ours)
         return detachedError();
     if (StoreWillSave::any(this)) {
