@@ -19,6 +19,8 @@
 #include "uikit/style/QMColor.h"
 
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace
 {
@@ -670,6 +672,30 @@ TEST_F(HomeDashboardTest, ManyRowsAreDrawnWithoutAWidgetEachAndScrollWithThePage
     home->reload();
     EXPECT_TRUE(overdue()->selectedRowIndexes().isEmpty());
     EXPECT_TRUE(shared().empty());
+}
+
+TEST_F(HomeDashboardTest, TheWheelOverEitherTableScrollsThePage)
+{
+    for (int i = 0; i < 40; ++i) {
+        task(QStringLiteral("Late %1").arg(i), ToDo, at(1), at(9));
+        task(QStringLiteral("Soon %1").arg(i), ToDo, at(12), at(13));
+    }
+    show({900, 500});
+    QScrollBar *page = home->mainScrollView()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->maximum() > 0; }, 1000));
+    for (HomeBlockTableView *table :
+         {static_cast<HomeBlockTableView *>(overdue()), static_cast<HomeBlockTableView *>(week())}) {
+        page->setValue(0);
+        const QPoint at = table->viewport()->rect().center();
+        QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As from the system (sendEvent would make it a synthesised one,
+        // which is never handed on to the enclosing widgets).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(table->viewport(), &wheel);
+        EXPECT_GT(page->value(), 0) << table->objectName().toStdString();
+        EXPECT_EQ(table->verticalScrollBar()->value(), 0) << table->objectName().toStdString();
+    }
 }
 
 TEST_F(HomeDashboardTest, WeekProjectRowsTakeNoMenuAndAskForOneProject)

@@ -18,6 +18,7 @@
 #include "uikit/style/QMShadow.h"
 #include "uikit/views/FlippedActivityMouseView.h"
 #include "uikit/views/FlippedView.h"
+#include "uikit/views/ScrollViewPassive.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLocale>
@@ -143,6 +144,9 @@ void HomeTabViewController::buildViews()
     // Owned by their containers from the start; addSubview shows them there.
     m_overdueTableView = new OverdueTableView(m_overdueTableClipView);
     m_weekEventsTableView = new WeekEventsTableView(m_weekEventsTableClipView);
+    // The wheel over a table scrolls the page, never the table.
+    ScrollViewPassive::makePassive(m_overdueTableView);
+    ScrollViewPassive::makePassive(m_weekEventsTableView);
 }
 
 void HomeTabViewController::buildToolBar()
