@@ -354,15 +354,30 @@ std::vector<EntityTask *> DBWorker::getAllTasks()
 
 unsigned DBWorker::countStaleTasks()
 {
+    // Counted on the columns: the badge follows every save, and the rows
+    // of the queries above would be read again for it after each one.
+    ObjectStore *s = store();
+    if (!s)
+        return 0;
     const QDateTime nowDate = Clock::now();
     const qint64 now = nowDate.toMSecsSinceEpoch();
     const qint64 today = DayBounds::dayOf(nowDate).start;
-    return unsigned(visibleRows(selectRows([&](const TaskRow &r) {
-                        if (!r.due || !(now > *r.due) || r.done)
-                            return false;
-                        // A ToDo is due all day: it counts from the next day on.
-                        return r.type != TaskTypeToDo || *r.due < today;
-                    })).size());
+    const ColumnScan scan(*s, EntityTask::EntityIndex);
+    const qint64 *due = scan.numbers(TA::dueDate), *type = scan.numbers(TA::type);
+    const qint64 *status = scan.numbers(TA::status);
+    const TextColumn::Values calendar = scan.texts(TA::typeCalendarID);
+    const TaskCalendarVisibility visibility;
+    unsigned n = 0;
+    for (quint32 i = 0; i < scan.size(); ++i) {
+        if (due[i] == AttributeColumns::Absent || !(now > due[i]) || !scan.record(i) ||
+            ColumnScan::whole(status[i]) == TaskStatusDone)
+            continue;
+        // A ToDo is due all day: it counts from the next day on.
+        if (ColumnScan::whole(type[i]) == TaskTypeToDo && due[i] >= today)
+            continue;
+        n += visibility.visible(calendar[i]);
+    }
+    return n;
 }
 
 std::vector<Record *> DBWorker::getAllObjectsOFEntity(const QString &entityName,

@@ -1262,28 +1262,49 @@ DBWorker::TaskListCounts DBWorker::countTaskLists()
     if (!s)
         return n;
     const TaskColumns c(*s);
-    const ListMembers in{c};
+    const qint64 tomorrow = tomorrowStart();
     const TaskCalendarVisibility visibility;
     const QDateTime nowDate = Clock::now();
     const qint64 now = nowDate.toMSecsSinceEpoch();
     const qint64 today = DayBounds::dayOf(nowDate).start;
     const quint32 size = c.scan.size();
+    constexpr qint64 Absent = AttributeColumns::Absent;
+    // The tests of ListMembers, each field read once (this runs after every
+    // save that touches a task).
     for (quint32 i = 0; i < size; ++i) {
         if (!c.scan.record(i) || !visibility.visible(c.calendar[i]))
             continue;
-        n.inbox += in.inbox(i);
-        if (in.today(i)) {
+        if (c.done(i)) {
+            n.done += c.expiration[i] != Absent;
+            continue;
+        }
+        ++n.notDone;
+        n.categories += c.category[i] != nullptr;
+        n.delegated += c.delegate[i] != nullptr;
+        const int type = c.typeOf(i);
+        if (c.isSomeday(i)) {
+            n.someday += type == TaskTypeToDo || type == TaskTypeEmailCall;
+            continue;
+        }
+        const qint64 start = c.start[i], due = c.due[i];
+        n.inbox += type == TaskTypeToDo && start == Absent;
+        bool isToday = false;
+        if (type == TaskTypeEmailCall) {
+            if (due != Absent && due < tomorrow)
+                isToday = true;
+            else if (due != Absent)
+                ++n.scheduled;
+        } else if (type == TaskTypeToDo || type == TaskTypeAppointment) {
+            if (start != Absent && start < tomorrow)
+                isToday = true;
+            else if (start != Absent && due != Absent)
+                ++n.scheduled;
+        }
+        if (isToday) {
             ++n.today;
-            const qint64 due = c.due[i];
-            if (due != AttributeColumns::Absent && due < (c.typeOf(i) == TaskTypeToDo ? today : now))
+            if (due != Absent && due < (type == TaskTypeToDo ? today : now))
                 ++n.todayOverdue;
         }
-        n.scheduled += in.scheduled(i);
-        n.someday += in.someday(i);
-        n.categories += in.withCategory(i);
-        n.delegated += in.withDelegate(i);
-        n.notDone += in.notDone(i);
-        n.done += in.done(i);
     }
     return n;
 }
