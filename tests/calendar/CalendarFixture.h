@@ -18,7 +18,7 @@
 class CalendarFixture : public ::testing::Test
 {
 protected:
-    enum Type { ToDo = TaskTypeToDo, Appointment = TaskTypeAppointment, EmailCall = TaskTypeEmailCall };
+    enum Type { ToDo = TaskType::ToDo, Appointment = TaskType::Appointment, EmailCall = TaskType::EmailCall };
 
     void SetUp() override
     {
@@ -43,7 +43,7 @@ protected:
         return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
     }
     EntityTask *task(const QString &title, int type, const QDateTime &start, const QDateTime &due,
-                     int status = TaskStatusOpen)
+                     int status = TaskStatus::Open)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);

@@ -253,7 +253,7 @@ TEST_F(DayWeekScreens, CachedItemsPaintAsQtDraws)
         const int hour = 1 + (i / 7) % 6;
         const QDateTime start = d26(3, day, hour, (i % 4) * 15);
         task(QStringLiteral("Task %1 with a title long enough to be cut").arg(i), types[i % 3], start,
-             start.addSecs(45 * 60 + i * 60), i % 5 == 0 ? TaskStatusDone : TaskStatusOpen);
+             start.addSecs(45 * 60 + i * 60), i % 5 == 0 ? TaskStatus::Done : TaskStatus::Open);
     }
     save();
     const auto shot = [](QWidget &screen, bool cached) {

@@ -76,8 +76,8 @@ protected:
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
         t->setType(type);
-        t->setStatus(0);
-        t->setPriority(3);
+        t->setStatus(TaskStatus::Open);
+        t->setPriority(TaskPriority::None);
         t->setStartDate(start);
         t->setDueDate(due);
         return t;

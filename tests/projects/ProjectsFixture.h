@@ -60,7 +60,7 @@ protected:
         p->setStartDate(start);
         p->setDueDate(due);
         p->setStatus(status);
-        p->setPriority(3);
+        p->setPriority(TaskPriority::None);
         p->setCreationDate(at(2024, 5, 1, 9));
         return p;
     }

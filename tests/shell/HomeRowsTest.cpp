@@ -153,7 +153,7 @@ TEST_F(HomeRowsTest, WeekCellShowsAllDayTimesAndStates)
     EXPECT_EQ(HomeRows::weekEvent(inProject, now()).detail, QStringLiteral("Launch"));
 
     EntityProject *p = project(QStringLiteral("Shed"));
-    p->setStatus(3);
+    p->setStatus(TaskStatus::Done);
     const HomeRows::WeekEvent e = HomeRows::weekEvent(p, now());
     EXPECT_EQ(e.title, QStringLiteral("Shed"));
     EXPECT_EQ(e.dateText, QStringLiteral("All day"));

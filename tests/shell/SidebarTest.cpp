@@ -140,7 +140,7 @@ TEST_F(SidebarTest, OverdueFollowsTheCalendarDayForToDos)
         EXPECT_EQ(ShellQueries::isOverdue(task(c.type, c.due)), c.overdue) << c.due.toString().toStdString();
     }
     EntityTask *done = task(1, now.addDays(-2));
-    done->setStatus(3);
+    done->setStatus(TaskStatus::Done);
     EXPECT_FALSE(ShellQueries::isOverdue(done));
     EXPECT_FALSE(ShellQueries::isOverdue(store()->create<EntityTask>())) << "no due date";
 }

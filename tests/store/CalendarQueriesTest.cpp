@@ -356,7 +356,7 @@ TEST_F(CalendarQueriesTest, QueriesFollowUnsavedChangesDeletionsAndReopening)
     EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"Call", "Other"}));
     call->setDueDate(at(5, 7, 12));
     EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"Other"}));
-    other->setStatus(3);
+    other->setStatus(TaskStatus::Done);
     EXPECT_EQ(DBWorker::countStaleTasks(), 0u);
     Clock::setFixed(at(5, 8));
     EXPECT_EQ(DBWorker::countStaleTasks(), 1u);

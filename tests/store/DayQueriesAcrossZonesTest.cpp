@@ -182,7 +182,7 @@ protected:
         t->setType(type);
         t->setStartDate(start);
         t->setDueDate(due);
-        t->setStatus(0);
+        t->setStatus(TaskStatus::Open);
         return t;
     }
 };
@@ -283,7 +283,7 @@ TEST_F(DayQueriesAcrossZonesTest, DoneListSectionsByLocalDay)
         freshStore();
         for (const Item &item : c.items) {
             EntityTask *t = task(QString::fromUtf8(item.name), ToDo, {}, {});
-            t->setStatus(3);
+            t->setStatus(TaskStatus::Done);
             t->setExpirationDate(item.at);
         }
         ASSERT_TRUE((store()->save()).ok());

@@ -9,6 +9,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QTimeZone>
 #include <algorithm>
@@ -134,7 +135,7 @@ protected:
         t->setPosition(s.position);
         t->setPriority(s.priority);
         if (s.done.isValid()) {
-            t->setStatus(3);
+            t->setStatus(TaskStatus::Done);
             t->setExpirationDate(s.done);
         }
         byTitle[s.title] = t;
@@ -191,9 +192,9 @@ TEST_F(TaskListsTest, EachListAtAFixedNow)
 
 TEST_F(TaskListsTest, GroupedByPriorityLeavesOutEmptyGroupsAndOtherCodes)
 {
-    t("Email overdue")->setPriority(0);
-    t("Appt now")->setPriority(0);
-    t("Todo today")->setPriority(2);
+    t("Email overdue")->setPriority(TaskPriority::High);
+    t("Appt now")->setPriority(TaskPriority::High);
+    t("Todo today")->setPriority(TaskPriority::Low);
     EXPECT_EQ(spell(DBWorker::allTodayTasksGrouped(2)),
               (QStringList{"[P0]", "Email overdue", "Appt now", "--", "[P2]", "Todo today", "--", "[P3]",
                            "Call later today", "Appt at end", "Todo started, undated due", "--"}));
@@ -275,16 +276,16 @@ TEST_F(TaskListsTest, ListCountsAreTheSizesOfTheLists)
          [&] {
              auto *fresh = store()->create<EntityTask>();
              fresh->setTitle(QStringLiteral("fresh"));
-             fresh->setType(2);
+             fresh->setType(TaskType::EmailCall);
              fresh->setDueDate(at(10, 8));
              store()->deleteRecord(t("Inbox B"));
              store()->deleteRecord(t("Done today"));
          }},
         {"doneWithoutExpirationAndOtherTypes",
          [&] {
-             t("Todo today")->setStatus(3);
-             t("Appt now")->setType(7);
-             t("Someday appt")->setType(2);
+             t("Todo today")->setStatus(TaskStatus::Done);
+             t("Appt now")->setType(taskTypeFromNumber(7));
+             t("Someday appt")->setType(TaskType::EmailCall);
          }},
         {"aDayLater", [] { Clock::setFixed(at(11, 12)); }},
         {"lastSecondOfTheDay", [] { Clock::setFixed(at(10, 23, 59, 59)); }},
@@ -374,7 +375,7 @@ TEST_F(TaskListsTest, DayBoundaryAcrossDaylightSaving)
     Clock::setFixed(QDateTime(QDate(2026, 3, 29), QTime(12, 0)));
     auto *late = store()->create<EntityTask>();
     late->setTitle(QStringLiteral("late"));
-    late->setType(1);
+    late->setType(TaskType::Appointment);
     late->setStartDate(QDateTime(QDate(2026, 3, 29), QTime(23, 59, 59)));
     late->setDueDate(QDateTime(QDate(2026, 3, 30), QTime(1, 0)));
     EXPECT_TRUE(titles(DBWorker::allTodayTasks()).contains(QStringLiteral("late")));
@@ -702,8 +703,8 @@ TEST_F(StoreFixture, ManyDropsInALargeInboxKeepOrderAndPositionsThroughRestarts)
                 ASSERT_EQ(inbox[i]->position(), int(i) + 1);
             EXPECT_FALSE(store()->hasChanges());
         }
-        store()->checkpointer()->waitUntilIdle();
-        EXPECT_GE(store()->checkpointer()->completedCopies(), 1);
+        ObjectStoreTestAccess::checkpointer(*store())->waitUntilIdle();
+        EXPECT_GE(ObjectStoreTestAccess::checkpointer(*store())->completedCopies(), 1);
         restart();
         const auto inbox = DBWorker::allInboxTasks();
         ASSERT_EQ(titles(inbox), order);
@@ -740,7 +741,7 @@ TEST_F(StoreFixture, DelegatedGroupsFollowTheContactOrderOnEveryTie)
         task->setDelegateToUser(contact);
     }
     auto *done = store()->create<EntityTask>();
-    done->setStatus(3);
+    done->setStatus(TaskStatus::Done);
     done->setDelegateToUser(idle);
     for (int order : {0, 1}) {
         SCOPED_TRACE(order);

@@ -131,8 +131,8 @@ TEST_F(WindowNewTaskTest, PresetsGiveTheStartingValues)
         open(c.presets);
         settle();
         EXPECT_EQ(task().type(), c.type);
-        EXPECT_EQ(task().status(), 0);
-        EXPECT_EQ(task().priority(), 3);
+        EXPECT_EQ(task().status(), TaskStatus::Open);
+        EXPECT_EQ(task().priority(), TaskPriority::None);
         EXPECT_EQ(task().startDate(), c.start);
         EXPECT_EQ(task().dueDate(), c.due);
         EXPECT_EQ(task().isDueSomeDay(), c.someday);
@@ -309,13 +309,13 @@ TEST_F(WindowNewTaskTest, DeleteButtonEffects)
     EXPECT_FALSE(task().startDate().isValid()); // a ToDo's due takes its start
     window->popups().changePriority(1);
     window->clickButtonDelete(TaskRow::Priority);
-    EXPECT_EQ(task().priority(), 3);
+    EXPECT_EQ(task().priority(), TaskPriority::None);
     EXPECT_EQ(window->popUp(TaskRow::Priority)->selectIndex(), 0);
     window->checkBoxDone()->setChecked(true);
-    EXPECT_EQ(task().status(), 3);
+    EXPECT_EQ(task().status(), TaskStatus::Done);
     EXPECT_EQ(window->popUp(TaskRow::Status)->selectIndex(), 3);
     window->clickButtonDelete(TaskRow::Status);
-    EXPECT_EQ(task().status(), 0);
+    EXPECT_EQ(task().status(), TaskStatus::Open);
     EXPECT_FALSE(window->checkBoxDone()->isChecked());
 }
 

@@ -40,7 +40,7 @@ protected:
         StoreHooks::reset();
         StoreFixture::TearDown();
     }
-    EntityTask *task(const char *title, int status = TaskStatusOpen)
+    EntityTask *task(const char *title, int status = TaskStatus::Open)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(QString::fromUtf8(title));
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(AddCurrentTasksListTest, ProjectOffersOpenTitledTasksOfNoOtherProject)
 {
-    auto *done = task("Finished", TaskStatusDone);
+    auto *done = task("Finished", TaskStatus::Done);
     done->setProject(project);
     task("Loose");
     task("");
@@ -153,7 +153,7 @@ TEST_F(AddCurrentTasksListTest, ContactTakesEveryTaskAndDoneMovesTheDelegate)
     auto *bert = store()->create<EntityContacts>();
     auto *theirs = task("Theirs");
     theirs->setDelegateToUser(bert);
-    task("Done one", TaskStatusDone)->setProject(other);
+    task("Done one", TaskStatus::Done)->setProject(other);
     ASSERT_TRUE(store()->save().ok());
     EXPECT_EQ(offered(anna), (QStringList{"Done one", "Theirs"}));
     AddCurrentTasksList list;

@@ -46,7 +46,7 @@ protected:
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
-        t->setType(0);
+        t->setType(TaskType::ToDo);
         t->setStatus(status);
         t->setCategory(c);
         return t;

@@ -95,8 +95,8 @@ protected:
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
         t->setType(type);
-        t->setStatus(0);
-        t->setPriority(3);
+        t->setStatus(TaskStatus::Open);
+        t->setPriority(TaskPriority::None);
         t->setStartDate(start);
         t->setDueDate(due);
         return t;
@@ -390,7 +390,7 @@ TEST_F(TaskListScreensTest, CheckBoxReloadsAfterADelayAndObserversAreAddedOnce)
     const QRect r = today->tableViewTasks()->visualRect(today->dataSourceTasks()->index(0, 0));
     QTest::mouseClick(today->tableViewTasks()->viewport(), Qt::LeftButton, {},
                       QPoint(r.x() + 30, r.center().y()));
-    EXPECT_EQ(t->status(), 3);
+    EXPECT_EQ(t->status(), TaskStatus::Done);
     EXPECT_EQ(rowTexts().size(), 2) << "still listed until the delayed reload";
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowTexts().isEmpty(); }, 2000));
     today->hide();

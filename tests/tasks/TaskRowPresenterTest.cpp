@@ -175,8 +175,8 @@ TEST_F(TaskRowPresenterTest, ReadOnlyOnlyWhenTheFlagIsExplicitlyNo)
     } cases[] = {{std::nullopt, true, 1}, {true, true, 1}, {false, false, 3}};
     for (const Case &c : cases) {
         EntityTask *t = todo("t");
-        t->setPriority(1);
-        t->setStatus(3);
+        t->setPriority(TaskPriority::Medium);
+        t->setStatus(TaskStatus::Done);
         t->setOptionalBoolean(EntityTask::Attr::allowsContentModifications, c.flag);
         const TaskCellLook look = TaskRowPresenter::cellLook(t, TaskRowPresenter::Today, now());
         EXPECT_EQ(look.checkBox, c.checkBox);
