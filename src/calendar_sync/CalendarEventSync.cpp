@@ -245,7 +245,7 @@ void CalendarEvent::syncEvent(const Event &e, EntityTask *t)
     t->setStartDate(d.start);
     t->setDueDate(d.due);
 
-    const QDateTime anchor = d.type == TaskTypeEmailCall ? d.due : d.start;
+    const QDateTime anchor = d.type == TaskType::EmailCall ? d.due : d.start;
     auto alertOf = [&](int i) -> QDateTime {
         if (i >= e.alarms.size())
             return QDateTime();
@@ -402,9 +402,9 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
         if (it != calendarById.constEnd() && it->allowsContentModifications)
             if (EntityCategory *custom = EntityCategory::getCustom())
                 t->setCategory(custom);
-        t->setType(TaskTypeToDo);
-        t->setStatus(TaskStatusOpen);
-        t->setPriority(TaskPriorityNone);
+        t->setType(TaskType::ToDo);
+        t->setStatus(TaskStatus::Open);
+        t->setPriority(TaskPriority::None);
         return t;
     };
 
@@ -510,7 +510,7 @@ void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
     for (EntityTask *t : linked) {
         if (!unmatched.contains(t) || t->isDeleted())
             continue;
-        if (t->status() == TaskStatusDone || t->calendarID().isEmpty() || !t->dueDate().isValid())
+        if (t->status() == TaskStatus::Done || t->calendarID().isEmpty() || !t->dueDate().isValid())
             continue;
         const QDateTime d = dateOfTask(t);
         if ((d < windowStart || d > windowEnd) && t->allowsContentModifications())

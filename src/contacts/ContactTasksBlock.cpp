@@ -74,7 +74,7 @@ std::vector<EntityTask *> ContactTasksBlock::sortedTasks(std::vector<EntityTask 
     for (EntityTask *t : tasks) {
         if (!t || t->isDeleted())
             continue;
-        const bool isDone = t->status() == TaskStatusDone;
+        const bool isDone = t->status() == TaskStatus::Done;
         const auto date = t->dateMSecs(isDone ? EntityTask::Attr::expirationDate : EntityTask::Attr::dueDate);
         (isDone ? done : open).push_back({t, date.value_or(kNone), isDone ? QString() : t->title()});
     }
@@ -117,7 +117,7 @@ void ContactTasksBlock::loadTasks()
     const qint64 all = qint64(m_arrayTasks.size());
     qint64 completed = 0;
     for (EntityTask *t : m_arrayTasks)
-        if (t->status() == TaskStatusDone)
+        if (t->status() == TaskStatus::Done)
             ++completed;
     m_progress->setAllTasksCount(all);
     m_progress->setCompletedTasksCount(completed);

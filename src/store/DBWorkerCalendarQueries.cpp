@@ -41,7 +41,7 @@ struct TaskRow {
     EntityTask *task;
     std::optional<qint64> start;
     std::optional<qint64> due;
-    int type;
+    TaskType type;
     bool done;
     bool someday;
     bool calendar; // has a calendar identifier text: may be hidden
@@ -78,7 +78,8 @@ const std::vector<TaskRow> &taskRows()
     for (quint32 i = 0; i < scan.size(); ++i) {
         if (Record *r = scan.record(i))
             rows.push_back({static_cast<EntityTask *>(r), date(start[i]), date(due[i]),
-                            int(ColumnScan::whole(type[i])), ColumnScan::whole(status[i]) == TaskStatusDone,
+                            taskTypeFromNumber(ColumnScan::whole(type[i])),
+                            taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done,
                             ColumnScan::whole(someday[i]) != 0, !calendar[i].isEmpty()});
     }
     cachedStore = s;
@@ -168,7 +169,7 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
     // The ToDos' key days come from one table.
     std::optional<qint64> lo, hi;
     for (const TaskRow *r : rows) {
-        if (r->type != TaskTypeToDo)
+        if (r->type != TaskType::ToDo)
             continue;
         if (const auto d = dueKeys ? r->due : r->start) {
             lo = lo ? std::min(*lo, *d) : *d;
@@ -181,18 +182,18 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
     keyed.reserve(rows.size());
     for (const TaskRow *r : rows) {
         std::optional<qint64> key;
-        if (r->type == TaskTypeToDo) {
+        if (r->type == TaskType::ToDo) {
             if (const auto d = dueKeys ? r->due : r->start)
                 key = days.of(*d);
-        } else if (r->type == TaskTypeAppointment) {
+        } else if (r->type == TaskType::Appointment) {
             key = dueKeys ? r->due : r->start;
             if (r->due && *r->due < now)
                 key = r->due;
         } else {
             key = r->due;
         }
-        keyed.push_back({key, r->type == TaskTypeToDo, r,
-                         r->type == TaskTypeToDo ? &r->task->textRef(TA::title) : nullptr});
+        keyed.push_back({key, r->type == TaskType::ToDo, r,
+                         r->type == TaskType::ToDo ? &r->task->textRef(TA::title) : nullptr});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.key != b.key) {
@@ -241,7 +242,7 @@ std::vector<EntityTask *> DBWorker::calendarAllDayTasks(const QDateTime &first, 
     const qint64 from = DayBounds::dayOf(first).start;
     const qint64 next = DayBounds::dayOf(last).next;
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
-        return r.type == TaskTypeToDo && r.start && r.due && *r.start < next && *r.due >= from;
+        return r.type == TaskType::ToDo && r.start && r.due && *r.start < next && *r.due >= from;
     }));
     sortByTitleCollated(rows, rowTitle, true);
     return tasksOf(rows);
@@ -253,7 +254,7 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
         return {};
     const Day day = DayBounds::dayOf(date);
     return tasksOf(visibleRows(selectRows([&](const TaskRow &r) {
-        return (r.type == TaskTypeAppointment || r.type == TaskTypeEmailCall) && r.due && day.holds(*r.due);
+        return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && day.holds(*r.due);
     })));
 }
 
@@ -269,7 +270,7 @@ std::vector<std::vector<EntityTask *>> DBWorker::calendarDaysOtherTasks(const QD
     const qint64 from = bounds.front().start;
     const qint64 to = bounds.back().next;
     const Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
-        return (r.type == TaskTypeAppointment || r.type == TaskTypeEmailCall) && r.due && from <= *r.due &&
+        return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && from <= *r.due &&
                *r.due < to;
     }));
     // Store order within each day, as the day query keeps it.
@@ -296,14 +297,14 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
         // An Email/Call keeps its bar on its due day whatever its status or
         // Someday flag; ToDos and Appointments only while open and dated.
-        if (r.type == TaskTypeEmailCall)
+        if (r.type == TaskType::EmailCall)
             return r.due && from <= *r.due && *r.due < to;
         if (r.done || r.someday)
             return false;
         switch (r.type) {
-        case TaskTypeToDo:
+        case TaskType::ToDo:
             return r.start && r.due && *r.start < to && *r.due >= from;
-        case TaskTypeAppointment:
+        case TaskType::Appointment:
             return r.start && r.due && *r.start >= from && *r.due < to;
         default:
             return false;
@@ -358,7 +359,7 @@ unsigned DBWorker::countStaleTasks()
                         if (!r.due || !(now > *r.due) || r.done)
                             return false;
                         // A ToDo is due all day: it counts from the next day on.
-                        return r.type != TaskTypeToDo || *r.due < today;
+                        return r.type != TaskType::ToDo || *r.due < today;
                     })).size());
 }
 
@@ -427,11 +428,11 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
         for (int i = 0; i < kDays; ++i) {
             const Day &d = days[i];
             bool item = false;
-            if (r->type == TaskTypeToDo)
+            if (r->type == TaskType::ToDo)
                 item = start && *start < d.next && due >= d.start;
-            else if (r->type == TaskTypeAppointment && start)
+            else if (r->type == TaskType::Appointment && start)
                 item = i == 0 ? (*start < d.next && due >= d.start) : (*start >= d.start && due < d.next);
-            else if (r->type == TaskTypeEmailCall)
+            else if (r->type == TaskType::EmailCall)
                 item = i == 0 ? (first < d.next && due >= d.start) : d.holds(due);
             if (item)
                 dayRows[i].push_back(r);
@@ -468,7 +469,7 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
                 item =
                     (startsToday && (!due || *due >= d.start)) || (dueToday && (!start || *start < d.next));
             else
-                item = (startsToday || dueToday) && p->integer(PA::status) != TaskStatusDone;
+                item = (startsToday || dueToday) && p->status() != TaskStatus::Done;
             if (item)
                 dayProjects.push_back(p);
         }
@@ -494,10 +495,10 @@ std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
         if (!r.due || *r.due >= today.start || r.done)
             return false;
         switch (r.type) {
-        case TaskTypeToDo:
+        case TaskType::ToDo:
             return r.start && *r.start < today.next;
-        case TaskTypeAppointment:
-        case TaskTypeEmailCall:
+        case TaskType::Appointment:
+        case TaskType::EmailCall:
             return (r.start ? *r.start : *r.due) < today.next;
         default:
             return false;

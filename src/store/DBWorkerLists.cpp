@@ -78,9 +78,9 @@ struct TaskColumns {
         const qint64 v = column[slot];
         return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
     }
-    bool done(quint32 i) const { return ColumnScan::whole(status[i]) == TaskStatusDone; }
+    bool done(quint32 i) const { return taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done; }
     bool isSomeday(quint32 i) const { return ColumnScan::whole(someday[i]) != 0; }
-    int typeOf(quint32 i) const { return int(ColumnScan::whole(type[i])); }
+    TaskType typeOf(quint32 i) const { return taskTypeFromNumber(ColumnScan::whole(type[i])); }
     // The title order as a number per slot (see TitleRanks), made on demand.
     const quint64 *titleRanks() const;
 
@@ -100,7 +100,7 @@ struct SlotSource {
     size_t size() const { return picked.size(); }
     std::optional<qint64> due(size_t r) const { return TaskColumns::date(c.due, picked[r]); }
     std::optional<qint64> start(size_t r) const { return TaskColumns::date(c.start, picked[r]); }
-    int type(size_t r) const { return c.typeOf(picked[r]); }
+    TaskType type(size_t r) const { return c.typeOf(picked[r]); }
     bool someday(size_t r) const { return c.isSomeday(picked[r]); }
     const QString &title(size_t r) const { return c.title[picked[r]]; }
     // Primary-key order: picked are in it.
@@ -115,7 +115,7 @@ struct RecordSource {
     size_t size() const { return tasks.size(); }
     std::optional<qint64> due(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::dueDate); }
     std::optional<qint64> start(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::startDate); }
-    int type(size_t r) const { return tasks[r]->type(); }
+    TaskType type(size_t r) const { return tasks[r]->type(); }
     bool someday(size_t r) const { return tasks[r]->dueSomeDay(); }
     const QString &title(size_t r) const { return tasks[r]->textRef(EntityTask::Attr::title); }
     qint64 order(size_t r) const { return tasks[r]->primaryKey(); }
@@ -448,7 +448,7 @@ template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
     for (size_t i = 0; i < src.size(); ++i) {
         if (const auto due = src.due(i))
             dated.push_back(
-                {src.type(i) == TaskTypeToDo ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
+                {src.type(i) == TaskType::ToDo ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
         else
             (src.someday(i) ? someday : other).push_back(quint32(i));
     }
@@ -483,10 +483,10 @@ template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src
     for (size_t i = 0; i < src.size(); ++i) {
         std::optional<qint64> scheduled;
         switch (src.type(i)) {
-        case 2:
+        case TaskType::EmailCall:
             scheduled = src.due(i);
             break;
-        case 1:
+        case TaskType::Appointment:
             scheduled = src.start(i);
             break;
         default:
@@ -565,7 +565,7 @@ qint64 tomorrowStart()
 
 bool isDone(const EntityTask *t)
 {
-    return t->status() == TaskStatusDone;
+    return t->status() == TaskStatus::Done;
 }
 
 // Which list a task slot belongs in, before the calendar choice and any
@@ -577,16 +577,16 @@ struct ListMembers {
     bool inbox(quint32 i) const
     {
         return !c.done(i) && !c.isSomeday(i) && c.start[i] == AttributeColumns::Absent &&
-               c.typeOf(i) == TaskTypeToDo;
+               c.typeOf(i) == TaskType::ToDo;
     }
     bool today(quint32 i) const
     {
         if (c.done(i) || c.isSomeday(i))
             return false;
-        const int type = c.typeOf(i);
-        if (type == TaskTypeEmailCall)
+        const TaskType type = c.typeOf(i);
+        if (type == TaskType::EmailCall)
             return c.due[i] != AttributeColumns::Absent && c.due[i] < tomorrow;
-        if (type == TaskTypeToDo || type == TaskTypeAppointment)
+        if (type == TaskType::ToDo || type == TaskType::Appointment)
             return c.start[i] != AttributeColumns::Absent && c.start[i] < tomorrow;
         return false;
     }
@@ -594,18 +594,18 @@ struct ListMembers {
     {
         if (c.done(i) || c.isSomeday(i))
             return false;
-        const int type = c.typeOf(i);
+        const TaskType type = c.typeOf(i);
         const bool hasDue = c.due[i] != AttributeColumns::Absent;
-        if (type == TaskTypeToDo || type == TaskTypeAppointment)
+        if (type == TaskType::ToDo || type == TaskType::Appointment)
             return c.start[i] != AttributeColumns::Absent && hasDue && c.start[i] >= tomorrow;
-        if (type == TaskTypeEmailCall)
+        if (type == TaskType::EmailCall)
             return hasDue && c.due[i] >= tomorrow;
         return false;
     }
     bool someday(quint32 i) const
     {
-        const int type = c.typeOf(i);
-        return (type == TaskTypeToDo || type == TaskTypeEmailCall) && !c.done(i) && c.isSomeday(i);
+        const TaskType type = c.typeOf(i);
+        return (type == TaskType::ToDo || type == TaskType::EmailCall) && !c.done(i) && c.isSomeday(i);
     }
     bool withCategory(quint32 i) const { return c.category[i] && !c.done(i); }
     bool withDelegate(quint32 i) const { return c.delegate[i] && !c.done(i); }
@@ -858,10 +858,10 @@ TaskList grouped(int mode, ListKind kind)
     } else if (mode == 2) {
         std::vector<int> group(ordered.size());
         for (size_t k = 0; k < ordered.size(); ++k) {
-            const qint64 p = ColumnScan::whole(c.priority[ordered[k]]);
-            group[k] = p >= 0 && p <= 3 ? int(p) : -1;
+            const TaskPriority p = taskPriorityFromNumber(ColumnScan::whole(c.priority[ordered[k]]));
+            group[k] = isValidTaskPriority(p) ? storedNumber(p) : -1;
         }
-        appendGroups(out, c, ordered, group, 4, [&](size_t g) { out.emplace_back(int(g)); });
+        appendGroups(out, c, ordered, group, 4, [&](size_t g) { out.emplace_back(taskPriorityFromNumber(qint64(g))); });
     }
     if (!out.empty())
         out.emplace_back(EntitySeperator());
@@ -1064,7 +1064,7 @@ DBWorker::TaskListCounts DBWorker::countTaskLists()
         if (in.today(i)) {
             ++n.today;
             const qint64 due = c.due[i];
-            if (due != AttributeColumns::Absent && due < (c.typeOf(i) == TaskTypeToDo ? today : now))
+            if (due != AttributeColumns::Absent && due < (c.typeOf(i) == TaskType::ToDo ? today : now))
                 ++n.todayOverdue;
         }
         n.scheduled += in.scheduled(i);
@@ -1111,7 +1111,7 @@ int DBWorker::maxPositionTaskInbox()
     using A = EntityTask::Attr;
     const int index = s->addKeptMaximum(
         QStringLiteral("inboxPosition"), EntityTask::EntityIndex, A::position, {A::type, A::startDate},
-        [](const Record *r) { return r->integer(A::type) == TaskTypeToDo && r->isNull(A::startDate); });
+        [](const Record *r) { return taskTypeFromNumber(r->integer(A::type)) == TaskType::ToDo && r->isNull(A::startDate); });
     return int(std::max<qint64>(0, s->keptMaximum(index).value_or(0)));
 }
 
@@ -1162,15 +1162,15 @@ std::optional<qint64> DBWorker::effectiveDueDate(const EntityTask *task)
     const auto due = task->dateMSecs(EntityTask::Attr::dueDate);
     if (!due)
         return std::nullopt;
-    return task->type() == TaskTypeToDo ? DayBounds::endOfDayMSecs(*due) : *due;
+    return task->type() == TaskType::ToDo ? DayBounds::endOfDayMSecs(*due) : *due;
 }
 
 std::optional<qint64> DBWorker::scheduledDate(const EntityTask *task)
 {
     switch (task->type()) {
-    case 2:
+    case TaskType::EmailCall:
         return task->dateMSecs(EntityTask::Attr::dueDate);
-    case 1:
+    case TaskType::Appointment:
         return task->dateMSecs(EntityTask::Attr::startDate);
     default: {
         const auto start = task->dateMSecs(EntityTask::Attr::startDate);
@@ -1189,7 +1189,7 @@ std::vector<EntityTask *> DBWorker::dueDateArrayComparator(std::vector<EntityTas
     for (EntityTask *t : tasks) {
         const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
         if (const auto key =
-                due && t->type() == TaskTypeToDo ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due)
+                due && t->type() == TaskType::ToDo ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due)
             dated.emplace_back(*key, t);
         else if (t->dueSomeDay())
             someday.push_back(t);

@@ -92,7 +92,7 @@ TEST_F(ProjectFieldPopupsTest, StatusAndPriorityItemsAndValues)
     // Only the number: "Done" sets no completion date here.
     EXPECT_FALSE(copy.expirationDate().isValid());
     // A priority outside 0..2 counts as none.
-    copy.setPriority(7);
+    copy.setPriority(taskPriorityFromNumber(7));
     popups.fillPriority();
     EXPECT_EQ(popups.priority().selected, 0);
 }

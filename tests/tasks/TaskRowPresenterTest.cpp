@@ -78,8 +78,8 @@ TEST_F(TaskRowPresenterTest, HeaderTitlesAndColours)
         QString title;
         std::optional<QColor> colour;
     } cases[] = {
-        {{0, std::nullopt}, "High", TaskManager::priorityColor(0)},
-        {{3, std::nullopt}, "No Priority", TaskManager::priorityColor(3)},
+        {{0, std::nullopt}, "High", TaskManager::priorityColor(TaskPriority::High)},
+        {{3, std::nullopt}, "No Priority", TaskManager::priorityColor(TaskPriority::None)},
         {{7, std::nullopt}, "", QMColor::colorNone()},
         {{-1, std::nullopt}, "", QMColor::colorNone()},
         {{project, std::nullopt}, "Garden", QColor(0, 255, 0)},
@@ -175,8 +175,8 @@ TEST_F(TaskRowPresenterTest, ReadOnlyOnlyWhenTheFlagIsExplicitlyNo)
     } cases[] = {{std::nullopt, true, 1}, {true, true, 1}, {false, false, 3}};
     for (const Case &c : cases) {
         EntityTask *t = todo("t");
-        t->setPriority(1);
-        t->setStatus(3);
+        t->setPriority(TaskPriority::Medium);
+        t->setStatus(TaskStatus::Done);
         t->setOptionalBoolean(EntityTask::Attr::allowsContentModifications, c.flag);
         const TaskCellLook look = TaskRowPresenter::cellLook(t, TaskRowPresenter::Today, now());
         EXPECT_EQ(look.checkBox, c.checkBox);
