@@ -241,7 +241,7 @@ TEST_F(OutboundSyncTest, AlertsMakeTheFirstTwoAlarmsOnly)
     const auto found = tasksTitled(QStringLiteral("Night"));
     ASSERT_EQ(found.size(), 1u);
     EntityTask *t = found.front();
-    EXPECT_EQ(t->type(), int(TaskType::ToDo));
+    EXPECT_EQ(t->type(), TaskType::ToDo);
 
     // A retitle keeps the event's own times and its third alarm; the first
     // alarm follows the task's alert, the second is gone with its alert.
@@ -435,7 +435,7 @@ TEST_F(OutboundSyncTest, DoneForAllFutureTasksEndsTheSeriesAndUnlinksTheRest)
 
     EXPECT_EQ(rereadTitled(QStringLiteral("Report")).size(), 2);
     for (size_t i = 2; i < 5; ++i) {
-        EXPECT_EQ(series[i]->status(), int(TaskStatus::Done));
+        EXPECT_EQ(series[i]->status(), TaskStatus::Done);
         EXPECT_EQ(series[i]->expirationDate(), Clock::now());
         EXPECT_TRUE(series[i]->calendarID().isEmpty());
         EXPECT_EQ(series[i]->alert(), series[i]->startDate().addSecs(-600));

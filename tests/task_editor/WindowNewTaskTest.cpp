@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "../model/ModelFixture.h"
 
 #include "calendar_sync/CalendarEvent.h"
@@ -92,7 +93,7 @@ TEST_F(WindowNewTaskTest, PresetsGiveTheStartingValues)
     struct Case {
         const char *name;
         NewTaskPresets presets;
-        int type;
+        TaskTypeArg type;
         QDateTime start, due;
         bool someday;
         double startRow, alertRow;

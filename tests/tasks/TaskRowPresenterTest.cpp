@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "TaskTableFixture.h"
 
 #include "model/QMDate.h"
@@ -78,10 +79,10 @@ TEST_F(TaskRowPresenterTest, HeaderTitlesAndColours)
         QString title;
         std::optional<QColor> colour;
     } cases[] = {
-        {{0, std::nullopt}, "High", TaskManager::priorityColor(TaskPriority::High)},
-        {{3, std::nullopt}, "No Priority", TaskManager::priorityColor(TaskPriority::None)},
-        {{7, std::nullopt}, "", QMColor::colorNone()},
-        {{-1, std::nullopt}, "", QMColor::colorNone()},
+        {{TaskPriority::High, std::nullopt}, "High", TaskManager::priorityColor(TaskPriority::High)},
+        {{TaskPriority::None, std::nullopt}, "No Priority", TaskManager::priorityColor(TaskPriority::None)},
+        {{taskPriorityFromNumber(7), std::nullopt}, "", QMColor::colorNone()},
+        {{taskPriorityFromNumber(-1), std::nullopt}, "", QMColor::colorNone()},
         {{project, std::nullopt}, "Garden", QColor(0, 255, 0)},
         {{at(2024, 5, 2), std::nullopt}, "Today", std::nullopt},
         {{at(2024, 4, 30), std::nullopt}, "30 April 2024", std::nullopt},
@@ -171,7 +172,7 @@ TEST_F(TaskRowPresenterTest, ReadOnlyOnlyWhenTheFlagIsExplicitlyNo)
     struct Case {
         std::optional<bool> flag;
         bool checkBox;
-        int priority;
+        TaskPriorityArg priority;
     } cases[] = {{std::nullopt, true, 1}, {true, true, 1}, {false, false, 3}};
     for (const Case &c : cases) {
         EntityTask *t = todo("t");
