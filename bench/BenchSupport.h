@@ -4,10 +4,15 @@
 
 #include "platform/Clock.h"
 
+#include <QString>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -50,6 +55,45 @@ inline double medianMs(int runs, const std::function<void()> &fn)
     return median(times);
 }
 
+// The process's resident memory now and its peak so far, in MB (from
+// /proc/self/status; 0 where it cannot be read).
+inline double statusMb(const char *key)
+{
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double kb = 0;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':')
+            kb = std::atof(line + n + 1);
+    std::fclose(f);
+    return kb / 1024.0;
+}
+inline double residentMb()
+{
+    return statusMb("VmRSS");
+}
+inline double peakMb()
+{
+    return statusMb("VmHWM");
+}
+
+// The CPU time of the whole process in milliseconds, whatever QM_BENCH_CPU says.
+inline double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// A figure beside its goal: "ok" when it meets it, "MISSED" when not.
+inline const char *verdict(double figure, double goal)
+{
+    return figure <= goal ? "ok" : "MISSED";
+}
+
 // The store sizes named on the command line, or the defaults.
 inline std::vector<int> sizes(int argc, char **argv, std::initializer_list<int> defaults)
 {
@@ -57,5 +101,20 @@ inline std::vector<int> sizes(int argc, char **argv, std::initializer_list<int> 
     for (int i = 1; i < argc; ++i)
         out.push_back(std::atoi(argv[i]));
     return out.empty() ? std::vector<int>(defaults) : out;
+}
+// Data and settings folders of the run's own inside `dir`, and no display
+// unless one is asked for: set before the QApplication is made.
+inline void useFreshFolders(const QTemporaryDir &dir)
+{
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// One figure of a screen bench: what, milliseconds, and a note.
+inline void line(const char *what, double ms, const QString &extra = QString())
+{
+    std::printf("  %-48s %9.3f ms  %s\n", what, ms, qPrintable(extra));
 }
 } // namespace bench

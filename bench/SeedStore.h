@@ -2,7 +2,10 @@
 
 // Builds realistic store files from a seed for the benchmarks: tasks with
 // contacts, companies, projects, categories, label kinds, notes and the
-// search rows a real store would hold.
+// search rows a real store would hold. About one dated task in twelve
+// repeats (every rule kind: daily, weekdays, weekly on days, monthly by
+// date and by weekday, yearly, with an interval, a count or an end), one
+// in four has an alert (some a second one) and one in twenty a place.
 
 #include "notes_search/SearchIndex.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -12,6 +15,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityEmail.h"
 #include "store/EntityEmailType.h"
+#include "store/EntityLocation.h"
 #include "store/EntityNote.h"
 #include "store/EntityPhone.h"
 #include "store/EntityPhoneType.h"
@@ -27,6 +31,26 @@
 
 namespace seed
 {
+
+// The repeat rules of the seeded tasks, as the editors store them.
+inline const QStringList &repeatRules()
+{
+    static const QStringList rules{
+        QStringLiteral("RRULE:FREQ=DAILY"),
+        QStringLiteral("RRULE:FREQ=DAILY;INTERVAL=3"),
+        QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"),
+        QStringLiteral("RRULE:FREQ=WEEKLY"),
+        QStringLiteral("RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH"),
+        QStringLiteral("RRULE:FREQ=MONTHLY"),
+        QStringLiteral("RRULE:FREQ=MONTHLY;BYMONTHDAY=1,15"),
+        QStringLiteral("RRULE:FREQ=MONTHLY;BYDAY=2TU"),
+        QStringLiteral("RRULE:FREQ=MONTHLY;BYDAY=-1FR;COUNT=12"),
+        QStringLiteral("RRULE:FREQ=YEARLY"),
+        QStringLiteral("RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=1SU"),
+        QStringLiteral("RRULE:FREQ=WEEKLY;UNTIL=20271231T000000Z"),
+    };
+    return rules;
+}
 
 inline QString words(std::mt19937 &rng, int n)
 {
@@ -131,6 +155,9 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
         projects.push_back(p);
     }
     int inboxPosition = 0;
+    // Repeats, alerts and places draw from a sequence of their own, so the
+    // rest of the store is the same as before they were added.
+    std::mt19937 more(seedValue + 1);
     for (int i = 0; i < tasks; ++i) {
         auto *t = store.create<EntityTask>();
         t->setTitle(words(rng, 2 + int(rng() % 4)));
@@ -163,6 +190,25 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
         if (rng() % 6 == 0) {
             t->setCalendarID(QStringLiteral("event-%1").arg(i));
             t->setTypeCalendarID(QStringLiteral("Work"));
+        }
+        const QDateTime when = t->startDate();
+        if (when.isValid() && more() % 12 == 0) {
+            const QStringList &rules = repeatRules();
+            t->setRepeat(rules[qsizetype(more() % quint32(rules.size()))]);
+            if (more() % 4 == 0)
+                t->setEndRepeat(when.addDays(90 + int(more() % 365)));
+        }
+        if (when.isValid() && more() % 4 == 0) {
+            t->setAlert(when.addSecs(-900 * qint64(1 + more() % 8)));
+            if (more() % 5 == 0)
+                t->setSecondAlert(when.addDays(-1));
+        }
+        if (more() % 20 == 0) {
+            auto *place = store.create<EntityLocation>();
+            place->setTitle(words(more, 2));
+            place->setLatitude(52.3 + double(more() % 1000) / 2000);
+            place->setLongitude(13.1 + double(more() % 1000) / 1500);
+            t->setLocation(place);
         }
     }
     for (int i = 0; i < sizes.notes(); ++i) {

@@ -4,6 +4,7 @@
 // keystroke in an address field.
 //   bench_cards [tasks...]
 
+#include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
 #include "SeedStore.h"
 
@@ -106,11 +107,11 @@ int main(int argc, char **argv)
         if (DBWorker::saveContext().failed())
             qFatal("cannot save the seeded contact");
 
-        QWidget area;
+        TestScreenHost area;
         area.resize(1200, 800);
         area.show();
         DetailPanelStack stack(&area);
-        CardPanel::setStackForTests(&stack);
+        area.stack = &stack;
         ShellController asking(&area);
         QApplication::processEvents();
 
@@ -148,7 +149,6 @@ int main(int argc, char **argv)
         });
         line("Contact panel: one keystroke in an address", key);
         stack.removeAllDetail();
-        CardPanel::setStackForTests(nullptr);
     }
     return 0;
 }

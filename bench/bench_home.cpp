@@ -1,7 +1,9 @@
-// Home dashboard benchmark (wall-clock milliseconds, median of 5): showing
-// the dashboard (both queries, both tables built and laid out), a reload
-// with nothing changed, and a reload after a real edit (a task of today's
-// block renamed and saved, so no cached rows can be reused), at 1k, 10k and
+// Home dashboard benchmark (wall-clock milliseconds, median of 5): the
+// dashboard made and shown with its paint as the first one after a fresh
+// open of the store, then shown again with its paint (both queries, both
+// tables built, laid out and painted), a reload with nothing changed, and a
+// reload after a real edit (a task of today's block renamed and saved, so no
+// cached rows can be reused) until what changed is painted, at 1k, 10k and
 // 100k tasks, and showing it with the calendar's day column; then a summary
 // with the goals.   bench_home [tasks...]
 
@@ -43,21 +45,32 @@ int main(int argc, char **argv)
 
     struct Row {
         int tasks;
-        double shown, edited;
+        double first, shown, edited;
     };
     std::vector<Row> summary;
     for (int n : sizes) {
         StoreStacks::closeAll();
         QDir().mkpath(FileManager::appFolderURL());
         seed::generate(StoreStacks::userStorePath(), n);
+        StoreStacks::closeAll();
         if (!StoreStacks::managedObjectContext())
             qFatal("cannot open the seeded store");
+        double firstShown = 0;
+        {
+            const double t0 = bench::clockMs();
+            HomeTabViewController first;
+            first.resize(1060, 748);
+            first.show();
+            QApplication::processEvents(); // laid out and painted
+            firstShown = bench::clockMs() - t0;
+        }
         HomeTabViewController home;
         home.resize(1060, 748);
         size_t overdue = 0, week = 0;
         const double appear = bench::medianMs(5, [&] {
             home.hide();
             home.show();
+            QApplication::processEvents(); // laid out and painted
             overdue = home.overdueTaskData().size();
             week = home.weekEvetsData().size();
         });
@@ -84,7 +97,7 @@ int main(int argc, char **argv)
                 qFatal("save failed");
             times.push_back(bench::medianMs(1, [&] {
                 home.reload();
-                QApplication::processEvents();
+                QApplication::processEvents(); // what changed is painted
             }));
         }
         const double edited = bench::median(times);
@@ -104,19 +117,24 @@ int main(int argc, char **argv)
         const double withDay = shownWith(true);
         HomeTableHooks::dayCalendar = nullptr;
         std::printf("\n%d tasks (overdue %zu rows, week %zu rows)\n", n, overdue, week);
-        std::printf("  %-34s %9.3f ms\n", "show the dashboard", appear);
+        std::printf("  %-34s %9.3f ms\n", "first shown after open, painted", firstShown);
+        std::printf("  %-34s %9.3f ms\n", "shown again, painted", appear);
         std::printf("  %-34s %9.3f ms\n", "reload, nothing changed", unchanged);
         std::printf("  %-34s %9.3f ms\n", "reload after an edit was saved", edited);
         std::printf("  %-34s %9.3f ms  (without it %.3f ms: %+.3f ms, at most +10)\n", "show with the day column",
                     withDay, withoutDay, withDay - withoutDay);
         std::fflush(stdout);
-        summary.push_back({n, appear, edited});
+        summary.push_back({n, firstShown, appear, edited});
     }
     StoreStacks::closeAll();
-    std::printf("\nSummary (median ms)\n  %8s %12s %8s %16s %8s\n", "tasks", "shown", "goal",
-                "reload after edit", "goal");
-    for (const Row &r : summary)
-        std::printf("  %8d %12.2f %8s %16.2f %8s\n", r.tasks, r.shown, r.tasks == 100000 ? "<= 20" : "",
-                    r.edited, r.tasks == 100000 ? "<= 20" : "");
+    std::printf("\nSummary (median ms; goals at 100k: shown with its paint <= 10, reload after an edit <= 10)\n"
+                "  %8s %18s %14s %18s\n",
+                "tasks", "first shown", "shown", "reload after edit");
+    for (const Row &r : summary) {
+        const bool goals = r.tasks == 100000;
+        std::printf("  %8d %11.2f %-6s %7.2f %-6s %11.2f %-6s\n", r.tasks, r.first,
+                    goals ? bench::verdict(r.first, 10) : "", r.shown, goals ? bench::verdict(r.shown, 10) : "",
+                    r.edited, goals ? bench::verdict(r.edited, 10) : "");
+    }
     return 0;
 }

@@ -1,9 +1,11 @@
 // Launch benchmark at 1k, 10k and 100k tasks: each run starts a fresh
 // `quillmate` process (offscreen, its own data, settings, cache and runtime
 // folders, the generated store copied in as the user's store) and times it
-// from the spawn to the main window's first paint, which the app reports on
-// its standard output before it ends (QUILLMATE_EXIT_AFTER_FIRST_PAINT, see
-// src/shell/app/LaunchProbe.h) together with its peak memory at that moment.
+// from the spawn to the home dashboard's first paint (after the first row's
+// delay), which the app reports on its standard output before it ends
+// (QUILLMATE_EXIT_AFTER_FIRST_PAINT=dashboard, see
+// src/shell/app/LaunchProbe.h) together with its peak memory at that moment;
+// the main window's own first paint is beside it.
 // The table gives the median and the worst of the runs (10, or
 // QM_BENCH_RUNS), wall-clock milliseconds, and the CPU time of the process,
 // then where the launch time went: the steps the app marks on the way
@@ -37,7 +39,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 struct Launch {
-    double paintedMs = 0, cpuMs = 0, peakMb = 0;
+    double paintedMs = 0, windowMs = 0, cpuMs = 0, peakMb = 0;
     // The app's marked steps, in order.
     struct Step {
         QByteArray name;
@@ -57,7 +59,9 @@ const char *stepTitle(const QByteArray &step)
         {"main window", "main window, sidebar, badges"},
         {"launched", "rest of launch (sync, dock badge)"},
         {"paint event", "event loop to the first paint"},
-        {"first paint", "the first paint itself"},
+        {"first paint", "the window's first paint itself"},
+        {"dashboard paint event", "to the dashboard's first paint"},
+        {"dashboard painted", "the dashboard's paint itself"},
     };
     for (const auto &[key, title] : titles)
         if (step == key)
@@ -83,7 +87,7 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
     }
     const QByteArray r = QFile::encodeName(root);
     env << "QT_QPA_PLATFORM=offscreen"
-        << "QUILLMATE_EXIT_AFTER_FIRST_PAINT=1"
+        << "QUILLMATE_EXIT_AFTER_FIRST_PAINT=dashboard"
         << "XDG_DATA_HOME=" + r + "/data"
         << "XDG_CONFIG_HOME=" + r + "/config"
         << "XDG_CACHE_HOME=" + r + "/cache"
@@ -138,6 +142,8 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
         l.steps.push_back({line.mid(f[0].size() + f[1].size() + f[2].size() + f[3].size() + 4),
                            (f[1].toLongLong() - t0Ns) / 1e6, f[2].toDouble() / 1024.0,
                            f[3].toDouble() / 1024.0});
+        if (l.steps.back().name == "first paint")
+            l.windowMs = l.steps.back().ms;
     }
     return l;
 }
@@ -183,9 +189,10 @@ int main(int argc, char **argv)
             std::printf("  %-34s %10.1f %10.1f %s\n", what, median, worst, unit);
             return median;
         };
-        const double painted = line("launch to main window painted", "ms", &Launch::paintedMs);
+        line("launch to main window painted", "ms", &Launch::windowMs);
+        const double painted = line("launch to dashboard painted", "ms", &Launch::paintedMs);
         line("CPU time (user + system)", "ms", &Launch::cpuMs);
-        const double peak = line("peak memory at the first paint", "MB", &Launch::peakMb);
+        const double peak = line("peak memory, dashboard painted", "MB", &Launch::peakMb);
         // Where the time and the memory went: each marked step's median time
         // from the one before, and the peak and resident memory at its end.
         if (!launches.front().steps.empty()) {
@@ -208,8 +215,10 @@ int main(int argc, char **argv)
         summary.push_back({n, painted, peak});
         std::fflush(stdout);
     }
-    std::printf("\nSummary (medians)\n  %8s %22s %22s\n", "tasks", "painted ms (<= 800)", "peak MB (<= 150)");
+    std::printf("\nSummary (medians)\n  %8s %30s %22s\n", "tasks", "dashboard painted ms (<= 800)",
+                "peak MB (<= 150)");
     for (const Row &r : summary)
-        std::printf("  %8d %22.1f %22.1f\n", r.tasks, r.painted, r.peak);
+        std::printf("  %8d %23.1f %-6s %15.1f %-6s\n", r.tasks, r.painted, bench::verdict(r.painted, 800),
+                    r.peak, bench::verdict(r.peak, 150));
     return 0;
 }

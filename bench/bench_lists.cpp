@@ -1,7 +1,11 @@
-// Task-list benchmark: prints the median wall-clock time of every task list, the
-// grouped lists in modes 0, 1 and 2, the sidebar badge tick and, beside it,
-// the eight lists whose sizes it counts, at 10k and 100k tasks.   bench_lists [tasks...]   (default: 10000
-// 100000)
+// Task-list benchmark: for every task list, the grouped lists in modes 0, 1
+// and 2, the sidebar badge tick and, beside it, the eight lists whose sizes
+// it counts, at 10k and 100k tasks: the first call after a fresh open of the
+// store (what the user waits for when the list is the first one shown),
+// right after the open and half a second after it, and the median of the
+// warm calls after it, in wall-clock ms, each beside its
+// goal at 100k (first <= 20, warm <= 5).
+//   bench_lists [tasks...]   (default: 10000 100000)
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
@@ -20,6 +24,8 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <chrono>
+#include <thread>
 
 int main(int argc, char **argv)
 {
@@ -67,21 +73,47 @@ int main(int argc, char **argv)
              DBWorker::allTasksWithCategoryNoGroup();
          }},
     };
-    std::vector<std::pair<int, double>> delegated;
+    struct Worst {
+        int tasks;
+        double first, warm;
+        const char *firstName, *warmName;
+    };
+    std::vector<Worst> worst;
     for (int n : sizes) {
         StoreStacks::closeAll();
         QDir().mkpath(FileManager::appFolderURL());
         seed::generate(StoreStacks::userStorePath(), n);
-        ObjectStore *store = StoreStacks::managedObjectContext();
-        if (!store)
-            qFatal("cannot open the seeded store");
-        std::printf("\n%d tasks               median wall-clock ms\n", n);
+        ObjectStore *store = nullptr;
+        std::printf("\n%d tasks               wall-clock ms: first right after open, first 500 ms after "
+                    "open (the window is up by then), warm median\n",
+                    n);
+        Worst w{n, 0, 0, "", ""};
         for (const auto &[name, fn] : lists) {
-            const double ms = bench::medianMs(runs, fn);
-            std::printf("  %-28s %9.2f\n", name, ms);
-            if (std::strcmp(name, "Delegated") == 0)
-                delegated.emplace_back(n, ms);
+            // A fresh open: nothing of an earlier call is kept. What the open
+            // begins beside the main thread is waited for right after it, and
+            // ready half a second later.
+            double first[2] = {0, 0};
+            for (int pause : {0, 500}) {
+                StoreStacks::closeAll();
+                store = StoreStacks::managedObjectContext();
+                if (!store)
+                    qFatal("cannot open the seeded store");
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                const double t0 = bench::clockMs();
+                fn();
+                first[pause ? 1 : 0] = bench::clockMs() - t0;
+            }
+            const double warm = bench::medianMs(runs, fn);
+            const bool goals = n == 100000;
+            std::printf("  %-28s %9.2f %-6s %9.2f %-6s %9.2f %-6s\n", name, first[0],
+                        goals ? bench::verdict(first[0], 20) : "", first[1],
+                        goals ? bench::verdict(first[1], 20) : "", warm, goals ? bench::verdict(warm, 5) : "");
+            if (first[0] > w.first)
+                w.first = first[0], w.firstName = name;
+            if (warm > w.warm)
+                w.warm = warm, w.warmName = name;
         }
+        worst.push_back(w);
 
         // Six criteria, every one of them switched on.
         const auto on = [](const char *key, const QVariant &value) {
@@ -109,9 +141,10 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     StoreStacks::closeAll();
-    std::printf("\nSummary (median wall-clock ms)\n");
-    for (const auto &[n, ms] : delegated)
-        std::printf("  %-20s %8d tasks %9.2f   %s\n", "Delegated list", n, ms,
-                    n == 100000 ? "goal <= 10" : "");
+    std::printf("\nSummary (wall-clock ms, the slowest list)\n");
+    for (const Worst &w : worst)
+        std::printf("  %8d tasks  first right after open %9.2f (%s) goal <= 20 %s   warm %9.2f (%s) goal <= 5 %s\n",
+                    w.tasks, w.first, w.firstName, bench::verdict(w.first, 20), w.warm, w.warmName,
+                    bench::verdict(w.warm, 5));
     return 0;
 }

@@ -4,6 +4,7 @@
 // as it opens (every contact); the new-note window opened until painted.
 //   bench_notes [tasks...]
 
+#include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
 #include "SeedStore.h"
 
@@ -25,21 +26,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace
-{
-void line(const char *what, double ms, const QString &extra = QString())
-{
-    std::printf("  %-48s %9.3f ms  %s\n", what, ms, qPrintable(extra));
-}
-} // namespace
+using bench::line;
 
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useFreshFolders(dir);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     const std::vector<int> sizes = bench::sizes(argc, argv, {100000});
@@ -56,11 +48,11 @@ int main(int argc, char **argv)
                     DBWorker::allDelegateds().size());
 
         line("Contacts sorted by full name", bench::medianMs(5, [] { (void)DBWorker::allDelegateds(); }));
-        QWidget area;
+        TestScreenHost area;
         area.resize(1200, 800);
         area.show();
         DetailPanelStack stack(&area);
-        RecordListTab::detailStack = [&stack] { return &stack; };
+        area.stack = &stack;
         auto *list = new NoteViewController(&area);
         list->resize(1100, 760);
         list->show();
@@ -124,7 +116,6 @@ int main(int argc, char **argv)
         });
         line("New note: open until painted", window);
         delete list;
-        RecordListTab::detailStack = nullptr;
     }
     return 0;
 }

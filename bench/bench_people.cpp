@@ -1,13 +1,19 @@
 // The people screens at 100k tasks (10,000 contacts, 2,000 companies), in an
 // offscreen window: the People list and a criteria group reloaded to their
 // first painted rows, the contact group window opened until painted and one
-// search keystroke in it, and the Companies list reloaded.
+// search keystroke in it, the Companies list reloaded, a company panel of 500
+// contacts and 10 items of each kind made and painted, and the new-company
+// window from the toolbar's request until painted.
 //   bench_people [tasks...]
 
+#include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
 #include "SeedStore.h"
 
+#include "companies/Companies.h"
+#include "companies/CompanyDetailViewController.h"
 #include "companies/CompanyViewController.h"
+#include "companies/WindowNewCompany.h"
 #include "contacts/ContactViewController.h"
 #include "contacts/ContactsGroupModel.h"
 #include "contacts/RecordListModel.h"
@@ -16,34 +22,33 @@
 #include "platform/UserDefaults.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "store/DBWorker.h"
+#include "store/EntityAddress.h"
 #include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityEmail.h"
+#include "store/EntityPhone.h"
+#include "store/EntityURL.h"
 #include "store/EntityContactGroup.h"
 #include "store/FileManager.h"
 #include "store/FilterRecord.h"
 #include "store/StoreStacks.h"
+#include "uikit/controls/ToolBarButton.h"
+#include "uikit/controls/ToolBarWindows.h"
 #include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace
-{
-void line(const char *what, double ms, const QString &extra = QString())
-{
-    std::printf("  %-48s %9.3f ms  %s\n", what, ms, qPrintable(extra));
-}
-} // namespace
+using bench::line;
 
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useFreshFolders(dir);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     const std::vector<int> sizes = bench::sizes(argc, argv, {100000});
@@ -71,11 +76,11 @@ int main(int argc, char **argv)
             group->addCompaniesObject(companies[i]);
         (void)DBWorker::saveContext();
 
-        QWidget area;
+        TestScreenHost area;
         area.resize(1200, 800);
         area.show();
         DetailPanelStack stack(&area);
-        RecordListTab::detailStack = [&stack] { return &stack; };
+        area.stack = &stack;
 
         // --- People and the criteria group
         for (EntityContactGroup *shown : {static_cast<EntityContactGroup *>(nullptr), group}) {
@@ -124,9 +129,85 @@ int main(int argc, char **argv)
         });
         line("Companies: reload to first painted rows", companiesMs,
              QStringLiteral("(%1 rows)").arg(companiesList->model()->rowCount()));
+
+        // --- a company panel: 500 contacts, 10 phones, e-mails, web and postal addresses
+        EntityCompany *big = companies.front();
+        {
+            size_t linked = big->contact().size();
+            for (EntityContacts *c : store->all<EntityContacts>()) {
+                if (linked >= 500)
+                    break;
+                if (!c->isDeleted() && c->company() != big) {
+                    c->setCompany(big);
+                    ++linked;
+                }
+            }
+            const auto phoneTypes = DBWorker::allPhoneType();
+            const auto emailTypes = DBWorker::allEmailType();
+            const auto urlTypes = DBWorker::allURLType();
+            const auto addressTypes = DBWorker::allAddressType();
+            for (int i = 0; i < 10; ++i) {
+                auto *phone = store->create<EntityPhone>();
+                phone->setNumber(QStringLiteral("+49 30 555 %1").arg(i));
+                if (!phoneTypes.empty())
+                    phone->setType(phoneTypes[size_t(i) % phoneTypes.size()]);
+                big->addPhoneObject(phone);
+                auto *mail = store->create<EntityEmail>();
+                mail->setMail(QStringLiteral("office%1@example.com").arg(i));
+                if (!emailTypes.empty())
+                    mail->setType(emailTypes[size_t(i) % emailTypes.size()]);
+                big->addEmailObject(mail);
+                auto *url = store->create<EntityURL>();
+                url->setUrl(QStringLiteral("https://example.com/%1").arg(i));
+                if (!urlTypes.empty())
+                    url->setType(urlTypes[size_t(i) % urlTypes.size()]);
+                big->addUrlObject(url);
+                auto *address = store->create<EntityAddress>();
+                address->setStreet1(QStringLiteral("Harbour Street %1").arg(i));
+                address->setCity(QStringLiteral("Hamburg"));
+                address->setZip(QStringLiteral("20095"));
+                address->setCountry(QStringLiteral("Germany"));
+                if (!addressTypes.empty())
+                    address->setAddressType(addressTypes[size_t(i) % addressTypes.size()]);
+                big->addAddressObject(address);
+            }
+            (void)DBWorker::saveContext();
+        }
+        // Made and painted; the last panel goes before the clock starts.
+        CompanyDetailViewController *panel = nullptr;
+        std::vector<double> panelTimes;
+        for (int i = 0; i < 5; ++i) {
+            delete panel;
+            const double t0 = bench::clockMs();
+            panel = new CompanyDetailViewController(big, 0, companiesList->rightView());
+            panel->setGeometry(0, 0, 660, 740);
+            panel->show();
+            panel->repaint();
+            panelTimes.push_back(bench::clockMs() - t0);
+        }
+        const double panelMs = bench::median(panelTimes);
+        line("Company panel: made and painted", panelMs,
+             QStringLiteral("(%1 contacts, %2 phones)").arg(big->contact().size()).arg(big->phone().size()));
+        delete panel;
         companiesList->clearController();
         delete companiesList;
-        RecordListTab::detailStack = nullptr;
+
+        // --- the new-company window, from the toolbar's request until painted
+        Companies::install();
+        ToolBarButton button;
+        const double windowMs = bench::medianMs(5, [&] {
+            button.showNewCompany();
+            QPointer<WindowNewCompany> shown;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *c = qobject_cast<WindowNewCompany *>(w); c && c->isVisible())
+                    shown = c;
+            if (!shown)
+                qFatal("the new-company window did not open");
+            shown->repaint();
+            delete shown.data();
+        });
+        line("New company: request to painted window", windowMs);
+        ToolBarWindows::clear();
     }
     StoreStacks::closeAll();
     return 0;

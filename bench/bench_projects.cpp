@@ -6,6 +6,7 @@
 // painted, its task block after one "TaskChange", and Edit and Done.
 //   bench_projects [tasks...]
 
+#include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/PopUpViewController.h"
@@ -40,32 +41,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace
-{
-// The list area of a window: the screen's panels open in its stack.
-class ListArea : public QWidget, public ScreenHost
-{
-public:
-    DetailPanelStack *panelStack() override { return stack; }
-    void addToolBar(QWidget *) override {}
-    void newTask(bool, const QVariantList &) override {}
-    void removeAllDetailFromTasks(const std::vector<EntityTask *> &) override {}
-    DetailPanelStack *stack = nullptr;
-};
-
-void line(const char *what, double ms, const QString &extra = QString())
-{
-    std::printf("  %-48s %9.3f ms  %s\n", what, ms, qPrintable(extra));
-}
-} // namespace
+using bench::line;
 
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useFreshFolders(dir);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     const std::vector<int> sizes = bench::sizes(argc, argv, {100000});
@@ -86,12 +67,11 @@ int main(int argc, char **argv)
                                           FilterRecord::firstRun(FilterRecord::Kind::Projects).toMap());
 
         // --- the list
-        ListArea area;
+        TestScreenHost area;
         area.resize(1200, 800);
         area.show();
         DetailPanelStack stack(&area);
         area.stack = &stack;
-        ProjectDetailViewController::setStackForTests(&stack);
         auto *list = new ProjectsViewController(&area);
         list->resize(1100, 760);
         list->show();
@@ -195,7 +175,6 @@ int main(int argc, char **argv)
         line("Panel: Edit then Done (both)", edit);
         stack.removeAllDetail();
         delete list;
-        ProjectDetailViewController::setStackForTests(nullptr);
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 // Global search at 10k and 100k tasks (with contacts, companies, projects
-// and notes): building the in-memory search texts at open, scripted typing
-// against the query core and the results popover, and the index upkeep of
-// one task save.
+// and notes): the first keystroke after a fresh open of the store (query and
+// popover, right after the open and three seconds after it, once the texts
+// the open prepares are read) with the memory it adds, building the in-memory search texts,
+// scripted typing against the query core and the results popover, and the
+// index upkeep of one task save; each beside its goal at 100k.
 //
 //   bench_search [tasks...]     (default: 10000 100000)
 
@@ -18,11 +20,16 @@
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
+#include "store/StoreStacks.h"
+#include "store/FileManager.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -77,14 +84,59 @@ void typing(const char *what, int tasks,
             all.insert(all.end(), times.begin(), times.end());
         }
     }
-    std::printf("%-34s %7d tasks: p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms (\"%s\")\n", what, tasks,
+    std::printf("%-34s %7d tasks: p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms (\"%s\")", what, tasks,
                 percentile(all, 0.5), percentile(all, 0.95), worst, qPrintable(worstText));
+    if (tasks == 100000)
+        std::printf("  goal <= 10 (p95) %s", bench::verdict(percentile(all, 0.95), 10));
+    std::printf("\n");
+}
+
+// The first keystroke after a fresh open: the query and the popover's
+// rows, with the memory the process holds more after it.
+void firstKeystroke(const QString &path, int tasks, int waitMs)
+{
+    // Opened as the app opens the user's store, with its hook.
+    SearchCache::clear();
+    StoreStacks::closeAll();
+    QDir().mkpath(FileManager::appFolderURL());
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(StoreStacks::userStorePath() + QLatin1String(suffix));
+    if (!QFile::copy(path, StoreStacks::userStorePath()))
+        qFatal("cannot copy the seeded store");
+    // The memory the open store holds: what the search adds (the texts read
+    // beside the open included) is measured from here.
+    const double opened = bench::residentMb();
+    StoreHooks::storeOpened = &SearchCache::prepare;
+    ObjectStore *const store = StoreStacks::managedObjectContext();
+    StoreHooks::storeOpened = nullptr;
+    if (!store)
+        qFatal("cannot open the seeded store");
+    const double before = bench::residentMb() - opened; // the graph's own
+    const auto waited = std::chrono::steady_clock::now();
+    while (since(waited) < waitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    SearchViewController popover;
+    SearchQuery query;
+    const double t0 = bench::clockMs();
+    popover.showResults(query.run(QStringLiteral("r"), store));
+    const double first = bench::clockMs() - t0;
+    const double added = bench::residentMb() - opened - before;
+    const bool goals = tasks == 100000;
+    char what[64];
+    std::snprintf(what, sizeof what, "first keystroke, %d ms after open", waitMs);
+    std::printf("%-34s %7d tasks: %8.2f ms  goal <= 50 %-6s  memory added %6.1f MB  goal <= 30 %s\n", what,
+                tasks, first, goals ? bench::verdict(first, 50) : "", added,
+                goals ? bench::verdict(added, 30) : "");
+    SearchCache::clear();
+    StoreStacks::closeAll();
 }
 
 void runSize(int tasks, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
     seed::generate(path, tasks);
+    firstKeystroke(path, tasks, 0);
+    firstKeystroke(path, tasks, 3000);
     ObjectStore store(StoreSchema::schema());
     if (store.open(path).failed())
         qFatal("cannot open %s", qPrintable(path));
@@ -120,6 +172,15 @@ void runSize(int tasks, const QString &folder)
     {
         SearchViewController popover;
         SearchQuery query;
+        typing("keystroke: query + popover", tasks,
+           [&](const QStringList &keys, std::vector<double> *times) {
+               SearchQuery query;
+               for (const QString &k : keys) {
+                   const auto t0 = std::chrono::steady_clock::now();
+                   popover.showResults(query.run(k, &store));
+                   times->push_back(since(t0));
+               }
+           });
         typing("popover table refill", tasks, [&](const QStringList &keys, std::vector<double> *times) {
             for (const QString &k : keys) {
                 auto groups = query.run(k, &store);

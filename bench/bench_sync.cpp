@@ -6,12 +6,20 @@
 // files parsed and written, store rows written and SQL statements run (f);
 // then the writes from the task side: (d) 100 single tasks saved one by one
 // (the row gives the time per save), (e) one "Save All Future Tasks" on an
-// occurrence of a weekly series, each followed by the store's save.
+// occurrence of a weekly series, each followed by the store's save; then a
+// series repeating every second (COUNT=10^9, the 100,000-step expansion
+// cap) added to one calendar: (g) the pass that reads it. Rows h to k run
+// the activation's pass as the app does, in steps on the event loop:
+// nothing changed, 1 % changed, the runaway series changed, and a cold
+// pass into an empty store; longestStretchMs is the longest time the event
+// loop was held (a 1 ms timer's longest gap), for the rows a to g the
+// whole pass.
 //   bench_sync [events]
 
 #include "BenchSupport.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/InboundSyncRun.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/VdirEventStore.h"
@@ -29,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -148,7 +157,7 @@ int main(int argc, char **argv)
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, nullptr);
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
 
-    std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB\n");
+    std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB,longestStretchMs\n");
     auto run = [&](const char *name) {
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
@@ -162,10 +171,48 @@ int main(int argc, char **argv)
         CalendarEvent::syncCalendarToAppWithTask(nullptr);
         (void)DBWorker::saveContext();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld\n", name, count, ms,
+        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
-                    size_t(store->all<EntityTask>().size()), peakRssKiB());
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), ms);
+    };
+    // The activation's road as the app takes it: the pass in steps on the
+    // event loop, saved when over. A 1 ms timer measures how long the loop
+    // was held at a time.
+    auto stepped = [&](const char *name) {
+        const int parsesBefore = events->parseCount();
+        const int writesBefore = files.writes;
+        const int statementsBefore = statements;
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+        QElapsedTimer timer;
+        timer.start();
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        tick.start();
+        CalendarEvent::refreshSourcesIfNecessary();
+        CalendarEvent::handleChangedCalendars();
+        bool saved = false;
+        CalendarEvent::syncCalendarToAppInSteps([&] {
+            (void)DBWorker::saveContext();
+            saved = true;
+        });
+        while (!saved)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        tick.stop();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f\n", name, count, ms,
+                    events->parseCount() - parsesBefore, files.writes - writesBefore,
+                    (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), double(longest) / 1e6);
     };
     run("a-cold");
     run("b-warm");
@@ -187,10 +234,10 @@ int main(int argc, char **argv)
         timer.start();
         write();
         const double ms = double(timer.nsecsElapsed()) / 1e6 / std::max(1, saves);
-        std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld\n", name, count, ms,
+        std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld,%.2f\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
-                    size_t(store->all<EntityTask>().size()), peakRssKiB());
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), ms * std::max(1, saves));
     };
     std::vector<EntityTask *> singles;
     EntityTask *occurrence = nullptr;
@@ -220,6 +267,47 @@ int main(int argc, char **argv)
                                                  occurrence->startDate(), true);
         (void)DBWorker::saveContext();
     });
+
+    // A series repeating every second since ten days ago, a billion times.
+    auto writeRunaway = [&](const QString &title) {
+        QFile f(root + QStringLiteral("/cal-0/bench-runaway.ics"));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        const QDateTime start = now.addDays(-10);
+        f.write((QStringList{QStringLiteral("BEGIN:VCALENDAR"), QStringLiteral("VERSION:2.0"),
+                             QStringLiteral("PRODID:-//Bench//EN"), QStringLiteral("BEGIN:VEVENT"),
+                             QStringLiteral("UID:bench-runaway"), QStringLiteral("DTSTAMP:20260101T000000Z"),
+                             QStringLiteral("SUMMARY:") + title, QStringLiteral("DTSTART:") + stamp(start),
+                             QStringLiteral("DTEND:") + stamp(start.addSecs(1)),
+                             QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000"), QStringLiteral("END:VEVENT"),
+                             QStringLiteral("END:VCALENDAR")}
+                     .join(QStringLiteral("\r\n")) +
+                 QStringLiteral("\r\n"))
+                    .toUtf8());
+        return true;
+    };
+    if (!writeRunaway(QStringLiteral("Every second")))
+        return 1;
+    run("g-runaway-series");
+
+    stepped("h-stepped-warm");
+    for (int i = 50; i < count; i += 100) {
+        QFile f(path(i));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(eventText(i, QStringLiteral("Event %1 changed again").arg(i), now, again));
+    }
+    stepped("i-stepped-one-percent");
+    if (!writeRunaway(QStringLiteral("Every second, renamed")))
+        return 1;
+    stepped("j-stepped-runaway");
+    // Cold: every task gone, the calendars read afresh.
+    for (EntityTask *t : store->all<EntityTask>().toVector())
+        store->deleteRecord(t);
+    (void)DBWorker::saveContext();
+    auto fresh = std::make_shared<VdirEventStore>(root, &files);
+    events = fresh;
+    CalendarEvent::setEventStoreFactory([fresh] { return fresh; });
+    stepped("k-stepped-cold");
     StoreStacks::closeAll();
     return 0;
 }

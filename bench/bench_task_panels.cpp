@@ -85,7 +85,8 @@ int main(int argc, char **argv)
                 w->searchFieldTitle()->setText(keys[k++ % 2]);
                 w->tableViewAddCurrentTasks()->viewport()->repaint();
             });
-            std::printf("  %-40s %9.3f ms\n", "Attach: one keystroke (regroup + paint)", keystroke);
+            std::printf("  %-40s %9.3f ms  goal <= 10 %s\n", "Attach: one keystroke (regroup + paint)", keystroke,
+                        bench::verdict(keystroke, 10));
             QScrollBar *bar = w->tableViewAddCurrentTasks()->verticalScrollBar();
             const double scroll = bench::medianMs(20, [&] {
                 bar->setValue(bar->value() + w->tableViewAddCurrentTasks()->viewport()->height());

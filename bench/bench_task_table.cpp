@@ -1,7 +1,9 @@
 // Task table benchmark: at 10k and 100k tasks, in an offscreen 1280 x 800
-// window, the median time of each list's reload (query, model reset and the
-// first paint of the visible rows), of Today grouped by category and by
-// project, of one page scrolled, and of an Inbox drop.
+// window, each list screen made, shown and painted with its first rows as
+// the first screen after a fresh open of the store, right after it and half
+// a second after it (goal at 100k: <= 50 ms), and again warm, the median time of each list's reload (query, model reset
+// and the first paint of the visible rows), of Today grouped by category and
+// by project, of one page scrolled, and of an Inbox drop.
 //   bench_task_table [tasks...]
 
 #include "BenchSupport.h"
@@ -28,7 +30,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -38,17 +42,43 @@ void paint(QWidget *w)
     w->repaint();
 }
 
-template <class S> void listReload(const char *name, int runs)
+// The screen made, shown and its rows painted, as a sidebar click does.
+template <class S> double shown(std::unique_ptr<S> *screen)
 {
-    S screen;
-    screen.resize(1280, 800);
-    screen.show();
+    const double t0 = bench::clockMs();
+    *screen = std::make_unique<S>();
+    (*screen)->resize(1280, 800);
+    (*screen)->show();
     QApplication::processEvents();
+    paint((*screen)->tableViewTasks()->viewport());
+    return bench::clockMs() - t0;
+}
+
+template <class S> void listReload(const char *name, int runs, bool goals)
+{
+    std::unique_ptr<S> screen;
+    // The first screen right after a fresh open, and half a second after
+    // it (the window is up by then).
+    StoreStacks::closeAll();
+    if (!StoreStacks::managedObjectContext())
+        qFatal("cannot open the seeded store");
+    const double first = shown(&screen);
+    screen.reset();
+    StoreStacks::closeAll();
+    if (!StoreStacks::managedObjectContext())
+        qFatal("cannot open the seeded store");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double later = shown(&screen);
+    screen.reset();
+    const double warm = shown(&screen);
     const double ms = bench::medianMs(runs, [&] {
-        screen.reloadData();
-        paint(screen.tableViewTasks()->viewport());
+        screen->reloadData();
+        paint(screen->tableViewTasks()->viewport());
     });
-    std::printf("  %-34s %9.3f ms  (%d rows)\n", name, ms, screen.dataSourceTasks()->rowCount());
+    std::printf("  %-34s %9.3f ms  (%d rows)  shown: first right after open %8.2f ms %s, 500 ms after open "
+                "%8.2f ms %s, warm %8.2f ms\n",
+                name, ms, screen->dataSourceTasks()->rowCount(), first, goals ? bench::verdict(first, 50) : "",
+                later, goals ? bench::verdict(later, 50) : "", warm);
 }
 } // namespace
 
@@ -77,13 +107,13 @@ int main(int argc, char **argv)
                                                       {QStringLiteral("2"), -1},
                                                       {QStringLiteral("3"), -1}});
         std::printf("\n%d tasks\n", n);
-        listReload<NotDoneViewController>("Not Done: reload + first paint", 5);
-        listReload<InboxViewController>("Inbox: reload + first paint", 5);
-        listReload<TodayViewController>("Today: reload + first paint", 5);
-        listReload<ScheduledViewController>("Scheduled: reload + first paint", 5);
-        listReload<SomedayViewController>("Someday: reload + first paint", 5);
-        listReload<UserDelegateViewController>("Delegated: reload + first paint", 5);
-        listReload<DoneViewController>("Done: reload + first paint", 5);
+        listReload<NotDoneViewController>("Not Done: reload + first paint", 5, n == 100000);
+        listReload<InboxViewController>("Inbox: reload + first paint", 5, n == 100000);
+        listReload<TodayViewController>("Today: reload + first paint", 5, n == 100000);
+        listReload<ScheduledViewController>("Scheduled: reload + first paint", 5, n == 100000);
+        listReload<SomedayViewController>("Someday: reload + first paint", 5, n == 100000);
+        listReload<UserDelegateViewController>("Delegated: reload + first paint", 5, n == 100000);
+        listReload<DoneViewController>("Done: reload + first paint", 5, n == 100000);
 
         {
             TodayViewController today;

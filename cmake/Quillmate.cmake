@@ -29,6 +29,7 @@ function(qm_add_library name)
   target_include_directories(qm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qm_${name} PUBLIC ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY QM_ALL_LIBS qm_${name})
+  qm_use_pch(qm_${name})
 endfunction()
 
 # The libraries linked by a target, directly or through others (qm_ only).
@@ -121,9 +122,170 @@ function(qm_add_test_dir name)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE qm_test_support ${ARG_LIBS})
+  qm_use_pch(test_${name} TEST)
+  qm_use_unity(test_${name})
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=en_US.UTF-8;LC_ALL=C.UTF-8"
                TIMEOUT 120)
 endfunction()
+
+# Unity builds: the files of a test program compile in batches of eight, so
+# the headers they share (Qt, GoogleTest, the fixtures) are parsed, and their
+# inline code compiled, once a batch instead of once a file. A file whose
+# file-local helpers share a name with another file's (the same helper copied,
+# or a different one) compiles on its own (QM_NO_UNITY_FILES); the shell's
+# tests, where nearly every probe test has its own probe(), and the repeat
+# rule's, where most name their own alias F, stay out whole.
+# A new test that fails to build with "redefinition of '{anonymous}::...'"
+# belongs in that list (or its helpers in a header they share). The libraries
+# build file by file: several define clashing file-local names, and a change
+# to one file of the store must rebuild quickly, where a batch recompiles
+# whole. -DQM_UNITY=OFF builds every file on its own.
+set(QM_NO_UNITY test_shell test_recurrence)
+set(QM_NO_UNITY_FILES
+    tests/calendar/AllDayStripsTest.cpp
+    tests/calendar/CalendarScreenTest.cpp
+    tests/calendar/DayWeekScreensTest.cpp
+    tests/calendar/ItemViewsTest.cpp
+    tests/calendar/MonthScreenTest.cpp
+    tests/calendar/TimeGridsTest.cpp
+    tests/model/FunctionalTest.cpp
+    tests/model/QMDateTest.cpp
+    tests/platform/calendar/VdirReadTest.cpp
+    tests/platform/calendar/VdirWatchTest.cpp
+    tests/platform/calendar/VdirWriteTest.cpp
+    tests/projects/ProjectDetailPanelTest.cpp
+    tests/projects/WindowNewProjectsTest.cpp
+    tests/store/CalendarLinksTest.cpp
+    tests/store/CalendarQueriesTest.cpp
+    tests/store/DayQueriesAcrossZonesTest.cpp
+    tests/store/DuplicateRemovalTest.cpp
+    tests/store/OpenCheckTest.cpp
+    tests/store/StoreFailuresTest.cpp
+    tests/store/StoreFileGoneTest.cpp
+    tests/store/TaskListsTest.cpp)
+
+# qm_use_unity(<target>): called in the target's own folder.
+function(qm_use_unity target)
+  if(NOT QM_UNITY OR target IN_LIST QM_NO_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # gcc takes the batched files for headers and warns of every test whose
+  # fixture sits in an anonymous namespace; compiled alone they are fine.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    if(relative IN_LIST QM_NO_UNITY_FILES)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# Precompiled headers (with -DQM_PCH=ON). The standard, Qt and (in tests)
+# GoogleTest headers nearly every file includes are compiled once into the
+# donors qm_pch and qm_pch_test and reused by every library and program
+# registered with qm_use_pch (qm_add_library and qm_add_test_dir do so):
+# gcc's PCH of these is some 200 MB, so one per target would cost gigabytes a
+# build folder. gcc takes a PCH only when the macros it was made with are
+# defined alike, so the donors carry the fewest Qt module macros (a user may
+# define more), and QTest stays out (its header looks at QT_NETWORK_LIB and
+# others). A target without the widgets in its links (the object store)
+# builds without one. Reading the 200 MB costs each file some 40,000 page
+# faults; where those are dear (our virtual build machines: 3 to 5 s of
+# system time a file) that is more than the parsing saved, hence off by
+# default. A header's missing include can hide behind the PCH: the default
+# build and the fuzz build compile without it.
+set(QM_PCH_HEADERS
+    <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <utility> <vector>
+    <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QEvent> <QFile> <QFileInfo> <QHash> <QJsonArray>
+    <QJsonDocument> <QJsonObject> <QList> <QLocale> <QObject> <QPointer> <QRegularExpression> <QSet> <QString>
+    <QStringList> <QTimeZone> <QTimer> <QUrl> <QVariant>
+    <QColor> <QFont> <QFontMetricsF> <QImage> <QKeyEvent> <QMouseEvent> <QPainter> <QPainterPath> <QPixmap>
+    <QApplication> <QCheckBox> <QHBoxLayout> <QLabel> <QLineEdit> <QMenu> <QPlainTextEdit> <QPushButton>
+    <QScrollArea> <QScrollBar> <QStyledItemDelegate> <QToolButton> <QVBoxLayout> <QWidget>)
+set(QM_PCH_TEST_HEADERS <gtest/gtest.h> <QTemporaryDir>)
+
+# The ccache of a PCH user hashes the PCH it reads; gcc names it in its
+# preprocessed output only with -fpch-preprocess.
+if(QM_PCH AND QM_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  add_compile_options(-fpch-preprocess)
+endif()
+
+# qm_use_pch(<target> [TEST])
+function(qm_use_pch target)
+  if(ARGN STREQUAL "TEST")
+    set_property(GLOBAL APPEND PROPERTY QM_PCH_TEST_USERS ${target})
+  else()
+    set_property(GLOBAL APPEND PROPERTY QM_PCH_USERS ${target})
+  endif()
+endfunction()
+
+# Whether a target links Qt6::Widgets, directly or through our own targets.
+function(qm_links_widgets target out)
+  set(seen)
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo current)
+    get_target_property(links ${current} LINK_LIBRARIES)
+    foreach(lib ${links})
+      if(lib STREQUAL "Qt6::Widgets")
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+      if(TARGET ${lib} AND NOT lib IN_LIST seen)
+        get_target_property(imported ${lib} IMPORTED)
+        if(NOT imported)
+          list(APPEND seen ${lib})
+          list(APPEND todo ${lib})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+function(qm_make_pch_donor name)
+  set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Only the precompiled header of this target is used.\n")
+  endif()
+  add_library(${name} OBJECT ${source})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()
+
+# Run once every target is known (deferred to the end of the top folder).
+function(qm_apply_pch)
+  if(NOT QM_PCH OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  foreach(kind USERS TEST_USERS)
+    set(donor qm_pch)
+    set(headers ${QM_PCH_HEADERS})
+    set(links Qt6::Widgets)
+    if(kind STREQUAL "TEST_USERS")
+      set(donor qm_pch_test)
+      list(APPEND headers ${QM_PCH_TEST_HEADERS})
+      list(APPEND links GTest::gtest)
+    endif()
+    get_property(users GLOBAL PROPERTY QM_PCH_${kind})
+    foreach(target ${users})
+      qm_links_widgets(${target} widgets)
+      if(NOT widgets)
+        continue()
+      endif()
+      if(NOT TARGET ${donor})
+        qm_make_pch_donor(${donor} ${links})
+        target_precompile_headers(${donor} PRIVATE ${headers})
+      endif()
+      set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qm_apply_pch)

@@ -20,10 +20,18 @@ install_missing() {
   fi
 }
 
-build() {
+configure() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   # Ninja's automoc step only re-scans when its stamp is stale, so a header
   # newly added to a library would miss its moc file; the scan is cheap.
   find "$BUILD" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+}
+
+compile() {
   cmake --build "$BUILD" --parallel "${QM_JOBS:-$(nproc)}"
+}
+
+build() {
+  configure "$@"
+  compile
 }

@@ -7,9 +7,14 @@
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "cards/LinkedRecordRow.h"
 #include "companies/Companies.h"
+#include "companies/CompanyDetailViewController.h"
 #include "contacts/Contacts.h"
+#include "contacts/DetailContactViewController.h"
+#include "notes_search/notes/DetailNonteViewController.h"
 #include "notes_search/notes/Notes.h"
+#include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
+#include "projects/ProjectDetailViewController.h"
 #include "projects/Projects.h"
 #include "notes_search/popover/SearchViewController.h"
 #include "platform/Alert.h"
@@ -69,6 +74,7 @@ void AppWiring::installStoreHooks()
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    StoreHooks::storeOpened = &SearchCache::prepare;
     // A save that cannot be written (a full disk, a read-only store file)
     // is told at once, with its cause; the changes stay pending.
     StoreHooks::saveFailed = &AppDelegate::presentSaveError;
@@ -166,13 +172,30 @@ void AppWiring::installScreens()
         return std::unique_ptr<SearchResults>(std::make_unique<SearchViewController>());
     };
 
-    // The projects list, the new-project window and the project panel.
+    // The projects list and the new-project window; a project's panel for
+    // every opener (a task, a contact, the search), pushed with Back.
     Projects::install();
-    // The People list and the group tabs, the contact panel and the
-    // new-contact window.
+    PanelFactories::projectPanel = [](EntityProject *project) -> DetailPanel * {
+        return project ? new ProjectDetailViewController(project, 1) : nullptr;
+    };
+    // The People list and the group tabs and the new-contact window; a
+    // contact's panel for every opener (a task's delegate, a project's
+    // contact, a company's contacts, a note), pushed with Back.
     Contacts::install();
-    // The Companies list, the company panel and the new-company window.
+    PanelFactories::contactPanel = [](EntityContacts *contact) -> DetailPanel * {
+        return contact ? new DetailContactViewController(contact, 1) : nullptr;
+    };
+    // The Companies list and the new-company window; a company's panel for
+    // every opener (a task's company, a contact's company button), pushed
+    // with Back.
     Companies::install();
-    // The notes list, the note panel and the new-note window.
+    PanelFactories::companyPanel = [](EntityCompany *company) -> DetailPanel * {
+        return company ? new CompanyDetailViewController(company, 1) : nullptr;
+    };
+    // The notes list and the new-note window; a note's panel for an opener
+    // outside the list.
     Notes::install();
+    PanelFactories::notePanel = [](EntityNote *note) -> DetailPanel * {
+        return note ? new DetailNonteViewController(note) : nullptr;
+    };
 }

@@ -1,4 +1,6 @@
 #include "calendar_sync/CalendarEvent.h"
+
+#include "platform/NotificationCenter.h"
 #include "calendar_sync/CalendarWritePending.h"
 
 #include "calendar_sync/EventStoreBridge.h"
@@ -6,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/EventStore.h"
 #include "platform/calendar/VdirEventStore.h"
@@ -136,6 +139,10 @@ bool CalendarEvent::systemCalendarAccess()
         if (granted) {
             st.store = makeStore();
             st.store->refresh();
+            // Elsewhere the system's access dialog takes the app out of the
+            // foreground, and coming back runs the activation's checks again.
+            // Here the answer comes without that round trip: say so instead.
+            NotificationCenter::defaultCenter().post(QStringLiteral("CalendarAccessGranted"));
         }
     });
     return false;

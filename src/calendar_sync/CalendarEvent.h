@@ -147,6 +147,9 @@ public:
     // deleted (with a task given, only that one). Changes records; does not
     // save. Nothing in sample mode or without access.
     static void syncCalendarToAppWithTask(EntityTask *task);
+    // The same whole pass for the running app, in steps on the event loop
+    // (InboundSyncRun); then runs once it is over (the caller's save).
+    static void syncCalendarToAppInSteps(std::function<void()> then);
     // How many whole inbound passes (no task given) and outbound pushes
     // have been asked for since the start, whether or not they found access:
     // what the life cycle started, for the log and the tests.

@@ -33,7 +33,6 @@
 namespace
 {
 int g_backMs = 700;
-QPointer<DetailPanelStack> g_stackForTests;
 
 template <typename T> std::vector<Record *> records(const std::vector<T *> &typed)
 {
@@ -55,11 +54,6 @@ QPushButton *flatButton(QWidget *parent, const QString &name)
 void CardPanel::setBackSlideDuration(int milliseconds)
 {
     g_backMs = milliseconds;
-}
-
-void CardPanel::setStackForTests(DetailPanelStack *stack)
-{
-    g_stackForTests = stack;
 }
 
 CardPanel::CardPanel(const Setup &setup, QWidget *parent) : DetailPanel(parent), m_type(setup.type)
@@ -194,8 +188,6 @@ void CardPanel::setRowHeight(RowItemView *row, double height)
 
 DetailPanelStack *CardPanel::stack() const
 {
-    if (g_stackForTests)
-        return g_stackForTests;
     ScreenHost *host = ScreenHost::of(this);
     return host ? host->panelStack() : nullptr;
 }
@@ -411,7 +403,7 @@ bool CardPanel::eventFilter(QObject *watched, QEvent *event)
             layoutTitle();
         } else if (watched == m_linkedView) {
             if (static_cast<QResizeEvent *>(event)->oldSize().width() != m_linkedView->width())
-                m_linked->rebuild();
+                m_linked->relayout();
         } else {
             for (size_t i = 0; i < m_sectionRows.size(); ++i)
                 if (watched == m_sectionRows[i] &&

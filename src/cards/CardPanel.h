@@ -50,9 +50,6 @@ public:
 
     // The time Back takes to slide the panel out (700 ms; tests set 0).
     static void setBackSlideDuration(int milliseconds);
-    // The stack the panel and the panels it opens live in; by default the
-    // one of the window it is shown in.
-    static void setStackForTests(DetailPanelStack *stack);
 
     void clearController() override;
 

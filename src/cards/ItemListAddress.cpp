@@ -177,10 +177,23 @@ void ItemListAddress::copyFieldsToAddress()
 
 void ItemListAddress::setSectionRing(QWidget *afterCountry, QWidget *beforeStreet)
 {
-    if (auto *country = dynamic_cast<AddressField *>(m_textFieldCountry.data()))
-        country->next = afterCountry ? afterCountry : m_textFieldStreet1.data();
-    if (auto *street = dynamic_cast<AddressField *>(m_textFieldStreet1.data()))
-        street->previous = beforeStreet ? beforeStreet : m_textFieldCountry.data();
+    QList<AddressField *> ring;
+    for (QPlainTextEdit *field : fields())
+        if (auto *f = dynamic_cast<AddressField *>(field))
+            ring << f;
+    if (ring.size() != 5)
+        return;
+    const bool lone = !afterCountry && !beforeStreet;
+    for (qsizetype i = 0; i < ring.size(); ++i) {
+        // A section's only row is no ring: Tab goes through it, its type
+        // pop-up too, in the window's reading order and on out of it.
+        ring[i]->next = lone ? nullptr : ring[(i + 1) % ring.size()];
+        ring[i]->previous = lone ? nullptr : ring[(i + ring.size() - 1) % ring.size()];
+    }
+    if (!lone) {
+        ring.last()->next = afterCountry;
+        ring.first()->previous = beforeStreet;
+    }
 }
 
 void ItemListAddress::setPopupFrame(const QRect &frame)

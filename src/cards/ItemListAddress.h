@@ -74,7 +74,10 @@ public:
     // Places the pop-up, and the header 10 to its right.
     void setPopupFrame(const QRect &frame);
     // Where Tab goes from the country field and Backtab from the street
-    // field (a section's ring over its rows); nullptr keeps the row's ring.
+    // field (a section's ring over its rows). Both nullptr, for a section's
+    // only row, make no ring: Tab follows the window's order through the row
+    // and out of it. Until it is called the row's five fields ring among
+    // themselves.
     void setSectionRing(QWidget *afterCountry, QWidget *beforeStreet);
     void addFromSuperview(QWidget *view);
     void removeFromSuperview();

@@ -143,22 +143,34 @@ void LinkedRecordRow::rebuild()
 {
     m_lines.clear(); // their views go with them
     m_shown = sorted(m_config.kind, m_get ? m_get() : std::vector<Record *>());
-    const bool edit = editing();
-    const qreal width = m_view ? m_view->width() : 0;
-    const qreal titleWidth = LinkedRecordLayout::titleWidth(m_config.column, width);
-    std::vector<qreal> heights;
     for (Record *record : m_shown) {
         auto line = std::make_unique<ItemListProject>();
         line->labelTitle()->setText(titleOf(record));
-        const QFontMetricsF fm(line->labelTitle()->font());
-        heights.push_back(fm.boundingRect(QRectF(0, 0, std::max(titleWidth, qreal(1)), 1e6), Qt::TextWordWrap,
-                                          titleOf(record))
-                              .height());
         QObject::connect(line->buttonDelete(), &QAbstractButton::clicked, this,
                          [this, record] { removeRecord(record); });
         QObject::connect(line->buttonGoToItemDetail(), &QAbstractButton::clicked, this,
                          [this, record] { openRecord(record); });
+        const QPixmap image = imageOf(record);
+        line->imageViewAvatar()->setVisible(!image.isNull());
+        if (!image.isNull())
+            line->imageViewAvatar()->setImage(image);
         m_lines.push_back(std::move(line));
+    }
+    relayout(true);
+}
+
+void LinkedRecordRow::relayout(bool lend)
+{
+    const bool edit = editing();
+    const qreal width = m_view ? m_view->width() : 0;
+    const qreal titleWidth = LinkedRecordLayout::titleWidth(m_config.column, width);
+    std::vector<qreal> heights;
+    heights.reserve(m_lines.size());
+    for (const auto &line : m_lines) {
+        const QFontMetricsF fm(line->labelTitle()->font());
+        heights.push_back(fm.boundingRect(QRectF(0, 0, std::max(titleWidth, qreal(1)), 1e6), Qt::TextWordWrap,
+                                          line->labelTitle()->text())
+                              .height());
     }
     m_popUp->sizeToFitMax(231);
     m_frames = LinkedRecordLayout::layout(m_config.column, edit, width, heights, m_popUp->width());
@@ -169,19 +181,17 @@ void LinkedRecordRow::rebuild()
         const LinkedRecordLayout::Line &f = m_frames.lines[i];
         line->labelTitle()->setGeometry(f.title.toRect());
         line->buttonDelete()->setGeometry(f.trailingButton.toRect());
-        line->buttonDelete()->hide();
         line->buttonGoToItemDetail()->setGeometry(f.trailingButton.toRect());
-        // The arrow only in a panel's preview.
-        line->buttonGoToItemDetail()->setVisible(!edit);
         line->seperator()->setGeometry(f.divider.toRect());
         line->seperator()->setVisible(f.divider.height() > 0);
-        const QPixmap image = imageOf(m_shown[i]);
-        line->imageViewAvatar()->setVisible(!image.isNull());
-        if (!image.isNull()) {
-            line->imageViewAvatar()->setImage(image);
+        if (!line->imageViewAvatar()->isHidden())
             line->imageViewAvatar()->setGeometry(f.image.isNull() ? QRect() : f.image.toRect());
+        if (lend) {
+            line->buttonDelete()->hide();
+            // The arrow only in a panel's preview.
+            line->buttonGoToItemDetail()->setVisible(!edit);
+            line->addFromSuperview(m_view);
         }
-        line->addFromSuperview(m_view);
     }
     m_popUp->setVisible(m_frames.showsButton);
     if (m_frames.showsButton)

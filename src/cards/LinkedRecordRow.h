@@ -52,6 +52,8 @@ public:
 
     // Rebuilds the lines from the set: sorted, one line per record.
     void rebuild();
+    // Lays the lines out again for the row's width (the set unchanged).
+    void relayout() { relayout(false); }
     qreal height() const { return m_frames.height; }
     // The records shown, in line order.
     std::vector<Record *> shown() const { return m_shown; }
@@ -83,6 +85,8 @@ signals:
     void heightChanged(qreal height);
 
 private:
+    // With lend, the lines' views go into the row and take the mode's buttons.
+    void relayout(bool lend);
     QString titleOf(Record *record) const;
     QPixmap imageOf(Record *record) const;
 

@@ -259,7 +259,7 @@ void NewCardWindow::rowResized(RowItemView *r)
         if (m_sectionRows[s] == r)
             m_sections->layoutAll();
     if (r == m_linkedRow && m_linked)
-        m_linked->rebuild();
+        m_linked->relayout();
 }
 
 // ---------------------------------------------------------------- saving

@@ -1,5 +1,7 @@
 #include "companies/CompanyViewController.h"
 
+#include "companies/CompanyDetailViewController.h"
+
 #include "shell/main_window/ListRegistry.h"
 #include "store/DBWorker.h"
 #include "store/EntityAddress.h"
@@ -55,7 +57,8 @@ CellCategoyTitleDetail::Content CompanyViewController::contentOf(const Record *r
 
 DetailPanel *CompanyViewController::makePanel(Record *record)
 {
-    return listPanel ? listPanel(static_cast<EntityCompany *>(record)) : nullptr;
+    auto *company = static_cast<EntityCompany *>(record);
+    return company ? new CompanyDetailViewController(company, 0) : nullptr;
 }
 
 void CompanyViewController::deleteRecord(ObjectStore *store, Record *record)

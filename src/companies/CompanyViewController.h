@@ -17,8 +17,6 @@ public:
 
     // Registers the tab for the sidebar's "Companies" row.
     static void install();
-    // The company panel of the right area (type 0); unset: none is shown.
-    static inline std::function<DetailPanel *(EntityCompany *company)> listPanel;
 
     // The cell of a company: its title over its employees, no bar.
     static CellCategoyTitleDetail::Content cellContent(const EntityCompany *company);

@@ -1,5 +1,6 @@
 #include "contacts/ContactViewController.h"
 
+#include "contacts/DetailContactViewController.h"
 #include "contacts/WindowAddContactsGroup.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -331,7 +332,8 @@ CellCategoyTitleDetail::Content ContactViewController::contentOf(const Record *r
 
 DetailPanel *ContactViewController::makePanel(Record *record)
 {
-    return listPanel ? listPanel(static_cast<EntityContacts *>(record)) : nullptr;
+    auto *contact = static_cast<EntityContacts *>(record);
+    return contact ? new DetailContactViewController(contact, 0) : nullptr;
 }
 
 void ContactViewController::deleteRecord(ObjectStore *store, Record *record)

@@ -28,8 +28,6 @@ public:
 
     // Registers the tab for the sidebar's "People" row and its group rows.
     static void install();
-    // The contact panel of the right area (type 0); unset: none is shown.
-    static inline std::function<DetailPanel *(EntityContacts *contact)> listPanel;
 
     static TabKind kindOf(const EntityContactGroup *group);
     TabKind tabKind() const { return kindOf(m_contactGroup); }
@@ -56,6 +54,7 @@ public:
 protected:
     std::vector<Record *> fetchRecords() override;
     CellCategoyTitleDetail::Content contentOf(const Record *record) const override;
+    // The contact panel of the right area (type 0).
     DetailPanel *makePanel(Record *record) override;
     QStringList observedNotifications() const override;
     bool canDelete() const override { return tabKind() == TabKind::People; }

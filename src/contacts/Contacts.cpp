@@ -1,10 +1,8 @@
 #include "contacts/Contacts.h"
 
 #include "contacts/ContactViewController.h"
-#include "contacts/DetailContactViewController.h"
 #include "contacts/WindowNewContacts.h"
 #include "platform/Localization.h"
-#include "shell/main_window/PanelFactories.h"
 #include "store/DBWorker.h"
 #include "store/EntityContactCategory.h"
 #include "uikit/controls/QMPopUp.h"
@@ -28,15 +26,7 @@ void Contacts::install()
     // The People row and every contact-group row, with the contact panel in
     // the list's right area.
     ContactViewController::install();
-    ContactViewController::listPanel = [](EntityContacts *contact) -> DetailPanel * {
-        return contact ? new DetailContactViewController(contact, 0) : nullptr;
-    };
     PickListLoaders::set(PickListKind::ContactCategory, &contactCategoryPickItems);
     // The toolbar's and the add menus' "New Contact".
     WindowNewContacts::install();
-    // The contact panel of every contact opener (a task's delegate, a
-    // project's contact, a company's contacts, a note): pushed, with Back.
-    PanelFactories::contactPanel = [](EntityContacts *contact) -> DetailPanel * {
-        return contact ? new DetailContactViewController(contact, 1) : nullptr;
-    };
 }

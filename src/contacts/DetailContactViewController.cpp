@@ -357,8 +357,6 @@ void DetailContactViewController::loadBirthDay()
 
 void DetailContactViewController::loadTasks()
 {
-    if (DetailPanelStack *s = stack())
-        m_tasks->setDetailStack(s);
     m_tasks->loadTasks();
 }
 

@@ -133,7 +133,6 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
             CalendarEvent::removeEventCalendarFromTask(record, RepeatSpan::FutureEvents, false);
         else
             CalendarEvent::initEventCalendarFromTask(record, RepeatSpan::FutureEvents, formerDate, false);
-        post("TaskChange", task.task());
     }
 
     EntityTask *record = task.task();
@@ -143,6 +142,8 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
         if (error.failed()) {
             Log::line(QStringLiteral("Can't Save Task! %@ %@"),
                       QStringLiteral("StoreError %1").arg(int(error.code)), error.message);
+            // The edit stays in the store, pending: what shows the task follows it.
+            post("TaskChange", record);
             return false;
         }
         // Without calendar access the alerts become local notifications;
@@ -155,6 +156,8 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
     if (task.isNewTask())
         NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewTask"));
     task.setTaskValues();
+    // One "TaskChange" per save, once the store holds it: every observer
+    // reloads on it.
     post("TaskChange", record);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/ColumnScan.h"
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/StoredTextRows.h"
 #include "platform/objectstore/TextFold.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
@@ -11,6 +12,11 @@
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -92,7 +98,7 @@ const std::array<QByteArray, 128> &latin1Folds()
     return folds;
 }
 
-void appendRow(std::string &folded, const QString &row)
+void appendRow(std::string &folded, QStringView row)
 {
     if (!folded.empty())
         folded += char(SearchCache::Separator);
@@ -101,7 +107,134 @@ void appendRow(std::string &folded, const QString &row)
 
 } // namespace
 
+// Each identifier's rows folded, read grouped by identifier: a record's
+// text is written straight into one buffer.
+struct SearchCache::Harvest {
+    struct Item {
+        QString identifier;
+        size_t begin = 0; // its text in texts
+        size_t end = 0;
+    };
+    std::string texts;
+    std::vector<Item> items;
+    bool ok = false;
+
+    static StoredTextRows rows(const ObjectStore &store)
+    {
+        return StoredTextRows(store, EntitySearchIndex::EntityIndex,
+                              {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string}, true);
+    }
+
+    void read(const StoredTextRows &rows)
+    {
+        QByteArray lastId; // the identifier of the row before, as the file holds it
+        texts.reserve(1 << 20);
+        ok = rows.read([&](const QByteArrayView *values) {
+            const QByteArrayView id = values[0];
+            if (items.empty() || id != QByteArrayView(lastId)) {
+                lastId = id.toByteArray();
+                items.push_back({QString::fromUtf8(id), texts.size(), texts.size()});
+            }
+            Item &item = items.back();
+            if (item.end > item.begin)
+                texts += char(Separator);
+            appendFoldedUtf8(texts, values[1]);
+            item.end = texts.size();
+        });
+    }
+
+    // A row as the file holds it, folded as appendFolded() folds its text.
+    static void appendFoldedUtf8(std::string &out, QByteArrayView row)
+    {
+        const char *from = row.data();
+        const qsizetype n = row.size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (uchar(from[i]) >= 0x80) {
+                appendFolded(out, QString::fromUtf8(row));
+                return;
+            }
+        const size_t at = out.size();
+        out.resize(at + size_t(n));
+        char *to = out.data() + at;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = from[i];
+            to[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
+    }
+};
+
 SearchCache::SearchCache(ObjectStore *store) : m_store(store) {}
+
+SearchCache::~SearchCache()
+{
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void SearchCache::prepare(ObjectStore *store)
+{
+    if (!store || !store->isOpen() || store->hasChanges() ||
+        store->isLoaded(EntitySearchIndex::EntityIndex))
+        return;
+    auto &all = caches();
+    for (auto &c : all)
+        if (c->m_store == store && c->m_loadId == store->loadId())
+            return;
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const auto &c) { return c->m_store == store; }),
+              all.end());
+    auto cache = std::unique_ptr<SearchCache>(new SearchCache(store));
+    SearchCache *c = cache.get();
+    c->m_loadId = store->loadId();
+    c->m_building = true;
+    c->m_harvest = std::make_unique<Harvest>();
+    const quint64 token = nextGeneration();
+    c->m_generation = token;
+    all.push_back(std::move(cache));
+    // Read once the launch is over, so that its first paints do not share
+    // the machine (or the peak of its memory) with the read.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QTimer::singleShot(ReadAfterOpenMs, app, [token] { startReading(token); });
+    else
+        startReading(token);
+}
+
+// The cache of this token, while its store is still open in a stack (the
+// store of another may be gone) and its build waits.
+SearchCache *SearchCache::waiting(quint64 token)
+{
+    const ObjectStore *user = StoreStacks::openUserStore();
+    const ObjectStore *sample = StoreStacks::openSampleStore();
+    for (auto &cache : caches())
+        if (cache->m_building && cache->m_generation == token &&
+            (cache->m_store == user || cache->m_store == sample))
+            return cache.get();
+    return nullptr;
+}
+
+void SearchCache::startReading(quint64 token)
+{
+    SearchCache *c = waiting(token);
+    if (!c || c->m_reader.joinable() || c->m_harvested)
+        return;
+    const StoredTextRows rows = Harvest::rows(*c->m_store);
+    try {
+        c->m_reader = std::thread([c, rows, token] {
+            c->m_harvest->read(rows);
+            c->m_harvested = true;
+            // Finished on the store's thread as soon as it is free.
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [token] {
+                        if (SearchCache *cache = waiting(token))
+                            cache->completeBuild();
+                    },
+                    Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &) {
+        // No thread: the first search reads the rows.
+    }
+}
 
 SearchCache *SearchCache::of(ObjectStore *store)
 {
@@ -123,6 +256,8 @@ SearchCache *SearchCache::of(ObjectStore *store)
             // Another load (or another store at the same place): start over.
             c.reset(new SearchCache(store));
             c->build();
+        } else if (c->m_building) {
+            c->completeBuild();
         }
         return c.get();
     }
@@ -135,9 +270,14 @@ void SearchCache::rowsChanged(Record *record)
 {
     if (!record || !record->store())
         return;
-    for (auto &c : caches())
-        if (c->m_store == record->store() && c->m_loadId == record->store()->loadId())
+    for (auto &c : caches()) {
+        if (c->m_store != record->store() || c->m_loadId != record->store()->loadId())
+            continue;
+        if (c->m_building)
+            c->m_changedWhileReading.push_back(record);
+        else
             c->update(record);
+    }
 }
 
 void SearchCache::clear()
@@ -196,7 +336,7 @@ void SearchCache::touch()
     m_generation = nextGeneration();
 }
 
-void SearchCache::appendFolded(std::string &out, const QString &row)
+void SearchCache::appendFolded(std::string &out, QStringView row)
 {
     // Most rows are ASCII: folded they are lower case, byte for byte.
     const qsizetype n = row.size();
@@ -218,7 +358,7 @@ void SearchCache::appendFolded(std::string &out, const QString &row)
     for (qsizetype k = i; k < n && latin1; ++k)
         latin1 = from[k].unicode() < 0x100;
     if (!latin1) {
-        const QByteArray folded = TextFold::fold(row).toUtf8();
+        const QByteArray folded = TextFold::fold(row.toString()).toUtf8();
         out.append(folded.constData(), size_t(folded.size()));
         return;
     }
@@ -261,6 +401,88 @@ SearchCache::Entry *SearchCache::addEntry(int group, Record *record, const QStri
 void SearchCache::build()
 {
     m_loadId = m_store->loadId();
+    if (!m_store->isLoaded(EntitySearchIndex::EntityIndex) && !m_store->hasChanges()) {
+        Harvest harvest;
+        harvest.read(Harvest::rows(*m_store));
+        if (buildFromHarvest(harvest))
+            return;
+    }
+    buildFromRecords();
+}
+
+void SearchCache::completeBuild()
+{
+    if (!m_building)
+        return;
+    if (m_reader.joinable())
+        m_reader.join();
+    else if (!m_harvested && m_loadId == m_store->loadId())
+        m_harvest->read(Harvest::rows(*m_store)); // asked before the read began: read now
+    m_harvested = true;
+    m_building = false;
+    const std::unique_ptr<Harvest> harvest = std::move(m_harvest);
+    // A load since the read began voids it; of() starts over then.
+    if (m_loadId != m_store->loadId())
+        return;
+    if (!buildFromHarvest(*harvest))
+        buildFromRecords();
+    // Rows written meanwhile may be in the file's copy read or not: their
+    // records are read again.
+    std::vector<Record *> changed;
+    changed.swap(m_changedWhileReading);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (Record *r : changed)
+        update(r);
+}
+
+bool SearchCache::buildFromHarvest(Harvest &harvest)
+{
+    if (!harvest.ok)
+        return false;
+    m_nameOrder = StoreHooks::displayOrder();
+    touch();
+    for (int g = 0; g < GroupCount; ++g)
+        m_bySlot[g].resize(m_store->columns(entityOf(g)).size);
+    for (Harvest::Item &item : harvest.items) {
+        Record *owner = m_store->recordForIdentifier(item.identifier);
+        const int group = groupOf(owner);
+        if (group < 0)
+            continue;
+        Entry *e = entryOf(group, owner->slot());
+        if (!e) {
+            e = addEntry(group, owner, item.identifier);
+            e->inText = true;
+            e->begin = item.begin;
+            e->end = item.end;
+            continue;
+        }
+        // Another text naming the same record: their texts joined.
+        if (e->inText) {
+            e->pending.assign(harvest.texts, e->begin, e->end - e->begin);
+            e->inText = false;
+        }
+        if (item.end > item.begin) {
+            if (!e->pending.empty())
+                e->pending += char(Separator);
+            e->pending.append(harvest.texts, item.begin, item.end - item.begin);
+        }
+    }
+    for (int g = 0; g < GroupCount; ++g) {
+        auto &order = m_order[g];
+        for (const auto &e : m_bySlot[g])
+            if (e) {
+                e->placed = true;
+                order.push_back(e.get());
+            }
+        sortOrder(order);
+        rebuildGroup(g, harvest.texts);
+    }
+    return true;
+}
+
+void SearchCache::buildFromRecords()
+{
     m_nameOrder = StoreHooks::displayOrder();
     touch();
     for (int g = 0; g < GroupCount; ++g)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ObjectStore;
@@ -13,8 +15,11 @@ class Record;
 // (so a text never matches across two rows), and each kind's records in
 // display order with their texts end to end in one buffer, so that a search
 // is one pass over contiguous memory without a sort. Built from the stored
-// rows on first use after the store (re)loads; the index writer hands it
-// every record whose rows it writes or deletes.
+// rows: read from the store's file on a thread of its own right after the
+// store opens (prepare()), else on first use after the store (re)loads; the
+// index writer hands it every record whose rows it writes or deletes. The
+// rows are read from the file, not into the store's graph, so a search
+// leaves the store's memory as it was.
 class SearchCache
 {
 public:
@@ -58,8 +63,17 @@ public:
     };
 
     // The cache of the store, built now when the store loaded since the last
-    // use; nullptr without an open store.
+    // use (a build prepare() began is finished, waiting for its reader if
+    // need be); nullptr without an open store.
     static SearchCache *of(ObjectStore *store);
+    // Begins the store's cache: its rows are read from the file on a
+    // thread of their own, ReadAfterOpenMs later (once the launch is over),
+    // and the cache is finished on this thread once they are read (or by
+    // the first of(), which reads them itself if need be). Nothing when the store's cache
+    // of this load exists, or the store has changes not saved yet (of()
+    // then builds it from the store's records).
+    static void prepare(ObjectStore *store);
+    static constexpr int ReadAfterOpenMs = 1000;
     // The record's rows were written or deleted: its entry follows them (no
     // rows, or a deleted record: no entry). Nothing when no cache is built.
     static void rowsChanged(Record *record);
@@ -89,11 +103,29 @@ public:
     // The text a result shows: a title, a contact's full name.
     static QString displayText(const Record *record, int nameOrder);
     // Appends row folded as TextFold does, in UTF-8.
-    static void appendFolded(std::string &out, const QString &row);
+    static void appendFolded(std::string &out, QStringView row);
+
+    ~SearchCache();
+    SearchCache(const SearchCache &) = delete;
+    SearchCache &operator=(const SearchCache &) = delete;
 
 private:
+    // The folded texts read from the file, by identifier text.
+    struct Harvest;
+
     explicit SearchCache(ObjectStore *store);
+    // From the file when the store's rows were not read into records and
+    // nothing is pending, else from the records.
     void build();
+    void buildFromRecords();
+    // Makes the entries of what was read; false when the read failed.
+    bool buildFromHarvest(Harvest &harvest);
+    // The prepared build: waits for the reader (or reads now when it has
+    // not begun), then makes the entries and follows the records changed
+    // meanwhile.
+    void completeBuild();
+    static SearchCache *waiting(quint64 token);
+    static void startReading(quint64 token);
     void update(Record *record);
     void settle(int group);
     Entry *entryOf(int group, quint32 slot) const;
@@ -106,6 +138,13 @@ private:
 
     ObjectStore *m_store;
     quint64 m_loadId = 0;
+    // A prepared build under way: the reader fills m_harvest; the records
+    // whose rows changed meanwhile are followed once it is done.
+    std::unique_ptr<Harvest> m_harvest;
+    std::thread m_reader;
+    std::atomic<bool> m_harvested{false};
+    std::vector<Record *> m_changedWhileReading;
+    bool m_building = false;
     int m_nameOrder = 0;
     quint64 m_generation = 0;
     std::vector<std::unique_ptr<Entry>> m_bySlot[GroupCount]; // by Record::slot()

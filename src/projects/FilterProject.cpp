@@ -13,7 +13,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-FilterProject::FilterProject(QWidget *parent) : FilterButton(parent) {}
+FilterProject::FilterProject(QWidget *parent) : PeriodFilterButton(parent) {}
 
 FilterProject::~FilterProject() = default;
 
@@ -59,16 +59,7 @@ void FilterProject::actions()
             if (m_editor)
                 m_editor->changePopUp(which, index);
         });
-    c->datePickerFrom->setDelegatePicker(this);
-    c->datePickerTo->setDelegatePicker(this);
-    connect(c->datePickerFrom, &DatePicker::dateValueEdited, this, &FilterProject::setDateFrom);
-    connect(c->datePickerTo, &DatePicker::dateValueEdited, this, &FilterProject::setDateTo);
-    connect(c->buttonClearPeriod, &QToolButton::clicked, this, [this] {
-        if (!m_editor)
-            return;
-        m_editor->clearPeriod();
-        setDataPeriod();
-    });
+    wirePeriod();
     c->popUpContact->setDelegatePopUp(this);
 }
 
@@ -77,19 +68,8 @@ void FilterProject::setInitialDataPopUpsButton()
     m_editor->fillItems();
     FilterProjectController *c = m_controller;
     QMPopUpButton *boxes[] = {c->popUpButtonCategory, c->popUpButtonStatus, c->popUpButtonPriority};
-    for (int p = ProjectFilterEditor::Category; p <= ProjectFilterEditor::Priority; ++p) {
-        QMPopUpButton *box = boxes[p];
-        const QList<TaskFilterItem> &items = m_editor->items(ProjectFilterEditor::PopUp(p));
-        QStringList titles;
-        for (const TaskFilterItem &item : items)
-            titles << item.title;
-        box->setItems(titles);
-        const QList<QAction *> actions = box->buttonMenu()->actions();
-        for (int i = 0; i < items.size() && i < actions.size(); ++i)
-            if (items[i].dot)
-                actions[i]->setIcon(QIcon(ImageAdditions::drawImageCircle(QSizeF(10, 10), *items[i].dot)));
-        box->updateGeometry();
-    }
+    for (int p = ProjectFilterEditor::Category; p <= ProjectFilterEditor::Priority; ++p)
+        fillPopUp(boxes[p], m_editor->items(ProjectFilterEditor::PopUp(p)));
 }
 
 void FilterProject::setStartData()
@@ -109,58 +89,29 @@ void FilterProject::setStartData()
 
 void FilterProject::setDataPeriod()
 {
-    if (!m_controller || !m_editor)
+    if (!m_editor)
         return;
-    const ProjectFilterEditor::Shown &shown = m_editor->shown();
-    DatePicker *from = m_controller->datePickerFrom;
-    DatePicker *to = m_controller->datePickerTo;
-    // Loading shows the dates without storing them.
-    m_allowSetDate = false;
-    from->setMinDate({});
-    from->setMaxDate({});
-    to->setMinDate({});
-    to->setMaxDate({});
-    from->setDateValue(shown.from);
-    to->setDateValue(shown.to);
-    to->setMinDate(from->dateValue());
-    from->setMaxDate(to->dateValue());
-    m_allowSetDate = true;
+    showPeriod(m_editor->shown().from, m_editor->shown().to);
 }
 
-void FilterProject::setDateFrom(const QDateTime &date)
+void FilterProject::periodFromChanged(const QDateTime &date)
 {
-    if (!m_allowSetDate || !m_editor || !m_controller)
+    if (m_editor)
+        m_editor->changeFrom(date);
+}
+
+void FilterProject::periodToChanged(const QDateTime &date)
+{
+    if (m_editor)
+        m_editor->changeTo(date);
+}
+
+void FilterProject::clearStoredPeriod()
+{
+    if (!m_editor)
         return;
-    m_controller->datePickerTo->setMinDate(date);
-    m_editor->changeFrom(date);
-}
-
-void FilterProject::setDateTo(const QDateTime &date)
-{
-    if (!m_allowSetDate || !m_editor || !m_controller)
-        return;
-    m_controller->datePickerFrom->setMaxDate(date);
-    m_editor->changeTo(date);
-}
-
-void FilterProject::datePickerClickButtonDone(DatePicker *field, const QDateTime &, const QDateTime &newDate, int)
-{
-    QDateTime date = newDate;
-    if (field->minDate().isValid() && date < field->minDate())
-        date = field->minDate();
-    if (field->maxDate().isValid() && date > field->maxDate())
-        date = field->maxDate();
-    field->setDateValue(date);
-    field->hiddenDatePickerPopover();
-    if (m_controller && field == m_controller->datePickerFrom)
-        setDateFrom(date);
-    else
-        setDateTo(date);
-}
-
-void FilterProject::datePickerClickButtonClose(DatePicker *field)
-{
-    field->hiddenDatePickerPopover();
+    m_editor->clearPeriod();
+    setDataPeriod();
 }
 
 void FilterProject::toPopUpMouseDown(QMPopUp *popUp)
@@ -190,11 +141,7 @@ void FilterProject::popUpContactTitle()
     if (!m_controller || !m_editor)
         return;
     const ProjectFilterEditor::Shown &shown = m_editor->shown();
-    PopUpContact *popUp = m_controller->popUpContact;
-    popUp->setTitle(TaskFilterEditor::pickListTitle(shown.selectedAll, int(shown.chosen.size())));
-    popUp->setMinimumWidth(0);
-    popUp->setMaximumWidth(QWIDGETSIZE_MAX);
-    popUp->sizeToFitMax(FilterProjectController::kContactMaxWidth);
-    popUp->setFixedWidth(popUp->width());
-    popUp->update();
+    titlePickList(m_controller->popUpContact,
+                  TaskFilterEditor::pickListTitle(shown.selectedAll, int(shown.chosen.size())),
+                  FilterProjectController::kContactMaxWidth);
 }

@@ -2,8 +2,7 @@
 
 #include "projects/FilterProjectController.h"
 #include "projects/ProjectFilterEditor.h"
-#include "tasks/FilterButton.h"
-#include "uikit/controls/DatePickerDelegate.h"
+#include "tasks/PeriodFilterButton.h"
 #include "uikit/controls/QMPopUp.h"
 
 #include <QPointer>
@@ -14,7 +13,7 @@
 // a new FilterProjectController, fills its pop-ups, loads "ProjectsFilters"
 // and stores every change at once; the list is handed the stored filter
 // through changeDataFilterProjects.
-class FilterProject : public FilterButton, public PopUpDelegate, public DatePickerDelegate
+class FilterProject : public PeriodFilterButton, public PopUpDelegate
 {
     Q_OBJECT
 public:
@@ -31,17 +30,12 @@ public:
     // Pick-list delegate.
     void toPopUpMouseDown(QMPopUp *popUp) override;
     void toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selected) override;
-    // Date-field delegate.
-    void datePickerClickButtonDone(DatePicker *field, const QDateTime &currentDate, const QDateTime &newDate,
-                                   int stateCheckBox) override;
-    void datePickerClickButtonClose(DatePicker *field) override;
-
-    // The pickers' actions (also a typed date).
-    void setDateFrom(const QDateTime &date);
-    void setDateTo(const QDateTime &date);
-
 protected:
     void popoverWillClose() override;
+    FilterRowsView *periodRows() const override { return m_controller; }
+    void periodFromChanged(const QDateTime &date) override;
+    void periodToChanged(const QDateTime &date) override;
+    void clearStoredPeriod() override;
 
 private:
     void actions();
@@ -50,7 +44,6 @@ private:
     void setDataPeriod();
     void popUpContactTitle();
 
-    bool m_allowSetDate = true;
     QPointer<FilterProjectController> m_controller;
     std::unique_ptr<ProjectFilterEditor> m_editor;
 };

@@ -8,7 +8,6 @@
 #include "model/QMDate.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SafeFormat.h"
 #include "cards/ContactItemView.h"
 #include "projects/ProjectDates.h"
 #include "shell/DataConteiner.h"
@@ -22,13 +21,10 @@
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
 #include "uikit/rows/EditorTextField.h"
-#include "tasks/AddCurrentTasksWindow.h"
 #include "uikit/controls/DatePicker.h"
+#include "uikit/controls/PlainLabel.h"
 #include "uikit/controls/PopUpContact.h"
-#include "uikit/controls/QMInfoBadgeView.h"
-#include "uikit/controls/QMPopUpAddTask.h"
 #include "uikit/controls/QMPopUpButton.h"
-#include "uikit/controls/QMProgressView.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/QMColor.h"
@@ -52,20 +48,7 @@ namespace
 using Row = ProjectDetailViewController::Row;
 
 int g_backMs = 700;
-QPointer<DetailPanelStack> g_stackForTests;
 
-
-QLabel *makeLabel(QWidget *parent, const QString &name, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
 
 QPushButton *flatButton(QWidget *parent, const QString &name)
 {
@@ -123,15 +106,8 @@ void ProjectDetailViewController::setBackSlideDuration(int milliseconds)
     g_backMs = milliseconds;
 }
 
-void ProjectDetailViewController::setStackForTests(DetailPanelStack *stack)
-{
-    g_stackForTests = stack;
-}
-
 DetailPanelStack *ProjectDetailViewController::stack() const
 {
-    if (g_stackForTests)
-        return g_stackForTests;
     ScreenHost *host = ScreenHost::of(this);
     return host ? host->panelStack() : nullptr;
 }
@@ -257,7 +233,7 @@ void ProjectDetailViewController::buildView()
         });
         m_textFieldTitle->installEventFilter(this);
         h->addWidget(m_textFieldTitle, 1);
-        m_imageViewPriority = makeLabel(row, QStringLiteral("imageViewPriority"), regular14, text);
+        m_imageViewPriority = PlainLabel::make(row, QStringLiteral("imageViewPriority"), regular14, text);
         m_imageViewPriority->setFixedSize(21, 21);
         h->addWidget(m_imageViewPriority, 0, Qt::AlignTop);
     }
@@ -274,7 +250,7 @@ void ProjectDetailViewController::buildView()
         m_popUpContacts->setImage(DataConteiner::shared().iconContactAdd());
         m_popUpContacts->setDelegatePopUp(this);
         m_popUpContacts->setGeometry(10, 9, 50, 50);
-        QLabel *add = makeLabel(m_viewContactAdd, QStringLiteral("labelContactAdd"), QMFont::SFUIDisplayMedium12(),
+        QLabel *add = PlainLabel::make(m_viewContactAdd, QStringLiteral("labelContactAdd"), QMFont::SFUIDisplayMedium12(),
                                 text);
         add->setText(QMLocalized("Add"));
         add->setAlignment(Qt::AlignCenter);
@@ -292,7 +268,7 @@ void ProjectDetailViewController::buildView()
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(20, 8, 16, 8);
         h->setSpacing(0);
-        QLabel *label = makeLabel(row, QString::fromLatin1(spec.labelName), regular14, gray);
+        QLabel *label = PlainLabel::make(row, QString::fromLatin1(spec.labelName), regular14, gray);
         label->setText(QMLocalized(spec.title));
         label->setFixedSize(110, 24);
         h->addWidget(label, 0, Qt::AlignTop);
@@ -335,12 +311,12 @@ void ProjectDetailViewController::buildView()
         }
         if (kind == Row::Category) {
             m_imageViewCategoryPreview =
-                makeLabel(row, QStringLiteral("imageViewCategoryPreview"), regular14, text);
+                PlainLabel::make(row, QStringLiteral("imageViewCategoryPreview"), regular14, text);
             m_imageViewCategoryPreview->setFixedSize(10, 24);
             content->addWidget(m_imageViewCategoryPreview);
         }
         if (spec.previewName) {
-            QLabel *preview = makeLabel(row, QString::fromLatin1(spec.previewName), regular14,
+            QLabel *preview = PlainLabel::make(row, QString::fromLatin1(spec.previewName), regular14,
                                         kind == Row::StartDate || kind == Row::DueDate
                                             ? QMColor::controlButtonSelectText()
                                             : text);
@@ -366,9 +342,9 @@ void ProjectDetailViewController::buildView()
     // "Created on".
     auto *created = new QHBoxLayout;
     created->setContentsMargins(20, 4, 16, 0);
-    QLabel *createTitle = makeLabel(m_card, QStringLiteral("labelCreateTitle"), regular14, gray);
+    QLabel *createTitle = PlainLabel::make(m_card, QStringLiteral("labelCreateTitle"), regular14, gray);
     createTitle->setText(QMLocalized("Created on"));
-    m_labelCreate = makeLabel(m_card, QStringLiteral("labelCreate"), regular14, gray);
+    m_labelCreate = PlainLabel::make(m_card, QStringLiteral("labelCreate"), regular14, gray);
     created->addWidget(createTitle);
     created->addSpacing(6);
     created->addWidget(m_labelCreate, 1);
@@ -380,45 +356,9 @@ void ProjectDetailViewController::buildView()
 
 void ProjectDetailViewController::buildTaskBlock(QWidget *document, QVBoxLayout *outer)
 {
-    auto *block = new QMDetailInfoBlock(document);
-    block->setObjectName(QStringLiteral("taskBlockView"));
-    outer->addWidget(block);
-    auto *v = new QVBoxLayout(block);
-    v->setContentsMargins(0, 8, 0, 8);
-    v->setSpacing(6);
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(20, 0, 16, 0);
-    QLabel *header = makeLabel(block, QStringLiteral("taskHeaderView"), QMFont::SFUIDisplayLight20(),
-                               QMColor::standartTextColor());
-    header->setText(QMLocalized("Tasks"));
-    top->addWidget(header);
-    top->addSpacing(10);
-    m_badge = new QMInfoBadgeView(block);
-    m_badge->setObjectName(QStringLiteral("taskBundleView"));
-    top->addWidget(m_badge, 0, Qt::AlignVCenter);
-    top->addSpacing(8);
-    m_procentComplite = makeLabel(block, QStringLiteral("procentComplite"), QMFont::SFUIDisplayRegular12(),
-                                  QColor(243, 132, 98));
-    top->addWidget(m_procentComplite, 0, Qt::AlignVCenter);
-    top->addStretch(1);
-    m_popUpAddTask = new QMPopUpAddTask(block);
-    m_popUpAddTask->setObjectName(QStringLiteral("popUpAddTask"));
-    m_popUpAddTask->setTitle(QMLocalized("Add Task"));
-    m_popUpAddTask->setActionSelectedIndex([this](int index) { addTask(index); });
-    top->addWidget(m_popUpAddTask, 0, Qt::AlignVCenter);
-    v->addLayout(top);
-    m_progress = new QMProgressView(block);
-    m_progress->setObjectName(QStringLiteral("taskBlockProgressView"));
-    m_progress->setFixedHeight(4);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(20, 0, 16, 0);
-    bar->addWidget(m_progress);
-    v->addLayout(bar);
-    m_tableViewTasks = new TasksTableView(block);
-    m_tableViewTasks->setObjectName(QStringLiteral("tableViewTasks"));
-    m_tableViewTasks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableViewTasks->setFrameShape(QFrame::NoFrame);
-    v->addWidget(m_tableViewTasks);
+    m_taskBlock = new TasksBlock(this, true, document);
+    m_taskBlock->setReload([this] { loadTasks(); });
+    outer->addWidget(m_taskBlock);
 }
 
 // ---------------------------------------------------------------- modes
@@ -542,48 +482,13 @@ void ProjectDetailViewController::loadTasks()
     // meanwhile is not detached by the next Done.
     m_project.setTask(record ? record->task().toVector() : std::vector<EntityTask *>());
     m_arrayTasks = m_project.sortedTasks();
-    m_tableViewTasks->setOwner(this);
-    m_tableViewTasks->setMainView(this);
-    m_tableViewTasks->setDelegateTable(this);
-    m_tableViewTasks->setShowProject(false);
-    if (g_stackForTests)
-        m_tableViewTasks->setDetailStack(g_stackForTests);
-    m_tableViewTasks->setTasks(m_arrayTasks);
-    m_tableViewTasks->setFixedHeight(m_tableViewTasks->rowsHeight());
-    const qint64 all = qint64(m_arrayTasks.size());
-    qint64 open = 0;
-    for (EntityTask *t : m_arrayTasks)
-        if (t->status() != TaskStatus::Done)
-            ++open;
-    const qint64 done = all - open;
-    m_progress->setAllTasksCount(all);
-    m_progress->setCompletedTasksCount(done);
-    m_progress->update();
-    m_badge->setTaskOpen(all - done, done);
-    m_badge->sizeToFit();
-    m_badge->update();
-    const qint64 percent = all == 0 ? 0 : qint64(std::trunc(double(done) / double(all) * 100.0));
-    m_procentComplite->setText(SafeFormat::format(QStringLiteral("(%@ %%)"), {QString::number(percent)}));
-}
-
-void ProjectDetailViewController::taskTableReloadMe(TasksTableView *)
-{
-    loadTasks();
+    m_taskBlock->setRecord(record);
+    m_taskBlock->showTasks(m_arrayTasks, false);
 }
 
 void ProjectDetailViewController::addTask(int index)
 {
-    EntityProject *record = m_project.project();
-    if (!record)
-        return;
-    if (index == 0) {
-        NewTaskPresets presets;
-        presets.typeTask = TasksTableView::kListType;
-        presets.project = record;
-        PanelFactories::openNewTaskWindow(m_windowNewTask, presets);
-    } else if (index == 1) {
-        AddCurrentTasksWindow::open(m_windowAddCurrentsTasks, record);
-    }
+    m_taskBlock->addTask(index);
 }
 
 // ---------------------------------------------------------------- contacts

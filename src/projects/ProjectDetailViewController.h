@@ -4,7 +4,7 @@
 #include "projects/ProjectDetailLayout.h"
 #include "projects/ProjectFieldPopups.h"
 #include "shell/main_window/DetailPanel.h"
-#include "tasks/TasksTableView.h"
+#include "tasks/TasksBlock.h"
 #include "uikit/controls/DatePickerDelegate.h"
 #include "uikit/controls/QMPopUp.h"
 
@@ -12,7 +12,6 @@
 #include <map>
 #include <vector>
 
-class AddCurrentTasksWindow;
 class ContactItemView;
 class DatePicker;
 class DetailPanelStack;
@@ -33,10 +32,7 @@ class RowItemView;
 // embedded task table) and its contacts as chips. Type 0 lives in the
 // projects list's right pane ("Cancel" drops the edits); type 1 is pushed
 // on the main window's detail stack ("Back" slides it away).
-class ProjectDetailViewController : public DetailPanel,
-                                    public DatePickerDelegate,
-                                    public PopUpDelegate,
-                                    public TasksDetailDelegate
+class ProjectDetailViewController : public DetailPanel, public DatePickerDelegate, public PopUpDelegate
 {
     Q_OBJECT
 public:
@@ -58,9 +54,6 @@ public:
 
     // The time Back takes to slide the panel out (700 ms; tests set 0).
     static void setBackSlideDuration(int milliseconds);
-    // The stack the panel and the panels it opens live in; by default the
-    // main window's.
-    static void setStackForTests(DetailPanelStack *stack);
 
     Kind kind() const override { return Kind::ProjectPanel; }
     EntityProject *shownProject() const override { return m_project.project(); }
@@ -82,16 +75,16 @@ public:
     QPushButton *buttonEdit() const { return m_buttonEdit; }
     QPushButton *buttonBack() const { return m_buttonBack; }
     QLabel *labelCreate() const { return m_labelCreate; }
-    QLabel *procentComplite() const { return m_procentComplite; }
-    QMProgressView *taskBlockProgressView() const { return m_progress; }
-    QMInfoBadgeView *taskBundleView() const { return m_badge; }
-    TasksTableView *tableViewTasks() const { return m_tableViewTasks; }
-    QMPopUpAddTask *popUpAddTask() const { return m_popUpAddTask; }
+    QLabel *procentComplite() const { return m_taskBlock->percentLabel(); }
+    QMProgressView *taskBlockProgressView() const { return m_taskBlock->progressView(); }
+    QMInfoBadgeView *taskBundleView() const { return m_taskBlock->badgeView(); }
+    TasksTableView *tableViewTasks() const { return m_taskBlock->tableViewTasks(); }
+    QMPopUpAddTask *popUpAddTask() const { return m_taskBlock->popUpAddTask(); }
     PopUpContact *popUpContacts() const { return m_popUpContacts; }
     QWidget *viewContactAdd() const { return m_viewContactAdd; }
     const std::vector<ContactItemView *> &contactViews() const { return m_contactViews; }
     const std::vector<EntityTask *> &arrayTasks() const { return m_arrayTasks; }
-    QWidget *windowNewTask() const { return m_windowNewTask; }
+    QWidget *windowNewTask() const { return m_taskBlock->windowNewTask(); }
 
     // Actions.
     void clickButtonEdit();
@@ -106,8 +99,6 @@ public:
     // "iCloudChange": in preview the copy is read again.
     void reloadUI();
 
-    // TasksDetailDelegate
-    void taskTableReloadMe(TasksTableView *table) override;
     // DatePickerDelegate
     void datePickerMouseDown(DatePicker *field) override;
     void datePickerWillShowPopover(DatePicker *field) override;
@@ -162,17 +153,11 @@ private:
     QLabel *m_imageViewPriority = nullptr;
     QLabel *m_imageViewCategoryPreview = nullptr;
     QLabel *m_labelCreate = nullptr;
-    QLabel *m_procentComplite = nullptr;
-    QMProgressView *m_progress = nullptr;
-    QMInfoBadgeView *m_badge = nullptr;
-    QMPopUpAddTask *m_popUpAddTask = nullptr;
-    TasksTableView *m_tableViewTasks = nullptr;
+    TasksBlock *m_taskBlock = nullptr;
     PopUpContact *m_popUpContacts = nullptr;
     QWidget *m_viewContactAdd = nullptr;
     std::vector<ContactItemView *> m_contactViews;
     std::vector<EntityContacts *> m_arrayDelegate;
     std::vector<EntityTask *> m_arrayTasks;
-    QPointer<QWidget> m_windowNewTask;
-    QPointer<AddCurrentTasksWindow> m_windowAddCurrentsTasks;
     QPointer<DetailPanel> m_contactDetailViewController;
 };

@@ -1,58 +1,26 @@
 #include "projects/ProjectsViewController.h"
-#include "uikit/controls/DatePickerController.h"
-#include "uikit/controls/PopUpViewController.h"
-#include "uikit/popover/Popover.h"
 
-#include "platform/Alert.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "projects/FilterProject.h"
 #include "projects/ProjectDetailViewController.h"
 #include "projects/ProjectListModel.h"
 #include "projects/ProjectsTabsTableCell.h"
+#include "platform/UserDefaults.h"
+#include "platform/objectstore/ObjectStore.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ListRegistry.h"
-#include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
 #include "store/EntityProject.h"
 #include "store/FilterWriter.h"
-#include "platform/objectstore/ObjectStore.h"
 #include "tasks/FilterButtonCancelView.h"
 #include "tasks/TasksTabTopView.h"
 #include "uikit/views/TableViewExtended.h"
-#include "uikit/controls/ToolBarButton.h"
-#include "uikit/style/QMAlert.h"
-#include "uikit/views/FlippedView.h"
-#include "uikit/views/InfoView.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace
 {
 constexpr int kTopBarHeight = TasksTabTopView::kHeight + 8;
-constexpr int kTableLeft = 15;
-
-// The right pane: the list screens' light grey.
-class TabProjectsRightView : public FlippedView
-{
-public:
-    explicit TabProjectsRightView(QWidget *parent) : FlippedView(parent)
-    {
-        setObjectName(QStringLiteral("rightView"));
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, QColor(251, 251, 251));
-        setPalette(pal);
-    }
-};
-// The embedded panel of the selected project.
-DetailPanel *makeEmbeddedPanel(EntityProject *project, QWidget *parent)
-{
-    return new ProjectDetailViewController(project, 0, parent);
-}
 } // namespace
 
 void ProjectsViewController::install()
@@ -62,136 +30,51 @@ void ProjectsViewController::install()
     });
 }
 
-ProjectsViewController::ProjectsViewController(QWidget *parent) : TabsViewController(parent)
+ProjectsViewController::ProjectsViewController(QWidget *parent) : ListTab(parent)
 {
     setObjectName(QStringLiteral("projectsViewController"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(251, 251, 251));
-    setPalette(pal);
-
     m_buttonFilter = new FilterProject;
     m_topView = new TasksTabTopView(this, m_buttonFilter);
-    m_leftView = new InfoView(this);
-    m_leftView->setObjectName(QStringLiteral("leftView"));
-    m_table = new TableViewExtended(m_leftView);
-    m_table->setObjectName(QStringLiteral("tableViewProjects"));
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setUniformItemSizes(true);
-    m_model = new ProjectListModel(m_table);
-    m_cell = new ProjectsTabsTableCell(m_table);
-    m_table->setModel(m_model);
-    m_table->setItemDelegate(m_cell);
-    m_rightView = new TabProjectsRightView(this);
+    table()->setObjectName(QStringLiteral("tableViewProjects"));
+    m_model = new ProjectListModel(table());
+    m_cell = new ProjectsTabsTableCell(table());
+    setListModel(m_model, m_cell);
+    setListTop(kTopBarHeight);
 
-    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &ProjectsViewController::selectionChanged);
-    connect(m_table, &TableViewExtended::removeRows, this, &ProjectsViewController::removeRows);
-
-    m_toolBarView = std::make_unique<FlippedView>();
-    m_toolBarView->setObjectName(QStringLiteral("projectsToolBarView"));
-    m_buttonAdd = new ToolBarButton(m_toolBarView.get());
-    m_buttonAdd->setObjectName(QStringLiteral("buttonAdd"));
-    m_buttonAdd->setActionType(ToolBarButton::NewProject);
-    m_buttonAdd->sizeToFit();
+    toolBarView()->setObjectName(QStringLiteral("projectsToolBarView"));
+    m_buttonAdd = addToolBarButton(QStringLiteral("buttonAdd"), ToolBarButton::NewProject, true);
 }
 
-ProjectsViewController::~ProjectsViewController()
-{
-    removeNotifications();
-}
+ProjectsViewController::~ProjectsViewController() = default;
 
-QWidget *ProjectsViewController::toolBarView()
+void ProjectsViewController::layoutTopView()
 {
-    return m_toolBarView.get();
-}
-
-DetailPanelStack *ProjectsViewController::panelStack() const
-{
-    return TabsViewController::panelStack();
-}
-
-// ---------------------------------------------------------------- layout
-
-void ProjectsViewController::layoutViews()
-{
-    const int w = width(), h = height();
-    // The list takes two fifths, the panel the rest.
-    const int leftWidth = std::clamp(int(w * 0.4), std::min(w, 280), 460);
-    m_topView->setGeometry(0, 4, leftWidth, TasksTabTopView::kHeight);
-    m_leftView->setGeometry(kTableLeft, kTopBarHeight, std::max(0, leftWidth - kTableLeft - 5),
-                            std::max(0, h - kTopBarHeight - 10));
-    m_table->setGeometry(m_leftView->rect().adjusted(4, 8, -4, -8));
-    m_rightView->setGeometry(leftWidth + 5, 0, std::max(0, w - leftWidth - 5), h);
-    if (m_panel)
-        m_panel->setGeometry(0, 0, m_rightView->width(), std::max(0, m_rightView->height() - 10));
-    if (m_toolBarView && m_buttonAdd)
-        m_buttonAdd->move(14, (m_toolBarView->height() - m_buttonAdd->height()) / 2);
-}
-
-void ProjectsViewController::resizeEvent(QResizeEvent *event)
-{
-    TabsViewController::resizeEvent(event);
-    layoutViews();
+    m_topView->setGeometry(0, 4, listColumnWidth(), TasksTabTopView::kHeight);
 }
 
 // ---------------------------------------------------------------- lifecycle
 
-void ProjectsViewController::showEvent(QShowEvent *event)
+void ProjectsViewController::willAppear()
 {
-    TabsViewController::showEvent(event);
-    viewWillAppear();
-}
-
-void ProjectsViewController::hideEvent(QHideEvent *event)
-{
-    TabsViewController::hideEvent(event);
-    viewWillDisappear();
-}
-
-void ProjectsViewController::viewWillAppear()
-{
-    if (ScreenHost *h = host())
-        h->addToolBar(m_toolBarView.get());
     m_buttonAdd->setActionType(ToolBarButton::NewProject);
     m_buttonAdd->sizeToFit();
-    addNotifications();
     settings();
-    reloadData();
-    layoutViews();
 }
 
-void ProjectsViewController::viewWillDisappear()
+void ProjectsViewController::willDisappear()
 {
-    removeNotifications();
     m_buttonFilter->closePopover();
 }
 
 void ProjectsViewController::clearController()
 {
-    removeNotifications();
-    m_buttonFilter->closePopover();
-    dropPanel();
+    ListTab::clearController();
     m_filter.clear();
 }
 
-void ProjectsViewController::addNotifications()
+QStringList ProjectsViewController::observedNotifications() const
 {
-    if (m_observing)
-        return;
-    m_observing = true;
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (const char *name : {"CoreDataAddNewProject", "ProjectChange", "iCloudChange"})
-        center.observe(QString::fromLatin1(name), this, [this](const Notification &) { reloadData(); });
-}
-
-void ProjectsViewController::removeNotifications()
-{
-    if (!m_observing)
-        return;
-    m_observing = false;
-    NotificationCenter::defaultCenter().removeObserver(this);
+    return {QStringLiteral("CoreDataAddNewProject"), QStringLiteral("ProjectChange"), QStringLiteral("iCloudChange")};
 }
 
 void ProjectsViewController::settings()
@@ -215,71 +98,31 @@ void ProjectsViewController::settings()
 
 // ---------------------------------------------------------------- rows
 
-void ProjectsViewController::reloadData()
+Record *ProjectsViewController::listedRecord(int row) const
 {
-    EntityProject *kept = nullptr;
-    const QList<int> selected = m_table->selectedRows();
-    if (!selected.isEmpty())
-        kept = m_model->projectAt(selected.front());
-    {
-        // The reset itself selects nothing new.
-        const QScopedValueRollback<bool> reloading(m_reloading, true);
-        m_model->setProjects(DBWorker::allProjectsSortDueDate(m_filter));
-    }
-    const int row = m_model->rowOf(kept);
-    if (row >= 0)
-        m_table->selectRowAlone(row);
+    return m_model->projectAt(row);
 }
 
-void ProjectsViewController::selectionChanged()
+int ProjectsViewController::rowOfListed(const Record *record) const
 {
-    if (m_reloading)
-        return;
-    const QList<int> rows = m_table->selectedRows();
-    if (rows.isEmpty())
-        return;
-    EntityProject *project = m_model->projectAt(rows.front());
-    // A reload that keeps the shown project keeps its panel.
-    if (project && project != m_shownProject)
-        selectProject(project);
+    if (!record || record->entityIndex() != EntityProject::EntityIndex)
+        return -1;
+    return m_model->rowOf(static_cast<const EntityProject *>(record));
 }
 
-void ProjectsViewController::dropPanel()
+void ProjectsViewController::loadRows()
 {
-    if (m_panel) {
-        m_panel->clearController();
-        m_panel->hide();
-        m_panel->deleteLater();
-    }
-    m_panel = nullptr;
-    m_shownProject = nullptr;
+    m_model->setProjects(DBWorker::allProjectsSortDueDate(m_filter));
+}
+
+DetailPanel *ProjectsViewController::makePanel(Record *record)
+{
+    return new ProjectDetailViewController(static_cast<EntityProject *>(record), 0);
 }
 
 void ProjectsViewController::selectProject(EntityProject *project)
 {
-    if (DetailPanelStack *stack = panelStack())
-        stack->removeAllDetail();
-    dropPanel();
-    if (!project)
-        return;
-    m_shownProject = project;
-    m_panel = makeEmbeddedPanel(project, m_rightView);
-    if (m_panel) {
-        m_panel->setGeometry(0, 0, m_rightView->width(), std::max(0, m_rightView->height() - 10));
-        m_panel->show();
-    }
-}
-
-void ProjectsViewController::selectItem(Record *record)
-{
-    if (!record || record->entityIndex() != EntityProject::EntityIndex)
-        return;
-    const int row = m_model->rowOf(static_cast<EntityProject *>(record));
-    if (row < 0)
-        return;
-    m_table->selectRowAlone(row);
-    m_table->scrollTo(m_model->index(row, 0));
-    selectProject(m_model->projectAt(row));
+    selectRecord(project);
 }
 
 // ---------------------------------------------------------------- filter
@@ -293,15 +136,15 @@ void ProjectsViewController::changeDataFilterProjects(const QVariantMap &filter)
     reloadData();
     // Stacked panels of projects no longer listed close; collected first,
     // so the stack is not changed while it is walked.
-    DetailPanelStack *stack = panelStack();
-    if (!stack)
+    DetailPanelStack *s = stack();
+    if (!s)
         return;
     std::vector<EntityProject *> hidden;
-    for (DetailPanel *panel : stack->detailViewControllersArray())
+    for (DetailPanel *panel : s->detailViewControllersArray())
         if (EntityProject *p = panel->shownProject(); p && m_model->rowOf(p) < 0)
             hidden.push_back(p);
     for (EntityProject *p : hidden)
-        stack->removeAllDetailFromProjects({p});
+        s->removeAllDetailFromProjects({p});
 }
 
 void ProjectsViewController::clickDeactiveFilter()
@@ -316,40 +159,18 @@ void ProjectsViewController::clickDeactiveFilter()
 
 // ---------------------------------------------------------------- delete
 
-void ProjectsViewController::removeRows(const QList<int> &rows)
+void ProjectsViewController::closePanelsOf(const std::vector<Record *> &records)
 {
     std::vector<EntityProject *> projects;
-    for (int row : rows)
-        if (EntityProject *p = m_model->projectAt(row))
-            projects.push_back(p);
-    if (projects.empty())
-        return;
-    const int answer =
-        Alert::run(projects.size() == 1 ? QMAlert::alertRemoveItem() : QMAlert::alertRemoveItems());
-    if (answer != 1000)
-        return;
-    const int highest = *std::max_element(rows.begin(), rows.end());
-    // Panels of the deleted projects close before their records go: none
-    // reads or writes a deleted record afterwards.
-    if (DetailPanelStack *stack = panelStack())
-        stack->removeAllDetailFromProjects(projects);
-    if (std::find(projects.begin(), projects.end(), m_shownProject) != projects.end())
+    for (Record *r : records)
+        projects.push_back(static_cast<EntityProject *>(r));
+    if (DetailPanelStack *s = stack())
+        s->removeAllDetailFromProjects(projects);
+    if (std::find(records.begin(), records.end(), shownRecord()) != records.end())
         dropPanel();
-    ObjectStore *store = DBWorker::store();
-    if (!store)
-        return;
-    for (EntityProject *p : projects)
-        store->deleteRecord(p);
-    // The gateway tells a failed save itself.
-    (void)DBWorker::saveContext();
-    {
-        const QScopedValueRollback<bool> reloading(m_reloading, true);
-        m_table->clearSelection();
-    }
-    reloadData();
-    const int count = m_model->rowCount();
-    if (count > highest)
-        m_table->addRowToSelection(highest);
-    else if (count > 0)
-        m_table->addRowToSelection(count - 1);
+}
+
+void ProjectsViewController::deleteRecord(ObjectStore *store, Record *record)
+{
+    store->deleteRecord(record);
 }

@@ -138,6 +138,11 @@ public:
                                                        const std::vector<FetchPredicate> &predicates = {});
     // --- end of calendar and dashboard queries
 
+    // The list queries' first-use work for a store just opened (the title
+    // order of its tasks), begun beside the store's thread so the first list
+    // shown does not wait for it.
+    static void prepareListQueries(ObjectStore *store);
+
     // --- hidden tasks
     // True while the sample store is active.
     static bool isSample();

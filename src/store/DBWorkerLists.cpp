@@ -18,7 +18,9 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <future>
 #include <limits>
+#include <system_error>
 
 namespace
 {
@@ -172,9 +174,37 @@ struct TitleHead {
 class TitleRanks
 {
 public:
+    // Ranks every title of the store's tasks on a thread of its own, from
+    // copies of the titles (a title set meanwhile keeps the copy's text
+    // alive); the next query takes them and renews what changed since.
+    void prepare(const TaskColumns &c)
+    {
+        if (m_prepared.valid())
+            m_prepared.wait();
+        Ranking r;
+        r.load = c.store.loadId();
+        r.version = c.title.version();
+        r.held.resize(c.scan.size());
+        for (quint32 i = 0; i < c.scan.size(); ++i)
+            r.held[i] = c.title[i];
+        try {
+            m_prepared = std::async(std::launch::async, [r = std::move(r)]() mutable {
+                rankAll(r);
+                return std::move(r);
+            });
+        } catch (const std::system_error &) {
+            // No thread: the first query ranks them.
+        }
+    }
+
     const quint64 *of(const TaskColumns &c)
     {
         const quint32 n = c.scan.size();
+        if (m_prepared.valid()) {
+            Ranking r = m_prepared.get();
+            if (r.load == c.store.loadId() && r.held.size() <= n && m_load != r.load)
+                install(std::move(r));
+        }
         if (c.store.loadId() != m_load || n < m_held.size()) {
             rebuild(c);
             return m_rank.data();
@@ -215,37 +245,62 @@ private:
                held.isNull() == now.isNull();
     }
 
-    void rebuild(const TaskColumns &c)
+    // The ranks of every held title, made from nothing else.
+    struct Ranking {
+        quint64 load = 0;
+        quint64 version = 0;
+        std::vector<QString> held;
+        std::vector<quint64> rank;
+        std::vector<quint32> sorted;
+    };
+
+    static void rankAll(Ranking &r)
     {
-        const quint32 n = c.scan.size();
-        m_load = c.store.loadId();
-        m_version = c.title.version();
-        m_held.resize(n);
-        for (quint32 i = 0; i < n; ++i)
-            m_held[i] = c.title[i];
+        const auto n = quint32(r.held.size());
         std::vector<TitleHead> heads(n);
         for (quint32 i = 0; i < n; ++i)
-            heads[i] = TitleHead::of(m_held[i]);
+            heads[i] = TitleHead::of(r.held[i]);
         const auto compare = [&](quint32 a, quint32 b) {
             if (const int h = TitleHead::compare(heads[a], heads[b]))
                 return h;
-            return compareTitles(m_held[a], m_held[b]);
+            return compareTitles(r.held[a], r.held[b]);
         };
-        m_sorted.resize(n);
+        r.sorted.resize(n);
         for (quint32 i = 0; i < n; ++i)
-            m_sorted[i] = i;
-        std::sort(m_sorted.begin(), m_sorted.end(), [&](quint32 a, quint32 b) {
+            r.sorted[i] = i;
+        std::sort(r.sorted.begin(), r.sorted.end(), [&](quint32 a, quint32 b) {
             if (const int t = compare(a, b))
                 return t < 0;
             return a < b;
         });
-        m_rank.assign(n, 0);
+        r.rank.assign(n, 0);
         quint64 rank = Gap;
-        for (size_t k = 0; k < m_sorted.size(); ++k) {
-            if (k > 0 && compare(m_sorted[k - 1], m_sorted[k]) != 0)
+        for (size_t k = 0; k < r.sorted.size(); ++k) {
+            if (k > 0 && compare(r.sorted[k - 1], r.sorted[k]) != 0)
                 rank += Gap;
-            m_rank[m_sorted[k]] = rank;
+            r.rank[r.sorted[k]] = rank;
         }
+    }
+
+    void install(Ranking &&r)
+    {
+        m_load = r.load;
+        m_version = r.version;
+        m_held = std::move(r.held);
+        m_rank = std::move(r.rank);
+        m_sorted = std::move(r.sorted);
+    }
+
+    void rebuild(const TaskColumns &c)
+    {
+        Ranking r;
+        r.load = c.store.loadId();
+        r.version = c.title.version();
+        r.held.resize(c.scan.size());
+        for (quint32 i = 0; i < c.scan.size(); ++i)
+            r.held[i] = c.title[i];
+        rankAll(r);
+        install(std::move(r));
     }
 
     // Gives slot i the rank of title (m_sorted without i: by rank, then
@@ -282,14 +337,20 @@ private:
     std::vector<QString> m_held;   // per slot: the title its rank is for
     std::vector<quint64> m_rank;   // per slot; 0: none yet
     std::vector<quint32> m_sorted; // slots by rank, then slot
+    std::future<Ranking> m_prepared;
 };
+
+// The lists run on the main thread only.
+TitleRanks &titleRanks()
+{
+    static TitleRanks ranks;
+    return ranks;
+}
 
 const quint64 *TaskColumns::titleRanks() const
 {
-    // The lists run on the main thread only.
-    static TitleRanks ranks;
     if (!m_ranks)
-        m_ranks = ranks.of(*this);
+        m_ranks = ::titleRanks().of(*this);
     return m_ranks;
 }
 
@@ -849,7 +910,7 @@ TaskList grouped(int mode, ListKind kind)
         }
         appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) {
             if (g == headers.size())
-                out.emplace_back(EntityNotValue(mode));
+                out.emplace_back(EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory : EntityNotValue::Kind::NoProject));
             else if (mode == 0)
                 out.emplace_back(static_cast<EntityCategory *>(headers[g]));
             else
@@ -868,6 +929,12 @@ TaskList grouped(int mode, ListKind kind)
     return out;
 }
 } // namespace
+
+void DBWorker::prepareListQueries(ObjectStore *store)
+{
+    if (store && store->isOpen())
+        titleRanks().prepare(TaskColumns(*store));
+}
 
 bool DBWorker::isSample()
 {
@@ -1020,7 +1087,7 @@ TaskList DBWorker::allTasksWithDelegates()
     out.reserve(open.size() + 64);
     appendGroups(out, c, open, group, contacts.size() + 1, [&](size_t g) {
         if (g == contacts.size())
-            out.emplace_back(EntityNotValue(2));
+            out.emplace_back(EntityNotValue(EntityNotValue::Kind::NoDelegate));
         else
             out.emplace_back(contacts[g]);
     });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class ObjectStore;
 class Record;
 
 // The few calls the store makes into higher layers. The store never includes
@@ -25,6 +26,9 @@ public:
     // The search index (SearchIndex::addIndexWithObject / deleteIndexWithObjects).
     static inline UpwardSlot<void(Record *)> addSearchIndex{"StoreHooks::addSearchIndex"};
     static inline UpwardSlot<void(Record *)> deleteSearchIndex{"StoreHooks::deleteSearchIndex"};
+    // A store was opened and loaded (SearchCache::prepare: the search texts
+    // are read beside the store's thread). Default: nothing.
+    static inline UpwardSlot<void(ObjectStore *)> storeOpened{"StoreHooks::storeOpened"};
     // A store that cannot be opened (told once per store): the app tells the
     // user and ends. Default: nothing; the store is then simply not there.
     static inline UpwardSlot<void(const StoreError &)> storeOpenFailed{"StoreHooks::storeOpenFailed"};
@@ -58,6 +62,7 @@ public:
         badgeUpdate = nullptr;
         addSearchIndex = nullptr;
         deleteSearchIndex = nullptr;
+        storeOpened = nullptr;
         storeOpenFailed = nullptr;
         saveFailed = nullptr;
         storeFileGone = nullptr;

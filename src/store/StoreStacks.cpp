@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "store/DBWorker.h"
 #include "store/DidSaveHandling.h"
 #include "store/FileManager.h"
 #include "store/ImportHandling.h"
@@ -26,6 +27,8 @@ OpenStack g_user;
 OpenStack g_sample;
 std::optional<StoreStacks::Stack> g_active;
 
+StoreStacks::Stack activeStack();
+
 ObjectStore *build(OpenStack &stack, const QString &path)
 {
     if (stack.store)
@@ -45,6 +48,12 @@ ObjectStore *build(OpenStack &stack, const QString &path)
     DidSaveHandling::attach(store.get());
     ImportHandling::attach(store.get());
     stack.store = std::move(store);
+    // What the first search and the first list need is made beside this
+    // thread now, while the window comes up.
+    if (StoreHooks::storeOpened)
+        StoreHooks::storeOpened(stack.store.get());
+    if (&stack == (activeStack() == StoreStacks::Sample ? &g_sample : &g_user))
+        DBWorker::prepareListQueries(stack.store.get());
     return stack.store.get();
 }
 

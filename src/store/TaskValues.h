@@ -80,17 +80,3 @@ inline constexpr bool isValidTaskType(TaskType v)
 {
     return v == TaskType::ToDo || v == TaskType::Appointment || v == TaskType::EmailCall;
 }
-
-// The earlier names, kept while code written against them moves to the
-// scoped ones.
-inline constexpr TaskStatus TaskStatusOpen = TaskStatus::Open;
-inline constexpr TaskStatus TaskStatusInProgress = TaskStatus::InProgress;
-inline constexpr TaskStatus TaskStatusPending = TaskStatus::Pending;
-inline constexpr TaskStatus TaskStatusDone = TaskStatus::Done;
-inline constexpr TaskPriority TaskPriorityHigh = TaskPriority::High;
-inline constexpr TaskPriority TaskPriorityMedium = TaskPriority::Medium;
-inline constexpr TaskPriority TaskPriorityLow = TaskPriority::Low;
-inline constexpr TaskPriority TaskPriorityNone = TaskPriority::None;
-inline constexpr TaskType TaskTypeToDo = TaskType::ToDo;
-inline constexpr TaskType TaskTypeAppointment = TaskType::Appointment;
-inline constexpr TaskType TaskTypeEmailCall = TaskType::EmailCall;

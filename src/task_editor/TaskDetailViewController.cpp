@@ -55,7 +55,6 @@
 namespace
 {
 int g_backMs = 700;
-QPointer<DetailPanelStack> g_stackForTests;
 
 } // namespace
 
@@ -159,15 +158,8 @@ void TaskDetailViewController::setBackSlideDuration(int milliseconds)
     g_backMs = milliseconds;
 }
 
-void TaskDetailViewController::setStackForTests(DetailPanelStack *stack)
-{
-    g_stackForTests = stack;
-}
-
 DetailPanelStack *TaskDetailViewController::stack() const
 {
-    if (g_stackForTests)
-        return g_stackForTests;
     ScreenHost *h = host();
     return h ? h->panelStack() : nullptr;
 }

@@ -49,8 +49,6 @@ public:
 
     // The time Back takes to slide the panel out (700 ms; tests set 0).
     static void setBackSlideDuration(int milliseconds);
-    // The stack the panel lives in; by default the main window's.
-    static void setStackForTests(DetailPanelStack *stack);
 
     Kind kind() const override { return Kind::TaskPanel; }
     EntityTask *shownTask() const override { return m_task.task(); }

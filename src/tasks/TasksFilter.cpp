@@ -40,7 +40,7 @@ QList<QVariant> recordsOf(const QStringList &identifiers)
 }
 } // namespace
 
-TasksFilter::TasksFilter(QWidget *parent) : FilterButton(parent) {}
+TasksFilter::TasksFilter(QWidget *parent) : PeriodFilterButton(parent) {}
 
 TasksFilter::~TasksFilter() = default;
 
@@ -92,16 +92,7 @@ void TasksFilter::actions()
                 m_editor->changePopUp(which, index);
         });
     }
-    c->datePickerFrom->setDelegatePicker(this);
-    c->datePickerTo->setDelegatePicker(this);
-    connect(c->datePickerFrom, &DatePicker::dateValueEdited, this, &TasksFilter::setDateFrom);
-    connect(c->datePickerTo, &DatePicker::dateValueEdited, this, &TasksFilter::setDateTo);
-    connect(c->buttonClearPeriod, &QToolButton::clicked, this, [this] {
-        if (!m_editor)
-            return;
-        m_editor->clearPeriod();
-        setDataPeriod();
-    });
+    wirePeriod();
     c->popUpContacts->setDelegatePopUp(this);
     c->popUpCompany->setDelegatePopUp(this);
 }
@@ -112,19 +103,8 @@ void TasksFilter::setInitialDataPopUpButtons()
     TaskFilterController *c = m_controller;
     QMPopUpButton *boxes[] = {c->popUpButtonType,     c->popUpButtonCategory, c->popUpButtonStatus,
                               c->popUpButtonPriority, c->popUpButtonLocation, c->popUpButtonProject};
-    for (int p = TaskFilterEditor::Type; p <= TaskFilterEditor::Project; ++p) {
-        QMPopUpButton *box = boxes[p];
-        const QList<TaskFilterItem> &items = m_editor->items(TaskFilterEditor::PopUp(p));
-        QStringList titles;
-        for (const TaskFilterItem &item : items)
-            titles << item.title;
-        box->setItems(titles);
-        const QList<QAction *> actions = box->buttonMenu()->actions();
-        for (int i = 0; i < items.size() && i < actions.size(); ++i)
-            if (items[i].dot)
-                actions[i]->setIcon(QIcon(ImageAdditions::drawImageCircle(QSizeF(10, 10), *items[i].dot)));
-        box->updateGeometry();
-    }
+    for (int p = TaskFilterEditor::Type; p <= TaskFilterEditor::Project; ++p)
+        fillPopUp(boxes[p], m_editor->items(TaskFilterEditor::PopUp(p)));
 }
 
 void TasksFilter::rowsReload()
@@ -162,58 +142,29 @@ void TasksFilter::setStartData()
 
 void TasksFilter::setDataPeriod()
 {
-    if (!m_controller || !m_editor)
+    if (!m_editor)
         return;
-    const TaskFilterEditor::Shown &shown = m_editor->shown();
-    DatePicker *from = m_controller->datePickerFrom;
-    DatePicker *to = m_controller->datePickerTo;
-    m_allowSetDate = false;
-    from->setMinDate({});
-    from->setMaxDate({});
-    to->setMinDate({});
-    to->setMaxDate({});
-    from->setDateValue(shown.from);
-    to->setDateValue(shown.to);
-    to->setMinDate(from->dateValue());
-    from->setMaxDate(to->dateValue());
-    m_allowSetDate = true;
+    showPeriod(m_editor->shown().from, m_editor->shown().to);
 }
 
-void TasksFilter::setDateFrom(const QDateTime &date)
+void TasksFilter::periodFromChanged(const QDateTime &date)
 {
-    if (!m_allowSetDate || !m_editor || !m_controller)
+    if (m_editor)
+        m_editor->changeFrom(date);
+}
+
+void TasksFilter::periodToChanged(const QDateTime &date)
+{
+    if (m_editor)
+        m_editor->changeTo(date);
+}
+
+void TasksFilter::clearStoredPeriod()
+{
+    if (!m_editor)
         return;
-    m_controller->datePickerTo->setMinDate(date);
-    m_editor->changeFrom(date);
-}
-
-void TasksFilter::setDateTo(const QDateTime &date)
-{
-    if (!m_allowSetDate || !m_editor || !m_controller)
-        return;
-    m_controller->datePickerFrom->setMaxDate(date);
-    m_editor->changeTo(date);
-}
-
-void TasksFilter::datePickerClickButtonDone(DatePicker *field, const QDateTime &, const QDateTime &newDate,
-                                            int)
-{
-    QDateTime date = newDate;
-    if (field->minDate().isValid() && date < field->minDate())
-        date = field->minDate();
-    if (field->maxDate().isValid() && date > field->maxDate())
-        date = field->maxDate();
-    field->setDateValue(date);
-    field->hiddenDatePickerPopover();
-    if (m_controller && field == m_controller->datePickerFrom)
-        setDateFrom(date);
-    else
-        setDateTo(date);
-}
-
-void TasksFilter::datePickerClickButtonClose(DatePicker *field)
-{
-    field->hiddenDatePickerPopover();
+    m_editor->clearPeriod();
+    setDataPeriod();
 }
 
 void TasksFilter::toPopUpMouseDown(QMPopUp *popUp)
@@ -239,11 +190,6 @@ void TasksFilter::toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selecte
 void TasksFilter::retitle(QMPopUp *popUp, TaskFilterEditor::PickList list)
 {
     const TaskFilterEditor::Shown &shown = m_editor->shown();
-    popUp->setTitle(TaskFilterEditor::pickListTitle(shown.selectedAll[list], int(shown.chosen[list].size())));
-    // The pick list takes the width of its title, at most 231.
-    popUp->setMinimumWidth(0);
-    popUp->setMaximumWidth(QWIDGETSIZE_MAX);
-    popUp->sizeToFitMax(TaskFilterController::kPopUpMaxWidth);
-    popUp->setFixedWidth(popUp->width());
-    popUp->update();
+    titlePickList(popUp, TaskFilterEditor::pickListTitle(shown.selectedAll[list], int(shown.chosen[list].size())),
+                  TaskFilterController::kPopUpMaxWidth);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "tasks/FilterButton.h"
+#include "tasks/PeriodFilterButton.h"
 #include "tasks/TaskFilterController.h"
 #include "tasks/TaskFilterEditor.h"
-#include "uikit/controls/DatePickerDelegate.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/controls/QMPopUp.h"
 #include "uikit/popover/Popover.h"
@@ -16,7 +15,7 @@
 // opens a popover with a new TaskFilterController: the button fills its
 // pop-ups, loads the list's record from "TaskFilters", stores every change
 // at once and hands the stored record to the list through reloadBlock.
-class TasksFilter : public FilterButton, public PopUpDelegate, public DatePickerDelegate
+class TasksFilter : public PeriodFilterButton, public PopUpDelegate
 {
     Q_OBJECT
 public:
@@ -35,13 +34,12 @@ public:
     // Pick-list delegate.
     void toPopUpMouseDown(QMPopUp *popUp) override;
     void toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selected) override;
-    // Date-field delegate.
-    void datePickerClickButtonDone(DatePicker *field, const QDateTime &currentDate, const QDateTime &newDate,
-                                   int stateCheckBox) override;
-    void datePickerClickButtonClose(DatePicker *field) override;
-
 protected:
     void popoverWillClose() override;
+    FilterRowsView *periodRows() const override { return m_controller; }
+    void periodFromChanged(const QDateTime &date) override;
+    void periodToChanged(const QDateTime &date) override;
+    void clearStoredPeriod() override;
 
 private:
     void actions();
@@ -49,12 +47,9 @@ private:
     void rowsReload();
     void setStartData();
     void setDataPeriod();
-    void setDateFrom(const QDateTime &date);
-    void setDateTo(const QDateTime &date);
     void retitle(QMPopUp *popUp, TaskFilterEditor::PickList list);
 
     int m_tasksType = 0;
-    bool m_allowSetDate = true;
     QPointer<TaskFilterController> m_controller;
     std::unique_ptr<TaskFilterEditor> m_editor;
 };

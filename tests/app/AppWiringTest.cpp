@@ -28,7 +28,8 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
     for (const char *name :
          {"StoreHooks::badgeUpdate", "DuplicateRemoval::initEventCalendarFromTask",
           "StoreHooks::hasCalendarAccess", "HomeTableHooks::dayCalendar", "PanelFactories::taskPanel",
-          "TaskDeleteFlow::closePanels", "SearchResults::factory"})
+          "PanelFactories::projectPanel", "PanelFactories::contactPanel", "PanelFactories::companyPanel",
+          "PanelFactories::notePanel", "TaskDeleteFlow::closePanels", "SearchResults::factory"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
 
     AppWiring::install();

@@ -2,11 +2,16 @@
 #include "VdirSyncFixture.h"
 
 #include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/InboundSyncRun.h"
 
 #include "store/CloudDefaults.h"
 #include "store/TaskValues.h"
 
 #include <QSet>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
 
 namespace
 {
@@ -195,4 +200,99 @@ TEST_F(SyncFixture, AFailedCalendarWriteKeepsTheEditPending)
     EXPECT_EQ(task(QStringLiteral("A"))->startDate(), at(3, 12, 11));
     EXPECT_FALSE(CalendarWritePending::isPending(task(QStringLiteral("A"))));
     CalendarWritePending::writeFailed = nullptr;
+}
+
+namespace
+{
+// The app's pass in steps, one event or task a step, run on the event loop
+// until its save; counts the turns a 0 ms timer got meanwhile.
+struct SteppedPass {
+    int turns = 0;
+    int saves = 0;
+};
+
+SteppedPass runStepped(ObjectStore *store, const std::function<void(int step)> &betweenSteps = {})
+{
+    SteppedPass out;
+    InboundSyncRun::setSliceMs(0);
+    const int token = store->observeDidSave([&](const DidSaveInfo &) { ++out.saves; });
+    bool over = false;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (betweenSteps)
+            betweenSteps(out.turns);
+        ++out.turns;
+    });
+    turn.start();
+    CalendarEvent::refreshSourcesIfNecessary();
+    CalendarEvent::syncCalendarToAppInSteps([&] {
+        (void)DBWorker::saveContext();
+        over = true;
+    });
+    EXPECT_TRUE(InboundSyncRun::isRunning());
+    QElapsedTimer waited;
+    waited.start();
+    while (!over && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(over);
+    turn.stop();
+    store->removeDidSaveObserver(token);
+    InboundSyncRun::setSliceMs(InboundSyncRun::SliceMs);
+    return out;
+}
+} // namespace
+
+// The running app's pass leaves the event loop free between its steps and
+// saves what it made once, at its end: the same tasks the pass in one go
+// makes, the runaway series bounded as there.
+TEST_F(VdirSyncFixture, ThePassInStepsLetsTheEventLoopRunAndSavesOnce)
+{
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
+    writeEvent(QStringLiteral("runaway"), QStringLiteral("Every second"), "20260301T100000Z", "20260301T100001Z",
+               "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n");
+    for (int i = 0; i < 20; ++i)
+        writeEvent(QStringLiteral("single-%1").arg(i), QStringLiteral("Single %1").arg(i),
+                   QByteArray("202603") + QByteArray::number(12 + i / 4) + "T0" + QByteArray::number(8 + i % 2) +
+                       "0000Z",
+                   QByteArray("202603") + QByteArray::number(12 + i / 4) + "T1" + QByteArray::number(i % 2) +
+                       "0000Z");
+    const SteppedPass pass = runStepped(store());
+    // A step per event: the loop ran between them (in one go it would not).
+    EXPECT_GT(pass.turns, 50);
+    EXPECT_EQ(pass.saves, 1);
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_EQ(tasksTitled(QStringLiteral("Every second")).size(), size_t(CalendarEvent::MaxPastOccurrences));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(tasksTitled(QStringLiteral("Single %1").arg(i)).size(), 1u) << i;
+    // The pass in one go finds every task again and makes none.
+    const size_t before = store()->all<EntityTask>().size();
+    sync();
+    EXPECT_EQ(store()->all<EntityTask>().size(), before);
+}
+
+// Records changed between two steps (the user at work) start the pass
+// again on what is there then: the user's change stays, no event becomes
+// two tasks, and the save still comes once.
+TEST_F(VdirSyncFixture, ThePassInStepsStartsAgainWhenTheRecordsChangeUnderIt)
+{
+    for (int i = 0; i < 30; ++i)
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
+                   "20260312T100000Z");
+    EntityTask *mine = nullptr;
+    const SteppedPass pass = runStepped(store(), [&](int step) {
+        if (step == 10) {
+            mine = store()->create<EntityTask>();
+            mine->setTitle(QStringLiteral("Mine"));
+        } else if (step == 20 && mine) {
+            mine->setTitle(QStringLiteral("Mine, renamed"));
+        }
+    });
+    EXPECT_EQ(pass.saves, 1);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_FALSE(mine->isDeleted());
+    EXPECT_EQ(mine->title(), QStringLiteral("Mine, renamed"));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(tasksTitled(QStringLiteral("Event %1").arg(i)).size(), 1u) << i;
+    EXPECT_FALSE(store()->hasChanges());
 }

@@ -169,3 +169,22 @@ TEST_F(LinkedRecordRowTest, HoverShowsTheDeleteButtonLevelWithThePointerWhileEdi
     EXPECT_TRUE(r->line(0)->buttonDelete()->isHidden());
     EXPECT_FALSE(r->line(1)->buttonDelete()->isHidden());
 }
+
+TEST_F(LinkedRecordRowTest, ANewWidthWrapsTheSameLinesAgain)
+{
+    set = {project(QStringLiteral("A project title long enough to wrap in a narrow row")), project("Beta")};
+    auto r = row(LinkedRecordRow::Config::contactPanel());
+    r->rebuild();
+    ItemListProject *first = r->line(0);
+    const int wide = first->labelTitle()->height();
+    const qreal wideRow = r->height();
+    view.resize(260, 100);
+    r->relayout();
+    EXPECT_EQ(r->line(0), first);
+    EXPECT_GT(first->labelTitle()->height(), wide);
+    EXPECT_GT(r->height(), wideRow);
+    // The lines stay where they were lent, with the mode's buttons.
+    EXPECT_EQ(first->labelTitle()->parentWidget(), &view);
+    EXPECT_FALSE(first->buttonGoToItemDetail()->isHidden());
+    EXPECT_GE(r->line(1)->labelTitle()->y(), first->labelTitle()->geometry().bottom());
+}

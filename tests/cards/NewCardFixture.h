@@ -2,6 +2,8 @@
 
 #include "../model/ModelFixture.h"
 
+#include "cards/CardSections.h"
+#include "cards/ItemListEmailPhoneUrl.h"
 #include "cards/PictureTaker.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -11,10 +13,14 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
+#include "uikit/controls/ToolBarButton.h"
+#include "uikit/controls/ToolBarWindows.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 // Answers every picture request with a scripted answer and picture.
@@ -109,5 +115,64 @@ public:
     }
     static void settle() { QTest::qWait(10); }
 
+    // The visible windows of that class.
+    template <class Window> static std::vector<Window *> shownWindows()
+    {
+        std::vector<Window *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<Window *>(w); window && window->isVisible())
+                out.push_back(window);
+        return out;
+    }
+
+    // A toolbar button's second request raises its visible window, with
+    // what was typed into it, instead of opening another; install registers
+    // the window's maker.
+    template <class Window>
+    static void expectTheButtonRaisesItsWindow(void (*install)(), void (ToolBarButton::*request)(),
+                                               QPlainTextEdit *(Window::*field)() const, const char *typed)
+    {
+        ToolBarWindows::clear();
+        install();
+        ToolBarButton button;
+        (button.*request)();
+        const std::vector<Window *> opened = shownWindows<Window>();
+        ASSERT_FALSE(opened.empty());
+        QPointer<Window> first = opened.back();
+        QTest::keyClicks((first->*field)(), QString::fromUtf8(typed));
+        (button.*request)();
+        EXPECT_EQ(shownWindows<Window>().size(), 1u);
+        EXPECT_EQ((first->*field)()->toPlainText(), QString::fromUtf8(typed));
+        first->close();
+        QApplication::processEvents();
+        ToolBarWindows::clear();
+    }
+
     FakePictureTaker taker;
+};
+
+// The fixture of one card window's tests: open() makes a new window and
+// shows it; the last one goes at the end.
+template <class Window> class NewCardWindowFixture : public NewCardFixture
+{
+public:
+    void TearDown() override
+    {
+        delete window.data();
+        NewCardFixture::TearDown();
+    }
+    Window *open()
+    {
+        delete window.data();
+        window = new Window;
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+    ItemListEmailPhoneUrl *item(CardSections::Section s, int row)
+    {
+        return window->sections().itemRows(s)[size_t(row)].get();
+    }
+
+    QPointer<Window> window;
 };

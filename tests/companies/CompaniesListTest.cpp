@@ -11,29 +11,35 @@
 
 namespace
 {
+// The Companies tab with stub panels, counted.
+class StubbedCompanies : public CompanyViewController
+{
+public:
+    StubbedCompanies(int *made, QWidget *parent) : CompanyViewController(parent), m_made(made) {}
+
+protected:
+    DetailPanel *makePanel(Record *record) override
+    {
+        ++*m_made;
+        return new StubPanel(record);
+    }
+
+private:
+    int *m_made;
+};
+
 class CompaniesListTest : public ContactsFixture
 {
 protected:
-    void SetUp() override
-    {
-        ContactsFixture::SetUp();
-        RecordListTab::detailStack = [this] { return stack.get(); };
-        CompanyViewController::listPanel = [this](EntityCompany *c) -> DetailPanel * {
-            ++panelsMade;
-            return new StubPanel(c);
-        };
-    }
     void TearDown() override
     {
         tab.reset();
-        RecordListTab::detailStack = nullptr;
-        CompanyViewController::listPanel = nullptr;
         ContactsFixture::TearDown();
     }
     CompanyViewController *show()
     {
         save();
-        tab = std::make_unique<CompanyViewController>(listArea.get());
+        tab = std::make_unique<StubbedCompanies>(&panelsMade, listArea.get());
         tab->resize(1000, 650);
         tab->show();
         QApplication::processEvents();
@@ -174,4 +180,32 @@ TEST_F(CompaniesListTest, APhotoAnotherRecordNamesStays)
     EXPECT_TRUE(photoExists(withContact));
     EXPECT_TRUE(photoExists(withCompany));
     EXPECT_FALSE(photoExists(alone));
+}
+
+TEST_F(CompaniesListTest, AfterADeleteTheRowAtTheHighestIndexShowsItsPanel)
+{
+    struct Case {
+        const char *name;
+        QList<int> rows;
+        const char *selected;
+    };
+    const Case cases[] = {
+        {"rows 2 and 5 of 10", {2, 5}, "C7"},
+        {"the last row", {9}, "C8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (EntityCompany *old : store()->all<EntityCompany>())
+            if (!old->isDeleted())
+                store()->deleteRecord(old);
+        for (int i = 0; i < 10; ++i)
+            company(QStringLiteral("C%1").arg(i));
+        show();
+        tab->table()->selectRows(c.rows);
+        alerts.answer("Delete");
+        pressDelete();
+        EXPECT_EQ(titles().size(), 10 - c.rows.size());
+        EXPECT_EQ(selectedTitles(), QStringList{c.selected});
+        EXPECT_EQ(panelTitle(), c.selected);
+    }
 }

@@ -235,6 +235,36 @@ TEST_F(CompanyPanelTest, PhotoWellByFileAndReplacedFiles)
     EXPECT_FALSE(imageExists(blue));
 }
 
+TEST_F(CompanyPanelTest, ACloudChangeWhilePreviewingShowsTheStoredRecord)
+{
+    struct Case {
+        const char *name;
+        const char *detailsBefore, *detailsAfter;
+        bool phoneAfter;
+    };
+    const Case cases[] = {
+        {"details and a phone arrive", "", "Synced", true},
+        {"the details were cleared elsewhere", "Old details", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityCompany *acme = company("Acme");
+        acme->setDetails(c.detailsBefore);
+        open(acme);
+        acme->setTitle("Acme Cloud");
+        acme->setDetails(c.detailsAfter);
+        if (c.phoneAfter)
+            companyPhone(acme, "222");
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        NotificationCenter::defaultCenter().post("iCloudChange");
+        EXPECT_EQ(panel->textFieldName()->toPlainText(), "Acme Cloud");
+        EXPECT_EQ(panel->textFieldDetails()->toPlainText(), c.detailsAfter);
+        EXPECT_EQ(h("rowDetails") > 0, *c.detailsAfter != 0);
+        EXPECT_EQ(h("rowPhones"), c.phoneAfter ? 40 : 0);
+        EXPECT_EQ(h("rowSeperator1"), c.phoneAfter ? 20 : 0);
+    }
+}
+
 TEST_F(CompanyPanelTest, ADeletedCompanysPanelCloses)
 {
     EntityCompany *acme = company("Acme");

@@ -24,28 +24,11 @@
 
 namespace
 {
-class WindowNewCompanyTest : public NewCardFixture
+class WindowNewCompanyTest : public NewCardWindowFixture<WindowNewCompany>
 {
 public:
-    void TearDown() override
-    {
-        delete window.data();
-        NewCardFixture::TearDown();
-    }
-    WindowNewCompany *open()
-    {
-        delete window.data();
-        window = new WindowNewCompany;
-        window->show();
-        QApplication::processEvents();
-        return window;
-    }
     QPlainTextEdit *name() const { return window->textFieldName(); }
     QPlainTextEdit *details() const { return window->textFieldDetails(); }
-    ItemListEmailPhoneUrl *item(CardSections::Section s, int row)
-    {
-        return window->sections().itemRows(s)[size_t(row)].get();
-    }
     EntityContacts *contact(const QString &first, const QString &last)
     {
         auto *c = store()->create<EntityContacts>();
@@ -65,8 +48,6 @@ public:
         ASSERT_TRUE(DBWorker::saveContext().ok());
         posted.clear();
     }
-
-    QPointer<WindowNewCompany> window;
 };
 } // namespace
 
@@ -318,24 +299,6 @@ TEST_F(WindowNewCompanyTest, AFailedSaveKeepsTheWindowAndStoresNothing)
 
 TEST_F(WindowNewCompanyTest, TheToolbarButtonRaisesItsVisibleWindow)
 {
-    ToolBarWindows::clear();
-    Companies::install();
-    ToolBarButton button;
-    button.showNewCompany();
-    QPointer<WindowNewCompany> shown;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *c = qobject_cast<WindowNewCompany *>(w); c && c->isVisible())
-            shown = c;
-    ASSERT_FALSE(shown.isNull());
-    QTest::keyClicks(shown->textFieldName(), "Acme");
-    button.showNewCompany();
-    int count = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<WindowNewCompany *>(w) && w->isVisible())
-            ++count;
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(shown->textFieldName()->toPlainText(), "Acme");
-    shown->close();
-    QApplication::processEvents();
-    ToolBarWindows::clear();
+    expectTheButtonRaisesItsWindow(&Companies::install, &ToolBarButton::showNewCompany,
+                                   &WindowNewCompany::textFieldName, "Acme");
 }

@@ -15,6 +15,7 @@
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
 #include "support/ScriptedAlerts.h"
+#include "support/TestScreenHost.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -34,7 +35,7 @@ protected:
         area.show();
         QApplication::setActiveWindow(&area);
         stack = std::make_unique<DetailPanelStack>(&area);
-        CardPanel::setStackForTests(stack.get());
+        area.stack = stack.get();
         int index = 0;
         for (const char *t : {"home", "work", "mobile"}) {
             auto *type = store()->create<EntityPhoneType>();
@@ -60,7 +61,6 @@ protected:
             if (w != &area && w->isVisible())
                 w->close();
         stack.reset();
-        CardPanel::setStackForTests(nullptr);
         PanelFactories::reset();
         QApplication::processEvents();
         ModelFixture::TearDown();
@@ -130,7 +130,7 @@ protected:
     }
     static void settle() { QTest::qWait(10); }
 
-    QWidget area;
+    TestScreenHost area;
     ShellController asking{&area};
     std::unique_ptr<DetailPanelStack> stack;
     std::vector<EntityPhoneType *> phoneTypes;

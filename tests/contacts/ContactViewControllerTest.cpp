@@ -19,6 +19,16 @@
 
 namespace
 {
+// The People tab (or a group tab) with stub panels.
+class StubbedPeople : public ContactViewController
+{
+public:
+    using ContactViewController::ContactViewController;
+
+protected:
+    DetailPanel *makePanel(Record *record) override { return new StubPanel(record); }
+};
+
 class PeopleListTest : public ContactsFixture
 {
 protected:
@@ -27,8 +37,6 @@ protected:
         ContactsFixture::SetUp();
         UserDefaults::standard().setValue(QStringLiteral("ContactsFilters"),
                                           FilterRecord::firstRun(FilterRecord::Kind::Contacts).toMap());
-        RecordListTab::detailStack = [this] { return stack.get(); };
-        ContactViewController::listPanel = [](EntityContacts *c) -> DetailPanel * { return new StubPanel(c); };
         NotificationCenter::defaultCenter().observe(QStringLiteral("SaveNewContactGroup"), &listener,
                                                     [this](const Notification &n) {
                                                         if (auto *g = n.objectAs<QMContactGroup>())
@@ -39,15 +47,13 @@ protected:
     {
         NotificationCenter::defaultCenter().removeObserver(&listener);
         tab.reset();
-        RecordListTab::detailStack = nullptr;
-        ContactViewController::listPanel = nullptr;
         ContactsFixture::TearDown();
     }
     ContactViewController *show(EntityContactGroup *group = nullptr)
     {
         save();
         tab.reset();
-        tab = std::make_unique<ContactViewController>(group, listArea.get());
+        tab = std::make_unique<StubbedPeople>(group, listArea.get());
         tab->resize(1000, 650);
         tab->show();
         QApplication::processEvents();

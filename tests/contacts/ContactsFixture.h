@@ -9,6 +9,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityPhone.h"
 #include "store/IcloudManager.h"
+#include "support/TestScreenHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,10 +44,11 @@ protected:
     {
         ModelFixture::SetUp();
         DetailPanelStack::setSlideDuration(0);
-        listArea = std::make_unique<QWidget>();
+        listArea = std::make_unique<TestScreenHost>();
         listArea->resize(1100, 700);
         listArea->show();
         stack = std::make_unique<DetailPanelStack>(listArea.get());
+        listArea->stack = stack.get();
     }
     void TearDown() override
     {
@@ -104,6 +106,6 @@ protected:
     size_t count(int entityIndex) { return store()->records(entityIndex).size(); }
     static void settle() { QTest::qWait(10); }
 
-    std::unique_ptr<QWidget> listArea;
+    std::unique_ptr<TestScreenHost> listArea;
     std::unique_ptr<DetailPanelStack> stack;
 };

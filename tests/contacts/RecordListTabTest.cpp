@@ -53,15 +53,9 @@ protected:
 class RecordListTabTest : public ContactsFixture
 {
 protected:
-    void SetUp() override
-    {
-        ContactsFixture::SetUp();
-        RecordListTab::detailStack = [this] { return stack.get(); };
-    }
     void TearDown() override
     {
         tab.reset();
-        RecordListTab::detailStack = nullptr;
         ContactsFixture::TearDown();
     }
     ContactsTab *show()
@@ -156,6 +150,27 @@ TEST_F(RecordListTabTest, AReloadKeepsTheSelectedRecordAtItsNewRowAndItsPanel)
     // The same panel: a reload builds none.
     EXPECT_EQ(tab->shownPanel(), panel.data());
     EXPECT_EQ(tab->panelsMade, 1);
+}
+
+TEST_F(RecordListTabTest, HidingDropsThePanelAndShowingBuildsOneForTheSelectedRow)
+{
+    contact("Anna");
+    contact("Bob");
+    show();
+    tab->table()->selectRowAlone(1);
+    QPointer<DetailPanel> panel = tab->shownPanel();
+    ASSERT_FALSE(panel.isNull());
+
+    tab->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tab->shownPanel(), nullptr);
+    EXPECT_TRUE(panel.isNull());
+
+    tab->show();
+    QApplication::processEvents();
+    EXPECT_EQ(selectedTitles(), QStringList{"Bob"});
+    EXPECT_EQ(panelTitle(), "Bob");
+    EXPECT_EQ(tab->panelsMade, 2);
 }
 
 TEST_F(RecordListTabTest, TheSearchHandOffSelectsScrollsAndBuildsANewPanel)

@@ -32,28 +32,11 @@
 
 namespace
 {
-class WindowNewContactsTest : public NewCardFixture
+class WindowNewContactsTest : public NewCardWindowFixture<WindowNewContacts>
 {
 public:
-    void TearDown() override
-    {
-        delete window.data();
-        NewCardFixture::TearDown();
-    }
-    WindowNewContacts *open()
-    {
-        delete window.data();
-        window = new WindowNewContacts;
-        window->show();
-        QApplication::processEvents();
-        return window;
-    }
     QPlainTextEdit *first() const { return window->textFieldFirstName(); }
     QPlainTextEdit *last() const { return window->textFieldLastName(); }
-    ItemListEmailPhoneUrl *item(CardSections::Section s, int row)
-    {
-        return window->sections().itemRows(s)[size_t(row)].get();
-    }
     ItemListAddress *address(int row) { return window->sections().addressRows()[size_t(row)].get(); }
     QStringList values(CardSections::Section s)
     {
@@ -92,8 +75,6 @@ public:
         const auto all = live<EntityContacts>();
         return all.size() == 1 ? all.front() : nullptr;
     }
-
-    QPointer<WindowNewContacts> window;
 };
 } // namespace
 
@@ -202,26 +183,8 @@ TEST_F(WindowNewContactsTest, ClosingItFromOutsideAsksNothingAndStoresNothing)
 
 TEST_F(WindowNewContactsTest, TheToolbarButtonRaisesItsVisibleWindowWithWhatWasTyped)
 {
-    ToolBarWindows::clear();
-    Contacts::install();
-    ToolBarButton button;
-    button.showNewContact();
-    QPointer<WindowNewContacts> firstWindow;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *c = qobject_cast<WindowNewContacts *>(w); c && c->isVisible())
-            firstWindow = c;
-    ASSERT_FALSE(firstWindow.isNull());
-    QTest::keyClicks(firstWindow->textFieldFirstName(), "Lena");
-    button.showNewContact();
-    int shown = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<WindowNewContacts *>(w) && w->isVisible())
-            ++shown;
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(firstWindow->textFieldFirstName()->toPlainText(), "Lena");
-    firstWindow->close();
-    QApplication::processEvents();
-    ToolBarWindows::clear();
+    expectTheButtonRaisesItsWindow(&Contacts::install, &ToolBarButton::showNewContact,
+                                   &WindowNewContacts::textFieldFirstName, "Lena");
 }
 
 TEST_F(WindowNewContactsTest, SaveEnablesWithAnyTextAndStoresTrimmedNames)

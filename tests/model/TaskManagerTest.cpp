@@ -158,10 +158,10 @@ TEST_F(TaskManagerTest, NotificationsOfANewTask)
     ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
     EntityTask *record = copy.task();
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(postedNames(), (QStringList{"TaskChange", "CoreDataAddNewTask", "TaskChange"}));
-    EXPECT_EQ(objectOf(posted[0]), record);
-    EXPECT_FALSE(posted[1].object.isValid());
-    EXPECT_EQ(objectOf(posted[2]), record);
+    // One "TaskChange", after the save.
+    EXPECT_EQ(postedNames(), (QStringList{"CoreDataAddNewTask", "TaskChange"}));
+    EXPECT_FALSE(posted[0].object.isValid());
+    EXPECT_EQ(objectOf(posted[1]), record);
     EXPECT_FALSE(store()->hasChanges());
     // An undated ToDo has no event.
     ASSERT_EQ(calendar.calls.size(), 1u);
@@ -177,7 +177,8 @@ TEST_F(TaskManagerTest, NotificationsOfAnEditedTaskAndTheCalendarPush)
     QMTask copy(record);
     copy.setDueDate(at(2024, 5, 3, 17));
     ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
-    EXPECT_EQ(postedNames(), (QStringList{"TaskChange", "TaskChange"}));
+    EXPECT_EQ(postedNames(), QStringList{"TaskChange"});
+    EXPECT_EQ(objectOf(posted[0]), record);
     // An Email/Call without a start date keeps its event; the former date is its due date.
     ASSERT_EQ(calendar.calls.size(), 1u);
     EXPECT_EQ(calendar.calls[0].operation, "init");

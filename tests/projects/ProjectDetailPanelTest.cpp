@@ -7,7 +7,9 @@
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/EntityTask.h"
+#include "tasks/AddCurrentTasksWindow.h"
 #include "support/ScriptedAlerts.h"
+#include "support/TestScreenHost.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/QMInfoBadgeView.h"
@@ -35,13 +37,12 @@ protected:
         area.show();
         QApplication::setActiveWindow(&area);
         stack = std::make_unique<DetailPanelStack>(&area);
-        ProjectDetailViewController::setStackForTests(stack.get());
+        area.stack = stack.get();
     }
     void TearDown() override
     {
         delete panel.data();
         stack.reset();
-        ProjectDetailViewController::setStackForTests(nullptr);
         ProjectsFixture::TearDown();
     }
     ProjectDetailViewController *open(EntityProject *p, int type = 0)
@@ -67,7 +68,7 @@ protected:
         return t;
     }
 
-    QWidget area;
+    TestScreenHost area;
     ShellController asking{&area};
     std::unique_ptr<DetailPanelStack> stack;
     QPointer<ProjectDetailViewController> panel;
@@ -281,6 +282,25 @@ TEST_F(ProjectDetailPanelTest, ADeletedProjectSavesNothingAndItsPanelGoes)
     EXPECT_FALSE(store()->hasChanges());
     QApplication::processEvents();
     EXPECT_TRUE(stack->detailViewControllersArray().empty());
+}
+
+TEST_F(ProjectDetailPanelTest, ADeletedProjectGetsNoNewOrAttachedTask)
+{
+    EntityProject *p = project("Kitchen");
+    int asked = 0;
+    PanelFactories::newTaskWindow = [&asked](const NewTaskPresets &) -> QWidget * {
+        ++asked;
+        return new QWidget;
+    };
+    open(p, 1);
+    store()->deleteRecord(p);
+    panel->addTask(0);
+    panel->addTask(1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(panel->windowNewTask(), nullptr);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<AddCurrentTasksWindow *>(w) && w->isVisible());
+    PanelFactories::newTaskWindow = nullptr;
 }
 
 TEST_F(ProjectDetailPanelTest, BackPopsThePushedPanel)

@@ -36,13 +36,11 @@ protected:
         listArea.show();
         stack = std::make_unique<DetailPanelStack>(&listArea);
         listArea.stack = stack.get();
-        ProjectDetailViewController::setStackForTests(stack.get());
     }
     void TearDown() override
     {
         screen.reset();
         stack.reset();
-        ProjectDetailViewController::setStackForTests(nullptr);
         ProjectsFixture::TearDown();
     }
     ProjectsViewController *show()
@@ -142,6 +140,24 @@ TEST_F(ProjectsListTest, RowsRunByDueDateAndAReloadKeepsTheSelection)
 
     screen->selectItem(store()->all<EntityProject>().toVector().front());
     EXPECT_EQ(selectedTitle(), "Later");
+}
+
+TEST_F(ProjectsListTest, HidingTheListKeepsTheEmbeddedPanel)
+{
+    project("First", QDateTime(), at(2024, 5, 10, 23, 59, 59));
+    project("Second", QDateTime(), at(2024, 5, 20, 23, 59, 59));
+    show();
+    screen->tableViewProjects()->selectRowAlone(1);
+    QPointer<DetailPanel> embedded = screen->projectDetailViewController();
+    ASSERT_FALSE(embedded.isNull());
+
+    screen->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(screen->projectDetailViewController(), embedded.data());
+    screen->show();
+    QApplication::processEvents();
+    EXPECT_EQ(selectedTitle(), "Second");
+    EXPECT_EQ(screen->projectDetailViewController(), embedded.data());
 }
 
 TEST_F(ProjectsListTest, DeleteSelectsTheRowThatTookTheHighestIndexAndClosesPanels)

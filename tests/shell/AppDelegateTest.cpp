@@ -7,6 +7,7 @@
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TerminationSignals.h"
+#include "platform/calendar/InMemoryEventStore.h"
 #include "platform/contacts/ContactsAccess.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/DockBadge.h"
@@ -227,6 +228,43 @@ TEST_F(AppDelegateTest, ActivationTable)
         EXPECT_EQ(outbound(), c.full ? 1 : 0) << "the outbound push runs only in a full sync";
     }
     QCoreApplication::setApplicationVersion(QString());
+}
+
+// The first launch asks for calendar access. The grant comes without the
+// app leaving the foreground, so nothing else would run the activation's
+// checks again: the sync and the repeat rows would wait for the next switch.
+TEST_F(AppDelegateTest, AccessGrantedAtTheFirstRequestTakesEffectWithoutAnotherActivation)
+{
+    struct Case {
+        bool grants;
+        const char *access; // "isAccessToCalendar" once the answer is in
+    } cases[] = {{true, "YES"}, {false, "NO"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.grants);
+        UserDefaults::standard().remove(QStringLiteral("isAccessToCalendar"));
+        auto events = std::make_shared<InMemoryEventStore>();
+        events->authorization = CalendarAuthorization::NotDetermined;
+        events->requestGrants = c.grants;
+        events->sourceList << CalendarSource{QStringLiteral("local"), QStringLiteral("On This Computer"),
+                                             CalendarSource::Kind::Local};
+        CalendarEvent::setEventStoreFactory([events] { return events; });
+        CalendarEvent::reset();
+        CalendarEvent::installSystemCalendar();
+        launch();
+        EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")),
+                  QStringLiteral("NO"));
+        EXPECT_TRUE(QTest::qWaitFor([] {
+            return UserDefaults::standard().stringForKey(QStringLiteral("statusRequestAccessToCalendar")) ==
+                   QLatin1String("end");
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("isAccessToCalendar")),
+                  QString::fromLatin1(c.access));
+        EXPECT_EQ(CalendarEvent::hasAccesToCalendar(), c.grants);
+        delegate.reset();
+        CalendarEvent::setEventStoreFactory({});
+        CalendarEvent::reset();
+    }
 }
 
 TEST_F(AppDelegateTest, QuitWithoutChangesEndsAtOnce)

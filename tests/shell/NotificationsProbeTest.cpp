@@ -3,6 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace
@@ -11,12 +14,22 @@ namespace
 // the final one), in order.
 QList<QJsonObject> probeStates(const QStringList &steps, int *exitCode)
 {
+    // Local notifications stand in for calendar alarms only without calendar
+    // access: the system's settings say it was refused.
+    QTemporaryDir root;
+    QDir().mkpath(root.filePath(QStringLiteral("data/calendars")));
+    QFile settings(root.filePath(QStringLiteral("data/calendars/.system-calendar.json")));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write(R"({"authorization": "denied"})") < 0)
+        return {};
+    settings.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"),
-            QStringList{QStringLiteral("--now"), QStringLiteral("2026-03-11T10:00:00")} + steps);
+            QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
+                        QStringLiteral("2026-03-11T10:00:00")} +
+                steps);
     if (!p.waitForFinished(60000))
         return {};
     *exitCode = p.exitCode();

@@ -116,9 +116,37 @@ TEST(PeopleProbe, CompaniesListsEmployeesAndDeletes)
     for (const QJsonValue &r : s.value("companies").toObject().value("rows").toArray())
         EXPECT_EQ(r.toObject().value("detail").toString(), "1 employees");
 
+    s = probe({"select:Companies", "toolbar:new-company", "type:Acme", "click:@buttonSave"}, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(s.value("newCompany").isNull());
+    EXPECT_EQ(rows(s, "companies"), (QStringList{"Acme", "Harbor Analytics", "Northwind Traders"}));
+
     s = probe({"select:Companies", "toolbar:new-company", "type:Acme", "click:@buttonSave", "row:Acme",
                "answer:Delete", "key:Delete"},
               &code);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(rows(s, "companies"), (QStringList{"Harbor Analytics*", "Northwind Traders"}));
+}
+
+TEST(PeopleProbe, TheCompanyPanelPicksItsEmployees)
+{
+    int code = -1;
+    QJsonObject s = probe({"select:Companies", "row:Northwind Traders"}, &code);
+    ASSERT_EQ(code, 0);
+    QJsonObject panel = s.value("companyPanel").toObject();
+    EXPECT_EQ(panel.value("type").toInt(-1), 0);
+    EXPECT_EQ(panel.value("company").toString(), "Northwind Traders");
+    EXPECT_EQ(panel.value("linked").toArray(), QJsonArray{"Anna Berg"});
+
+    s = probe({"select:Companies", "row:Northwind Traders", "click:@buttonEdit",
+               "contacts:@popUpContacts=Anna Berg;Mia Laurent", "click:@buttonEdit"},
+              &code);
+    ASSERT_EQ(code, 0);
+    panel = s.value("companyPanel").toObject();
+    EXPECT_FALSE(panel.value("editing").toBool(true));
+    EXPECT_EQ(panel.value("linked").toArray(), (QJsonArray{"Anna Berg", "Mia Laurent"}));
+    QStringList details;
+    for (const QJsonValue &r : s.value("companies").toObject().value("rows").toArray())
+        details << r.toObject().value("title").toString() + ": " + r.toObject().value("detail").toString();
+    EXPECT_EQ(details, (QStringList{"Harbor Analytics: 1 employees", "Northwind Traders: 2 employees"}));
 }

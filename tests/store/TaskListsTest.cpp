@@ -44,7 +44,7 @@ QStringList spell(const TaskList &list)
                 else if constexpr (std::is_same_v<V, QDateTime>)
                     out << QLatin1Char('[') + v.toString(QStringLiteral("MM-dd HH:mm:ss")) + QLatin1Char(']');
                 else
-                    out << QStringLiteral("[none %1]").arg(v.type());
+                    out << QStringLiteral("[none %1]").arg(static_cast<int>(v.type()));
             },
             item);
     }

@@ -14,6 +14,7 @@
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
 #include "support/ScriptedAlerts.h"
+#include "support/TestScreenHost.h"
 #include "support/UrlRecorder.h"
 #include "task_editor/TaskDetailLayout.h"
 #include "task_editor/TaskDetailViewController.h"
@@ -77,9 +78,9 @@ protected:
         area.resize(1000, 700);
         area.show();
         stack = std::make_unique<DetailPanelStack>(&area);
+        area.stack = stack.get();
         DetailPanelStack::setSlideDuration(0);
         TaskDetailViewController::setBackSlideDuration(0);
-        TaskDetailViewController::setStackForTests(stack.get());
     }
     void TearDown() override
     {
@@ -87,7 +88,6 @@ protected:
         QApplication::processEvents();
         stack.reset();
         PanelFactories::reset();
-        TaskDetailViewController::setStackForTests(nullptr);
         TaskDetailViewController::setBackSlideDuration(700);
         DetailPanelStack::setSlideDuration(600);
         ModelFixture::TearDown();
@@ -116,7 +116,7 @@ protected:
         return t;
     }
 
-    QWidget area;
+    TestScreenHost area;
     Opener opener{&area};
     std::unique_ptr<DetailPanelStack> stack;
     QPointer<TaskDetailViewController> panel;

@@ -89,7 +89,7 @@ TEST_F(TaskTableViewTest, FillDividerAndCheckBoxStartFromTheLeftInset)
 
 TEST_F(TaskTableViewTest, HeightsComeFromTheRowKind)
 {
-    show({{todo("a"), std::nullopt}, {EntitySeperator(), std::nullopt}, {EntityNotValue(0), std::nullopt}});
+    show({{todo("a"), std::nullopt}, {EntitySeperator(), std::nullopt}, {EntityNotValue(EntityNotValue::Kind::NoCategory), std::nullopt}});
     EXPECT_EQ(view->visualRect(model->index(0, 0)).height(), 51);
     EXPECT_EQ(view->visualRect(model->index(1, 0)).height(), 10);
     EXPECT_EQ(view->visualRect(model->index(2, 0)).height(), 51);

@@ -74,6 +74,29 @@ TEST(InfoCards, DetailBlockClearsWhatLiesUnderIt)
     EXPECT_EQ(kept.pixelColor(0, 99), QColor(Qt::red));
 }
 
+TEST(InfoCards, DetailBlockOnAnOpaqueSurfaceShowsItsParentNotBlack)
+{
+    // As in a window's backing store without alpha: the clear must not
+    // leave black at the shadow's edges and outside the rounded corner.
+    QWidget parent;
+    parent.resize(200, 100);
+    parent.setAutoFillBackground(true);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(240, 240, 240));
+    parent.setPalette(palette);
+    auto *detail = new QMDetailInfoBlock(&parent);
+    detail->setGeometry(parent.rect());
+    QImage image(parent.size(), QImage::Format_RGB32);
+    image.fill(Qt::red);
+    parent.render(&image);
+    EXPECT_EQ(image.pixelColor(0, 99), QColor(240, 240, 240));
+    for (const QPoint at : {QPoint(199, 50), QPoint(100, 99), QPoint(199, 99)}) {
+        SCOPED_TRACE(at.x() * 1000 + at.y());
+        EXPECT_GT(qGray(image.pixel(at)), 150);
+    }
+    EXPECT_TRUE(white(image, 100, 50));
+}
+
 TEST(InfoCards, ScrollViewRoundsItsTopWithoutShadow)
 {
     TaskInfoScrollView scroll;

@@ -52,21 +52,6 @@ QJsonValue jsonOf(const QVariant &v)
     return QJsonValue::fromVariant(v);
 }
 
-bool choose(QMPopUpButton *box, const QString &title)
-{
-    int index = int(box->items().indexOf(title));
-    if (index < 0) {
-        // A title shown apart by appended blanks.
-        for (int i = 0; i < box->items().size() && index < 0; ++i)
-            if (box->items()[i].trimmed() == title)
-                index = i;
-    }
-    if (index < 0)
-        return false;
-    box->selectMenuItem(box->buttonMenu()->actions().value(index));
-    return true;
-}
-
 // The list's owner (the filter button) is asked through the list.
 bool pick(QMPopUp *list, const QString &value)
 {
@@ -76,6 +61,22 @@ bool pick(QMPopUp *list, const QString &value)
         list, value == QLatin1String("None") ? QStringList() : value.split(QLatin1Char(',')), false);
 }
 } // namespace
+
+bool FilterProbe::choose(QMPopUpButton *box, const QString &title)
+{
+    if (!box || !box->buttonMenu())
+        return false;
+    const QStringList items = box->items();
+    int index = int(items.indexOf(title));
+    // A title shown apart by appended blanks.
+    for (int i = 0; i < items.size() && index < 0; ++i)
+        if (items[i].trimmed() == title)
+            index = i;
+    if (index < 0)
+        return false;
+    box->selectMenuItem(box->buttonMenu()->actions().value(index));
+    return true;
+}
 
 bool FilterProbe::markList(QMPopUp *list, const QStringList &titles, bool all)
 {
@@ -160,7 +161,7 @@ bool controlStep(const QString &arg)
             if (!w->isVisible() || !w->isEnabled())
                 continue;
             if (auto *box = qobject_cast<QMPopUpButton *>(w))
-                return choose(box, value);
+                return FilterProbe::choose(box, value);
             if (auto *field = qobject_cast<QLineEdit *>(w)) {
                 field->setFocus();
                 field->selectAll();
@@ -192,46 +193,18 @@ bool FilterProbe::step(QWidget *root, const QString &arg)
         return false;
     const QString key = arg.left(eq);
     const QString value = arg.mid(eq + 1);
-    if (key == QLatin1String("close")) {
-        button->closePopover();
-        return true;
-    }
-    if (!button->isShowingPopover())
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    TaskFilterController *c = button->controller();
-    if (!c)
+    return FilterProbe::popoverStep(button, key, value, [&key, &value](TaskFilterController *c) {
+        const std::pair<const char *, QMPopUpButton *> popUps[] = {
+            {"Type", c->popUpButtonType},         {"Category", c->popUpButtonCategory},
+            {"Status", c->popUpButtonStatus},     {"Priority", c->popUpButtonPriority},
+            {"Location", c->popUpButtonLocation}, {"Project", c->popUpButtonProject}};
+        for (const auto &[name, box] : popUps)
+            if (key == QLatin1String(name))
+                return FilterProbe::choose(box, value);
+        if (key == QLatin1String("Delegate"))
+            return pick(c->popUpContacts, value);
+        if (key == QLatin1String("Company"))
+            return pick(c->popUpCompany, value);
         return false;
-    if (key == QLatin1String("Title")) {
-        c->textFieldTitle->setFocus();
-        c->textFieldTitle->selectAll();
-        if (value.isEmpty())
-            QTest::keyClick(c->textFieldTitle, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(c->textFieldTitle, value);
-        return true;
-    }
-    const std::pair<const char *, QMPopUpButton *> popUps[] = {
-        {"Type", c->popUpButtonType},         {"Category", c->popUpButtonCategory},
-        {"Status", c->popUpButtonStatus},     {"Priority", c->popUpButtonPriority},
-        {"Location", c->popUpButtonLocation}, {"Project", c->popUpButtonProject}};
-    for (const auto &[name, box] : popUps)
-        if (key == QLatin1String(name))
-            return choose(box, value);
-    if (key == QLatin1String("Delegate"))
-        return pick(c->popUpContacts, value);
-    if (key == QLatin1String("Company"))
-        return pick(c->popUpCompany, value);
-    if (key == QLatin1String("From") || key == QLatin1String("To")) {
-        const QDateTime date = QDateTime::fromString(value, Qt::ISODate);
-        if (!date.isValid())
-            return false;
-        DatePicker *field = key == QLatin1String("From") ? c->datePickerFrom : c->datePickerTo;
-        button->datePickerClickButtonDone(field, field->dateValue(), date, 0);
-        return true;
-    }
-    if (key == QLatin1String("Period") && value == QLatin1String("clear")) {
-        c->buttonClearPeriod->click();
-        return true;
-    }
-    return false;
+    });
 }

@@ -1,4 +1,6 @@
 #include "ProjectsProbe.h"
+
+#include "FilterProbe.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/popover/Popover.h"
@@ -70,54 +72,14 @@ QJsonValue date(const QDateTime &d)
     return d.isValid() ? QJsonValue(d.toString(Qt::ISODate)) : QJsonValue();
 }
 
-bool choose(QMPopUpButton *box, const QString &title)
-{
-    if (!box || !box->buttonMenu())
-        return false;
-    const QList<QAction *> actions = box->buttonMenu()->actions();
-    int index = -1;
-    // An exact title first (a repeated title's blank tells it apart), then trimmed.
-    for (int i = 0; i < actions.size() && index < 0; ++i)
-        if (actions[i]->text() == title)
-            index = i;
-    for (int i = 0; i < actions.size() && index < 0; ++i)
-        if (actions[i]->text().trimmed() == title)
-            index = i;
-    if (index < 0)
-        return false;
-    box->selectMenuItem(actions[index]);
-    return true;
-}
-
+// Delegate=All|None|NAME;NAME...
 bool pickContacts(QMPopUp *list, const QString &value)
 {
     if (!list)
         return false;
-    if (PopUpDelegate *d = list->delegatePopUp())
-        d->toPopUpMouseDown(list);
-    list->showPopover();
-    if (list->list().selectedAll() || list->list().checkedCount() > 0) {
-        if (!list->list().selectedAll())
-            list->clickButtonMarkAll();
-        list->clickButtonMarkAll();
-    }
-    if (value == QLatin1String("All")) {
-        list->clickButtonMarkAll();
-    } else if (!value.isEmpty() && value != QLatin1String("None")) {
-        for (const QString &name : value.split(QLatin1Char(';'))) {
-            int row = -1;
-            for (int i = 0; i < list->list().rowCount() && row < 0; ++i)
-                if (list->list().row(i).title == name)
-                    row = i;
-            if (row < 0) {
-                list->closePopover();
-                return false;
-            }
-            list->clickRow(row);
-        }
-    }
-    list->clickDone();
-    return true;
+    const bool all = value == QLatin1String("All");
+    const bool none = value.isEmpty() || value == QLatin1String("None");
+    return FilterProbe::markList(list, all || none ? QStringList() : value.split(QLatin1Char(';')), all);
 }
 
 bool pickDate(DatePicker *field, const QString &text)
@@ -162,47 +124,18 @@ bool filterStep(MainWindowController *main, const QString &arg)
     const int eq = arg.indexOf(QLatin1Char('='));
     if (!list || eq < 0)
         return false;
-    FilterProject *button = list->buttonFilter();
     const QString key = arg.left(eq), value = arg.mid(eq + 1);
-    if (key == QLatin1String("close")) {
-        button->closePopover();
-        return true;
-    }
-    if (!button->isShowingPopover())
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    FilterProjectController *c = button->controller();
-    if (!c)
+    return FilterProbe::popoverStep(list->buttonFilter(), key, value, [&key, &value](FilterProjectController *c) {
+        if (key == QLatin1String("Category"))
+            return FilterProbe::choose(c->popUpButtonCategory, value);
+        if (key == QLatin1String("Status"))
+            return FilterProbe::choose(c->popUpButtonStatus, value);
+        if (key == QLatin1String("Priority"))
+            return FilterProbe::choose(c->popUpButtonPriority, value);
+        if (key == QLatin1String("Delegate"))
+            return pickContacts(c->popUpContact, value);
         return false;
-    if (key == QLatin1String("Title")) {
-        c->textFieldTitle->setFocus();
-        c->textFieldTitle->selectAll();
-        if (value.isEmpty())
-            QTest::keyClick(c->textFieldTitle, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(c->textFieldTitle, value);
-        return true;
-    }
-    if (key == QLatin1String("Category"))
-        return choose(c->popUpButtonCategory, value);
-    if (key == QLatin1String("Status"))
-        return choose(c->popUpButtonStatus, value);
-    if (key == QLatin1String("Priority"))
-        return choose(c->popUpButtonPriority, value);
-    if (key == QLatin1String("Delegate"))
-        return pickContacts(c->popUpContact, value);
-    if (key == QLatin1String("From") || key == QLatin1String("To")) {
-        const QDateTime d = QDateTime::fromString(value, Qt::ISODate);
-        if (!d.isValid())
-            return false;
-        DatePicker *field = key == QLatin1String("From") ? c->datePickerFrom : c->datePickerTo;
-        button->datePickerClickButtonDone(field, field->dateValue(), d, 0);
-        return true;
-    }
-    if (key == QLatin1String("Period") && value == QLatin1String("clear")) {
-        c->buttonClearPeriod->click();
-        return true;
-    }
-    return false;
+    });
 }
 
 QJsonArray rowsOf(const std::vector<RowItemView *> &rows, QWidget *in)
@@ -254,7 +187,7 @@ bool ProjectsProbe::step(MainWindowController *main, const QString &verb, const 
     const QString name = arg.startsWith(QLatin1Char('@')) && eq > 0 ? arg.mid(1, eq - 1) : QString();
     const QString value = eq > 0 ? arg.mid(eq + 1) : QString();
     if (verb == QLatin1String("choose"))
-        return choose(visibleNamed<QMPopUpButton>(name), value);
+        return FilterProbe::choose(visibleNamed<QMPopUpButton>(name), value);
     if (verb == QLatin1String("date"))
         return pickDate(visibleNamed<DatePicker>(name), value);
     if (verb == QLatin1String("project")) {

@@ -131,6 +131,7 @@
 #include "TaskTableProbe.h"
 
 #include "app/AppWiring.h"
+#include "calendar_sync/InboundSyncRun.h"
 #include "model/QMContactGroup.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
@@ -257,7 +258,8 @@ struct Probe {
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) {
+        // An inbound sync under way (it runs in steps) is waited for too.
+        while (t.elapsed() < ms || (InboundSyncRun::isRunning() && t.elapsed() < 120000)) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             QTest::qWait(10);
         }
@@ -454,6 +456,7 @@ bool Probe::step(const QString &s)
         settle(arg.toInt());
     } else if (verb == QLatin1String("activate")) {
         delegate->applicationDidBecomeActive();
+        settle(0);
     } else if (verb == QLatin1String("resign")) {
         delegate->applicationDidResignActive();
     } else if (verb == QLatin1String("reopen")) {

@@ -432,9 +432,86 @@ QList<Event> IcalEventFile::occurrences(const QDateTime &start, const QDateTime 
     return out;
 }
 
-void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, const QDateTime &windowEnd,
-                           QList<Event> *out) const
+namespace
 {
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+qint64 ceilDiv(qint64 a, qint64 b)
+{
+    return -floorDiv(-a, b);
+}
+
+void countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overrides, qint64 longest,
+                   const QString &uid, qint64 step, int count, const QDateTime &untilInstant,
+                   const QDateTime &windowStart, const QDateTime &windowEnd, QList<Candidate> *candidates)
+{
+    // The instances are start + k * step. Which of them the iterator would
+    // have reached: from the start, or (without COUNT) from the first one
+    // at or after the window's reach; at most MaxRecurrenceSteps of them,
+    // up to COUNT, UNTIL and the window's end.
+    constexpr qint64 MaxRecurrenceSteps = IcalEventFile::MaxRecurrenceSteps;
+    constexpr qint64 MaxPastInstances = IcalEventFile::MaxPastInstances;
+    constexpr qint64 MaxFutureInstances = IcalEventFile::MaxFutureInstances;
+    const qint64 t0 = dtstart.toInstant().toSecsSinceEpoch();
+    const qint64 skipTo = windowStart.toSecsSinceEpoch() - longest;
+    const qint64 from = count == 0 && skipTo > t0 ? ceilDiv(skipTo - t0, step) : 0;
+    qint64 end = from + MaxRecurrenceSteps; // exclusive
+    bool capped = true;
+    auto limit = [&](qint64 k) {
+        if (k < end) {
+            end = k;
+            capped = false;
+        }
+    };
+    if (count > 0)
+        limit(count);
+    if (untilInstant.isValid())
+        limit(floorDiv(untilInstant.toSecsSinceEpoch() - t0, step) + 1);
+    limit(floorDiv(windowEnd.toSecsSinceEpoch() - t0, step) + 1);
+    if (capped)
+        Log::line("calendar: series %@ stopped after %@ steps", uid, MaxRecurrenceSteps);
+    // Only those near the window are kept; of them only the latest before
+    // tomorrow and the first after it make events (see expand), so no more
+    // are made here, with room for the instances that exceptions take away
+    // (a whole excluded date could take any number: then all are made).
+    const qint64 low = std::max(from, ceilDiv(skipTo - t0, step));
+    if (end <= low)
+        return;
+    qint64 margin = overrides;
+    bool wholeDates = false;
+    for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
+        ++margin;
+        wholeDates = wholeDates || icalproperty_get_exdate(p).is_date;
+    }
+    qint64 first = low;
+    qint64 last = end;
+    if (!wholeDates) {
+        const qint64 tomorrow = QDateTime(Clock::now().date().addDays(1), QTime(0, 0)).toSecsSinceEpoch();
+        const qint64 split = std::clamp(ceilDiv(tomorrow - t0, step), low, end);
+        first = std::max(low, split - (MaxPastInstances + margin));
+        last = std::min(end, split + MaxFutureInstances + margin);
+    }
+    candidates->reserve(candidates->size() + qsizetype(last - first));
+    for (qint64 k = first; k < last; ++k) {
+        const QDateTime instant = QDateTime::fromSecsSinceEpoch(t0 + k * step, Qt::UTC);
+        icaltimetype wall = dtstart.wallOfInstant(instant);
+        wall.zone = nullptr;
+        *candidates << Candidate{wall, instant, QDateTime()};
+    }
+}
+} // namespace
+
+void IcalEventFile::expand(const Series &series, const QDateTime &localWindowStart,
+                           const QDateTime &localWindowEnd, QList<Event> *out) const
+{
+    // Instants are UTC while the series is expanded: comparing local ones
+    // converts them at every step, most of the cost of a long series. The
+    // events made at the end are local again.
+    const QDateTime windowStart = localWindowStart.toUTC();
+    const QDateTime windowEnd = localWindowEnd.toUTC();
     // Overrides stand for the instance they name, wherever they moved to.
     QHash<qint64, const Component *> overrideOf;
     for (const Component &o : series.overrides) {
@@ -473,7 +550,7 @@ void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, c
                 next.zone = nullptr;
                 untilInstant = dtstart.instantOfWall(next).addSecs(-1);
             } else if (icaltime_is_utc(until)) {
-                untilInstant = QDateTime::fromSecsSinceEpoch(icaltime_as_timet(until));
+                untilInstant = QDateTime::fromSecsSinceEpoch(icaltime_as_timet(until), Qt::UTC);
             } else {
                 IcalTime value = dtstart;
                 if (value.isDate())
@@ -483,16 +560,37 @@ void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, c
             }
             rule.until = icaltime_null_time();
         }
+        untilInstant = untilInstant.toUTC();
         const int count = rule.count;
         icaltimetype first = dtstart.wall;
-        icalrecur_iterator *it = icalrecur_iterator_new(rule, first);
-        if (!it) {
+        // A plain rule repeating every few seconds, minutes or hours from a
+        // UTC start steps the same length each time: its instances are
+        // counted out instead of walked one by one through the iterator (a
+        // runaway rule would take it its whole step cap, seconds of work).
+        auto noParts = [](const short *parts) { return parts[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+        const qint64 unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
+                            : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                            : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
+                                                                    : 0;
+        const bool plain = unit > 0 && dtstart.valueType == EventRecurrenceId::ValueType::Utc && !rule.rscale &&
+                           noParts(rule.by_second) && noParts(rule.by_minute) && noParts(rule.by_hour) &&
+                           noParts(rule.by_day) && noParts(rule.by_month_day) && noParts(rule.by_year_day) &&
+                           noParts(rule.by_week_no) && noParts(rule.by_month) && noParts(rule.by_set_pos);
+        icalrecur_iterator *it = plain ? nullptr : icalrecur_iterator_new(rule, first);
+        if (plain) {
+            const qint64 longest =
+                master.duration.exactSeconds + qint64(master.duration.nominalDays) * 86400 + 2 * 86400;
+            countOutPlain(dtstart, c, qint64(series.overrides.size()), longest, series.uid,
+                          unit * std::max<qint64>(rule.interval, 1), count, untilInstant, windowStart, windowEnd,
+                          &candidates);
+        } else if (!it) {
             candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
         } else {
             const qint64 longest =
                 master.duration.exactSeconds + qint64(master.duration.nominalDays) * 86400 + 2 * 86400;
             bool fromStart = true;
             const QDateTime skipTo = windowStart.addSecs(-longest);
+            const QDateTime firstStartUtc = firstStart.toUTC();
             if (count == 0 && skipTo > firstStart) {
                 icaltimetype from = dtstart.wallOfInstant(skipTo);
                 from.is_date = dtstart.isDate() ? 1 : 0;
@@ -515,10 +613,11 @@ void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, c
                 if (icaltime_is_null_time(wall))
                     break;
                 wall.zone = nullptr;
-                const QDateTime instant = dtstart.instantOfWall(wall);
+                const QDateTime instant =
+                    QDateTime::fromSecsSinceEpoch(dtstart.utcSecondsOfWall(wall), Qt::UTC);
                 if (fromStart && steps == 1) {
                     // DTSTART is always the first instance, matching the rule or not.
-                    sawFirst = instant == firstStart;
+                    sawFirst = instant == firstStartUtc;
                     if (!sawFirst) {
                         candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
                         ++produced;
@@ -618,7 +717,7 @@ void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, c
     if (kept.size() > size_t(MaxPastInstances)) {
         std::stable_sort(kept.begin(), kept.end(),
                          [](const Kept &a, const Kept &b) { return a.candidate->instant < b.candidate->instant; });
-        const QDateTime tomorrow(Clock::now().date().addDays(1), QTime(0, 0));
+        const QDateTime tomorrow = QDateTime(Clock::now().date().addDays(1), QTime(0, 0)).toUTC();
         const auto split = std::partition_point(kept.begin(), kept.end(),
                                                 [&](const Kept &k) { return k.candidate->instant < tomorrow; });
         const auto from = split - std::min<qsizetype>(split - kept.begin(), MaxPastInstances);
@@ -626,7 +725,7 @@ void IcalEventFile::expand(const Series &series, const QDateTime &windowStart, c
         kept = std::vector<Kept>(from, to);
     }
     for (const Kept &k : kept) {
-        Event event = eventAt(series, master, k.candidate->instant, k.end);
+        Event event = eventAt(series, master, k.candidate->instant.toLocalTime(), k.end.toLocalTime());
         if (series.repeats)
             event.recurrenceId = dtstart.withWall(k.candidate->wall).recurrenceId();
         *out << event;

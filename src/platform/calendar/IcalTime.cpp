@@ -159,6 +159,11 @@ std::optional<IcalTime> IcalTime::fromProperty(icalproperty *property, icalcompo
 
 QDateTime IcalTime::instantOfWall(const icaltimetype &wallTime) const
 {
+    return QDateTime::fromSecsSinceEpoch(utcSecondsOfWall(wallTime));
+}
+
+qint64 IcalTime::utcSecondsOfWall(const icaltimetype &wallTime) const
+{
     icaltimetype t = wallTime;
     if (isDate())
         t.is_date = 1;
@@ -176,7 +181,7 @@ QDateTime IcalTime::instantOfWall(const icaltimetype &wallTime) const
         utc = utcOfWall(nullptr, wall);
         break;
     }
-    return QDateTime::fromSecsSinceEpoch(utc);
+    return utc;
 }
 
 icaltimetype IcalTime::wallOfInstant(const QDateTime &instant) const

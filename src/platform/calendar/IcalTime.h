@@ -34,6 +34,9 @@ struct IcalTime {
     QDateTime toInstant() const { return instantOfWall(wall); }
     // The instant of another wall-clock time in this value's zone.
     QDateTime instantOfWall(const icaltimetype &wallTime) const;
+    // The same instant in seconds since the epoch (a series' expansion
+    // compares thousands of them).
+    qint64 utcSecondsOfWall(const icaltimetype &wallTime) const;
     // The wall-clock time in this value's zone of an instant (a DATE for a
     // date value).
     icaltimetype wallOfInstant(const QDateTime &instant) const;

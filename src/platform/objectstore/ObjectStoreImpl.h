@@ -32,6 +32,8 @@ public:
 
     // The store this is the inside of (what records and observers are given).
     ObjectStore &q;
+    // The inside of a store, for the object store's own helpers.
+    static const ObjectStoreImpl &of(const ObjectStore &store) { return *store.d; }
 
     // Opens (creating when missing) and loads the file. A file that is not a
     // store, is of a newer schema version or is held by another process is

@@ -165,6 +165,12 @@ void AppDelegate::applicationDidFinishLaunching()
                    [this](const Notification &) { positionInboxTask(); });
     center.observe(QStringLiteral("com.orvane.quillmate.preferences"), this,
                    [this](const Notification &) { reloadCalendarSetting(); });
+    // Access granted at the first request: the activation's checks run again
+    // at once, as they would when the system's dialog gives the app back.
+    center.observe(QStringLiteral("CalendarAccessGranted"), this, [this](const Notification &) {
+        if (m_active)
+            applicationDidBecomeActive();
+    });
     // After a store switch the local notifications are those of the now
     // active store's tasks (once the switch's own work is done).
     center.observe(QStringLiteral("ActiveStoreChanged"), this, [this](const Notification &) {
@@ -234,9 +240,11 @@ void AppDelegate::applicationDidBecomeActive()
     // Version "3.0" pushes every task out once more before the inbound sync.
     if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0"))
         CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(true);
-    CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    // The inbound pass runs in steps (a large calendar never holds the UI
+    // up); what it and the activation changed is saved once it is over.
     DBWorker::saveContextAndGoOn();
     defaults.synchronize();
+    CalendarEvent::syncCalendarToAppInSteps([] { DBWorker::saveContextAndGoOn(); });
 }
 
 void AppDelegate::applicationDidResignActive()

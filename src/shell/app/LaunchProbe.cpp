@@ -19,6 +19,21 @@ bool probing()
     return on;
 }
 
+// Whether the run ends at the dashboard's first paint, not the window's.
+bool untilDashboard()
+{
+    static const bool on = qgetenv("QUILLMATE_EXIT_AFTER_FIRST_PAINT") == "dashboard";
+    return on;
+}
+
+bool withinDashboard(QObject *o)
+{
+    for (; o; o = o->parent())
+        if (o->inherits("HomeTabViewController"))
+            return true;
+    return false;
+}
+
 // The steady clock the benchmark starts its own from (CLOCK_MONOTONIC).
 long long nowNs()
 {
@@ -64,24 +79,39 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !m_seen && dynamic_cast<MainWindow *>(watched)) {
-            m_seen = true;
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (!m_windowSeen && dynamic_cast<MainWindow *>(watched)) {
+            m_windowSeen = true;
             LaunchProbe::mark("paint event");
-            // After the rest of this paint (the window's children) is done.
-            QTimer::singleShot(0, [] {
-                LaunchProbe::mark("first paint");
-                for (const Mark &m : marks())
-                    std::printf("mark %lld %ld %ld %s\n", m.ns, m.memory.peak, m.memory.now, m.step);
-                std::printf("painted %ld\n", residentKiB().peak);
-                std::fflush(stdout);
-                ::_exit(0);
-            });
+            if (untilDashboard())
+                QTimer::singleShot(0, [] { LaunchProbe::mark("first paint"); });
+            else
+                finish();
+        } else if (untilDashboard() && !m_dashboardSeen && withinDashboard(watched)) {
+            m_dashboardSeen = true;
+            LaunchProbe::mark("dashboard paint event");
+            finish();
         }
         return false;
     }
 
 private:
-    bool m_seen = false;
+    // Reports and ends after the rest of this paint (the window's children).
+    static void finish()
+    {
+        QTimer::singleShot(0, [] {
+                LaunchProbe::mark(untilDashboard() ? "dashboard painted" : "first paint");
+                for (const Mark &m : marks())
+                    std::printf("mark %lld %ld %ld %s\n", m.ns, m.memory.peak, m.memory.now, m.step);
+                std::printf("painted %ld\n", residentKiB().peak);
+                std::fflush(stdout);
+                ::_exit(0);
+        });
+    }
+
+    bool m_windowSeen = false;
+    bool m_dashboardSeen = false;
 };
 } // namespace
 

@@ -6,8 +6,9 @@
 // quit road, nothing saved). Before that line come the steps of the launch
 // marked on the way, one "mark <steady clock in ns> <peak KiB> <resident
 // KiB> <step>" line each, so the benchmark can tell where the time and the
-// memory went. Without the variable it does
-// nothing.
+// memory went. Set to "dashboard", the run goes on past the window's first
+// paint (marked) until the home dashboard has been painted, and ends then.
+// Without the variable it does nothing.
 class LaunchProbe
 {
 public:

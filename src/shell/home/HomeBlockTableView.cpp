@@ -72,6 +72,21 @@ void HomeBlockTableView::reloadData()
     updateGeometry();
 }
 
+bool HomeBlockTableView::refreshData(std::vector<Row> data)
+{
+    bool same = data == m_data;
+    for (size_t i = 0; same && i < m_data.size(); ++i)
+        same = m_offsets[i + 1] - m_offsets[i] == m_delegate->heightOf(m_data[i]);
+    if (!same) {
+        setData(std::move(data));
+        reloadData();
+        return true;
+    }
+    clearSelection();
+    viewport()->update();
+    return false;
+}
+
 int HomeBlockTableView::heightOfRow(int row) const
 {
     return row >= 0 && row < numberOfRows() ? m_delegate->heightOf(m_data[size_t(row)]) : 0;

@@ -41,6 +41,11 @@ public:
     const std::vector<Row> &data() const { return m_data; }
     // Puts `data` into the model (one reset); the selection is cleared.
     void reloadData();
+    // Shows data after a change elsewhere: a full reload when its rows or
+    // their heights differ from the shown ones (true), else the selection is
+    // dropped as a reload drops it and only the visible rows are painted
+    // again, their texts read afresh (false).
+    bool refreshData(std::vector<Row> data);
 
     TaskTableModel *dataSource() const { return m_model; }
     HomeRowDelegate *rowDelegate() const { return m_delegate; }

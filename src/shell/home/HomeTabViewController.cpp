@@ -439,10 +439,24 @@ void HomeTabViewController::removeNotification()
 
 void HomeTabViewController::reload()
 {
-    loadOverdueTasks();
-    loadWeekEvents();
-    setHeight();
-    setColumnsWidth();
+    if (!m_overdueTableView || !m_weekEventsTableView) {
+        loadOverdueTasks();
+        loadWeekEvents();
+        setHeight();
+        setColumnsWidth();
+        return;
+    }
+    // Both blocks are queried afresh; a block whose rows stay as they were
+    // is only painted again, and the page is laid out again only when a
+    // block's rows changed.
+    m_overdueTaskData = DBWorker::getOverdueBlockData();
+    m_weekEvetsData = DBWorker::getWeekBlockData();
+    const bool overdue = m_overdueTableView->refreshData(m_overdueTaskData);
+    const bool week = m_weekEventsTableView->refreshData(m_weekEvetsData);
+    if (overdue || week) {
+        setHeight();
+        setColumnsWidth();
+    }
 }
 
 void HomeTabViewController::screenResize()

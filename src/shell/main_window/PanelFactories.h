@@ -34,9 +34,8 @@ struct NewTaskPresets {
 
 // The panels and windows the screens open, made by the subsystems that own
 // them (the task editor, the projects, the people, the companies, the
-// notes). The task panel and the new-task window are set once by the app's
-// wiring; a record kind whose screens are not built has no panel maker, and
-// showPanel opens nothing for it.
+// notes), which lie above the shell: each maker is set once by the app's
+// wiring, and showPanel opens nothing for a kind without one.
 class PanelFactories
 {
 public:
@@ -45,12 +44,12 @@ public:
     // A new, not yet shown new-task window with the presets.
     static inline UpwardSlot<QWidget *(const NewTaskPresets &presets)> newTaskWindow{
         "PanelFactories::newTaskWindow"};
-    // A new panel with a back button for a project, contact, company or note,
-    // set by the install() of the subsystem that owns it; unset until then.
-    static inline std::function<DetailPanel *(EntityProject *project)> projectPanel;
-    static inline std::function<DetailPanel *(EntityContacts *contact)> contactPanel;
-    static inline std::function<DetailPanel *(EntityCompany *company)> companyPanel;
-    static inline std::function<DetailPanel *(EntityNote *note)> notePanel;
+    // A new panel for a project, contact, company or note, pushed with a
+    // back button by every opener of one.
+    static inline UpwardSlot<DetailPanel *(EntityProject *project)> projectPanel{"PanelFactories::projectPanel"};
+    static inline UpwardSlot<DetailPanel *(EntityContacts *contact)> contactPanel{"PanelFactories::contactPanel"};
+    static inline UpwardSlot<DetailPanel *(EntityCompany *company)> companyPanel{"PanelFactories::companyPanel"};
+    static inline UpwardSlot<DetailPanel *(EntityNote *note)> notePanel{"PanelFactories::notePanel"};
 
     static void reset()
     {

@@ -94,17 +94,16 @@ QString TaskRowPresenter::headerTitle(const TaskTableRow &row, const QDateTime &
                 return v ? v->fullName() : QString();
             } else if constexpr (std::is_same_v<T, EntityNotValue>) {
                 switch (v.type()) {
-                case 0:
+                case EntityNotValue::Kind::NoCategory:
                     return QMLocalized("No Category");
-                case 1:
+                case EntityNotValue::Kind::NoProject:
                     return QMLocalized("No Project");
-                case 2:
+                case EntityNotValue::Kind::NoDelegate:
                     return QMLocalized("No Contact");
-                case 3:
+                case EntityNotValue::Kind::NoTasks:
                     return QMLocalized("No Tasks");
-                default:
-                    return QString();
                 }
+                return QString();
             } else {
                 return QString();
             }
@@ -200,7 +199,7 @@ TaskRowLook TaskRowPresenter::rowLook(const TaskTableRows &rows, int row, TaskRo
     const auto *placeholder = std::get_if<EntityNotValue>(&r.item);
     if (look.kind == TaskRowKind::Task) {
         look.checkColumn = true;
-    } else if (placeholder && placeholder->type() == 3 && !r.text) {
+    } else if (placeholder && placeholder->type() == EntityNotValue::Kind::NoTasks && !r.text) {
         look.kind = TaskRowKind::Header;
     } else {
         look.plain = true;

@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "uikit/chrome/OpaqueColor.h"
+#include "uikit/chrome/ReadingOrder.h"
 #include "uikit/chrome/WindowButton.h"
 #include "uikit/chrome/WindowNotifications.h"
 
@@ -191,6 +192,11 @@ void FramelessWindow::mousePressEvent(QMouseEvent *event)
             windowHandle()->startSystemMove();
     }
     event->accept();
+}
+
+bool FramelessWindow::focusNextPrevChild(bool next)
+{
+    return ReadingOrder::moveFocus(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void FramelessWindow::changeEvent(QEvent *event)

@@ -58,6 +58,9 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab go through the controls in reading order (see
+    // ReadingOrder), whatever order the views were made in.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void watchHandle();

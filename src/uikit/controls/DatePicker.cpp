@@ -334,14 +334,15 @@ void DatePicker::focusInEvent(QFocusEvent *event)
 void DatePicker::refuseFocus(Qt::FocusReason reason)
 {
     // Tabbing onto a field that does not take focus (or a window handing it
-    // its first focus) goes on to the next widget; a chain of such fields
-    // ends with no focus, never in a loop.
-    static bool passing = false;
-    if (!passing && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                     reason == Qt::ActiveWindowFocusReason)) {
-        passing = true;
+    // its first focus) goes on to the next widget, over a few such fields in
+    // a row (a start and a due date); a longer chain ends with no focus,
+    // never in a loop.
+    static int passing = 0;
+    if (passing < 8 && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                        reason == Qt::ActiveWindowFocusReason)) {
+        ++passing;
         focusNextPrevChild(reason != Qt::BacktabFocusReason);
-        passing = false;
+        --passing;
     }
     if (hasFocus())
         clearFocus();

@@ -31,8 +31,12 @@ ItemListProject::ItemListProject(int) : m_holder(std::make_unique<QWidget>())
 
 ItemListProject::~ItemListProject()
 {
-    // Views lent to a superview come home first, so that they go with the line.
-    removeFromSuperview();
+    // The views go with the line wherever they are. Deleted where they
+    // stand: taking them home first would walk the whole focus chain of the
+    // superview's window for each one, which a long list pays per line.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_buttonDelete, m_buttonGoToItemDetail, m_labelTitle,
+                                                        m_imageViewAvatar, m_seperator})
+        delete w;
 }
 
 void ItemListProject::moveAll(const QList<QWidget *> &views, QWidget *to)

@@ -4,7 +4,33 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMShadow.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
+
+namespace
+{
+// Whether the surface the painter draws on keeps transparency. A window's
+// backing store without an alpha channel turns a transparent fill into
+// black, and the widget's translucent background has already drawn its
+// parent under it there.
+bool surfaceKeepsAlpha(QPainter &p)
+{
+    const QPaintEngine *engine = p.paintEngine();
+    QPaintDevice *surface = engine ? engine->paintDevice() : p.device();
+    if (!surface)
+        return false;
+    switch (surface->devType()) {
+    case QInternal::Image:
+        return static_cast<QImage *>(surface)->hasAlphaChannel();
+    case QInternal::Pixmap:
+        return static_cast<QPixmap *>(surface)->hasAlphaChannel();
+    default:
+        return false;
+    }
+}
+} // namespace
 
 QRectF InfoCardPainting::cardRect(const QRectF &bounds, bool outerShadow)
 {
@@ -16,7 +42,7 @@ void InfoCardPainting::paint(QPainter &p, const QRectF &bounds, int corners, boo
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (clear) {
+    if (clear && surfaceKeepsAlpha(p)) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(bounds, Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -8,7 +8,8 @@ class QPainter;
 // filled white, a 1-pt border in the scroll border colour of which only the
 // inner half shows (with a white inner shadow along it), rounded by 8 on the
 // given corners (MYBezierPath bits), with the outer drop shadow painted by
-// hand when asked. With clear, the area is made transparent first.
+// hand when asked. With clear, the area is made transparent first on a
+// surface that keeps transparency (an opaque one shows the parent instead).
 class InfoCardPainting
 {
 public:

@@ -606,3 +606,61 @@ TEST(VdirRead, ARunawaySeriesYieldsItsInstancesAroundToday)
     }
     Clock::reset();
 }
+
+// Rules repeating every few seconds, minutes or hours from a UTC start give
+// their instances at exact steps, with COUNT, UNTIL, INTERVAL and
+// exceptions as any other rule, wherever the window starts.
+TEST(VdirRead, SubDailyRulesFromAUtcStartGiveExactSteps)
+{
+    Clock::setFixed(local("2026-03-02T10:00"));
+    auto steps = [](const char *first, int hours, int n) {
+        QStringList out;
+        const QDateTime start = QDateTime::fromString(QString::fromLatin1(first), Qt::ISODate);
+        for (int i = 0; i < n; ++i)
+            out << start.addSecs(qint64(i) * hours * 3600).toUTC().toString(Qt::ISODate);
+        return out;
+    };
+    const struct {
+        const char *name;
+        const char *dtstart;
+        QStringList extra;
+        QStringList starts; // UTC
+    } cases[] = {
+        {"every 5 hours, four times", ":20260301T100000Z",
+         {QStringLiteral("RRULE:FREQ=HOURLY;INTERVAL=5;COUNT=4")},
+         steps("2026-03-01T10:00:00Z", 5, 4)},
+        {"every 30 minutes until noon", ":20260301T100000Z",
+         {QStringLiteral("RRULE:FREQ=MINUTELY;INTERVAL=30;UNTIL=20260301T120000Z")},
+         {"2026-03-01T10:00:00Z", "2026-03-01T10:30:00Z", "2026-03-01T11:00:00Z", "2026-03-01T11:30:00Z",
+          "2026-03-01T12:00:00Z"}},
+        {"hourly with one hour excluded", ":20260301T100000Z",
+         {QStringLiteral("RRULE:FREQ=HOURLY;COUNT=3"), QStringLiteral("EXDATE:20260301T110000Z")},
+         {"2026-03-01T10:00:00Z", "2026-03-01T12:00:00Z"}},
+        {"hourly with a whole day excluded", ":20260301T100000Z",
+         {QStringLiteral("RRULE:FREQ=HOURLY;COUNT=30"), QStringLiteral("EXDATE;VALUE=DATE:20260301")},
+         steps("2026-03-02T00:00:00Z", 1, 16)},
+        {"every 7 hours since last year", ":20250101T000000Z", {QStringLiteral("RRULE:FREQ=HOURLY;INTERVAL=7")},
+         steps("2026-03-01T02:00:00Z", 7, 17)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CalendarTree tree;
+        tree.addCalendar(QStringLiteral("a"));
+        QStringList extra = c.extra;
+        extra.prepend(QStringLiteral("DTEND") + QString::fromLatin1(c.dtstart).replace(QStringLiteral("0000Z"),
+                                                                                       QStringLiteral("0001Z")));
+        tree.write(QStringLiteral("a/s.ics"),
+                   CalendarTree::eventFile(QStringLiteral("s"), QString::fromLatin1(c.dtstart), extra));
+        VdirEventStore store(tree.root());
+        QList<Event> events = store.events(local("2026-03-01T00:00"), local("2026-03-06T00:00"), {QStringLiteral("a")});
+        std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.start < b.start; });
+        QStringList starts;
+        for (const Event &e : events) {
+            starts << e.start.toUTC().toString(Qt::ISODate);
+            EXPECT_EQ(e.start.secsTo(e.end), 1);
+            EXPECT_EQ(e.start.timeSpec(), Qt::LocalTime);
+        }
+        EXPECT_EQ(starts, c.starts);
+    }
+    Clock::reset();
+}

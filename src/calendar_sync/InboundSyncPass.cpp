@@ -1,0 +1,505 @@
+// The inbound sync pass in steps: see InboundSyncPass.h.
+
+#include "calendar_sync/InboundSyncPass.h"
+
+#include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/EventTaskDates.h"
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/calendar/EventStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "recurrence/RecurrenceRuleConversion.h"
+#include "store/CalendarSyncSettings.h"
+#include "store/DBWorker.h"
+#include "store/DayBounds.h"
+#include "store/EntityCategory.h"
+#include "store/EntityTask.h"
+#include "store/TaskByEventIndex.h"
+#include "store/TaskValues.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace
+{
+CalendarEventInfo infoOf(const Event &e)
+{
+    // Matched against the dates the copy gives a task, so a task found once
+    // is found again on the next run.
+    const EventTaskDates d = EventTaskDates::of(e);
+    CalendarEventInfo info;
+    info.title = e.title;
+    info.externalIdentifier = e.externalIdentifier();
+    info.startDate = d.start.isValid() ? d.start : d.due;
+    info.endDate = d.due;
+    info.hasRecurrenceRule = e.hasRecurrenceRules();
+    return info;
+}
+
+bool hasRepeat(const EntityTask *t)
+{
+    return !t->textRef(EntityTask::Attr::repeat).isEmpty();
+}
+
+QDateTime dateOfTask(const EntityTask *t)
+{
+    return t->startDate().isValid() ? t->startDate() : t->dueDate();
+}
+
+// The run's look-up of tasks by link: visible linked tasks by start date.
+class LinkIndex
+{
+public:
+    explicit LinkIndex(const std::vector<EntityTask *> &tasks)
+    {
+        for (EntityTask *t : tasks)
+            m_byLink[t->calendarID()].push_back(t);
+    }
+    void add(EntityTask *t) { m_byLink[t->calendarID()].push_back(t); }
+    // The first unclaimed task with this link, one of the event's own
+    // calendar first.
+    EntityTask *find(const QString &link, const QSet<const EntityTask *> &claimed,
+                     const QString &calendarText) const
+    {
+        const auto it = m_byLink.constFind(link);
+        if (it == m_byLink.constEnd())
+            return nullptr;
+        EntityTask *other = nullptr;
+        for (EntityTask *t : *it) {
+            if (t->isDeleted() || claimed.contains(t))
+                continue;
+            if (t->textRef(EntityTask::Attr::typeCalendarID) == calendarText)
+                return t;
+            if (!other)
+                other = t;
+        }
+        return other;
+    }
+
+private:
+    QHash<QString, std::vector<EntityTask *>> m_byLink;
+};
+
+// The rule's text per rule: every occurrence of a series shares its rule.
+using RuleTexts = QHash<const SystemRecurrenceRule *, QString>;
+
+void setRepeatFromEvent(EntityTask *task, const Event &e, RuleTexts &texts)
+{
+    if (!e.recurrenceRule) {
+        task->setRepeat(QString());
+        return;
+    }
+    auto text = texts.constFind(e.recurrenceRule.get());
+    if (text == texts.constEnd())
+        text =
+            texts.insert(e.recurrenceRule.get(),
+                         RecurrenceRuleConversion::stringForICalendar(*e.recurrenceRule).value_or(QString()));
+    task->setRepeat(*text);
+    // A rule without an end date leaves no end behind.
+    const auto &end = e.recurrenceRule->recurrenceEnd();
+    task->setEndRepeat(end && end->hasEndDate() ? end->endDate() : QDateTime());
+}
+
+} // namespace
+
+// The grouping of getEventsGroupedCalendarIDfromAllEvents over the events
+// where they are: the run sorts pointers, never copies of the events.
+std::vector<std::vector<const Event *>> InboundSyncPass::groupedEvents(const QList<Event> &all)
+{
+    std::vector<const Event *> events;
+    events.reserve(size_t(all.size()));
+    for (const Event &e : all)
+        events.push_back(&e);
+    // By external identifier, then calendar, then start: one series in two
+    // calendars makes two whole groups, each kept to the limit (by start
+    // alone their occurrences would alternate into groups of one).
+    std::stable_sort(events.begin(), events.end(), [](const Event *a, const Event *b) {
+        const int c = a->uid.compare(b->uid);
+        if (c != 0)
+            return c < 0;
+        if (a->calendarIdentifier != b->calendarIdentifier)
+            return a->calendarIdentifier < b->calendarIdentifier;
+        return a->start < b->start;
+    });
+    const qint64 limit = CalendarSyncSettings::calendarFrequencyDay();
+    const QDateTime endOfToday = DayBounds::endOfDay(Clock::now());
+    auto isFuture = [&](const Event *e) { return e->hasRecurrenceRules() && e->start > endOfToday; };
+
+    // A repeating series, whether or not its rule can be shown here (every
+    // second, every minute), keeps its latest MaxPastOccurrences instances up
+    // to today and its first `limit` later ones: a runaway rule would
+    // otherwise make a task of every instance in the window.
+    {
+        std::vector<const Event *> kept;
+        kept.reserve(events.size());
+        for (size_t from = 0; from < events.size();) {
+            size_t to = from + 1;
+            const Event *first = events[from];
+            while (to < events.size() && events[to]->uid == first->uid &&
+                   events[to]->calendarIdentifier == first->calendarIdentifier)
+                ++to;
+            size_t past = from;
+            while (past < to && events[past]->start <= endOfToday)
+                ++past;
+            const size_t pastCount = past - from;
+            const bool series =
+                to - from > 1 && std::any_of(events.begin() + qsizetype(from), events.begin() + qsizetype(to),
+                                             [](const Event *e) { return e->repeats; });
+            size_t keepFrom = from;
+            size_t keepTo = to;
+            if (series) {
+                if (pastCount > size_t(CalendarEvent::MaxPastOccurrences))
+                    keepFrom = past - size_t(CalendarEvent::MaxPastOccurrences);
+                keepTo = std::min(to, past + size_t(std::max<qint64>(limit, 0)));
+            }
+            if (keepFrom != from || keepTo != to) {
+                // Once per series and file in a run of the program, not at every sync.
+                static QSet<QString> told;
+                const QString where = first->storedCalendarIdentifier + QLatin1Char('/') + first->fileName;
+                const QString key = first->uid + QLatin1Char('\n') + where;
+                if (!told.contains(key)) {
+                    told.insert(key);
+                    Log::line(
+                        QStringLiteral("calendar sync: series %@ in %@ has %@ instances in the window; %@ "
+                                       "become tasks"),
+                        first->uid, where, qint64(to - from), qint64(keepTo - keepFrom));
+                }
+            }
+            kept.insert(kept.end(), events.begin() + qsizetype(keepFrom), events.begin() + qsizetype(keepTo));
+            from = to;
+        }
+        events = std::move(kept);
+    }
+
+    std::vector<std::vector<const Event *>> groups;
+    qint64 future = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const Event *e = events[i];
+        if (i > 0) {
+            const Event *before = events[i - 1];
+            const bool sameSeries = e->uid == before->uid && e->hasRecurrenceRules() &&
+                                    before->hasRecurrenceRules() &&
+                                    e->calendarIdentifier == before->calendarIdentifier;
+            if (sameSeries) {
+                if (future < limit) {
+                    groups.back().push_back(e);
+                    future += isFuture(e) ? 1 : 0;
+                }
+                continue;
+            }
+        }
+        groups.push_back({e});
+        future = isFuture(e) ? 1 : 0;
+    }
+    return groups;
+}
+
+// ---------------------------------------------------------------- the pass
+
+struct InboundSyncPass::State {
+    enum class Phase { Start, Match, Delete, Over };
+    Phase phase = Phase::Start;
+    EntityTask *only = nullptr;
+
+    // What the records and the calendars were after the last step.
+    ObjectStore *store = nullptr;
+    quint64 changeCount = 0;
+    quint64 loadId = 0;
+    std::shared_ptr<EventStore> events;
+
+    QSet<const EntityTask *> pending;
+    std::vector<EntityTask *> linked;
+    QSet<EntityTask *> unmatched;
+    QList<SystemCalendar> chosen;
+    QList<Event> windowEvents;
+    QHash<QString, SystemCalendar> calendarById;
+    std::unique_ptr<LinkIndex> links;
+    std::unique_ptr<TaskByEventIndex> byEvent;
+    QSet<const EntityTask *> claimed;
+    QDateTime now;
+    QDateTime horizon;
+    RuleTexts ruleTexts; // the events keep their rules alive meanwhile
+    std::vector<std::vector<const Event *>> groups;
+    size_t nextGroup = 0;
+    size_t nextOccurrence = 0; // in a series' group
+
+    // The deletion phase.
+    QDateTime windowStart;
+    QDateTime windowEnd;
+    QHash<QString, QList<const SystemCalendar *>> unreadable;
+    QSet<QString> chosenTexts;
+    size_t nextLinked = 0;
+    std::vector<EntityTask *> doomed;
+
+    void start();
+    void matchStep();
+    void matchSingle(const Event &first);
+    // False once the series has made its tasks up to the horizon.
+    bool matchOccurrence(const Event &e);
+    void startDeletion();
+    void considerDeletion(EntityTask *t);
+
+    QString textOf(const Event &e) const
+    {
+        const auto it = calendarById.constFind(e.calendarIdentifier);
+        return it == calendarById.constEnd() ? QString() : CalendarEvent::identifierOfCalendar(*it);
+    }
+    void claim(EntityTask *t)
+    {
+        claimed.insert(t);
+        unmatched.remove(t);
+    }
+    EntityTask *newTask(const Event &e)
+    {
+        auto *t = store->create<EntityTask>();
+        const auto it = calendarById.constFind(e.calendarIdentifier);
+        if (it != calendarById.constEnd() && it->allowsContentModifications)
+            if (EntityCategory *custom = EntityCategory::getCustom())
+                t->setCategory(custom);
+        t->setType(TaskType::ToDo);
+        t->setStatus(TaskStatus::Open);
+        t->setPriority(TaskPriority::None);
+        return t;
+    }
+};
+
+InboundSyncPass::InboundSyncPass(EntityTask *only) : d(std::make_unique<State>())
+{
+    d->only = only;
+}
+
+InboundSyncPass::~InboundSyncPass() = default;
+
+bool InboundSyncPass::isOver() const
+{
+    return d->phase == State::Phase::Over;
+}
+
+bool InboundSyncPass::isStale() const
+{
+    if (d->phase == State::Phase::Start || d->phase == State::Phase::Over)
+        return false;
+    ObjectStore *store = DBWorker::store();
+    return store != d->store || store->changeCount() != d->changeCount || store->loadId() != d->loadId ||
+           CalendarEvent::eventStore() != d->events;
+}
+
+bool InboundSyncPass::run(QDeadlineTimer deadline)
+{
+    if (d->phase == State::Phase::Over)
+        return true;
+    if (d->phase == State::Phase::Start) {
+        d->start();
+        if (d->phase == State::Phase::Over)
+            return true;
+    }
+    {
+        // The calendar's changes came from outside: Edit > Undo never takes
+        // them back (the next sync would only bring them again).
+        const StoreUndoLog::Pause notUndoable(d->store);
+        // One event or task at least each time, so a pass always moves on.
+        for (bool first = true; d->phase != State::Phase::Over; first = false) {
+            if (!first && deadline.hasExpired())
+                break;
+            if (d->phase == State::Phase::Match) {
+                if (d->nextGroup < d->groups.size())
+                    d->matchStep();
+                else
+                    d->startDeletion();
+            } else if (d->nextLinked < d->linked.size()) {
+                d->considerDeletion(d->linked[d->nextLinked++]);
+            } else {
+                for (EntityTask *t : d->doomed)
+                    d->store->deleteRecord(t);
+                d->doomed.clear();
+                d->phase = State::Phase::Over;
+            }
+        }
+    }
+    if (d->store) {
+        d->changeCount = d->store->changeCount();
+        d->loadId = d->store->loadId();
+    }
+    return d->phase == State::Phase::Over;
+}
+
+void InboundSyncPass::State::start()
+{
+    phase = Phase::Over;
+    if (DBWorker::isSample())
+        return;
+    store = DBWorker::store();
+    if (!store)
+        return;
+    // Without access there is nothing to match the linked tasks against.
+    if (!CalendarEvent::hasAccesToCalendar())
+        return;
+    events = CalendarEvent::eventStore();
+    // What changed on disk since the last look (an event file another
+    // program wrote while the app ran) is read before the events are matched.
+    events->refresh();
+    // Edits whose events could not be written go first; those still waiting
+    // are left as they are below.
+    if (!only)
+        CalendarWritePending::retry();
+    pending = CalendarWritePending::pendingTasks();
+    linked = DBWorker::getAllTasksWithCalendarID(QString());
+    unmatched = QSet<EntityTask *>(linked.begin(), linked.end());
+
+    chosen = CalendarEvent::getAllAccessCalendars();
+    windowEvents = CalendarEvent::eventsForCalendars(chosen);
+    for (const SystemCalendar &c : events->calendars())
+        calendarById.insert(c.identifier, c);
+
+    links = std::make_unique<LinkIndex>(linked);
+    byEvent = std::make_unique<TaskByEventIndex>(store);
+    now = Clock::now();
+    horizon = now.addSecs(CalendarSyncSettings::rightIntervalAccessCalendar());
+    groups = groupedEvents(windowEvents);
+    phase = Phase::Match;
+}
+
+void InboundSyncPass::State::matchStep()
+{
+    std::vector<const Event *> &group = groups[nextGroup];
+    const Event &first = *group.front();
+    if (group.size() == 1 && !first.hasRecurrenceRules()) {
+        matchSingle(first);
+        ++nextGroup;
+        return;
+    }
+    // A series, one occurrence a step, by start.
+    if (nextOccurrence == 0)
+        std::stable_sort(group.begin(), group.end(),
+                         [](const Event *a, const Event *b) { return a->start < b->start; });
+    const bool more = matchOccurrence(*group[nextOccurrence++]);
+    if (!more || nextOccurrence == group.size()) {
+        ++nextGroup;
+        nextOccurrence = 0;
+    }
+}
+
+void InboundSyncPass::State::matchSingle(const Event &first)
+{
+    const QString text = textOf(first);
+    EntityTask *t = links->find(first.externalIdentifier(), claimed, text);
+    if (t && !(t->allowsContentModifications() || t->title() == first.title))
+        t = nullptr;
+    if (!t) {
+        t = byEvent->find(infoOf(first), claimed, text);
+        if (t && !(t->allowsContentModifications() || t->title() == first.title))
+            t = nullptr;
+        if (t && !pending.contains(t))
+            t->setCalendarID(first.externalIdentifier());
+    }
+    if (t) {
+        if (!pending.contains(t))
+            CalendarEvent::syncEvent(first, t);
+        claim(t);
+        return;
+    }
+    t = newTask(first);
+    CalendarEvent::syncEvent(first, t);
+    t->setCalendarID(first.externalIdentifier());
+    t->setCreationDate(now);
+    t->setLastModificationDate(now);
+    links->add(t);
+    claim(t);
+}
+
+bool InboundSyncPass::State::matchOccurrence(const Event &e)
+{
+    const QString text = textOf(e);
+    EntityTask *t = byEvent->find(infoOf(e), claimed, text);
+    if (!t) {
+        EntityTask *model = DBWorker::getFirstTaskByTitle(e.title);
+        if (model && claimed.contains(model))
+            model = nullptr;
+        if (model) {
+            t = store->create<EntityTask>();
+            t->setCategory(model->category());
+            t->setProject(model->project());
+            t->setCompany(model->company());
+            t->setDelegateToUser(model->delegateToUser());
+            t->setLocation(model->location());
+            t->setType(model->type());
+            t->setStatus(model->status());
+            t->setPriority(model->priority());
+            t->setCalendarTitle(model->calendarTitle());
+            t->setTypeCalendarID(model->typeCalendarID());
+            t->setColorCalendarR(model->colorCalendarR());
+            t->setColorCalendarG(model->colorCalendarG());
+            t->setColorCalendarB(model->colorCalendarB());
+            t->setColorCalendarA(model->colorCalendarA());
+            t->setAllowsContentModifications(model->allowsContentModifications());
+        } else {
+            t = newTask(e);
+        }
+        t->setCreationDate(now);
+        t->setLastModificationDate(now);
+        links->add(t);
+    }
+    if (!pending.contains(t)) {
+        t->setCalendarID(e.externalIdentifier());
+        CalendarEvent::syncEvent(e, t);
+        setRepeatFromEvent(t, e, ruleTexts);
+    }
+    claim(t);
+    return e.start < horizon;
+}
+
+void InboundSyncPass::State::startDeletion()
+{
+    // The window computed anew.
+    windowStart = CalendarEvent::syncWindowStart();
+    windowEnd = CalendarEvent::syncWindowEnd();
+    // Calendars with unreadable files by identifier text: their events are
+    // held per file when every such file told its UIDs, else all of them.
+    for (const SystemCalendar &c : std::as_const(calendarById))
+        if (c.hasReadErrors())
+            unreadable[CalendarEvent::identifierOfCalendar(c)] << &c;
+    for (const SystemCalendar &c : std::as_const(chosen))
+        chosenTexts.insert(CalendarEvent::identifierOfCalendar(c));
+    phase = Phase::Delete;
+}
+
+void InboundSyncPass::State::considerDeletion(EntityTask *t)
+{
+    if (!unmatched.contains(t) || t->isDeleted())
+        return;
+    if (t->status() == TaskStatus::Done || t->calendarID().isEmpty() || !t->dueDate().isValid())
+        return;
+    const QDateTime d = dateOfTask(t);
+    if ((d < windowStart || d > windowEnd) && t->allowsContentModifications())
+        return;
+    if (only && t != only)
+        return;
+    if (pending.contains(t))
+        return; // its event is still to be written
+    const QString text = t->typeCalendarID();
+    // An unreadable file is not a deleted event.
+    const auto held = unreadable.constFind(text);
+    if (held != unreadable.constEnd()) {
+        for (const SystemCalendar *c : *held) {
+            if (!c->heldUidsKnown || c->heldUids.contains(t->calendarID())) {
+                Log::line(QStringLiteral("calendar sync: %@ has unreadable files; its task %@ is kept"), text,
+                          t->title());
+                return;
+            }
+        }
+    }
+    if (!chosenTexts.contains(text) && !CalendarEvent::calendarAccessOfCalendarTypeIdentifier(text))
+        return;
+    bool outside = false;
+    if (!hasRepeat(t))
+        for (const Event &e : events->eventsWithExternalIdentifier(t->calendarID()))
+            if (e.start < windowStart || e.start > windowEnd)
+                outside = true;
+    if (!t->wasCreatedOffCalendar() && !outside)
+        doomed.push_back(t);
+    else if (!t->allowsContentModifications())
+        doomed.push_back(t);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <memory>
+#include <vector>
+
+struct Event;
+class EntityTask;
+template <typename T> class QList;
+
+// One inbound sync pass: the events of the chosen calendars inside the sync
+// window made into tasks, and the tasks of events that went deleted. It runs
+// in steps, each until a deadline, so the UI can run between them; the
+// changes stay in the records (the caller saves them once at the end).
+// Between two steps anything may have changed the records: a pass that finds
+// them changed under it (isStale) is given up and started again, never
+// continued on what it read before.
+class InboundSyncPass
+{
+public:
+    // With a task given, only that task is deleted if its event went.
+    explicit InboundSyncPass(EntityTask *only = nullptr);
+    ~InboundSyncPass();
+    InboundSyncPass(const InboundSyncPass &) = delete;
+    InboundSyncPass &operator=(const InboundSyncPass &) = delete;
+
+    // Runs on until the pass is over or the deadline has passed (looked at
+    // between events); true once it is over.
+    bool run(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    bool isOver() const;
+    // Whether the records or the calendars changed since the last step
+    // through something else than this pass.
+    bool isStale() const;
+
+    // The events in groups: a series' occurrences in one calendar together
+    // (bounded as the sync takes them), every other event alone.
+    static std::vector<std::vector<const Event *>> groupedEvents(const QList<Event> &all);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};

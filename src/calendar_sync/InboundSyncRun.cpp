@@ -1,0 +1,105 @@
+#include "calendar_sync/InboundSyncRun.h"
+
+#include "calendar_sync/InboundSyncPass.h"
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+InboundSyncRun::InboundSyncRun()
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, [this] { step(false); });
+    // A pass under way when the app quits is dropped: the quit saves what
+    // it changed so far, and the next launch syncs again.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_timer.stop();
+            m_pass.reset();
+            m_then.clear();
+            m_thenAgain.clear();
+            m_again = false;
+        });
+}
+
+InboundSyncRun::~InboundSyncRun() = default;
+
+InboundSyncRun &InboundSyncRun::shared()
+{
+    static InboundSyncRun run;
+    return run;
+}
+
+void InboundSyncRun::start(std::function<void()> then)
+{
+    InboundSyncRun &run = shared();
+    if (run.m_pass) {
+        run.m_again = true;
+        if (then)
+            run.m_thenAgain.push_back(std::move(then));
+        return;
+    }
+    if (then)
+        run.m_then.push_back(std::move(then));
+    run.begin();
+}
+
+void InboundSyncRun::setSliceMs(int ms)
+{
+    shared().m_sliceMs = ms;
+}
+
+bool InboundSyncRun::isRunning()
+{
+    return shared().m_pass != nullptr;
+}
+
+void InboundSyncRun::finishNow()
+{
+    InboundSyncRun &run = shared();
+    while (run.m_pass)
+        run.step(true);
+}
+
+void InboundSyncRun::begin()
+{
+    m_pass = std::make_unique<InboundSyncPass>();
+    m_restarts = 0;
+    m_timer.start();
+}
+
+void InboundSyncRun::step(bool toTheEnd)
+{
+    m_timer.stop();
+    if (!m_pass)
+        return;
+    if (m_pass->isStale()) {
+        // What the pass read may no longer hold: it starts again from the
+        // calendars and records as they are now. What it changed so far
+        // stays (it is what the calendars say).
+        ++m_restarts;
+        m_pass = std::make_unique<InboundSyncPass>();
+        if (m_restarts > MaxRestarts)
+            Log::line(QStringLiteral("calendar sync: changed under way %@ times; finishing at once"),
+                      qint64(m_restarts));
+    }
+    const bool atOnce = toTheEnd || m_restarts > MaxRestarts;
+    const QDeadlineTimer deadline =
+        atOnce ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(m_sliceMs, Qt::PreciseTimer);
+    if (!m_pass->run(deadline)) {
+        m_timer.start();
+        return;
+    }
+    m_pass.reset();
+    std::vector<std::function<void()>> then = std::move(m_then);
+    m_then.clear();
+    if (m_again) {
+        m_again = false;
+        m_then = std::move(m_thenAgain);
+        m_thenAgain.clear();
+        begin();
+    }
+    for (const std::function<void()> &f : then)
+        f();
+}

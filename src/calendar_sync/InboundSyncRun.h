@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class InboundSyncPass;
+
+// The running app's full inbound sync, in steps on the event loop: each step
+// runs at most SliceMs, so the UI stays responsive while a large calendar
+// (or a runaway series) is read, and what the pass changed is saved once,
+// when it is over. A pass that finds the records changed under it between
+// two steps (the user edited, a task was saved) starts again from the
+// calendars as they are then; after MaxRestarts it runs to its end at once.
+class InboundSyncRun : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts a pass; while one is under way, one more follows it. then runs
+    // once, after the pass that covers this request is over.
+    static void start(std::function<void()> then);
+    static bool isRunning();
+    // The pass under way (and one asked to follow it) run to their end now.
+    static void finishNow();
+
+    static constexpr int SliceMs = 8;
+    // The length of a step (tests: 0 takes one event or task a step).
+    static void setSliceMs(int ms);
+    static constexpr int MaxRestarts = 3;
+
+private:
+    InboundSyncRun();
+    ~InboundSyncRun() override;
+    static InboundSyncRun &shared();
+    void begin();
+    void step(bool toTheEnd);
+
+    QTimer m_timer;
+    std::unique_ptr<InboundSyncPass> m_pass;
+    std::vector<std::function<void()>> m_then;      // of the pass under way
+    std::vector<std::function<void()>> m_thenAgain; // of the one to follow
+    bool m_again = false;
+    int m_restarts = 0;
+    int m_sliceMs = SliceMs;
+};

@@ -1,0 +1,183 @@
+// Tab and Shift+Tab reach every control of the app's windows, in reading
+// order: down the window, left to right along a row.
+#include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/windows/settings/QMSetiingsWindowController.h"
+#include "companies/WindowNewCompany.h"
+#include "contacts/WindowNewContacts.h"
+#include "notes_search/notes/WindowAddNewNote.h"
+#include "projects/WindowNewProjects.h"
+#include "store/StoreStacks.h"
+#include "support/FakeCalendarBridge.h"
+#include "task_editor/RepeatPickerWindow.h"
+#include "task_editor/WindowNewTask.h"
+#include "uikit/chrome/GeneralWindow.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+struct WindowCase {
+    const char *name;
+    // Makes the window; keeps whatever owns it in *owner.
+    std::function<QWidget *(std::shared_ptr<QObject> *owner)> make;
+};
+
+// What Tab should reach, found from the widgets alone: visible, enabled
+// controls of this window that take focus by Tab (a focus proxy's target
+// stands for the controls that hand it their focus).
+QList<QWidget *> reachable(QWidget *window)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->window() != window || !w->isVisibleTo(window) || !w->isEnabled() || w->focusProxy())
+            continue;
+        // A scroll area only holds controls; it is none itself.
+        if (qobject_cast<QScrollArea *>(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            continue;
+        // A control that hands the focus on (a date field that opens its
+        // calendar instead) is passed over.
+        w->setFocus(Qt::OtherFocusReason);
+        if (QApplication::focusWidget() == w)
+            out << w;
+    }
+    return out;
+}
+
+QRect placed(QWidget *w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+QString describe(QWidget *w)
+{
+    const QRect r = placed(w);
+    return QStringLiteral("%1 %2 at %3,%4 %5x%6")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
+}
+
+// Whether b may follow a in reading order: b is not above a, and on a's row
+// (the two level: each one's middle within the other's height) not to its
+// left.
+bool readsAfter(QWidget *a, QWidget *b)
+{
+    const QRect ra = placed(a);
+    const QRect rb = placed(b);
+    if (rb.bottom() < ra.top())
+        return false;
+    auto within = [](const QRect &x, const QRect &y) {
+        return x.center().y() >= y.top() && x.center().y() <= y.bottom();
+    };
+    const bool level = within(ra, rb) && within(rb, ra);
+    return !(level && rb.right() < ra.left());
+}
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+// The controls Tab (or Shift+Tab) visits from the current focus until it
+// comes back, at most limit presses.
+QList<QWidget *> walk(bool forward, int limit)
+{
+    QList<QWidget *> seen;
+    QWidget *start = focused();
+    for (int i = 0; i < limit && focused(); ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget *now = focused();
+        if (!now || now == start)
+            break;
+        seen << now;
+    }
+    return seen;
+}
+} // namespace
+
+TEST(TabOrder, ReachesEveryControlOfEachWindowInReadingOrder)
+{
+    ASSERT_NE(StoreStacks::managedObjectContext(), nullptr);
+    // With calendar access every preference is enabled.
+    FakeCalendarBridge calendar;
+    calendar.access = true;
+    CalendarEvent::setBridge(&calendar);
+    struct Restore {
+        ~Restore() { CalendarEvent::setBridge(nullptr); }
+    } restore;
+    const WindowCase cases[] = {
+        {"new task", [](auto *) { return new WindowNewTask(NewTaskPresets{}); }},
+        {"repeat",
+         [](std::shared_ptr<QObject> *owner) -> QWidget * {
+             auto *editor = new WindowNewTask(NewTaskPresets{});
+             owner->reset(editor);
+             editor->show();
+             editor->repeatPicker()->open(nullptr);
+             return editor->repeatPicker()->repearWindow();
+         }},
+        {"preferences", [](auto *) { return new QMSetiingsWindowController(); }},
+        {"new project", [](auto *) { return new WindowNewProjects(); }},
+        {"new contact", [](auto *) { return new WindowNewContacts(); }},
+        {"new company", [](auto *) { return new WindowNewCompany(); }},
+        {"new note", [](auto *) { return new WindowAddNewNote(); }},
+    };
+    for (const WindowCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<QObject> owner;
+        QPointer<QWidget> window = c.make(&owner);
+        ASSERT_TRUE(window);
+        std::unique_ptr<QWidget> own(owner ? nullptr : window.data());
+        window->show();
+        window->raise();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const QList<QWidget *> controls = reachable(window);
+        QStringList expected;
+        for (QWidget *w : controls)
+            expected << describe(w);
+        SCOPED_TRACE(("controls:\n" + expected.join(QStringLiteral("\n"))).toStdString());
+        ASSERT_GE(controls.size(), 2);
+        // Start at the first control a reader meets: the leftmost of those
+        // level with the topmost.
+        QWidget *top = *std::min_element(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) {
+            return placed(a).top() < placed(b).top();
+        });
+        QWidget *first = top;
+        for (QWidget *w : controls)
+            if (placed(w).top() <= placed(top).bottom() && placed(w).left() < placed(first).left())
+                first = w;
+        first->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(focused(), first);
+
+        const QList<QWidget *> forward = walk(true, int(controls.size()) + 2);
+        QList<QWidget *> ring{first};
+        ring += forward;
+        QStringList order;
+        for (QWidget *w : ring)
+            order << describe(w);
+        SCOPED_TRACE(order.join(QStringLiteral("\n")).toStdString());
+        // Every control once, then back to the first.
+        EXPECT_EQ(QSet<QWidget *>(ring.begin(), ring.end()),
+                  QSet<QWidget *>(controls.begin(), controls.end()));
+        EXPECT_EQ(ring.size(), controls.size());
+        for (qsizetype i = 1; i < ring.size(); ++i)
+            EXPECT_TRUE(readsAfter(ring.at(i - 1), ring.at(i)))
+                << describe(ring.at(i)).toStdString() << " after " << describe(ring.at(i - 1)).toStdString();
+        // Shift+Tab goes the same way back.
+        first->setFocus(Qt::OtherFocusReason);
+        QList<QWidget *> backward = walk(false, int(controls.size()) + 2);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, forward);
+        window->close();
+    }
+}
