@@ -30,6 +30,10 @@ function(qm_add_library name)
   target_link_libraries(qm_${name} PUBLIC ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY QM_ALL_LIBS qm_${name})
   qm_use_pch(qm_${name})
+  if(QM_TEST_SHARED)
+    # A deferred call reads its arguments when it runs: spell the name out now.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qm_make_shared_copy qm_${name})")
+  endif()
 endfunction()
 
 # The libraries linked by a target, directly or through others (qm_ only).
@@ -122,6 +126,7 @@ function(qm_add_test_dir name)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE qm_test_support ${ARG_LIBS})
+  qm_link_shared(test_${name})
   qm_use_pch(test_${name} TEST)
   qm_use_unity(test_${name})
   gtest_discover_tests(test_${name}
@@ -289,3 +294,76 @@ function(qm_apply_pch)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qm_apply_pch)
+
+# Shared copies of the libraries for the test programs (with -DQM_TEST_SHARED=ON).
+# Every test program links nearly every library; with static archives a
+# change to one low library relinks them all with their debug info, which is
+# most of an incremental rebuild. qm_<folder>_shared is linked from the very
+# objects of qm_<folder> (nothing compiles twice: every object is already
+# position independent for Qt) and links the shared copies of what qm_<folder>
+# links; a program registered with qm_link_shared has its qm_ libraries
+# swapped for those copies and does not relink when only a library changed.
+# Each copy is linked with -z defs, so an object of a library that needs
+# something its library does not link fails its link, as it would in a whole
+# archive. The layer check reads the static libraries, which stay as they are.
+function(qm_link_shared)
+  set_property(GLOBAL APPEND PROPERTY QM_SHARED_USERS ${ARGN})
+endfunction()
+
+# qm_shared_links(<out> <items>...): the items with our libraries swapped.
+function(qm_shared_links out)
+  set(mapped)
+  foreach(item ${ARGN})
+    if(item MATCHES "^qm_" AND NOT item STREQUAL "qm_test_support")
+      list(APPEND mapped ${item}_shared)
+    else()
+      list(APPEND mapped ${item})
+    endif()
+  endforeach()
+  set(${out} ${mapped} PARENT_SCOPE)
+endfunction()
+
+# qm_make_shared_copy(<library>): deferred to the end of the library's own
+# folder, where its links are complete and the imported targets it names are
+# visible. Built only for a program that links it.
+function(qm_make_shared_copy lib)
+  set(copy ${lib}_shared)
+  # The archive linked whole (the object list of a target leaves out its
+  # generated moc and resource objects); a thin archive costs nothing to read.
+  set(stub ${CMAKE_BINARY_DIR}/qm_shared_copy.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// A shared copy of a library holds only the objects of its archive.\n")
+  endif()
+  add_library(${copy} SHARED EXCLUDE_FROM_ALL ${stub})
+  get_target_property(includes ${lib} INTERFACE_INCLUDE_DIRECTORIES)
+  set_target_properties(${copy} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF
+                                           INTERFACE_INCLUDE_DIRECTORIES "${includes}"
+                                           LINK_DEPENDS $<TARGET_FILE:${lib}> LINK_DEPENDS_NO_SHARED ON)
+  add_dependencies(${copy} ${lib})
+  target_link_options(${copy} PRIVATE -Wl,-z,defs)
+  target_link_libraries(${copy} PRIVATE -Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive)
+  get_target_property(links ${lib} LINK_LIBRARIES)
+  if(links)
+    qm_shared_links(links ${links})
+    target_link_libraries(${copy} PUBLIC ${links})
+  endif()
+endfunction()
+
+# Run once every target is known (deferred to the end of the top folder).
+function(qm_apply_shared)
+  get_property(users GLOBAL PROPERTY QM_SHARED_USERS)
+  if(NOT QM_TEST_SHARED)
+    return()
+  endif()
+  foreach(user ${users})
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(links ${user} ${property})
+      if(links)
+        qm_shared_links(links ${links})
+        set_property(TARGET ${user} PROPERTY ${property} ${links})
+      endif()
+    endforeach()
+    set_property(TARGET ${user} PROPERTY LINK_DEPENDS_NO_SHARED ON)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qm_apply_shared)

@@ -14,10 +14,9 @@ set_target_properties(qm_sample_generator PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
 
 add_custom_command(
   OUTPUT ${qm_sample_out}/qrc_sample_store.cpp
-  COMMAND qm_sample_generator ${qm_sample_json} ${qm_sample_out}
-  COMMAND Qt6::rcc --name sample_store --no-compress -o ${qm_sample_out}/qrc_sample_store.cpp
-          ${qm_sample_out}/sample_store.qrc
-  DEPENDS qm_sample_generator ${qm_sample_json}
+  COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:qm_sample_generator> -DRCC=$<TARGET_FILE:Qt6::rcc>
+          -DJSON=${qm_sample_json} -DOUT=${qm_sample_out} -P ${CMAKE_CURRENT_LIST_DIR}/refresh.cmake
+  DEPENDS qm_sample_generator ${qm_sample_json} ${CMAKE_CURRENT_LIST_DIR}/refresh.cmake
   COMMENT "Building the sample store"
   VERBATIM)
 set_source_files_properties(${qm_sample_out}/qrc_sample_store.cpp PROPERTIES GENERATED TRUE SKIP_AUTOGEN TRUE)
