@@ -146,8 +146,8 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
         auto *p = store.create<EntityProject>();
         p->setTitle(words(rng, 3));
         p->setDetails(words(rng, 10));
-        p->setStatus(int(rng() % 4));
-        p->setPriority(int(rng() % 4));
+        p->setStatus(taskStatusFromNumber(rng() % 4));
+        p->setPriority(taskPriorityFromNumber(rng() % 4));
         p->setCategory(categories[rng() % categories.size()]);
         p->setStartDate(someDay());
         p->setDueDate(p->startDate().addDays(30));
@@ -163,13 +163,13 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
         t->setTitle(words(rng, 2 + int(rng() % 4)));
         if (rng() % 3 == 0)
             t->setDetails(words(rng, 20));
-        const int type = int(rng() % 3);
+        const TaskType type = taskTypeFromNumber(rng() % 3);
         t->setType(type);
-        t->setStatus(rng() % 4 == 0 ? 3 : int(rng() % 3));
-        t->setPriority(int(rng() % 4));
+        t->setStatus(rng() % 4 == 0 ? TaskStatus::Done : taskStatusFromNumber(rng() % 3));
+        t->setPriority(taskPriorityFromNumber(rng() % 4));
         t->setCreationDate(base);
         const int shape = int(rng() % 10);
-        if (type == 0 && shape < 2) {
+        if (type == TaskType::ToDo && shape < 2) {
             t->setPosition(++inboxPosition); // Inbox: no dates
         } else if (shape == 2) {
             t->setDueSomeDay(true);
@@ -178,7 +178,7 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
             t->setStartDate(start);
             t->setDueDate(start.addSecs(3600 * (1 + int(rng() % 48))));
         }
-        if (t->status() == 3)
+        if (t->status() == TaskStatus::Done)
             t->setExpirationDate(base);
         t->setCategory(categories[rng() % categories.size()]);
         if (rng() % 3 == 0)

@@ -44,7 +44,7 @@ QDateTime busiestWeek(ObjectStore *store)
 {
     std::map<QDate, int> perWeek;
     for (const EntityTask *t : store->all<EntityTask>()) {
-        if (t->type() != TaskTypeToDo || !t->startDate().isValid() || !t->dueDate().isValid())
+        if (t->type() != TaskType::ToDo || !t->startDate().isValid() || !t->dueDate().isValid())
             continue;
         for (QDate d = t->startDate().date(); d <= t->dueDate().date(); d = d.addDays(1))
             ++perWeek[QMDate::startOfWeek(d.startOfDay()).date()];
@@ -284,8 +284,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < 2000; ++i) {
         auto *t = store->create<EntityTask>();
         t->setTitle(seed::words(rng, 3));
-        t->setType(TaskTypeToDo);
-        t->setStatus(TaskStatusOpen);
+        t->setType(TaskType::ToDo);
+        t->setStatus(TaskStatus::Open);
         const QDateTime start = startWeek.addDays(int(rng() % 9) - 1).addSecs(int(rng() % 48) * 1800);
         t->setStartDate(start);
         t->setDueDate(start.addSecs(1800 * (1 + int(rng() % 200))));

@@ -88,7 +88,7 @@ int main(int argc, char **argv)
         const auto tasks = StoreStacks::managedObjectContext()->all<EntityTask>().toVector();
         while (events.size() < 1000) {
             const EntityTask *t = tasks[rng() % tasks.size()];
-            if (t->calendarID().isEmpty() || !t->dueDate().isValid() || t->type() == 0 || t->status() == 3)
+            if (t->calendarID().isEmpty() || !t->dueDate().isValid() || t->type() == TaskType::ToDo || t->status() == TaskStatus::Done)
                 continue;
             // Repeating events: the first matching task is the answer.
             events.push_back({t->title(), t->calendarID(), t->startDate(), t->dueDate(), true});
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         std::vector<CalendarEventInfo> passEvents;
         while (passEvents.size() < 5000) {
             const EntityTask *t = tasks[rng() % tasks.size()];
-            if (!t->dueDate().isValid() || t->status() == 3)
+            if (!t->dueDate().isValid() || t->status() == TaskStatus::Done)
                 continue;
             passEvents.push_back({t->title(), t->calendarID(), t->startDate(), t->dueDate(), rng() % 2 == 0});
         }

@@ -55,7 +55,7 @@ QDateTime busiestTimedWeek(ObjectStore *store)
 {
     std::map<QDate, int> perWeek;
     for (const EntityTask *t : store->all<EntityTask>()) {
-        if (t->type() == TaskTypeToDo || !t->dueDate().isValid())
+        if (t->type() == TaskType::ToDo || !t->dueDate().isValid())
             continue;
         ++perWeek[QMDate::startOfWeek(t->dueDate().date().startOfDay()).date()];
     }

@@ -92,7 +92,7 @@ int child()
     const auto newToDo = [](const char *title) {
         QMTask task;
         task.setTitle(QString::fromLatin1(title));
-        task.setType(0);
+        task.setType(TaskType::ToDo);
         task.save();
         return DBWorker::saveContext().ok();
     };

@@ -30,6 +30,7 @@
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -152,7 +153,7 @@ int main(int argc, char **argv)
     ObjectStore *store = StoreStacks::managedObjectContext();
     if (!store)
         return 1;
-    sqlite3 *db = store->handle();
+    sqlite3 *db = ObjectStoreTestAccess::handle(*store);
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, nullptr);
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
 
@@ -241,7 +242,7 @@ int main(int argc, char **argv)
     std::vector<EntityTask *> singles;
     EntityTask *occurrence = nullptr;
     for (EntityTask *t : store->all<EntityTask>()) {
-        if (t->calendarID().isEmpty() || t->type() != TaskTypeAppointment)
+        if (t->calendarID().isEmpty() || t->type() != TaskType::Appointment)
             continue;
         if (t->repeat().isEmpty()) {
             if (singles.size() < 100)

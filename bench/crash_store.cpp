@@ -40,7 +40,7 @@ int child(const QString &path)
         // Rewrite a few older tasks so saves touch existing pages too.
         const auto &all = store.records(EntityTask::EntityIndex);
         if (all.size() > 3)
-            static_cast<EntityTask *>(all[size_t(next) % all.size()])->setPriority(next % 4);
+            static_cast<EntityTask *>(all[size_t(next) % all.size()])->setPriority(taskPriorityFromNumber(next % 4));
         if (StoreError err = store.save(); err.failed()) {
             std::fprintf(stderr, "child: %s\n", qPrintable(err.message));
             return 3;

@@ -8,10 +8,10 @@ namespace
 {
 using A = EntityTask::Attr;
 
-std::optional<int> optionalInt(const EntityTask *task, int attr)
+template <class Value> std::optional<Value> optionalValue(const EntityTask *task, int attr)
 {
     const auto v = task->optionalInteger(attr);
-    return v ? std::optional<int>(int(*v)) : std::nullopt;
+    return v ? std::optional<Value>(static_cast<Value>(int(*v))) : std::nullopt;
 }
 
 std::optional<double> optionalDecimal(const EntityTask *task, int attr)
@@ -35,8 +35,8 @@ CalendarItemTask::CalendarItemTask(EntityTask *task) : m_task(task)
     if (!task)
         return;
     m_title = task->title();
-    m_type = optionalInt(task, A::type);
-    m_status = optionalInt(task, A::status);
+    m_type = optionalValue<TaskType>(task, A::type);
+    m_status = optionalValue<TaskStatus>(task, A::status);
     m_startMSecs = task->dateMSecs(A::startDate);
     m_dueMSecs = task->dateMSecs(A::dueDate);
     m_startDate = dateOf(m_startMSecs);
@@ -64,17 +64,17 @@ CalendarItemTask::CalendarItemTask(const QMTask &task)
 
 bool CalendarItemTask::isToDo() const
 {
-    return m_type.value_or(TaskTypeToDo) == TaskTypeToDo;
+    return m_type.value_or(TaskType::ToDo) == TaskType::ToDo;
 }
 
 bool CalendarItemTask::isAppointment() const
 {
-    return m_type.value_or(TaskTypeToDo) == TaskTypeAppointment;
+    return m_type.value_or(TaskType::ToDo) == TaskType::Appointment;
 }
 
 bool CalendarItemTask::isEmailCall() const
 {
-    return m_type.value_or(TaskTypeToDo) == TaskTypeEmailCall;
+    return m_type.value_or(TaskType::ToDo) == TaskType::EmailCall;
 }
 
 void CalendarItemTask::setStartDate(const QDateTime &date)

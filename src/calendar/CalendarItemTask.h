@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TaskValues.h"
+
 #include <QDateTime>
 #include <QString>
 #include <memory>
@@ -26,8 +28,8 @@ public:
 
     EntityTask *task() const { return m_task; }
     QString title() const { return m_title; }
-    std::optional<int> type() const { return m_type; }
-    std::optional<int> status() const { return m_status; }
+    std::optional<TaskType> type() const { return m_type; }
+    std::optional<TaskStatus> status() const { return m_status; }
     bool isToDo() const;
     bool isAppointment() const;
     bool isEmailCall() const;
@@ -54,8 +56,8 @@ public:
 private:
     EntityTask *m_task = nullptr;
     QString m_title;
-    std::optional<int> m_type;
-    std::optional<int> m_status;
+    std::optional<TaskType> m_type;
+    std::optional<TaskStatus> m_status;
     QDateTime m_startDate;
     QDateTime m_dueDate;
     std::optional<qint64> m_startMSecs;

@@ -72,11 +72,11 @@ bool inMonthRow(const EntityTask *task, qint64 from, qint64 to)
     const std::optional<qint64> start = task->dateMSecs(EntityTask::Attr::startDate);
     const std::optional<qint64> due = task->dateMSecs(EntityTask::Attr::dueDate);
     switch (task->type()) {
-    case TaskTypeToDo:
+    case TaskType::ToDo:
         return start && due && *start <= to && *due >= from;
-    case TaskTypeAppointment:
+    case TaskType::Appointment:
         return start && due && *start >= from && *due <= to;
-    case TaskTypeEmailCall:
+    case TaskType::EmailCall:
         return due && from <= *due && *due <= to;
     default:
         return false;

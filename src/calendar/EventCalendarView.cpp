@@ -155,7 +155,7 @@ void EventCalendarView::setEvent(const CalendarItemTask &event)
 
 bool EventCalendarView::isDone() const
 {
-    return m_event.status().value_or(TaskStatusOpen) == TaskStatusDone;
+    return m_event.status().value_or(TaskStatus::Open) == TaskStatus::Done;
 }
 
 bool EventCalendarView::isReadOnly() const

@@ -166,7 +166,7 @@ void TimeGrid::eventViewChangePosition(EventCalendarView *view, const QPointF &)
     const CalendarItemTask &copy = view->event();
     const int column = weekGrid() ? columnAtX(int(view->frame().x())) : 0;
     TimeGridDrop::Input in;
-    in.type = copy.isEmailCall() ? TaskTypeEmailCall : TaskTypeAppointment;
+    in.type = copy.isEmailCall() ? TaskType::EmailCall : TaskType::Appointment;
     in.start = copy.startDate();
     in.due = copy.dueDate();
     in.baseDay = dayOfColumn(column);

@@ -31,7 +31,7 @@ TimeGridDrop::Output TimeGridDrop::drop(const Input &in)
     const double upper = std::min(in.newTop, in.newBottom);
     const double lower = std::max(in.newTop, in.newBottom);
     Output out{in.start, in.due};
-    if (in.type == TaskTypeEmailCall) {
+    if (in.type == TaskType::EmailCall) {
         // The box stands at the due time.
         const bool untouched = upper == oldUpper;
         const QDateTime time =

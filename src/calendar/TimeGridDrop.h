@@ -13,7 +13,7 @@ class TimeGridDrop
 {
 public:
     struct Input {
-        int type = TaskTypeAppointment;
+        TaskType type = TaskType::Appointment;
         QDateTime start;   // stored (invalid: none)
         QDateTime due;     // stored
         QDateTime baseDay; // the day of the box's column

@@ -83,7 +83,7 @@ void CalendarEvent::syncEvent(const Event &e, EntityTask *t)
     t->setStartDate(d.start);
     t->setDueDate(d.due);
 
-    const QDateTime anchor = d.type == TaskTypeEmailCall ? d.due : d.start;
+    const QDateTime anchor = d.type == TaskType::EmailCall ? d.due : d.start;
     auto alertOf = [&](int i) -> QDateTime {
         if (i >= e.alarms.size())
             return QDateTime();

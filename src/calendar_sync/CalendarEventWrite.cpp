@@ -35,7 +35,7 @@ QDateTime dateOfTask(const EntityTask *t)
 // The date the alerts count from: the due date of an Email/Call, else the start.
 QDateTime anchorOf(const EntityTask *t)
 {
-    return t->type() == TaskTypeEmailCall ? t->dueDate() : t->startDate();
+    return t->type() == TaskType::EmailCall ? t->dueDate() : t->startDate();
 }
 
 // The task's alert offsets in seconds from its anchor (0 without that alert).
@@ -84,10 +84,10 @@ bool isLater(const EntityTask *t, const EntityTask *task)
     return t->dueDate() > task->dueDate();
 }
 
-void setStatusFrom(EntityTask *t, int status)
+void setStatusFrom(EntityTask *t, TaskStatus status)
 {
     t->setStatus(status);
-    if (status == TaskStatusDone && !t->expirationDate().isValid())
+    if (status == TaskStatus::Done && !t->expirationDate().isValid())
         t->setExpirationDate(Clock::now());
 }
 
@@ -103,9 +103,9 @@ void copyColour(EntityTask *to, const EntityTask *from)
 void spreadAlerts(EntityTask *t, const EntityTask *task, const Offsets &o)
 {
     switch (task->type()) {
-    case TaskTypeAppointment:
-    case TaskTypeEmailCall: {
-        const QDateTime base = task->type() == TaskTypeAppointment ? t->startDate() : t->dueDate();
+    case TaskType::Appointment:
+    case TaskType::EmailCall: {
+        const QDateTime base = task->type() == TaskType::Appointment ? t->startDate() : t->dueDate();
         if (!base.isValid())
             break;
         if (task->alert().isValid())
@@ -114,7 +114,7 @@ void spreadAlerts(EntityTask *t, const EntityTask *task, const Offsets &o)
             t->setSecondAlert(base.addSecs(o.second));
         break;
     }
-    case TaskTypeToDo:
+    case TaskType::ToDo:
         if (!t->startDate().isValid())
             break;
         if (task->alert().isValid())
@@ -243,18 +243,18 @@ void spreadOverSeries(EntityTask *task, const Offsets &o)
             t->setTitle(task->title());
             t->setType(task->type());
             switch (task->type()) {
-            case TaskTypeEmailCall:
+            case TaskType::EmailCall:
                 t->setDueDate(withHourAndMinute(t->dueDate(), task->dueDate()));
                 if (t->startDate().isValid())
                     t->setDueDate(withDayOf(t->dueDate(), t->startDate()));
                 break;
-            case TaskTypeAppointment:
+            case TaskType::Appointment:
                 if (!t->startDate().isValid())
                     break;
                 t->setDueDate(withDayOf(withHourAndMinute(t->dueDate(), task->dueDate()), t->startDate()));
                 t->setStartDate(withHourAndMinute(t->startDate(), task->startDate()));
                 break;
-            case TaskTypeToDo:
+            case TaskType::ToDo:
                 if (t->startDate().isValid()) {
                     const qint64 days = task->startDate().isValid() && task->dueDate().isValid()
                                             ? task->startDate().secsTo(task->dueDate()) / 86400
@@ -303,7 +303,9 @@ bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span,
 struct SeriesFields {
     QDateTime lastModification;
     QString calendarID, typeCalendarID, calendarTitle;
-    int type = 0, status = 0, priority = 0;
+    TaskType type = TaskType::ToDo;
+    TaskStatus status = TaskStatus::Open;
+    TaskPriority priority = TaskPriority::High;
     EntityCategory *category = nullptr;
     EntityLocation *location = nullptr;
     EntityProject *project = nullptr;
@@ -353,19 +355,19 @@ void CalendarEvent::syncTask(EntityTask *task, Event &event)
     // (a timed night event read as a ToDo is not made all-day).
     if (!datesAsEventGives(task, event)) {
         switch (task->type()) {
-        case TaskTypeToDo:
+        case TaskType::ToDo:
             event.allDay = true;
             if (task->startDate().isValid())
                 event.start = task->startDate();
             event.end = task->dueDate();
             break;
-        case TaskTypeAppointment:
+        case TaskType::Appointment:
             event.allDay = false;
             if (task->startDate().isValid())
                 event.start = task->startDate();
             event.end = task->dueDate();
             break;
-        case TaskTypeEmailCall:
+        case TaskType::EmailCall:
             event.allDay = false;
             event.start = task->dueDate();
             event.end = task->dueDate();
@@ -401,7 +403,7 @@ void CalendarEvent::setRecurrenceRuleFromEvent(Event &event, EntityTask *task)
     if (task->endRepeat().isValid()) {
         end = DayBounds::endOfDay(task->endRepeat());
         QDateTime day = task->startDate();
-        if (!day.isValid() && task->type() == TaskTypeEmailCall)
+        if (!day.isValid() && task->type() == TaskType::EmailCall)
             day = task->dueDate();
         if (day.isValid() && end < DayBounds::endOfDay(day))
             end = DayBounds::endOfDay(day);
@@ -458,7 +460,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         spreadOverSeries(task, offsets);
         return;
     }
-    if (task->status() == TaskStatusDone || !task->dueDate().isValid()) {
+    if (task->status() == TaskStatus::Done || !task->dueDate().isValid()) {
         CalendarWritePending::clear(task);
         return;
     }
@@ -636,7 +638,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
 
     const QList<Event> series = eventsWithExternalIdentifier(link);
     const QDateTime S = task->startDate();
-    const QDateTime D = task->type() == TaskTypeToDo ? DayBounds::endOfDay(task->dueDate()) : task->dueDate();
+    const QDateTime D = task->type() == TaskType::ToDo ? DayBounds::endOfDay(task->dueDate()) : task->dueDate();
     auto onDay = [](const QDateTime &a, const QDateTime &b) {
         return a.isValid() && b.isValid() && a.toLocalTime().date() == b.toLocalTime().date();
     };
@@ -747,7 +749,7 @@ void CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(bool create)
         EntityTask *t = group.front();
         if (t->isDeleted())
             continue;
-        const bool eligible = t->status() != TaskStatusDone && t->dueDate().isValid();
+        const bool eligible = t->status() != TaskStatus::Done && t->dueDate().isValid();
         if (eligible && !t->calendarID().isEmpty()) {
             const QList<Event> found = storedEventsWithExternalIdentifier(t->calendarID());
             std::optional<Event> event;

@@ -6,22 +6,22 @@
 EventTaskDates EventTaskDates::of(const Event &e)
 {
     EventTaskDates d;
-    d.type = TaskTypeToDo;
+    d.type = TaskType::ToDo;
     QDateTime end = e.end;
     if (e.allDay) {
         if (end.time().second() == 0)
             end = end.addSecs(-1);
     } else if (e.start == e.end) {
-        d.type = TaskTypeEmailCall;
+        d.type = TaskType::EmailCall;
     } else {
-        d.type = TaskTypeAppointment;
+        d.type = TaskType::Appointment;
     }
     if (e.start.date() != end.date()) {
         // An event over several days becomes a ToDo over those days.
         d.start = e.start.date().startOfDay();
         d.due = end;
-        d.type = TaskTypeToDo;
-    } else if (d.type == TaskTypeEmailCall) {
+        d.type = TaskType::ToDo;
+    } else if (d.type == TaskType::EmailCall) {
         d.due = e.start;
     } else {
         d.start = e.start;

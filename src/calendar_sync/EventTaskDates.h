@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TaskValues.h"
+
 #include <QDateTime>
 
 struct Event;
@@ -8,7 +10,7 @@ struct Event;
 // and the writer compares against them to tell whether a save left them as
 // they were.
 struct EventTaskDates {
-    int type = 0;
+    TaskType type = TaskType::ToDo;
     QDateTime start;
     QDateTime due;
 

@@ -259,9 +259,9 @@ struct InboundSyncPass::State {
         if (it != calendarById.constEnd() && it->allowsContentModifications)
             if (EntityCategory *custom = EntityCategory::getCustom())
                 t->setCategory(custom);
-        t->setType(TaskTypeToDo);
-        t->setStatus(TaskStatusOpen);
-        t->setPriority(TaskPriorityNone);
+        t->setType(TaskType::ToDo);
+        t->setStatus(TaskStatus::Open);
+        t->setPriority(TaskPriority::None);
         return t;
     }
 };
@@ -470,7 +470,7 @@ void InboundSyncPass::State::considerDeletion(EntityTask *t)
 {
     if (!unmatched.contains(t) || t->isDeleted())
         return;
-    if (t->status() == TaskStatusDone || t->calendarID().isEmpty() || !t->dueDate().isValid())
+    if (t->status() == TaskStatus::Done || t->calendarID().isEmpty() || !t->dueDate().isValid())
         return;
     const QDateTime d = dateOfTask(t);
     if ((d < windowStart || d > windowEnd) && t->allowsContentModifications())

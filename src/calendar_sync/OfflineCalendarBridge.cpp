@@ -21,7 +21,7 @@ void OfflineCalendarBridge::removeEventCalendarFromTask(EntityTask *task, Repeat
         return;
     ObjectStore *store = task->store();
     const QString eventId = task->calendarID();
-    const QDateTime from = task->type() == TaskTypeEmailCall ? task->dueDate() : task->startDate();
+    const QDateTime from = task->type() == TaskType::EmailCall ? task->dueDate() : task->startDate();
     if (!isDeleteTasks) {
         task->setCalendarID(QString());
         return;

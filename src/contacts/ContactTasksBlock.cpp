@@ -33,7 +33,7 @@ std::vector<EntityTask *> ContactTasksBlock::sortedTasks(std::vector<EntityTask 
     for (EntityTask *t : tasks) {
         if (!t || t->isDeleted())
             continue;
-        const bool isDone = t->status() == TaskStatusDone;
+        const bool isDone = t->status() == TaskStatus::Done;
         const auto date = t->dateMSecs(isDone ? EntityTask::Attr::expirationDate : EntityTask::Attr::dueDate);
         (isDone ? done : open).push_back({t, date.value_or(kNone), isDone ? QString() : t->title()});
     }

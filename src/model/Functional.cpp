@@ -39,12 +39,14 @@ QFont regular14()
     return font;
 }
 
-int firstMatch(const QString &text, std::initializer_list<std::pair<const char *, int>> order)
+// The value whose title is text; the first value of its kind for none.
+template <class Value>
+Value firstMatch(const QString &text, std::initializer_list<std::pair<const char *, Value>> order)
 {
     for (const auto &[key, value] : order)
         if (text == QMLocalized(key))
             return value;
-    return 0;
+    return Value{};
 }
 
 } // namespace
@@ -57,49 +59,49 @@ void Functional::performDelayed(double delay, std::function<void()> block, QObje
     Delayed::perform(owner, int(std::max<qint64>(0, nanoseconds / 1000000)), std::move(block));
 }
 
-QString Functional::statusStringFromType(int status)
+QString Functional::statusStringFromType(TaskStatus status)
 {
-    return isValidTaskStatus(status) ? QMLocalized(kStatusKeys[status]) : QString();
+    return isValidTaskStatus(status) ? QMLocalized(kStatusKeys[storedNumber(status)]) : QString();
 }
 
-int Functional::statusTypeFromString(const QString &text)
+TaskStatus Functional::statusTypeFromString(const QString &text)
 {
-    return firstMatch(text, {{"Open", TaskStatusOpen},
-                             {"In Progress", TaskStatusInProgress},
-                             {"Pending", TaskStatusPending},
-                             {"Done", TaskStatusDone}});
+    return firstMatch<TaskStatus>(text, {{"Open", TaskStatus::Open},
+                                         {"In Progress", TaskStatus::InProgress},
+                                         {"Pending", TaskStatus::Pending},
+                                         {"Done", TaskStatus::Done}});
 }
 
-QString Functional::priorityStringFromType(int priority)
+QString Functional::priorityStringFromType(TaskPriority priority)
 {
-    return isValidTaskPriority(priority) ? QMLocalized(kPriorityKeys[priority]) : QString();
+    return isValidTaskPriority(priority) ? QMLocalized(kPriorityKeys[storedNumber(priority)]) : QString();
 }
 
-int Functional::priorityTypeFromNumber(int priority)
+TaskPriority Functional::priorityTypeFromNumber(TaskPriority priority)
 {
-    return priority >= TaskPriorityHigh && priority <= TaskPriorityLow ? priority : TaskPriorityNone;
+    return isValidTaskPriority(priority) ? priority : TaskPriority::None;
 }
 
-int Functional::priorityTypeFromString(const QString &text)
+TaskPriority Functional::priorityTypeFromString(const QString &text)
 {
-    return firstMatch(text, {{"High", TaskPriorityHigh},
-                             {"Low", TaskPriorityLow},
-                             {"Medium", TaskPriorityMedium},
-                             {"No Priority", TaskPriorityNone}});
+    return firstMatch<TaskPriority>(text, {{"High", TaskPriority::High},
+                                           {"Low", TaskPriority::Low},
+                                           {"Medium", TaskPriority::Medium},
+                                           {"No Priority", TaskPriority::None}});
 }
 
-QString Functional::typeStringFromType(std::optional<int> type)
+QString Functional::typeStringFromType(std::optional<TaskType> type)
 {
     if (!type || !isValidTaskType(*type))
         return QString();
-    return QMLocalized(kTypeKeys[*type]);
+    return QMLocalized(kTypeKeys[storedNumber(*type)]);
 }
 
-int Functional::taskTypeFromString(const QString &text)
+TaskType Functional::taskTypeFromString(const QString &text)
 {
-    return firstMatch(
-        text,
-        {{"ToDo", TaskTypeToDo}, {"Appointment", TaskTypeAppointment}, {"Email/Call", TaskTypeEmailCall}});
+    return firstMatch<TaskType>(text, {{"ToDo", TaskType::ToDo},
+                                       {"Appointment", TaskType::Appointment},
+                                       {"Email/Call", TaskType::EmailCall}});
 }
 
 std::optional<CategoryColor> Functional::getCategoryColorByIndex(int index)

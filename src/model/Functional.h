@@ -46,13 +46,15 @@ public:
     // With an owner, the block is dropped if the owner is gone by then.
     static void performDelayed(double delay, std::function<void()> block, QObject *owner = nullptr);
 
-    static QString statusStringFromType(int status);
-    static int statusTypeFromString(const QString &text);
-    static QString priorityStringFromType(int priority);
-    static int priorityTypeFromNumber(int priority);
-    static int priorityTypeFromString(const QString &text);
-    static QString typeStringFromType(std::optional<int> type);
-    static int taskTypeFromString(const QString &text);
+    // The pop-ups' titles of the values; empty for a number no value names.
+    static QString statusStringFromType(TaskStatus status);
+    static TaskStatus statusTypeFromString(const QString &text);
+    static QString priorityStringFromType(TaskPriority priority);
+    // A stored priority as shown: one no value names shows as none.
+    static TaskPriority priorityTypeFromNumber(TaskPriority priority);
+    static TaskPriority priorityTypeFromString(const QString &text);
+    static QString typeStringFromType(std::optional<TaskType> type);
+    static TaskType taskTypeFromString(const QString &text);
 
     // The entry for 6..20, none otherwise.
     static std::optional<CategoryColor> getCategoryColorByIndex(int index);

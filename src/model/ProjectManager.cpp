@@ -23,7 +23,7 @@ std::pair<QDateTime, QDateTime> ProjectManager::findMaxAndMinDates(const std::ve
 {
     QDateTime earliest, latest;
     for (const EntityTask *t : tasks) {
-        if (!t || t->status() == TaskStatusDone)
+        if (!t || t->status() == TaskStatus::Done)
             continue;
         const QDateTime start = t->startDate(), due = t->dueDate();
         const QDateTime first = start.isValid() ? start : due;

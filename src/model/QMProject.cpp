@@ -15,15 +15,16 @@ namespace
 
 using A = EntityProject::Attr;
 
-std::optional<int> optionalInt(const Record *r, int attr)
+// A stored status, priority or type, absent when the record has none.
+template <class Value> std::optional<Value> optionalValue(const Record *r, int attr)
 {
     const auto v = r->optionalInteger(attr);
-    return v ? std::optional<int>(int(*v)) : std::nullopt;
+    return v ? std::optional<Value>(static_cast<Value>(int(*v))) : std::nullopt;
 }
 
-std::optional<qint64> toInt64(std::optional<int> v)
+template <class Value> std::optional<qint64> toInt64(std::optional<Value> v)
 {
-    return v ? std::optional<qint64>(*v) : std::nullopt;
+    return v ? std::optional<qint64>(storedNumber(*v)) : std::nullopt;
 }
 
 template <class T> std::vector<Record *> asRecords(const std::optional<std::vector<T *>> &list)
@@ -56,11 +57,11 @@ void QMProject::setProject(EntityProject *project)
     if (!m_stage)
         m_stage = project->optionalInteger(A::stage);
     if (!m_status)
-        m_status = optionalInt(project, A::status);
+        m_status = optionalValue<TaskStatus>(project, A::status);
     if (m_details.isNull())
         m_details = project->details();
     if (!m_priority)
-        m_priority = optionalInt(project, A::priority);
+        m_priority = optionalValue<TaskPriority>(project, A::priority);
     if (!m_category)
         m_category = project->category();
     if (!m_delegateToUser)
@@ -117,9 +118,9 @@ void QMProject::setProjectValues()
     m_dueDate = p->dueDate();
     m_startDate = p->startDate();
     m_stage = p->optionalInteger(A::stage);
-    m_status = optionalInt(p, A::status);
+    m_status = optionalValue<TaskStatus>(p, A::status);
     m_details = p->details();
-    m_priority = optionalInt(p, A::priority);
+    m_priority = optionalValue<TaskPriority>(p, A::priority);
     m_category = p->category();
     m_delegateToUser = p->delegateToUser().toVector();
     m_expirationDate = p->expirationDate();
@@ -133,7 +134,7 @@ std::vector<EntityTask *> QMProject::sortedTasks() const
     std::vector<EntityTask *> open, done;
     if (m_task)
         for (EntityTask *t : *m_task)
-            (t->status() == TaskStatusDone ? done : open).push_back(t);
+            (t->status() == TaskStatus::Done ? done : open).push_back(t);
 
     std::stable_sort(done.begin(), done.end(), [](const EntityTask *a, const EntityTask *b) {
         const auto x = a->dateMSecs(EntityTask::Attr::expirationDate);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TaskValues.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -42,10 +44,10 @@ public:
     void setTitle(const QString &v) { m_title = v; }
     QString details() const { return m_details; }
     void setDetails(const QString &v) { m_details = v; }
-    std::optional<int> status() const { return m_status; }
-    void setStatus(std::optional<int> v) { m_status = v; }
-    std::optional<int> priority() const { return m_priority; }
-    void setPriority(std::optional<int> v) { m_priority = v; }
+    std::optional<TaskStatus> status() const { return m_status; }
+    void setStatus(std::optional<TaskStatus> v) { m_status = v; }
+    std::optional<TaskPriority> priority() const { return m_priority; }
+    void setPriority(std::optional<TaskPriority> v) { m_priority = v; }
     std::optional<qint64> stage() const { return m_stage; }
     void setStage(std::optional<qint64> v) { m_stage = v; }
     std::optional<qint64> rowIndex() const { return m_rowIndex; }
@@ -74,7 +76,8 @@ private:
     bool m_isNew = false;
 
     QString m_title, m_details;
-    std::optional<int> m_status, m_priority;
+    std::optional<TaskStatus> m_status;
+    std::optional<TaskPriority> m_priority;
     std::optional<qint64> m_stage, m_rowIndex;
     QDateTime m_startDate, m_dueDate, m_expirationDate, m_creationDate;
     EntityCategory *m_category = nullptr;

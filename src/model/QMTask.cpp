@@ -40,15 +40,16 @@ void setOptionalDecimal(Record *r, int attr, std::optional<double> v)
         r->setNull(attr);
 }
 
-std::optional<int> optionalInt(const Record *r, int attr)
+// A stored status, priority or type, absent when the record has none.
+template <class Value> std::optional<Value> optionalValue(const Record *r, int attr)
 {
     const auto v = r->optionalInteger(attr);
-    return v ? std::optional<int>(int(*v)) : std::nullopt;
+    return v ? std::optional<Value>(static_cast<Value>(int(*v))) : std::nullopt;
 }
 
-std::optional<qint64> toInt64(std::optional<int> v)
+template <class Value> std::optional<qint64> toInt64(std::optional<Value> v)
 {
-    return v ? std::optional<qint64>(*v) : std::nullopt;
+    return v ? std::optional<qint64>(storedNumber(*v)) : std::nullopt;
 }
 
 // Absent, or (for the texts that say so) the empty text.
@@ -178,9 +179,9 @@ void QMTask::setTask(EntityTask *task)
     m_isNew = false;
     fillText(m_title, task->title());
     fillText(m_details, task->details());
-    fillOptional(m_type, optionalInt(task, A::type));
-    fillOptional(m_status, optionalInt(task, A::status));
-    fillOptional(m_priority, optionalInt(task, A::priority));
+    fillOptional(m_type, optionalValue<TaskType>(task, A::type));
+    fillOptional(m_status, optionalValue<TaskStatus>(task, A::status));
+    fillOptional(m_priority, optionalValue<TaskPriority>(task, A::priority));
     fillDate(m_startDate, task->startDate());
     fillDate(m_dueDate, task->dueDate());
     fillOptional(m_dueSomeDay, task->optionalBoolean(A::dueSomeDay));
@@ -232,7 +233,7 @@ QMTask &QMTask::save()
     EntityTask *r = m_task;
     if (!m_startDate.isValid() && isToDo() && m_isNew)
         r->setPosition(DBWorker::maxPositionTaskInbox() + 1);
-    if (m_status == TaskStatusDone)
+    if (m_status == TaskStatus::Done)
         r->setExpirationDate(now);
     m_lastModificationDate = now;
 
@@ -291,10 +292,10 @@ void QMTask::setTaskValues()
     setDueDate(t->dueDate());
     setDueSomeDay(t->optionalBoolean(A::dueSomeDay));
     setStartDate(t->startDate());
-    setStatus(optionalInt(t, A::status));
+    setStatus(optionalValue<TaskStatus>(t, A::status));
     setDetails(t->details());
-    setPriority(optionalInt(t, A::priority));
-    setType(optionalInt(t, A::type));
+    setPriority(optionalValue<TaskPriority>(t, A::priority));
+    setType(optionalValue<TaskType>(t, A::type));
     setTags(tagsOf(t));
     setCategory(t->category());
     setCompany(t->company());
@@ -320,7 +321,7 @@ void QMTask::setTaskValues()
 bool QMTask::saveStatus()
 {
     const QDateTime now = QMDate::date();
-    if (m_status == TaskStatusDone && m_task)
+    if (m_status == TaskStatus::Done && m_task)
         m_task->setExpirationDate(now);
     m_lastModificationDate = now;
     return TaskManager::saveTaskTemp(*this, true);
@@ -369,8 +370,8 @@ bool QMTask::differsFromRecord(bool absentNumbersDiffer) const
         !sameNumber(m_colorCalendarG, optionalDecimal(t, A::colorCalendarG)) ||
         !sameNumber(m_colorCalendarB, optionalDecimal(t, A::colorCalendarB)) ||
         !sameNumber(m_colorCalendarA, optionalDecimal(t, A::colorCalendarA)) ||
-        !sameNumber(m_type, optionalInt(t, A::type)) || !sameNumber(m_status, optionalInt(t, A::status)) ||
-        !sameNumber(m_priority, optionalInt(t, A::priority)) ||
+        !sameNumber(m_type, optionalValue<TaskType>(t, A::type)) || !sameNumber(m_status, optionalValue<TaskStatus>(t, A::status)) ||
+        !sameNumber(m_priority, optionalValue<TaskPriority>(t, A::priority)) ||
         !sameNumber(m_dueSomeDay, t->optionalBoolean(A::dueSomeDay)) ||
         !sameNumber(m_wasCreatedOffCalendar, t->optionalBoolean(A::wasCreatedOffCalendar)))
         return true;
@@ -381,12 +382,12 @@ bool QMTask::differsFromRecord(bool absentNumbersDiffer) const
 
 QString QMTask::priorityString() const
 {
-    return Functional::priorityStringFromType(m_priority.value_or(TaskPriorityHigh));
+    return Functional::priorityStringFromType(m_priority.value_or(TaskPriority::High));
 }
 
 QString QMTask::statusString() const
 {
-    return Functional::statusStringFromType(m_status.value_or(TaskStatusOpen));
+    return Functional::statusStringFromType(m_status.value_or(TaskStatus::Open));
 }
 
 bool QMTask::isProgramRuleString() const
@@ -415,7 +416,7 @@ double alertOffset(const QDateTime &alert, const QDateTime &reference)
 }
 QDateTime referenceOf(const EntityTask *task)
 {
-    return task->type() == TaskTypeEmailCall ? task->dueDate() : task->startDate();
+    return task->type() == TaskType::EmailCall ? task->dueDate() : task->startDate();
 }
 } // namespace
 
@@ -482,7 +483,7 @@ void QMTask::changeStatus(const QString &statusText, bool autoSaved)
 {
     if (!m_repeat.isEmpty() && !CalendarEvent::isAccessChangeRepeatTaskWithMessage(false))
         return;
-    for (int status = TaskStatusOpen; status <= TaskStatusDone; ++status)
+    for (TaskStatus status : kTaskStatuses)
         if (statusText == Functional::statusStringFromType(status)) {
             setStatus(status);
             break;
@@ -490,7 +491,7 @@ void QMTask::changeStatus(const QString &statusText, bool autoSaved)
     applyStatus(autoSaved);
 }
 
-void QMTask::changeStatusType(int status, bool autoSaved)
+void QMTask::changeStatusType(TaskStatus status, bool autoSaved)
 {
     if (!m_repeat.isEmpty() && !CalendarEvent::isAccessChangeRepeatTaskWithMessage(false))
         return;
@@ -500,7 +501,7 @@ void QMTask::changeStatusType(int status, bool autoSaved)
 
 void QMTask::applyStatus(bool autoSaved)
 {
-    setExpirationDate(m_status == TaskStatusDone ? QMDate::date() : QDateTime());
+    setExpirationDate(m_status == TaskStatus::Done ? QMDate::date() : QDateTime());
     // A refused or failed save was reported by the task services.
     if (autoSaved)
         std::ignore = saveStatus();
@@ -508,7 +509,7 @@ void QMTask::applyStatus(bool autoSaved)
 
 void QMTask::changeType(const QString &typeText)
 {
-    for (int type = TaskTypeToDo; type <= TaskTypeEmailCall; ++type)
+    for (TaskType type : kTaskTypes)
         if (typeText == Functional::typeStringFromType(type)) {
             setType(type);
             return;
@@ -517,7 +518,7 @@ void QMTask::changeType(const QString &typeText)
 
 void QMTask::changePriority(const QString &priorityText)
 {
-    for (int priority : {TaskPriorityNone, TaskPriorityHigh, TaskPriorityMedium, TaskPriorityLow})
+    for (TaskPriority priority : {TaskPriority::None, TaskPriority::High, TaskPriority::Medium, TaskPriority::Low})
         if (priorityText == Functional::priorityStringFromType(priority)) {
             setPriority(priority);
             return;

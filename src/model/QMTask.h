@@ -112,9 +112,9 @@ public:
     // a number absent on both sides is the same (a task made without calendar
     // access has no calendar colour). Editors' Done asks this.
     bool hasEditsToSave() const;
-    bool isToDo() const { return m_type.value_or(TaskTypeToDo) == TaskTypeToDo; }
-    bool isAppointment() const { return m_type.value_or(TaskTypeToDo) == TaskTypeAppointment; }
-    bool isEmailCall() const { return m_type.value_or(TaskTypeToDo) == TaskTypeEmailCall; }
+    bool isToDo() const { return m_type.value_or(TaskType::ToDo) == TaskType::ToDo; }
+    bool isAppointment() const { return m_type.value_or(TaskType::ToDo) == TaskType::Appointment; }
+    bool isEmailCall() const { return m_type.value_or(TaskType::ToDo) == TaskType::EmailCall; }
     QString priorityString() const;
     QString statusString() const;
     // The "mailto:" link that sends the task to its delegate.
@@ -137,7 +137,7 @@ public:
 
     // --- status, type and priority from the editors' pop-up texts
     void changeStatus(const QString &statusText, bool autoSaved);
-    void changeStatusType(int status, bool autoSaved);
+    void changeStatusType(TaskStatus status, bool autoSaved);
     void changeType(const QString &typeText);
     void changePriority(const QString &priorityText);
 
@@ -161,20 +161,20 @@ public:
         m_details = v;
         notify(Field::Details);
     }
-    std::optional<int> type() const { return m_type; }
-    void setType(std::optional<int> v)
+    std::optional<TaskType> type() const { return m_type; }
+    void setType(std::optional<TaskType> v)
     {
         m_type = v;
         notify(Field::Type);
     }
-    std::optional<int> status() const { return m_status; }
-    void setStatus(std::optional<int> v)
+    std::optional<TaskStatus> status() const { return m_status; }
+    void setStatus(std::optional<TaskStatus> v)
     {
         m_status = v;
         notify(Field::Status);
     }
-    std::optional<int> priority() const { return m_priority; }
-    void setPriority(std::optional<int> v)
+    std::optional<TaskPriority> priority() const { return m_priority; }
+    void setPriority(std::optional<TaskPriority> v)
     {
         m_priority = v;
         notify(Field::Priority);
@@ -372,7 +372,9 @@ private:
 
     QString m_title, m_details, m_repeat, m_remindID, m_repeatInfoUser, m_calendarID, m_typeCalendarID,
         m_calendarTitle;
-    std::optional<int> m_type, m_status, m_priority;
+    std::optional<TaskType> m_type;
+    std::optional<TaskStatus> m_status;
+    std::optional<TaskPriority> m_priority;
     QDateTime m_startDate, m_dueDate, m_alert, m_secondAlert, m_endRepeat, m_expirationDate, m_creationDate,
         m_lastModificationDate;
     std::optional<bool> m_dueSomeDay, m_allowsContentModifications, m_wasCreatedOffCalendar;

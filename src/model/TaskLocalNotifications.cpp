@@ -23,7 +23,7 @@ void TaskLocalNotifications::schedule(EntityTask *task)
 {
     // A done task reminds of nothing: with calendar access its event (and
     // so its alarms) goes too.
-    if (task->status() == TaskStatusDone)
+    if (task->status() == TaskStatus::Done)
         return;
     UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
     for (const UserNotification &n : task->newLocalNotification())

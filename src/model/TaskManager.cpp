@@ -82,8 +82,8 @@ void linkProjectAndDelegate(const QMTask &task)
 // Email/Call; created or updated otherwise.
 bool keepsNoEvent(const EntityTask *task)
 {
-    return task->status() == TaskStatusDone ||
-           (!task->startDate().isValid() && task->type() != TaskTypeEmailCall);
+    return task->status() == TaskStatus::Done ||
+           (!task->startDate().isValid() && task->type() != TaskType::EmailCall);
 }
 
 } // namespace
@@ -108,7 +108,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
     const bool wasRepeat = stored && !stored->repeat().isEmpty();
     QDateTime formerDate;
     if (stored)
-        formerDate = stored->type() == TaskTypeEmailCall ? stored->dueDate() : stored->startDate();
+        formerDate = stored->type() == TaskType::EmailCall ? stored->dueDate() : stored->startDate();
 
     if (stored && wasRepeat) {
         AlertRequest question;
@@ -288,9 +288,9 @@ bool TaskManager::sameMinute(const QDateTime &a, const QDateTime &b)
 }
 
 bool TaskManager::dateVerefications(const QDateTime &startDate, const QDateTime &dueDate,
-                                    std::optional<int> type)
+                                    std::optional<TaskType> type)
 {
-    if (type.value_or(TaskTypeToDo) == TaskTypeAppointment && sameMinute(startDate, dueDate)) {
+    if (type.value_or(TaskType::ToDo) == TaskType::Appointment && sameMinute(startDate, dueDate)) {
         alert("Invalid Date", "Due Date can't be the same as Start Date!");
         return false;
     }
@@ -321,16 +321,16 @@ bool TaskManager::incorrectTaskTimeMessageProjectStartDate(const QDateTime &proj
     }
 }
 
-std::optional<QColor> TaskManager::priorityColor(int priority)
+std::optional<QColor> TaskManager::priorityColor(TaskPriority priority)
 {
     switch (priority) {
-    case TaskPriorityHigh:
+    case TaskPriority::High:
         return QColor(255, 93, 85);
-    case TaskPriorityMedium:
+    case TaskPriority::Medium:
         return QColor(255, 191, 41);
-    case TaskPriorityLow:
+    case TaskPriority::Low:
         return QColor(38, 206, 63);
-    case TaskPriorityNone:
+    case TaskPriority::None:
         return QColor(165, 165, 167); // the palette's colour of "none"
     default:
         return std::nullopt;

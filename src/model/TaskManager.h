@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/calendar/RepeatSpan.h"
+#include "store/TaskValues.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -41,14 +42,14 @@ public:
     // NO, after an alert, when an Appointment's start and due fall in the
     // same minute.
     static bool dateVerefications(const QDateTime &startDate, const QDateTime &dueDate,
-                                  std::optional<int> type);
+                                  std::optional<TaskType> type);
     // YES, after an alert, when the task's dates do not fit the project's.
     static bool incorrectTaskTimeMessageProjectStartDate(const QDateTime &projectStart,
                                                          const QDateTime &projectDue,
                                                          const QDateTime &taskStart,
                                                          const QDateTime &taskDue);
     // The colour of a priority 0..3; none for any other number.
-    static std::optional<QColor> priorityColor(int priority);
+    static std::optional<QColor> priorityColor(TaskPriority priority);
 
     // Equal year, month, day, hour and minute on the user's calendar.
     static bool sameMinute(const QDateTime &a, const QDateTime &b);

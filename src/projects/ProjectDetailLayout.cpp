@@ -40,7 +40,7 @@ ProjectDetailLayout::Fill ProjectDetailLayout::fill(const QMProject &project, co
     const bool hasDue = project.dueDate().isValid();
     const bool hasDetails = !project.details().isEmpty();
     f.title = titleHeight(state.titleText, state.titleFont, state.blockWidth);
-    f.priority = preview && project.priority().value_or(3) == 3 ? 0 : 40;
+    f.priority = preview && project.priority().value_or(TaskPriority::None) == TaskPriority::None ? 0 : 40;
     f.startDate = preview && !hasStart ? 0 : 40;
     f.dueDate = preview && !hasDue ? 0 : 40;
     f.startShown = !(preview && !hasStart);

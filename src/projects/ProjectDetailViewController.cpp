@@ -425,7 +425,8 @@ void ProjectDetailViewController::applyPopUps()
     m_previewLabels.at(Row::Status)->setText(m_project.status() ? m_popups.status().selectedTitle() : QString());
     m_previewLabels.at(Row::Priority)->setText(m_project.priority() ? m_popups.priority().selectedTitle() : QString());
     m_imageViewPriority->setPixmap(
-        ImageAdditions::drawPriorityImage(Functional::priorityTypeFromNumber(m_project.priority().value_or(3))));
+        ImageAdditions::drawPriorityImage(
+            storedNumber(Functional::priorityTypeFromNumber(m_project.priority().value_or(TaskPriority::None)))));
 }
 
 void ProjectDetailViewController::applyLayout()
@@ -573,7 +574,7 @@ void ProjectDetailViewController::changePopUp(Row kind, int index)
         // The done date goes first; "Done" stamps it again.
         m_project.setExpirationDate(QDateTime());
         m_popups.changeStatus(index);
-        if (index == TaskStatusDone)
+        if (ProjectFieldPopups::statusAt(index) == TaskStatus::Done)
             m_project.setExpirationDate(QMDate::date());
         break;
     case Row::Priority:
@@ -593,10 +594,10 @@ void ProjectDetailViewController::clickButtonDelete(Row kind)
         break;
     case Row::Status:
         // "Open", keeping an earlier done date.
-        m_popups.changeStatus(0);
+        m_popups.changeStatus(ProjectFieldPopups::statusIndex(TaskStatus::Open));
         break;
     case Row::Priority:
-        m_popups.changePriority(0);
+        m_popups.changePriority(ProjectFieldPopups::priorityIndex(TaskPriority::None));
         break;
     case Row::StartDate:
         m_project.setStartDate(QDateTime());

@@ -30,14 +30,32 @@ QStringList ProjectFieldPopups::priorityTitles()
     return {QMLocalized("No Priority"), QMLocalized("High"), QMLocalized("Medium"), QMLocalized("Low")};
 }
 
-int ProjectFieldPopups::priorityAt(int index)
+namespace
 {
-    return index >= 1 && index <= 3 ? index - 1 : 3;
+constexpr TaskPriority kPriorityItems[] = {TaskPriority::None, TaskPriority::High, TaskPriority::Medium,
+                                           TaskPriority::Low};
+} // namespace
+
+TaskPriority ProjectFieldPopups::priorityAt(int index)
+{
+    return index >= 0 && index < int(std::size(kPriorityItems)) ? kPriorityItems[index] : TaskPriority::None;
 }
 
-int ProjectFieldPopups::priorityIndex(int priority)
+int ProjectFieldPopups::priorityIndex(TaskPriority priority)
 {
-    return priority >= 0 && priority <= 2 ? priority + 1 : 0;
+    const auto *it = std::find(std::begin(kPriorityItems), std::end(kPriorityItems), priority);
+    return it == std::end(kPriorityItems) ? 0 : int(it - std::begin(kPriorityItems));
+}
+
+TaskStatus ProjectFieldPopups::statusAt(int index)
+{
+    return index >= 0 && index < int(std::size(kTaskStatuses)) ? kTaskStatuses[index] : TaskStatus::Open;
+}
+
+int ProjectFieldPopups::statusIndex(TaskStatus status)
+{
+    const auto *it = std::find(std::begin(kTaskStatuses), std::end(kTaskStatuses), status);
+    return it == std::end(kTaskStatuses) ? 0 : int(it - std::begin(kTaskStatuses));
 }
 
 int ProjectFieldPopups::categoryIndex(EntityCategory *category) const
@@ -73,15 +91,14 @@ void ProjectFieldPopups::fillStatus()
 {
     m_status = PopUpContent();
     m_status.items = itemsOf(statusTitles());
-    const int status = m_project.status().value_or(0);
-    m_status.selected = status >= 0 && status <= 3 ? status : 0;
+    m_status.selected = statusIndex(m_project.status().value_or(TaskStatus::Open));
 }
 
 void ProjectFieldPopups::fillPriority()
 {
     m_priority = PopUpContent();
     m_priority.items = itemsOf(priorityTitles());
-    m_priority.selected = priorityIndex(m_project.priority().value_or(3));
+    m_priority.selected = priorityIndex(m_project.priority().value_or(TaskPriority::None));
 }
 
 void ProjectFieldPopups::fillAll()
@@ -103,15 +120,15 @@ void ProjectFieldPopups::changeCategory(int index)
 
 void ProjectFieldPopups::changeStatus(int index)
 {
-    if (index < 0 || index > 3)
+    if (index < 0 || index >= int(std::size(kTaskStatuses)))
         return;
-    m_project.setStatus(index);
+    m_project.setStatus(statusAt(index));
     m_status.selected = index;
 }
 
 void ProjectFieldPopups::changePriority(int index)
 {
-    if (index < 0 || index > 3)
+    if (index < 0 || index >= int(std::size(kPriorityItems)))
         return;
     m_project.setPriority(priorityAt(index));
     m_priority.selected = index;

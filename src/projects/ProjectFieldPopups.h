@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/TaskValues.h"
 #include "uikit/controls/PopUpContent.h"
 
 #include <QStringList>
@@ -46,9 +47,13 @@ public:
 
     static QStringList statusTitles();
     static QStringList priorityTitles();
-    // Priority item i is priority 3, 0, 1, 2; a priority outside 0..2 counts 3.
-    static int priorityAt(int index);
-    static int priorityIndex(int priority);
+    // The items list "No Priority" first, then High, Medium and Low; a
+    // priority no value names shows as none. Status items are in the order
+    // of the values.
+    static TaskPriority priorityAt(int index);
+    static int priorityIndex(TaskPriority priority);
+    static TaskStatus statusAt(int index);
+    static int statusIndex(TaskStatus status);
 
 private:
     int categoryIndex(EntityCategory *category) const;

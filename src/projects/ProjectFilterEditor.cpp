@@ -33,9 +33,9 @@ QStringList ProjectFilterEditor::rowKeys()
 QList<TaskFilterItem> ProjectFilterEditor::statusItems()
 {
     QList<TaskFilterItem> items{{QMLocalized("All"), FilterValue::any(), nullptr, std::nullopt}};
-    for (int status : {TaskStatusOpen, TaskStatusInProgress, TaskStatusPending, TaskStatusDone})
-        items.append(
-            {Functional::statusStringFromType(status), FilterValue::number(status), nullptr, std::nullopt});
+    for (TaskStatus status : kTaskStatuses)
+        items.append({Functional::statusStringFromType(status), FilterValue::number(storedNumber(status)), nullptr,
+                      std::nullopt});
     return items;
 }
 

@@ -20,18 +20,19 @@ CellCategoyTitleDetail::Content ProjectsTabsTableCell::content(const EntityProje
         return c;
     c.titleFont = QMFont::SFUIDisplayRegular14();
     c.title = project->title();
-    const bool done = project->status() == TaskStatusDone;
+    const bool done = project->status() == TaskStatus::Done;
     c.struck = done;
     DataConteiner &images = DataConteiner::shared();
     // A project without a priority shows no image.
-    switch (project->optionalInteger(EntityProject::Attr::priority).value_or(3)) {
-    case 0:
+    const std::optional<qint64> stored = project->optionalInteger(EntityProject::Attr::priority);
+    switch (stored ? project->priority() : TaskPriority::None) {
+    case TaskPriority::High:
         c.priorityImage = images.iconPriorityHigh();
         break;
-    case 1:
+    case TaskPriority::Medium:
         c.priorityImage = images.iconPriorityMedium();
         break;
-    case 2:
+    case TaskPriority::Low:
         c.priorityImage = images.iconPriorityLow();
         break;
     default:

@@ -256,8 +256,8 @@ void WindowNewProjects::showDates()
 void WindowNewProjects::startEntityProjectValue()
 {
     m_project = QMProject();
-    m_project.setStatus(0);
-    m_project.setPriority(3);
+    m_project.setStatus(TaskStatus::Open);
+    m_project.setPriority(TaskPriority::None);
     m_project.setStage(0);
     m_project.setDelegateToUser(std::vector<EntityContacts *>());
     m_project.setStartDate(QDateTime());

@@ -63,7 +63,7 @@ EntityTask *DBWorker::getFirstTaskByTitle(const QString &title)
     std::vector<EntityTask *> found;
     for (Record *r : s->find(EntityTask::EntityIndex, EntityTask::Attr::title, title)) {
         auto *t = static_cast<EntityTask *>(r);
-        if (t->status() != TaskStatusDone)
+        if (t->status() != TaskStatus::Done)
             found.push_back(t);
     }
     byDate(found, EntityTask::Attr::startDate);
@@ -142,7 +142,7 @@ EntityTask *TaskByEvent::find(const CalendarEventInfo &event, const QSet<const E
     std::vector<EntityTask *> open;
     open.reserve(candidates.size());
     for (Record *r : candidates)
-        if (static_cast<EntityTask *>(r)->status() != TaskStatusDone &&
+        if (static_cast<EntityTask *>(r)->status() != TaskStatus::Done &&
             (!claimed || !claimed->contains(static_cast<EntityTask *>(r))))
             open.push_back(static_cast<EntityTask *>(r));
     byDate(open, EntityTask::Attr::dueDate);

@@ -44,7 +44,7 @@ struct TaskRow {
     EntityTask *task;
     std::optional<qint64> start;
     std::optional<qint64> due;
-    int type;
+    TaskType type;
     bool done;
     bool someday;
     bool calendar; // has a calendar identifier text: may be hidden
@@ -81,7 +81,8 @@ const std::vector<TaskRow> &taskRows()
     for (quint32 i = 0; i < scan.size(); ++i) {
         if (Record *r = scan.record(i))
             rows.push_back({static_cast<EntityTask *>(r), date(start[i]), date(due[i]),
-                            int(ColumnScan::whole(type[i])), ColumnScan::whole(status[i]) == TaskStatusDone,
+                            taskTypeFromNumber(ColumnScan::whole(type[i])),
+                            taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done,
                             ColumnScan::whole(someday[i]) != 0, !calendar[i].isEmpty()});
     }
     cachedStore = s;
@@ -171,7 +172,7 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
     // The ToDos' key days come from one table.
     std::optional<qint64> lo, hi;
     for (const TaskRow *r : rows) {
-        if (r->type != TaskTypeToDo)
+        if (r->type != TaskType::ToDo)
             continue;
         if (const auto d = dueKeys ? r->due : r->start) {
             lo = lo ? std::min(*lo, *d) : *d;
@@ -184,18 +185,18 @@ void sortBlockRows(Rows &rows, bool dueKeys, qint64 now, DayStarts &days)
     keyed.reserve(rows.size());
     for (const TaskRow *r : rows) {
         std::optional<qint64> key;
-        if (r->type == TaskTypeToDo) {
+        if (r->type == TaskType::ToDo) {
             if (const auto d = dueKeys ? r->due : r->start)
                 key = days.of(*d);
-        } else if (r->type == TaskTypeAppointment) {
+        } else if (r->type == TaskType::Appointment) {
             key = dueKeys ? r->due : r->start;
             if (r->due && *r->due < now)
                 key = r->due;
         } else {
             key = r->due;
         }
-        keyed.push_back({key, r->type == TaskTypeToDo, r,
-                         r->type == TaskTypeToDo ? &r->task->textRef(TA::title) : nullptr});
+        keyed.push_back({key, r->type == TaskType::ToDo, r,
+                         r->type == TaskType::ToDo ? &r->task->textRef(TA::title) : nullptr});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.key != b.key) {
@@ -244,7 +245,7 @@ std::vector<EntityTask *> DBWorker::calendarAllDayTasks(const QDateTime &first, 
     const qint64 from = DayBounds::dayOf(first).start;
     const qint64 next = DayBounds::dayOf(last).next;
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
-        return r.type == TaskTypeToDo && r.start && r.due && *r.start < next && *r.due >= from;
+        return r.type == TaskType::ToDo && r.start && r.due && *r.start < next && *r.due >= from;
     }));
     sortByTitleCollated(rows, rowTitle, true);
     return tasksOf(rows);
@@ -256,7 +257,7 @@ std::vector<EntityTask *> DBWorker::calendarDayOtherTasks(const QDateTime &date)
         return {};
     const Day day = DayBounds::dayOf(date);
     return tasksOf(visibleRows(selectRows([&](const TaskRow &r) {
-        return (r.type == TaskTypeAppointment || r.type == TaskTypeEmailCall) && r.due && day.holds(*r.due);
+        return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && day.holds(*r.due);
     })));
 }
 
@@ -272,7 +273,7 @@ std::vector<std::vector<EntityTask *>> DBWorker::calendarDaysOtherTasks(const QD
     const qint64 from = bounds.front().start;
     const qint64 to = bounds.back().next;
     const Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
-        return (r.type == TaskTypeAppointment || r.type == TaskTypeEmailCall) && r.due && from <= *r.due &&
+        return (r.type == TaskType::Appointment || r.type == TaskType::EmailCall) && r.due && from <= *r.due &&
                *r.due < to;
     }));
     // Store order within each day, as the day query keeps it.
@@ -299,14 +300,14 @@ std::vector<EntityTask *> DBWorker::calendarMonthTasks(const QDateTime &first, c
     Rows rows = visibleRows(selectRows([&](const TaskRow &r) {
         // An Email/Call keeps its bar on its due day whatever its status or
         // Someday flag; ToDos and Appointments only while open and dated.
-        if (r.type == TaskTypeEmailCall)
+        if (r.type == TaskType::EmailCall)
             return r.due && from <= *r.due && *r.due < to;
         if (r.done || r.someday)
             return false;
         switch (r.type) {
-        case TaskTypeToDo:
+        case TaskType::ToDo:
             return r.start && r.due && *r.start < to && *r.due >= from;
-        case TaskTypeAppointment:
+        case TaskType::Appointment:
             return r.start && r.due && *r.start >= from && *r.due < to;
         default:
             return false;
@@ -370,10 +371,10 @@ unsigned DBWorker::countStaleTasks()
     unsigned n = 0;
     for (quint32 i = 0; i < scan.size(); ++i) {
         if (due[i] == AttributeColumns::Absent || !(now > due[i]) || !scan.record(i) ||
-            ColumnScan::whole(status[i]) == TaskStatusDone)
+            taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done)
             continue;
         // A ToDo is due all day: it counts from the next day on.
-        if (ColumnScan::whole(type[i]) == TaskTypeToDo && due[i] >= today)
+        if (taskTypeFromNumber(ColumnScan::whole(type[i])) == TaskType::ToDo && due[i] >= today)
             continue;
         n += visibility.visible(calendar[i]);
     }
@@ -428,8 +429,8 @@ TaskRow rowOf(EntityTask *t)
     return {t,
             t->dateMSecs(TA::startDate),
             t->dateMSecs(TA::dueDate),
-            int(t->integer(TA::type)),
-            t->integer(TA::status) == TaskStatusDone,
+            taskTypeFromNumber(t->integer(TA::type)),
+            taskStatusFromNumber(t->integer(TA::status)) == TaskStatus::Done,
             t->integer(TA::dueSomeDay) != 0,
             !t->textRef(TA::typeCalendarID).isEmpty()};
 }
@@ -458,11 +459,11 @@ struct Week {
         const auto start = r.start;
         const qint64 first = start ? *start : due; // the day the task begins
         const Day &d = days[i];
-        if (r.type == TaskTypeToDo)
+        if (r.type == TaskType::ToDo)
             return start && *start < d.next && due >= d.start;
-        if (r.type == TaskTypeAppointment && start)
+        if (r.type == TaskType::Appointment && start)
             return i == 0 ? (*start < d.next && due >= d.start) : (*start >= d.start && due < d.next);
-        if (r.type == TaskTypeEmailCall)
+        if (r.type == TaskType::EmailCall)
             return i == 0 ? (first < d.next && due >= d.start) : d.holds(due);
         return false;
     }
@@ -482,10 +483,10 @@ bool overdueHolds(const TaskRow &r, const Day &today)
     if (!r.due || *r.due >= today.start || r.done)
         return false;
     switch (r.type) {
-    case TaskTypeToDo:
+    case TaskType::ToDo:
         return r.start && *r.start < today.next;
-    case TaskTypeAppointment:
-    case TaskTypeEmailCall:
+    case TaskType::Appointment:
+    case TaskType::EmailCall:
         return (r.start ? *r.start : *r.due) < today.next;
     default:
         return false;
@@ -537,7 +538,7 @@ std::vector<DBWorker::BlockRow> weekBlock(const QDateTime &nowDate)
                 item =
                     (startsToday && (!due || *due >= d.start)) || (dueToday && (!start || *start < d.next));
             else
-                item = (startsToday || dueToday) && p->integer(PA::status) != TaskStatusDone;
+                item = (startsToday || dueToday) && p->status() != TaskStatus::Done;
             if (item)
                 dayProjects.push_back(p);
         }

@@ -228,7 +228,7 @@ std::vector<TaskPredicate> DBWorker::predicateTasks(const QVariantMap &filter)
             if (inside(t->dateMSecs(T::Attr::creationDate), p.from, p.to) || inside(due, p.from, p.to) ||
                 inside(start, p.from, p.to))
                 return true;
-            return t->type() == TaskTypeToDo &&
+            return t->type() == TaskType::ToDo &&
                    (insideDays(due, p.dayFrom, p.dayAfter) || insideDays(start, p.dayFrom, p.dayAfter));
         });
     }

@@ -82,9 +82,9 @@ struct TaskColumns {
         const qint64 v = column[slot];
         return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
     }
-    bool done(quint32 i) const { return ColumnScan::whole(status[i]) == TaskStatusDone; }
+    bool done(quint32 i) const { return taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done; }
     bool isSomeday(quint32 i) const { return ColumnScan::whole(someday[i]) != 0; }
-    int typeOf(quint32 i) const { return int(ColumnScan::whole(type[i])); }
+    TaskType typeOf(quint32 i) const { return taskTypeFromNumber(ColumnScan::whole(type[i])); }
     // The title order as a number per slot (see TitleRanks), made on demand.
     const quint64 *titleRanks() const;
 
@@ -104,7 +104,7 @@ struct SlotSource {
     size_t size() const { return picked.size(); }
     std::optional<qint64> due(size_t r) const { return TaskColumns::date(c.due, picked[r]); }
     std::optional<qint64> start(size_t r) const { return TaskColumns::date(c.start, picked[r]); }
-    int type(size_t r) const { return c.typeOf(picked[r]); }
+    TaskType type(size_t r) const { return c.typeOf(picked[r]); }
     bool someday(size_t r) const { return c.isSomeday(picked[r]); }
     const QString &title(size_t r) const { return c.title[picked[r]]; }
     // Primary-key order: picked are in it.
@@ -119,7 +119,7 @@ struct RecordSource {
     size_t size() const { return tasks.size(); }
     std::optional<qint64> due(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::dueDate); }
     std::optional<qint64> start(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::startDate); }
-    int type(size_t r) const { return tasks[r]->type(); }
+    TaskType type(size_t r) const { return tasks[r]->type(); }
     bool someday(size_t r) const { return tasks[r]->dueSomeDay(); }
     const QString &title(size_t r) const { return tasks[r]->textRef(EntityTask::Attr::title); }
     qint64 order(size_t r) const { return tasks[r]->primaryKey(); }
@@ -511,7 +511,7 @@ template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
     for (size_t i = 0; i < src.size(); ++i) {
         if (const auto due = src.due(i))
             dated.push_back(
-                {src.type(i) == TaskTypeToDo ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
+                {src.type(i) == TaskType::ToDo ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
         else
             (src.someday(i) ? someday : other).push_back(quint32(i));
     }
@@ -546,10 +546,10 @@ template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src
     for (size_t i = 0; i < src.size(); ++i) {
         std::optional<qint64> scheduled;
         switch (src.type(i)) {
-        case 2:
+        case TaskType::EmailCall:
             scheduled = src.due(i);
             break;
-        case 1:
+        case TaskType::Appointment:
             scheduled = src.start(i);
             break;
         default:
@@ -628,7 +628,7 @@ qint64 tomorrowStart()
 
 bool isDone(const EntityTask *t)
 {
-    return t->status() == TaskStatusDone;
+    return t->status() == TaskStatus::Done;
 }
 
 // Which list a task slot belongs in, before the calendar choice and any
@@ -640,16 +640,16 @@ struct ListMembers {
     bool inbox(quint32 i) const
     {
         return !c.done(i) && !c.isSomeday(i) && c.start[i] == AttributeColumns::Absent &&
-               c.typeOf(i) == TaskTypeToDo;
+               c.typeOf(i) == TaskType::ToDo;
     }
     bool today(quint32 i) const
     {
         if (c.done(i) || c.isSomeday(i))
             return false;
-        const int type = c.typeOf(i);
-        if (type == TaskTypeEmailCall)
+        const TaskType type = c.typeOf(i);
+        if (type == TaskType::EmailCall)
             return c.due[i] != AttributeColumns::Absent && c.due[i] < tomorrow;
-        if (type == TaskTypeToDo || type == TaskTypeAppointment)
+        if (type == TaskType::ToDo || type == TaskType::Appointment)
             return c.start[i] != AttributeColumns::Absent && c.start[i] < tomorrow;
         return false;
     }
@@ -657,18 +657,18 @@ struct ListMembers {
     {
         if (c.done(i) || c.isSomeday(i))
             return false;
-        const int type = c.typeOf(i);
+        const TaskType type = c.typeOf(i);
         const bool hasDue = c.due[i] != AttributeColumns::Absent;
-        if (type == TaskTypeToDo || type == TaskTypeAppointment)
+        if (type == TaskType::ToDo || type == TaskType::Appointment)
             return c.start[i] != AttributeColumns::Absent && hasDue && c.start[i] >= tomorrow;
-        if (type == TaskTypeEmailCall)
+        if (type == TaskType::EmailCall)
             return hasDue && c.due[i] >= tomorrow;
         return false;
     }
     bool someday(quint32 i) const
     {
-        const int type = c.typeOf(i);
-        return (type == TaskTypeToDo || type == TaskTypeEmailCall) && !c.done(i) && c.isSomeday(i);
+        const TaskType type = c.typeOf(i);
+        return (type == TaskType::ToDo || type == TaskType::EmailCall) && !c.done(i) && c.isSomeday(i);
     }
     bool withCategory(quint32 i) const { return c.category[i] && !c.done(i); }
     bool withDelegate(quint32 i) const { return c.delegate[i] && !c.done(i); }
@@ -1056,7 +1056,7 @@ TaskList grouped(int mode, ListKind kind)
         }
         appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) {
             if (g == headers.size())
-                out.emplace_back(EntityNotValue(mode));
+                out.emplace_back(EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory : EntityNotValue::Kind::NoProject));
             else if (mode == 0)
                 out.emplace_back(static_cast<EntityCategory *>(headers[g]));
             else
@@ -1065,10 +1065,10 @@ TaskList grouped(int mode, ListKind kind)
     } else if (mode == 2) {
         std::vector<int> group(ordered.size());
         for (size_t k = 0; k < ordered.size(); ++k) {
-            const qint64 p = ColumnScan::whole(c.priority[ordered[k]]);
-            group[k] = p >= 0 && p <= 3 ? int(p) : -1;
+            const TaskPriority p = taskPriorityFromNumber(ColumnScan::whole(c.priority[ordered[k]]));
+            group[k] = isValidTaskPriority(p) ? storedNumber(p) : -1;
         }
-        appendGroups(out, c, ordered, group, 4, [&](size_t g) { out.emplace_back(int(g)); });
+        appendGroups(out, c, ordered, group, 4, [&](size_t g) { out.emplace_back(taskPriorityFromNumber(qint64(g))); });
     }
     if (!out.empty())
         out.emplace_back(EntitySeperator());
@@ -1231,7 +1231,7 @@ TaskList DBWorker::allTasksWithDelegates()
     out.reserve(open.size() + 64);
     appendGroups(out, c, open, group, size_t(without) + 1, [&](size_t g) {
         if (g == size_t(without))
-            out.emplace_back(EntityNotValue(2));
+            out.emplace_back(EntityNotValue(EntityNotValue::Kind::NoDelegate));
         else
             out.emplace_back(static_cast<EntityContacts *>(contacts.at(quint32(g))));
     });
@@ -1281,20 +1281,20 @@ DBWorker::TaskListCounts DBWorker::countTaskLists()
         ++n.notDone;
         n.categories += c.category[i] != nullptr;
         n.delegated += c.delegate[i] != nullptr;
-        const int type = c.typeOf(i);
+        const TaskType type = c.typeOf(i);
         if (c.isSomeday(i)) {
-            n.someday += type == TaskTypeToDo || type == TaskTypeEmailCall;
+            n.someday += type == TaskType::ToDo || type == TaskType::EmailCall;
             continue;
         }
         const qint64 start = c.start[i], due = c.due[i];
-        n.inbox += type == TaskTypeToDo && start == Absent;
+        n.inbox += type == TaskType::ToDo && start == Absent;
         bool isToday = false;
-        if (type == TaskTypeEmailCall) {
+        if (type == TaskType::EmailCall) {
             if (due != Absent && due < tomorrow)
                 isToday = true;
             else if (due != Absent)
                 ++n.scheduled;
-        } else if (type == TaskTypeToDo || type == TaskTypeAppointment) {
+        } else if (type == TaskType::ToDo || type == TaskType::Appointment) {
             if (start != Absent && start < tomorrow)
                 isToday = true;
             else if (start != Absent && due != Absent)
@@ -1302,7 +1302,7 @@ DBWorker::TaskListCounts DBWorker::countTaskLists()
         }
         if (isToday) {
             ++n.today;
-            if (due != Absent && due < (type == TaskTypeToDo ? today : now))
+            if (due != Absent && due < (type == TaskType::ToDo ? today : now))
                 ++n.todayOverdue;
         }
     }
@@ -1343,7 +1343,7 @@ int DBWorker::maxPositionTaskInbox()
     using A = EntityTask::Attr;
     const int index = s->addKeptMaximum(
         QStringLiteral("inboxPosition"), EntityTask::EntityIndex, A::position, {A::type, A::startDate},
-        [](const Record *r) { return r->integer(A::type) == TaskTypeToDo && r->isNull(A::startDate); });
+        [](const Record *r) { return taskTypeFromNumber(r->integer(A::type)) == TaskType::ToDo && r->isNull(A::startDate); });
     return int(std::max<qint64>(0, s->keptMaximum(index).value_or(0)));
 }
 
@@ -1394,15 +1394,15 @@ std::optional<qint64> DBWorker::effectiveDueDate(const EntityTask *task)
     const auto due = task->dateMSecs(EntityTask::Attr::dueDate);
     if (!due)
         return std::nullopt;
-    return task->type() == TaskTypeToDo ? DayBounds::endOfDayMSecs(*due) : *due;
+    return task->type() == TaskType::ToDo ? DayBounds::endOfDayMSecs(*due) : *due;
 }
 
 std::optional<qint64> DBWorker::scheduledDate(const EntityTask *task)
 {
     switch (task->type()) {
-    case 2:
+    case TaskType::EmailCall:
         return task->dateMSecs(EntityTask::Attr::dueDate);
-    case 1:
+    case TaskType::Appointment:
         return task->dateMSecs(EntityTask::Attr::startDate);
     default: {
         const auto start = task->dateMSecs(EntityTask::Attr::startDate);
@@ -1421,7 +1421,7 @@ std::vector<EntityTask *> DBWorker::dueDateArrayComparator(std::vector<EntityTas
     for (EntityTask *t : tasks) {
         const auto due = t->dateMSecs(EntityTask::Attr::dueDate);
         if (const auto key =
-                due && t->type() == TaskTypeToDo ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due)
+                due && t->type() == TaskType::ToDo ? std::optional<qint64>(days.endOfDayMSecs(*due)) : due)
             dated.emplace_back(*key, t);
         else if (t->dueSomeDay())
             someday.push_back(t);

@@ -178,7 +178,7 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
     if (!task || task->isDeleted() || !task->store())
         return;
     Log::trace(QStringLiteral("didImportStore: %@"), task->title());
-    const int type = task->type();
+    const TaskType type = task->type();
     if (!isValidTaskType(type))
         return;
 
@@ -192,9 +192,9 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
         if (byCalendar && (t->isNull(A::calendarID) || t->calendarID() != calendarID))
             return false;
         switch (type) {
-        case 0:
+        case TaskType::ToDo:
             return within(t, A::startDate, startDay) && within(t, A::dueDate, dueDay);
-        case 1:
+        case TaskType::Appointment:
             return sameInstant(t, A::startDate, task) && sameInstant(t, A::dueDate, task);
         default:
             return sameInstant(t, A::dueDate, task);
@@ -228,7 +228,7 @@ void DuplicateRemoval::deleteDuplicateTaskTypeWith(EntityTask *task)
     // A repeating survivor keeps its rule: the span of every later occurrence pushes the whole series,
     // where this occurrence alone would take the task out of it.
     if (survivor->isNull(A::calendarID) && survivor->dueDate().isValid() &&
-        survivor->status() != TaskStatusDone && initEventCalendarFromTask) {
+        survivor->status() != TaskStatus::Done && initEventCalendarFromTask) {
         const RepeatSpan span = survivor->repeat().isEmpty() ? RepeatSpan::ThisEvent : RepeatSpan::FutureEvents;
         initEventCalendarFromTask(survivor, span, QDateTime(), false);
     }

@@ -60,7 +60,7 @@ std::vector<EntityTask *> EntityCategory::tasksSorts() const
 {
     std::vector<EntityTask *> open;
     for (EntityTask *t : task())
-        if (t->status() != TaskStatusDone)
+        if (t->status() != TaskStatus::Done)
             open.push_back(t);
     return DBWorker::sortToday(std::move(open));
 }

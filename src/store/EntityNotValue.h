@@ -2,15 +2,22 @@
 
 #include <cstdint>
 
-// A placeholder row, never stored: 0 header of the tasks without category,
-// 1 without project, 2 without delegate, 3 the empty task table's row.
+// A placeholder row, never stored: the header of the tasks without a
+// category, project or delegate, or the empty task table's only row.
 class EntityNotValue
 {
 public:
-    explicit EntityNotValue(std::int32_t type = 0) : m_type(type) {}
-    std::int32_t type() const { return m_type; }
-    void setType(std::int32_t type) { m_type = type; }
+    enum class Kind : std::int32_t {
+        NoCategory = 0,
+        NoProject = 1,
+        NoDelegate = 2,
+        NoTasks = 3,
+    };
+
+    explicit EntityNotValue(Kind type = Kind::NoCategory) : m_type(type) {}
+    Kind type() const { return m_type; }
+    void setType(Kind type) { m_type = type; }
 
 private:
-    std::int32_t m_type;
+    Kind m_type;
 };

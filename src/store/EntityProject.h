@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/RecordSet.h"
 #include "store/StoreEntity.h"
+#include "store/TaskValues.h"
 
 #include <QDateTime>
 #include <QString>
@@ -42,10 +43,10 @@ public:
     void setTitle(const QString &v) { setText(Attr::title, v); }
     QString details() const { return text(Attr::details); }
     void setDetails(const QString &v) { setText(Attr::details, v); }
-    int status() const { return int(integer(Attr::status)); }
-    void setStatus(int v) { setInteger(Attr::status, v); }
-    int priority() const { return int(integer(Attr::priority)); }
-    void setPriority(int v) { setInteger(Attr::priority, v); }
+    TaskStatus status() const { return taskStatusFromNumber(integer(Attr::status)); }
+    void setStatus(TaskStatus v) { setInteger(Attr::status, storedNumber(v)); }
+    TaskPriority priority() const { return taskPriorityFromNumber(integer(Attr::priority)); }
+    void setPriority(TaskPriority v) { setInteger(Attr::priority, storedNumber(v)); }
     int stage() const { return int(integer(Attr::stage)); }
     void setStage(int v) { setInteger(Attr::stage, v); }
     int rowIndex() const { return int(integer(Attr::rowIndex)); }

@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/RecordSet.h"
 #include "store/StoreEntity.h"
+#include "store/TaskValues.h"
 
 #include <QDateTime>
 #include <QString>
@@ -68,12 +69,12 @@ public:
     void setTitle(const QString &v) { setText(Attr::title, v); }
     QString details() const { return text(Attr::details); }
     void setDetails(const QString &v) { setText(Attr::details, v); }
-    int type() const { return int(integer(Attr::type)); }
-    void setType(int v) { setInteger(Attr::type, v); }
-    int status() const { return int(integer(Attr::status)); }
-    void setStatus(int v) { setInteger(Attr::status, v); }
-    int priority() const { return int(integer(Attr::priority)); }
-    void setPriority(int v) { setInteger(Attr::priority, v); }
+    TaskType type() const { return taskTypeFromNumber(integer(Attr::type)); }
+    void setType(TaskType v) { setInteger(Attr::type, storedNumber(v)); }
+    TaskStatus status() const { return taskStatusFromNumber(integer(Attr::status)); }
+    void setStatus(TaskStatus v) { setInteger(Attr::status, storedNumber(v)); }
+    TaskPriority priority() const { return taskPriorityFromNumber(integer(Attr::priority)); }
+    void setPriority(TaskPriority v) { setInteger(Attr::priority, storedNumber(v)); }
     QDateTime startDate() const { return date(Attr::startDate); }
     void setStartDate(const QDateTime &v) { setDate(Attr::startDate, v); }
     QDateTime dueDate() const { return date(Attr::dueDate); }

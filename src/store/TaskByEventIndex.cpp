@@ -23,7 +23,7 @@ TaskByEventIndex::TaskByEventIndex(ObjectStore *store)
     if (!store)
         return;
     for (EntityTask *t : store->all<EntityTask>()) {
-        if (t->isDeleted() || t->status() == TaskStatusDone)
+        if (t->isDeleted() || t->status() == TaskStatus::Done)
             continue;
         const auto due = DBWorker::effectiveDueDate(t);
         if (!due)
@@ -65,7 +65,7 @@ EntityTask *TaskByEventIndex::find(const CalendarEventInfo &event, const QSet<co
         if (bucket == m_byMinute.constEnd())
             continue;
         for (EntityTask *t : *bucket) {
-            if (t->isDeleted() || t->status() == TaskStatusDone || claimed.contains(t))
+            if (t->isDeleted() || t->status() == TaskStatus::Done || claimed.contains(t))
                 continue;
             // As the title index holds them: a task without a title is not
             // one with the empty title.

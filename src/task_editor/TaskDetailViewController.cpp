@@ -621,8 +621,8 @@ void TaskDetailViewController::applyPopups()
     previewLabel(TaskRow::Status)->setText(p.status);
     previewLabel(TaskRow::Priority)->setText(p.priority);
     previewLabel(TaskRow::Repeat)->setText(p.repeat);
-    m_imageViewPriority->setPixmap(p.priorityImage >= 0 && p.priorityImage <= 2
-                                       ? ImageAdditions::drawPriorityImage(p.priorityImage)
+    m_imageViewPriority->setPixmap(p.priorityImage != TaskPriority::None
+                                       ? ImageAdditions::drawPriorityImage(storedNumber(p.priorityImage))
                                        : QPixmap());
     if (!p.contactTitle.isEmpty())
         rowLabel(TaskRow::Contacts)->setText(p.contactTitle);
@@ -639,8 +639,8 @@ void TaskDetailViewController::applyPopups()
     for (const auto &[kind, height] : m_popups->rowHeights())
         m_rows.setRowHeight(kind, height);
     m_labelCalendarPreview->setText(!m_task.typeCalendarID().isEmpty() ? m_task.calendarTitle() : p.calendar);
-    if (m_rows.checkBoxDone->isChecked() != (m_task.status() == TaskStatusDone))
-        m_rows.checkBoxDone->setChecked(m_task.status() == TaskStatusDone);
+    if (m_rows.checkBoxDone->isChecked() != (m_task.status() == TaskStatus::Done))
+        m_rows.checkBoxDone->setChecked(m_task.status() == TaskStatus::Done);
 }
 
 void TaskDetailViewController::statusChanged()
@@ -657,7 +657,7 @@ void TaskDetailViewController::statusChanged()
         m_buttonEdit->setText(QMLocalized("Edit"));
         m_buttonEdit->setIcon(QIcon(DataConteiner::shared().iconEdit()));
         QPalette p = m_buttonEdit->palette();
-        p.setColor(QPalette::ButtonText, m_task.status() == TaskStatusDone || readOnly
+        p.setColor(QPalette::ButtonText, m_task.status() == TaskStatus::Done || readOnly
                                              ? QMColor::standartTextGrayColor()
                                              : QMColor::standartTextColor());
         m_buttonEdit->setPalette(p);
@@ -670,7 +670,7 @@ void TaskDetailViewController::clickButtonEdit()
 {
     const bool readOnly = !m_task.allowsContentModifications().value_or(true);
     if (!m_editing) {
-        if (m_task.status() == TaskStatusDone || readOnly)
+        if (m_task.status() == TaskStatus::Done || readOnly)
             return;
         setEditMode();
         return;
@@ -700,7 +700,7 @@ void TaskDetailViewController::clickButtonEdit()
 void TaskDetailViewController::changeCheckBoxDone(bool on)
 {
     m_statusUpdate = true;
-    m_task.changeStatusType(on ? TaskStatusDone : TaskStatusOpen, !m_editing);
+    m_task.changeStatusType(on ? TaskStatus::Done : TaskStatus::Open, !m_editing);
     EntityTask *record = m_task.task();
     if (record && record->isDeleted()) {
         m_statusUpdate = false;
@@ -711,12 +711,12 @@ void TaskDetailViewController::changeCheckBoxDone(bool on)
     // sets the copy's status, which Done saves.
     if (!m_editing && record)
         m_task.setStatus(record->optionalInteger(EntityTask::Attr::status)
-                             ? std::optional<int>(int(record->status()))
+                             ? std::optional<TaskStatus>(record->status())
                              : std::nullopt);
-    const bool done = m_task.status() == TaskStatusDone;
+    const bool done = m_task.status() == TaskStatus::Done;
     // The pop-up and its preview follow the copy's status.
     m_popups->fillStatus();
-    m_popups->select(TaskRow::Status, done ? TaskStatusDone : TaskStatusOpen);
+    m_popups->selectStatus(done ? TaskStatus::Done : TaskStatus::Open);
     previewLabel(TaskRow::Status)->setText(m_task.statusString());
     if (m_rows.checkBoxDone->isChecked() != done)
         m_rows.checkBoxDone->setChecked(done);
@@ -771,8 +771,8 @@ void TaskDetailViewController::clickButtonDelete(TaskRow kind)
     m_rows.clear(kind, m_task, *m_popups);
     switch (kind) {
     case TaskRow::Status:
-        m_popups->select(TaskRow::Status, 0);
-        m_task.changeStatusType(TaskStatusOpen, false);
+        m_popups->selectStatus(TaskStatus::Open);
+        m_task.changeStatusType(TaskStatus::Open, false);
         previewLabel(TaskRow::Status)->setText(m_task.statusString());
         m_rows.checkBoxDone->setChecked(false);
         m_popups->fillStatus();

@@ -100,8 +100,8 @@ void TaskEditorRows::clear(TaskRow row, QMTask &task, TaskFieldPopups &popups) c
         popups.resetCategory();
         break;
     case TaskRow::Priority:
-        popups.select(TaskRow::Priority, 0);
-        task.setPriority(TaskPriorityNone);
+        popups.selectPriority(TaskPriority::None);
+        task.setPriority(TaskPriority::None);
         break;
     case TaskRow::StartDate:
         task.setStartDate(QDateTime());

@@ -97,6 +97,16 @@ void TaskFieldPopups::select(TaskRow row, int index)
     notify();
 }
 
+void TaskFieldPopups::selectStatus(TaskStatus status)
+{
+    select(TaskRow::Status, int(statusTitles().indexOf(Functional::statusStringFromType(status))));
+}
+
+void TaskFieldPopups::selectPriority(TaskPriority priority)
+{
+    select(TaskRow::Priority, int(priorityTitles().indexOf(Functional::priorityStringFromType(priority))));
+}
+
 void TaskFieldPopups::notify()
 {
     if (changed)
@@ -329,7 +339,7 @@ void TaskFieldPopups::fillStatus()
             m_preview.status = m_task.statusString();
             c.selected = indexOfTitle(c, m_preview.status);
         }
-        m_checkBoxDone = m_task.status() == TaskStatusDone;
+        m_checkBoxDone = m_task.status() == TaskStatus::Done;
         setHeight(TaskRow::Status, m_panel.editing || m_panel.allowsModifyEvent ? 40 : 0);
     }
     notify();
@@ -342,7 +352,7 @@ void TaskFieldPopups::changeStatus(int index)
         return;
     m_task.changeStatus(titles[index], false);
     m_contents[TaskRow::Status].selected = index;
-    m_checkBoxDone = m_task.status() == TaskStatusDone;
+    m_checkBoxDone = m_task.status() == TaskStatus::Done;
     if (isPanel())
         m_preview.status = m_task.statusString();
     notify();
@@ -360,11 +370,11 @@ void TaskFieldPopups::fillPriority()
             c.selected = indexOfTitle(c, m_preview.priority);
             m_preview.priorityImage = Functional::priorityTypeFromNumber(*m_task.priority());
         } else {
-            m_preview.priorityImage = 3;
+            m_preview.priorityImage = TaskPriority::None;
         }
         const bool shown =
             m_panel.editing ||
-            (m_task.priority().value_or(TaskPriorityNone) != TaskPriorityNone && m_panel.allowsModifyEvent);
+            (m_task.priority().value_or(TaskPriority::None) != TaskPriority::None && m_panel.allowsModifyEvent);
         setHeight(TaskRow::Priority, shown ? 40 : 0);
     }
     notify();

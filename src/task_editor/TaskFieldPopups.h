@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar_sync/CalendarEvent.h"
+#include "store/TaskValues.h"
 #include "task_editor/TaskRow.h"
 #include "uikit/controls/PopUpContent.h"
 
@@ -50,7 +51,7 @@ public:
         QString type;
         QString status;
         QString priority;
-        int priorityImage = 3;
+        TaskPriority priorityImage = TaskPriority::None;
         QString repeat;
         QString contactTitle; // the row's title: "Delegate to user" or "Invitation from"
         QString contact;
@@ -103,6 +104,9 @@ public:
     // Selects the item titled like the company (the delegate rule).
     void selectCompanyTitled(const QString &title);
     void select(TaskRow row, int index);
+    // Selects the value's item of the status or priority pop-up.
+    void selectStatus(TaskStatus status);
+    void selectPriority(TaskPriority priority);
 
     // --- the repeat rule
     // The copy's rule as the picker reads it: "" without a rule, the rule

@@ -356,9 +356,9 @@ void WindowNewTask::startEntityTaskValue()
     m_task.setCategory(m_presets.category ? m_presets.category : EntityCategory::getCustom());
     m_task.setDelegateToUser(m_presets.contact);
     m_task.setCompany(m_presets.contact ? m_presets.company : nullptr);
-    m_task.setType(m_presets.type.value_or(0));
-    m_task.setStatus(TaskStatusOpen);
-    m_task.setPriority(TaskPriorityNone);
+    m_task.setType(m_presets.type.value_or(TaskType::ToDo));
+    m_task.setStatus(TaskStatus::Open);
+    m_task.setPriority(TaskPriority::None);
     m_task.setLocation(nullptr);
     m_task.setProject(m_presets.project);
 
@@ -553,9 +553,9 @@ void WindowNewTask::closeEvent(QCloseEvent *event)
 
 void WindowNewTask::changeCheckBoxDone(bool on)
 {
-    const int status = on ? TaskStatusDone : TaskStatusOpen;
+    const TaskStatus status = on ? TaskStatus::Done : TaskStatus::Open;
     m_task.setStatus(status);
-    m_popups->select(TaskRow::Status, status);
+    m_popups->selectStatus(status);
 }
 
 void WindowNewTask::clickButtonDelete(TaskRow kind)
@@ -563,8 +563,8 @@ void WindowNewTask::clickButtonDelete(TaskRow kind)
     m_rows.clear(kind, m_task, *m_popups);
     switch (kind) {
     case TaskRow::Status:
-        m_popups->select(TaskRow::Status, 0);
-        m_task.setStatus(TaskStatusOpen);
+        m_popups->selectStatus(TaskStatus::Open);
+        m_task.setStatus(TaskStatus::Open);
         {
             const QSignalBlocker block(checkBoxDone());
             checkBoxDone()->setChecked(false);

@@ -77,7 +77,7 @@ std::vector<EntityTask *> AddCurrentTasksList::offeredTasks(Record *object)
     if (auto *project = dynamic_cast<EntityProject *>(object)) {
         const auto offered = [project](const Record *r) {
             const auto *t = static_cast<const EntityTask *>(r);
-            if (t->status() == TaskStatusDone || t->title().isEmpty())
+            if (t->status() == TaskStatus::Done || t->title().isEmpty())
                 return false;
             const Record *own = t->toOne(EntityTask::Rel::project);
             return (!own || own == project) && insideProjectWindow(t, project);

@@ -52,27 +52,27 @@ std::optional<float> component(const EntityCategory *c, int attr, double value)
 QList<TaskFilterItem> TaskFilterItems::typeItems()
 {
     QList<TaskFilterItem> items{all()};
-    for (int type : {TaskTypeToDo, TaskTypeAppointment, TaskTypeEmailCall})
-        items.append(
-            {Functional::typeStringFromType(type), FilterValue::number(type), nullptr, std::nullopt});
+    for (TaskType type : kTaskTypes)
+        items.append({Functional::typeStringFromType(type), FilterValue::number(storedNumber(type)), nullptr,
+                      std::nullopt});
     return items;
 }
 
 QList<TaskFilterItem> TaskFilterItems::statusItems()
 {
     QList<TaskFilterItem> items{all()};
-    for (int status : {TaskStatusOpen, TaskStatusInProgress, TaskStatusPending})
-        items.append(
-            {Functional::statusStringFromType(status), FilterValue::number(status), nullptr, std::nullopt});
+    for (TaskStatus status : {TaskStatus::Open, TaskStatus::InProgress, TaskStatus::Pending})
+        items.append({Functional::statusStringFromType(status), FilterValue::number(storedNumber(status)), nullptr,
+                      std::nullopt});
     return items;
 }
 
 QList<TaskFilterItem> TaskFilterItems::priorityItems()
 {
     QList<TaskFilterItem> items{all()};
-    for (int priority : {TaskPriorityNone, TaskPriorityHigh, TaskPriorityMedium, TaskPriorityLow})
-        items.append({Functional::priorityStringFromType(priority), FilterValue::number(priority), nullptr,
-                      std::nullopt});
+    for (TaskPriority priority : {TaskPriority::None, TaskPriority::High, TaskPriority::Medium, TaskPriority::Low})
+        items.append({Functional::priorityStringFromType(priority), FilterValue::number(storedNumber(priority)),
+                      nullptr, std::nullopt});
     return items;
 }
 

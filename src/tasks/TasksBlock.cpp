@@ -85,7 +85,7 @@ void TasksBlock::showTasks(const std::vector<EntityTask *> &tasks, bool showProj
     const qint64 all = qint64(tasks.size());
     qint64 done = 0;
     for (EntityTask *t : tasks)
-        if (t->status() == TaskStatusDone)
+        if (t->status() == TaskStatus::Done)
             ++done;
     m_progress->setAllTasksCount(all);
     m_progress->setCompletedTasksCount(done);

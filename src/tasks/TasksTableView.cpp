@@ -73,7 +73,7 @@ void TasksTableView::setTasks(const std::vector<EntityTask *> &tasks)
 {
     TaskTableRows rows;
     if (tasks.empty())
-        rows.push_back(TaskTableRow{EntityNotValue(3), std::nullopt});
+        rows.push_back(TaskTableRow{EntityNotValue(EntityNotValue::Kind::NoTasks), std::nullopt});
     else
         rows = TaskTableRow::fromTasks(tasks);
     m_model->setRows(std::move(rows));

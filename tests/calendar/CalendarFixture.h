@@ -18,7 +18,10 @@
 class CalendarFixture : public ::testing::Test
 {
 protected:
-    enum Type { ToDo = TaskTypeToDo, Appointment = TaskTypeAppointment, EmailCall = TaskTypeEmailCall };
+    using Type = TaskType;
+    static constexpr TaskType ToDo = TaskType::ToDo;
+    static constexpr TaskType Appointment = TaskType::Appointment;
+    static constexpr TaskType EmailCall = TaskType::EmailCall;
 
     void SetUp() override
     {
@@ -42,8 +45,8 @@ protected:
     {
         return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
     }
-    EntityTask *task(const QString &title, int type, const QDateTime &start, const QDateTime &due,
-                     int status = TaskStatusOpen)
+    EntityTask *task(const QString &title, TaskType type, const QDateTime &start, const QDateTime &due,
+                     TaskStatus status = TaskStatus::Open)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);

@@ -46,7 +46,7 @@ TEST_F(CalendarItemTaskTest, ReadFromTheRecordAsFromACopy)
 {
     auto *category = store()->create<EntityCategory>();
     EntityTask *plain = task("Stand-up", Appointment, at(2026, 3, 11, 9), at(2026, 3, 11, 10));
-    EntityTask *full = task("Trip", ToDo, at(2026, 3, 9, 8), at(2026, 3, 13, 18), TaskStatusDone);
+    EntityTask *full = task("Trip", ToDo, at(2026, 3, 9, 8), at(2026, 3, 13, 18), TaskStatus::Done);
     full->setRepeat(QStringLiteral("FREQ=WEEKLY"));
     full->setTypeCalendarID(QStringLiteral("cal-1"));
     full->setAllowsContentModifications(false);

@@ -199,19 +199,19 @@ TEST(CalendarDayEdgesTest, SameAsTheDateFunctions)
 TEST(CalendarForDaysItemTest, SettingTheTaskFillsLengths)
 {
     QMTask call;
-    call.setType(TaskTypeEmailCall);
+    call.setType(TaskType::EmailCall);
     call.setTitle("Call");
     call.setDueDate(at(2026, 3, 11, 10));
     QMTask shortDay;
-    shortDay.setType(TaskTypeToDo);
+    shortDay.setType(TaskType::ToDo);
     shortDay.setTitle("Across the change");
     shortDay.setStartDate(at(2026, 3, 28, 22));
     shortDay.setDueDate(at(2026, 3, 29, 4));
     QMTask undated;
-    undated.setType(TaskTypeToDo);
+    undated.setType(TaskType::ToDo);
     undated.setStartDate(at(2026, 3, 28, 22));
     QMTask negative;
-    negative.setType(TaskTypeAppointment);
+    negative.setType(TaskType::Appointment);
     negative.setStartDate(at(2026, 3, 11, 10, 0, 0));
     negative.setDueDate(QDateTime(QDate(2026, 3, 11), QTime(9, 59, 59, 500)));
 
@@ -356,7 +356,7 @@ TEST_P(WeekLanesTest, PlacesAndStacksTheWeeksToDos)
     task("Next week", ToDo, day(7, 0), day(9, 0));
     task("Same A", ToDo, day(5, 9), day(5, 10));
     task("Same B", ToDo, day(5, 9), day(5, 10));
-    task("Done counts", ToDo, day(6, 9), day(6, 9, 30), TaskStatusDone);
+    task("Done counts", ToDo, day(6, 9), day(6, 9, 30), TaskStatus::Done);
 
     const std::vector<CalendarForDaysItem> items =
         CalendarManager::dataBaseGetItemsWithStartWeek(startWeek, endWeek);
@@ -398,7 +398,7 @@ TEST_F(MonthRowTest, CallsSitOnTheirDueDayOneColumnWide)
     task("Call Anna", EmailCall, at(2026, 3, 20, 9), at(2026, 3, 25, 9, 30));
     task("Trip", ToDo, at(2026, 3, 20, 9), at(2026, 3, 23, 18));
     task("Conference", Appointment, at(2026, 3, 26, 9), at(2026, 3, 27, 17));
-    task("Finished", ToDo, at(2026, 3, 24, 9), at(2026, 3, 24, 10), TaskStatusDone);
+    task("Finished", ToDo, at(2026, 3, 24, 9), at(2026, 3, 24, 10), TaskStatus::Done);
     task("Outside", Appointment, at(2026, 3, 29, 9), at(2026, 3, 29, 10));
 
     const std::vector<CalendarForDaysItem> items =

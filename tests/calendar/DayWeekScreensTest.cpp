@@ -239,14 +239,14 @@ TEST_F(DayWeekScreens, DoubleClickOnAllDayAsksForTheDay)
 // month of 50 tasks of every type, some Done, grabbed both ways.
 TEST_F(DayWeekScreens, CachedItemsPaintAsQtDraws)
 {
-    const int types[] = {Appointment, EmailCall, ToDo};
+    const TaskType types[] = {Appointment, EmailCall, ToDo};
     for (int i = 0; i < 50; ++i) {
         const int day = 9 + i % 7;
         // Early hours: the week opens scrolled to midnight.
         const int hour = 1 + (i / 7) % 6;
         const QDateTime start = d26(3, day, hour, (i % 4) * 15);
         task(QStringLiteral("Task %1 with a title long enough to be cut").arg(i), types[i % 3], start,
-             start.addSecs(45 * 60 + i * 60), i % 5 == 0 ? TaskStatusDone : TaskStatusOpen);
+             start.addSecs(45 * 60 + i * 60), i % 5 == 0 ? TaskStatus::Done : TaskStatus::Open);
     }
     save();
     const auto shot = [](QWidget &screen, bool cached) {

@@ -154,7 +154,7 @@ TEST_F(ItemViews, EditingRule)
         bridge.refusal = c.repeatRefused ? QStringLiteral("no access") : QString();
         QMTask copy;
         copy.setRepeat(QStringLiteral("FREQ=DAILY"));
-        copy.setStatus(c.done ? TaskStatusDone : TaskStatusOpen);
+        copy.setStatus(c.done ? TaskStatus::Done : TaskStatus::Open);
         copy.setAllowsContentModifications(c.allows);
         EventCalendarDayView view(EventCalendarDayView::DayGrid, copy);
         view.setAllowResizeView(true);
@@ -303,7 +303,7 @@ TEST_F(ItemViews, ResizeAndMoveStayInBounds)
 
 TEST_F(ItemViews, ItemsThatCannotChangeDoNotFollow)
 {
-    EntityTask *done = task("Done", Appointment, at(2026, 3, 11, 9), at(2026, 3, 11, 10), TaskStatusDone);
+    EntityTask *done = task("Done", Appointment, at(2026, 3, 11, 9), at(2026, 3, 11, 10), TaskStatus::Done);
     EntityTask *repeating = appointment("Repeating");
     repeating->setRepeat(QStringLiteral("FREQ=WEEKLY"));
     EntityTask *readOnly = appointment("Read-only");
@@ -385,7 +385,7 @@ TEST_F(ItemViews, Drawing)
     EXPECT_EQ(plain.selectedBacgraundColor.alphaF(), 1.0f);
 
     copy.setRepeat(QStringLiteral("FREQ=DAILY"));
-    copy.setStatus(TaskStatusDone);
+    copy.setStatus(TaskStatus::Done);
     EventCalendarDayView repeating(EventCalendarDayView::DayGrid, copy);
     repeating.setFrame({0, 0, 220, 17});
     EXPECT_TRUE(repeating.textFont().strikeOut()) << "Done is struck through";
@@ -460,7 +460,7 @@ TEST_F(ItemViews, DrawnTitleFollowsItsSources)
     EXPECT_EQ(render(), shortImage) << "the same title paints the same pixels";
 
     QMTask done(t);
-    done.setStatus(TaskStatusDone);
+    done.setStatus(TaskStatus::Done);
     item.setEvent(done);
     EXPECT_TRUE(item.textFont().strikeOut());
     EXPECT_NE(render(), shortImage) << "Done: struck through";
@@ -473,7 +473,7 @@ TEST_F(ItemViews, PaintedAsDrawnDirectly)
 {
     EntityTask *t = appointment("Quarterly planning review with the whole team");
     QMTask done(t);
-    done.setStatus(TaskStatusDone);
+    done.setStatus(TaskStatus::Done);
     QMTask repeatingDone = done;
     repeatingDone.setRepeat(QStringLiteral("FREQ=DAILY"));
     struct Case {
@@ -551,7 +551,7 @@ TEST_F(ItemViews, KeptTitlesPaintAsQtDraws)
     box(u, {20.5, 31.25, 170, 60});
     box(u, {5.3, 100.6, 150, 15});
     QMTask done(t);
-    done.setStatus(TaskStatusDone);
+    done.setStatus(TaskStatus::Done);
     auto doneView = std::make_unique<EventCalendarDayView>(EventCalendarDayView::DayGrid, done);
     host.addItem(std::move(doneView))->setFrame({200.75, 12.4, 160, 44});
     QApplication::processEvents();
@@ -694,7 +694,7 @@ TEST_F(ItemViews, DeleteKey)
 TEST_F(ItemViews, MonthBarPostsAndReportsItsDrop)
 {
     EntityTask *t = task("Bar", ToDo, at(2026, 3, 10), at(2026, 3, 12, 17));
-    EntityTask *done = task("Done bar", ToDo, at(2026, 3, 10), at(2026, 3, 12, 17), TaskStatusDone);
+    EntityTask *done = task("Done bar", ToDo, at(2026, 3, 10), at(2026, 3, 12, 17), TaskStatus::Done);
     class MonthDelegate : public EventMonthViewDelegate
     {
     public:

@@ -190,7 +190,7 @@ TEST_F(MonthScreen, BarsInLanesHiddenOnesCountedOnEveryDay)
     task("Call", EmailCall, QDateTime(), d26(3, 18, 15));
     // Across the Saturday-Sunday boundary of two rows: in neither.
     task("Night flight", Appointment, d26(3, 14, 22), d26(3, 15, 1));
-    task("Done", ToDo, d26(3, 18, 9), d26(3, 18, 10), TaskStatusDone);
+    task("Done", ToDo, d26(3, 18, 9), d26(3, 18, 10), TaskStatus::Done);
     save();
     showGrid();
     CalendarMonthRow *week = rowOf(QDate(2026, 3, 10));
@@ -243,20 +243,20 @@ TEST_F(MonthScreen, BarsKeepEmailCallsOfAnyStatus)
 {
     const struct {
         const char *title;
-        int type;
+        Type type;
         QDateTime start, due;
-        int status;
+        TaskStatus status;
         bool someday;
         bool bar;
     } cases[] = {
-        {"Done call", EmailCall, {}, d26(3, 16, 15), TaskStatusDone, false, true},
-        {"Someday call", EmailCall, {}, d26(3, 17, 15), TaskStatusOpen, true, true},
-        {"Open call", EmailCall, {}, d26(3, 17, 16), TaskStatusOpen, false, true},
-        {"Done ToDo", ToDo, d26(3, 18, 9), d26(3, 18, 10), TaskStatusDone, false, false},
-        {"Someday ToDo", ToDo, d26(3, 18, 9), d26(3, 18, 10), TaskStatusOpen, true, false},
-        {"Done appointment", Appointment, d26(3, 19, 9), d26(3, 19, 10), TaskStatusDone, false, false},
-        {"Someday appointment", Appointment, d26(3, 19, 9), d26(3, 19, 10), TaskStatusOpen, true, false},
-        {"Open appointment", Appointment, d26(3, 20, 9), d26(3, 20, 10), TaskStatusOpen, false, true},
+        {"Done call", EmailCall, {}, d26(3, 16, 15), TaskStatus::Done, false, true},
+        {"Someday call", EmailCall, {}, d26(3, 17, 15), TaskStatus::Open, true, true},
+        {"Open call", EmailCall, {}, d26(3, 17, 16), TaskStatus::Open, false, true},
+        {"Done ToDo", ToDo, d26(3, 18, 9), d26(3, 18, 10), TaskStatus::Done, false, false},
+        {"Someday ToDo", ToDo, d26(3, 18, 9), d26(3, 18, 10), TaskStatus::Open, true, false},
+        {"Done appointment", Appointment, d26(3, 19, 9), d26(3, 19, 10), TaskStatus::Done, false, false},
+        {"Someday appointment", Appointment, d26(3, 19, 9), d26(3, 19, 10), TaskStatus::Open, true, false},
+        {"Open appointment", Appointment, d26(3, 20, 9), d26(3, 20, 10), TaskStatus::Open, false, true},
     };
     for (const auto &c : cases)
         task(c.title, c.type, c.start, c.due, c.status)->setDueSomeDay(c.someday);
@@ -345,7 +345,7 @@ TEST_F(MonthScreen, DraggingBarsMovesDatesByCalendarDays)
 {
     const struct {
         const char *name;
-        int type;
+        Type type;
         QDateTime start, due;
         QPointF by; // from the bar's middle, in cells (100 points)
         QDateTime newStart, newDue;

@@ -16,17 +16,17 @@ TEST_F(SyncFixture, FieldsCopiedFromEvents)
         const char *title;
         QDateTime start, end;
         bool allDay;
-        int type;
+        TaskType type;
         QDateTime taskStart, taskDue;
     } cases[] = {
-        {"Meeting", at(3, 12, 9), at(3, 12, 10), false, TaskTypeAppointment, at(3, 12, 9), at(3, 12, 10)},
+        {"Meeting", at(3, 12, 9), at(3, 12, 10), false, TaskType::Appointment, at(3, 12, 9), at(3, 12, 10)},
         // Over midnight: a ToDo from the start of its first day.
-        {"Late", at(3, 12, 22), at(3, 13, 1), false, TaskTypeToDo, at(3, 12), at(3, 13, 1)},
+        {"Late", at(3, 12, 22), at(3, 13, 1), false, TaskType::ToDo, at(3, 12), at(3, 13, 1)},
         // All-day ending at midnight: one second earlier.
-        {"Holiday", at(3, 14), at(3, 15), true, TaskTypeToDo, at(3, 14), at(3, 14, 23, 59, 59)},
-        {"Trip", at(3, 16), at(3, 19), true, TaskTypeToDo, at(3, 16), at(3, 18, 23, 59, 59)},
+        {"Holiday", at(3, 14), at(3, 15), true, TaskType::ToDo, at(3, 14), at(3, 14, 23, 59, 59)},
+        {"Trip", at(3, 16), at(3, 19), true, TaskType::ToDo, at(3, 16), at(3, 18, 23, 59, 59)},
         // Zero length: an Email/Call at its start, without start date.
-        {"Call Bob", at(3, 17, 15), at(3, 17, 15), false, TaskTypeEmailCall, QDateTime(), at(3, 17, 15)},
+        {"Call Bob", at(3, 17, 15), at(3, 17, 15), false, TaskType::EmailCall, QDateTime(), at(3, 17, 15)},
     };
     for (const Case &c : cases) {
         Event &e = addEvent(QString::fromLatin1(c.title),
@@ -41,7 +41,7 @@ TEST_F(SyncFixture, FieldsCopiedFromEvents)
         EXPECT_EQ(t->type(), c.type) << c.title;
         EXPECT_EQ(t->startDate(), c.taskStart) << c.title;
         EXPECT_EQ(t->dueDate(), c.taskDue) << c.title;
-        const QDateTime anchor = c.type == TaskTypeEmailCall ? c.taskDue : c.taskStart;
+        const QDateTime anchor = c.type == TaskType::EmailCall ? c.taskDue : c.taskStart;
         EXPECT_EQ(t->alert(), anchor.addSecs(-900)) << c.title;
         EXPECT_FALSE(t->secondAlert().isValid());
         EXPECT_EQ(t->calendarID(), QString::fromLatin1(c.title));
@@ -49,7 +49,7 @@ TEST_F(SyncFixture, FieldsCopiedFromEvents)
         EXPECT_EQ(t->calendarTitle(), QStringLiteral("Work"));
         EXPECT_DOUBLE_EQ(t->colorCalendarA(), 1.0);
         EXPECT_TRUE(t->allowsContentModifications());
-        EXPECT_EQ(t->priority(), 3);
+        EXPECT_EQ(t->priority(), TaskPriority::None);
     }
 }
 

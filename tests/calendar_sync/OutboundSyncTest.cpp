@@ -94,12 +94,12 @@ protected:
                 out << e;
         return out;
     }
-    EntityTask *newTask(const QString &title, int type, const QDateTime &start, const QDateTime &due)
+    EntityTask *newTask(const QString &title, TaskType type, const QDateTime &start, const QDateTime &due)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
         t->setType(type);
-        t->setStatus(TaskStatusOpen);
+        t->setStatus(TaskStatus::Open);
         t->setStartDate(start);
         t->setDueDate(due);
         t->setTypeCalendarID(QStringLiteral("Work"));
@@ -111,7 +111,7 @@ protected:
     // written for all future occurrences; its occurrences become tasks.
     EntityTask *weekly(const QString &title, const QDateTime &first, int count)
     {
-        EntityTask *t = newTask(title, TaskTypeAppointment, first, first.addSecs(3600));
+        EntityTask *t = newTask(title, TaskType::Appointment, first, first.addSecs(3600));
         t->setRepeat(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=%1").arg(count));
         CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
         return t;
@@ -133,7 +133,7 @@ protected:
 
 TEST_F(OutboundSyncTest, ASingleTaskIsWrittenWithEveryFieldAndFoundAgain)
 {
-    EntityTask *t = newTask(QStringLiteral("Dentist"), TaskTypeAppointment, at(3, 20, 9), at(3, 20, 10, 30));
+    EntityTask *t = newTask(QStringLiteral("Dentist"), TaskType::Appointment, at(3, 20, 9), at(3, 20, 10, 30));
     t->setDetails(QStringLiteral("Bring the card"));
     t->setAlert(at(3, 20, 8, 45));
     t->setSecondAlert(at(3, 20, 8, 55));
@@ -176,19 +176,19 @@ TEST_F(OutboundSyncTest, ASingleTaskIsWrittenWithEveryFieldAndFoundAgain)
 TEST_F(OutboundSyncTest, DatesByType)
 {
     struct Row {
-        int type;
+        TaskType type;
         QDateTime start, due;
         bool allDay;
         QDateTime eventStart, eventEnd;
     };
     const Row rows[] = {
-        {TaskTypeToDo, at(4, 2, 9), at(4, 3, 23, 59), true, at(4, 2), at(4, 4)},
-        {TaskTypeAppointment, at(4, 2, 9), at(4, 2, 11), false, at(4, 2, 9), at(4, 2, 11)},
-        {TaskTypeEmailCall, QDateTime(), at(4, 2, 15), false, at(4, 2, 15), at(4, 2, 15)},
+        {TaskType::ToDo, at(4, 2, 9), at(4, 3, 23, 59), true, at(4, 2), at(4, 4)},
+        {TaskType::Appointment, at(4, 2, 9), at(4, 2, 11), false, at(4, 2, 9), at(4, 2, 11)},
+        {TaskType::EmailCall, QDateTime(), at(4, 2, 15), false, at(4, 2, 15), at(4, 2, 15)},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.type);
-        const QString title = QStringLiteral("type %1").arg(row.type);
+        SCOPED_TRACE(storedNumber(row.type));
+        const QString title = QStringLiteral("type %1").arg(storedNumber(row.type));
         EntityTask *t = newTask(title, row.type, row.start, row.due);
         CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
         const QList<Event> events = rereadTitled(title);
@@ -241,7 +241,7 @@ TEST_F(OutboundSyncTest, AlertsMakeTheFirstTwoAlarmsOnly)
     const auto found = tasksTitled(QStringLiteral("Night"));
     ASSERT_EQ(found.size(), 1u);
     EntityTask *t = found.front();
-    EXPECT_EQ(t->type(), int(TaskTypeToDo));
+    EXPECT_EQ(t->type(), TaskType::ToDo);
 
     // A retitle keeps the event's own times and its third alarm; the first
     // alarm follows the task's alert, the second is gone with its alert.
@@ -270,7 +270,7 @@ TEST_F(OutboundSyncTest, AlertsMakeTheFirstTwoAlarmsOnly)
 TEST_F(OutboundSyncTest, ATaskBeyondTheWindowKeepsOneEvent)
 {
     const QDateTime far(QDate(2027, 9, 1), QTime(9, 0));
-    EntityTask *t = newTask(QStringLiteral("Far away"), TaskTypeAppointment, far, far.addSecs(3600));
+    EntityTask *t = newTask(QStringLiteral("Far away"), TaskType::Appointment, far, far.addSecs(3600));
     CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
     const QString uid = t->calendarID();
     for (int i = 0; i < 3; ++i) {
@@ -281,7 +281,7 @@ TEST_F(OutboundSyncTest, ATaskBeyondTheWindowKeepsOneEvent)
     EXPECT_EQ(files().size(), 1);
     // Marked Done there too: the event goes, the record stays, unlinked.
     const QDateTime created = t->creationDate();
-    t->setStatus(TaskStatusDone);
+    t->setStatus(TaskStatus::Done);
     CalendarEvent::removeEventCalendarFromTask(t, Future, false);
     EXPECT_TRUE(files().isEmpty());
     EXPECT_FALSE(t->isDeleted());
@@ -291,7 +291,7 @@ TEST_F(OutboundSyncTest, ATaskBeyondTheWindowKeepsOneEvent)
 
 TEST_F(OutboundSyncTest, ASeriesIsWrittenWithItsRuleAndItsOccurrencesBecomeTasks)
 {
-    EntityTask *t = newTask(QStringLiteral("Weekly sync"), TaskTypeAppointment, at(3, 16, 9), at(3, 16, 10));
+    EntityTask *t = newTask(QStringLiteral("Weekly sync"), TaskType::Appointment, at(3, 16, 9), at(3, 16, 10));
     t->setRepeat(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO"));
     CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
     ASSERT_FALSE(t->calendarID().isEmpty());
@@ -319,7 +319,7 @@ TEST_F(OutboundSyncTest, TheRuleEndsAtTheEndOfTheEndRepeatDayNeverBeforeTheStart
     };
     for (const Row &row : rows) {
         EntityTask *t =
-            newTask(QStringLiteral("Daily"), TaskTypeAppointment, row.start, row.start.addSecs(600));
+            newTask(QStringLiteral("Daily"), TaskType::Appointment, row.start, row.start.addSecs(600));
         t->setRepeat(QStringLiteral("RRULE:FREQ=DAILY"));
         t->setEndRepeat(QDateTime(row.endRepeat, QTime(0, 0)));
         Event e;
@@ -429,13 +429,13 @@ TEST_F(OutboundSyncTest, DoneForAllFutureTasksEndsTheSeriesAndUnlinksTheRest)
     auto series = tasksTitled(QStringLiteral("Report"));
     ASSERT_EQ(series.size(), 5u);
     EntityTask *third = series[2];
-    third->setStatus(TaskStatusDone);
+    third->setStatus(TaskStatus::Done);
     third->setAlert(third->startDate().addSecs(-600));
     CalendarEvent::removeEventCalendarFromTask(third, Future, false);
 
     EXPECT_EQ(rereadTitled(QStringLiteral("Report")).size(), 2);
     for (size_t i = 2; i < 5; ++i) {
-        EXPECT_EQ(series[i]->status(), int(TaskStatusDone));
+        EXPECT_EQ(series[i]->status(), TaskStatus::Done);
         EXPECT_EQ(series[i]->expirationDate(), Clock::now());
         EXPECT_TRUE(series[i]->calendarID().isEmpty());
         EXPECT_EQ(series[i]->alert(), series[i]->startDate().addSecs(-600));
@@ -459,7 +459,7 @@ TEST_F(OutboundSyncTest, AnOccurrenceRemovedStopsTheRuleOnlyWhenOneInstanceIsLef
     for (const Row &row : rows) {
         SCOPED_TRACE(row.rule);
         const QString title = QString::fromLatin1(row.rule);
-        EntityTask *t = newTask(title, TaskTypeAppointment, at(3, 16, 9), at(3, 16, 10));
+        EntityTask *t = newTask(title, TaskType::Appointment, at(3, 16, 9), at(3, 16, 10));
         t->setRepeat(QString::fromLatin1(row.rule));
         CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
         const QString uid = t->calendarID();
@@ -475,12 +475,12 @@ TEST_F(OutboundSyncTest, AnOccurrenceRemovedStopsTheRuleOnlyWhenOneInstanceIsLef
 
 TEST_F(OutboundSyncTest, TheSampleStoreDeletesWithoutTheCalendar)
 {
-    EntityTask *t = newTask(QStringLiteral("Kept off"), TaskTypeAppointment, at(3, 20, 9), at(3, 20, 10));
+    EntityTask *t = newTask(QStringLiteral("Kept off"), TaskType::Appointment, at(3, 20, 9), at(3, 20, 10));
     CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
     ASSERT_EQ(files().size(), 1);
     StoreStacks::switchTo(StoreStacks::Sample);
     ASSERT_TRUE(DBWorker::isSample());
-    EntityTask *sample = newTask(QStringLiteral("Sample"), TaskTypeAppointment, at(3, 20, 9), at(3, 20, 10));
+    EntityTask *sample = newTask(QStringLiteral("Sample"), TaskType::Appointment, at(3, 20, 9), at(3, 20, 10));
     sample->setCalendarID(t->calendarID());
     CalendarEvent::removeEventCalendarFromTask(sample, ThisOnly, true);
     EXPECT_TRUE(sample->isDeleted());

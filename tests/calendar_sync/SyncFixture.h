@@ -95,8 +95,8 @@ protected:
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
-        t->setStatus(0);
-        t->setType(1);
+        t->setStatus(TaskStatus::Open);
+        t->setType(TaskType::Appointment);
         t->setStartDate(start);
         t->setDueDate(due);
         t->setCreationDate(Clock::now());

@@ -1,4 +1,5 @@
 #include "CardPanelFixture.h"
+#include "support/TaskValueArg.h"
 
 #include "contacts/ContactTasksBlock.h"
 #include "contacts/DetailContactViewController.h"
@@ -15,7 +16,7 @@ protected:
         delete panel.data();
         CardPanelFixture::TearDown();
     }
-    EntityTask *task(EntityContacts *who, const QString &title, const QDateTime &due, int status = 0,
+    EntityTask *task(EntityContacts *who, const QString &title, const QDateTime &due, TaskStatusArg status = 0,
                      const QDateTime &done = QDateTime())
     {
         EntityTask *t = storedTask(title, 0, QDateTime(), due);

@@ -65,8 +65,8 @@ public:
     {
         auto *p = store()->create<EntityProject>();
         p->setTitle(title);
-        p->setStatus(0);
-        p->setPriority(3);
+        p->setStatus(TaskStatus::Open);
+        p->setPriority(TaskPriority::None);
         return p;
     }
     // The one contact made by the window.

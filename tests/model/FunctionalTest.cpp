@@ -21,36 +21,36 @@ QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms =
 
 TEST(Functional, EnumerationTexts)
 {
-    EXPECT_EQ(Functional::statusStringFromType(0), "Open");
-    EXPECT_EQ(Functional::statusStringFromType(3), "Done");
-    EXPECT_EQ(Functional::statusStringFromType(4), "");
-    EXPECT_EQ(Functional::statusStringFromType(-1), "");
-    EXPECT_EQ(Functional::priorityStringFromType(3), "No Priority");
-    EXPECT_EQ(Functional::priorityStringFromType(-1), "");
-    EXPECT_EQ(Functional::typeStringFromType(2), "Email/Call");
+    EXPECT_EQ(Functional::statusStringFromType(taskStatusFromNumber(0)), "Open");
+    EXPECT_EQ(Functional::statusStringFromType(taskStatusFromNumber(3)), "Done");
+    EXPECT_EQ(Functional::statusStringFromType(taskStatusFromNumber(4)), "");
+    EXPECT_EQ(Functional::statusStringFromType(taskStatusFromNumber(-1)), "");
+    EXPECT_EQ(Functional::priorityStringFromType(taskPriorityFromNumber(3)), "No Priority");
+    EXPECT_EQ(Functional::priorityStringFromType(taskPriorityFromNumber(-1)), "");
+    EXPECT_EQ(Functional::typeStringFromType(taskTypeFromNumber(2)), "Email/Call");
     EXPECT_EQ(Functional::typeStringFromType(std::nullopt), "");
-    EXPECT_EQ(Functional::typeStringFromType(3), "");
-    EXPECT_EQ(Functional::priorityTypeFromNumber(-1), 3);
-    EXPECT_EQ(Functional::priorityTypeFromNumber(7), 3);
-    EXPECT_EQ(Functional::priorityTypeFromNumber(2), 2);
+    EXPECT_EQ(Functional::typeStringFromType(taskTypeFromNumber(3)), "");
+    EXPECT_EQ(Functional::priorityTypeFromNumber(taskPriorityFromNumber(-1)), taskPriorityFromNumber(3));
+    EXPECT_EQ(Functional::priorityTypeFromNumber(taskPriorityFromNumber(7)), taskPriorityFromNumber(3));
+    EXPECT_EQ(Functional::priorityTypeFromNumber(taskPriorityFromNumber(2)), taskPriorityFromNumber(2));
 }
 
 TEST(Functional, ReverseMappingsFallBackToTheFirstValue)
 {
-    EXPECT_EQ(Functional::statusTypeFromString("Pending"), 2);
-    EXPECT_EQ(Functional::statusTypeFromString("Nonsense"), 0);
-    EXPECT_EQ(Functional::statusTypeFromString(QString()), 0);
-    EXPECT_EQ(Functional::priorityTypeFromString("Low"), 2);
-    EXPECT_EQ(Functional::priorityTypeFromString("No Priority"), 3);
-    EXPECT_EQ(Functional::taskTypeFromString("Appointment"), 1);
-    EXPECT_EQ(Functional::taskTypeFromString("appointment"), 0);
+    EXPECT_EQ(Functional::statusTypeFromString("Pending"), taskStatusFromNumber(2));
+    EXPECT_EQ(Functional::statusTypeFromString("Nonsense"), taskStatusFromNumber(0));
+    EXPECT_EQ(Functional::statusTypeFromString(QString()), taskStatusFromNumber(0));
+    EXPECT_EQ(Functional::priorityTypeFromString("Low"), taskPriorityFromNumber(2));
+    EXPECT_EQ(Functional::priorityTypeFromString("No Priority"), taskPriorityFromNumber(3));
+    EXPECT_EQ(Functional::taskTypeFromString("Appointment"), taskTypeFromNumber(1));
+    EXPECT_EQ(Functional::taskTypeFromString("appointment"), taskTypeFromNumber(0));
     // Every text maps back to its own number.
     for (int i = 0; i <= 3; ++i) {
-        EXPECT_EQ(Functional::statusTypeFromString(Functional::statusStringFromType(i)), i);
-        EXPECT_EQ(Functional::priorityTypeFromString(Functional::priorityStringFromType(i)), i);
+        EXPECT_EQ(Functional::statusTypeFromString(Functional::statusStringFromType(taskStatusFromNumber(i))), taskStatusFromNumber(i));
+        EXPECT_EQ(Functional::priorityTypeFromString(Functional::priorityStringFromType(taskPriorityFromNumber(i))), taskPriorityFromNumber(i));
     }
     for (int i = 0; i <= 2; ++i)
-        EXPECT_EQ(Functional::taskTypeFromString(Functional::typeStringFromType(i)), i);
+        EXPECT_EQ(Functional::taskTypeFromString(Functional::typeStringFromType(taskTypeFromNumber(i))), taskTypeFromNumber(i));
 }
 
 TEST(Functional, CategoryColourTable)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/FakeCalendarBridge.h"
+#include "support/TaskValueArg.h"
 
 #include "calendar_sync/CalendarEvent.h"
 #include "model/TaskLocalNotifications.h"
@@ -70,14 +71,14 @@ protected:
     }
     ObjectStore *store() { return StoreStacks::managedObjectContext(); }
 
-    EntityTask *storedTask(const QString &title, int type, const QDateTime &start = QDateTime(),
+    EntityTask *storedTask(const QString &title, TaskTypeArg type, const QDateTime &start = QDateTime(),
                            const QDateTime &due = QDateTime())
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
         t->setType(type);
-        t->setStatus(0);
-        t->setPriority(3);
+        t->setStatus(TaskStatus::Open);
+        t->setPriority(TaskPriority::None);
         t->setStartDate(start);
         t->setDueDate(due);
         return t;

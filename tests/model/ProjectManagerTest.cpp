@@ -67,7 +67,7 @@ TEST_F(ProjectManagerTest, DatesAgainstTheTasks)
     struct Case {
         const char *name;
         QDateTime start, due;
-        int status;
+        TaskStatusArg status;
         QDateTime projectStart, projectDue;
         const char *title, *message;
     } const cases[] = {
@@ -169,7 +169,7 @@ TEST_F(ProjectManagerTest, BoundsOfTheOpenTasks)
     EntityTask *dueOnly = openTask("Due only", 2, QDateTime(), at(2024, 5, 5));
     EntityTask *span = openTask("Span", 1, at(2024, 5, 10), at(2024, 5, 12));
     EntityTask *done = openTask("Done", 1, at(2024, 4, 1), at(2024, 6, 1));
-    done->setStatus(3);
+    done->setStatus(TaskStatus::Done);
     EntityTask *undated = openTask("Undated", 0, QDateTime(), QDateTime());
     for (const auto &list : {std::vector<EntityTask *>{dueOnly, span, done, undated},
                              std::vector<EntityTask *>{undated, done, span, dueOnly}}) {
@@ -189,10 +189,10 @@ TEST_F(ProjectManagerTest, DisplayOrderOfTasksAndContacts)
 {
     EntityProject *record = storedProject(QDateTime(), QDateTime());
     EntityTask *doneLate = openTask("Done late", 0, QDateTime(), QDateTime(), record);
-    doneLate->setStatus(3);
+    doneLate->setStatus(TaskStatus::Done);
     doneLate->setExpirationDate(at(2024, 5, 2));
     EntityTask *doneEarly = openTask("Done early", 0, QDateTime(), QDateTime(), record);
-    doneEarly->setStatus(3);
+    doneEarly->setStatus(TaskStatus::Done);
     doneEarly->setExpirationDate(at(2024, 4, 2));
     EntityTask *plain = openTask("Plain", 0, QDateTime(), QDateTime(), record);
     EntityTask *someday = openTask("Someday", 2, QDateTime(), QDateTime(), record);
@@ -226,7 +226,7 @@ TEST_F(ProjectManagerTest, NewProjectsAreCheckedAgainstTheirTasks)
     const struct {
         const char *name;
         QDateTime taskStart, taskDue;
-        int taskStatus;
+        TaskStatusArg taskStatus;
         const char *title; // the alert, or none: saved
     } cases[] = {
         {"open task starts before the project", at(2024, 5, 8), at(2024, 5, 12), 0, "Invalid Start Date"},

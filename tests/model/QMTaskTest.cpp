@@ -42,7 +42,7 @@ TEST_F(QMTaskTest, NewUndatedToDoGoesToTheEndOfTheInbox)
     EXPECT_EQ(todo.task()->position(), 5);
 
     QMTask meeting;
-    meeting.setType(1);
+    meeting.setType(TaskType::Appointment);
     meeting.save();
     EXPECT_TRUE(meeting.task()->isNull(EntityTask::Attr::position));
     QMTask datedTodo;
@@ -62,7 +62,7 @@ TEST_F(QMTaskTest, NewTaskWithCalendarAccessIsNotMarkedOffCalendar)
 TEST_F(QMTaskTest, DoneMomentMovesWithEverySaveAndStaysWhenReopened)
 {
     QMTask task;
-    task.setStatus(3);
+    task.setStatus(TaskStatus::Done);
     task.save();
     EXPECT_EQ(task.task()->expirationDate(), at(2024, 5, 2, 10));
     Clock::setFixed(at(2024, 5, 2, 11));
@@ -73,7 +73,7 @@ TEST_F(QMTaskTest, DoneMomentMovesWithEverySaveAndStaysWhenReopened)
     EXPECT_FALSE(task.expirationDate().isValid());
     Clock::setFixed(at(2024, 5, 2, 12));
     task.save();
-    EXPECT_EQ(task.task()->status(), 0);
+    EXPECT_EQ(task.task()->status(), TaskStatus::Open);
     EXPECT_EQ(task.task()->expirationDate(), at(2024, 5, 2, 11));
 }
 
@@ -116,7 +116,7 @@ TEST_F(QMTaskTest, RollbackWithoutRecordClearsEverything)
 {
     QMTask copy;
     copy.setTitle("Draft");
-    copy.setType(2);
+    copy.setType(TaskType::EmailCall);
     copy.setDueDate(at(2024, 5, 3));
     copy.rollback();
     EXPECT_TRUE(copy.title().isNull());
@@ -164,7 +164,7 @@ TEST_F(QMTaskTest, DirtyCheck)
     copy.setDueDate(at(2024, 5, 3, 11));
     EXPECT_TRUE(copy.isChangedTask());
     copy.rollback();
-    copy.setPriority(0);
+    copy.setPriority(TaskPriority::High);
     EXPECT_TRUE(copy.isChangedTask());
     copy.rollback();
     EXPECT_FALSE(copy.isChangedTask());
@@ -185,19 +185,19 @@ TEST_F(QMTaskTest, TextsOfPriorityAndStatus)
     QMTask task;
     EXPECT_EQ(task.priorityString(), "High");
     EXPECT_EQ(task.statusString(), "Open");
-    task.setPriority(7);
+    task.setPriority(taskPriorityFromNumber(7));
     EXPECT_EQ(task.priorityString(), "");
-    task.setStatus(2);
+    task.setStatus(TaskStatus::Pending);
     EXPECT_EQ(task.statusString(), "Pending");
     EXPECT_TRUE(task.isToDo());
-    task.setType(2);
+    task.setType(TaskType::EmailCall);
     EXPECT_TRUE(task.isEmailCall());
 }
 
 TEST_F(QMTaskTest, AlertOffsets)
 {
     QMTask appointment;
-    appointment.setType(1);
+    appointment.setType(TaskType::Appointment);
     appointment.setStartDate(at(2024, 5, 3, 10));
     appointment.setAlert(at(2024, 5, 3, 9, 45));
     EXPECT_EQ(QMTask::timeIntervalAlertOfTask(appointment), -900);
@@ -280,7 +280,7 @@ TEST_F(QMTaskTest, MailKeepsEveryCharacterAndAddsNoHeader)
     project->setTitle("Bread & Butter <b>");
 
     QMTask task;
-    task.setType(1);
+    task.setType(TaskType::Appointment);
     task.setTitle("Q&A = 1+1 #3 — Zürich 東京");
     task.setDetails("<script>alert(1)</script> 100% & more");
     task.setStartDate(at(2024, 5, 3, 9));

@@ -9,10 +9,10 @@ namespace
 class TaskFieldChangesTest : public ModelFixture
 {
 protected:
-    static QMTask task(int type, const QDateTime &start, const QDateTime &due)
+    static QMTask task(TaskTypeArg type, const QDateTime &start, const QDateTime &due)
     {
         QMTask t;
-        t.setType(type);
+        t.setType(type.value());
         t.setStartDate(start);
         t.setDueDate(due);
         return t;
@@ -24,18 +24,18 @@ TEST_F(TaskFieldChangesTest, StatusChanges)
 {
     QMTask t;
     t.changeStatus("Done", false);
-    EXPECT_EQ(t.status(), 3);
+    EXPECT_EQ(t.status(), TaskStatus::Done);
     EXPECT_EQ(t.expirationDate(), at(2024, 5, 2, 10));
     t.changeStatus("Open", false);
-    EXPECT_EQ(t.status(), 0);
+    EXPECT_EQ(t.status(), TaskStatus::Open);
     EXPECT_FALSE(t.expirationDate().isValid());
     // No status name: the status stays, the done moment follows it.
-    t.setStatus(3);
+    t.setStatus(TaskStatus::Done);
     t.changeStatus("Whatever", false);
-    EXPECT_EQ(t.status(), 3);
+    EXPECT_EQ(t.status(), TaskStatus::Done);
     EXPECT_TRUE(t.expirationDate().isValid());
-    t.changeStatusType(1, false);
-    EXPECT_EQ(t.status(), 1);
+    t.changeStatusType(taskStatusFromNumber(1), false);
+    EXPECT_EQ(t.status(), TaskStatus::InProgress);
     EXPECT_FALSE(t.expirationDate().isValid());
 }
 
@@ -44,14 +44,14 @@ TEST_F(TaskFieldChangesTest, RepeatingTaskStatusIsLockedWhileRepeatEditsAreBanne
     calendar.banRepeatEdits(true);
     QMTask t;
     t.setRepeat("RRULE:FREQ=DAILY");
-    t.setStatus(0);
-    t.setPriority(3);
+    t.setStatus(TaskStatus::Open);
+    t.setPriority(TaskPriority::None);
     t.changeStatus("Done", true);
-    t.changeStatusType(3, true);
-    EXPECT_EQ(t.status(), 0);
+    t.changeStatusType(taskStatusFromNumber(3), true);
+    EXPECT_EQ(t.status(), TaskStatus::Open);
     EXPECT_FALSE(t.expirationDate().isValid());
     t.changePriority("High");
-    EXPECT_EQ(t.priority(), 0);
+    EXPECT_EQ(t.priority(), TaskPriority::High);
     EXPECT_TRUE(posted.empty());
 }
 
@@ -60,7 +60,7 @@ TEST_F(TaskFieldChangesTest, StatusChangeSavesAtOnceWhenAsked)
     EntityTask *record = storedTask("Task", 0);
     QMTask t(record);
     t.changeStatus("Done", true);
-    EXPECT_EQ(record->status(), 3);
+    EXPECT_EQ(record->status(), TaskStatus::Done);
     EXPECT_EQ(record->expirationDate(), at(2024, 5, 2, 10));
     EXPECT_FALSE(store()->hasChanges());
 }
@@ -69,15 +69,15 @@ TEST_F(TaskFieldChangesTest, TypeAndPriorityByName)
 {
     QMTask t;
     t.changeType("Email/Call");
-    EXPECT_EQ(t.type(), 2);
+    EXPECT_EQ(t.type(), TaskType::EmailCall);
     t.changeType("Phone");
-    EXPECT_EQ(t.type(), 2);
+    EXPECT_EQ(t.type(), TaskType::EmailCall);
     t.changePriority("No Priority");
-    EXPECT_EQ(t.priority(), 3);
+    EXPECT_EQ(t.priority(), TaskPriority::None);
     t.changePriority("Low");
-    EXPECT_EQ(t.priority(), 2);
+    EXPECT_EQ(t.priority(), TaskPriority::Low);
     t.changePriority("Urgent");
-    EXPECT_EQ(t.priority(), 2);
+    EXPECT_EQ(t.priority(), TaskPriority::Low);
 }
 
 struct OpenCase {

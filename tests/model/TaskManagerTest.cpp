@@ -5,6 +5,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "support/ScriptedAlerts.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <sqlite3.h>
 
@@ -86,7 +87,7 @@ TEST_F(TaskManagerTest, SaveRulesByType)
 TEST_F(TaskManagerTest, SecondsAreDroppedOnSave)
 {
     QMTask copy;
-    copy.setType(1);
+    copy.setType(TaskType::Appointment);
     copy.setStartDate(at(2024, 5, 3, 9, 0, 42));
     copy.setDueDate(at(2024, 5, 3, 10, 15, 59));
     ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
@@ -100,7 +101,7 @@ TEST_F(TaskManagerTest, ProjectRefusesTaskOutsideItsDates)
     project->setStartDate(at(2024, 5, 1));
     project->setDueDate(at(2024, 5, 10));
     QMTask copy;
-    copy.setType(1);
+    copy.setType(TaskType::Appointment);
     copy.setProject(project);
     copy.setStartDate(at(2024, 4, 30, 9));
     copy.setDueDate(at(2024, 4, 30, 10));
@@ -188,7 +189,7 @@ TEST_F(TaskManagerTest, NotificationsOfAnEditedTaskAndTheCalendarPush)
 
     // Done: the event goes.
     calendar.calls.clear();
-    copy.setStatus(3);
+    copy.setStatus(TaskStatus::Done);
     ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
     ASSERT_EQ(calendar.calls.size(), 1u);
     EXPECT_EQ(calendar.calls[0].operation, "remove");
@@ -312,7 +313,7 @@ TEST_F(TaskManagerTest, ChosenStartAndDueDates)
 TEST_F(TaskManagerTest, MovingAnAppointmentPullsItsAlerts)
 {
     QMTask two;
-    two.setType(1);
+    two.setType(TaskType::Appointment);
     two.setStartDate(at(2024, 5, 3, 10));
     two.setDueDate(at(2024, 5, 3, 11));
     two.setAlert(at(2024, 5, 3, 9, 30));
@@ -322,7 +323,7 @@ TEST_F(TaskManagerTest, MovingAnAppointmentPullsItsAlerts)
     EXPECT_FALSE(two.secondAlert().isValid());
 
     QMTask one;
-    one.setType(1);
+    one.setType(TaskType::Appointment);
     one.setStartDate(at(2024, 5, 3, 10));
     one.setDueDate(at(2024, 5, 3, 11));
     one.setAlert(at(2024, 5, 3, 9, 30));
@@ -339,12 +340,12 @@ TEST_F(TaskManagerTest, MovingAnAppointmentPullsItsAlerts)
 
 TEST_F(TaskManagerTest, PriorityColours)
 {
-    EXPECT_EQ(TaskManager::priorityColor(0), QColor(255, 93, 85));
-    EXPECT_EQ(TaskManager::priorityColor(1), QColor(255, 191, 41));
-    EXPECT_EQ(TaskManager::priorityColor(2), QColor(38, 206, 63));
-    EXPECT_EQ(TaskManager::priorityColor(3), QColor(165, 165, 167));
-    EXPECT_FALSE(TaskManager::priorityColor(5));
-    EXPECT_FALSE(TaskManager::priorityColor(-1));
+    EXPECT_EQ(TaskManager::priorityColor(taskPriorityFromNumber(0)), QColor(255, 93, 85));
+    EXPECT_EQ(TaskManager::priorityColor(taskPriorityFromNumber(1)), QColor(255, 191, 41));
+    EXPECT_EQ(TaskManager::priorityColor(taskPriorityFromNumber(2)), QColor(38, 206, 63));
+    EXPECT_EQ(TaskManager::priorityColor(taskPriorityFromNumber(3)), QColor(165, 165, 167));
+    EXPECT_FALSE(TaskManager::priorityColor(taskPriorityFromNumber(5)));
+    EXPECT_FALSE(TaskManager::priorityColor(taskPriorityFromNumber(-1)));
 }
 
 // ---------------------------------------------------------------- deletion
@@ -493,7 +494,7 @@ TEST_F(TaskManagerTest, FailedStoreSaveAnswersNoAndKeepsTheChangesPending)
 {
     EntityTask *record = storedTask("Stored", 0);
     ASSERT_TRUE(DBWorker::saveContext().ok());
-    ASSERT_EQ(sqlite3_exec(store()->handle(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()), "PRAGMA query_only = 1", nullptr, nullptr, nullptr), SQLITE_OK);
     QMTask copy(record);
     copy.setTitle("Edited");
     copy.setDetails("More");
@@ -504,7 +505,7 @@ TEST_F(TaskManagerTest, FailedStoreSaveAnswersNoAndKeepsTheChangesPending)
     EXPECT_EQ(postedNames(), QStringList{"TaskChange"});
     EXPECT_TRUE(notificationLog.isEmpty());
     EXPECT_TRUE(store()->hasChanges());
-    ASSERT_EQ(sqlite3_exec(store()->handle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()), "PRAGMA query_only = 0", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_TRUE(DBWorker::saveContext().ok());
     StoreStacks::closeAll();
     ASSERT_NE(store(), nullptr);

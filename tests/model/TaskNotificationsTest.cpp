@@ -45,14 +45,14 @@ TEST_F(TaskNotificationsTest, TheScheduleFollowsTheTaskThroughItsSaves)
     // Another task's notification stays through all of it.
     QMTask other;
     other.setTitle("Other");
-    other.setType(TaskTypeToDo);
+    other.setType(TaskType::ToDo);
     other.setDueDate(at(2024, 5, 3, 9));
     other.setAlert(at(2024, 5, 3, 8));
     ASSERT_TRUE(TaskManager::saveTaskTemp(other, true));
 
     QMTask call;
     call.setTitle("Call");
-    call.setType(TaskTypeToDo);
+    call.setType(TaskType::ToDo);
     call.setDueDate(at(2024, 5, 2, 18));
     const auto save = [&] { ASSERT_TRUE(TaskManager::saveTaskTemp(call, true)); };
 
@@ -98,13 +98,13 @@ TEST_F(TaskNotificationsTest, TheScheduleFollowsTheTaskThroughItsSaves)
              call.setAlert(at(2024, 5, 2, 12));
              save();
              ASSERT_EQ(scheduled().size(), 2);
-             call.setStatus(TaskStatusDone);
+             call.setStatus(TaskStatus::Done);
              save();
          },
          {"Other 08:00"}},
         {"open again",
          [&] {
-             call.setStatus(TaskStatusOpen);
+             call.setStatus(TaskStatus::Open);
              save();
          },
          {"Call 12:00", "Other 08:00"}},
@@ -128,7 +128,7 @@ TEST_F(TaskNotificationsTest, WithCalendarAccessTheCalendarKeepsTheAlerts)
     calendar.access = true;
     QMTask call;
     call.setTitle("Call");
-    call.setType(TaskTypeToDo);
+    call.setType(TaskType::ToDo);
     call.setDueDate(at(2024, 5, 2, 18));
     call.setAlert(at(2024, 5, 2, 10, 10));
     ASSERT_TRUE(TaskManager::saveTaskTemp(call, true));
@@ -137,14 +137,14 @@ TEST_F(TaskNotificationsTest, WithCalendarAccessTheCalendarKeepsTheAlerts)
 
 TEST_F(TaskNotificationsTest, RescheduleAllLeavesExactlyTheOpenTasksAlerts)
 {
-    const auto task = [&](const char *title, const QDateTime &alert, int status) {
-        EntityTask *t = storedTask(title, TaskTypeToDo, QDateTime(), at(2024, 5, 4));
+    const auto task = [&](const char *title, const QDateTime &alert, TaskStatus status) {
+        EntityTask *t = storedTask(title, TaskType::ToDo, QDateTime(), at(2024, 5, 4));
         t->setAlert(alert);
         t->setStatus(status);
     };
-    task("Open", at(2024, 5, 3, 9), TaskStatusOpen);
-    task("Done", at(2024, 5, 3, 9), TaskStatusDone);
-    task("Past", at(2024, 5, 1, 9), TaskStatusOpen);
+    task("Open", at(2024, 5, 3, 9), TaskStatus::Open);
+    task("Done", at(2024, 5, 3, 9), TaskStatus::Done);
+    task("Past", at(2024, 5, 1, 9), TaskStatus::Open);
     ASSERT_TRUE(DBWorker::saveContext().ok());
     UserNotification stale;
     stale.subtitle = QStringLiteral("Stale");

@@ -100,7 +100,7 @@ TEST_F(TaskObserversTest, InternalWritesNotifyTheirFields)
     const std::vector<Case> cases = {
         {"changeType", [](QMTask &t) { t.changeType("Appointment"); }, {F::Type}},
         {"changeType unknown", [](QMTask &t) { t.changeType("Meeting"); }, {}},
-        {"changeStatusType", [](QMTask &t) { t.changeStatusType(3, false); }, {F::Status, F::ExpirationDate}},
+        {"changeStatusType", [](QMTask &t) { t.changeStatusType(taskStatusFromNumber(3), false); }, {F::Status, F::ExpirationDate}},
         {"changeStatus", [](QMTask &t) { t.changeStatus("Open", false); }, {F::Status, F::ExpirationDate}},
         {"changePriority", [](QMTask &t) { t.changePriority("High"); }, {F::Priority}},
         {"alert done",

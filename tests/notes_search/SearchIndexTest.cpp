@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/StoreSchema.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -144,7 +145,7 @@ TEST_F(SearchIndexTest, AnOlderStoresJoinedRowsAreRebuiltOnceAtOpen)
     const QString contactId = c->identifier(), noteId = n->identifier();
     // What the earlier version wrote: one joined row per record, and a row
     // of a record long gone.
-    sqlite3 *db = store()->handle();
+    sqlite3 *db = ObjectStoreTestAccess::handle(*store());
     ASSERT_EQ(sqlite3_exec(db,
                            "DELETE FROM EntitySearchIndex; "
                            "INSERT INTO EntitySearchIndex (pk, string, objectId) VALUES "
@@ -162,7 +163,7 @@ TEST_F(SearchIndexTest, AnOlderStoresJoinedRowsAreRebuiltOnceAtOpen)
 
     ObjectStore *s = store();
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->fileVersion(), StoreSchema::Version);
+    EXPECT_EQ(ObjectStoreTestAccess::fileVersion(*s), StoreSchema::Version);
     EXPECT_TRUE(QFile::exists(path + ".v1.backup"));
     EXPECT_FALSE(s->hasChanges());
     // The upgrade is not an edit of the user's: Undo has nothing to bring back.
@@ -179,7 +180,7 @@ TEST_F(SearchIndexTest, AnOlderStoresJoinedRowsAreRebuiltOnceAtOpen)
     restart();
     EXPECT_EQ(store()->all<EntitySearchIndex>().size(), rows);
     sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(store()->handle(), "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(ObjectStoreTestAccess::handle(*store()), "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st, 0), StoreSchema::Version);
     sqlite3_finalize(st);
@@ -190,7 +191,7 @@ TEST_F(SearchIndexTest, AFailedRebuildLeavesTheOlderStoreAsItWas)
     task(QStringLiteral("Kept"));
     save();
     const QString path = store()->path();
-    ASSERT_EQ(sqlite3_exec(store()->handle(),
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()),
                            "UPDATE EntitySearchIndex SET string = 'joined'; PRAGMA user_version = 1; "
                            "CREATE TRIGGER refuse BEFORE INSERT ON EntitySearchIndex "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;",

@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "ProjectsFixture.h"
 
 #include "cards/ContactItemView.h"
@@ -59,7 +60,7 @@ protected:
         return panel;
     }
     double height(Row r) const { return panel->row(r)->heightConstraint()->constant(); }
-    EntityTask *taskOf(EntityProject *p, const QString &title, int status)
+    EntityTask *taskOf(EntityProject *p, const QString &title, TaskStatusArg status)
     {
         EntityTask *t = storedTask(title, 0, QDateTime(), at(2024, 5, 20));
         t->setStatus(status);
@@ -78,9 +79,9 @@ protected:
 TEST_F(ProjectDetailPanelTest, LayoutIsAFunctionOfTheCopyAndTheMode)
 {
     QMProject bare;
-    bare.setPriority(3);
+    bare.setPriority(TaskPriority::None);
     QMProject full;
-    full.setPriority(0);
+    full.setPriority(TaskPriority::High);
     full.setStartDate(at(2024, 5, 1));
     full.setDueDate(at(2024, 5, 9, 23, 59, 59));
     full.setDetails("notes");
@@ -149,7 +150,7 @@ TEST_F(ProjectDetailPanelTest, EditDoneAndTheStatusRules)
     EXPECT_FALSE(panel->currentProject().expirationDate().isValid());
     panel->changePopUp(Row::Status, 3);
     panel->clickButtonDelete(Row::Status);
-    EXPECT_EQ(panel->currentProject().status(), 0);
+    EXPECT_EQ(panel->currentProject().status(), TaskStatus::Open);
     EXPECT_TRUE(panel->currentProject().expirationDate().isValid()) << "the delete button keeps the done date";
     panel->clickButtonDelete(Row::Category);
     EXPECT_EQ(panel->currentProject().category(), work);
@@ -160,7 +161,7 @@ TEST_F(ProjectDetailPanelTest, EditDoneAndTheStatusRules)
     panel->clickButtonEdit();
     EXPECT_FALSE(panel->editing());
     EXPECT_EQ(p->title(), "Kitchen") << "an emptied title is the record's again";
-    EXPECT_EQ(p->status(), 3);
+    EXPECT_EQ(p->status(), TaskStatus::Done);
     EXPECT_TRUE(p->expirationDate().isValid());
     EXPECT_EQ(postedNames(), QStringList{"ProjectChange"});
 }
@@ -207,7 +208,7 @@ TEST_F(ProjectDetailPanelTest, TheTaskBlockCountsAndFollowsChanges)
     EXPECT_EQ(panel->taskBlockProgressView()->completedTasksCount(), 2);
     EXPECT_EQ(panel->tableViewTasks()->height(), 153);
 
-    open1->setStatus(3);
+    open1->setStatus(TaskStatus::Done);
     NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
     EXPECT_EQ(panel->procentComplite()->text(), "(100 %)");
 

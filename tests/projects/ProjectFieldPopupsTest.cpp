@@ -79,10 +79,10 @@ TEST_F(ProjectFieldPopupsTest, StatusAndPriorityItemsAndValues)
     popups.fillAll();
     EXPECT_EQ(titles(popups.status()), (QStringList{"Open", "In Progress", "Pending", "Done"}));
     EXPECT_EQ(titles(popups.priority()), (QStringList{"No Priority", "High", "Medium", "Low"}));
-    const int priorities[] = {3, 0, 1, 2};
+    const TaskPriority priorities[] = {TaskPriority::None, TaskPriority::High, TaskPriority::Medium, TaskPriority::Low};
     for (int i = 0; i < 4; ++i) {
         popups.changeStatus(i);
-        EXPECT_EQ(copy.status(), i);
+        EXPECT_EQ(copy.status(), taskStatusFromNumber(i));
         popups.changePriority(i);
         EXPECT_EQ(copy.priority(), priorities[i]);
         popups.fillAll();
@@ -92,7 +92,7 @@ TEST_F(ProjectFieldPopupsTest, StatusAndPriorityItemsAndValues)
     // Only the number: "Done" sets no completion date here.
     EXPECT_FALSE(copy.expirationDate().isValid());
     // A priority outside 0..2 counts as none.
-    copy.setPriority(7);
+    copy.setPriority(taskPriorityFromNumber(7));
     popups.fillPriority();
     EXPECT_EQ(popups.priority().selected, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TaskValueArg.h"
 #include "../model/ModelFixture.h"
 
 #include "store/EntityCategory.h"
@@ -53,14 +54,14 @@ protected:
         return c;
     }
     EntityProject *project(const QString &title, const QDateTime &start = {}, const QDateTime &due = {},
-                           int status = 0)
+                           TaskStatusArg status = 0)
     {
         auto *p = store()->create<EntityProject>();
         p->setTitle(title);
         p->setStartDate(start);
         p->setDueDate(due);
         p->setStatus(status);
-        p->setPriority(3);
+        p->setPriority(TaskPriority::None);
         p->setCreationDate(at(2024, 5, 1, 9));
         return p;
     }

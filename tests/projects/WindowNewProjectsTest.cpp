@@ -78,8 +78,8 @@ TEST_F(WindowNewProjectsTest, OpensWithItsRowsDefaultsAndNames)
     EXPECT_EQ(window->popUp(Row::Priority)->title(), "No Priority");
     EXPECT_EQ(window->datePicker(Row::StartDate)->text(), "None");
     EXPECT_EQ(window->datePicker(Row::DueDate)->text(), "None");
-    EXPECT_EQ(copy().status(), 0);
-    EXPECT_EQ(copy().priority(), 3);
+    EXPECT_EQ(copy().status(), TaskStatus::Open);
+    EXPECT_EQ(copy().priority(), TaskPriority::None);
     EXPECT_EQ(copy().stage(), 0);
     EXPECT_NE(copy().category(), home);
     EXPECT_TRUE(copy().title().isNull());
@@ -192,14 +192,14 @@ TEST_F(WindowNewProjectsTest, PopUpsAndTheirDeleteButtons)
     EXPECT_EQ(window->popUp(Row::Category)->selectIndex(), 3);
 
     window->changePopUp(Row::Status, 3);
-    EXPECT_EQ(copy().status(), 3);
+    EXPECT_EQ(copy().status(), TaskStatus::Done);
     EXPECT_FALSE(copy().expirationDate().isValid());
     window->changePopUp(Row::Priority, 1);
-    EXPECT_EQ(copy().priority(), 0);
+    EXPECT_EQ(copy().priority(), TaskPriority::High);
     window->clickButtonDelete(Row::Status);
     window->clickButtonDelete(Row::Priority);
-    EXPECT_EQ(copy().status(), 0);
-    EXPECT_EQ(copy().priority(), 3);
+    EXPECT_EQ(copy().status(), TaskStatus::Open);
+    EXPECT_EQ(copy().priority(), TaskPriority::None);
     EXPECT_EQ(window->popUp(Row::Status)->title(), "Open");
     EXPECT_EQ(window->popUp(Row::Priority)->title(), "No Priority");
 }

@@ -462,14 +462,14 @@ TEST_F(AppDelegateTest, LauncherBadgeCountsStaleTasksAndHidesZero)
     launch();
     EXPECT_EQ(DockBadge::badgeLabel(), QString());
     auto *late = store()->create<EntityTask>();
-    late->setType(1);
+    late->setType(TaskType::Appointment);
     late->setDueDate(Clock::now().addSecs(-60));
     auto *todo = store()->create<EntityTask>();
-    todo->setType(0);
+    todo->setType(TaskType::ToDo);
     todo->setDueDate(Clock::now().addSecs(-3600)); // due today: not yet late
     ASSERT_TRUE(DBWorker::saveContext().ok());     // the save updates the badge
     EXPECT_EQ(DockBadge::badgeLabel(), QStringLiteral("1"));
-    late->setStatus(3);
+    late->setStatus(TaskStatus::Done);
     ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(DockBadge::badgeLabel(), QString());
 }
@@ -484,7 +484,7 @@ TEST_F(AppDelegateTest, LauncherBadgeAtLaunchComesOnceTheWindowIsPaintedOrLater)
         delegate.reset();
         for (int i = 0; i < 2; ++i) {
             auto *stale = store()->create<EntityTask>();
-            stale->setType(2);
+            stale->setType(TaskType::EmailCall);
             stale->setDueDate(Clock::now().addDays(-2));
         }
         ASSERT_TRUE(DBWorker::saveContext().ok());

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "support/TaskValueArg.h"
 #include "support/TestScreenHost.h"
 
 #include "platform/NotificationCenter.h"
@@ -103,8 +104,8 @@ protected:
         ShellFixture::TearDown();
     }
 
-    EntityTask *task(const QString &title, int type, const QDateTime &start, const QDateTime &due,
-                     int status = 0)
+    EntityTask *task(const QString &title, TaskTypeArg type, const QDateTime &start, const QDateTime &due,
+                     TaskStatusArg status = 0)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
@@ -336,11 +337,11 @@ TEST_F(HomeDashboardTest, TickingATaskSavesItDoneAndItLeavesTheList)
     ASSERT_EQ(box, QRect(6, 60, 35, 60));
     // A click beside the box only selects.
     clickAt(overdue(), QPoint(box.right() + 20, box.center().y()));
-    EXPECT_EQ(late->status(), 0);
+    EXPECT_EQ(late->status(), TaskStatus::Open);
     EXPECT_EQ(overdue()->selectedRowIndexes(), QList<int>{1});
 
     clickAt(overdue(), box.center());
-    EXPECT_EQ(late->status(), 3);
+    EXPECT_EQ(late->status(), TaskStatus::Done);
     EXPECT_TRUE(late->expirationDate().isValid());
     EXPECT_FALSE(store()->hasChanges()) << "saved at once";
     EXPECT_GE(taskChanges, 1);
@@ -350,7 +351,7 @@ TEST_F(HomeDashboardTest, TickingATaskSavesItDoneAndItLeavesTheList)
     // selected.
     QTest::qWait(60);
     EXPECT_TRUE(overdue()->selectedRowIndexes().isEmpty());
-    EXPECT_EQ(other->status(), 0);
+    EXPECT_EQ(other->status(), TaskStatus::Open);
 }
 
 TEST_F(HomeDashboardTest, ReadOnlyTasksHaveNoCheckBoxAndAnswerWithTheCalendarAlert)
@@ -369,7 +370,7 @@ TEST_F(HomeDashboardTest, ReadOnlyTasksHaveNoCheckBoxAndAnswerWithTheCalendarAle
         for (int x = boxArea.left(); x <= boxArea.right(); ++x)
             ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
     clickAt(overdue(), boxArea.center());
-    EXPECT_EQ(readOnly->status(), 0);
+    EXPECT_EQ(readOnly->status(), TaskStatus::Open);
     overdue()->deselectAll();
 
     // The calendar is gone: the alert names the title the task kept.
@@ -404,7 +405,7 @@ TEST_F(HomeDashboardTest, RightClickOpensTheTaskMenuAndAnEditReselectsTheRow)
     // after the delay and the task is gone.
     const QRect box = overdue()->checkBoxRectOfRow(0);
     const QImage open = drawn(overdue()).copy(box);
-    a->setStatus(3);
+    a->setStatus(TaskStatus::Done);
     ASSERT_TRUE(DBWorker::saveContext().ok());
     emit menu->didEditTask(a, 1.0);
     EXPECT_NE(drawn(overdue()).copy(box), open);

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "support/TaskValueArg.h"
 #include "support/FakeCalendarBridge.h"
 
 #include "calendar_sync/CalendarEvent.h"
@@ -29,7 +30,7 @@ protected:
         CalendarEvent::setBridge(nullptr);
         ShellFixture::TearDown();
     }
-    EntityTask *task(int type, const QDateTime &start, const QDateTime &due, int status = 0)
+    EntityTask *task(TaskTypeArg type, const QDateTime &start, const QDateTime &due, TaskStatusArg status = 0)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(QStringLiteral("Task"));
@@ -156,7 +157,7 @@ TEST_F(HomeRowsTest, WeekCellShowsAllDayTimesAndStates)
     EXPECT_EQ(HomeRows::weekEvent(inProject, now()).detail, QStringLiteral("Launch"));
 
     EntityProject *p = project(QStringLiteral("Shed"));
-    p->setStatus(3);
+    p->setStatus(TaskStatus::Done);
     const HomeRows::WeekEvent e = HomeRows::weekEvent(p, now());
     EXPECT_EQ(e.title, QStringLiteral("Shed"));
     EXPECT_EQ(e.dateText, QStringLiteral("All day"));

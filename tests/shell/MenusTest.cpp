@@ -234,7 +234,7 @@ TEST_F(MenusTest, NewTaskIsAnAllDayTaskOverToday)
     bool allDay = false;
     QDateTime start, due;
     PanelFactories::newTaskWindow = [&](const NewTaskPresets &p) {
-        allDay = p.type == 0;
+        allDay = p.type == TaskType::ToDo;
         start = p.start;
         due = p.due;
         return new QWidget;
@@ -507,7 +507,7 @@ TEST_F(MenusTest, UndoAndRedoActOnTheStoreWhenNoFieldHasTheKeyboard)
     launch();
     auto *task = store()->create<EntityTask>();
     task->setTitle("Report");
-    task->setStatus(0);
+    task->setStatus(TaskStatus::Open);
     ASSERT_TRUE((store()->save()).ok());
     QApplication::processEvents();
     int reloads = 0;
@@ -516,20 +516,20 @@ TEST_F(MenusTest, UndoAndRedoActOnTheStoreWhenNoFieldHasTheKeyboard)
                                                 [&](const Notification &) { ++reloads; });
 
     main()->outlineViewListItem()->setFocus();
-    task->setStatus(3);
+    task->setStatus(TaskStatus::Done);
     ASSERT_TRUE((store()->save()).ok());
     QApplication::processEvents();
     EXPECT_TRUE(enabled("itemUndo"));
     EXPECT_FALSE(enabled("itemRedo"));
 
     trigger("itemUndo");
-    EXPECT_EQ(task->status(), 0);
+    EXPECT_EQ(task->status(), TaskStatus::Open);
     EXPECT_FALSE(store()->hasChanges()) << "saved through the usual save";
     EXPECT_EQ(reloads, 1);
     EXPECT_TRUE(enabled("itemRedo"));
 
     trigger("itemRedo");
-    EXPECT_EQ(task->status(), 3);
+    EXPECT_EQ(task->status(), TaskStatus::Done);
     EXPECT_FALSE(store()->hasChanges());
     EXPECT_EQ(reloads, 2);
 

@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "ShellFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -54,7 +55,7 @@ protected:
         StoreHooks::storeOpenFailed = [this](const StoreError &err) { openFailures << err.message; };
     }
 
-    EntityTask *task(const QString &title, const QDateTime &start, const QDateTime &due, int status = 0)
+    EntityTask *task(const QString &title, const QDateTime &start, const QDateTime &due, TaskStatusArg status = 0)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
@@ -240,14 +241,14 @@ TEST_F(SampleStoreTest, TheSampleHoldsEveryKindTheScreensShow)
     QSet<int> types, taskStatuses, projectStatuses;
     int repeating = 0, someday = 0, inbox = 0;
     for (EntityTask *t : store()->all<EntityTask>()) {
-        types << t->type();
-        taskStatuses << t->status();
+        types << storedNumber(t->type());
+        taskStatuses << storedNumber(t->status());
         repeating += !t->repeat().isEmpty();
         someday += t->dueSomeDay();
-        inbox += t->type() == 0 && !t->startDate().isValid() && !t->dueSomeDay();
+        inbox += t->type() == TaskType::ToDo && !t->startDate().isValid() && !t->dueSomeDay();
     }
     for (EntityProject *p : store()->all<EntityProject>())
-        projectStatuses << p->status();
+        projectStatuses << storedNumber(p->status());
     EXPECT_EQ(types, (QSet<int>{0, 1, 2}));
     EXPECT_EQ(projectStatuses, (QSet<int>{0, 1, 2, 3}));
     EXPECT_TRUE(taskStatuses.contains(3));

@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "ShellFixture.h"
 
 #include "platform/NotificationCenter.h"
@@ -28,8 +29,8 @@ QDateTime at(int day, int hour, int minute = 0)
 
 struct TaskCase {
     const char *name;
-    int type;
-    int status;
+    TaskTypeArg type;
+    TaskStatusArg status;
     bool someday;
     std::optional<QDateTime> start;
     std::optional<QDateTime> due;

@@ -14,6 +14,7 @@
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 #include "support/ScriptedAlerts.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,7 +59,7 @@ protected:
     void makeSavesFail()
     {
         ObjectStore *s = store();
-        ASSERT_EQ(sqlite3_exec(s->handle(),
+        ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s),
                                "CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"EntityNote\" "
                                "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                                nullptr, nullptr, nullptr),

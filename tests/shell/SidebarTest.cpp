@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "support/TaskValueArg.h"
 
 #include "model/QMContactGroup.h"
 #include "platform/NotificationCenter.h"
@@ -81,7 +82,7 @@ protected:
                 return list;
             });
     }
-    EntityTask *task(int type, const QDateTime &due)
+    EntityTask *task(TaskTypeArg type, const QDateTime &due)
     {
         auto *t = store()->create<EntityTask>();
         t->setType(type);
@@ -140,7 +141,7 @@ TEST_F(SidebarTest, OverdueFollowsTheCalendarDayForToDos)
         EXPECT_EQ(ShellQueries::isOverdue(task(c.type, c.due)), c.overdue) << c.due.toString().toStdString();
     }
     EntityTask *done = task(1, now.addDays(-2));
-    done->setStatus(3);
+    done->setStatus(TaskStatus::Done);
     EXPECT_FALSE(ShellQueries::isOverdue(done));
     EXPECT_FALSE(ShellQueries::isOverdue(store()->create<EntityTask>())) << "no due date";
 }
@@ -371,7 +372,7 @@ TEST_F(SidebarTest, NewTaskWindowComesFromTheFactoryAndIsReused)
     std::vector<Made> made;
     QPointer<QWidget> last;
     PanelFactories::newTaskWindow = [&](const NewTaskPresets &p) {
-        made.push_back({p.type == 0, p.start, p.due});
+        made.push_back({p.type == TaskType::ToDo, p.start, p.due});
         return last = new QWidget;
     };
     const QDateTime start = Clock::now(), due = start.addSecs(3600);

@@ -5,6 +5,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityTask.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QFileInfo>
 #include <map>
@@ -119,7 +120,7 @@ protected:
             auto *t = store()->create<EntityTask>();
             t->setTitle(QStringLiteral("t%1").arg(i));
             t->setOptionalInteger(EntityTask::Attr::position, p);
-            t->setPriority(i % 4);
+            t->setPriority(taskPriorityFromNumber(i % 4));
             if (i % 2)
                 t->setDetails(QStringLiteral("details %1").arg(i));
             if (i % 3 == 0)
@@ -146,7 +147,7 @@ TEST_F(ApartValueTablesTest, AnOlderFileOpensWithEveryValueMovedOnce)
         toVersion2Layout(path, version);
 
         ASSERT_TRUE(store()) << (openFailures.empty() ? QString() : openFailures[0].message).toStdString();
-        EXPECT_EQ(store()->fileVersion(), StoreSchema::Version);
+        EXPECT_EQ(ObjectStoreTestAccess::fileVersion(*store()), StoreSchema::Version);
         EXPECT_EQ(snapshot(store()), before);
         EXPECT_FALSE(store()->hasChanges());
         EXPECT_FALSE(taskColumnsInFile(path).contains(QStringLiteral("position")));
@@ -272,11 +273,11 @@ TEST_F(ApartValueTablesTest, EverySaveKeepsTheTableEqualToTheRecords)
     // A failed save writes none of its values and keeps them for the next.
     const Positions saved = positionsInFile(path);
     b->setPosition(5);
-    ASSERT_EQ(sqlite3_exec(s->handle(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "PRAGMA query_only = 1", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_TRUE(s->save().failed());
     EXPECT_EQ(positionsInFile(path), saved);
     EXPECT_TRUE(s->hasChanges());
-    ASSERT_EQ(sqlite3_exec(s->handle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "PRAGMA query_only = 0", nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(positionsInFile(path), positionsInMemory(s));
 
@@ -297,8 +298,8 @@ TEST_F(ApartValueTablesTest, RenumberingTheWholeInboxWritesAFewPagesOfTheLog)
         t->setPosition(i + 1);
     }
     ASSERT_TRUE(store()->save().ok());
-    store()->checkpointer()->waitUntilIdle();
-    sqlite3 *db = store()->handle();
+    ObjectStoreTestAccess::checkpointer(*store())->waitUntilIdle();
+    sqlite3 *db = ObjectStoreTestAccess::handle(*store());
     int frames = -1, copied = -1;
     ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied), SQLITE_OK);
 

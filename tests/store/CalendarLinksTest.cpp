@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "support/TaskValueArg.h"
 
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -21,7 +22,7 @@ QDateTime at(int h, int m, int s = 0)
 class CalendarLinksTest : public StoreFixture
 {
 protected:
-    EntityTask *task(const char *title, int type, const QDateTime &start, const QDateTime &due,
+    EntityTask *task(const char *title, TaskTypeArg type, const QDateTime &start, const QDateTime &due,
                      const QDateTime &modified = QDateTime())
     {
         auto *t = store()->create<EntityTask>();
@@ -97,7 +98,7 @@ TEST_F(CalendarLinksTest, TaskOfAnEventFromTitleAndLinkCandidates)
         {"H", linked("Series", at(9, 59, 50), at(6, 0), nullptr)},
         {"I", linked("Review", at(10, 0), at(11, 0), nullptr)},
     };
-    named["D"]->setStatus(3);
+    named["D"]->setStatus(TaskStatus::Done);
     named["F"]->setTitle(QString()); // no title at all, and an empty link
     named["I"]->setTitle(QStringLiteral("Moved"));
     store()->deleteRecord(linked("Review", at(10, 0), at(13, 0), "ev-A"));
@@ -183,7 +184,7 @@ TEST_F(CalendarLinksTest, LookUpsByTitleLinkAndCalendar)
 {
     auto *later = task("Call", 2, at(11, 0), at(11, 0));
     auto *first = task("Call", 2, at(9, 0), at(9, 0));
-    task("Call", 2, at(8, 0), at(8, 0))->setStatus(3);
+    task("Call", 2, at(8, 0), at(8, 0))->setStatus(TaskStatus::Done);
     EXPECT_EQ(DBWorker::getFirstTaskByTitle(QStringLiteral("Call")), first);
     first->setTypeCalendarID(QStringLiteral("Unchosen"));
     EXPECT_EQ(DBWorker::getFirstTaskByTitle(QStringLiteral("Call")), later); // hidden ones skipped

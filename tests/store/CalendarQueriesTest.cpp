@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "support/TaskValueArg.h"
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -60,8 +61,8 @@ protected:
         Clock::reset();
         StoreFixture::TearDown();
     }
-    EntityTask *task(const QString &title, int type, const QDateTime &start, const QDateTime &due,
-                     int status = 0)
+    EntityTask *task(const QString &title, TaskTypeArg type, const QDateTime &start, const QDateTime &due,
+                     TaskStatusArg status = 0)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
@@ -71,7 +72,7 @@ protected:
         t->setStatus(status);
         return t;
     }
-    EntityProject *project(const QString &title, const QDateTime &start, const QDateTime &due, int status = 0)
+    EntityProject *project(const QString &title, const QDateTime &start, const QDateTime &due, TaskStatusArg status = 0)
     {
         auto *p = store()->create<EntityProject>();
         p->setTitle(title);
@@ -357,7 +358,7 @@ TEST_F(CalendarQueriesTest, QueriesFollowUnsavedChangesDeletionsAndReopening)
     EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"Call", "Other"}));
     call->setDueDate(at(5, 7, 12));
     EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"Other"}));
-    other->setStatus(3);
+    other->setStatus(TaskStatus::Done);
     EXPECT_EQ(DBWorker::countStaleTasks(), 0u);
     Clock::setFixed(at(5, 8));
     EXPECT_EQ(DBWorker::countStaleTasks(), 1u);

@@ -4,6 +4,7 @@
 // half an hour (Australia/Lord_Howe). Every query that takes a day must put
 // each instant in exactly the local day it falls on.
 #include "StoreFixture.h"
+#include "support/TaskValueArg.h"
 
 #include "platform/Clock.h"
 #include "store/DBWorker.h"
@@ -175,14 +176,14 @@ protected:
         StoreStacks::closeAll();
         QDir(FileManager::appFolderURL()).removeRecursively();
     }
-    EntityTask *task(const QString &title, int type, const QDateTime &start, const QDateTime &due)
+    EntityTask *task(const QString &title, TaskTypeArg type, const QDateTime &start, const QDateTime &due)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
         t->setType(type);
         t->setStartDate(start);
         t->setDueDate(due);
-        t->setStatus(0);
+        t->setStatus(TaskStatus::Open);
         return t;
     }
 };
@@ -264,7 +265,7 @@ TEST_F(DayQueriesAcrossZonesTest, EveryDayQueryPutsEachInstantOnItsLocalDay)
             QStringList overdue;
             for (const auto &row : DBWorker::getOverdueBlockData())
                 if (const auto *t = std::get_if<EntityTask *>(&row);
-                    t && (*t)->type() == EmailCall && (*t)->dueDate() >= DayBounds::startOfDay(day))
+                    t && storedNumber((*t)->type()) == EmailCall && (*t)->dueDate() >= DayBounds::startOfDay(day))
                     overdue << (*t)->title();
             overdue.sort();
             EXPECT_EQ(overdue, calls);
@@ -283,7 +284,7 @@ TEST_F(DayQueriesAcrossZonesTest, DoneListSectionsByLocalDay)
         freshStore();
         for (const Item &item : c.items) {
             EntityTask *t = task(QString::fromUtf8(item.name), ToDo, {}, {});
-            t->setStatus(3);
+            t->setStatus(TaskStatus::Done);
             t->setExpirationDate(item.at);
         }
         ASSERT_TRUE((store()->save()).ok());

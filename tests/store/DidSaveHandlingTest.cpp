@@ -48,7 +48,7 @@ TEST_F(DidSaveHandlingTest, SavedTasksAreIndexedOnceAndTheBadgeFollows)
     EXPECT_EQ(rowsOf(t)[0]->string(), QStringLiteral("Quarterly report"));
     EXPECT_EQ(badges, 1);
 
-    t->setStatus(3);
+    t->setStatus(TaskStatus::Done);
     t->setTitle(QStringLiteral("Quarterly report, final"));
     ASSERT_TRUE(DBWorker::saveContext().ok());
     ASSERT_EQ(rowsOf(t).size(), 1u);

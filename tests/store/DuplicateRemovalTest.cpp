@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "StoreFixture.h"
 
 #include "store/DuplicateRemoval.h"
@@ -233,7 +234,7 @@ TEST_F(DuplicateRemovalTest, ImportedLabelAndContactCategoryKeepEveryRowOfBoth)
 
 struct TaskMergeCase {
     const char *name;
-    int type;
+    TaskTypeArg type;
     // The local task and the imported one.
     QDateTime localStart, localDue, importedStart, importedDue;
     QDateTime localCreated, importedCreated;
@@ -351,14 +352,14 @@ TEST_F(DuplicateRemovalTest, TaskLinkedToAnEventMatchesOnlyTasksOfThatEvent)
 {
     ObjectStore *s = store();
     EntityTask *local = task(s, "Standup");
-    local->setType(2);
+    local->setType(TaskType::EmailCall);
     local->setDueDate(at(2026, 5, 3, 9));
     local->setCalendarID("event-1");
     ASSERT_TRUE(s->save().ok());
     EntityTask *other = nullptr;
     ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
                      other = task(&st, "Standup");
-                     other->setType(2);
+                     other->setType(TaskType::EmailCall);
                      other->setDueDate(at(2026, 5, 3, 9));
                      other->setCalendarID("event-2");
                  }).ok());
@@ -369,26 +370,26 @@ TEST_F(DuplicateRemovalTest, SurvivorWithoutEventGetsOneAndARepeatingSurvivorKee
 {
     ObjectStore *s = store();
     EntityTask *local = task(s, "Gym");
-    local->setType(1);
+    local->setType(TaskType::Appointment);
     local->setStartDate(at(2026, 5, 3, 9));
     local->setDueDate(at(2026, 5, 3, 10));
     local->setCreationDate(kJan);
     local->setRepeat("RRULE:FREQ=WEEKLY");
     local->setEndRepeat(at(2026, 12, 31));
     EntityTask *plain = task(s, "Dentist");
-    plain->setType(2);
+    plain->setType(TaskType::EmailCall);
     plain->setDueDate(at(2026, 5, 4, 9));
     plain->setCreationDate(kJan);
     ASSERT_TRUE(s->save().ok());
 
     ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
                      EntityTask *a = task(&st, "Gym");
-                     a->setType(1);
+                     a->setType(TaskType::Appointment);
                      a->setStartDate(at(2026, 5, 3, 9));
                      a->setDueDate(at(2026, 5, 3, 10));
                      a->setCreationDate(kFeb);
                      EntityTask *b = task(&st, "Dentist");
-                     b->setType(2);
+                     b->setType(TaskType::EmailCall);
                      b->setDueDate(at(2026, 5, 4, 9));
                      b->setCreationDate(kFeb);
                  }).ok());
@@ -408,14 +409,14 @@ TEST_F(DuplicateRemovalTest, DoneOrEventLinkedSurvivorGetsNoNewEvent)
 {
     ObjectStore *s = store();
     EntityTask *done = task(s, "Done call");
-    done->setType(2);
+    done->setType(TaskType::EmailCall);
     done->setDueDate(at(2026, 5, 4, 9));
-    done->setStatus(3);
+    done->setStatus(TaskStatus::Done);
     done->setCreationDate(kJan);
     ASSERT_TRUE(s->save().ok());
     ASSERT_TRUE(s->applyExternalChanges([&](ObjectStore &st) {
                      EntityTask *b = task(&st, "Done call");
-                     b->setType(2);
+                     b->setType(TaskType::EmailCall);
                      b->setDueDate(at(2026, 5, 4, 9));
                      b->setCreationDate(kFeb);
                  }).ok());

@@ -46,7 +46,7 @@ protected:
         report->setCompany(acme);
         report->setDelegateToUser(anna);
         report->addTagsObject(tag);
-        repertoire->setPriority(0);
+        repertoire->setPriority(TaskPriority::High);
         ASSERT_TRUE(store()->save().ok());
     }
     void TearDown() override
@@ -59,7 +59,7 @@ protected:
         auto *t = store()->create<EntityTask>();
         t->setTitle(QString::fromUtf8(title));
         t->setCreationDate(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
-        t->setPriority(3);
+        t->setPriority(TaskPriority::None);
         return t;
     }
     QStringList matching(const QVariantMap &filter)
@@ -143,7 +143,7 @@ TEST_F(FilterTest, PeriodCriterion)
     const QDateTime from(QDate(2026, 6, 1), QTime(9, 0));
     const QDateTime to(QDate(2026, 6, 2), QTime(9, 0));
     report->setDueDate(QDateTime(QDate(2026, 6, 1), QTime(8, 0)));
-    repertoire->setType(1);
+    repertoire->setType(TaskType::Appointment);
     repertoire->setStartDate(QDateTime(QDate(2026, 6, 1), QTime(7, 0)));
     repertoire->setDueDate(QDateTime(QDate(2026, 6, 1), QTime(8, 0)));
     EXPECT_EQ(matching(filterOf({period(from, to)})), QStringList{"Report"});

@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "StoreFixture.h"
 #include "store/EntityCategory.h"
 #include "store/EntityNote.h"
@@ -12,7 +13,7 @@ namespace
 // What task number i of the store below holds.
 struct Expected {
     std::optional<QString> title, details;
-    int priority;
+    TaskPriorityArg priority;
     std::optional<int> position;
     int category, project; // -1: none
     bool tagged;

@@ -4,9 +4,11 @@
 // its load) and again with the kinds shared out between the store's thread
 // and its side connection (a file in write-ahead mode at the current
 // version), to the order of every to-many set.
+#include "store/EntityTask.h"
 #include "store/StoreSchema.h"
 
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -157,7 +159,7 @@ TEST(LoadRoundTripTest, EveryKindValueAndLinkReadsBackWhicheverThreadReadsIt)
         ObjectStore s(schema);
         const StoreError err = s.open(path);
         ASSERT_TRUE(err.ok()) << err.message.toStdString();
-        EXPECT_EQ(s.kindsReadBeside(), 0);
+        EXPECT_EQ(ObjectStoreTestAccess::kindsReadBeside(s), 0);
         EXPECT_EQ(snapshot(s, false), written);
         alone = snapshot(s, true);
     }
@@ -171,7 +173,7 @@ TEST(LoadRoundTripTest, EveryKindValueAndLinkReadsBackWhicheverThreadReadsIt)
         ObjectStore s(schema);
         const StoreError err = s.open(path);
         ASSERT_TRUE(err.ok()) << err.message.toStdString();
-        beside += s.kindsReadBeside();
+        beside += ObjectStoreTestAccess::kindsReadBeside(s);
         EXPECT_EQ(snapshot(s, true), alone);
         // New keys follow the highest of every kind's, whoever read it.
         Record *added = s.insert(schema->entityCount() - 1);
@@ -236,5 +238,84 @@ TEST(LoadRoundTripTest, AKindThatCannotBeReadFailsTheOpenAsWhenReadInOrder)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Model0.sqlite"});
         for (int e = 0; e < schema->entityCount(); ++e)
             EXPECT_TRUE(s.records(e).empty());
+    }
+}
+
+// A kind large enough to be read in two halves at once, with a damaged
+// table under one half or both: the open fails naming the kind, whichever
+// half meets the damage first and however the two threads run; the file
+// stays as it was, no record is left, and the same store then opens a sound
+// file with every record of both halves.
+TEST(LoadRoundTripTest, AHalfOfALargeKindThatCannotBeReadFailsTheOpen)
+{
+    constexpr int kTasks = 20011; // above the size read in halves
+    const auto schema = StoreSchema::schema();
+    const int task = EntityTask::EntityIndex;
+    const int title = EntityTask::Attr::title;
+    const QByteArray t = schema->entity(task).name.toUtf8();
+    // The key of the row at a place in key order.
+    const auto keyAt = [&](int place) {
+        return "(SELECT pk FROM " + t + " ORDER BY pk LIMIT 1 OFFSET " + QByteArray::number(place) + ")";
+    };
+    const struct {
+        const char *name;
+        QByteArray damage;
+    } cases[] = {
+        {"a key repeated in the lower half", "UPDATE " + t + " SET pk = " + keyAt(10) + " WHERE pk = " + keyAt(11)},
+        {"a key repeated in the upper half",
+         "UPDATE " + t + " SET pk = " + keyAt(15000) + " WHERE pk = " + keyAt(15001)},
+        {"the last key repeated", "UPDATE " + t + " SET pk = " + keyAt(kTasks - 2) + " WHERE pk = " + keyAt(kTasks - 1)},
+        {"keys repeated in both halves",
+         "UPDATE " + t + " SET pk = " + keyAt(10) + " WHERE pk = " + keyAt(11) + "; UPDATE " + t + " SET pk = " +
+             keyAt(15000) + " WHERE pk = " + keyAt(15001)},
+        {"a row of the upper half without a key", "UPDATE " + t + " SET pk = NULL WHERE pk = " + keyAt(19000)},
+        {"a row of the upper half with a negative key", "UPDATE " + t + " SET pk = -5 WHERE pk = " + keyAt(19000)},
+    };
+
+    QTemporaryDir dir;
+    const QString sound = dir.path() + QStringLiteral("/sound.sqlite");
+    {
+        ObjectStore s(schema);
+        ASSERT_TRUE(s.open(sound).ok());
+        for (int i = 0; i < kTasks; ++i)
+            s.insert(task)->setText(title, QStringLiteral("Task %1").arg(i));
+        ASSERT_TRUE(s.save().ok());
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + QStringLiteral("/damaged.sqlite");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(sound, path));
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        // Rebuilt without its primary key, the table takes any key.
+        const QByteArray sql = "CREATE TABLE t AS SELECT * FROM " + t + "; DROP TABLE " + t +
+                               "; ALTER TABLE t RENAME TO " + t + "; " + c.damage + ";";
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        ObjectStore s(schema);
+        const StoreError err = s.open(path);
+        EXPECT_EQ(err.code, StoreError::Corrupt);
+        EXPECT_TRUE(err.message.contains(QStringLiteral(" in %1).").arg(schema->entity(task).name)))
+            << err.message.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+        for (int e = 0; e < schema->entityCount(); ++e)
+            EXPECT_TRUE(s.records(e).empty());
+
+        ASSERT_TRUE(s.open(sound).ok());
+        const auto &tasks = s.records(task);
+        ASSERT_EQ(tasks.size(), size_t(kTasks));
+        for (int i : {0, kTasks / 2 - 1, kTasks / 2, kTasks - 1})
+            EXPECT_EQ(tasks[size_t(i)]->text(title), QStringLiteral("Task %1").arg(i)) << i;
+        s.close();
     }
 }

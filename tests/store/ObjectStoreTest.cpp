@@ -8,6 +8,7 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTags.h"
 #include "store/EntityTask.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QLockFile>
 #include <functional>
@@ -130,7 +131,7 @@ TEST_F(StoreFixture, ValuesSurviveReopenWithAbsenceKept)
     task->setDetails(QStringLiteral(""));
     const QDateTime due(QDate(2026, 3, 29), QTime(2, 30)); // a DST change day
     task->setDueDate(due);
-    task->setPriority(2);
+    task->setPriority(TaskPriority::Low);
     task->setDueSomeDay(true);
     task->setColorCalendarR(0.25);
     const qint64 pk = task->primaryKey();
@@ -143,7 +144,7 @@ TEST_F(StoreFixture, ValuesSurviveReopenWithAbsenceKept)
     EXPECT_TRUE(t->repeat().isNull());
     EXPECT_EQ(t->dueDate(), due);
     EXPECT_FALSE(t->startDate().isValid());
-    EXPECT_EQ(t->priority(), 2);
+    EXPECT_EQ(t->priority(), TaskPriority::Low);
     EXPECT_TRUE(t->dueSomeDay());
     EXPECT_DOUBLE_EQ(t->colorCalendarR(), 0.25);
 }
@@ -159,7 +160,7 @@ TEST_F(StoreFixture, SavesOfChangedValuesKeepEveryOtherValueOfTheRow)
     auto *b = store()->create<EntityTask>();
     a->setTitle(QStringLiteral("A"));
     a->setDetails(QStringLiteral("first"));
-    a->setPriority(1);
+    a->setPriority(TaskPriority::Medium);
     a->setPosition(1);
     a->setCategory(home);
     b->setTitle(QStringLiteral("B"));
@@ -178,8 +179,8 @@ TEST_F(StoreFixture, SavesOfChangedValuesKeepEveryOtherValueOfTheRow)
     b->setCategory(nullptr);
     ASSERT_TRUE((store()->save()).ok());
     // A change made and undone before the save writes nothing wrong either.
-    a->setPriority(3);
-    a->setPriority(1);
+    a->setPriority(TaskPriority::None);
+    a->setPriority(TaskPriority::Medium);
     ASSERT_TRUE((store()->save()).ok());
 
     const qint64 pa = a->primaryKey(), pb = b->primaryKey(), pw = work->primaryKey();
@@ -189,7 +190,7 @@ TEST_F(StoreFixture, SavesOfChangedValuesKeepEveryOtherValueOfTheRow)
     ASSERT_TRUE(ra && rb);
     EXPECT_EQ(ra->title(), QStringLiteral("A"));
     EXPECT_TRUE(ra->details().isNull());
-    EXPECT_EQ(ra->priority(), 1);
+    EXPECT_EQ(ra->priority(), TaskPriority::Medium);
     EXPECT_EQ(ra->position(), 2);
     ASSERT_TRUE(ra->category());
     EXPECT_EQ(ra->category()->primaryKey(), pw);
@@ -249,12 +250,12 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     auto *kept = s->create<EntityNote>();
     kept->setTitle(QStringLiteral("kept"));
     ASSERT_TRUE(s->save().ok());
-    ASSERT_EQ(sqlite3_exec(s->handle(),
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s),
                            "CREATE TRIGGER boom BEFORE INSERT ON \"EntityNote\" WHEN NEW.title = 'boom' "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(s->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
               SQLITE_OK);
     const QByteArray before = fileBytes(s->path());
     const QByteArray walBefore = fileBytes(s->path() + QStringLiteral("-wal"));
@@ -276,7 +277,7 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     EXPECT_EQ(fileBytes(s->path()), before);
     EXPECT_EQ(fileBytes(s->path() + QStringLiteral("-wal")), walBefore);
 
-    ASSERT_EQ(sqlite3_exec(s->handle(), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(didSaves, 1);
     EXPECT_FALSE(s->hasChanges());
@@ -539,7 +540,7 @@ TEST_F(OpenErrorTest, GarbageFileIsRefusedAndLeftAlone)
 TEST_F(OpenErrorTest, NewerVersionIsRefusedAndLeftAlone)
 {
     ASSERT_TRUE(store());
-    sqlite3_exec(store()->handle(), "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+    sqlite3_exec(ObjectStoreTestAccess::handle(*store()), "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
     restart();
     const QByteArray before = fileBytes(StoreStacks::userStorePath());
     EXPECT_EQ(store(), nullptr);
@@ -565,7 +566,7 @@ TEST_F(OpenErrorTest, RowsWithoutAUniqueKeyAreRefusedAndLeftAlone)
             QByteArray("CREATE TABLE t AS SELECT * FROM EntityTask; DROP TABLE EntityTask; "
                        "ALTER TABLE t RENAME TO EntityTask; ") +
             damage;
-        ASSERT_EQ(sqlite3_exec(store()->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         restart();
         const QByteArray before = fileBytes(StoreStacks::userStorePath());
         EXPECT_EQ(store(), nullptr);
@@ -590,7 +591,7 @@ TEST_F(OpenErrorTest, AFileWrittenToBeforeItsRecordsProveUnreadableIsPutBack)
         for (const auto *t : {"a", "b"})
             store()->create<EntityTask>()->setTitle(QString::fromLatin1(t));
         ASSERT_TRUE(store()->save().ok());
-        ASSERT_EQ(sqlite3_exec(store()->handle(),
+        ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()),
                                "CREATE TABLE t AS SELECT * FROM EntityTask; DROP TABLE EntityTask; "
                                "ALTER TABLE t RENAME TO EntityTask; UPDATE EntityTask SET pk = 1",
                                nullptr, nullptr, nullptr),
@@ -786,12 +787,12 @@ TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
         {"b at 7", [&] { b->setPosition(7); }, 7},
         {"c at 7 too", [&] { c->setPosition(7); }, 7},
         {"b dated: c still holds 7", [&] { b->setStartDate(someDay); }, 7},
-        {"c becomes an appointment", [&] { c->setType(1); }, 3},
+        {"c becomes an appointment", [&] { c->setType(TaskType::Appointment); }, 3},
         {"b undated again", [&] { b->setNull(A::startDate); }, 7},
         {"b lowered", [&] { b->setPosition(2); }, 3},
         {"saved", [&] { ASSERT_TRUE((s->save()).ok()); }, 3},
         {"a deleted", [&] { s->deleteRecord(a); }, 2},
-        {"c a ToDo again", [&] { c->setType(0); }, 7},
+        {"c a ToDo again", [&] { c->setType(TaskType::ToDo); }, 7},
         {"a new one above",
          [&] {
              d = s->create<EntityTask>();

@@ -7,6 +7,7 @@
 
 #include "platform/objectstore/StoreUndoLog.h"
 #include "support/FailingVfs.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <functional>
 #include <sqlite3.h>
@@ -200,7 +201,7 @@ TEST_F(OnDemandRowsTest, AFailedReadLosesNothingAndTheNextCallReadsTheRest)
     lazy.deleteRecord(firstOf(lazy, QStringLiteral("b")));
 
     // Nothing of the file left in SQLite's cache: every read goes to the disk.
-    sqlite3_db_release_memory(lazy.handle());
+    sqlite3_db_release_memory(ObjectStoreTestAccess::handle(lazy));
     FailingVfs::setFailure(FailingVfs::ReadFails);
     const QStringList partial = describe(lazy.records(0));
     EXPECT_FALSE(lazy.isLoaded(0));

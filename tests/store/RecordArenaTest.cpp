@@ -8,6 +8,7 @@
 #include "platform/objectstore/TextColumn.h"
 #include "store/EntityTags.h"
 #include "store/EntityTask.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <optional>
 #include <set>
@@ -135,7 +136,7 @@ TEST_F(RecordArenaTest, RecordsKeepAddressValuesAndLinksAcrossBlocksUndoAndReloa
     const size_t count = store()->records(StoreEntity::Task).size();
     // Reloaded in place (as when the file is replaced): the records of the
     // earlier load stay readable, deleted.
-    ASSERT_EQ(sqlite3_exec(store()->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
               SQLITE_OK);
     const QString copy = StoreStacks::userStorePath() + QStringLiteral(".copy");
     QFile::remove(copy);

@@ -27,8 +27,8 @@ TEST_F(StoreFixture, TaskByEventIndexAnswersAsThePlainLookUp)
         t->setTitle(pick(titles));
         t->setCalendarID(pick(links));
         t->setTypeCalendarID(pick(calendars));
-        t->setType(int(rng() % 3));
-        t->setStatus(rng() % 5 == 0 ? TaskStatusDone : TaskStatusOpen);
+        t->setType(taskTypeFromNumber(int(rng() % 3)));
+        t->setStatus(rng() % 5 == 0 ? TaskStatus::Done : TaskStatus::Open);
         // Starts and dues on a 30-second grid over a few minutes.
         const QDateTime start = base.addSecs(30 * qint64(rng() % 8));
         if (rng() % 4)

@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "StoreFixture.h"
 
 #include "platform/Clock.h"
@@ -10,6 +11,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QTimeZone>
 #include <algorithm>
@@ -39,12 +41,12 @@ QStringList spell(const TaskList &list)
                     out << QLatin1Char('[') + v->title() + QLatin1Char(']');
                 else if constexpr (std::is_same_v<V, EntityContacts *>)
                     out << QLatin1Char('[') + v->fullName() + QLatin1Char(']');
-                else if constexpr (std::is_same_v<V, int>)
-                    out << QStringLiteral("[P%1]").arg(v);
+                else if constexpr (std::is_same_v<V, TaskPriority>)
+                    out << QStringLiteral("[P%1]").arg(storedNumber(v));
                 else if constexpr (std::is_same_v<V, QDateTime>)
                     out << QLatin1Char('[') + v.toString(QStringLiteral("MM-dd HH:mm:ss")) + QLatin1Char(']');
                 else
-                    out << QStringLiteral("[none %1]").arg(v.type());
+                    out << QStringLiteral("[none %1]").arg(static_cast<int>(v.type()));
             },
             item);
     }
@@ -111,13 +113,13 @@ protected:
 
     struct Shape {
         QString title;
-        int type = 0;
+        TaskTypeArg type = 0;
         QDateTime start, due, done;
         bool someday = false;
         int position = 0;
-        int priority = 3;
+        TaskPriorityArg priority = 3;
     };
-    Shape &task(const char *title, int type)
+    Shape &task(const char *title, TaskTypeArg type)
     {
         Shape s;
         s.title = QString::fromUtf8(title);
@@ -136,7 +138,7 @@ protected:
         t->setPosition(s.position);
         t->setPriority(s.priority);
         if (s.done.isValid()) {
-            t->setStatus(3);
+            t->setStatus(TaskStatus::Done);
             t->setExpirationDate(s.done);
         }
         byTitle[s.title] = t;
@@ -194,9 +196,9 @@ TEST_F(TaskListsTest, EachListAtAFixedNow)
 
 TEST_F(TaskListsTest, GroupedByPriorityLeavesOutEmptyGroupsAndOtherCodes)
 {
-    t("Email overdue")->setPriority(0);
-    t("Appt now")->setPriority(0);
-    t("Todo today")->setPriority(2);
+    t("Email overdue")->setPriority(TaskPriority::High);
+    t("Appt now")->setPriority(TaskPriority::High);
+    t("Todo today")->setPriority(TaskPriority::Low);
     EXPECT_EQ(spell(DBWorker::allTodayTasksGrouped(2)),
               (QStringList{"[P0]", "Email overdue", "Appt now", "--", "[P2]", "Todo today", "--", "[P3]",
                            "Call later today", "Appt at end", "Todo started, undated due", "--"}));
@@ -278,16 +280,16 @@ TEST_F(TaskListsTest, ListCountsAreTheSizesOfTheLists)
          [&] {
              auto *fresh = store()->create<EntityTask>();
              fresh->setTitle(QStringLiteral("fresh"));
-             fresh->setType(2);
+             fresh->setType(TaskType::EmailCall);
              fresh->setDueDate(at(10, 8));
              store()->deleteRecord(t("Inbox B"));
              store()->deleteRecord(t("Done today"));
          }},
         {"doneWithoutExpirationAndOtherTypes",
          [&] {
-             t("Todo today")->setStatus(3);
-             t("Appt now")->setType(7);
-             t("Someday appt")->setType(2);
+             t("Todo today")->setStatus(TaskStatus::Done);
+             t("Appt now")->setType(taskTypeFromNumber(7));
+             t("Someday appt")->setType(TaskType::EmailCall);
          }},
         {"aDayLater", [] { Clock::setFixed(at(11, 12)); }},
         {"lastSecondOfTheDay", [] { Clock::setFixed(at(10, 23, 59, 59)); }},
@@ -313,7 +315,7 @@ TEST_F(TaskListsTest, ListCountsAreTheSizesOfTheLists)
                                 [&](const EntityTask *t) {
                                     const QDateTime due = t->dueDate();
                                     return due.isValid() &&
-                                           (t->type() == 0 ? now.date() > due.date() : due < now);
+                                           (t->type() == TaskType::ToDo ? now.date() > due.date() : due < now);
                                 }))
             << c.name;
         // The next case starts from the fixture's tasks afresh.
@@ -357,7 +359,7 @@ TEST_F(TaskListsTest, DoneSectionedByDay)
     EXPECT_EQ(spell(DBWorker::allDoneTasks()), (QStringList{"[03-09 00:00:00]", "Done yesterday", "--",
                                                             "[03-10 00:00:00]", "Done today", "--"}));
     for (auto *task : store()->all<EntityTask>().toVector())
-        if (task->status() == 3)
+        if (task->status() == TaskStatus::Done)
             store()->deleteRecord(task);
     EXPECT_TRUE(DBWorker::allDoneTasks().empty());
 }
@@ -448,7 +450,7 @@ TEST_F(TaskListsTest, DayBoundaryAcrossDaylightSaving)
     Clock::setFixed(QDateTime(QDate(2026, 3, 29), QTime(12, 0)));
     auto *late = store()->create<EntityTask>();
     late->setTitle(QStringLiteral("late"));
-    late->setType(1);
+    late->setType(TaskType::Appointment);
     late->setStartDate(QDateTime(QDate(2026, 3, 29), QTime(23, 59, 59)));
     late->setDueDate(QDateTime(QDate(2026, 3, 30), QTime(1, 0)));
     EXPECT_TRUE(titles(DBWorker::allTodayTasks()).contains(QStringLiteral("late")));
@@ -503,7 +505,7 @@ TEST_F(StoreFixture, DueDateResortIsAPermutationInTheDocumentedOrderForAnyInput)
     std::vector<EntityTask *> all;
     for (int i = 0; i < 300; ++i) {
         auto *t = store()->create<EntityTask>();
-        t->setType(int(rng() % 3));
+        t->setType(taskTypeFromNumber(int(rng() % 3)));
         t->setTitle(QString::number(i));
         if (rng() % 3)
             t->setDueDate(at(1 + int(rng() % 5), int(rng() % 24)));
@@ -550,7 +552,7 @@ TEST_F(StoreFixture, ListOrdersHoldOnTiesForAnyInput)
                                QDateTime(QDate(1969, 12, 31), QTime(22, 0))};
     for (int i = 0; i < 400; ++i) {
         auto *t = store()->create<EntityTask>();
-        t->setType(int(rng() % 3));
+        t->setType(taskTypeFromNumber(int(rng() % 3)));
         t->setTitle(titles[rng() % std::size(titles)]);
         if (rng() % 4) {
             t->setStartDate(dates[rng() % std::size(dates)]);
@@ -776,8 +778,8 @@ TEST_F(StoreFixture, ManyDropsInALargeInboxKeepOrderAndPositionsThroughRestarts)
                 ASSERT_EQ(inbox[i]->position(), int(i) + 1);
             EXPECT_FALSE(store()->hasChanges());
         }
-        store()->checkpointer()->waitUntilIdle();
-        EXPECT_GE(store()->checkpointer()->completedCopies(), 1);
+        ObjectStoreTestAccess::checkpointer(*store())->waitUntilIdle();
+        EXPECT_GE(ObjectStoreTestAccess::checkpointer(*store())->completedCopies(), 1);
         restart();
         const auto inbox = DBWorker::allInboxTasks();
         ASSERT_EQ(titles(inbox), order);
@@ -814,7 +816,7 @@ TEST_F(StoreFixture, DelegatedGroupsFollowTheContactOrderOnEveryTie)
         task->setDelegateToUser(contact);
     }
     auto *done = store()->create<EntityTask>();
-    done->setStatus(3);
+    done->setStatus(TaskStatus::Done);
     done->setDelegateToUser(idle);
     for (int order : {0, 1}) {
         SCOPED_TRACE(order);
@@ -867,7 +869,7 @@ TEST_F(StoreFixture, TitleOrdersFollowEveryChangeOfTitles)
         ASSERT_EQ(DBWorker::allTasks(), all);
         std::vector<EntityTask *> open;
         for (auto *t : store()->all<EntityTask>())
-            if (t->status() != 3)
+            if (t->status() != TaskStatus::Done)
                 open.push_back(t);
         ASSERT_EQ(DBWorker::allNotDoneTasks(), DBWorker::sortToday(open)); // the due order on records
     };

@@ -41,7 +41,7 @@ protected:
         for (const char *title : {"a", "b", "c"}) {
             auto *t = store()->create<EntityTask>();
             t->setTitle(QString::fromLatin1(title));
-            t->setStatus(0);
+            t->setStatus(TaskStatus::Open);
             t->setProject(project);
             tasks.push_back(t);
         }
@@ -67,22 +67,22 @@ protected:
 TEST_F(UndoTest, TickingDoneIsUndoneSavedAndRedone)
 {
     EntityTask *b = tasks[1];
-    b->setStatus(3);
+    b->setStatus(TaskStatus::Done);
     ASSERT_TRUE((store()->save()).ok());
     ASSERT_TRUE(log().canUndo());
     EXPECT_FALSE(log().canRedo());
 
     ASSERT_TRUE(log().undo());
-    EXPECT_EQ(b->status(), 0);
+    EXPECT_EQ(b->status(), TaskStatus::Open);
     EXPECT_TRUE(store()->hasChanges()) << "the undo is a change to save";
     EXPECT_FALSE(log().canUndo());
     EXPECT_TRUE(log().canRedo());
     ASSERT_TRUE((store()->save()).ok());
 
     ASSERT_TRUE(log().redo());
-    EXPECT_EQ(b->status(), 3);
+    EXPECT_EQ(b->status(), TaskStatus::Done);
     ASSERT_TRUE((store()->save()).ok());
-    EXPECT_EQ(reloaded(b->primaryKey())->status(), 3);
+    EXPECT_EQ(reloaded(b->primaryKey())->status(), TaskStatus::Done);
 }
 
 TEST_F(UndoTest, DeletedTaskComesBackWithItsLinksBeforeAndAfterTheDeleteWasSaved)

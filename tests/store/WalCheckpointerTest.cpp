@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/WalCheckpointer.h"
 #include "store/EntityNote.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -47,7 +48,7 @@ std::vector<EntityNote *> largeNotes(ObjectStore *s, int count)
 TEST_F(StoreFixture, LargeSavesReachTheStoreFileWithoutWaitingForIt)
 {
     ObjectStore *s = store();
-    WalCheckpointer *copier = s->checkpointer();
+    WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*s);
     ASSERT_TRUE(copier);
 
     // A small save stays in the log.

@@ -138,7 +138,7 @@ TEST_F(TaskDetailPanelTest, FillHeightsAndTextsByTaskAndMode)
     const std::vector<Case> cases = {
         {"someday",
          [](QMTask &t) {
-             t.setType(0);
+             t.setType(TaskType::ToDo);
              t.setDueSomeDay(true);
          },
          {false, true, false},
@@ -153,7 +153,7 @@ TEST_F(TaskDetailPanelTest, FillHeightsAndTextsByTaskAndMode)
          never},
         {"email call",
          [this](QMTask &t) {
-             t.setType(2);
+             t.setType(TaskType::EmailCall);
              t.setDueDate(at(2024, 5, 3, 10));
          },
          {false, true, false},
@@ -163,7 +163,7 @@ TEST_F(TaskDetailPanelTest, FillHeightsAndTextsByTaskAndMode)
          never},
         {"repeating without end",
          [this](QMTask &t) {
-             t.setType(1);
+             t.setType(TaskType::Appointment);
              t.setStartDate(at(2024, 5, 3, 9));
              t.setRepeat("RRULE:FREQ=DAILY");
          },
@@ -174,7 +174,7 @@ TEST_F(TaskDetailPanelTest, FillHeightsAndTextsByTaskAndMode)
          never},
         {"read-only alerts",
          [this](QMTask &t) {
-             t.setType(1);
+             t.setType(TaskType::Appointment);
              t.setStartDate(at(2024, 5, 3, 9));
              t.setAlert(at(2024, 5, 3, 8));
              t.setSecondAlert(at(2024, 5, 3, 8, 30));
@@ -186,7 +186,7 @@ TEST_F(TaskDetailPanelTest, FillHeightsAndTextsByTaskAndMode)
          never},
         {"read-only invitation alerts",
          [this](QMTask &t) {
-             t.setType(1);
+             t.setType(TaskType::Appointment);
              t.setStartDate(at(2024, 5, 3, 9));
              t.setAlert(at(2024, 5, 3, 8));
          },
@@ -196,7 +196,7 @@ TEST_F(TaskDetailPanelTest, FillHeightsAndTextsByTaskAndMode)
          "Due Date",
          never},
         {"edit mode without dates",
-         [](QMTask &t) { t.setType(0); },
+         [](QMTask &t) { t.setType(TaskType::ToDo); },
          {true, true, false},
          {{TaskRow::StartDate, 40},
           {TaskRow::EndDate, 40},
@@ -210,7 +210,7 @@ TEST_F(TaskDetailPanelTest, FillHeightsAndTextsByTaskAndMode)
          never},
         {"edit mode with an alert",
          [this](QMTask &t) {
-             t.setType(0);
+             t.setType(TaskType::ToDo);
              t.setStartDate(at(2024, 5, 3));
              t.setAlert(at(2024, 5, 3, 8));
              t.setDetails("notes");
@@ -308,8 +308,8 @@ TEST_F(TaskDetailPanelTest, DoneWithoutChangesAtALaterLaunchWritesNothing)
          [] {
              QMTask made;
              made.setTitle("made by the editor without calendar access");
-             made.setType(0);
-             made.setPriority(3);
+             made.setType(TaskType::ToDo);
+             made.setPriority(TaskPriority::None);
              made.setStartDate(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
              made.setDueDate(QDateTime(QDate(2024, 5, 3), QTime(10, 0)));
              ASSERT_TRUE(TaskManager::saveTaskTemp(made, true));
@@ -364,7 +364,7 @@ TEST_F(TaskDetailPanelTest, DoneWithoutChangesAtALaterLaunchWritesNothing)
 TEST_F(TaskDetailPanelTest, EditIsRefusedForDoneReadOnlyAndBannedRepeatingTasks)
 {
     EntityTask *done = storedTask("Done", 0);
-    done->setStatus(3);
+    done->setStatus(TaskStatus::Done);
     EntityTask *readOnly = storedTask("Read only", 1, at(2024, 5, 3, 9), at(2024, 5, 3, 10));
     readOnly->setOptionalBoolean(EntityTask::Attr::allowsContentModifications, false);
     EntityTask *repeating = storedTask("Repeating", 1, at(2024, 5, 3, 9), at(2024, 5, 3, 10));
@@ -415,11 +415,11 @@ TEST_F(TaskDetailPanelTest, CheckBoxSavesAtOnceInPreview)
     EntityTask *record = appointment("Call Anna");
     open(record);
     panel->checkBoxDone()->click();
-    EXPECT_EQ(record->status(), 3);
+    EXPECT_EQ(record->status(), TaskStatus::Done);
     EXPECT_EQ(panel->previewLabel(TaskRow::Status)->text(), "Done");
     EXPECT_EQ(panel->buttonEdit()->text(), "Edit");
     panel->checkBoxDone()->click();
-    EXPECT_EQ(record->status(), 0);
+    EXPECT_EQ(record->status(), TaskStatus::Open);
 }
 
 TEST_F(TaskDetailPanelTest, CheckBoxInEditModeSetsTheStatusDoneSaves)
@@ -428,11 +428,11 @@ TEST_F(TaskDetailPanelTest, CheckBoxInEditModeSetsTheStatusDoneSaves)
     open(record);
     panel->clickButtonEdit();
     panel->checkBoxDone()->click();
-    EXPECT_EQ(panel->currentTask().status(), 3);
+    EXPECT_EQ(panel->currentTask().status(), TaskStatus::Done);
     EXPECT_EQ(panel->popUp(TaskRow::Status)->selectIndex(), 3);
-    EXPECT_EQ(record->status(), 0); // nothing saved yet
+    EXPECT_EQ(record->status(), TaskStatus::Open); // nothing saved yet
     panel->clickButtonEdit();
-    EXPECT_EQ(record->status(), 3);
+    EXPECT_EQ(record->status(), TaskStatus::Done);
 }
 
 TEST_F(TaskDetailPanelTest, DoneRefusesABlankTitle)

@@ -269,7 +269,7 @@ TEST_F(TaskFieldPopupsTest, TypeChangeClearsDatesAndAlertsInEitherEditor)
         for (int type : {0, 1, 2}) {
             SCOPED_TRACE((kindName(kind) + QString::number(type)).toStdString());
             task = QMTask();
-            task.setType(1);
+            task.setType(TaskType::Appointment);
             task.setStartDate(at(2024, 5, 3, 9));
             task.setDueDate(at(2024, 5, 3, 10));
             task.setAlert(at(2024, 5, 3, 8));
@@ -278,7 +278,7 @@ TEST_F(TaskFieldPopupsTest, TypeChangeClearsDatesAndAlertsInEitherEditor)
             p->fillType();
             EXPECT_EQ(p->content(TaskRow::Type).selected, 1);
             p->changeType(type);
-            EXPECT_EQ(task.type(), type);
+            EXPECT_EQ(task.type(), taskTypeFromNumber(type));
             EXPECT_FALSE(task.startDate().isValid());
             EXPECT_FALSE(task.dueDate().isValid());
             EXPECT_FALSE(task.alert().isValid());
@@ -296,8 +296,8 @@ TEST_F(TaskFieldPopupsTest, StatusAndPriorityChoices)
     for (TaskEditorKind kind : kinds) {
         SCOPED_TRACE((kindName(kind)).toStdString());
         task = QMTask();
-        task.setStatus(1);
-        task.setPriority(0);
+        task.setStatus(TaskStatus::InProgress);
+        task.setPriority(TaskPriority::High);
         auto p = popups(kind);
         p->fillStatus();
         p->fillPriority();
@@ -305,16 +305,16 @@ TEST_F(TaskFieldPopupsTest, StatusAndPriorityChoices)
         EXPECT_EQ(p->content(TaskRow::Status).selected, kind == TaskEditorKind::Panel ? 1 : 0);
         EXPECT_EQ(p->content(TaskRow::Priority).selected, kind == TaskEditorKind::Panel ? 1 : 0);
         p->changeStatus(3);
-        EXPECT_EQ(task.status(), 3);
+        EXPECT_EQ(task.status(), TaskStatus::Done);
         EXPECT_TRUE(task.expirationDate().isValid());
         EXPECT_TRUE(p->checkBoxDone());
         p->changeStatus(2);
-        EXPECT_EQ(task.status(), 2);
+        EXPECT_EQ(task.status(), TaskStatus::Pending);
         EXPECT_FALSE(p->checkBoxDone());
         p->changePriority(3);
-        EXPECT_EQ(task.priority(), 2);
+        EXPECT_EQ(task.priority(), TaskPriority::Low);
         p->changePriority(0);
-        EXPECT_EQ(task.priority(), 3);
+        EXPECT_EQ(task.priority(), TaskPriority::None);
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(TaskFieldPopupsTest, PanelRowHeightsFollowModeAndWritability)
     for (const Case &c : cases) {
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.editing).arg(c.writable).arg(c.priority).toStdString());
         task = QMTask();
-        task.setPriority(c.priority);
+        task.setPriority(taskPriorityFromNumber(c.priority));
         auto p = popups(TaskEditorKind::Panel, c.editing);
         p->panelState().allowsModifyEvent = c.writable;
         p->fillAll();

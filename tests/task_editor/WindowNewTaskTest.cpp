@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "../model/ModelFixture.h"
 
 #include "calendar_sync/CalendarEvent.h"
@@ -92,7 +93,7 @@ TEST_F(WindowNewTaskTest, PresetsGiveTheStartingValues)
     struct Case {
         const char *name;
         NewTaskPresets presets;
-        int type;
+        TaskTypeArg type;
         QDateTime start, due;
         bool someday;
         double startRow, alertRow;
@@ -109,7 +110,7 @@ TEST_F(WindowNewTaskTest, PresetsGiveTheStartingValues)
          40},
         {"someday", {3, nullptr, nullptr, nullptr, nullptr, {}, {}, {}}, 0, {}, {}, true, 0, 0},
         {"timed",
-         {0, nullptr, nullptr, nullptr, nullptr, at(2024, 5, 3, 9), at(2024, 5, 3, 10), 1},
+         {0, nullptr, nullptr, nullptr, nullptr, at(2024, 5, 3, 9), at(2024, 5, 3, 10), TaskType::Appointment},
          1,
          at(2024, 5, 3, 9),
          at(2024, 5, 3, 10),
@@ -117,7 +118,7 @@ TEST_F(WindowNewTaskTest, PresetsGiveTheStartingValues)
          40,
          40},
         {"all day",
-         {0, nullptr, nullptr, nullptr, nullptr, todayStart, todayEnd, 0},
+         {0, nullptr, nullptr, nullptr, nullptr, todayStart, todayEnd, TaskType::ToDo},
          0,
          todayStart,
          todayEnd,
@@ -131,8 +132,8 @@ TEST_F(WindowNewTaskTest, PresetsGiveTheStartingValues)
         open(c.presets);
         settle();
         EXPECT_EQ(task().type(), c.type);
-        EXPECT_EQ(task().status(), 0);
-        EXPECT_EQ(task().priority(), 3);
+        EXPECT_EQ(task().status(), TaskStatus::Open);
+        EXPECT_EQ(task().priority(), TaskPriority::None);
         EXPECT_EQ(task().startDate(), c.start);
         EXPECT_EQ(task().dueDate(), c.due);
         EXPECT_EQ(task().isDueSomeDay(), c.someday);
@@ -273,7 +274,7 @@ TEST_F(WindowNewTaskTest, ADraggedRangeOpensNoDatePopover)
 {
     const QDateTime ten(QDate(2026, 3, 11), QTime(10, 0));
     NewTaskPresets presets;
-    presets.type = 1;
+    presets.type = TaskType::Appointment;
     presets.start = ten;
     presets.due = ten.addSecs(3600);
     open(presets);
@@ -333,13 +334,13 @@ TEST_F(WindowNewTaskTest, DeleteButtonEffects)
     EXPECT_FALSE(task().startDate().isValid()); // a ToDo's due takes its start
     window->popups().changePriority(1);
     window->clickButtonDelete(TaskRow::Priority);
-    EXPECT_EQ(task().priority(), 3);
+    EXPECT_EQ(task().priority(), TaskPriority::None);
     EXPECT_EQ(window->popUp(TaskRow::Priority)->selectIndex(), 0);
     window->checkBoxDone()->setChecked(true);
-    EXPECT_EQ(task().status(), 3);
+    EXPECT_EQ(task().status(), TaskStatus::Done);
     EXPECT_EQ(window->popUp(TaskRow::Status)->selectIndex(), 3);
     window->clickButtonDelete(TaskRow::Status);
-    EXPECT_EQ(task().status(), 0);
+    EXPECT_EQ(task().status(), TaskStatus::Open);
     EXPECT_FALSE(window->checkBoxDone()->isChecked());
 }
 

@@ -1,4 +1,5 @@
 #include "store/StoreFixture.h"
+#include "support/TaskValueArg.h"
 #include "support/FakeCalendarBridge.h"
 
 #include "calendar_sync/CalendarEvent.h"
@@ -42,7 +43,7 @@ protected:
         StoreHooks::reset();
         StoreFixture::TearDown();
     }
-    EntityTask *task(const char *title, int status = TaskStatusOpen)
+    EntityTask *task(const char *title, TaskStatusArg status = TaskStatus::Open)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(QString::fromUtf8(title));
@@ -66,7 +67,7 @@ protected:
 
 TEST_F(AddCurrentTasksListTest, ProjectOffersOpenTitledTasksOfNoOtherProject)
 {
-    auto *done = task("Finished", TaskStatusDone);
+    auto *done = task("Finished", TaskStatus::Done);
     done->setProject(project);
     task("Loose");
     task("");
@@ -155,7 +156,7 @@ TEST_F(AddCurrentTasksListTest, ContactTakesEveryTaskAndDoneMovesTheDelegate)
     auto *bert = store()->create<EntityContacts>();
     auto *theirs = task("Theirs");
     theirs->setDelegateToUser(bert);
-    task("Done one", TaskStatusDone)->setProject(other);
+    task("Done one", TaskStatus::Done)->setProject(other);
     ASSERT_TRUE(store()->save().ok());
     EXPECT_EQ(offered(anna), (QStringList{"Done one", "Theirs"}));
     AddCurrentTasksList list;

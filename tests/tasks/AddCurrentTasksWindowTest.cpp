@@ -28,7 +28,7 @@ protected:
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(QString::fromUtf8(title));
-        t->setStatus(0);
+        t->setStatus(TaskStatus::Open);
         return t;
     }
     int rowOf(AddCurrentTasksWindow *w, EntityTask *t)

@@ -1,4 +1,5 @@
 #include "../shell/ShellFixture.h"
+#include "support/TaskValueArg.h"
 
 #include "model/Functional.h"
 #include "platform/NotificationCenter.h"
@@ -43,11 +44,11 @@ protected:
         c->setDefaultCategory(isDefault);
         return c;
     }
-    EntityTask *task(const QString &title, EntityCategory *c, int status = 0)
+    EntityTask *task(const QString &title, EntityCategory *c, TaskStatusArg status = 0)
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
-        t->setType(0);
+        t->setType(TaskType::ToDo);
         t->setStatus(status);
         t->setCategory(c);
         return t;

@@ -41,7 +41,7 @@ protected:
         auto *t = store()->create<EntityTask>();
         t->setTitle(QString::fromUtf8(title));
         t->setCreationDate(now.addDays(-1));
-        t->setStatus(0);
+        t->setStatus(TaskStatus::Open);
         return t;
     }
     EntityContacts *contact(const char *first)

@@ -1,4 +1,5 @@
 #include "../shell/ShellFixture.h"
+#include "support/TaskValueArg.h"
 
 #include "model/Functional.h"
 #include "platform/NotificationCenter.h"
@@ -95,13 +96,13 @@ protected:
         TabTaskViewController::setDelayScale(1.0);
         ShellFixture::TearDown();
     }
-    EntityTask *task(const QString &title, int type, const QDateTime &start = {}, const QDateTime &due = {})
+    EntityTask *task(const QString &title, TaskTypeArg type, const QDateTime &start = {}, const QDateTime &due = {})
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
         t->setType(type);
-        t->setStatus(0);
-        t->setPriority(3);
+        t->setStatus(TaskStatus::Open);
+        t->setPriority(TaskPriority::None);
         t->setStartDate(start);
         t->setDueDate(due);
         return t;
@@ -169,7 +170,7 @@ TEST_F(TaskListScreensTest, GroupedListsSeparateTheirGroupsAndCloseWithOneSepara
         EntityTask *grouped = task(list + " grouped", 0, start, due);
         grouped->setCategory(work);
         grouped->setProject(alpha);
-        grouped->setPriority(0);
+        grouped->setPriority(TaskPriority::High);
         grouped->setDueSomeDay(someday);
         task(list + " plain", 0, start, due)->setDueSomeDay(someday);
     };
@@ -522,7 +523,7 @@ TEST_F(TaskListScreensTest, CheckBoxReloadsAfterADelayAndObserversAreAddedOnce)
     const QRect r = today->tableViewTasks()->visualRect(today->dataSourceTasks()->index(0, 0));
     QTest::mouseClick(today->tableViewTasks()->viewport(), Qt::LeftButton, {},
                       QPoint(r.x() + 30, r.center().y()));
-    EXPECT_EQ(t->status(), 3);
+    EXPECT_EQ(t->status(), TaskStatus::Done);
     EXPECT_EQ(rowTexts().size(), 2) << "still listed until the delayed reload";
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowTexts().isEmpty(); }, 2000));
     today->hide();

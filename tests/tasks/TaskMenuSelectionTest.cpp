@@ -54,10 +54,10 @@ TEST_F(MenuTest, StatusAndPriority)
     TaskContextMenu menu(t);
     QSignalSpy edited(&menu, &TaskContextMenu::didEditTask);
     ASSERT_TRUE(menu.pick("Status/Done"));
-    EXPECT_EQ(t->status(), 3);
+    EXPECT_EQ(t->status(), TaskStatus::Done);
     EXPECT_TRUE(t->optionalInteger(EntityTask::Attr::status).has_value());
     ASSERT_TRUE(menu.pick("Priority/Medium"));
-    EXPECT_EQ(t->priority(), 1);
+    EXPECT_EQ(t->priority(), TaskPriority::Medium);
     ASSERT_TRUE(menu.pick("Status/Done")); // the same status again saves and reloads
     ASSERT_EQ(edited.count(), 3);
     EXPECT_DOUBLE_EQ(edited.at(0).at(1).toDouble(), 1.0);
@@ -74,7 +74,7 @@ TEST_F(MenuTest, RefusedSaveLeavesRecordAndStoreUnchanged)
     // An Appointment stored without a start: the task services refuse it.
     EntityTask *t = storedTask("broken", 1, QDateTime(), at(2024, 5, 3, 10, 0));
     t->setCategory(old);
-    t->setPriority(2);
+    t->setPriority(TaskPriority::Low);
     saveStore();
     ScriptedAlerts alerts;
     alerts.answer("OK");
@@ -85,7 +85,7 @@ TEST_F(MenuTest, RefusedSaveLeavesRecordAndStoreUnchanged)
     menu.chooseCategory(otherIndex);
     menu.choosePriority("High");
     EXPECT_EQ(t->category(), old);
-    EXPECT_EQ(t->priority(), 2);
+    EXPECT_EQ(t->priority(), TaskPriority::Low);
     EXPECT_FALSE(store()->hasChanges());
     EXPECT_EQ(edited.count(), 2); // the owner reloads all the same
     EXPECT_EQ(alerts.shown().size(), 2);

@@ -1,3 +1,4 @@
+#include "support/TaskValueArg.h"
 #include "TaskTableFixture.h"
 
 #include "model/QMDate.h"
@@ -31,7 +32,7 @@ TEST_F(TaskRowPresenterTest, GroupColourComesDownFromTheHeaderAndEndsAtTheSepara
     EntityCategory *work = category("Work", 6, 1.0, 0.0, 0.0);
     const TaskTableRows rows{
         {work, std::nullopt},      {todo("a"), std::nullopt},         {todo("b"), std::nullopt},
-        {todo("c"), std::nullopt}, {EntitySeperator(), std::nullopt}, {EntityNotValue(0), std::nullopt},
+        {todo("c"), std::nullopt}, {EntitySeperator(), std::nullopt}, {EntityNotValue(EntityNotValue::Kind::NoCategory), std::nullopt},
         {todo("d"), std::nullopt}};
     const QColor red = TaskRowPresenter::categoryColor(work);
     EXPECT_EQ(red, QColor(255, 0, 0));
@@ -78,16 +79,16 @@ TEST_F(TaskRowPresenterTest, HeaderTitlesAndColours)
         QString title;
         std::optional<QColor> colour;
     } cases[] = {
-        {{0, std::nullopt}, "High", TaskManager::priorityColor(0)},
-        {{3, std::nullopt}, "No Priority", TaskManager::priorityColor(3)},
-        {{7, std::nullopt}, "", QMColor::colorNone()},
-        {{-1, std::nullopt}, "", QMColor::colorNone()},
+        {{TaskPriority::High, std::nullopt}, "High", TaskManager::priorityColor(TaskPriority::High)},
+        {{TaskPriority::None, std::nullopt}, "No Priority", TaskManager::priorityColor(TaskPriority::None)},
+        {{taskPriorityFromNumber(7), std::nullopt}, "", QMColor::colorNone()},
+        {{taskPriorityFromNumber(-1), std::nullopt}, "", QMColor::colorNone()},
         {{project, std::nullopt}, "Garden", QColor(0, 255, 0)},
         {{at(2024, 5, 2), std::nullopt}, "Today", std::nullopt},
         {{at(2024, 4, 30), std::nullopt}, "30 April 2024", std::nullopt},
-        {{EntityNotValue(0), std::nullopt}, "No Category", QMColor::colorNone()},
-        {{EntityNotValue(1), std::nullopt}, "No Project", QMColor::colorNone()},
-        {{EntityNotValue(2), std::nullopt}, "No Contact", QMColor::colorNone()},
+        {{EntityNotValue(EntityNotValue::Kind::NoCategory), std::nullopt}, "No Category", QMColor::colorNone()},
+        {{EntityNotValue(EntityNotValue::Kind::NoProject), std::nullopt}, "No Project", QMColor::colorNone()},
+        {{EntityNotValue(EntityNotValue::Kind::NoDelegate), std::nullopt}, "No Contact", QMColor::colorNone()},
         {TaskTableRow::textRow("No events"), "No events", std::nullopt},
     };
     for (const Case &c : cases) {
@@ -171,12 +172,12 @@ TEST_F(TaskRowPresenterTest, ReadOnlyOnlyWhenTheFlagIsExplicitlyNo)
     struct Case {
         std::optional<bool> flag;
         bool checkBox;
-        int priority;
+        TaskPriorityArg priority;
     } cases[] = {{std::nullopt, true, 1}, {true, true, 1}, {false, false, 3}};
     for (const Case &c : cases) {
         EntityTask *t = todo("t");
-        t->setPriority(1);
-        t->setStatus(3);
+        t->setPriority(TaskPriority::Medium);
+        t->setStatus(TaskStatus::Done);
         t->setOptionalBoolean(EntityTask::Attr::allowsContentModifications, c.flag);
         const TaskCellLook look = TaskRowPresenter::cellLook(t, TaskRowPresenter::Today, now());
         EXPECT_EQ(look.checkBox, c.checkBox);
@@ -195,7 +196,7 @@ TEST_F(TaskRowPresenterTest, CategoriesAndEmbeddedStyles)
     EXPECT_FALSE(TaskRowPresenter::rowLook(rows, 1, TaskRowStyle::Categories).last);
     EXPECT_TRUE(TaskRowPresenter::rowLook(rows, 2, TaskRowStyle::Categories).last);
 
-    const TaskTableRows empty{{EntityNotValue(3), std::nullopt}};
+    const TaskTableRows empty{{EntityNotValue(EntityNotValue::Kind::NoTasks), std::nullopt}};
     const TaskRowLook none = TaskRowPresenter::rowLook(empty, 0, TaskRowStyle::Embedded);
     EXPECT_FALSE(none.checkColumn);
     EXPECT_FALSE(none.plain);

@@ -89,7 +89,7 @@ TEST_F(TaskTableViewTest, FillDividerAndCheckBoxStartFromTheLeftInset)
 
 TEST_F(TaskTableViewTest, HeightsComeFromTheRowKind)
 {
-    show({{todo("a"), std::nullopt}, {EntitySeperator(), std::nullopt}, {EntityNotValue(0), std::nullopt}});
+    show({{todo("a"), std::nullopt}, {EntitySeperator(), std::nullopt}, {EntityNotValue(EntityNotValue::Kind::NoCategory), std::nullopt}});
     EXPECT_EQ(view->visualRect(model->index(0, 0)).height(), 51);
     EXPECT_EQ(view->visualRect(model->index(1, 0)).height(), 10);
     EXPECT_EQ(view->visualRect(model->index(2, 0)).height(), 51);
@@ -105,20 +105,20 @@ TEST_F(TaskTableViewTest, CheckBoxTicksAndUnticksThenReloads)
     const QRect row = view->visualRect(model->index(0, 0));
     const QPoint box(row.x() + 5 + 25, row.center().y());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box);
-    EXPECT_EQ(t->status(), 3);
+    EXPECT_EQ(t->status(), TaskStatus::Done);
     EXPECT_FALSE(store()->hasChanges());
     EXPECT_TRUE(view->selectedRows().isEmpty()); // the box does not select
-    t->setStatus(2);
+    t->setStatus(TaskStatus::Pending);
     saveStore();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box);
-    EXPECT_EQ(t->status(), 3);
+    EXPECT_EQ(t->status(), TaskStatus::Done);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box);
-    EXPECT_EQ(t->status(), 0); // unticking reopens, whatever it was before
+    EXPECT_EQ(t->status(), TaskStatus::Open); // unticking reopens, whatever it was before
     EXPECT_EQ(reloaded, (QList<EntityTask *>{t, t, t}));
 
     // A click on the title selects, it does not tick.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(row.x() + 120, row.center().y()));
-    EXPECT_EQ(t->status(), 0);
+    EXPECT_EQ(t->status(), TaskStatus::Open);
     EXPECT_EQ(view->selectedRows(), QList<int>{0});
 }
 
@@ -133,7 +133,7 @@ TEST_F(TaskTableViewTest, RefusedTickStillReloads)
     delegate->setCheckReload([&](EntityTask *) { ++reloads; });
     const QRect row = view->visualRect(model->index(0, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(row.x() + 30, row.center().y()));
-    EXPECT_EQ(t->status(), 0);
+    EXPECT_EQ(t->status(), TaskStatus::Open);
     EXPECT_EQ(reloads, 1);
 }
 

@@ -141,7 +141,7 @@ TEST_F(TasksTableViewTest, TickSavesAtOnceThenReloadsAndReselects)
     list({a, b});
     const QRect row = table()->visualRect(table()->dataSource()->index(1, 0));
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, QPoint(row.x() + 25, row.center().y()));
-    EXPECT_EQ(b->status(), 3);
+    EXPECT_EQ(b->status(), TaskStatus::Done);
     EXPECT_FALSE(store()->hasChanges());
     EXPECT_EQ(owner->reloads, 0); // not before the delay
     settle();
@@ -159,7 +159,7 @@ TEST_F(TasksTableViewTest, ContextMenuChangeReloadsAfterItsDelay)
     EXPECT_EQ(table()->selectedRows(), QList<int>{1});
     table()->clearSelection();
     ASSERT_TRUE(table()->taskPopupMenu()->pick("Status/Done"));
-    EXPECT_EQ(b->status(), 3);
+    EXPECT_EQ(b->status(), TaskStatus::Done);
     settle();
     EXPECT_EQ(owner->reloads, 1);
     EXPECT_EQ(table()->selectedRows(), QList<int>{1});

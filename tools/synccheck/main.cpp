@@ -33,6 +33,7 @@
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -590,7 +591,7 @@ int sync(const Options &o)
     StoreHooks::eventExists = [](const QString &uid) { return CalendarEvent::eventExists(uid); };
 
     ObjectStore *store = StoreStacks::managedObjectContext();
-    sqlite3 *db = store->handle();
+    sqlite3 *db = ObjectStoreTestAccess::handle(*store);
     QElapsedTimer timer;
     timer.start();
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, nullptr);
@@ -725,7 +726,7 @@ int edit(const Options &o)
             for (qsizetype i : pick(count, Kind::Timed, 1, 3600)) {
                 EntityTask *t = tasksOf(m.specs[i].uid).front();
                 if (done) {
-                    t->setStatus(TaskStatusDone);
+                    t->setStatus(TaskStatus::Done);
                     CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, false);
                 } else {
                     CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::ThisEvent, true);
@@ -778,7 +779,7 @@ int edit(const Options &o)
                 auto *t = store->create<EntityTask>();
                 const QDateTime start = QDateTime::fromSecsSinceEpoch(w.end).addDays(30 + n);
                 t->setTitle(QStringLiteral("Beyond %1").arg(n));
-                t->setType(1);
+                t->setType(TaskType::Appointment);
                 t->setStartDate(start);
                 t->setDueDate(start.addSecs(3600));
                 t->setTypeCalendarID(CalendarEvent::identifierOfCalendar(calendars.first()));
@@ -791,7 +792,7 @@ int edit(const Options &o)
                     err() << "beyond: " << eventFiles(uid) << " events for one task\n";
                     return 1;
                 }
-                t->setStatus(TaskStatusDone);
+                t->setStatus(TaskStatus::Done);
                 CalendarEvent::removeEventCalendarFromTask(t, RepeatSpan::FutureEvents, false);
                 if (eventFiles(uid) != 0 || !t->calendarID().isEmpty()) {
                     err() << "beyond: the event of a Done task stayed\n";
@@ -910,7 +911,7 @@ QStringList taskPairs(const QString &storeFile, QStringList *dump)
                                  utc(start.toSecsSinceEpoch()),
                                  t->dueDate().isValid() ? utc(t->dueDate().toSecsSinceEpoch()) : QString(),
                                  t->title(),
-                                 QString::number(t->type()),
+                                 QString::number(storedNumber(t->type())),
                                  t->repeat(),
                                  t->typeCalendarID(),
                                  t->alert().isValid() ? utc(t->alert().toSecsSinceEpoch()) : QString()}

@@ -33,9 +33,9 @@ QJsonObject taskFields(const QMTask &t)
 {
     QJsonObject o;
     o.insert(QStringLiteral("title"), t.title());
-    o.insert(QStringLiteral("type"), t.type() ? QJsonValue(*t.type()) : QJsonValue());
-    o.insert(QStringLiteral("status"), t.status() ? QJsonValue(*t.status()) : QJsonValue());
-    o.insert(QStringLiteral("priority"), t.priority() ? QJsonValue(*t.priority()) : QJsonValue());
+    o.insert(QStringLiteral("type"), t.type() ? QJsonValue(storedNumber(*t.type())) : QJsonValue());
+    o.insert(QStringLiteral("status"), t.status() ? QJsonValue(storedNumber(*t.status())) : QJsonValue());
+    o.insert(QStringLiteral("priority"), t.priority() ? QJsonValue(storedNumber(*t.priority())) : QJsonValue());
     o.insert(QStringLiteral("start"), date(t.startDate()));
     o.insert(QStringLiteral("due"), date(t.dueDate()));
     o.insert(QStringLiteral("someday"), t.isDueSomeDay());

@@ -46,7 +46,7 @@ QJsonArray rows(HomeBlockTableView *table)
             r.insert(QStringLiteral("detail"), t->project() ? t->project()->title() : QString());
             r.insert(QStringLiteral("date"), overdue->cellOfRow(i).dateText);
             r.insert(QStringLiteral("checkBox"), HomeRows::allowsContentModifications(t));
-            r.insert(QStringLiteral("checked"), t->status() == TaskStatusDone);
+            r.insert(QStringLiteral("checked"), t->status() == TaskStatus::Done);
         } else if (qobject_cast<WeekEventsTableView *>(table) && HomeRows::isRecord(row)) {
             const HomeRows::WeekEvent e = HomeRows::weekEvent(row, now);
             r.insert(QStringLiteral("detail"), e.detail);

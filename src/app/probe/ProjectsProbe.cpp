@@ -161,8 +161,8 @@ QJsonObject projectFields(const QMProject &p)
     return QJsonObject{
         {QStringLiteral("title"), p.title()},
         {QStringLiteral("details"), p.details()},
-        {QStringLiteral("status"), p.status() ? QJsonValue(*p.status()) : QJsonValue()},
-        {QStringLiteral("priority"), p.priority() ? QJsonValue(*p.priority()) : QJsonValue()},
+        {QStringLiteral("status"), p.status() ? QJsonValue(storedNumber(*p.status())) : QJsonValue()},
+        {QStringLiteral("priority"), p.priority() ? QJsonValue(storedNumber(*p.priority())) : QJsonValue()},
         {QStringLiteral("start"), date(p.startDate())},
         {QStringLiteral("due"), date(p.dueDate())},
         {QStringLiteral("done"), date(p.expirationDate())},

@@ -175,7 +175,7 @@ QJsonArray rows(MainWindowController *main)
             r.insert(QStringLiteral("overdue"), cell.overdue);
             r.insert(QStringLiteral("checkBox"), cell.checkBox);
             r.insert(QStringLiteral("checked"), cell.checked);
-            r.insert(QStringLiteral("dot"), cell.priority <= 2 ? QJsonValue(cell.priority) : QJsonValue());
+            r.insert(QStringLiteral("dot"), cell.priority != TaskPriority::None ? QJsonValue(storedNumber(cell.priority)) : QJsonValue());
         } else if (look.kind != TaskRowKind::Separator) {
             r.insert(QStringLiteral("text"), TaskRowPresenter::headerTitle(row, now));
         }

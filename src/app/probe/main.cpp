@@ -176,6 +176,7 @@
 #include "uikit/style/FocusRing.h"
 #include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include <QAction>
 
 #include <QApplication>
@@ -529,7 +530,7 @@ bool Probe::step(const QString &s)
             return false;
         for (const char *sql : {"CREATE TEMP TRIGGER probe_refuse_insert BEFORE INSERT ON \"EntityNote\" "
                                 "BEGIN SELECT RAISE(ABORT, 'refused by the probe'); END"})
-            if (sqlite3_exec(store->handle(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            if (sqlite3_exec(ObjectStoreTestAccess::handle(*store), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
                 return false;
         // A change that cannot be written stays pending.
         store->insert(StoreEntity::Note);
@@ -747,7 +748,7 @@ bool Probe::step(const QString &s)
             return false;
         QMTask task;
         task.setTitle(arg.left(eq));
-        task.setType(TaskTypeToDo);
+        task.setType(TaskType::ToDo);
         task.setDueDate(Clock::now().addDays(1));
         task.setAlert(Clock::now().addSecs(60 * minutes));
         return TaskManager::saveTaskTemp(task, true);

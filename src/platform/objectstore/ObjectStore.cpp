@@ -1,4 +1,6 @@
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/ObjectStoreImpl.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/ApartValueTables.h"
 #include "platform/objectstore/SideConnection.h"
 #include "platform/objectstore/StoreUndoLog.h"
@@ -273,7 +275,7 @@ bool RecordChange::onlyChanged(const QString &key) const
 }
 
 // Prepared statements, made on first use and kept while the file is open.
-struct ObjectStore::Statements {
+struct ObjectStoreImpl::Statements {
     sqlite3 *db = nullptr;
     QHash<QByteArray, sqlite3_stmt *> cache;
 
@@ -299,7 +301,7 @@ struct ObjectStore::Statements {
 // counts, without a note of each record. A change can only raise it (count);
 // a record that held it and changes (forget) makes it stale, and it is read
 // again from the value's column when next asked.
-struct ObjectStore::KeptMaximum {
+struct ObjectStoreImpl::KeptMaximum {
     QString name;
     int entity = 0;
     int attr = 0;
@@ -323,7 +325,8 @@ struct ObjectStore::KeptMaximum {
     }
 };
 
-ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::move(schema))
+ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schema> schema)
+    : q(owner), m_schema(std::move(schema))
 {
     bumpChangeCount();
     m_live.resize(size_t(m_schema->entityCount()));
@@ -389,10 +392,10 @@ ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema) : m_schema(std::m
             v.erase(at);
         noteChanged(r, r->propertyOfRelationship(rel));
     };
-    StoreUndoLog::attach(this, std::move(ops));
+    StoreUndoLog::attach(&q, std::move(ops));
 }
 
-void ObjectStore::makeColumns()
+void ObjectStoreImpl::makeColumns()
 {
     m_columns.clear();
     for (int e = 0; e < m_schema->entityCount(); ++e)
@@ -400,26 +403,26 @@ void ObjectStore::makeColumns()
             m_schema->entity(e).numericCount, m_schema->entity(e).textCount, m_schema->entity(e).toOneCount));
 }
 
-void ObjectStore::makeArenas()
+void ObjectStoreImpl::makeArenas()
 {
     m_arenas.clear();
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_arenas.push_back(std::make_unique<RecordArena>(m_schema->entity(e)));
 }
 
-ObjectStore::~ObjectStore()
+ObjectStoreImpl::~ObjectStoreImpl()
 {
     close();
-    StoreUndoLog::detach(this);
-    StoreWillSave::forget(this);
+    StoreUndoLog::detach(&q);
+    StoreWillSave::forget(&q);
 }
 
-QString ObjectStore::sqliteError() const
+QString ObjectStoreImpl::sqliteError() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
 }
 
-bool ObjectStore::exec(const char *sql, QString *error)
+bool ObjectStoreImpl::exec(const char *sql, QString *error)
 {
     char *msg = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
@@ -430,7 +433,7 @@ bool ObjectStore::exec(const char *sql, QString *error)
     return false;
 }
 
-StoreError ObjectStore::open(const QString &path)
+StoreError ObjectStoreImpl::open(const QString &path)
 {
     close();
     m_path = path;
@@ -517,7 +520,7 @@ StoreError ObjectStore::open(const QString &path)
 
 // --- the file under the store
 
-std::optional<ObjectStore::FileId> ObjectStore::fileIdOf(const QString &path, bool *gone)
+std::optional<ObjectStoreImpl::FileId> ObjectStoreImpl::fileIdOf(const QString &path, bool *gone)
 {
     struct stat st {
     };
@@ -533,7 +536,7 @@ std::optional<ObjectStore::FileId> ObjectStore::fileIdOf(const QString &path, bo
     return FileId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
-void ObjectStore::noteFile()
+void ObjectStoreImpl::noteFile()
 {
     m_file = fileIdOf(m_path);
     m_log = fileIdOf(m_path + QStringLiteral("-wal"));
@@ -541,7 +544,7 @@ void ObjectStore::noteFile()
     m_lockFile = fileIdOf(m_path + QStringLiteral(".lock"));
 }
 
-void ObjectStore::releaseLock()
+void ObjectStoreImpl::releaseLock()
 {
     if (!m_lock)
         return;
@@ -555,7 +558,7 @@ void ObjectStore::releaseLock()
     m_lock.reset();
 }
 
-ObjectStore::FileState ObjectStore::checkFile()
+ObjectStore::FileState ObjectStoreImpl::checkFile()
 {
     if (!m_db || !m_file || m_detached != FileState::Ours)
         return m_detached;
@@ -567,7 +570,7 @@ ObjectStore::FileState ObjectStore::checkFile()
     return m_detached;
 }
 
-void ObjectStore::detachFile(FileState state)
+void ObjectStoreImpl::detachFile(FileState state)
 {
     m_detached = state;
     qWarning("The store file %s was %s while open; nothing more is written to it", qPrintable(m_path),
@@ -590,7 +593,7 @@ void ObjectStore::detachFile(FileState state)
     }
 }
 
-StoreError ObjectStore::detachedError() const
+StoreError ObjectStoreImpl::detachedError() const
 {
     const QString shown = QDir::toNativeSeparators(m_path);
     if (m_detached == FileState::Removed)
@@ -606,7 +609,7 @@ StoreError ObjectStore::detachedError() const
                 .arg(shown)};
 }
 
-StoreError ObjectStore::writeNewFile(QString *movedAside)
+StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
 {
     if (!m_db)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
@@ -728,7 +731,7 @@ StoreError ObjectStore::writeNewFile(QString *movedAside)
     return save();
 }
 
-StoreError ObjectStore::openFile()
+StoreError ObjectStoreImpl::openFile()
 {
     const QString shown = QDir::toNativeSeparators(m_path);
     // SQLite's count of its own memory takes a global lock on every
@@ -874,7 +877,7 @@ StoreError ObjectStore::openFile()
     return runDataSteps(fileVersion);
 }
 
-QStringList ObjectStore::tablesCheckedLater() const
+QStringList ObjectStoreImpl::tablesCheckedLater() const
 {
     // The tables of the kinds read on demand (most of a large file: the
     // search rows and their index) are left to SQLite's own checks when
@@ -887,15 +890,15 @@ QStringList ObjectStore::tablesCheckedLater() const
     return later;
 }
 
-StoreError ObjectStore::runDataSteps(int fileVersion)
+StoreError ObjectStoreImpl::runDataSteps(int fileVersion)
 {
     // An upgrade is not the user's to undo.
-    StoreUndoLog *log = StoreUndoLog::of(this);
+    StoreUndoLog *log = StoreUndoLog::of(&q);
     if (log)
         log->disableRegistration();
     for (const auto &[version, step] : m_schema->dataSteps())
         if (version > fileVersion && step)
-            step(*this);
+            step(q);
     if (log) {
         log->enableRegistration();
         log->removeAllActions();
@@ -918,7 +921,7 @@ StoreError ObjectStore::runDataSteps(int fileVersion)
     return {};
 }
 
-StoreError ObjectStore::createOrUpgradeSchema(int fileVersion, bool keepFileVersion)
+StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFileVersion)
 {
     const QString shown = QDir::toNativeSeparators(m_path);
     if (fileVersion == m_schema->version()) {
@@ -1018,7 +1021,7 @@ StoreError ObjectStore::createOrUpgradeSchema(int fileVersion, bool keepFileVers
     return {};
 }
 
-std::optional<int> ObjectStore::KindLoads::take(bool fromFront)
+std::optional<int> ObjectStoreImpl::KindLoads::take(bool fromFront)
 {
     std::lock_guard lock(mutex);
     if (front >= back)
@@ -1026,13 +1029,13 @@ std::optional<int> ObjectStore::KindLoads::take(bool fromFront)
     return fromFront ? front++ : --back;
 }
 
-void ObjectStore::KindLoads::close()
+void ObjectStoreImpl::KindLoads::close()
 {
     std::lock_guard lock(mutex);
     back = front;
 }
 
-void ObjectStore::readKinds(sqlite3 *db, KindLoads &loads, bool fromFront)
+void ObjectStoreImpl::readKinds(sqlite3 *db, KindLoads &loads, bool fromFront)
 {
     while (const auto e = loads.take(fromFront)) {
         if (!fromFront)
@@ -1050,14 +1053,14 @@ void ObjectStore::readKinds(sqlite3 *db, KindLoads &loads, bool fromFront)
     }
 }
 
-StoreError ObjectStore::unreadable(const QString &why) const
+StoreError ObjectStoreImpl::unreadable(const QString &why) const
 {
     return {StoreError::Corrupt,
             QStringLiteral("The store “%1” could not be read (%2). It was left unchanged.")
                 .arg(QDir::toNativeSeparators(m_path), why)};
 }
 
-StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
+StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
 {
     const auto fail = [this](const QString &why) { return unreadable(why); };
     sqlite3_stmt *st = nullptr;
@@ -1147,7 +1150,7 @@ StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 ++h.made;
                 const quint32 slot = first + quint32(index);
                 cols.records[slot] = rec;
-                rec->init(this, &ent, pk, &cols, slot);
+                rec->init(&q, &ent, pk, &cols, slot);
                 rec->m_flags = Record::Persisted;
                 h.maxPk = std::max(h.maxPk, pk);
                 if (h.texts)
@@ -1281,7 +1284,7 @@ StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
         const quint32 slotIndex = nextSlot < cols.size ? nextSlot : cols.append(nullptr);
         ++nextSlot;
         cols.records[slotIndex] = rec;
-        rec->init(this, &ent, pk, &cols, slotIndex);
+        rec->init(&q, &ent, pk, &cols, slotIndex);
         rec->m_flags = Record::Persisted;
         maxPk = std::max(maxPk, pk);
         readValues(ent, st, cols, slotIndex);
@@ -1308,7 +1311,7 @@ StoreError ObjectStore::loadKind(sqlite3 *db, int e, KindLoads &loads)
     return {};
 }
 
-StoreError ObjectStore::load(KindLoads &loads, SideConnection *side)
+StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
 {
     const auto fail = [this](const QString &why) { return unreadable(why); };
     sqlite3_stmt *st = nullptr;
@@ -1408,14 +1411,14 @@ StoreError ObjectStore::load(KindLoads &loads, SideConnection *side)
     return {};
 }
 
-bool ObjectStore::readsOnDemand(int entity) const
+bool ObjectStoreImpl::readsOnDemand(int entity) const
 {
     const auto &ent = m_schema->entity(entity);
     return ent.loadedOnDemand && ent.relationships.empty() && (ent.factory || ent.place) &&
            !ApartValueTables::anyIn(ent);
 }
 
-std::optional<qint64> ObjectStore::rowIdKeysTop(sqlite3 *db, const EntityDescription &ent)
+std::optional<qint64> ObjectStoreImpl::rowIdKeysTop(sqlite3 *db, const EntityDescription &ent)
 {
     sqlite3_stmt *st = nullptr;
     // A key that is the table's row id is a unique whole number by
@@ -1447,7 +1450,7 @@ std::optional<qint64> ObjectStore::rowIdKeysTop(sqlite3 *db, const EntityDescrip
     return bounds[1];
 }
 
-void ObjectStore::ensureLookupIndexes()
+void ObjectStoreImpl::ensureLookupIndexes()
 {
     // Stores written before a kind was read on demand lack its indexes:
     // made once, at the first open. Without one a look-up still answers,
@@ -1480,7 +1483,7 @@ void ObjectStore::ensureLookupIndexes()
     }
 }
 
-void ObjectStore::indexTexts(Record *r)
+void ObjectStoreImpl::indexTexts(Record *r)
 {
     const auto &ent = r->entity();
     for (size_t a = 0; a < ent.attributes.size(); ++a) {
@@ -1506,7 +1509,7 @@ void ObjectStore::indexTexts(Record *r)
     }
 }
 
-bool ObjectStore::readRows(int e, const QByteArray &where, const std::function<int(sqlite3_stmt *)> &bind)
+bool ObjectStoreImpl::readRows(int e, const QByteArray &where, const std::function<int(sqlite3_stmt *)> &bind)
 {
     OnDemand &od = m_onDemand[size_t(e)];
     const auto &ent = m_schema->entity(e);
@@ -1526,7 +1529,7 @@ bool ObjectStore::readRows(int e, const QByteArray &where, const std::function<i
         Record *rec = m_arenas[size_t(e)]->make();
         if (!rec)
             continue;
-        rec->init(this, &ent, pk, &cols, cols.append(rec));
+        rec->init(&q, &ent, pk, &cols, cols.append(rec));
         rec->m_flags = Record::Persisted;
         readValues(ent, st, cols, rec->m_slot);
         indexTexts(rec);
@@ -1545,7 +1548,7 @@ bool ObjectStore::readRows(int e, const QByteArray &where, const std::function<i
     return true;
 }
 
-bool ObjectStore::readRemainingRows(int e)
+bool ObjectStoreImpl::readRemainingRows(int e)
 {
     OnDemand &od = m_onDemand[size_t(e)];
     if (!od.pending || !m_db)
@@ -1586,7 +1589,7 @@ bool ObjectStore::readRemainingRows(int e)
             Record *rec = arena.make();
             if (!rec)
                 continue;
-            rec->init(this, &ent, pk, fresh.get(), fresh->append(rec));
+            rec->init(&q, &ent, pk, fresh.get(), fresh->append(rec));
             rec->m_flags = Record::Persisted;
             readValues(ent, st, *fresh, rec->m_slot);
             read.push_back(rec);
@@ -1649,18 +1652,18 @@ bool ObjectStore::readRemainingRows(int e)
     return true;
 }
 
-bool ObjectStore::isLoaded(int entity) const
+bool ObjectStoreImpl::isLoaded(int entity) const
 {
     return entity >= 0 && entity < m_schema->entityCount() && !m_onDemand[size_t(entity)].pending;
 }
 
-void ObjectStore::retireGraph()
+void ObjectStoreImpl::retireGraph()
 {
     bumpChangeCount();
     for (auto &m : m_maxima)
         m->stale = true;
     // The log's steps name records of the graph that goes.
-    if (StoreUndoLog *log = StoreUndoLog::of(this))
+    if (StoreUndoLog *log = StoreUndoLog::of(&q))
         log->removeAllActions();
     for (auto &c : m_columns)
         m_retiredColumns.push_back(std::move(c));
@@ -1688,7 +1691,7 @@ void ObjectStore::retireGraph()
     m_deleted.clear();
 }
 
-void ObjectStore::close()
+void ObjectStoreImpl::close()
 {
     // A file removed or replaced meanwhile is seen before the connection
     // closes, so that our log never stays at the path for another file.
@@ -1706,7 +1709,7 @@ void ObjectStore::close()
     m_detached = FileState::Ours;
 }
 
-StoreError ObjectStore::replaceStoreFile(const QString &source)
+StoreError ObjectStoreImpl::replaceStoreFile(const QString &source)
 {
     const QString target = m_path;
     const QString shown = QDir::toNativeSeparators(target);
@@ -1731,7 +1734,7 @@ StoreError ObjectStore::replaceStoreFile(const QString &source)
     return open(target);
 }
 
-Record *ObjectStore::insert(int entity)
+Record *ObjectStoreImpl::insert(int entity)
 {
     if (!m_db || entity < 0 || entity >= m_schema->entityCount())
         return nullptr;
@@ -1740,7 +1743,7 @@ Record *ObjectStore::insert(int entity)
     if (!r)
         return nullptr;
     AttributeColumns &cols = *m_columns[size_t(entity)];
-    r->init(this, &ent, m_nextPk++, &cols, cols.append(r));
+    r->init(&q, &ent, m_nextPk++, &cols, cols.append(r));
     r->m_flags = Record::Inserted;
     m_live[size_t(entity)].push_back(r);
     m_byPk[size_t(entity)].insert(r->m_pk, r);
@@ -1752,14 +1755,14 @@ Record *ObjectStore::insert(int entity)
     bumpChangeCount();
     if (!m_maxima.empty())
         maximaCount(r);
-    if (StoreUndoLog *log = StoreUndoLog::of(this))
+    if (StoreUndoLog *log = StoreUndoLog::of(&q))
         log->recordInsert(r);
     return r;
 }
 
-void ObjectStore::deleteRecord(Record *r)
+void ObjectStoreImpl::deleteRecord(Record *r)
 {
-    if (!r || r->m_store != this || r->isDeleted())
+    if (!r || r->m_store != &q || r->isDeleted())
         return;
     bumpChangeCount();
     if (!m_maxima.empty())
@@ -1788,23 +1791,23 @@ void ObjectStore::deleteRecord(Record *r)
         r->m_flags |= Record::Deleted | Record::DeletePending;
         m_deleted.push_back(r);
     }
-    if (StoreUndoLog *log = StoreUndoLog::of(this))
+    if (StoreUndoLog *log = StoreUndoLog::of(&q))
         log->recordDelete(r);
 }
 
-const AttributeColumns &ObjectStore::columns(int entity) const
+const AttributeColumns &ObjectStoreImpl::columns(int entity) const
 {
     // Reading the rest of a kind read on demand changes no record: it is
     // done on behalf of a const caller.
     if (m_onDemand[size_t(entity)].pending)
-        const_cast<ObjectStore *>(this)->readRemainingRows(entity);
+        const_cast<ObjectStoreImpl *>(this)->readRemainingRows(entity);
     return *m_columns[size_t(entity)];
 }
 
-const std::vector<Record *> &ObjectStore::records(int entity) const
+const std::vector<Record *> &ObjectStoreImpl::records(int entity) const
 {
     auto &live = m_live[size_t(entity)];
-    if (m_onDemand[size_t(entity)].pending && !const_cast<ObjectStore *>(this)->readRemainingRows(entity)) {
+    if (m_onDemand[size_t(entity)].pending && !const_cast<ObjectStoreImpl *>(this)->readRemainingRows(entity)) {
         // The rest could not be read: the records there are, in key order.
         std::sort(live.begin(), live.end(),
                   [](const Record *a, const Record *b) { return a->m_pk < b->m_pk; });
@@ -1816,14 +1819,14 @@ const std::vector<Record *> &ObjectStore::records(int entity) const
     return live;
 }
 
-std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &value) const
+std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString &value) const
 {
     std::vector<Record *> out;
     const auto &ent = m_schema->entity(entity);
     if (m_onDemand[size_t(entity)].pending && ent.attributes[size_t(attr)].indexed) {
         // The file's index names the rows; those without a record yet are read.
         const QByteArray utf8 = value.toUtf8();
-        const_cast<ObjectStore *>(this)->readRows(
+        const_cast<ObjectStoreImpl *>(this)->readRows(
             entity, quoted(ent.attributes[size_t(attr)].name) + " = ?1", [&](sqlite3_stmt *st) {
                 // A null text matches the empty text, as the hash below does.
                 return sqlite3_bind_text(st, 1, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
@@ -1844,7 +1847,7 @@ std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &val
     return out;
 }
 
-const ObjectStore::TextIndex &ObjectStore::textIndex(int entity, int attr) const
+const ObjectStoreImpl::TextIndex &ObjectStoreImpl::textIndex(int entity, int attr) const
 {
     TextIndex &index = m_textIndex[size_t(entity)][size_t(attr)];
     if (index.built)
@@ -1873,18 +1876,18 @@ const ObjectStore::TextIndex &ObjectStore::textIndex(int entity, int attr) const
     return index;
 }
 
-Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
+Record *ObjectStoreImpl::recordWithPrimaryKey(int entity, qint64 pk) const
 {
     if (entity < 0 || entity >= m_schema->entityCount())
         return nullptr;
     const OnDemand &od = m_onDemand[size_t(entity)];
     if (od.pending && pk > 0 && !od.known.count(pk))
-        const_cast<ObjectStore *>(this)->readRows(
+        const_cast<ObjectStoreImpl *>(this)->readRows(
             entity, "pk = ?1", [&](sqlite3_stmt *st) { return sqlite3_bind_int64(st, 1, pk); });
     return m_byPk[size_t(entity)].value(pk);
 }
 
-const QString *ObjectStore::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
+const QString *ObjectStoreImpl::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
                                         const Record::Value &newValue)
 {
     TextIndex &index = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
@@ -1912,14 +1915,14 @@ const QString *ObjectStore::indexUpdate(Record *r, int attr, const Record::Value
     return nullptr;
 }
 
-QString ObjectStore::identifier(const Record *r) const
+QString ObjectStoreImpl::identifier(const Record *r) const
 {
     if (!r || m_uuid.isEmpty())
         return {};
     return QStringLiteral("quillmate://%1/%2/p%3").arg(m_uuid, r->entity().name).arg(r->m_pk);
 }
 
-std::optional<std::pair<int, qint64>> ObjectStore::parseIdentifier(const QString &text) const
+std::optional<std::pair<int, qint64>> ObjectStoreImpl::parseIdentifier(const QString &text) const
 {
     static const QString scheme = QStringLiteral("quillmate://");
     if (m_uuid.isEmpty() || !text.startsWith(scheme))
@@ -1942,13 +1945,13 @@ std::optional<std::pair<int, qint64>> ObjectStore::parseIdentifier(const QString
     return std::pair<int, qint64>(e, pk);
 }
 
-Record *ObjectStore::recordForIdentifier(const QString &text) const
+Record *ObjectStoreImpl::recordForIdentifier(const QString &text) const
 {
     const auto parsed = parseIdentifier(text);
     return parsed ? recordWithPrimaryKey(parsed->first, parsed->second) : nullptr;
 }
 
-void ObjectStore::noteChanged(Record *r, int property)
+void ObjectStoreImpl::noteChanged(Record *r, int property)
 {
     if (r->m_flags & Record::Deleted)
         return;
@@ -1960,7 +1963,7 @@ void ObjectStore::noteChanged(Record *r, int property)
     }
 }
 
-bool ObjectStore::hasChanges() const
+bool ObjectStoreImpl::hasChanges() const
 {
     if (!m_inserted.empty() || !m_deleted.empty())
         return true;
@@ -1994,7 +1997,7 @@ bool run(sqlite3_stmt *st)
 }
 } // namespace
 
-bool ObjectStore::writeChanges(QString *error)
+bool ObjectStoreImpl::writeChanges(QString *error)
 {
     const Schema &s = *m_schema;
     // The cause is taken before the rollback replaces SQLite's last error.
@@ -2231,7 +2234,7 @@ bool ObjectStore::writeChanges(QString *error)
     return true;
 }
 
-StoreError ObjectStore::writeFailure(const StoreError &otherwise) const
+StoreError ObjectStoreImpl::writeFailure(const StoreError &otherwise) const
 {
     // A write at open (the journal, a new or upgraded schema) that failed
     // for want of room or of write access says so, not "damaged".
@@ -2252,7 +2255,7 @@ StoreError ObjectStore::writeFailure(const StoreError &otherwise) const
     return otherwise;
 }
 
-StoreError ObjectStore::saveError(const QString &why) const
+StoreError ObjectStoreImpl::saveError(const QString &why) const
 {
     // The system's reason when there is one ("No space left on device"),
     // else SQLite's.
@@ -2277,7 +2280,7 @@ StoreError ObjectStore::saveError(const QString &why) const
     return {StoreError::SaveFailed, QStringLiteral("The changes could not be saved: %1").arg(why)};
 }
 
-StoreError ObjectStore::save()
+StoreError ObjectStoreImpl::save()
 {
     if (!m_db)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
@@ -2310,7 +2313,7 @@ StoreError ObjectStore::save()
         noteFile();
 
     DidSaveInfo info;
-    info.store = this;
+    info.store = &q;
     for (Record *r : m_inserted) {
         info.inserted.push_back({r, r->m_changed});
         r->m_flags = (r->m_flags & ~Record::Inserted) | Record::Persisted;
@@ -2343,14 +2346,14 @@ StoreError ObjectStore::save()
     return {};
 }
 
-int ObjectStore::observeDidSave(DidSaveHandler handler)
+int ObjectStoreImpl::observeDidSave(DidSaveHandler handler)
 {
     const int token = m_nextToken++;
     m_observers.push_back({token, std::move(handler)});
     return token;
 }
 
-void ObjectStore::removeDidSaveObserver(int token)
+void ObjectStoreImpl::removeDidSaveObserver(int token)
 {
     m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(),
                                      [&](const Observer &o) { return o.token == token; }),
@@ -2359,7 +2362,7 @@ void ObjectStore::removeDidSaveObserver(int token)
 
 // --- changes from outside (a cloud import)
 
-StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStore &)> &changes)
+StoreError ObjectStoreImpl::applyExternalChanges(const std::function<void(ObjectStore &)> &changes)
 {
     if (!m_db)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
@@ -2367,11 +2370,11 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
         return err;
     // What came from outside is not the user's to undo, and the steps
     // recorded so far may no longer fit it.
-    StoreUndoLog *log = StoreUndoLog::of(this);
+    StoreUndoLog *log = StoreUndoLog::of(&q);
     if (log)
         log->disableRegistration();
     if (changes)
-        changes(*this);
+        changes(q);
     if (log) {
         log->enableRegistration();
         log->removeAllActions();
@@ -2409,21 +2412,21 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
     return {};
 }
 
-int ObjectStore::observeImport(ImportHandler handler)
+int ObjectStoreImpl::observeImport(ImportHandler handler)
 {
     const int token = m_nextToken++;
     m_importObservers.push_back({token, std::move(handler)});
     return token;
 }
 
-void ObjectStore::removeImportObserver(int token)
+void ObjectStoreImpl::removeImportObserver(int token)
 {
     std::erase_if(m_importObservers, [&](const Observer &o) { return o.token == token; });
 }
 
 // --- change count
 
-void ObjectStore::bumpChangeCount()
+void ObjectStoreImpl::bumpChangeCount()
 {
     // One sequence for every store of the process.
     static std::atomic<quint64> sequence{0};
@@ -2432,7 +2435,7 @@ void ObjectStore::bumpChangeCount()
 
 // --- kept maxima
 
-int ObjectStore::addKeptMaximum(const QString &name, int entity, int attr, const std::vector<int> &dependsOn,
+int ObjectStoreImpl::addKeptMaximum(const QString &name, int entity, int attr, const std::vector<int> &dependsOn,
                                 RecordTest counts)
 {
     if (const int existing = keptMaximumIndex(name); existing >= 0)
@@ -2452,7 +2455,7 @@ int ObjectStore::addKeptMaximum(const QString &name, int entity, int attr, const
     return int(m_maxima.size()) - 1;
 }
 
-int ObjectStore::keptMaximumIndex(const QString &name) const
+int ObjectStoreImpl::keptMaximumIndex(const QString &name) const
 {
     for (size_t i = 0; i < m_maxima.size(); ++i)
         if (m_maxima[i]->name == name)
@@ -2460,7 +2463,7 @@ int ObjectStore::keptMaximumIndex(const QString &name) const
     return -1;
 }
 
-std::optional<qint64> ObjectStore::keptMaximum(int index) const
+std::optional<qint64> ObjectStoreImpl::keptMaximum(int index) const
 {
     if (index < 0 || index >= int(m_maxima.size()))
         return std::nullopt;
@@ -2508,16 +2511,213 @@ std::optional<qint64> ObjectStore::keptMaximum(int index) const
     return m.best;
 }
 
-void ObjectStore::maximaForget(Record *r)
+void ObjectStoreImpl::maximaForget(Record *r)
 {
     for (auto &m : m_maxima)
         if (m->entity == r->entityIndex() && !m->stale)
             m->forget(r);
 }
 
-void ObjectStore::maximaCount(Record *r)
+void ObjectStoreImpl::maximaCount(Record *r)
 {
     for (auto &m : m_maxima)
         if (m->entity == r->entityIndex() && !m->stale)
             m->count(r);
+}
+
+// ---------------------------------------------------------------- the store
+
+ObjectStore::ObjectStore(std::shared_ptr<const Schema> schema)
+    : d(std::make_unique<ObjectStoreImpl>(*this, std::move(schema)))
+{
+}
+
+ObjectStore::~ObjectStore() = default;
+
+StoreError ObjectStore::open(const QString &path)
+{
+    return d->open(path);
+}
+
+void ObjectStore::close()
+{
+    d->close();
+}
+
+bool ObjectStore::isOpen() const
+{
+    return d->isOpen();
+}
+
+QString ObjectStore::path() const
+{
+    return d->path();
+}
+
+QString ObjectStore::uuid() const
+{
+    return d->uuid();
+}
+
+const Schema &ObjectStore::schema() const
+{
+    return d->schema();
+}
+
+StoreError ObjectStore::replaceStoreFile(const QString &source)
+{
+    return d->replaceStoreFile(source);
+}
+
+ObjectStore::FileState ObjectStore::checkFile()
+{
+    return d->checkFile();
+}
+
+bool ObjectStore::isDetached() const
+{
+    return d->isDetached();
+}
+
+StoreError ObjectStore::detachedError() const
+{
+    return d->detachedError();
+}
+
+StoreError ObjectStore::writeNewFile(QString *movedAside)
+{
+    return d->writeNewFile(movedAside);
+}
+
+Record *ObjectStore::insert(int entity)
+{
+    return d->insert(entity);
+}
+
+void ObjectStore::deleteRecord(Record *record)
+{
+    d->deleteRecord(record);
+}
+
+const std::vector<Record *> &ObjectStore::records(int entity) const
+{
+    return d->records(entity);
+}
+
+const AttributeColumns &ObjectStore::columns(int entity) const
+{
+    return d->columns(entity);
+}
+
+std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &value) const
+{
+    return d->find(entity, attr, value);
+}
+
+Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const
+{
+    return d->recordWithPrimaryKey(entity, pk);
+}
+
+bool ObjectStore::isLoaded(int entity) const
+{
+    return d->isLoaded(entity);
+}
+
+QString ObjectStore::identifier(const Record *record) const
+{
+    return d->identifier(record);
+}
+
+Record *ObjectStore::recordForIdentifier(const QString &text) const
+{
+    return d->recordForIdentifier(text);
+}
+
+std::optional<std::pair<int, qint64>> ObjectStore::parseIdentifier(const QString &text) const
+{
+    return d->parseIdentifier(text);
+}
+
+bool ObjectStore::hasChanges() const
+{
+    return d->hasChanges();
+}
+
+StoreError ObjectStore::save()
+{
+    return d->save();
+}
+
+int ObjectStore::observeDidSave(DidSaveHandler handler)
+{
+    return d->observeDidSave(std::move(handler));
+}
+
+void ObjectStore::removeDidSaveObserver(int token)
+{
+    d->removeDidSaveObserver(token);
+}
+
+StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStore &)> &changes)
+{
+    return d->applyExternalChanges(changes);
+}
+
+int ObjectStore::observeImport(ImportHandler handler)
+{
+    return d->observeImport(std::move(handler));
+}
+
+void ObjectStore::removeImportObserver(int token)
+{
+    d->removeImportObserver(token);
+}
+
+quint64 ObjectStore::changeCount() const
+{
+    return d->changeCount();
+}
+
+quint64 ObjectStore::loadId() const
+{
+    return d->loadId();
+}
+
+int ObjectStore::addKeptMaximum(const QString &name, int entity, int attr, const std::vector<int> &dependsOn,
+                                RecordTest counts)
+{
+    return d->addKeptMaximum(name, entity, attr, dependsOn, std::move(counts));
+}
+
+int ObjectStore::keptMaximumIndex(const QString &name) const
+{
+    return d->keptMaximumIndex(name);
+}
+
+std::optional<qint64> ObjectStore::keptMaximum(int index) const
+{
+    return d->keptMaximum(index);
+}
+
+// ---------------------------------------------------------------- test access
+
+sqlite3 *ObjectStoreTestAccess::handle(const ObjectStore &store)
+{
+    return store.d->handle();
+}
+
+WalCheckpointer *ObjectStoreTestAccess::checkpointer(const ObjectStore &store)
+{
+    return store.d->checkpointer();
+}
+
+int ObjectStoreTestAccess::fileVersion(const ObjectStore &store)
+{
+    return store.d->fileVersion();
+}
+
+int ObjectStoreTestAccess::kindsReadBeside(const ObjectStore &store)
+{
+    return store.d->kindsReadBeside();
 }

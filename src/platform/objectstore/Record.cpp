@@ -1,6 +1,7 @@
 #include "platform/objectstore/Record.h"
 
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/ObjectStoreImpl.h"
 #include "platform/objectstore/StoreUndoLog.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ void Record::assign(int attr, Value v)
     const auto &d = m_entity->attributes[size_t(attr)];
     // A kept maximum reading this attribute forgets the record before the
     // change and counts it again after it.
-    const bool watched = m_store->maximaWatch(this, attr);
+    const bool watched = m_store->d->maximaWatch(this, attr);
     if (d.type == AttributeType::Text) {
         TextColumn &column = m_columns->text[size_t(d.column)];
         const QString &current = column[m_slot];
@@ -106,11 +107,11 @@ void Record::assign(int attr, Value v)
             return;
         Value old = current.isNull() ? Value() : Value(current);
         if (watched)
-            m_store->maximaForget(this);
+            m_store->d->maximaForget(this);
         column.set(m_slot, next);
         if (d.indexed) {
             // The slot shares the text of its equals (see ObjectStore::load).
-            if (const QString *shared = m_store->indexUpdate(this, attr, old, v))
+            if (const QString *shared = m_store->d->indexUpdate(this, attr, old, v))
                 column.set(m_slot, *shared);
         }
     } else {
@@ -125,11 +126,11 @@ void Record::assign(int attr, Value v)
         if (slot == bits)
             return;
         if (watched)
-            m_store->maximaForget(this);
+            m_store->d->maximaForget(this);
         slot = bits;
     }
     if (watched)
-        m_store->maximaCount(this);
+        m_store->d->maximaCount(this);
     if (recording)
         log->recordSet(this, attr, std::move(before), rawValue(attr));
     markChanged(attr);
@@ -206,7 +207,7 @@ void Record::setValue(int attr, const QVariant &v)
 
 void Record::markChanged(int property)
 {
-    m_store->noteChanged(this, property);
+    m_store->d->noteChanged(this, property);
 }
 
 void Record::rawLink(int rel, Record *target)

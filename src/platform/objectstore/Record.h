@@ -122,6 +122,7 @@ protected:
 
 private:
     friend class ObjectStore;
+    friend class ObjectStoreImpl;
     friend class RecordArena;
     enum Flag : quint8 { Inserted = 1, Updated = 2, Deleted = 4, DeletePending = 8, Persisted = 16 };
 

@@ -1,6 +1,6 @@
 #include "platform/objectstore/StoredTextRows.h"
 
-#include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/ObjectStoreImpl.h"
 
 #include <sqlite3.h>
 
@@ -27,8 +27,8 @@ StoredTextRows::StoredTextRows(const ObjectStore &store, int entity, const std::
         if (first.isEmpty())
             first = quoted(attr.name);
     }
-    if (store.handle())
-        m_target = SideConnection::targetOf(store.handle());
+    if (sqlite3 *db = ObjectStoreImpl::of(store).handle())
+        m_target = SideConnection::targetOf(db);
     m_sql = "SELECT " + columns + " FROM " + quoted(ent.name) + " ORDER BY " +
             (byFirst && !first.isEmpty() ? first + ", pk" : QByteArray("pk"));
 }

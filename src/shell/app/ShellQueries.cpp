@@ -55,11 +55,11 @@ bool ShellQueries::isOverdue(const EntityTask *task)
 
 bool ShellQueries::isOverdue(const EntityTask *task, const QDateTime &now)
 {
-    if (!task || task->isDeleted() || task->status() == TaskStatusDone ||
+    if (!task || task->isDeleted() || task->status() == TaskStatus::Done ||
         task->isNull(EntityTask::Attr::dueDate))
         return false;
     const QDateTime due = task->dueDate();
-    if (task->type() == TaskTypeToDo)
+    if (task->type() == TaskType::ToDo)
         return now.date() > due.date();
     return due < now;
 }

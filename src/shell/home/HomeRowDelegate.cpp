@@ -132,7 +132,7 @@ void HomeRowDelegate::paintOverdueTask(QPainter &p, const QRect &cell, EntityTas
     // The line between the check box and the texts.
     p.fillRect(QRect(cell.x() + kCheckBoxWidth, cell.y(), 1, cell.height()), QMColor::divider());
     if (HomeRows::allowsContentModifications(task)) {
-        const QPixmap &box = task->status() == TaskStatusDone && !m_images.overdueDone.isNull()
+        const QPixmap &box = task->status() == TaskStatus::Done && !m_images.overdueDone.isNull()
                                  ? m_images.overdueDone
                                  : m_images.overdue;
         if (!box.isNull()) {

@@ -111,7 +111,7 @@ HomeRows::DateParts HomeRows::overdueDateParts(const EntityTask *task, const QDa
     const QDateTime due = task->dueDate();
     if (due.toLocalTime().date() == now.toLocalTime().date().addDays(-1))
         return {QMLocalized("Yesterday"), QString()};
-    if (task->type() == TaskTypeToDo)
+    if (task->type() == TaskType::ToDo)
         return {QMDate::mediumDateText(due), QString()};
     return {QMDate::mediumDateText(due), mediumTimeText(due)};
 }
@@ -142,7 +142,7 @@ HomeRows::WeekEvent HomeRows::weekEvent(const Row &row, const QDateTime &now)
         e.title = t->title();
         const QDateTime due = t->dueDate();
         if (due.isValid()) {
-            if (t->type() == TaskTypeToDo) {
+            if (t->type() == TaskType::ToDo) {
                 e.dateText = QMLocalized("All day");
                 e.icon = Icon::TodoAllDay;
                 e.dateStyle = DateStyle::Blue;
@@ -151,20 +151,20 @@ HomeRows::WeekEvent HomeRows::weekEvent(const Row &row, const QDateTime &now)
                 // task starts at its start time; without one it still has
                 // its due time to show.
                 const QDateTime shown =
-                    t->type() == TaskTypeEmailCall || !t->startDate().isValid() ? due : t->startDate();
+                    t->type() == TaskType::EmailCall || !t->startDate().isValid() ? due : t->startDate();
                 e.dateText = QMDate::shortTimeText(shown);
-                if (due < now && t->status() != TaskStatusDone)
+                if (due < now && t->status() != TaskStatus::Done)
                     e.dateStyle = DateStyle::Red;
             }
         }
         e.detail = t->project() ? t->project()->title() : QString();
-        e.done = t->status() == TaskStatusDone;
+        e.done = t->status() == TaskStatus::Done;
     } else if (const EntityProject *p = project(row)) {
         e.title = p->title();
         e.icon = Icon::ProjectAllDay;
         e.dateText = QMLocalized("All day");
         e.dateStyle = DateStyle::Blue;
-        e.done = p->status() == TaskStatusDone;
+        e.done = p->status() == TaskStatus::Done;
     }
     return e;
 }

@@ -502,7 +502,7 @@ void MainWindowController::newTask(bool allDay, const QVariantList &period)
     NewTaskPresets presets;
     presets.start = period.value(0).toDateTime();
     presets.due = period.value(1).toDateTime();
-    presets.type = allDay ? 0 : 1;
+    presets.type = allDay ? TaskType::ToDo : TaskType::Appointment;
     PanelFactories::openNewTaskWindow(m_windowNewTask, presets);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UpwardSlot.h"
+#include "store/TaskValues.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -28,7 +29,7 @@ struct NewTaskPresets {
     EntityCompany *company = nullptr;
     QDateTime start;
     QDateTime due;
-    std::optional<int> type; // 0 ToDo (all day), 1 Appointment, 2 Email/Call; unset: the window's own
+    std::optional<TaskType> type; // a ToDo is all day; unset: the window's own
 };
 
 // The panels and windows the screens open, made by the subsystems that own

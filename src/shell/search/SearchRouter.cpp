@@ -28,19 +28,19 @@ bool laterThan(const QDateTime &date, const QDateTime &end)
 SearchRoute taskRoute(const EntityTask &task, const QDateTime &e)
 {
     const QString tasks = QStringLiteral("Tasks");
-    const int type = task.type();
+    const TaskType type = task.type();
     const QDateTime start = task.startDate();
     const QDateTime due = task.dueDate();
-    if (task.status() == TaskStatusDone)
+    if (task.status() == TaskStatus::Done)
         return {tasks, QStringLiteral("Done")};
     if (task.dueSomeDay())
         return {tasks, QStringLiteral("Someday")};
-    if (!start.isValid() && type == TaskTypeToDo)
+    if (!start.isValid() && type == TaskType::ToDo)
         return {tasks, QStringLiteral("Inbox")};
-    const bool timed = type == TaskTypeToDo || type == TaskTypeAppointment;
-    if ((timed && notLaterThan(start, e)) || (type == TaskTypeEmailCall && notLaterThan(due, e)))
+    const bool timed = type == TaskType::ToDo || type == TaskType::Appointment;
+    if ((timed && notLaterThan(start, e)) || (type == TaskType::EmailCall && notLaterThan(due, e)))
         return {tasks, QStringLiteral("Today")};
-    if ((timed && due.isValid() && laterThan(start, e)) || (type == TaskTypeEmailCall && laterThan(due, e)))
+    if ((timed && due.isValid() && laterThan(start, e)) || (type == TaskType::EmailCall && laterThan(due, e)))
         return {tasks, QStringLiteral("Scheduled")};
     return {tasks, QStringLiteral("Not Done")};
 }

@@ -36,7 +36,7 @@ CategoryList::Badges CategoryList::badges()
         EntityCategory *c = t->category();
         if (!c)
             ++b.none;
-        else if (t->status() != TaskStatusDone)
+        else if (t->status() != TaskStatus::Done)
             ++b.open[c];
     }
     return b;

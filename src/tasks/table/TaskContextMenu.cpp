@@ -92,8 +92,7 @@ void TaskContextMenu::choosePriority(const QString &title)
     if (!m_task || m_task->isDeleted())
         return;
     QMTask copy(m_task);
-    const int priority = Functional::priorityTypeFromString(title);
-    copy.setPriority(priority >= 0 && priority <= 3 ? priority : TaskPriorityNone);
+    copy.setPriority(Functional::priorityTypeFromNumber(Functional::priorityTypeFromString(title)));
     std::ignore = TaskManager::saveTaskTemp(copy, true);
     emit didEditTask(m_task, 0.0);
 }

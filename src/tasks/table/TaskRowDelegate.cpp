@@ -114,7 +114,7 @@ void TaskRowDelegate::toggleDone(EntityTask *task)
     if (!task || task->isDeleted())
         return;
     QMTask copy(task);
-    copy.changeStatusType(task->status() == TaskStatusDone ? TaskStatusOpen : TaskStatusDone, true);
+    copy.changeStatusType(task->status() == TaskStatus::Done ? TaskStatus::Open : TaskStatus::Done, true);
 }
 
 QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -171,7 +171,26 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
     const auto advance = [](const QFont &font, const QString &text) {
         return text.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
     };
-    const bool hasDot = cell.priority >= 0 && cell.priority <= 2;
+    // The dot's image and the colour drawn without one.
+    const QPixmap *dotImage = nullptr;
+    QColor dotColor;
+    switch (cell.priority) {
+    case TaskPriority::High:
+        dotImage = &m_icons.priority[0];
+        dotColor = QColor(255, 93, 85);
+        break;
+    case TaskPriority::Medium:
+        dotImage = &m_icons.priority[1];
+        dotColor = QColor(255, 191, 41);
+        break;
+    case TaskPriority::Low:
+        dotImage = &m_icons.priority[2];
+        dotColor = QColor(38, 206, 63);
+        break;
+    default:
+        break;
+    }
+    const bool hasDot = dotImage != nullptr;
     const TaskCellGeometry g = TaskCellGeometry::layout(W, r.height(), advance(titleFont, cell.title),
                                                         advance(dateFont, cell.date), hasDot);
     const QPoint o(cellX, r.y());
@@ -184,15 +203,13 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
             p.drawPixmap(QPointF(at.center().x() - s.width() / 2, at.center().y() - s.height() / 2), box);
         }
     }
-    if (hasDot && !m_icons.priority[cell.priority].isNull())
-        p.drawPixmap(g.dot.translated(o), m_icons.priority[cell.priority]);
+    if (hasDot && !dotImage->isNull())
+        p.drawPixmap(g.dot.translated(o), *dotImage);
     else if (hasDot) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Functional::priorityTypeFromNumber(cell.priority) == 0   ? QColor(255, 93, 85)
-                   : Functional::priorityTypeFromNumber(cell.priority) == 1 ? QColor(255, 191, 41)
-                                                                            : QColor(38, 206, 63));
+        p.setBrush(dotColor);
         p.drawEllipse(g.dot.translated(o));
         p.restore();
     }

@@ -50,7 +50,7 @@ std::optional<QColor> TaskRowPresenter::headerColor(const TaskTableRow &row)
                 return categoryColor(v);
             else if constexpr (std::is_same_v<T, EntityProject *>)
                 return categoryColor(v ? v->category() : nullptr);
-            else if constexpr (std::is_same_v<T, int>)
+            else if constexpr (std::is_same_v<T, TaskPriority>)
                 return TaskManager::priorityColor(Functional::priorityTypeFromNumber(v));
             else if constexpr (std::is_same_v<T, EntityContacts *>)
                 return QMColor::colorWithContactCategory(RecordColor::of(v ? v->contactCategory() : nullptr));
@@ -67,7 +67,7 @@ QString TaskRowPresenter::headerTitle(const TaskTableRow &row, const QDateTime &
     return std::visit(
         [&now](const auto &v) -> QString {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, int>) {
+            if constexpr (std::is_same_v<T, TaskPriority>) {
                 return Functional::priorityStringFromType(v);
             } else if constexpr (std::is_same_v<T, EntityProject *>) {
                 return v ? v->title() : QString();
@@ -81,17 +81,16 @@ QString TaskRowPresenter::headerTitle(const TaskTableRow &row, const QDateTime &
                 return v ? v->fullName() : QString();
             } else if constexpr (std::is_same_v<T, EntityNotValue>) {
                 switch (v.type()) {
-                case 0:
+                case EntityNotValue::Kind::NoCategory:
                     return QMLocalized("No Category");
-                case 1:
+                case EntityNotValue::Kind::NoProject:
                     return QMLocalized("No Project");
-                case 2:
+                case EntityNotValue::Kind::NoDelegate:
                     return QMLocalized("No Contact");
-                case 3:
+                case EntityNotValue::Kind::NoTasks:
                     return QMLocalized("No Tasks");
-                default:
-                    return QString();
                 }
+                return QString();
             } else {
                 return QString();
             }
@@ -187,7 +186,7 @@ TaskRowLook TaskRowPresenter::rowLook(const TaskTableRows &rows, int row, TaskRo
     const auto *placeholder = std::get_if<EntityNotValue>(&r.item);
     if (look.kind == TaskRowKind::Task) {
         look.checkColumn = true;
-    } else if (placeholder && placeholder->type() == 3 && !r.text) {
+    } else if (placeholder && placeholder->type() == EntityNotValue::Kind::NoTasks && !r.text) {
         look.kind = TaskRowKind::Header;
     } else {
         look.plain = true;
@@ -207,15 +206,15 @@ TaskCellLook TaskRowPresenter::cellLook(const EntityTask *task, int listType, co
         return look;
     const bool writable = allowsContentModifications(task);
     look.checkBox = writable;
-    look.checked = task->status() == TaskStatusDone;
-    look.priority = writable ? Functional::priorityTypeFromNumber(task->priority()) : TaskPriorityNone;
+    look.checked = task->status() == TaskStatus::Done;
+    look.priority = writable ? Functional::priorityTypeFromNumber(task->priority()) : TaskPriority::None;
     look.title = task->title();
 
-    const int type = task->type();
+    const TaskType type = task->type();
     const QDateTime due = task->dueDate();
     const QDateTime start = task->startDate();
     const QDateTime startOfToday = QMDate::getStartOfDay(now);
-    const bool timed = type == TaskTypeAppointment || type == TaskTypeEmailCall;
+    const bool timed = type == TaskType::Appointment || type == TaskType::EmailCall;
     if (timed)
         look.overdue = due.isValid() && due < now;
     else
@@ -224,7 +223,7 @@ TaskCellLook TaskRowPresenter::cellLook(const EntityTask *task, int listType, co
     if (listType != Scheduled) {
         if (due.isValid()) {
             if (timed) {
-                look.date = QMDate::getLabelText(due, true, false, type == TaskTypeEmailCall);
+                look.date = QMDate::getLabelText(due, true, false, type == TaskType::EmailCall);
                 look.overdue = now > due;
             } else {
                 look.date = QMDate::getLabelText(due, false, false, false);
@@ -234,11 +233,11 @@ TaskCellLook TaskRowPresenter::cellLook(const EntityTask *task, int listType, co
         if (listType == Done)
             look.overdue = false;
     } else {
-        if (type == TaskTypeEmailCall && due.isValid())
+        if (type == TaskType::EmailCall && due.isValid())
             look.date = QMDate::getLabelText(due, true, false, true);
-        else if (type == TaskTypeAppointment && start.isValid())
+        else if (type == TaskType::Appointment && start.isValid())
             look.date = QMDate::getLabelText(start, true, true, false);
-        else if (type == TaskTypeToDo && start.isValid())
+        else if (type == TaskType::ToDo && start.isValid())
             look.date = QMDate::getLabelText(start, false, true, false);
     }
     if (task->dueSomeDay())

@@ -39,7 +39,7 @@ struct TaskCellLook {
     bool overdue = false;
     bool checkBox = false; // shown (the task may be changed)
     bool checked = false;  // Done
-    int priority = 3;      // 0..2 a dot, 3 none
+    TaskPriority priority = TaskPriority::None; // a dot unless none
 };
 
 // Pure presentation of task-table rows: kinds, heights, card flags, group

@@ -290,8 +290,8 @@ private:
         auto *p = m_store.create<EntityProject>();
         p->setTitle(o.value(QLatin1String("title")).toString());
         p->setDetails(o.value(QLatin1String("details")).toString());
-        p->setStatus(o.value(QLatin1String("status")).toInt());
-        p->setPriority(o.value(QLatin1String("priority")).toInt(TaskPriorityNone));
+        p->setStatus(taskStatusFromNumber(o.value(QLatin1String("status")).toInt()));
+        p->setPriority(taskPriorityFromNumber(o.value(QLatin1String("priority")).toInt(storedNumber(TaskPriority::None))));
         p->setCategory(category(o));
         p->setCreationDate(QDateTime(m_today.addDays(-90), QTime(9, 0)));
         if (const QDateTime d = when(o.value(QLatin1String("start"))); d.isValid())
@@ -311,9 +311,9 @@ private:
         auto *t = m_store.create<EntityTask>();
         t->setTitle(o.value(QLatin1String("title")).toString());
         t->setDetails(o.value(QLatin1String("details")).toString());
-        t->setType(o.value(QLatin1String("type")).toInt());
-        t->setStatus(o.value(QLatin1String("status")).toInt());
-        t->setPriority(o.value(QLatin1String("priority")).toInt(TaskPriorityNone));
+        t->setType(taskTypeFromNumber(o.value(QLatin1String("type")).toInt()));
+        t->setStatus(taskStatusFromNumber(o.value(QLatin1String("status")).toInt()));
+        t->setPriority(taskPriorityFromNumber(o.value(QLatin1String("priority")).toInt(storedNumber(TaskPriority::None))));
         t->setCategory(category(o));
         const QDateTime created(m_today.addDays(-40), QTime(9, 0));
         t->setCreationDate(created);

@@ -1,0 +1,316 @@
+#pragma once
+
+// The inside of ObjectStore: the graph, the file and the load. Only the
+// object store's own sources include this.
+
+#include "platform/objectstore/KeyMap.h"
+#include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/RecordArena.h"
+
+#include <QHash>
+#include <QVarLengthArray>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+class QLockFile;
+class WalCheckpointer;
+class SideConnection;
+struct sqlite3;
+struct sqlite3_stmt;
+
+class ObjectStoreImpl
+{
+public:
+    using DidSaveHandler = ObjectStore::DidSaveHandler;
+
+    ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schema> schema);
+    ~ObjectStoreImpl();
+    ObjectStoreImpl(const ObjectStoreImpl &) = delete;
+    ObjectStoreImpl &operator=(const ObjectStoreImpl &) = delete;
+
+    // The store this is the inside of (what records and observers are given).
+    ObjectStore &q;
+    // The inside of a store, for the object store's own helpers.
+    static const ObjectStoreImpl &of(const ObjectStore &store) { return *store.d; }
+
+    // Opens (creating when missing) and loads the file. A file that is not a
+    // store, is of a newer schema version or is held by another process is
+    // left untouched and the error says why.
+    StoreError open(const QString &path);
+    // Drops the graph (records are kept allocated, marked deleted) and
+    // closes the file. Pending changes are lost.
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    QString uuid() const { return m_uuid; }
+    const Schema &schema() const { return *m_schema; }
+
+    // Closes the store, replaces its file (and -wal, -shm) by a copy of
+    // source, makes the copy writable, reopens and reloads. The copy is made
+    // beside the file first: when that fails the store stays open, unchanged.
+    StoreError replaceStoreFile(const QString &source);
+
+    // --- the file under the store (see ObjectStore)
+    using FileState = ObjectStore::FileState;
+    FileState checkFile();
+    bool isDetached() const { return m_detached != FileState::Ours; }
+    StoreError detachedError() const;
+    StoreError writeNewFile(QString *movedAside);
+
+    // --- records
+    Record *insert(int entity);
+    // Nullifies both ends of every relationship of the record (the other
+    // records stay), marks it deleted; the row goes with the next save.
+    void deleteRecord(Record *record);
+
+    // Live (not deleted) records of one kind, in insertion order. The
+    // reference (and all<T>()'s view) is valid until the next insert of that
+    // kind or the next call after a delete: take toVector() first when a loop
+    // inserts, deletes or queries again.
+    // A kind read on demand (Schema::loadOnDemand) reads its remaining rows
+    // first, as columns() does.
+    const std::vector<Record *> &records(int entity) const;
+    // Every record of one kind slot by slot (see ColumnScan): slots are in
+    // the order of records(entity), that is by primary key; a deleted
+    // record's slot names no record. Valid until the next insert of that kind.
+    const AttributeColumns &columns(int entity) const;
+    // Live records whose indexed text attribute equals value exactly, by
+    // primary key.
+    std::vector<Record *> find(int entity, int attr, const QString &value) const;
+    Record *recordWithPrimaryKey(int entity, qint64 pk) const;
+    // Whether every row of the kind has its record in memory; false only for
+    // a kind read on demand whose remaining rows were not asked for yet (or
+    // could not be read: the next call that needs them tries again).
+    bool isLoaded(int entity) const;
+
+    // --- identifiers
+    QString identifier(const Record *record) const;
+    // The live record named by text; nullptr for garbage, another store's
+    // identifier, an unknown kind or key, or a deleted record.
+    Record *recordForIdentifier(const QString &text) const;
+
+    // The kind and primary key an identifier of this store names, whether or
+    // not the record still exists; nullopt for garbage or another store.
+    std::optional<std::pair<int, qint64>> parseIdentifier(const QString &text) const;
+
+    // --- saving
+    bool hasChanges() const;
+    // Writes the pending changes in one transaction. On failure everything is
+    // rolled back, the changes stay pending and the error is returned. After
+    // success the did-save handlers run, with the store already clean.
+    StoreError save();
+    int observeDidSave(DidSaveHandler handler);
+    void removeDidSaveObserver(int token);
+
+    // --- changes from outside (a cloud import)
+    // Writes the pending local changes first (an ordinary save), then lets
+    // `changes` make the outside records, updates and deletions and writes
+    // them in one transaction of their own. They are not a local save: the
+    // did-save observers do not see them; the import observers do, with the
+    // store clean again (a handler may change and save the store). On
+    // failure nothing of the import is written, its changes stay pending and
+    // the error is returned.
+    using ImportHandler = ObjectStore::ImportHandler;
+    StoreError applyExternalChanges(const std::function<void(ObjectStore &)> &changes);
+    int observeImport(ImportHandler handler);
+    void removeImportObserver(int token);
+
+    // --- change count
+    // Differs after every change of the graph (insert, delete, a field or
+    // link set, a load) and is never repeated by any store of the process, so
+    // a cache keyed by (store, changeCount()) cannot outlive what it holds.
+    quint64 changeCount() const { return m_changeCount; }
+    // Differs after every load of the graph (open, reopen after the file was
+    // replaced) and is never repeated by any store of the process: what is
+    // kept about the records of one load is void once it differs.
+    quint64 loadId() const { return m_loadId; }
+
+    // --- kept maxima
+    // The highest value of an integer attribute over the live records of a
+    // kind that `counts` accepts, kept up to date by every insert, delete and
+    // change of the attributes in `dependsOn` (the value's own attribute is
+    // always one), so asking costs nothing however large the store. Named
+    // once per store; added again under the same name it is the same index.
+    // The records' values are read afresh whenever the graph is (re)loaded.
+    using RecordTest = ObjectStore::RecordTest;
+    int addKeptMaximum(const QString &name, int entity, int attr, const std::vector<int> &dependsOn,
+                       RecordTest counts);
+    int keptMaximumIndex(const QString &name) const;
+    // nullopt when no record counts.
+    std::optional<qint64> keptMaximum(int index) const;
+
+    // For tests and benchmarks: the open SQLite connection, and what copies
+    // its log back into the file after large saves.
+    sqlite3 *handle() const { return m_db; }
+    WalCheckpointer *checkpointer() const { return m_checkpointer.get(); }
+    // The schema version stored in the file.
+    int fileVersion() const { return m_fileVersion; }
+    // How many kinds the last open read on its side connection, beside the
+    // store's thread (0 when the open wrote first, or the other thread took
+    // every kind).
+    int kindsReadBeside() const { return m_kindsReadBeside; }
+
+    struct Statements;
+    struct IndexKey;
+
+    StoreError openFile();
+    void noteFile();
+    void detachFile(FileState state);
+    // The tables the open's check leaves out (checked when read).
+    QStringList tablesCheckedLater() const;
+    StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
+    // What the threads of one load share (see openFile()).
+    struct KindLoads {
+        struct Link {
+            Record *from;
+            int rel;
+            qint64 pk;
+        };
+        explicit KindLoads(int kinds)
+            : links(size_t(kinds)), maxPk(size_t(kinds), 0), errors(size_t(kinds)), back(kinds)
+        {
+        }
+        // The next kind not taken yet, from the first or from the last.
+        std::optional<int> take(bool fromFront);
+        // No kind is taken any more.
+        void close();
+
+        // Per kind, written only by the thread that took it.
+        std::vector<std::vector<Link>> links; // its stored to-one links
+        std::vector<qint64> maxPk;            // its highest key
+        std::vector<StoreError> errors;       // its failed read
+        std::atomic<int> readBeside{0};       // kinds read by the side connection
+
+    private:
+        std::mutex mutex;
+        int front = 0;
+        int back;
+    };
+    // Reads the meta values and the kinds the store's thread takes, waits
+    // for `side` (reading the others), then links the records.
+    StoreError load(KindLoads &loads, SideConnection *side);
+    // Reads kinds taken from `loads` on `db` until none is left or one fails.
+    void readKinds(sqlite3 *db, KindLoads &loads, bool fromFront);
+    // Reads one kind's rows into its records on `db`: touches nothing of
+    // other kinds (it may run on a thread of its own).
+    StoreError loadKind(sqlite3 *db, int entity, KindLoads &loads);
+    StoreError runDataSteps(int fileVersion);
+    // The largest key of a kind read on demand, when its keys are the
+    // table's row ids (so unique and present) and all positive; nullopt
+    // when the kind must be read (and checked) at open.
+    static std::optional<qint64> rowIdKeysTop(sqlite3 *db, const EntityDescription &ent);
+    // The file's index of each indexed text of the kinds read on demand.
+    void ensureLookupIndexes();
+    // Reads the rows `where` selects (bound by `bind`) that have no record
+    // yet; false on a failed read (the rows read so far are kept).
+    bool readRows(int entity, const QByteArray &where, const std::function<int(sqlite3_stmt *)> &bind);
+    // Reads every row not read yet and puts the kind's records in key
+    // order; false on a failed read (nothing of it is kept, the kind stays
+    // pending and the next call tries again).
+    bool readRemainingRows(int entity);
+    bool readsOnDemand(int entity) const;
+    // Enters r's indexed texts into the text indexes; equal values share one text.
+    void indexTexts(Record *r);
+    void retireGraph();
+    void makeColumns();
+    void makeArenas();
+    void noteChanged(Record *r, int property);
+    // Returns the index's copy of the new value (nullptr for none).
+    const QString *indexUpdate(Record *r, int attr, const Record::Value &oldValue,
+                               const Record::Value &newValue);
+    bool exec(const char *sql, QString *error = nullptr);
+    bool writeChanges(QString *error);
+    // The error of a failed write, by its cause (disk full, not writable).
+    StoreError saveError(const QString &why) const;
+    StoreError writeFailure(const StoreError &otherwise) const;
+    // "The store … could not be read (why). It was left unchanged."
+    StoreError unreadable(const QString &why) const;
+    struct FileId {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileId &) const = default;
+    };
+    static std::optional<FileId> fileIdOf(const QString &path, bool *gone = nullptr);
+    std::optional<FileId> m_file, m_log, m_logIndex, m_lockFile; // the store file, -wal, -shm, .lock
+    // Lets go of the lock; its file is removed only while it is still ours.
+    void releaseLock();
+    FileState m_detached = FileState::Ours;
+    int m_lastWriteError = 0;  // SQLite's extended code of the failed write
+    int m_lastSystemError = 0; // and the system's errno behind it
+    QString sqliteError() const;
+
+    std::shared_ptr<const Schema> m_schema;
+    QString m_path;
+    // A copy of the file kept while an open that must write first (a journal
+    // switch, an upgrade) has not finished: a failed open puts it back.
+    QString m_openCopy;
+    // The upgrade's copy made by this open (kept for the user after a good one).
+    QString m_upgradeCopy;
+    QString m_uuid;
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
+    int m_fileVersion = 0;
+    int m_kindsReadBeside = 0;
+    int m_pendingVersion = 0; // written with the next save (a data step's)
+    quint64 m_loadId = 0;
+    qint64 m_nextPk = 1;
+    qint64 m_savedNextPk = 1;
+
+    // Per entity: every record made since the last load, deleted ones too.
+    std::vector<std::unique_ptr<RecordArena>> m_arenas;
+    std::vector<std::unique_ptr<RecordArena>> m_retiredArenas; // records of earlier loads (marked deleted)
+    std::vector<std::unique_ptr<AttributeColumns>> m_columns;  // per entity
+    std::vector<std::unique_ptr<AttributeColumns>> m_retiredColumns; // values of retired records
+    // per entity; deleted records leave lazily (compacted on the next read)
+    mutable std::vector<std::vector<Record *>> m_live;
+    mutable std::vector<int> m_liveDeleted;
+    std::vector<KeyMap> m_byPk; // per entity, live only
+    // Per entity, per attribute (indexed texts only): text value -> live
+    // records; most values name one record, held without an allocation of
+    // its own. A kind read at open has its indexes made at their first
+    // look-up (most sessions never look one up; making them was a tenth of
+    // the open); a kind read on demand fills them as its rows are read.
+    struct TextIndex {
+        QHash<QString, QVarLengthArray<Record *, 1>> map;
+        bool built = false; // false: empty, kept up to date by nothing
+    };
+    mutable std::vector<std::vector<TextIndex>> m_textIndex;
+    // The index of (entity, attr), made now if it was not.
+    const TextIndex &textIndex(int entity, int attr) const;
+    // Per entity: a kind read on demand while rows of the file have no record yet.
+    struct OnDemand {
+        bool pending = false;
+        std::unordered_set<qint64> known; // keys that have a record in this graph
+        std::vector<Record *> made;       // those records (deleted ones too)
+    };
+    std::vector<OnDemand> m_onDemand;
+
+    std::vector<Record *> m_inserted;
+    std::vector<Record *> m_updated;
+    std::vector<Record *> m_deleted;
+
+    struct Observer {
+        int token;
+        DidSaveHandler fn;
+    };
+    std::vector<Observer> m_observers;
+    int m_nextToken = 1;
+    std::vector<Observer> m_importObservers; // applyExternalChanges
+    quint64 m_changeCount = 0;               // changeCount(); see bumpChangeCount()
+    void bumpChangeCount();
+
+    struct KeptMaximum;
+    std::vector<std::unique_ptr<KeptMaximum>> m_maxima;
+    std::vector<quint64> m_maximaWatch; // per entity: the attributes some maximum depends on
+    // Around a change of record r (an insert: after only; a delete: before only).
+    void maximaForget(Record *r);
+    void maximaCount(Record *r);
+    bool maximaWatch(const Record *r, int attr) const
+    {
+        return !m_maxima.empty() && (m_maximaWatch[size_t(r->entityIndex())] & (quint64(1) << attr));
+    }
+};
