@@ -2,8 +2,6 @@
 
 #include "cards/ImageViewSelected.h"
 #include "model/Functional.h"
-#include "platform/Alert.h"
-#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -17,13 +15,10 @@
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
 #include "uikit/chrome/ChromeImages.h"
-#include "uikit/chrome/WindowButton.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/Label.h"
-#include "uikit/fields/QMButton.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/ImageRegistry.h"
-#include "uikit/style/QMAlert.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
@@ -31,12 +26,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace
@@ -51,53 +43,14 @@ template <typename T> std::vector<Record *> records(const std::vector<T *> &type
 } // namespace
 
 NewCardWindow::NewCardWindow(const Spec &spec, QWidget *parent)
-    : GeneralWindow(parent), m_spec(spec),
-      m_copy(DBWorker::store() ? std::make_unique<EditCopy>(DBWorker::store(), spec.entityIndex)
-                               : std::make_unique<EditCopy>(spec.entityIndex))
+    : NewRecordWindow({spec.objectName, spec.title, QSize(kWindowWidth, kWindowHeight)}, parent),
+      m_spec(spec), m_copy(DBWorker::store() ? std::make_unique<EditCopy>(DBWorker::store(), spec.entityIndex)
+                                             : std::make_unique<EditCopy>(spec.entityIndex))
 {
-    setObjectName(QString::fromLatin1(spec.objectName));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setTitleToolBar(QMLocalized(spec.title));
-    resize(kWindowWidth, kWindowHeight);
-    QWidget *content = setUpTitleBar();
-    // The title bar's close button asks first; other closes (the main
-    // window's) do not.
-    if (WindowButton *close = standardWindowButton(0)) {
-        close->setObjectName(QStringLiteral("buttonClose"));
-        disconnect(close, &QAbstractButton::clicked, this, nullptr);
-        connect(close, &QAbstractButton::clicked, this, &NewCardWindow::clickButtonClose);
-    }
-
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_scrollViewMain = new QScrollArea(content);
-    m_scrollViewMain->setObjectName(QStringLiteral("scrollViewMain"));
-    m_scrollViewMain->setFrameShape(QFrame::NoFrame);
-    m_scrollViewMain->setWidgetResizable(true);
-    m_scrollViewMain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_scrollViewMain, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(20, 10, 20, 14);
-    bottom->addStretch(1);
-    m_buttonSave = new QMButton(QMLocalized("Save"), content);
-    m_buttonSave->setObjectName(QStringLiteral("buttonSave"));
-    m_buttonSave->setFont(QMFont::SFUIDisplayRegular14());
-    connect(m_buttonSave, &QPushButton::clicked, this, &NewCardWindow::clickButtonSave);
-    bottom->addWidget(m_buttonSave);
-    layout->addLayout(bottom);
     setSaveEnabled(false);
+    documentViewScroll()->installEventFilter(this);
 
-    m_documentViewScroll = new QWidget;
-    m_documentViewScroll->setObjectName(QStringLiteral("documentViewScroll"));
-    m_documentViewScroll->setAutoFillBackground(false);
-    m_stack = new QVBoxLayout(m_documentViewScroll);
-    m_stack->setContentsMargins(0, 0, 0, 0);
-    m_stack->setSpacing(0);
-    m_scrollViewMain->setWidget(m_documentViewScroll);
-    m_documentViewScroll->installEventFilter(this);
-
-    m_imageViewAvatar = new ImageViewSelected(m_documentViewScroll);
+    m_imageViewAvatar = new ImageViewSelected(documentViewScroll());
     m_imageViewAvatar->setObjectName(QStringLiteral("imageViewAvatar"));
     m_imageViewAvatar->setImageNamed(QString::fromLatin1(ImageViewSelected::kAddPhoto));
     m_imageViewAvatar->setEditable(true);
@@ -127,11 +80,6 @@ NewCardWindow::~NewCardWindow()
     m_sections.reset();
 }
 
-QColor NewCardWindow::saveTitleColor(bool enabled)
-{
-    return enabled ? QMColor::standartTextColor() : QColor(176, 181, 192);
-}
-
 RowItemView *NewCardWindow::row(const QString &stringTag) const
 {
     for (RowItemView *r : m_rows)
@@ -143,15 +91,15 @@ RowItemView *NewCardWindow::row(const QString &stringTag) const
 std::vector<RowItemView *> NewCardWindow::stackedRows() const
 {
     std::vector<RowItemView *> out;
-    for (int i = 0; i < m_stack->count(); ++i)
-        if (auto *r = qobject_cast<RowItemView *>(m_stack->itemAt(i)->widget()))
+    for (int i = 0; i < rowStack()->count(); ++i)
+        if (auto *r = qobject_cast<RowItemView *>(rowStack()->itemAt(i)->widget()))
             out.push_back(r);
     return out;
 }
 
 RowItemView *NewCardWindow::addRow(qint64 tag, const char *stringTag, double height, const char *objectName)
 {
-    auto *r = new RowItemView(tag, QString::fromLatin1(stringTag), height, m_documentViewScroll);
+    auto *r = new RowItemView(tag, QString::fromLatin1(stringTag), height, documentViewScroll());
     r->setObjectName(QString::fromLatin1(objectName));
     r->setLineIndent(QSizeF(20, 20));
     r->setMouseTracking(true);
@@ -163,9 +111,9 @@ RowItemView *NewCardWindow::addRow(qint64 tag, const char *stringTag, double hei
 void NewCardWindow::stackRows(const std::vector<RowItemView *> &order)
 {
     for (RowItemView *r : order)
-        m_stack->addWidget(r);
+        rowStack()->addWidget(r);
     // The card is exactly as tall as its rows; the rest of the page is empty.
-    m_stack->addStretch(1);
+    rowStack()->addStretch(1);
 }
 
 void NewCardWindow::setSectionRows(RowItemView *phones, RowItemView *emails, RowItemView *urls,
@@ -190,28 +138,6 @@ void NewCardWindow::finishLoading()
     m_sections->load(m_copy.get(), true);
     if (m_linked)
         m_linked->rebuild();
-}
-
-QPlainTextEdit *NewCardWindow::makeTextField(QWidget *parent, const char *name, const QString &placeholder)
-{
-    auto *field = new QPlainTextEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setFont(QMFont::SFUIDisplayRegular14());
-    field->setFrameShape(QFrame::NoFrame);
-    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    field->setPlaceholderText(placeholder);
-    field->setTabChangesFocus(true);
-    field->document()->setDocumentMargin(0);
-    field->setContentsMargins(0, 0, 0, 0);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Text, QMColor::standartTextColor());
-    palette.setColor(QPalette::PlaceholderText, QMColor::standartTextGrayColor());
-    palette.setColor(QPalette::Base, Qt::transparent);
-    field->setPalette(palette);
-    return field;
 }
 
 QWidget *NewCardWindow::makeCaption(QWidget *parent, const char *name, const QString &text)
@@ -244,13 +170,6 @@ void NewCardWindow::setRowHeight(RowItemView *r, double height)
         return;
     r->heightConstraint()->setConstant(height);
     r->updateConstraint();
-}
-
-void NewCardWindow::setSaveEnabled(bool enabled)
-{
-    m_buttonSave->setEnabled(enabled);
-    m_buttonSave->setTitleColor(saveTitleColor(enabled));
-    m_buttonSave->adjustSize();
 }
 
 void NewCardWindow::rowResized(RowItemView *r)
@@ -344,23 +263,13 @@ void NewCardWindow::clickButtonSave()
     close();
 }
 
-void NewCardWindow::clickButtonClose()
-{
-    // Escape or closing the alert answers Cancel, never "Don't Save".
-    const int answer = Alert::run(QMAlert::alertDontSave());
-    if (answer == 1000)
-        clickButtonSave();
-    else if (answer == 1002)
-        close();
-}
-
 void NewCardWindow::closeEvent(QCloseEvent *event)
 {
     // A file written for a save that failed, and named by no record.
     if (!m_savedRecord && !m_writtenForFailedSave.isEmpty())
         IcloudManager::removeImage(m_writtenForFailedSave);
     m_writtenForFailedSave.clear();
-    GeneralWindow::closeEvent(event);
+    NewRecordWindow::closeEvent(event);
 }
 
 // ---------------------------------------------------------------- events
@@ -387,7 +296,7 @@ bool NewCardWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         // A click on the card itself ends editing; one a control passed on
         // (the press lies on that control) does not.
-        if (watched == m_documentViewScroll || qobject_cast<RowItemView *>(watched)) {
+        if (watched == documentViewScroll() || qobject_cast<RowItemView *>(watched)) {
             auto *widget = static_cast<QWidget *>(watched);
             const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
             if (widget->window() == this && !widget->childAt(at))
@@ -407,5 +316,5 @@ bool NewCardWindow::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return GeneralWindow::eventFilter(watched, event);
+    return NewRecordWindow::eventFilter(watched, event);
 }

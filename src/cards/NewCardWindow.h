@@ -4,7 +4,7 @@
 #include "cards/CardPhoto.h"
 #include "cards/CardSections.h"
 #include "cards/LinkedRecordRow.h"
-#include "uikit/chrome/GeneralWindow.h"
+#include "uikit/chrome/NewRecordWindow.h"
 
 #include <QPointer>
 #include <memory>
@@ -13,10 +13,6 @@
 class EditCopy;
 class ImageViewSelected;
 class ObjectStore;
-class QMButton;
-class QPlainTextEdit;
-class QScrollArea;
-class QVBoxLayout;
 class Record;
 class RowItemView;
 
@@ -28,7 +24,7 @@ class RowItemView;
 // notification and closes. A failed save takes the inserted records out
 // again and keeps the window with its edits. The title bar's close button
 // asks first ("Save", "Cancel", "Don't Save"), even for an untouched card.
-class NewCardWindow : public GeneralWindow
+class NewCardWindow : public NewRecordWindow
 {
     Q_OBJECT
 public:
@@ -52,9 +48,6 @@ public:
     LinkedRecordRow &linkedRow() { return *m_linked; }
     CardPhoto &photo() { return m_photo; }
     ImageViewSelected *imageViewAvatar() const { return m_imageViewAvatar; }
-    QScrollArea *scrollViewMain() const { return m_scrollViewMain; }
-    QWidget *documentViewScroll() const { return m_documentViewScroll; }
-    QMButton *buttonSave() const { return m_buttonSave; }
     // The rows in creation order, and one by its string tag.
     const std::vector<RowItemView *> &rows() const { return m_rows; }
     RowItemView *row(const QString &stringTag) const;
@@ -63,11 +56,7 @@ public:
     // The record the last successful Save made; nullptr before.
     Record *savedRecord() const { return m_savedRecord; }
 
-    void clickButtonSave();
-    void clickButtonClose();
-
-    // The enabled Save's title colour, and the disabled one.
-    static QColor saveTitleColor(bool enabled);
+    void clickButtonSave() override;
 
 protected:
     NewCardWindow(const Spec &spec, QWidget *parent = nullptr);
@@ -82,13 +71,10 @@ protected:
     // Loads the empty sections and the linked-record row.
     void finishLoading();
 
-    // A frameless, wrapping text field of the card (Return breaks the line).
-    static QPlainTextEdit *makeTextField(QWidget *parent, const char *name, const QString &placeholder);
     // A grey caption of a single-value row.
     static QWidget *makeCaption(QWidget *parent, const char *name, const QString &text);
     static QWidget *makeDeleteButton(QWidget *parent, const char *name);
     void setRowHeight(RowItemView *row, double height);
-    void setSaveEnabled(bool enabled);
 
     // What the window itself decides.
     virtual bool nameEmpty() const = 0;
@@ -112,11 +98,7 @@ private:
     CardPhoto m_photo;
     std::unique_ptr<CardSections> m_sections;
     std::unique_ptr<LinkedRecordRow> m_linked;
-    QScrollArea *m_scrollViewMain = nullptr;
-    QWidget *m_documentViewScroll = nullptr;
-    QVBoxLayout *m_stack = nullptr;
     ImageViewSelected *m_imageViewAvatar = nullptr;
-    QMButton *m_buttonSave = nullptr;
     std::vector<RowItemView *> m_rows;
     std::array<RowItemView *, CardSections::kSectionCount> m_sectionRows{};
     RowItemView *m_linkedRow = nullptr;

@@ -7,6 +7,7 @@
 #include "store/EntityCompany.h"
 #include "store/StoreEntity.h"
 #include "uikit/controls/ToolBarWindows.h"
+#include "uikit/rows/EditorTextField.h"
 #include "uikit/rows/RowItemView.h"
 
 #include <QAbstractButton>
@@ -78,7 +79,7 @@ WindowNewCompany::WindowNewCompany(QWidget *parent) : NewCardWindow(companySpec(
 
     // The title row: the well at 50, 14 from the top; the name 40 after it,
     // 32 from the top and 12 above the bottom.
-    m_textFieldName = makeTextField(m_rowTitle, "textFieldName", QMLocalized("Name"));
+    m_textFieldName = EditorTextField::make(m_rowTitle, "textFieldName", QMLocalized("Name"));
     imageViewAvatar()->setParent(m_rowTitle);
     imageViewAvatar()->setFixedSize(60, 60);
     auto *title = new QHBoxLayout(m_rowTitle);
@@ -99,7 +100,7 @@ WindowNewCompany::WindowNewCompany(QWidget *parent) : NewCardWindow(companySpec(
 
     // The details row: caption, field, delete button.
     QWidget *caption = makeCaption(m_rowDetails, "labelDetails", QMLocalized("Details"));
-    m_textFieldDetails = makeTextField(m_rowDetails, "textFieldDetails", QMLocalized("Details"));
+    m_textFieldDetails = EditorTextField::make(m_rowDetails, "textFieldDetails", QMLocalized("Details"));
     m_buttonDeleteDetails = makeDeleteButton(m_rowDetails, "buttonDeleteDetails");
     connect(static_cast<QAbstractButton *>(m_buttonDeleteDetails), &QAbstractButton::clicked, this,
             &WindowNewCompany::clickButtonDeleteDetails);

@@ -13,6 +13,7 @@
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/ToolBarWindows.h"
+#include "uikit/rows/EditorTextField.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -95,8 +96,8 @@ WindowNewContacts::WindowNewContacts(QWidget *parent) : NewCardWindow(contactSpe
 
     // The title row: photo well and the two names, placed by measurement.
     imageViewAvatar()->setParent(m_rowTitle);
-    m_textFieldFirstName = makeTextField(m_rowTitle, "textFieldFirstName", QMLocalized("First Name"));
-    m_textFieldLastName = makeTextField(m_rowTitle, "textFieldLastName", QMLocalized("Last Name"));
+    m_textFieldFirstName = EditorTextField::make(m_rowTitle, "textFieldFirstName", QMLocalized("First Name"));
+    m_textFieldLastName = EditorTextField::make(m_rowTitle, "textFieldLastName", QMLocalized("Last Name"));
     setTabOrder(m_textFieldFirstName, m_textFieldLastName);
     connect(m_textFieldFirstName, &QPlainTextEdit::textChanged, this,
             [this] { nameChanged(m_textFieldFirstName, EntityContacts::Attr::firstName); });

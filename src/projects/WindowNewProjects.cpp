@@ -6,7 +6,6 @@
 #include "model/Functional.h"
 #include "model/ProjectManager.h"
 #include "model/QMDate.h"
-#include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "projects/ContactAvatar.h"
 #include "projects/ProjectDates.h"
@@ -15,18 +14,17 @@
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
-#include "uikit/rows/EditorTextField.h"
 #include "task_editor/SavePause.h"
 #include "task_editor/WindowNewTask.h"
-#include "uikit/chrome/WindowButton.h"
 #include "uikit/controls/DatePicker.h"
+#include "uikit/controls/PlainLabel.h"
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/ToolBarWindows.h"
-#include "uikit/fields/QMButton.h"
+#include "uikit/rows/EditorRowParts.h"
+#include "uikit/rows/EditorTextField.h"
 #include "uikit/rows/ItemListProject.h"
 #include "uikit/rows/RowItemView.h"
-#include "uikit/style/QMAlert.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
@@ -37,7 +35,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace
@@ -81,27 +78,11 @@ const RowSpec kRows[] = {
 
 QLabel *greyLabel(const QString &text, const char *name, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(QMFont::SFUIDisplayRegular14());
-    QPalette lp = label->palette();
-    lp.setColor(QPalette::WindowText, QMColor::standartTextGrayColor());
-    label->setPalette(lp);
+    QLabel *label = PlainLabel::make(parent, QString::fromLatin1(name), QMFont::SFUIDisplayRegular14(),
+                                     QMColor::standartTextGrayColor());
+    label->setText(text);
     label->setFixedWidth(90);
     return label;
-}
-
-QPushButton *deleteButtonIn(QWidget *parent, const char *name)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFlat(true);
-    button->setIcon(QIcon(DataConteiner::shared().iconDelete()));
-    button->setIconSize(QSize(14, 14));
-    button->setFixedSize(14, 14);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    return button;
 }
 } // namespace
 
@@ -114,41 +95,11 @@ void WindowNewProjects::install()
     });
 }
 
-WindowNewProjects::WindowNewProjects(QWidget *parent) : GeneralWindow(parent)
+WindowNewProjects::WindowNewProjects(QWidget *parent)
+    : NewRecordWindow({"windowNewProjects", "NewProject", QSize(kWindowWidth, kWindowHeight)}, parent)
 {
-    setObjectName(QStringLiteral("windowNewProjects"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setTitleToolBar(QMLocalized("NewProject"));
-    resize(kWindowWidth, kWindowHeight);
-    QWidget *content = setUpTitleBar();
-    // The title bar's close button asks first; other closes do not.
-    if (WindowButton *close = standardWindowButton(0)) {
-        close->setObjectName(QStringLiteral("buttonClose"));
-        disconnect(close, &QAbstractButton::clicked, this, nullptr);
-        connect(close, &QAbstractButton::clicked, this, &WindowNewProjects::clickButtonClose);
-    }
-
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_scroll = new QScrollArea(content);
-    m_scroll->setObjectName(QStringLiteral("scrollViewMain"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_scroll, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(20, 10, 20, 14);
-    bottom->addStretch(1);
-    m_buttonSave = new QMButton(QMLocalized("Save"), content);
-    m_buttonSave->setObjectName(QStringLiteral("buttonSave"));
-    m_buttonSave->setFont(QMFont::SFUIDisplayRegular14());
-    connect(m_buttonSave, &QPushButton::clicked, this, &WindowNewProjects::clickButtonSave);
-    bottom->addWidget(m_buttonSave);
-    layout->addLayout(bottom);
-
     initRows();
-    for (const auto &[kind, button] : m_deleteButtons)
+    for (const auto &[kind, button] : m_rows.deleteButtons())
         button->hide();
     startEntityProjectValue();
     rowContactsAddViews();
@@ -166,53 +117,23 @@ WindowNewProjects::~WindowNewProjects()
         line->removeFromSuperview();
 }
 
-QMPopUpButton *WindowNewProjects::popUp(Row row) const
-{
-    const auto it = m_popUps.find(row);
-    return it == m_popUps.end() ? nullptr : it->second;
-}
-
-DatePicker *WindowNewProjects::datePicker(Row row) const
-{
-    const auto it = m_pickers.find(row);
-    return it == m_pickers.end() ? nullptr : it->second;
-}
-
-QPushButton *WindowNewProjects::deleteButton(Row row) const
-{
-    const auto it = m_deleteButtons.find(row);
-    return it == m_deleteButtons.end() ? nullptr : it->second;
-}
-
 // ---------------------------------------------------------------- rows
 
 void WindowNewProjects::initRows()
 {
-    m_documentViewScroll = new QWidget;
-    m_documentViewScroll->setObjectName(QStringLiteral("documentViewScroll"));
-    auto *stack = new QVBoxLayout(m_documentViewScroll);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    m_scroll->setWidget(m_documentViewScroll);
-
+    QVBoxLayout *stack = rowStack();
     for (const RowSpec &spec : kRows) {
         // The Contact row follows its content: no height constraint.
-        RowItemView *row = spec.kind == Row::Contact
-                               ? new RowItemView(m_documentViewScroll)
-                               : new RowItemView(spec.tag, QString::fromLatin1(spec.stringTag), spec.height,
-                                                 m_documentViewScroll);
-        if (spec.kind == Row::Contact) {
-            row->setTagView(spec.tag);
-            row->setStringTag(QString::fromLatin1(spec.stringTag));
+        const bool sized = spec.kind == Row::Contact;
+        RowItemView *row = EditorRowParts::stackedRow(
+            stack, documentViewScroll(), spec.tag, QString::fromLatin1(spec.stringTag),
+            sized ? -1 : spec.height, QString::fromLatin1(spec.outlet));
+        if (sized) {
             row->setMinHeigt(spec.height);
             row->setDrawLine(false);
         }
-        row->setObjectName(QString::fromLatin1(spec.outlet));
         row->setMaximumWidth(kRowMaxWidth);
-        row->setLineIndent(QSizeF(20, 20));
-        stack->addWidget(row);
-        m_rows.push_back(row);
-        m_rowByKind[spec.kind] = row;
+        m_rows.addRow(spec.kind, row);
 
         if (spec.kind == Row::Title) {
             auto *h = new QHBoxLayout(row);
@@ -243,11 +164,12 @@ void WindowNewProjects::initRows()
             continue;
         }
 
-        QLabel *label = greyLabel(QMLocalized(spec.label), spec.labelName, row);
-        QPushButton *button = deleteButtonIn(row, spec.deleteName);
         const Row kind = spec.kind;
-        connect(button, &QPushButton::clicked, this, [this, kind] { clickButtonDelete(kind); });
-        m_deleteButtons[kind] = button;
+        QLabel *label = greyLabel(QMLocalized(spec.label), spec.labelName, row);
+        QPushButton *button = EditorRowParts::deleteButton(
+            row, QString::fromLatin1(spec.deleteName), DataConteiner::shared().iconDelete(), QSize(14, 14),
+            [this, kind] { clickButtonDelete(kind); });
+        m_rows.addDeleteButton(kind, button);
 
         auto *h = new QHBoxLayout(row);
         h->setSpacing(0);
@@ -270,30 +192,23 @@ void WindowNewProjects::initRows()
         }
 
         QWidget *view = nullptr;
-        bool isPopUp = false;
-        if (kind == Row::StartDate || kind == Row::DueDate) {
-            auto *picker = new DatePicker(row);
+        const bool isPopUp = kind != Row::StartDate && kind != Row::DueDate;
+        if (!isPopUp) {
+            DatePicker *picker = EditorRowParts::datePicker(
+                row, QString::fromLatin1(spec.controlName),
+                kind == Row::StartDate ? DatePicker::StartDate : DatePicker::DueDate, this);
             picker->setShowClock(false);
-            picker->setDatePickerElements(DatePicker::ElementsDate);
-            picker->setTypePicker(kind == Row::StartDate ? DatePicker::StartDate : DatePicker::DueDate);
-            picker->setDelegatePicker(this);
-            picker->setDateValue(QDateTime());
             picker->setMinimumWidth(120);
-            m_pickers[kind] = picker;
+            m_rows.addDatePicker(kind, picker);
             view = picker;
         } else {
-            auto *popUp = new QMPopUpButton(row);
-            popUp->setItemFont(QMFont::SFUIDisplayRegular14());
-            popUp->setTitleFont(QMFont::SFUIDisplayRegular14());
-            popUp->setActionSelectedIndex([this, kind](int index) { changePopUp(kind, index); });
-            m_popUps[kind] = popUp;
+            QMPopUpButton *popUp = EditorRowParts::popUpButton(
+                row, QString::fromLatin1(spec.controlName), QMFont::SFUIDisplayRegular14(),
+                [this, kind](int index) { changePopUp(kind, index); });
+            popUp->setMinimumWidth(50);
+            m_rows.addPopUp(kind, popUp);
             view = popUp;
-            isPopUp = true;
         }
-        view->setObjectName(QString::fromLatin1(spec.controlName));
-        view->setFixedHeight(24);
-        if (isPopUp)
-            view->setMinimumWidth(50);
         h->setContentsMargins(50, 8, 0, 8);
         h->addWidget(label, 0, Qt::AlignVCenter);
         h->addSpacing(isPopUp ? 5 : 10);
@@ -306,51 +221,40 @@ void WindowNewProjects::initRows()
     stack->addStretch(1);
 }
 
-void WindowNewProjects::setRowHeight(Row kind, double height)
-{
-    RowItemView *r = row(kind);
-    if (!r || !r->heightConstraint())
-        return;
-    r->heightConstraint()->setConstant(height);
-    r->updateConstraint();
-}
-
 void WindowNewProjects::updateTitleHeight()
 {
     const QString text = m_textFieldTitle->toPlainText();
-    setRowHeight(Row::Title, WindowNewTask::titleHeight(text.isEmpty() ? m_textFieldTitle->placeholderText() : text,
-                                                        m_textFieldTitle->font(), m_textFieldTitle->width()));
+    m_rows.setRowHeight(
+        Row::Title, WindowNewTask::titleHeight(text.isEmpty() ? m_textFieldTitle->placeholderText() : text,
+                                               m_textFieldTitle->font(), m_textFieldTitle->width()));
 }
 
 void WindowNewProjects::updateDetailHeight()
 {
     const QString text = m_textFieldDetails->toPlainText();
-    setRowHeight(Row::Details,
-                 WindowNewTask::detailHeight(text.isEmpty() ? m_textFieldDetails->placeholderText() : text,
-                                             m_textFieldDetails->font(), m_textFieldDetails->width()));
+    m_rows.setRowHeight(Row::Details, WindowNewTask::detailHeight(
+                                          text.isEmpty() ? m_textFieldDetails->placeholderText() : text,
+                                          m_textFieldDetails->font(), m_textFieldDetails->width()));
 }
 
 void WindowNewProjects::updateSaveButton()
 {
-    const bool enabled = !m_textFieldTitle->toPlainText().isEmpty();
-    m_buttonSave->setEnabled(enabled);
-    m_buttonSave->setTitleColor(enabled ? QMColor::standartTextColor() : QMColor::rgb255(176, 181, 192));
-    m_buttonSave->adjustSize();
+    setSaveEnabled(!m_textFieldTitle->toPlainText().isEmpty());
 }
 
 void WindowNewProjects::applyPopUps()
 {
-    m_popUps.at(Row::Category)->setContent(m_popups.category());
-    m_popUps.at(Row::Status)->setContent(m_popups.status());
-    m_popUps.at(Row::Priority)->setContent(m_popups.priority());
-    for (const auto &[kind, button] : m_popUps)
+    popUp(Row::Category)->setContent(m_popups.category());
+    popUp(Row::Status)->setContent(m_popups.status());
+    popUp(Row::Priority)->setContent(m_popups.priority());
+    for (const auto &[kind, button] : m_rows.popUps())
         button->updateGeometry();
 }
 
 void WindowNewProjects::showDates()
 {
-    m_pickers.at(Row::StartDate)->setDateValue(m_project.startDate());
-    m_pickers.at(Row::DueDate)->setDateValue(m_project.dueDate());
+    datePicker(Row::StartDate)->setDateValue(m_project.startDate());
+    datePicker(Row::DueDate)->setDateValue(m_project.dueDate());
 }
 
 // ---------------------------------------------------------------- defaults
@@ -436,16 +340,6 @@ void WindowNewProjects::clickButtonSave()
         close();
 }
 
-void WindowNewProjects::clickButtonClose()
-{
-    // Escape or closing the alert answers Cancel, never "Don't Save".
-    const int answer = Alert::run(QMAlert::alertDontSave());
-    if (answer == 1000)
-        clickButtonSave();
-    else if (answer == 1002)
-        close();
-}
-
 // ---------------------------------------------------------------- dates
 
 void WindowNewProjects::datePickerMouseDown(DatePicker *field)
@@ -476,7 +370,7 @@ void WindowNewProjects::datePickerClickButtonClose(DatePicker *field)
 void WindowNewProjects::datePickerDidHide(DatePicker *)
 {
     // A date shown only while the popover was open does not stay.
-    for (DatePicker *picker : {m_pickers.at(Row::StartDate), m_pickers.at(Row::DueDate)}) {
+    for (DatePicker *picker : {datePicker(Row::StartDate), datePicker(Row::DueDate)}) {
         picker->setMinDate(QDateTime());
         picker->setMaxDate(QDateTime());
     }
@@ -518,7 +412,7 @@ void WindowNewProjects::deleteContactItem(int index)
 
 void WindowNewProjects::rowContactsAddViews()
 {
-    RowItemView *row = m_rowByKind.at(Row::Contact);
+    RowItemView *row = this->row(Row::Contact);
     m_arrayContacts = m_project.sortedContacts();
     for (auto &line : m_contactItemViews)
         line->removeFromSuperview();
@@ -545,7 +439,7 @@ void WindowNewProjects::rowContactsAddViews()
 
 void WindowNewProjects::layoutContactRow()
 {
-    RowItemView *row = m_rowByKind.at(Row::Contact);
+    RowItemView *row = this->row(Row::Contact);
     const int width = row->width();
     int y = 13;
     int lastDivider = -1;
@@ -577,7 +471,7 @@ void WindowNewProjects::layoutContactRow()
 
 void WindowNewProjects::updateDeleteButtons()
 {
-    for (const auto &[kind, button] : m_deleteButtons)
+    for (const auto &[kind, button] : m_rows.deleteButtons())
         Functional::visibledButtonDelete(button);
     for (auto &line : m_contactItemViews)
         Functional::visibledButtonDelete(line->buttonDelete());
@@ -585,7 +479,7 @@ void WindowNewProjects::updateDeleteButtons()
 
 void WindowNewProjects::showEvent(QShowEvent *event)
 {
-    GeneralWindow::showEvent(event);
+    NewRecordWindow::showEvent(event);
     updateTitleHeight();
     updateDetailHeight();
     layoutContactRow();
@@ -593,7 +487,7 @@ void WindowNewProjects::showEvent(QShowEvent *event)
 
 void WindowNewProjects::mousePressEvent(QMouseEvent *event)
 {
-    GeneralWindow::mousePressEvent(event);
+    NewRecordWindow::mousePressEvent(event);
     // A click on an empty part ends editing.
     if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == this)
         focus->clearFocus();
@@ -610,7 +504,7 @@ bool WindowNewProjects::eventFilter(QObject *watched, QEvent *event)
             updateTitleHeight();
         else if (watched == m_textFieldDetails)
             updateDetailHeight();
-        else if (watched == m_rowByKind.at(Row::Contact))
+        else if (watched == row(Row::Contact))
             layoutContactRow();
     } else if (event->type() == QEvent::KeyPress &&
                (watched == m_textFieldTitle || watched == m_textFieldDetails)) {
@@ -621,5 +515,5 @@ bool WindowNewProjects::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return GeneralWindow::eventFilter(watched, event);
+    return NewRecordWindow::eventFilter(watched, event);
 }

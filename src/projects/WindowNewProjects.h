@@ -2,11 +2,11 @@
 
 #include "model/QMProject.h"
 #include "projects/ProjectFieldPopups.h"
-#include "uikit/chrome/GeneralWindow.h"
+#include "uikit/chrome/NewRecordWindow.h"
 #include "uikit/controls/DatePickerDelegate.h"
 #include "uikit/controls/QMPopUp.h"
+#include "uikit/rows/EditorRows.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,17 +14,15 @@ class DatePicker;
 class ItemListProject;
 class PopUpContact;
 class QLabel;
-class QMButton;
 class QMPopUpButton;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class RowItemView;
 
 // The window in which the user creates one project: eight rows over a
 // project copy that exists only in memory until Save stores it through
 // ProjectManager. Closing without saving drops the copy.
-class WindowNewProjects : public GeneralWindow, public DatePickerDelegate, public PopUpDelegate
+class WindowNewProjects : public NewRecordWindow, public DatePickerDelegate, public PopUpDelegate
 {
     Q_OBJECT
 public:
@@ -40,22 +38,20 @@ public:
     ProjectFieldPopups &popups() { return m_popups; }
     bool savePause() const { return m_savePause; }
 
-    const std::vector<RowItemView *> &rows() const { return m_rows; }
-    RowItemView *row(Row row) const { return m_rowByKind.at(row); }
-    QMPopUpButton *popUp(Row row) const;
-    DatePicker *datePicker(Row row) const;
-    QPushButton *deleteButton(Row row) const;
+    const std::vector<RowItemView *> &rows() const { return m_rows.rows(); }
+    RowItemView *row(Row row) const { return m_rows.row(row); }
+    QMPopUpButton *popUp(Row row) const { return m_rows.popUp(row); }
+    DatePicker *datePicker(Row row) const { return m_rows.datePicker(row); }
+    QPushButton *deleteButton(Row row) const { return m_rows.deleteButton(row); }
     QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
     QPlainTextEdit *textFieldDetails() const { return m_textFieldDetails; }
-    QMButton *buttonSave() const { return m_buttonSave; }
     PopUpContact *popUpContacts() const { return m_popUpContacts; }
     // The contacts as the Contact row shows them, and their lines.
     const std::vector<EntityContacts *> &arrayContacts() const { return m_arrayContacts; }
     const std::vector<std::unique_ptr<ItemListProject>> &contactItemViews() const { return m_contactItemViews; }
 
     // Actions.
-    void clickButtonSave();
-    void clickButtonClose();
+    void clickButtonSave() override;
     void clickButtonDelete(Row row);
     void deleteContactItem(int index);
     void changePopUp(Row row, int index);
@@ -82,7 +78,6 @@ private:
     void startEntityProjectValue();
     void applyPopUps();
     void showDates();
-    void setRowHeight(Row row, double height);
     void updateTitleHeight();
     void updateDetailHeight();
     void updateSaveButton();
@@ -94,18 +89,11 @@ private:
     ProjectFieldPopups m_popups{m_project};
     bool m_savePause = false;
 
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_documentViewScroll = nullptr;
-    std::vector<RowItemView *> m_rows;
-    std::map<Row, RowItemView *> m_rowByKind;
-    std::map<Row, QMPopUpButton *> m_popUps;
-    std::map<Row, DatePicker *> m_pickers;
-    std::map<Row, QPushButton *> m_deleteButtons;
+    EditorRows<Row> m_rows;
     QPlainTextEdit *m_textFieldTitle = nullptr;
     QPlainTextEdit *m_textFieldDetails = nullptr;
     QLabel *m_labelContacts = nullptr;
     PopUpContact *m_popUpContacts = nullptr;
-    QMButton *m_buttonSave = nullptr;
     std::vector<EntityContacts *> m_arrayContacts;
     std::vector<std::unique_ptr<ItemListProject>> m_contactItemViews;
 };

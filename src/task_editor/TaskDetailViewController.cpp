@@ -28,6 +28,7 @@
 #include "task_editor/location/LocationPopup.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/PlainLabel.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/rows/EditorRowParts.h"
@@ -118,11 +119,6 @@ const std::map<TaskRow, const char *> kPreviewImageNames = {
     {TaskRow::Company, "imageViewCompanyPreview"},   {TaskRow::StartDate, "imageViewStartDatePreview"},
     {TaskRow::EndDate, "imageViewEndDatePreview"},
 };
-
-QLabel *makeLabel(QWidget *parent, const QString &name, const QFont &font, const QColor &color)
-{
-    return EditorRowParts::label(parent, name, font, color);
-}
 
 QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placeholder)
 {
@@ -250,9 +246,9 @@ void TaskDetailViewController::buildView()
     const QColor gray = QMColor::standartTextGrayColor();
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(20, 8, 20, 12);
-    m_labelCreateDateTitle = makeLabel(this, QStringLiteral("labelCreateDateTitle"), regular14, gray);
+    m_labelCreateDateTitle = PlainLabel::make(this, QStringLiteral("labelCreateDateTitle"), regular14, gray);
     m_labelCreateDateTitle->setText(QMLocalized("Created on"));
-    m_labelCreateDate = makeLabel(this, QStringLiteral("labelCreateDate"), regular14, gray);
+    m_labelCreateDate = PlainLabel::make(this, QStringLiteral("labelCreateDate"), regular14, gray);
     m_buttonSendEmail = flatButton(this, QStringLiteral("buttonSendEmail"));
     m_buttonSendEmail->setText(QStringLiteral("  ") + QMLocalized("Send Email"));
     m_buttonSendEmail->setIcon(QIcon(DataConteiner::shared().iconMail()));
@@ -310,10 +306,10 @@ void TaskDetailViewController::addTitleRow(QWidget *document, QBoxLayout *stack)
                     const QPixmap &icon) {
         auto *l = new QHBoxLayout;
         l->setSpacing(6);
-        image = makeLabel(row, QString::fromLatin1(imageName), regular14, text);
+        image = PlainLabel::make(row, QString::fromLatin1(imageName), regular14, text);
         image->setPixmap(icon.scaled(12, 12, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         image->setFixedSize(12, 14);
-        label = makeLabel(row, QString::fromLatin1(labelName), QMFont::SFUIDisplayRegular12(), text);
+        label = PlainLabel::make(row, QString::fromLatin1(labelName), QMFont::SFUIDisplayRegular12(), text);
         label->setWordWrap(true);
         l->addWidget(image, 0, Qt::AlignTop);
         l->addWidget(label, 1);
@@ -326,7 +322,7 @@ void TaskDetailViewController::addTitleRow(QWidget *document, QBoxLayout *stack)
     m_labelLocationPreview->setCursor(Qt::PointingHandCursor);
     m_labelLocationPreview->installEventFilter(this);
     h->addLayout(v, 1);
-    m_imageViewPriority = makeLabel(row, QStringLiteral("imageViewPriority"), regular14, text);
+    m_imageViewPriority = PlainLabel::make(row, QStringLiteral("imageViewPriority"), regular14, text);
     m_imageViewPriority->setFixedSize(21, 21);
     h->addWidget(m_imageViewPriority, 0, Qt::AlignTop);
     row->installEventFilter(this);
@@ -348,8 +344,8 @@ void TaskDetailViewController::addFieldRow(const RowSpec &spec, QWidget *documen
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(20, 8, 16, 8);
     h->setSpacing(0);
-    QLabel *label =
-        makeLabel(row, QString::fromLatin1(spec.labelName), regular14, QMColor::standartTextGrayColor());
+    QLabel *label = PlainLabel::make(row, QString::fromLatin1(spec.labelName), regular14,
+                                     QMColor::standartTextGrayColor());
     label->setText(QMLocalized(spec.title));
     label->setFixedWidth(110);
     label->setFixedHeight(24);
@@ -419,7 +415,8 @@ void TaskDetailViewController::addPreviewViews(const RowSpec &spec, RowItemView 
     const TaskRow kind = spec.kind;
     const bool dates = kind == TaskRow::StartDate || kind == TaskRow::EndDate;
     if (kPreviewImageNames.count(kind)) {
-        QLabel *image = makeLabel(row, QString::fromLatin1(kPreviewImageNames.at(kind)), regular14, text);
+        QLabel *image =
+            PlainLabel::make(row, QString::fromLatin1(kPreviewImageNames.at(kind)), regular14, text);
         const bool avatar = kind == TaskRow::Contacts || kind == TaskRow::Company;
         image->setFixedSize(avatar ? 24 : 12, 24);
         if (dates)
@@ -429,8 +426,8 @@ void TaskDetailViewController::addPreviewViews(const RowSpec &spec, RowItemView 
         content->addWidget(image, 0, Qt::AlignTop);
     }
     if (spec.previewName) {
-        QLabel *preview = makeLabel(row, QString::fromLatin1(spec.previewName), regular14,
-                                    dates ? QMColor::controlButtonSelectText() : text);
+        QLabel *preview = PlainLabel::make(row, QString::fromLatin1(spec.previewName), regular14,
+                                           dates ? QMColor::controlButtonSelectText() : text);
         preview->setFixedHeight(24);
         m_previewLabels[kind] = preview;
         content->addWidget(preview, 0, Qt::AlignTop);

@@ -3,7 +3,6 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "model/Functional.h"
 #include "model/QMDate.h"
-#include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "recurrence/widgets/RepeatPicker.h"
 #include "shell/DataConteiner.h"
@@ -16,18 +15,16 @@
 #include "store/TaskValues.h"
 #include "task_editor/RepeatPickerWindow.h"
 #include "task_editor/location/LocationPopup.h"
-#include "uikit/chrome/WindowButton.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/PlainLabel.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/ToolBarWindows.h"
-#include "uikit/fields/QMButton.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/rows/EditorRowHeights.h"
 #include "uikit/rows/EditorRowParts.h"
 #include "uikit/rows/EditorTextField.h"
 #include "uikit/rows/RowItemView.h"
-#include "uikit/style/QMAlert.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/style/QMShadow.h"
@@ -39,7 +36,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -138,45 +134,16 @@ void WindowNewTask::install()
 }
 
 WindowNewTask::WindowNewTask(const NewTaskPresets &presets, QWidget *parent)
-    : GeneralWindow(parent), m_presets(presets)
+    : NewRecordWindow({"windowNewTask", "New Task", QSize(kWindowWidth, kWindowHeight), "scrollView"},
+                      parent),
+      m_presets(presets)
 {
-    setObjectName(QStringLiteral("windowNewTask"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setTitleToolBar(QMLocalized("New Task"));
-    resize(kWindowWidth, kWindowHeight);
-    QWidget *content = setUpTitleBar();
-    // The title bar's close button asks first; other closes do not.
-    if (WindowButton *close = standardWindowButton(0)) {
-        close->setObjectName(QStringLiteral("buttonClose"));
-        disconnect(close, &QAbstractButton::clicked, this, nullptr);
-        connect(close, &QAbstractButton::clicked, this, &WindowNewTask::clickButtonClose);
-    }
-
     m_savePause = false;
     m_repeat = new RepeatPickerWindow(this);
     m_popups =
         std::make_unique<TaskFieldPopups>(TaskEditorKind::NewTask, m_task, m_repeat->controller()->model());
     m_popups->changed = [this] { applyPopups(); };
     m_popups->openRepeatPicker = [this] { m_repeat->open(row(TaskRow::Repeat)); };
-
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_scroll = new QScrollArea(content);
-    m_scroll->setObjectName(QStringLiteral("scrollView"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_scroll, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(20, 10, 20, 14);
-    bottom->addStretch(1);
-    m_buttonSave = new QMButton(QMLocalized("Save"), content);
-    m_buttonSave->setObjectName(QStringLiteral("buttonSave"));
-    m_buttonSave->setFont(QMFont::SFUIDisplayRegular14());
-    connect(m_buttonSave, &QPushButton::clicked, this, &WindowNewTask::clickButtonSave);
-    bottom->addWidget(m_buttonSave);
-    layout->addLayout(bottom);
 
     initRows();
     checkBoxDone()->setChecked(false);
@@ -214,19 +181,13 @@ WindowNewTask::~WindowNewTask()
 
 void WindowNewTask::initRows()
 {
-    m_documentViewScroll = new QWidget;
-    m_documentViewScroll->setObjectName(QStringLiteral("documentViewScroll"));
-    auto *stack = new QVBoxLayout(m_documentViewScroll);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    m_scroll->setWidget(m_documentViewScroll);
-
+    QVBoxLayout *stack = rowStack();
     for (const RowSpec &spec : kRows) {
         // The Location and the three sized rows follow their views' heights.
         const bool sized = spec.kind == TaskRow::Location || spec.kind == TaskRow::Contacts ||
                            spec.kind == TaskRow::Company || spec.kind == TaskRow::Project;
         RowItemView *row = EditorRowParts::stackedRow(
-            stack, m_documentViewScroll, spec.tag, QString::fromLatin1(spec.stringTag),
+            stack, documentViewScroll(), spec.tag, QString::fromLatin1(spec.stringTag),
             sized ? -1 : spec.height, QString::fromLatin1(spec.outlet));
         if (sized)
             row->setMinHeigt(spec.height);
@@ -268,8 +229,8 @@ void WindowNewTask::addTitleRow(RowItemView *row)
 void WindowNewTask::addFieldRow(TaskRow kind, RowItemView *row, const QString &title)
 {
     const bool sized = !row->heightConstraint();
-    QLabel *label = EditorRowParts::label(row, QString::fromLatin1(kNames.at(kind).first),
-                                          QMFont::SFUIDisplayRegular14(), QMColor::standartTextGrayColor());
+    QLabel *label = PlainLabel::make(row, QString::fromLatin1(kNames.at(kind).first),
+                                     QMFont::SFUIDisplayRegular14(), QMColor::standartTextGrayColor());
     label->setText(title);
     label->setFixedWidth(90);
     m_rows.addLabel(kind, label);
@@ -375,9 +336,7 @@ void WindowNewTask::updateDetailHeight()
 
 void WindowNewTask::updateSaveButton()
 {
-    const bool enabled = !textFieldTitle()->toPlainText().isEmpty();
-    m_buttonSave->setEnabled(enabled);
-    m_buttonSave->setTitleColor(enabled ? QMColor::standartTextColor() : QMColor::rgb255(176, 181, 192));
+    setSaveEnabled(!textFieldTitle()->toPlainText().isEmpty());
 }
 
 void WindowNewTask::applyPopups()
@@ -561,7 +520,7 @@ void WindowNewTask::requestPicker(DatePicker *picker)
 
 void WindowNewTask::showEvent(QShowEvent *event)
 {
-    GeneralWindow::showEvent(event);
+    NewRecordWindow::showEvent(event);
     updateTitleHeight();
     updateDetailHeight();
     if (m_pendingPicker) {
@@ -589,22 +548,13 @@ void WindowNewTask::clickButtonSave()
     }
 }
 
-void WindowNewTask::clickButtonClose()
-{
-    const int answer = Alert::run(QMAlert::alertDontSave());
-    if (answer == 1000)
-        clickButtonSave();
-    else if (answer == 1002)
-        close();
-}
-
 void WindowNewTask::closeEvent(QCloseEvent *event)
 {
     m_repeat->close();
     // The location field drops its map and stops asking the window.
     labelLocationContent()->removeLabelData();
     m_observer.reset();
-    GeneralWindow::closeEvent(event);
+    NewRecordWindow::closeEvent(event);
 }
 
 void WindowNewTask::changeCheckBoxDone(bool on)
@@ -641,7 +591,7 @@ void WindowNewTask::clickButtonDelete(TaskRow kind)
 
 void WindowNewTask::mousePressEvent(QMouseEvent *event)
 {
-    GeneralWindow::mousePressEvent(event);
+    NewRecordWindow::mousePressEvent(event);
     m_rows.hideDatePopovers();
 }
 
@@ -663,5 +613,5 @@ bool WindowNewTask::eventFilter(QObject *watched, QEvent *event)
         else if (watched == textFieldDetails())
             updateDetailHeight();
     }
-    return GeneralWindow::eventFilter(watched, event);
+    return NewRecordWindow::eventFilter(watched, event);
 }

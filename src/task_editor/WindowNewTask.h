@@ -6,7 +6,7 @@
 #include "task_editor/TaskEditorRows.h"
 #include "task_editor/TaskFieldPopups.h"
 #include "task_editor/TaskRow.h"
-#include "uikit/chrome/GeneralWindow.h"
+#include "uikit/chrome/NewRecordWindow.h"
 
 #include <QPointer>
 #include <memory>
@@ -17,11 +17,9 @@ class LocationPopup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QMButton;
 class QMPopUpButton;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class RepeatPickerWindow;
 class RowItemView;
 
@@ -30,7 +28,7 @@ class RowItemView;
 // changes show, collapse and resize, and saves the copy through the task
 // services. Nothing is stored before Save; closing without saving drops the
 // copy.
-class WindowNewTask : public GeneralWindow, public TaskEditorDelegate
+class WindowNewTask : public NewRecordWindow, public TaskEditorDelegate
 {
     Q_OBJECT
 public:
@@ -55,13 +53,11 @@ public:
     QPlainTextEdit *textFieldTitle() const { return m_rows.titleField; }
     QPlainTextEdit *textFieldDetails() const { return m_rows.detailsField; }
     QCheckBox *checkBoxDone() const { return m_rows.checkBoxDone; }
-    QMButton *buttonSave() const { return m_buttonSave; }
     LocationPopup *labelLocationContent() const { return m_rows.locationField; }
     RepeatPickerWindow *repeatPicker() const { return m_repeat; }
 
     // Actions.
-    void clickButtonSave();
-    void clickButtonClose();
+    void clickButtonSave() override;
     void changeCheckBoxDone(bool on);
     void clickButtonDelete(TaskRow row);
 
@@ -109,10 +105,7 @@ private:
     RepeatPickerWindow *m_repeat = nullptr;
     std::unique_ptr<TaskFieldPopups> m_popups;
 
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_documentViewScroll = nullptr;
     TaskEditorRows m_rows;
-    QMButton *m_buttonSave = nullptr;
     QPointer<DatePicker> m_pendingPicker;
     // The constructor is applying the presets.
     bool m_settingUp = true;

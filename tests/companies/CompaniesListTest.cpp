@@ -1,13 +1,10 @@
-#include "../contacts/ContactsFixture.h"
+#include "../contacts/RecordListFixture.h"
 
 #include "companies/CompanyViewController.h"
-#include "contacts/RecordListModel.h"
 #include "platform/NotificationCenter.h"
 #include "store/EntityAddress.h"
 #include "store/EntityEmail.h"
-#include "support/ScriptedAlerts.h"
 #include "uikit/controls/ToolBarButton.h"
-#include "uikit/views/TableViewExtended.h"
 
 namespace
 {
@@ -28,51 +25,19 @@ private:
     int *m_made;
 };
 
-class CompaniesListTest : public ContactsFixture
+class CompaniesListTest : public RecordListFixture<CompanyViewController>
 {
 protected:
-    void TearDown() override
-    {
-        tab.reset();
-        ContactsFixture::TearDown();
-    }
     CompanyViewController *show()
     {
-        save();
-        tab = std::make_unique<StubbedCompanies>(&panelsMade, listArea.get());
-        tab->resize(1000, 650);
-        tab->show();
-        QApplication::processEvents();
-        return tab.get();
-    }
-    QStringList titles() const
-    {
-        QStringList out;
-        for (int i = 0; i < tab->model()->rowCount(); ++i)
-            out << tab->model()->index(i, 0).data().toString();
-        return out;
-    }
-    QStringList selectedTitles() const
-    {
-        QStringList out;
-        for (int row : tab->table()->selectedRows())
-            out << tab->model()->index(row, 0).data().toString();
-        return out;
+        return showTab([this] { return std::make_unique<StubbedCompanies>(&panelsMade, listArea.get()); });
     }
     QString panelTitle() const
     {
-        auto *panel = static_cast<StubPanel *>(tab->shownPanel());
-        return panel ? static_cast<EntityCompany *>(panel->record)->title() : QString();
-    }
-    void pressDelete()
-    {
-        tab->table()->setFocus();
-        QTest::keyClick(tab->table(), Qt::Key_Delete);
-        QApplication::processEvents();
+        Record *record = panelRecord();
+        return record ? static_cast<EntityCompany *>(record)->title() : QString();
     }
 
-    std::unique_ptr<CompanyViewController> tab;
-    ScriptedAlerts alerts;
     int panelsMade = 0;
 };
 } // namespace

@@ -1,18 +1,15 @@
-#include "ContactsFixture.h"
+#include "RecordListFixture.h"
 
 #include "contacts/ContactFilterEditor.h"
 #include "contacts/ContactViewController.h"
-#include "contacts/RecordListModel.h"
 #include "contacts/WindowAddContactsGroup.h"
 #include "model/QMContactGroup.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "store/EntityContactGroup.h"
 #include "store/FilterRecord.h"
-#include "support/ScriptedAlerts.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/views/FlippedView.h"
-#include "uikit/views/TableViewExtended.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -29,12 +26,12 @@ protected:
     DetailPanel *makePanel(Record *record) override { return new StubPanel(record); }
 };
 
-class PeopleListTest : public ContactsFixture
+class PeopleListTest : public RecordListFixture<ContactViewController>
 {
 protected:
     void SetUp() override
     {
-        ContactsFixture::SetUp();
+        RecordListFixture::SetUp();
         UserDefaults::standard().setValue(QStringLiteral("ContactsFilters"),
                                           FilterRecord::firstRun(FilterRecord::Kind::Contacts).toMap());
         NotificationCenter::defaultCenter().observe(QStringLiteral("SaveNewContactGroup"), &listener,
@@ -46,25 +43,14 @@ protected:
     void TearDown() override
     {
         NotificationCenter::defaultCenter().removeObserver(&listener);
-        tab.reset();
-        ContactsFixture::TearDown();
+        RecordListFixture::TearDown();
     }
     ContactViewController *show(EntityContactGroup *group = nullptr)
     {
-        save();
-        tab.reset();
-        tab = std::make_unique<StubbedPeople>(group, listArea.get());
-        tab->resize(1000, 650);
-        tab->show();
-        QApplication::processEvents();
-        return tab.get();
-    }
-    QStringList titles() const
-    {
-        QStringList out;
-        for (int i = 0; i < tab->model()->rowCount(); ++i)
-            out << tab->model()->index(i, 0).data().toString();
-        return out;
+        return showTab([this, group] {
+            tab.reset();
+            return std::make_unique<StubbedPeople>(group, listArea.get());
+        });
     }
     EntityContactGroup *group(const QString &title, std::optional<bool> useGeneralFilter)
     {
@@ -79,8 +65,6 @@ protected:
                                   FilterRecord::Kind::Contacts);
     }
 
-    std::unique_ptr<ContactViewController> tab;
-    ScriptedAlerts alerts;
     QObject listener;
     std::vector<QMContactGroup> posted;
 };

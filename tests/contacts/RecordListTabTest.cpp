@@ -1,9 +1,6 @@
-#include "ContactsFixture.h"
+#include "RecordListFixture.h"
 
-#include "contacts/RecordListModel.h"
 #include "contacts/RecordListTab.h"
-#include "support/ScriptedAlerts.h"
-#include "uikit/views/TableViewExtended.h"
 
 #include <QScrollBar>
 
@@ -50,56 +47,23 @@ protected:
     }
 };
 
-class RecordListTabTest : public ContactsFixture
+class RecordListTabTest : public RecordListFixture<ContactsTab>
 {
 protected:
-    void TearDown() override
-    {
-        tab.reset();
-        ContactsFixture::TearDown();
-    }
     ContactsTab *show()
     {
-        save();
-        tab = std::make_unique<ContactsTab>(listArea.get());
-        tab->resize(1000, 650);
-        tab->show();
-        QApplication::processEvents();
-        return tab.get();
-    }
-    QStringList titles() const
-    {
-        QStringList out;
-        for (int i = 0; i < tab->model()->rowCount(); ++i)
-            out << tab->model()->index(i, 0).data().toString();
-        return out;
-    }
-    QStringList selectedTitles() const
-    {
-        QStringList out;
-        for (int row : tab->table()->selectedRows())
-            out << tab->model()->index(row, 0).data().toString();
-        return out;
+        return showTab([this] { return std::make_unique<ContactsTab>(listArea.get()); });
     }
     QString panelTitle() const
     {
-        auto *panel = static_cast<StubPanel *>(tab->shownPanel());
-        return panel ? static_cast<EntityContacts *>(panel->record)->fullName() : QString();
+        Record *record = panelRecord();
+        return record ? static_cast<EntityContacts *>(record)->fullName() : QString();
     }
     void tenContacts()
     {
         for (int i = 0; i < 10; ++i)
             contact(QStringLiteral("C%1").arg(i));
     }
-    void pressDelete()
-    {
-        tab->table()->setFocus();
-        QTest::keyClick(tab->table(), Qt::Key_Delete);
-        QApplication::processEvents();
-    }
-
-    std::unique_ptr<ContactsTab> tab;
-    ScriptedAlerts alerts;
 };
 } // namespace
 

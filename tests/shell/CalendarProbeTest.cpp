@@ -1,4 +1,5 @@
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,20 +35,15 @@ QString usLocales()
 
 QJsonObject probe(const QString &fixture, const QStringList &steps)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = ProbeRunner::environment();
     env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
     if (!usLocales().isEmpty())
         env.insert(QStringLiteral("LOCPATH"), usLocales());
-    p.setProcessEnvironment(env);
     QStringList args{QStringLiteral("--fixture"), QStringLiteral(QM_SHELL_FIXTURES "/") + fixture,
                      QStringLiteral("--now"), QStringLiteral("2026-03-11T12:00")};
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"), args + steps);
-    if (!p.waitForFinished(90000))
-        return {};
-    const QJsonObject out = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    int exitCode = 0;
+    const QJsonObject out = ProbeRunner::lastState(args + steps, &exitCode, env, 90000);
     EXPECT_TRUE(out.value(QStringLiteral("errors")).toArray().isEmpty())
         << QJsonDocument(out.value(QStringLiteral("errors")).toArray()).toJson().toStdString();
     return out;

@@ -1,10 +1,10 @@
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,16 +14,9 @@ namespace
 
 QJsonObject probe(const QStringList &args, int *exitCode)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = ProbeRunner::environment();
     env.remove(QStringLiteral("QUILLMATE_CLOUD_DIR"));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"), args);
-    if (!p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitCode();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return ProbeRunner::lastState(args, exitCode, env);
 }
 
 void write(const QString &path, const QByteArray &bytes)

@@ -1,12 +1,12 @@
 // The contact and company panels driven from the running app by qm_probe,
 // on the people fixture: opened from a task's delegate link and pushed
 // through their factories, edited, their phone link, the photo files and Back.
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,20 +16,7 @@ namespace
 QJsonObject probe(const QStringList &steps, int *exitCode)
 {
     QTemporaryDir root;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"),
-            QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
-                        QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("--fixture"),
-                        QStringLiteral(QM_SHELL_FIXTURES "/people.json")} +
-                steps);
-    if (!p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitCode();
-    const QByteArray out = p.readAllStandardOutput();
-    return QJsonDocument::fromJson(out.mid(out.lastIndexOf("\n{") + 1)).object();
+    return ProbeRunner::onFixture(root.path(), QStringLiteral("people.json"), steps, exitCode);
 }
 
 QJsonObject contactPanel(const QJsonObject &state)

@@ -1,8 +1,7 @@
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,20 +11,7 @@ namespace
 QJsonObject probe(const QStringList &steps, int *exitCode)
 {
     QTemporaryDir root;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"),
-            QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
-                        QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("--fixture"),
-                        QStringLiteral(QM_SHELL_FIXTURES "/office.json")} +
-                steps);
-    if (!p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitCode();
-    const QByteArray out = p.readAllStandardOutput();
-    return QJsonDocument::fromJson(out.mid(out.lastIndexOf("\n{") + 1)).object();
+    return ProbeRunner::onFixture(root.path(), QStringLiteral("office.json"), steps, exitCode);
 }
 
 QStringList windowNames(const QJsonObject &state)

@@ -1,8 +1,8 @@
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,20 +13,12 @@ namespace
 // and returns the state it printed last.
 QJsonObject probeHome(const QString &root, const QStringList &steps, int *exitCode)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
     QStringList args{QStringLiteral("--root"), root, QStringLiteral("--now"),
                      QStringLiteral("2026-03-11T10:00:00")};
     if (!steps.isEmpty() && steps.first() == QLatin1String("--fixture"))
         args << QStringLiteral("--fixture") << QStringLiteral(QM_SHELL_FIXTURES "/home.json");
     args << steps.mid(steps.value(0) == QLatin1String("--fixture") ? 1 : 0);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"), args);
-    if (!p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitCode();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return ProbeRunner::lastState(args, exitCode);
 }
 
 QStringList texts(const QJsonArray &rows)

@@ -1,11 +1,10 @@
-#include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "ProbeRunner.h"
+
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace
@@ -22,27 +21,12 @@ QList<QJsonObject> probeStates(const QStringList &steps, int *exitCode)
     if (!settings.open(QIODevice::WriteOnly) || settings.write(R"({"authorization": "denied"})") < 0)
         return {};
     settings.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"),
-            QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
-                        QStringLiteral("2026-03-11T10:00:00")} +
-                steps);
-    if (!p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitCode();
-    // Each state is an indented JSON object starting at the start of a line.
-    const QByteArray out = p.readAllStandardOutput();
-    QList<QJsonObject> states;
-    qsizetype from = out.indexOf("{\n");
-    while (from >= 0) {
-        const qsizetype next = out.indexOf("\n{\n", from + 1);
-        states << QJsonDocument::fromJson(out.mid(from, next < 0 ? -1 : next + 1 - from)).object();
-        from = next < 0 ? -1 : next + 1;
-    }
-    return states;
+    const std::optional<QByteArray> out =
+        ProbeRunner::output(QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--now"),
+                                        QStringLiteral("2026-03-11T10:00:00")} +
+                                steps,
+                            exitCode);
+    return out ? ProbeRunner::states(*out) : QList<QJsonObject>();
 }
 
 QStringList scheduled(const QJsonObject &state)

@@ -1,8 +1,8 @@
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -12,15 +12,7 @@ namespace
 
 QJsonObject runProbe(const QStringList &args, int *exitCode)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"), args);
-    if (!p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitCode();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return ProbeRunner::lastState(args, exitCode);
 }
 
 QStringList windowNames(const QJsonObject &state)

@@ -1,9 +1,9 @@
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,16 +13,7 @@ namespace
 // Runs qm_probe with the arguments and returns the state it printed.
 QJsonObject probe(const QStringList &args, int *exitCode = nullptr)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"), args);
-    if (!p.waitForFinished(60000))
-        return {};
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return ProbeRunner::lastState(args, exitCode);
 }
 
 QJsonObject row(const QJsonObject &state, const QString &title)

@@ -1,9 +1,9 @@
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,19 +13,7 @@ namespace
 // Runs qm_probe with the search fixture and returns the state it printed last.
 QJsonObject probeSearch(const QString &root, const QStringList &steps, int *exitCode)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"),
-            QStringList{QStringLiteral("--root"), root, QStringLiteral("--now"),
-                        QStringLiteral("2026-03-11T10:00:00"), QStringLiteral("--fixture"),
-                        QStringLiteral(QM_SHELL_FIXTURES "/search.json")} +
-                steps);
-    if (!p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitCode();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return ProbeRunner::onFixture(root, QStringLiteral("search.json"), steps, exitCode);
 }
 
 QStringList rows(const QJsonObject &popover)

@@ -1,12 +1,11 @@
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,17 +15,7 @@ namespace
 // Runs qm_probe on the folders under root; its state and exit status.
 QJsonObject probe(const QString &root, int *exitCode)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"),
-            {QStringLiteral("--root"), root});
-    if (!p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitCode();
-    const QByteArray out = p.readAllStandardOutput();
-    return QJsonDocument::fromJson(out.mid(out.lastIndexOf("\n{") + 1)).object();
+    return ProbeRunner::lastState({QStringLiteral("--root"), root}, exitCode);
 }
 
 QString userStoreIn(const QString &root)

@@ -1,8 +1,8 @@
-#include <QCoreApplication>
+#include "ProbeRunner.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,21 +12,13 @@ namespace
 // first step is "--fixture FILE") and returns the state it printed last.
 QJsonObject probe(const QString &root, QStringList steps, int *exitCode)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
     QStringList args{QStringLiteral("--root"), root, QStringLiteral("--now"),
                      QStringLiteral("2026-03-11T10:00:00")};
     if (steps.value(0) == QLatin1String("--fixture")) {
         args << QStringLiteral("--fixture") << QStringLiteral(QM_SHELL_FIXTURES "/") + steps.value(1);
         steps = steps.mid(2);
     }
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qm_probe"), args + steps);
-    if (!p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitCode();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return ProbeRunner::lastState(args + steps, exitCode);
 }
 
 // "kind text" of every row of the shown list.

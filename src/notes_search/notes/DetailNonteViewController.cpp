@@ -1,5 +1,6 @@
 #include "notes_search/notes/DetailNonteViewController.h"
 
+#include "notes_search/notes/NoteContactButton.h"
 #include "notes_search/notes/NoteContactPopUp.h"
 #include "notes_search/notes/NoteCreateDate.h"
 #include "platform/Clock.h"
@@ -11,8 +12,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
 #include "store/IcloudManager.h"
-#include "uikit/rows/EditorTextField.h"
-#include "notes_search/notes/NoteContactButton.h"
+#include "uikit/controls/PlainLabel.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/Label.h"
 #include "uikit/rows/ItemListProject.h"
@@ -26,29 +26,11 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTextCursor>
-#include <cmath>
 
 namespace
 {
 constexpr int kTopBarHeight = 40;
-constexpr int kScrollBarSpace = 20;
-
-QRect pixels(const QRectF &r)
-{
-    return QRect(int(std::floor(r.x())), int(std::floor(r.y())), int(std::ceil(r.width())),
-                 int(std::ceil(r.height())));
-}
-
-// A text field filling its view.
-QPlainTextEdit *fieldIn(QWidget *view, const char *name, const QFont &font)
-{
-    QPlainTextEdit *field = EditorTextField::make(view, name, QString());
-    field->setFont(font);
-    field->setTabChangesFocus(true);
-    return field;
-}
 
 QPixmap photoOf(const EntityContacts *contact)
 {
@@ -96,7 +78,7 @@ DetailNonteViewController::~DetailNonteViewController()
 
 const std::vector<EntityContacts *> &DetailNonteViewController::arrayContacts()
 {
-    return m_contactPopUp->arrayContacts();
+    return m_fields->contacts().arrayContacts();
 }
 
 void DetailNonteViewController::clearController()
@@ -118,69 +100,31 @@ void DetailNonteViewController::buildView()
     m_buttonEdit->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     connect(m_buttonEdit, &QPushButton::clicked, this, &DetailNonteViewController::clickButtonEdit);
 
-    m_mainScrollView = new QScrollArea(this);
-    m_mainScrollView->setObjectName(QStringLiteral("mainScrollView"));
-    m_mainScrollView->setFrameShape(QFrame::NoFrame);
-    m_mainScrollView->setWidgetResizable(false);
-    m_mainScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_mainScrollView->viewport()->setAutoFillBackground(false);
-    m_documentViewScroll = new QWidget;
-    m_documentViewScroll->setObjectName(QStringLiteral("documentViewScroll"));
-    m_documentViewScroll->setAutoFillBackground(false);
-    m_mainScrollView->setWidget(m_documentViewScroll);
-    QWidget *doc = m_documentViewScroll;
+    m_fields = std::make_unique<NoteFields>(this, QStringLiteral("mainScrollView"));
+    QWidget *doc = m_fields->document;
 
-    m_labelCreateDate = new QLabel(doc);
-    m_labelCreateDate->setObjectName(QStringLiteral("labelCreateDate"));
-    m_labelCreateDate->setTextFormat(Qt::PlainText);
-    m_labelCreateDate->setFont(QMFont::SFUIDisplayRegular12());
+    m_labelCreateDate = PlainLabel::make(doc, QStringLiteral("labelCreateDate"),
+                                         QMFont::SFUIDisplayRegular12(), QMColor::standartTextGrayColor());
     m_labelCreateDate->setWordWrap(true);
     m_labelCreateDate->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    QPalette lp = m_labelCreateDate->palette();
-    lp.setColor(QPalette::WindowText, QMColor::standartTextGrayColor());
-    m_labelCreateDate->setPalette(lp);
 
-    m_viewTitle = new QWidget(doc);
-    m_viewTitle->setObjectName(QStringLiteral("viewTitle"));
-    m_textFieldTitle = fieldIn(m_viewTitle, "textFieldTitle", QMFont::SFUIDisplayLight20());
-    connect(m_textFieldTitle, &QPlainTextEdit::textChanged, this, [this] {
+    connect(m_fields->title, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_editing || m_filling)
             return;
-        const QString text = m_textFieldTitle->toPlainText();
+        const QString text = textFieldTitle()->toPlainText();
         m_note.setTitle(text.isEmpty() ? QString() : text);
         setAllFrame();
     });
-
-    const QPixmap deleteIcon = DataConteiner::shared().iconDelete();
-    m_buttonDeleteContact = new ImageButton(deleteIcon, doc);
-    m_buttonDeleteContact->setObjectName(QStringLiteral("buttonDeleteContact"));
-    m_buttonDeleteContact->setCursor(Qt::PointingHandCursor);
-    m_buttonDeleteContact->hide();
-    connect(m_buttonDeleteContact, &QAbstractButton::clicked, this,
+    connect(m_fields->deleteContact, &QAbstractButton::clicked, this,
             &DetailNonteViewController::clickButtonDeleteContact);
-
-    m_popupButtonContact = new NoteContactButton(doc);
-    m_popupButtonContact->setObjectName(QStringLiteral("popupButtonContact"));
-    m_popupButtonContact->setItemFont(QMFont::SFUIDisplayRegular14());
-    m_popupButtonContact->setTitleFont(QMFont::SFUIDisplayRegular14());
-    m_popupButtonContact->setActionSelectedIndex([this](int index) { changePopupButtonContact(index); });
-    m_contactPopUp = std::make_unique<NoteContactPopUp>(m_popupButtonContact);
-
-    m_viewDetail = new QWidget(doc);
-    m_viewDetail->setObjectName(QStringLiteral("viewDetail"));
-    m_textFieldDetail = fieldIn(m_viewDetail, "textFieldDetail", QMFont::SFUIDisplayRegular14());
-    connect(m_textFieldDetail, &QPlainTextEdit::textChanged, this, [this] {
+    m_fields->popUpContact->setActionSelectedIndex([this](int index) { changePopupButtonContact(index); });
+    connect(m_fields->detail, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_editing || m_filling)
             return;
-        m_note.setDetail(m_textFieldDetail->toPlainText());
+        m_note.setDetail(textFieldDetail()->toPlainText());
         setAllFrame();
     });
-
-    m_buttonDeleteDetail = new ImageButton(deleteIcon, doc);
-    m_buttonDeleteDetail->setObjectName(QStringLiteral("buttonDeleteDetail"));
-    m_buttonDeleteDetail->setCursor(Qt::PointingHandCursor);
-    m_buttonDeleteDetail->hide();
-    connect(m_buttonDeleteDetail, &QAbstractButton::clicked, this,
+    connect(m_fields->deleteDetail, &QAbstractButton::clicked, this,
             &DetailNonteViewController::clickButtonDeleteDetail);
 
     // The read-only contact line: round photo, name and the arrow to the
@@ -208,7 +152,7 @@ void DetailNonteViewController::placeButtonEdit()
 void DetailNonteViewController::resizeEvent(QResizeEvent *event)
 {
     DetailPanel::resizeEvent(event);
-    m_mainScrollView->setGeometry(0, kTopBarHeight, width(), std::max(0, height() - kTopBarHeight));
+    mainScrollView()->setGeometry(0, kTopBarHeight, width(), std::max(0, height() - kTopBarHeight));
     placeButtonEdit();
     setAllFrame();
 }
@@ -218,15 +162,15 @@ void DetailNonteViewController::resizeEvent(QResizeEvent *event)
 void DetailNonteViewController::setEditMode()
 {
     m_editing = true;
-    m_textFieldTitle->setPlaceholderText(QMLocalized("Title"));
-    m_textFieldDetail->setPlaceholderText(QMLocalized("Details"));
-    m_textFieldTitle->setReadOnly(false);
-    m_textFieldDetail->setReadOnly(false);
+    textFieldTitle()->setPlaceholderText(QMLocalized("Title"));
+    textFieldDetail()->setPlaceholderText(QMLocalized("Details"));
+    textFieldTitle()->setReadOnly(false);
+    textFieldDetail()->setReadOnly(false);
     modeChanged();
-    m_textFieldTitle->setFocus();
-    QTextCursor cursor = m_textFieldTitle->textCursor();
+    textFieldTitle()->setFocus();
+    QTextCursor cursor = textFieldTitle()->textCursor();
     cursor.movePosition(QTextCursor::End);
-    m_textFieldTitle->setTextCursor(cursor);
+    textFieldTitle()->setTextCursor(cursor);
 }
 
 void DetailNonteViewController::setPreviewMode()
@@ -235,10 +179,10 @@ void DetailNonteViewController::setPreviewMode()
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
     m_editing = false;
-    m_textFieldTitle->setPlaceholderText(QString());
-    m_textFieldDetail->setPlaceholderText(QString());
-    m_textFieldTitle->setReadOnly(true);
-    m_textFieldDetail->setReadOnly(true);
+    textFieldTitle()->setPlaceholderText(QString());
+    textFieldDetail()->setPlaceholderText(QString());
+    textFieldTitle()->setReadOnly(true);
+    textFieldDetail()->setReadOnly(true);
     modeChanged();
 }
 
@@ -249,9 +193,9 @@ void DetailNonteViewController::modeChanged()
         QIcon(m_editing ? DataConteiner::shared().iconDone() : DataConteiner::shared().iconEdit()));
     placeButtonEdit();
     // The delete buttons show only while editing and the pointer is near.
-    m_buttonDeleteContact->hide();
-    m_buttonDeleteDetail->hide();
-    m_contactPopUp->load(shownContact());
+    buttonDeleteContact()->hide();
+    buttonDeleteDetail()->hide();
+    m_fields->contacts().load(shownContact());
     setAllData();
     setAllFrame();
 }
@@ -279,8 +223,8 @@ void DetailNonteViewController::clickButtonSave()
 {
     if (m_emptied || closeIfDeleted())
         return;
-    if (m_textFieldTitle->toPlainText().isEmpty()) {
-        m_textFieldTitle->setFocus();
+    if (textFieldTitle()->toPlainText().isEmpty()) {
+        textFieldTitle()->setFocus();
         return;
     }
     if (storeEdits())
@@ -325,7 +269,7 @@ bool DetailNonteViewController::closeIfDeleted()
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
     m_buttonEdit->hide();
-    m_mainScrollView->hide();
+    mainScrollView()->hide();
     return true;
 }
 
@@ -348,10 +292,10 @@ void DetailNonteViewController::setAllData()
 {
     const QScopedValueRollback<bool> filling(m_filling, true);
     // Every field shows the note as it is, an empty value included.
-    if (m_textFieldTitle->toPlainText() != m_note.title())
-        m_textFieldTitle->setPlainText(m_note.title());
-    if (m_textFieldDetail->toPlainText() != m_note.detail())
-        m_textFieldDetail->setPlainText(m_note.detail());
+    if (textFieldTitle()->toPlainText() != m_note.title())
+        textFieldTitle()->setPlainText(m_note.title());
+    if (textFieldDetail()->toPlainText() != m_note.detail())
+        textFieldDetail()->setPlainText(m_note.detail());
 
     if (EntityContacts *contact = shownContact()) {
         m_contactPreview->imageViewAvatar()->setImage(photoOf(contact));
@@ -366,69 +310,50 @@ void DetailNonteViewController::setAllData()
 
 void DetailNonteViewController::setAllFrame()
 {
-    if (m_emptied || !m_contactPopUp)
+    if (m_emptied || !m_fields)
         return;
-    const QScrollArea *scroll = m_mainScrollView;
-    // Room for the scroll bar while the document is taller than its view.
-    const bool taller = m_documentViewScroll->height() > scroll->height();
-    const qreal W = std::max(0, scroll->width() - (taller ? kScrollBarSpace : 0));
-
+    const qreal W = m_fields->layoutWidth();
     NoteLayout::Input in;
     in.width = W;
     in.editing = m_editing;
     in.hasDateLabel = true;
     in.hasContact = !m_contactPreview->labelTitle()->text().isEmpty();
-    in.titleEmpty = m_textFieldTitle->toPlainText().isEmpty();
-    in.popUpTitleWidth = m_contactPopUp->chosenTitleWidth();
+    in.titleEmpty = textFieldTitle()->toPlainText().isEmpty();
+    in.popUpTitleWidth = m_fields->contacts().chosenTitleWidth();
     in.measure = [this](NoteLayout::Text text, qreal width) {
-        const auto shown = [](const QPlainTextEdit *field) {
-            const QString t = field->toPlainText();
-            return t.isEmpty() ? field->placeholderText() : t;
-        };
         switch (text) {
         case NoteLayout::Text::CreateDate:
             return NoteLayout::measureText(m_labelCreateDate->text(), m_labelCreateDate->font(), width);
-        case NoteLayout::Text::Title:
-            return NoteLayout::measureText(shown(m_textFieldTitle), m_textFieldTitle->font(), width);
         case NoteLayout::Text::ContactName:
             return NoteLayout::measureText(m_contactPreview->labelTitle()->text(),
                                            m_contactPreview->labelTitle()->font(), width);
+        case NoteLayout::Text::Title:
         case NoteLayout::Text::Detail:
-            return NoteLayout::measureText(shown(m_textFieldDetail), m_textFieldDetail->font(), width);
+            break;
         }
-        return QSizeF();
+        return m_fields->measure(text, width);
     };
     m_frames = NoteLayout::frames(in);
     const NoteLayout::Frames &f = m_frames;
 
-    m_labelCreateDate->setGeometry(pixels(f.createDate));
-    m_viewTitle->setGeometry(pixels(f.title));
-    m_viewTitle->setVisible(f.titleShown);
-    m_textFieldTitle->setGeometry(m_viewTitle->rect());
-    m_buttonDeleteContact->setGeometry(pixels(f.deleteContact));
-    m_popupButtonContact->setGeometry(pixels(f.popUp));
-    m_popupButtonContact->setVisible(f.popUpShown);
-    m_contactPreview->imageViewAvatar()->setGeometry(pixels(f.avatar));
-    m_contactPreview->labelTitle()->setGeometry(pixels(f.name));
-    m_contactPreview->buttonGoToItemDetail()->setGeometry(pixels(f.goTo));
+    m_labelCreateDate->setGeometry(NoteFields::pixels(f.createDate));
+    viewTitle()->setVisible(f.titleShown);
+    popupButtonContact()->setVisible(f.popUpShown);
+    m_contactPreview->imageViewAvatar()->setGeometry(NoteFields::pixels(f.avatar));
+    m_contactPreview->labelTitle()->setGeometry(NoteFields::pixels(f.name));
+    m_contactPreview->buttonGoToItemDetail()->setGeometry(NoteFields::pixels(f.goTo));
     for (QWidget *part : {static_cast<QWidget *>(m_contactPreview->imageViewAvatar()),
                           static_cast<QWidget *>(m_contactPreview->labelTitle()),
                           static_cast<QWidget *>(m_contactPreview->buttonGoToItemDetail())})
         part->setVisible(f.contactLineShown);
-    m_viewDetail->setGeometry(pixels(f.detail));
-    m_textFieldDetail->setGeometry(m_viewDetail->rect());
-    m_buttonDeleteDetail->setGeometry(pixels(f.deleteDetail));
-    m_documentViewScroll->resize(int(W), int(std::ceil(f.documentHeight)));
-    // Text laid out in place never scrolls inside its field.
-    for (QPlainTextEdit *field : {m_textFieldTitle, m_textFieldDetail})
-        field->verticalScrollBar()->setValue(0);
+    m_fields->place(f, W);
 }
 
 // ---------------------------------------------------------------- edits
 
 void DetailNonteViewController::changePopupButtonContact(int index)
 {
-    EntityContacts *contact = m_contactPopUp->choose(index);
+    EntityContacts *contact = m_fields->contacts().choose(index);
     if (m_editing)
         m_note.setContact(contact);
     setAllFrame();
@@ -436,7 +361,7 @@ void DetailNonteViewController::changePopupButtonContact(int index)
 
 void DetailNonteViewController::clickButtonDeleteContact()
 {
-    m_contactPopUp->select(nullptr);
+    m_fields->contacts().select(nullptr);
     m_note.setContact(nullptr);
     setAllData();
     setAllFrame();
@@ -446,7 +371,7 @@ void DetailNonteViewController::clickButtonDeleteDetail()
 {
     {
         const QScopedValueRollback<bool> filling(m_filling, true);
-        m_textFieldDetail->setPlainText(QString());
+        textFieldDetail()->setPlainText(QString());
     }
     m_note.setDetail(QString());
     setAllFrame();
@@ -470,8 +395,7 @@ void DetailNonteViewController::mouseMoved(const QPointF &point)
 {
     if (!m_editing || m_emptied)
         return;
-    m_buttonDeleteContact->setVisible(NoteLayout::inBand(point.y(), m_frames.popUp));
-    m_buttonDeleteDetail->setVisible(NoteLayout::inBand(point.y(), m_frames.detail));
+    m_fields->hover(point, m_frames);
 }
 
 bool DetailNonteViewController::eventFilter(QObject *watched, QEvent *event)
@@ -480,7 +404,7 @@ bool DetailNonteViewController::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && (widget == this || isAncestorOf(widget))) {
             const auto *move = static_cast<QMouseEvent *>(event);
-            mouseMoved(m_documentViewScroll->mapFromGlobal(move->globalPosition()));
+            mouseMoved(documentViewScroll()->mapFromGlobal(move->globalPosition()));
         }
     }
     return DetailPanel::eventFilter(watched, event);

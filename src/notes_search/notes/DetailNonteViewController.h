@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/QMNote.h"
-#include "notes_search/notes/NoteLayout.h"
+#include "notes_search/notes/NoteFields.h"
 #include "shell/main_window/DetailPanel.h"
 
 #include <QPointer>
@@ -12,7 +12,6 @@ class EntityContacts;
 class EntityNote;
 class ImageButton;
 class ItemListProject;
-class NoteContactPopUp;
 class QLabel;
 class NoteContactButton;
 class QPlainTextEdit;
@@ -49,16 +48,16 @@ public:
 
     // The parts (object names as their outlets).
     QPushButton *buttonEdit() const { return m_buttonEdit; }
-    QScrollArea *mainScrollView() const { return m_mainScrollView; }
-    QWidget *documentViewScroll() const { return m_documentViewScroll; }
+    QScrollArea *mainScrollView() const { return m_fields->scroll; }
+    QWidget *documentViewScroll() const { return m_fields->document; }
     QLabel *labelCreateDate() const { return m_labelCreateDate; }
-    QWidget *viewTitle() const { return m_viewTitle; }
-    QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
-    NoteContactButton *popupButtonContact() const { return m_popupButtonContact; }
-    ImageButton *buttonDeleteContact() const { return m_buttonDeleteContact; }
-    QWidget *viewDetail() const { return m_viewDetail; }
-    QPlainTextEdit *textFieldDetail() const { return m_textFieldDetail; }
-    ImageButton *buttonDeleteDetail() const { return m_buttonDeleteDetail; }
+    QWidget *viewTitle() const { return m_fields->viewTitle; }
+    QPlainTextEdit *textFieldTitle() const { return m_fields->title; }
+    NoteContactButton *popupButtonContact() const { return m_fields->popUpContact; }
+    ImageButton *buttonDeleteContact() const { return m_fields->deleteContact; }
+    QWidget *viewDetail() const { return m_fields->viewDetail; }
+    QPlainTextEdit *textFieldDetail() const { return m_fields->detail; }
+    ImageButton *buttonDeleteDetail() const { return m_fields->deleteDetail; }
     ItemListProject &contactPreview() const { return *m_contactPreview; }
 
     // Edit, or Done: the copy stored with one save, "CoreDataChangeNote",
@@ -102,16 +101,7 @@ private:
     QPointer<DetailPanel> m_contactDetailViewController;
 
     QPushButton *m_buttonEdit = nullptr;
-    QScrollArea *m_mainScrollView = nullptr;
-    QWidget *m_documentViewScroll = nullptr;
+    std::unique_ptr<NoteFields> m_fields;
     QLabel *m_labelCreateDate = nullptr;
-    QWidget *m_viewTitle = nullptr;
-    QPlainTextEdit *m_textFieldTitle = nullptr;
-    NoteContactButton *m_popupButtonContact = nullptr;
-    ImageButton *m_buttonDeleteContact = nullptr;
-    QWidget *m_viewDetail = nullptr;
-    QPlainTextEdit *m_textFieldDetail = nullptr;
-    ImageButton *m_buttonDeleteDetail = nullptr;
     std::unique_ptr<ItemListProject> m_contactPreview;
-    std::unique_ptr<NoteContactPopUp> m_contactPopUp;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/QMNote.h"
-#include "notes_search/notes/NoteLayout.h"
+#include "notes_search/notes/NoteFields.h"
 #include "uikit/chrome/GeneralWindow.h"
 
 #include <memory>
@@ -10,7 +10,6 @@
 class EntityContacts;
 class EntityNote;
 class ImageButton;
-class NoteContactPopUp;
 class QMButton;
 class NoteContactButton;
 class QPlainTextEdit;
@@ -36,15 +35,15 @@ public:
     // The note the last Save stored; none before.
     EntityNote *savedNote() const { return m_saved; }
 
-    QScrollArea *scrollViewMain() const { return m_scrollViewMain; }
-    QWidget *documentViewScroll() const { return m_documentViewScroll; }
-    QWidget *viewTitle() const { return m_viewTitle; }
-    QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
-    NoteContactButton *popupButtonContact() const { return m_popupButtonContact; }
-    ImageButton *buttonDeleteContact() const { return m_buttonDeleteContact; }
-    QWidget *viewDetail() const { return m_viewDetail; }
-    QPlainTextEdit *textFieldDetail() const { return m_textFieldDetail; }
-    ImageButton *buttonDeleteDetail() const { return m_buttonDeleteDetail; }
+    QScrollArea *scrollViewMain() const { return m_fields->scroll; }
+    QWidget *documentViewScroll() const { return m_fields->document; }
+    QWidget *viewTitle() const { return m_fields->viewTitle; }
+    QPlainTextEdit *textFieldTitle() const { return m_fields->title; }
+    NoteContactButton *popupButtonContact() const { return m_fields->popUpContact; }
+    ImageButton *buttonDeleteContact() const { return m_fields->deleteContact; }
+    QWidget *viewDetail() const { return m_fields->viewDetail; }
+    QPlainTextEdit *textFieldDetail() const { return m_fields->detail; }
+    ImageButton *buttonDeleteDetail() const { return m_fields->deleteDetail; }
     QMButton *buttonSave() const { return m_buttonSave; }
 
     // Save: an empty title only takes the focus; else the note is inserted
@@ -73,15 +72,6 @@ private:
     NoteLayout::Frames m_frames;
     EntityNote *m_saved = nullptr;
 
-    QScrollArea *m_scrollViewMain = nullptr;
-    QWidget *m_documentViewScroll = nullptr;
-    QWidget *m_viewTitle = nullptr;
-    QPlainTextEdit *m_textFieldTitle = nullptr;
-    NoteContactButton *m_popupButtonContact = nullptr;
-    ImageButton *m_buttonDeleteContact = nullptr;
-    QWidget *m_viewDetail = nullptr;
-    QPlainTextEdit *m_textFieldDetail = nullptr;
-    ImageButton *m_buttonDeleteDetail = nullptr;
     QMButton *m_buttonSave = nullptr;
-    std::unique_ptr<NoteContactPopUp> m_contactPopUp;
+    std::unique_ptr<NoteFields> m_fields;
 };

@@ -9,7 +9,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QIcon>
-#include <QLabel>
 #include <QPushButton>
 
 RowItemView *EditorRowParts::stackedRow(QBoxLayout *stack, QWidget *document, qint64 tag,
@@ -27,18 +26,6 @@ RowItemView *EditorRowParts::stackedRow(QBoxLayout *stack, QWidget *document, qi
     row->setLineIndent(QSizeF(20, 20));
     stack->addWidget(row);
     return row;
-}
-
-QLabel *EditorRowParts::label(QWidget *parent, const QString &name, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
 }
 
 QCheckBox *EditorRowParts::checkBox(QWidget *parent, const QString &name, int side)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QFont>
 #include <QPixmap>
 #include <QSize>
@@ -11,7 +10,6 @@ class DatePicker;
 class DatePickerDelegate;
 class QBoxLayout;
 class QCheckBox;
-class QLabel;
 class QMPopUpButton;
 class QPushButton;
 class QWidget;
@@ -27,9 +25,6 @@ public:
     // at the end of the stack.
     static RowItemView *stackedRow(QBoxLayout *stack, QWidget *document, qint64 tag, const QString &stringTag,
                                    double height, const QString &name);
-
-    // A plain-text label in the font and colour.
-    static QLabel *label(QWidget *parent, const QString &name, const QFont &font, const QColor &color);
 
     // A check box side × side (a title row's done box).
     static QCheckBox *checkBox(QWidget *parent, const QString &name, int side);

@@ -1,0 +1,109 @@
+#include "notes_search/notes/NoteFields.h"
+
+#include "notes_search/notes/NoteContactButton.h"
+#include "notes_search/notes/NoteContactPopUp.h"
+#include "shell/DataConteiner.h"
+#include "uikit/fields/ImageButton.h"
+#include "uikit/rows/EditorTextField.h"
+#include "uikit/style/QMFont.h"
+
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
+
+namespace
+{
+constexpr int kScrollBarSpace = 20;
+
+ImageButton *deleteButton(QWidget *parent, const QString &name, const QPixmap &icon)
+{
+    auto *button = new ImageButton(icon, parent);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->hide();
+    return button;
+}
+
+QString shownText(const QPlainTextEdit *field)
+{
+    const QString text = field->toPlainText();
+    return text.isEmpty() ? field->placeholderText() : text;
+}
+} // namespace
+
+NoteFields::NoteFields(QWidget *owner, const QString &scrollName)
+{
+    scroll = new QScrollArea(owner);
+    scroll->setObjectName(scrollName);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    document = new QWidget;
+    document->setObjectName(QStringLiteral("documentViewScroll"));
+    document->setAutoFillBackground(false);
+    scroll->setWidget(document);
+
+    viewTitle = new QWidget(document);
+    viewTitle->setObjectName(QStringLiteral("viewTitle"));
+    title = EditorTextField::make(viewTitle, "textFieldTitle", QString());
+    title->setFont(QMFont::SFUIDisplayLight20());
+
+    const QPixmap deleteIcon = DataConteiner::shared().iconDelete();
+    deleteContact = deleteButton(document, QStringLiteral("buttonDeleteContact"), deleteIcon);
+    popUpContact = new NoteContactButton(document);
+    popUpContact->setObjectName(QStringLiteral("popupButtonContact"));
+    popUpContact->setItemFont(QMFont::SFUIDisplayRegular14());
+    popUpContact->setTitleFont(QMFont::SFUIDisplayRegular14());
+    m_contacts = std::make_unique<NoteContactPopUp>(popUpContact);
+
+    viewDetail = new QWidget(document);
+    viewDetail->setObjectName(QStringLiteral("viewDetail"));
+    detail = EditorTextField::make(viewDetail, "textFieldDetail", QString());
+    deleteDetail = deleteButton(document, QStringLiteral("buttonDeleteDetail"), deleteIcon);
+}
+
+NoteFields::~NoteFields() = default;
+
+QRect NoteFields::pixels(const QRectF &r)
+{
+    return QRect(int(std::floor(r.x())), int(std::floor(r.y())), int(std::ceil(r.width())),
+                 int(std::ceil(r.height())));
+}
+
+qreal NoteFields::layoutWidth() const
+{
+    const bool taller = document->height() > scroll->height();
+    return std::max(0, scroll->width() - (taller ? kScrollBarSpace : 0));
+}
+
+QSizeF NoteFields::measure(NoteLayout::Text text, qreal width) const
+{
+    if (text == NoteLayout::Text::Title)
+        return NoteLayout::measureText(shownText(title), title->font(), width);
+    if (text == NoteLayout::Text::Detail)
+        return NoteLayout::measureText(shownText(detail), detail->font(), width);
+    return QSizeF();
+}
+
+void NoteFields::place(const NoteLayout::Frames &f, qreal width)
+{
+    viewTitle->setGeometry(pixels(f.title));
+    title->setGeometry(viewTitle->rect());
+    deleteContact->setGeometry(pixels(f.deleteContact));
+    popUpContact->setGeometry(pixels(f.popUp));
+    viewDetail->setGeometry(pixels(f.detail));
+    detail->setGeometry(viewDetail->rect());
+    deleteDetail->setGeometry(pixels(f.deleteDetail));
+    document->resize(int(width), int(std::ceil(f.documentHeight)));
+    // Text laid out in place never scrolls inside its field.
+    for (QPlainTextEdit *field : {title, detail})
+        field->verticalScrollBar()->setValue(0);
+}
+
+void NoteFields::hover(const QPointF &point, const NoteLayout::Frames &f)
+{
+    deleteContact->setVisible(NoteLayout::inBand(point.y(), f.popUp));
+    deleteDetail->setVisible(NoteLayout::inBand(point.y(), f.detail));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "notes_search/notes/NoteLayout.h"
+
+#include <QPointF>
+#include <QRect>
+#include <memory>
+
+class ImageButton;
+class NoteContactButton;
+class NoteContactPopUp;
+class QPlainTextEdit;
+class QScrollArea;
+class QWidget;
+
+// The fields both note editors (the note panel and the new-note window)
+// show: a scroll area whose document holds the title, the contact pop-up
+// and the details, each of the last two with its delete button (hidden
+// until the pointer comes near). The owner connects them, places the
+// scroll area and lays the document out with NoteLayout.
+class NoteFields
+{
+public:
+    NoteFields(QWidget *owner, const QString &scrollName);
+    ~NoteFields();
+    NoteFields(const NoteFields &) = delete;
+    NoteFields &operator=(const NoteFields &) = delete;
+
+    QScrollArea *scroll = nullptr;
+    QWidget *document = nullptr;
+    QWidget *viewTitle = nullptr;
+    QPlainTextEdit *title = nullptr;
+    ImageButton *deleteContact = nullptr;
+    NoteContactButton *popUpContact = nullptr;
+    QWidget *viewDetail = nullptr;
+    QPlainTextEdit *detail = nullptr;
+    ImageButton *deleteDetail = nullptr;
+
+    NoteContactPopUp &contacts() const { return *m_contacts; }
+
+    // The width the document lays out at: the scroll area's, less room
+    // for the scroll bar while the document is taller than its view.
+    qreal layoutWidth() const;
+    // The title's or the details' size as shown (the placeholder while
+    // empty) wrapped in `width`; other texts are the owner's.
+    QSizeF measure(NoteLayout::Text text, qreal width) const;
+    // Puts the fields at their frames and sizes the document.
+    void place(const NoteLayout::Frames &frames, qreal width);
+    // Each delete button shows while the pointer is in its row's band.
+    void hover(const QPointF &documentPoint, const NoteLayout::Frames &frames);
+
+    // A frame in whole pixels, covering it.
+    static QRect pixels(const QRectF &frame);
+
+private:
+    std::unique_ptr<NoteContactPopUp> m_contacts;
+};

@@ -1,0 +1,81 @@
+#include "uikit/chrome/NewRecordWindow.h"
+
+#include "platform/Alert.h"
+#include "platform/Localization.h"
+#include "uikit/chrome/WindowButton.h"
+#include "uikit/fields/QMButton.h"
+#include "uikit/style/QMAlert.h"
+#include "uikit/style/QMColor.h"
+#include "uikit/style/QMFont.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+NewRecordWindow::NewRecordWindow(const Frame &frame, QWidget *parent) : GeneralWindow(parent)
+{
+    setObjectName(QString::fromLatin1(frame.objectName));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setTitleToolBar(QMLocalized(frame.title));
+    resize(frame.size);
+    QWidget *content = setUpTitleBar();
+    // The title bar's close button asks first; other closes (the main
+    // window's) do not.
+    if (WindowButton *close = standardWindowButton(0)) {
+        close->setObjectName(QStringLiteral("buttonClose"));
+        disconnect(close, &QAbstractButton::clicked, this, nullptr);
+        connect(close, &QAbstractButton::clicked, this, &NewRecordWindow::clickButtonClose);
+    }
+
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_scrollViewMain = new QScrollArea(content);
+    m_scrollViewMain->setObjectName(QString::fromLatin1(frame.scrollName));
+    m_scrollViewMain->setFrameShape(QFrame::NoFrame);
+    m_scrollViewMain->setWidgetResizable(true);
+    m_scrollViewMain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_scrollViewMain, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(20, 10, 20, 14);
+    bottom->addStretch(1);
+    m_buttonSave = new QMButton(QMLocalized("Save"), content);
+    m_buttonSave->setObjectName(QStringLiteral("buttonSave"));
+    m_buttonSave->setFont(QMFont::SFUIDisplayRegular14());
+    connect(m_buttonSave, &QPushButton::clicked, this, [this] { clickButtonSave(); });
+    bottom->addWidget(m_buttonSave);
+    layout->addLayout(bottom);
+
+    m_documentViewScroll = new QWidget;
+    m_documentViewScroll->setObjectName(QStringLiteral("documentViewScroll"));
+    m_rowStack = new QVBoxLayout(m_documentViewScroll);
+    m_rowStack->setContentsMargins(0, 0, 0, 0);
+    m_rowStack->setSpacing(0);
+    m_scrollViewMain->setWidget(m_documentViewScroll);
+}
+
+QColor NewRecordWindow::saveTitleColor(bool enabled)
+{
+    return enabled ? QMColor::standartTextColor() : QColor(176, 181, 192);
+}
+
+void NewRecordWindow::setSaveEnabled(bool enabled)
+{
+    m_buttonSave->setEnabled(enabled);
+    m_buttonSave->setTitleColor(saveTitleColor(enabled));
+    m_buttonSave->adjustSize();
+}
+
+void NewRecordWindow::clickButtonClose()
+{
+    askToSave(this, [this] { clickButtonSave(); });
+}
+
+void NewRecordWindow::askToSave(QWidget *window, const std::function<void()> &save)
+{
+    const int answer = Alert::run(QMAlert::alertDontSave());
+    if (answer == 1000)
+        save();
+    else if (answer == 1002)
+        window->close();
+}
