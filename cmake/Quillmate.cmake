@@ -156,7 +156,17 @@ endfunction()
 set(QM_NO_UNITY test_shell test_recurrence
     qm_store qm_objectstore qm_model qm_calendar qm_calendar_sync qm_calendar_sync_windows
     qm_notes_search_notes qm_projects)
+# Library files listed here define a file-local helper named like another
+# file's of their library (kPadding, rgba, fixed, a delay scale, records,
+# colorOf) and compile on their own until those helpers get scopes of their own.
 set(QM_NO_UNITY_FILES
+    src/cards/NewCardWindow.cpp
+    src/contacts/WindowNewContacts.cpp
+    src/tasks/lists/TabTaskViewController.cpp
+    src/uikit/controls/PopUpViewController.cpp
+    src/uikit/fields/QMButton.cpp
+    src/uikit/fields/TextFieldCell.cpp
+    src/uikit/gallery/ChromeScenes.cpp
     tests/calendar/AllDayStripsTest.cpp
     tests/calendar/CalendarScreenTest.cpp
     tests/calendar/DayWeekScreensTest.cpp
