@@ -30,6 +30,7 @@ function(qm_add_library name)
   target_link_libraries(qm_${name} PUBLIC ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY QM_ALL_LIBS qm_${name})
   qm_use_pch(qm_${name})
+  qm_use_unity(qm_${name})
   if(QM_TEST_SHARED)
     # A deferred call reads its arguments when it runs: spell the name out now.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL qm_make_shared_copy qm_${name})")
@@ -145,11 +146,27 @@ endfunction()
 # rule's, where most name their own alias F, stay out whole.
 # A new test that fails to build with "redefinition of '{anonymous}::...'"
 # belongs in that list (or its helpers in a header they share). The libraries
-# build file by file: several define clashing file-local names, and a change
-# to one file of the store must rebuild quickly, where a batch recompiles
-# whole. -DQM_UNITY=OFF builds every file on its own.
-set(QM_NO_UNITY test_shell test_recurrence)
+# build in batches too, where their files allow it: a batch of widget code
+# compiles in about a third of the time its files take one by one.
+# -DQM_UNITY=OFF builds every file on its own.
+# Of the libraries, the store builds file by file so that a change to one of
+# its files recompiles that file alone; the others listed define file-local
+# helpers of the same name in several files (each the same helper copied, or
+# a different one), to be given scopes of their own before they can join.
+set(QM_NO_UNITY test_shell test_recurrence
+    qm_store qm_objectstore qm_model qm_calendar qm_calendar_sync qm_calendar_sync_windows
+    qm_notes_search_notes qm_projects)
+# Library files listed here define a file-local helper named like another
+# file's of their library (kPadding, rgba, fixed, a delay scale, records,
+# colorOf) and compile on their own until those helpers get scopes of their own.
 set(QM_NO_UNITY_FILES
+    src/cards/NewCardWindow.cpp
+    src/contacts/WindowNewContacts.cpp
+    src/tasks/lists/TabTaskViewController.cpp
+    src/uikit/controls/PopUpViewController.cpp
+    src/uikit/fields/QMButton.cpp
+    src/uikit/fields/TextFieldCell.cpp
+    src/uikit/gallery/ChromeScenes.cpp
     tests/calendar/AllDayStripsTest.cpp
     tests/calendar/CalendarScreenTest.cpp
     tests/calendar/DayWeekScreensTest.cpp

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/calendar/IcalRule.h"
+#include "platform/calendar/IcalText.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -9,10 +10,7 @@
 
 namespace
 {
-QString text(const char *value)
-{
-    return value ? QString::fromUtf8(value) : QString();
-}
+using ical::text;
 
 QString uidOf(icalcomponent *c)
 {

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/calendar/IcalRule.h"
+#include "platform/calendar/IcalText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,10 +14,7 @@
 
 namespace
 {
-QString text(const char *value)
-{
-    return value ? QString::fromUtf8(value) : QString();
-}
+using ical::text;
 
 // The properties whose loss makes an event unusable.
 bool namesKeyProperty(const QString &error)
