@@ -737,7 +737,7 @@ TEST_F(HomeDashboardTest, AChangeReloadsTheTablesItTouchesAndOnlyThose)
          {"No events"}, {"day 2026-03-12", "Soon", "Late"}, true, true},
         {"a week task moved into the overdue block", [](auto, auto soon, auto) { soon->setDueDate(at(10, 9)); },
          {"Soon", "Late"}, {"No events"}, true, true},
-        {"an overdue task completed", [](auto late, auto, auto) { late->setStatus(3); }, {"No events"}, weekRows,
+        {"an overdue task completed", [](auto late, auto, auto) { late->setStatus(TaskStatus::Done); }, {"No events"}, weekRows,
          true, false},
         {"a far task made overdue", [](auto, auto, auto far) { far->setDueDate(at(9, 8)); }, {"Far", "Late"},
          weekRows, true, false},

@@ -402,7 +402,7 @@ TEST_F(CalendarQueriesTest, BlocksFollowEveryChangeAndKeepUntouchedAnswers)
          false, false},
         {"a week task moved into the overdue block", [](Tasks &t) { t.today->setDueDate(at(5, 5, 12)); },
          {"task late", "task today"}, {"day 2026-05-09", "task later"}, false, false},
-        {"an overdue task completed", [](Tasks &t) { t.late->setStatus(3); }, {none}, week, false, true},
+        {"an overdue task completed", [](Tasks &t) { t.late->setStatus(TaskStatus::Done); }, {none}, week, false, true},
         {"a far task made overdue", [](Tasks &t) { t.far->setDueDate(at(5, 1)); },
          {"task far", "task late"}, week, false, true},
         {"an overdue task deleted", [this](Tasks &t) { store()->deleteRecord(t.late); }, {none}, week,

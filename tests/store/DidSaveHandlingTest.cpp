@@ -1,3 +1,4 @@
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "StoreFixture.h"
 
 #include "notes_search/SearchIndex.h"
@@ -176,7 +177,7 @@ TEST_F(DidSaveHandlingTest, EverySaveWritesItsRecordsAndTheirRowsInOneCommit)
 {
     int commits = 0;
     sqlite3_commit_hook(
-        store()->handle(), [](void *n) { return ++*static_cast<int *>(n), 0; }, &commits);
+        ObjectStoreTestAccess::handle(*store()), [](void *n) { return ++*static_cast<int *>(n), 0; }, &commits);
     auto *t = task("Plan");
     ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(commits, 1);
@@ -186,7 +187,7 @@ TEST_F(DidSaveHandlingTest, EverySaveWritesItsRecordsAndTheirRowsInOneCommit)
     store()->deleteRecord(t);
     ASSERT_TRUE(DBWorker::saveContext().ok());
     EXPECT_EQ(commits, 3);
-    sqlite3_commit_hook(store()->handle(), nullptr, nullptr);
+    sqlite3_commit_hook(ObjectStoreTestAccess::handle(*store()), nullptr, nullptr);
     EXPECT_TRUE(fileRowsOf(store()->path()).rows.isEmpty());
 }
 
@@ -223,13 +224,13 @@ TEST_F(DidSaveHandlingTest, AFailedSaveLeavesRecordsAndRowsAsTheyWereAndTheRetry
         auto *fresh = task("Gamma");
         const QByteArray trigger =
             QByteArray("CREATE TRIGGER refuse ") + c.refuse + " BEGIN SELECT RAISE(ABORT, 'refused'); END";
-        ASSERT_EQ(sqlite3_exec(s->handle(), trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         for (int i = 0; i < c.failures; ++i) {
             EXPECT_TRUE(DBWorker::saveContext().failed());
             EXPECT_EQ(fileRowsOf(s->path()), saved);
             EXPECT_TRUE(s->hasChanges());
         }
-        ASSERT_EQ(sqlite3_exec(s->handle(), "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
         ASSERT_TRUE(DBWorker::saveContext().ok());
         EXPECT_FALSE(s->hasChanges());
 

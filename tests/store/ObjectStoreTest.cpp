@@ -343,7 +343,7 @@ TEST_F(StoreFixture, WillSaveSeesThePendingChangesAndWhatItAddsGoesInTheSameComm
 
     int commits = 0;
     sqlite3_commit_hook(
-        s->handle(), [](void *n) { return ++*static_cast<int *>(n), 0; }, &commits);
+        ObjectStoreTestAccess::handle(*s), [](void *n) { return ++*static_cast<int *>(n), 0; }, &commits);
     std::vector<DidSaveInfo> before, after;
     std::vector<EntityNote *> made;
     StoreWillSave::observe(s, [&](const DidSaveInfo &info) {
@@ -376,7 +376,7 @@ TEST_F(StoreFixture, WillSaveSeesThePendingChangesAndWhatItAddsGoesInTheSameComm
 
     // A failed save runs the handlers again at the next try; what they
     // made on the failed one stays pending and is written too.
-    ASSERT_EQ(sqlite3_exec(s->handle(),
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s),
                            "CREATE TRIGGER boom BEFORE UPDATE ON \"EntityTask\" "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                            nullptr, nullptr, nullptr),
@@ -385,13 +385,13 @@ TEST_F(StoreFixture, WillSaveSeesThePendingChangesAndWhatItAddsGoesInTheSameComm
     EXPECT_TRUE(s->save().failed());
     EXPECT_EQ(before.size(), 2u);
     EXPECT_EQ(commits, 2); // the trigger's own
-    ASSERT_EQ(sqlite3_exec(s->handle(), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(before.size(), 3u);
     EXPECT_EQ(commits, 4);
     EXPECT_FALSE(made[1]->isDeleted());
     const QString id = made[1]->identifier();
-    sqlite3_commit_hook(s->handle(), nullptr, nullptr);
+    sqlite3_commit_hook(ObjectStoreTestAccess::handle(*s), nullptr, nullptr);
     restart();
     EXPECT_TRUE(store()->recordForIdentifier<EntityNote>(id));
 }

@@ -406,7 +406,7 @@ TEST_F(TaskListsTest, DelegatedAndGroupedListsFollowEveryChangeOfTheirGroups)
         {"a task moved to another project", [this](auto &) { t("Appt now")->setProject(project("Beta")); }},
         {"a project deleted", [this](auto &) { store()->deleteRecord(alpha); }},
         {"a category renamed", [this](auto &) { work->setTitle(QStringLiteral("Zoo")); }},
-        {"a task done", [this](auto &) { t("Appt now")->setStatus(3); }},
+        {"a task done", [this](auto &) { t("Appt now")->setStatus(TaskStatus::Done); }},
         {"a due date moved", [this](auto &) { t("Email overdue")->setDueDate(at(12, 9)); }},
         {"a task renamed", [this](auto &) { t("Todo today")->setTitle(QStringLiteral("A todo today")); }},
         {"the day turned", [](auto &) { Clock::setFixed(at(11, 12)); }},

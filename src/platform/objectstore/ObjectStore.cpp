@@ -2286,15 +2286,15 @@ StoreError ObjectStoreImpl::save()
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     if (!hasChanges())
         return {};
-    if (StoreWillSave::isRunning(this))
+    if (StoreWillSave::isRunning(&q))
         return {StoreError::SaveFailed,
                 QStringLiteral("The changes could not be saved: a save is under way.")};
     if (checkFile() != FileState::Ours)
         return detachedError();
-    if (StoreWillSave::any(this)) {
+    if (StoreWillSave::any(&q)) {
         // The derived records they make are written with these changes.
         DidSaveInfo pending;
-        pending.store = this;
+        pending.store = &q;
         for (Record *r : m_inserted)
             pending.inserted.push_back({r, r->m_changed});
         for (Record *r : m_updated)
@@ -2302,7 +2302,7 @@ StoreError ObjectStoreImpl::save()
                 pending.updated.push_back({r, r->m_changed});
         for (Record *r : m_deleted)
             pending.deleted.push_back({r, r->m_changed});
-        StoreWillSave::run(this, pending);
+        StoreWillSave::run(&q, pending);
     }
     QString why;
     m_lastWriteError = m_lastSystemError = 0;
@@ -2392,7 +2392,7 @@ StoreError ObjectStoreImpl::applyExternalChanges(const std::function<void(Object
     StoreError err;
     {
         // The local will-save upkeep too: the import observers do the import's own.
-        const StoreWillSave::Aside aside(this);
+        const StoreWillSave::Aside aside(&q);
         err = save();
     }
     // Observers added meanwhile (none are expected) are kept.
