@@ -4,7 +4,8 @@
 // store (what the user waits for when the list is the first one shown),
 // right after the open and half a second after it, and the median of the
 // warm calls after it, in wall-clock ms, each beside its
-// goal at 100k (first <= 20, warm <= 5).
+// goal at 100k (first <= 20, warm <= 5); then the lists that share the Not
+// Done order called right after a task's title was set.
 //   bench_lists [tasks...]   (default: 10000 100000)
 
 #include "BenchSupport.h"
@@ -13,6 +14,7 @@
 #include "platform/Clock.h"
 #include "store/DBWorker.h"
 #include "store/EntityContacts.h"
+#include "store/EntityTask.h"
 #include "store/FileManager.h"
 #include "store/StoreStacks.h"
 
@@ -114,6 +116,30 @@ int main(int argc, char **argv)
                 w.warm = warm, w.warmName = name;
         }
         worst.push_back(w);
+
+        // A warm call of an unchanged store reuses the order made for it;
+        // after any change the order is made again. Each call here follows
+        // one task's title set (as an edit does), so it times that.
+        {
+            EntityTask *edited = store->all<EntityTask>()[0];
+            int edits = 0;
+            const std::vector<std::pair<const char *, std::function<void()>>> afterEdit = {
+                {"Not Done", [] { DBWorker::allNotDoneTasks(); }},
+                {"Today", [] { DBWorker::allTodayTasks(); }},
+                {"Not Done grouped 0", [] { DBWorker::allNotDoneTasksGrouped(0); }},
+                {"Not Done grouped 1", [] { DBWorker::allNotDoneTasksGrouped(1); }},
+                {"Not Done grouped 2", [] { DBWorker::allNotDoneTasksGrouped(2); }},
+                {"Delegated", [] { DBWorker::allTasksWithDelegates(); }},
+            };
+            std::printf("  after a task's title was set (median, wall-clock ms):\n");
+            for (const auto &[name, fn] : afterEdit) {
+                const double ms = bench::medianMs(runs, [&, &fn = fn] {
+                    edited->setTitle(QStringLiteral("edited %1").arg(++edits));
+                    fn();
+                });
+                std::printf("  %-28s %9.2f %-6s\n", name, ms, n == 100000 ? bench::verdict(ms, 5) : "");
+            }
+        }
 
         // Six criteria, every one of them switched on.
         const auto on = [](const char *key, const QVariant &value) {

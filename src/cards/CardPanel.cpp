@@ -21,6 +21,7 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/QMDetailInfoBlock.h"
+#include "uikit/views/TopMenuView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -85,18 +86,24 @@ void CardPanel::buildFrame()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(12, 8, 12, 8);
-    m_buttonBack = flatButton(this, QStringLiteral("buttonBack"));
+    m_topView = new TopMenuView(this);
+    m_topView->setObjectName(QStringLiteral("topView"));
+    auto *top = new QHBoxLayout(m_topView);
+    top->setContentsMargins(12, 6, 12, 6);
+    m_buttonBack = flatButton(m_topView, QStringLiteral("buttonBack"));
     m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
     connect(m_buttonBack, &QPushButton::clicked, this, &CardPanel::clickButtonBack);
-    m_buttonEdit = flatButton(this, QStringLiteral("buttonEdit"));
+    m_buttonEdit = flatButton(m_topView, QStringLiteral("buttonEdit"));
     m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
     connect(m_buttonEdit, &QPushButton::clicked, this, &CardPanel::clickButtonEdit);
     top->addWidget(m_buttonBack);
     top->addStretch(1);
     top->addWidget(m_buttonEdit);
-    root->addLayout(top);
+    // The bar closes the card below it, at the card's width.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(10, 8, 10, 0);
+    bar->addWidget(m_topView);
+    root->addLayout(bar);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("mainScrollView"));

@@ -18,6 +18,7 @@ class QScrollArea;
 class QVBoxLayout;
 class Record;
 class RowItemView;
+class TopMenuView;
 
 // The base of the contact and company panels: a stored record shown in
 // preview or edited in edit mode over an edit copy of it. Type 0 sits in a
@@ -58,6 +59,7 @@ public:
 
     QPushButton *buttonEdit() const { return m_buttonEdit; }
     QPushButton *buttonBack() const { return m_buttonBack; }
+    TopMenuView *topView() const { return m_topView; }
     ImageViewSelected *imageViewAvatar() const { return m_well; }
     RowItemView *titleRow() const { return m_titleRow; }
     CardSections &sections() { return *m_sections; }
@@ -135,6 +137,7 @@ private:
     int m_type = 0;
     bool m_editing = false;
     QString m_noPhotoImage;
+    TopMenuView *m_topView = nullptr;
     QPushButton *m_buttonBack = nullptr;
     QPushButton *m_buttonEdit = nullptr;
     QScrollArea *m_scroll = nullptr;

@@ -25,6 +25,7 @@ class QMProgressView;
 class QPlainTextEdit;
 class QPushButton;
 class RowItemView;
+class TopMenuView;
 
 // The project panel: one project in preview (read-only texts, empty rows
 // collapsed) or in edit mode (pop-ups, date fields, editable texts, a
@@ -74,6 +75,7 @@ public:
     QPlainTextEdit *textFieldDetails() const { return m_textFieldDetails; }
     QPushButton *buttonEdit() const { return m_buttonEdit; }
     QPushButton *buttonBack() const { return m_buttonBack; }
+    TopMenuView *topView() const { return m_topView; }
     QLabel *labelCreate() const { return m_labelCreate; }
     QLabel *procentComplite() const { return m_taskBlock->percentLabel(); }
     QMProgressView *taskBlockProgressView() const { return m_taskBlock->progressView(); }
@@ -146,6 +148,7 @@ private:
     std::map<Row, QPushButton *> m_deleteButtons;
     std::map<Row, QLabel *> m_previewLabels;
     QWidget *m_card = nullptr;
+    TopMenuView *m_topView = nullptr;
     QPushButton *m_buttonBack = nullptr;
     QPushButton *m_buttonEdit = nullptr;
     QPlainTextEdit *m_textFieldTitle = nullptr;

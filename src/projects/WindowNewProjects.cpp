@@ -15,12 +15,12 @@
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
 #include "task_editor/SavePause.h"
-#include "task_editor/WindowNewTask.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PlainLabel.h"
 #include "uikit/controls/PopUpContact.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/ToolBarWindows.h"
+#include "uikit/rows/EditorRowHeights.h"
 #include "uikit/rows/EditorRowParts.h"
 #include "uikit/rows/EditorTextField.h"
 #include "uikit/rows/ItemListProject.h"
@@ -223,18 +223,12 @@ void WindowNewProjects::initRows()
 
 void WindowNewProjects::updateTitleHeight()
 {
-    const QString text = m_textFieldTitle->toPlainText();
-    m_rows.setRowHeight(
-        Row::Title, WindowNewTask::titleHeight(text.isEmpty() ? m_textFieldTitle->placeholderText() : text,
-                                               m_textFieldTitle->font(), m_textFieldTitle->width()));
+    m_rows.setRowHeight(Row::Title, EditorRowHeights::titleHeight(m_textFieldTitle));
 }
 
 void WindowNewProjects::updateDetailHeight()
 {
-    const QString text = m_textFieldDetails->toPlainText();
-    m_rows.setRowHeight(Row::Details, WindowNewTask::detailHeight(
-                                          text.isEmpty() ? m_textFieldDetails->placeholderText() : text,
-                                          m_textFieldDetails->font(), m_textFieldDetails->width()));
+    m_rows.setRowHeight(Row::Details, EditorRowHeights::detailHeight(m_textFieldDetails));
 }
 
 void WindowNewProjects::updateSaveButton()

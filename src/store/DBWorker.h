@@ -130,6 +130,11 @@ public:
     static std::vector<BlockRow> getWeekBlockData();
     // Open tasks due before today.
     static std::vector<BlockRow> getOverdueBlockData();
+    // Differs whenever the block's answer was made afresh: a view showing
+    // the rows of an answer of the same generation shows them as they are.
+    // Both blocks keep their last answer while no saved change touches them.
+    static quint64 weekBlockGeneration();
+    static quint64 overdueBlockGeneration();
     // The records of a kind (by entity name) meeting every predicate, sorted
     // by the descriptors in turn; tasks without the hidden ones. An unknown or
     // empty name gives none.

@@ -16,6 +16,9 @@
 #include "store/DayBounds.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/SavedRecordLog.h"
+#include "store/StoreHooks.h"
+#include "store/TaskCalendarVisibility.h"
 #include "store/TaskValues.h"
 
 #include <QCollator>
@@ -351,15 +354,30 @@ std::vector<EntityTask *> DBWorker::getAllTasks()
 
 unsigned DBWorker::countStaleTasks()
 {
+    // Counted on the columns: the badge follows every save, and the rows
+    // of the queries above would be read again for it after each one.
+    ObjectStore *s = store();
+    if (!s)
+        return 0;
     const QDateTime nowDate = Clock::now();
     const qint64 now = nowDate.toMSecsSinceEpoch();
     const qint64 today = DayBounds::dayOf(nowDate).start;
-    return unsigned(visibleRows(selectRows([&](const TaskRow &r) {
-                        if (!r.due || !(now > *r.due) || r.done)
-                            return false;
-                        // A ToDo is due all day: it counts from the next day on.
-                        return r.type != TaskTypeToDo || *r.due < today;
-                    })).size());
+    const ColumnScan scan(*s, EntityTask::EntityIndex);
+    const qint64 *due = scan.numbers(TA::dueDate), *type = scan.numbers(TA::type);
+    const qint64 *status = scan.numbers(TA::status);
+    const TextColumn::Values calendar = scan.texts(TA::typeCalendarID);
+    const TaskCalendarVisibility visibility;
+    unsigned n = 0;
+    for (quint32 i = 0; i < scan.size(); ++i) {
+        if (due[i] == AttributeColumns::Absent || !(now > due[i]) || !scan.record(i) ||
+            ColumnScan::whole(status[i]) == TaskStatusDone)
+            continue;
+        // A ToDo is due all day: it counts from the next day on.
+        if (ColumnScan::whole(type[i]) == TaskTypeToDo && due[i] >= today)
+            continue;
+        n += visibility.visible(calendar[i]);
+    }
+    return n;
 }
 
 std::vector<Record *> DBWorker::getAllObjectsOFEntity(const QString &entityName,
@@ -401,47 +419,98 @@ std::vector<Record *> DBWorker::getAllObjectsOFEntity(const QString &entityName,
     return out;
 }
 
-std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
+namespace
 {
-    const QDateTime nowDate = Clock::now();
+// The dashboard's blocks read a task's start, due date, type, status,
+// Someday flag and calendar: the same row made from one record.
+TaskRow rowOf(EntityTask *t)
+{
+    return {t,
+            t->dateMSecs(TA::startDate),
+            t->dateMSecs(TA::dueDate),
+            int(t->integer(TA::type)),
+            t->integer(TA::status) == TaskStatusDone,
+            t->integer(TA::dueSomeDay) != 0,
+            !t->textRef(TA::typeCalendarID).isEmpty()};
+}
+
+constexpr int WeekDays = 7;
+struct Week {
+    Day days[WeekDays];
+    explicit Week(const QDateTime &nowDate)
+    {
+        const QDate today = nowDate.toLocalTime().date();
+        for (int i = 0; i < WeekDays; ++i)
+            days[i] = DayBounds::day(today.addDays(i));
+    }
+    // Every rule needs a due date on or after today, and either a due date
+    // within the week or a start before its end.
+    bool candidate(const TaskRow &r) const
+    {
+        if (!r.due || *r.due < days[0].start)
+            return false;
+        return *r.due < days[WeekDays - 1].next || (r.start && *r.start < days[WeekDays - 1].next);
+    }
+    // Whether a candidate is an item of day i.
+    bool itemOn(const TaskRow &r, int i) const
+    {
+        const qint64 due = *r.due;
+        const auto start = r.start;
+        const qint64 first = start ? *start : due; // the day the task begins
+        const Day &d = days[i];
+        if (r.type == TaskTypeToDo)
+            return start && *start < d.next && due >= d.start;
+        if (r.type == TaskTypeAppointment && start)
+            return i == 0 ? (*start < d.next && due >= d.start) : (*start >= d.start && due < d.next);
+        if (r.type == TaskTypeEmailCall)
+            return i == 0 ? (first < d.next && due >= d.start) : d.holds(due);
+        return false;
+    }
+    bool holds(const TaskRow &r) const
+    {
+        if (!candidate(r))
+            return false;
+        for (int i = 0; i < WeekDays; ++i)
+            if (itemOn(r, i))
+                return true;
+        return false;
+    }
+};
+
+bool overdueHolds(const TaskRow &r, const Day &today)
+{
+    if (!r.due || *r.due >= today.start || r.done)
+        return false;
+    switch (r.type) {
+    case TaskTypeToDo:
+        return r.start && *r.start < today.next;
+    case TaskTypeAppointment:
+    case TaskTypeEmailCall:
+        return (r.start ? *r.start : *r.due) < today.next;
+    default:
+        return false;
+    }
+}
+
+std::vector<DBWorker::BlockRow> weekBlock(const QDateTime &nowDate)
+{
     const qint64 now = nowDate.toMSecsSinceEpoch();
-    const QDate today = nowDate.toLocalTime().date();
-    constexpr int kDays = 7;
-    Day days[kDays];
-    for (int i = 0; i < kDays; ++i)
-        days[i] = DayBounds::day(today.addDays(i));
+    const Week week(nowDate);
+    const Day *days = week.days;
+    constexpr int kDays = WeekDays;
 
     // Tasks per day, in store order, taken from the visible tasks.
     Rows dayRows[kDays];
-    const Rows candidates = visibleRows(selectRows([&](const TaskRow &r) {
-        // Every rule needs a due date on or after today, and either a due
-        // date within the week or a start before its end.
-        if (!r.due || *r.due < days[0].start)
-            return false;
-        return *r.due < days[kDays - 1].next || (r.start && *r.start < days[kDays - 1].next);
-    }));
-    for (const TaskRow *r : candidates) {
-        const qint64 due = *r->due;
-        const auto start = r->start;
-        const qint64 first = start ? *start : due; // the day the task begins
-        for (int i = 0; i < kDays; ++i) {
-            const Day &d = days[i];
-            bool item = false;
-            if (r->type == TaskTypeToDo)
-                item = start && *start < d.next && due >= d.start;
-            else if (r->type == TaskTypeAppointment && start)
-                item = i == 0 ? (*start < d.next && due >= d.start) : (*start >= d.start && due < d.next);
-            else if (r->type == TaskTypeEmailCall)
-                item = i == 0 ? (first < d.next && due >= d.start) : d.holds(due);
-            if (item)
+    const Rows candidates = visibleRows(selectRows([&](const TaskRow &r) { return week.candidate(r); }));
+    for (const TaskRow *r : candidates)
+        for (int i = 0; i < kDays; ++i)
+            if (week.itemOn(*r, i))
                 dayRows[i].push_back(r);
-        }
-    }
 
     // Only projects that start or are due within the week can be items:
     // sorting just those gives them in the order of all projects sorted.
     std::vector<EntityProject *> projects;
-    if (ObjectStore *s = store()) {
+    if (ObjectStore *s = DBWorker::store()) {
         const auto inWeek = [&](const std::optional<qint64> &t) {
             return t && *t >= days[0].start && *t < days[kDays - 1].next;
         };
@@ -452,7 +521,7 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
     sortByTitleCollated(projects, [](const EntityProject *p) { return p->text(PA::title); });
 
     DayStarts dayStarts;
-    std::vector<BlockRow> rows;
+    std::vector<DBWorker::BlockRow> rows;
     for (int i = 0; i < kDays; ++i) {
         const Day &d = days[i];
         std::vector<EntityProject *> dayProjects;
@@ -486,30 +555,160 @@ std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
     return rows.empty() ? noEvents() : rows;
 }
 
-std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
+std::vector<DBWorker::BlockRow> overdueBlock(const QDateTime &nowDate)
 {
-    const QDateTime nowDate = Clock::now();
     const Day today = DayBounds::dayOf(nowDate);
-    Rows overdue = visibleRows(selectRows([&](const TaskRow &r) {
-        if (!r.due || *r.due >= today.start || r.done)
-            return false;
-        switch (r.type) {
-        case TaskTypeToDo:
-            return r.start && *r.start < today.next;
-        case TaskTypeAppointment:
-        case TaskTypeEmailCall:
-            return (r.start ? *r.start : *r.due) < today.next;
-        default:
-            return false;
-        }
-    }));
+    Rows overdue = visibleRows(selectRows([&](const TaskRow &r) { return overdueHolds(r, today); }));
     if (overdue.empty())
         return noEvents();
     DayStarts dayStarts;
     sortBlockRows(overdue, true, nowDate.toMSecsSinceEpoch(), dayStarts);
-    std::vector<BlockRow> rows;
+    std::vector<DBWorker::BlockRow> rows;
     rows.reserve(overdue.size());
     for (const TaskRow *r : overdue)
         rows.emplace_back(r->task);
     return rows;
+}
+
+// The last answer of a block and what it was made from. It is given again
+// while nothing it reads differs: the same load of the store and no change
+// since, or only saves of tasks that neither are in the block nor belong
+// to it now, on the same day with the same calendars shown.
+struct BlockCache {
+    const ObjectStore *store = nullptr; // compared only, never read
+    quint64 load = 0;
+    quint64 changes = 0;
+    SavedRecordLog::Point saved;
+    bool clean = false; // nothing unsaved when it was made
+    qint64 day = 0;     // the start of the day it was made on
+    qint64 now = 0;
+    bool sample = false;
+    QStringList calendars;
+    std::vector<DBWorker::BlockRow> rows;
+    quint64 generation = 0; // a new one with every answer made afresh
+};
+
+QStringList shownCalendars()
+{
+    return StoreHooks::chosenCalendarIdentifiers ? StoreHooks::chosenCalendarIdentifiers() : QStringList();
+}
+
+// A saved record the block's answer may depend on: tasks are tested one by
+// one; a project (a week item, and the title under a task) or a task too
+// many to test make the block query afresh; other kinds are not read.
+template <class Holds>
+bool stillHolds(const BlockCache &c, const QDateTime &nowDate, bool timeOfDay, Holds holds)
+{
+    ObjectStore *s = DBWorker::store();
+    if (!s || c.generation == 0 || s != c.store || s->loadId() != c.load)
+        return false;
+    if (DayBounds::dayOf(nowDate).start != c.day || DBWorker::isSample() != c.sample ||
+        (!c.sample && shownCalendars() != c.calendars))
+        return false;
+    const qint64 now = nowDate.toMSecsSinceEpoch();
+    if (timeOfDay) {
+        // The week's order and colours follow the time of day: a task that
+        // fell due since (or, the clock set back, no longer is) is shown anew.
+        for (const auto &row : c.rows)
+            if (const auto *t = std::get_if<EntityTask *>(&row)) {
+                if ((*t)->isDeleted())
+                    return false;
+                const auto due = ms(*t, TA::dueDate);
+                if (due && *due >= std::min(c.now, now) && *due < std::max(c.now, now))
+                    return false;
+            }
+    }
+    if (s->changeCount() == c.changes)
+        return true;
+    if (!c.clean || s->hasChanges())
+        return false;
+    const auto saved = SavedRecordLog::savedSince(s, c.saved);
+    if (!saved)
+        return false;
+    constexpr size_t Tested = 64;
+    size_t tasks = 0;
+    for (Record *r : *saved) {
+        if (r->entityIndex() == EntityProject::EntityIndex)
+            return false;
+        if (r->entityIndex() != EntityTask::EntityIndex)
+            continue;
+        if (++tasks > Tested)
+            return false;
+        auto *t = static_cast<EntityTask *>(r);
+        for (const auto &row : c.rows)
+            if (const auto *shown = std::get_if<EntityTask *>(&row); shown && *shown == t)
+                return false;
+        if (!t->isDeleted() && holds(rowOf(t)) && TaskCalendarVisibility().visible(t))
+            return false;
+    }
+    return true;
+}
+
+template <class Make, class Holds>
+const BlockCache &cachedBlock(BlockCache &c, bool timeOfDay, Make make, Holds holds)
+{
+    const QDateTime nowDate = Clock::now();
+    if (stillHolds(c, nowDate, timeOfDay, holds))
+        return c;
+    static quint64 generations = 0;
+    ObjectStore *s = DBWorker::store();
+    c.rows = make(nowDate);
+    c.store = s;
+    c.load = s ? s->loadId() : 0;
+    c.changes = s ? s->changeCount() : 0;
+    c.saved = SavedRecordLog::now(s);
+    c.clean = s && !s->hasChanges();
+    c.day = DayBounds::dayOf(nowDate).start;
+    c.now = nowDate.toMSecsSinceEpoch();
+    c.sample = DBWorker::isSample();
+    c.calendars = c.sample ? QStringList() : shownCalendars();
+    c.generation = ++generations;
+    return c;
+}
+
+BlockCache &weekCache()
+{
+    static BlockCache c;
+    return c;
+}
+
+BlockCache &overdueCache()
+{
+    static BlockCache c;
+    return c;
+}
+
+const BlockCache &weekAnswer()
+{
+    return cachedBlock(weekCache(), true, &weekBlock, [](const TaskRow &r) {
+        return Week(Clock::now()).holds(r);
+    });
+}
+
+const BlockCache &overdueAnswer()
+{
+    return cachedBlock(overdueCache(), false, &overdueBlock, [](const TaskRow &r) {
+        return overdueHolds(r, DayBounds::dayOf(Clock::now()));
+    });
+}
+} // namespace
+
+std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
+{
+    return weekAnswer().rows;
+}
+
+std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
+{
+    return overdueAnswer().rows;
+}
+
+quint64 DBWorker::weekBlockGeneration()
+{
+    return weekAnswer().generation;
+}
+
+quint64 DBWorker::overdueBlockGeneration()
+{
+    return overdueAnswer().generation;
 }

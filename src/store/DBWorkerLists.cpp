@@ -18,8 +18,10 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace
@@ -799,13 +801,140 @@ std::vector<EntityContacts *> inContactOrder(const std::vector<EntityContacts *>
     return out;
 }
 
+// The place of every record of a kind in an order that depends only on a
+// few of its text attributes and its keys (a contact's names, a project's
+// title), per slot: kept while the kind's arrays, those columns, its size
+// and `extra` stay as they are, so a list groups by it without sorting the
+// headers or hashing a task's link.
+class SlotRanks
+{
+public:
+    static constexpr quint32 None = std::numeric_limits<quint32>::max();
+    using Order = std::function<std::vector<Record *>(const ObjectStore &)>;
+
+    SlotRanks(int entity, std::vector<int> attrs, Order order)
+        : m_entity(entity), m_attrs(std::move(attrs)), m_order(std::move(order))
+    {
+    }
+    // Per slot of the kind: its place in the order (None: no live record then).
+    const std::vector<quint32> &ranks(const ObjectStore &s, quint64 extra)
+    {
+        const AttributeColumns *columns = &s.columns(m_entity);
+        const ColumnScan scan(s, m_entity);
+        std::vector<quint64> versions;
+        versions.reserve(m_attrs.size());
+        for (int a : m_attrs)
+            versions.push_back(scan.texts(a).version());
+        if (columns == m_columns && s.loadId() == m_load && scan.size() == m_size && extra == m_extra &&
+            versions == m_versions)
+            return m_rank;
+        m_columns = columns;
+        m_load = s.loadId();
+        m_size = scan.size();
+        m_extra = extra;
+        m_versions = std::move(versions);
+        m_inOrder = m_order(s);
+        m_rank.assign(m_size, None);
+        for (size_t i = 0; i < m_inOrder.size(); ++i)
+            m_rank[m_inOrder[i]->slot()] = quint32(i);
+        return m_rank;
+    }
+    // The next ranks() makes the order afresh (a record was found without a
+    // place: one brought back to life by an undo).
+    void forget() { m_columns = nullptr; }
+    // The record at a place of the order last made.
+    Record *at(quint32 rank) const { return m_inOrder[rank]; }
+    size_t size() const { return m_inOrder.size(); }
+
+private:
+    int m_entity;
+    std::vector<int> m_attrs;
+    Order m_order;
+    const AttributeColumns *m_columns = nullptr;
+    quint64 m_load = 0;
+    quint32 m_size = 0;
+    quint64 m_extra = 0;
+    std::vector<quint64> m_versions;
+    std::vector<Record *> m_inOrder;
+    std::vector<quint32> m_rank;
+};
+
+// Every contact in the order of the Delegated list's groups (by its names
+// in the display order, see inContactOrder); the lists run on the main
+// thread only.
+SlotRanks &contactRanks()
+{
+    static SlotRanks ranks(EntityContacts::EntityIndex,
+                           {EntityContacts::Attr::firstName, EntityContacts::Attr::lastName},
+                           [](const ObjectStore &s) {
+                               std::vector<Record *> out;
+                               for (EntityContacts *c : inContactOrder(s.all<EntityContacts>().toVector()))
+                                   out.push_back(c);
+                               return out;
+                           });
+    return ranks;
+}
+
+// Every project in the order of allProjects (by title).
+SlotRanks &projectRanks()
+{
+    static SlotRanks ranks(EntityProject::EntityIndex, {EntityProject::Attr::title},
+                           [](const ObjectStore &s) {
+                               auto projects = s.all<EntityProject>().toVector();
+                               DBWorker::sortByText(projects, EntityProject::Attr::title);
+                               return std::vector<Record *>(projects.begin(), projects.end());
+                           });
+    return ranks;
+}
+
 enum class ListKind { Today, Scheduled, Someday, NotDone };
+
+// The order of each list without a filter as last made, kept while the
+// store, the day and the calendar choice stay as they were: Not Done, its
+// groupings and Delegated share one, and a list asked for again (a reload
+// after something else changed, the badge's) is not ordered again.
+struct KeptOrder {
+    quint64 load = 0;
+    quint64 changeCount = 0;
+    qint64 tomorrow = 0;
+    std::optional<TaskCalendarVisibility> visibility;
+    std::vector<quint32> ordered;
+};
+
+// The lists run on the main thread only.
+KeptOrder &keptOrder(ListKind kind)
+{
+    static KeptOrder kept[4];
+    return kept[size_t(kind)];
+}
+
+std::vector<quint32> orderedSlotsOnce(const TaskColumns &c, ListKind kind,
+                                      const std::vector<TaskPredicate> &conditions, qint64 tomorrow);
 
 // A list's tasks in its order, as picked.
 std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVariantMap &filter = {})
 {
-    const ListMembers in{c};
     const auto conditions = DBWorker::predicateTasks(filter);
+    const qint64 tomorrow = tomorrowStart();
+    if (!conditions.empty())
+        return orderedSlotsOnce(c, kind, conditions, tomorrow);
+    KeptOrder &kept = keptOrder(kind);
+    TaskCalendarVisibility visibility;
+    if (kept.visibility && kept.load == c.store.loadId() && kept.changeCount == c.store.changeCount() &&
+        kept.tomorrow == tomorrow && kept.visibility->sameChoice(visibility))
+        return kept.ordered;
+    kept.ordered = orderedSlotsOnce(c, kind, conditions, tomorrow);
+    kept.load = c.store.loadId();
+    kept.changeCount = c.store.changeCount();
+    kept.tomorrow = tomorrow;
+    kept.visibility = std::move(visibility);
+    return kept.ordered;
+}
+
+std::vector<quint32> orderedSlotsOnce(const TaskColumns &c, ListKind kind,
+                                      const std::vector<TaskPredicate> &conditions, qint64 tomorrow)
+{
+    const ListMembers in{c, tomorrow};
     std::vector<quint32> picked;
     switch (kind) {
     case ListKind::Today:
@@ -891,22 +1020,39 @@ TaskList grouped(int mode, ListKind kind)
     const std::vector<quint32> ordered = orderedSlots(c, kind);
     out.reserve(ordered.size() + 64);
     if (mode == 0 || mode == 1) {
+        // Per slot of the header kind: its group (the header's place).
         std::vector<Record *> headers;
-        if (mode == 0)
+        const std::vector<quint32> *groupOfSlot = nullptr;
+        std::vector<quint32> categoryGroups;
+        if (mode == 0) {
             for (EntityCategory *cat : DBWorker::allCategories(-1))
                 headers.push_back(cat);
-        else
-            for (EntityProject *p : DBWorker::allProjects())
-                headers.push_back(p);
-        QHash<const Record *, size_t> slot;
-        for (size_t i = 0; i < headers.size(); ++i)
-            slot.insert(headers[i], i);
+            categoryGroups.assign(ColumnScan(*s, EntityCategory::EntityIndex).size(), SlotRanks::None);
+            for (size_t i = 0; i < headers.size(); ++i)
+                categoryGroups[headers[i]->slot()] = quint32(i);
+            groupOfSlot = &categoryGroups;
+        } else {
+            SlotRanks &projects = projectRanks();
+            groupOfSlot = &projects.ranks(*s, 0);
+            // Every task's project has its place, or the order is made afresh.
+            for (quint32 slot : ordered)
+                if (const Record *p = c.project[slot]; p && (*groupOfSlot)[p->slot()] == SlotRanks::None) {
+                    projects.forget();
+                    groupOfSlot = &projects.ranks(*s, 0);
+                    break;
+                }
+            headers.reserve(projects.size());
+            for (size_t i = 0; i < projects.size(); ++i)
+                headers.push_back(projects.at(quint32(i)));
+        }
         Record *const *links = mode == 0 ? c.category : c.project;
         // The last group holds the tasks without one.
+        const auto without = quint32(headers.size());
         std::vector<int> group(ordered.size());
         for (size_t k = 0; k < ordered.size(); ++k) {
             const Record *key = links[ordered[k]];
-            group[k] = int(key ? slot.value(key, headers.size()) : headers.size());
+            const quint32 g = key ? (*groupOfSlot)[key->slot()] : without;
+            group[k] = int(g == SlotRanks::None ? without : g);
         }
         appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) {
             if (g == headers.size())
@@ -1055,41 +1201,39 @@ TaskList DBWorker::allTasksWithDelegates()
     if (!s)
         return {};
     const TaskColumns c(*s);
-    const auto picked = visibleSlots(c, [&](quint32 i) { return !c.done(i); });
-    const auto open = slotsOf(picked, dueOrderRows(SlotSource{c, picked}));
-    // Only contacts with an open task get a group: order just those (the
-    // contact order is a total order, so a subset keeps its order within
-    // the full list).
-    std::vector<EntityContacts *> delegates; // in the order first met
-    QHash<const Record *, int> met;
+    // Every open task in the Not Done order.
+    const auto open = orderedSlots(c, ListKind::NotDone);
+    // Groups in the order of every contact (a total order, so the contacts
+    // with an open task keep theirs within it); only non-empty groups show.
+    // The last one holds the tasks without a delegate.
+    SlotRanks &contacts = contactRanks();
+    const auto extra = quint64(StoreHooks::displayOrder());
+    const std::vector<quint32> *rank = &contacts.ranks(*s, extra);
     std::vector<int> group(open.size());
+    bool madeAfresh = false;
     for (size_t k = 0; k < open.size(); ++k) {
         const Record *delegate = c.delegate[open[k]];
-        if (!delegate) {
-            group[k] = -1;
+        const quint32 r = delegate ? (*rank)[delegate->slot()] : SlotRanks::None;
+        if (delegate && r == SlotRanks::None && !madeAfresh) {
+            // A delegate without a place: the order is made afresh.
+            contacts.forget();
+            rank = &contacts.ranks(*s, extra);
+            madeAfresh = true;
+            k = size_t(-1);
             continue;
         }
-        auto it = met.constFind(delegate);
-        if (it == met.constEnd()) {
-            it = met.insert(delegate, int(delegates.size()));
-            delegates.push_back(static_cast<EntityContacts *>(const_cast<Record *>(delegate)));
-        }
-        group[k] = *it;
+        group[k] = r == SlotRanks::None ? -1 : int(r);
     }
-    const auto contacts = inContactOrder(delegates);
-    // Groups in contact order; the last one holds the tasks without a delegate.
-    std::vector<int> place(delegates.size());
-    for (size_t i = 0; i < contacts.size(); ++i)
-        place[size_t(met.value(contacts[i]))] = int(i);
+    const auto without = int(contacts.size());
     for (int &g : group)
-        g = g < 0 ? int(contacts.size()) : place[size_t(g)];
+        g = g < 0 ? without : g;
     TaskList out;
     out.reserve(open.size() + 64);
-    appendGroups(out, c, open, group, contacts.size() + 1, [&](size_t g) {
-        if (g == contacts.size())
+    appendGroups(out, c, open, group, size_t(without) + 1, [&](size_t g) {
+        if (g == size_t(without))
             out.emplace_back(EntityNotValue(2));
         else
-            out.emplace_back(contacts[g]);
+            out.emplace_back(static_cast<EntityContacts *>(contacts.at(quint32(g))));
     });
     if (!out.empty())
         out.emplace_back(EntitySeperator());
@@ -1118,28 +1262,49 @@ DBWorker::TaskListCounts DBWorker::countTaskLists()
     if (!s)
         return n;
     const TaskColumns c(*s);
-    const ListMembers in{c};
+    const qint64 tomorrow = tomorrowStart();
     const TaskCalendarVisibility visibility;
     const QDateTime nowDate = Clock::now();
     const qint64 now = nowDate.toMSecsSinceEpoch();
     const qint64 today = DayBounds::dayOf(nowDate).start;
     const quint32 size = c.scan.size();
+    constexpr qint64 Absent = AttributeColumns::Absent;
+    // The tests of ListMembers, each field read once (this runs after every
+    // save that touches a task).
     for (quint32 i = 0; i < size; ++i) {
         if (!c.scan.record(i) || !visibility.visible(c.calendar[i]))
             continue;
-        n.inbox += in.inbox(i);
-        if (in.today(i)) {
+        if (c.done(i)) {
+            n.done += c.expiration[i] != Absent;
+            continue;
+        }
+        ++n.notDone;
+        n.categories += c.category[i] != nullptr;
+        n.delegated += c.delegate[i] != nullptr;
+        const int type = c.typeOf(i);
+        if (c.isSomeday(i)) {
+            n.someday += type == TaskTypeToDo || type == TaskTypeEmailCall;
+            continue;
+        }
+        const qint64 start = c.start[i], due = c.due[i];
+        n.inbox += type == TaskTypeToDo && start == Absent;
+        bool isToday = false;
+        if (type == TaskTypeEmailCall) {
+            if (due != Absent && due < tomorrow)
+                isToday = true;
+            else if (due != Absent)
+                ++n.scheduled;
+        } else if (type == TaskTypeToDo || type == TaskTypeAppointment) {
+            if (start != Absent && start < tomorrow)
+                isToday = true;
+            else if (start != Absent && due != Absent)
+                ++n.scheduled;
+        }
+        if (isToday) {
             ++n.today;
-            const qint64 due = c.due[i];
-            if (due != AttributeColumns::Absent && due < (c.typeOf(i) == TaskTypeToDo ? today : now))
+            if (due != Absent && due < (type == TaskTypeToDo ? today : now))
                 ++n.todayOverdue;
         }
-        n.scheduled += in.scheduled(i);
-        n.someday += in.someday(i);
-        n.categories += in.withCategory(i);
-        n.delegated += in.withDelegate(i);
-        n.notDone += in.notDone(i);
-        n.done += in.done(i);
     }
     return n;
 }

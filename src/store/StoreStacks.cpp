@@ -7,6 +7,7 @@
 #include "store/DidSaveHandling.h"
 #include "store/FileManager.h"
 #include "store/ImportHandling.h"
+#include "store/SavedRecordLog.h"
 #include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
 
@@ -45,6 +46,8 @@ ObjectStore *build(OpenStack &stack, const QString &path)
             StoreHooks::storeOpenFailed(err);
         return nullptr;
     }
+    // First of the store's observers: no handler can query ahead of it.
+    SavedRecordLog::attach(store.get());
     DidSaveHandling::attach(store.get());
     ImportHandling::attach(store.get());
     stack.store = std::move(store);

@@ -18,6 +18,11 @@ public:
     // The same test on a task's calendar identifier (typeCalendarID), for
     // scans that read the column.
     bool visible(const QString &calendar) const;
+    // Whether both show the same tasks (the same choice read).
+    bool sameChoice(const TaskCalendarVisibility &other) const
+    {
+        return m_all == other.m_all && m_chosen == other.m_chosen;
+    }
 
 private:
     bool m_all;

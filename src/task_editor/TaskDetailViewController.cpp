@@ -39,6 +39,7 @@
 #include "uikit/style/QMFont.h"
 #include "uikit/style/QMString.h"
 #include "uikit/views/TaskInfoScrollView.h"
+#include "uikit/views/TopMenuView.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -204,20 +205,22 @@ void TaskDetailViewController::buildView()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto *top = new QHBoxLayout;
+    m_topView = new TopMenuView(this);
+    m_topView->setObjectName(QStringLiteral("topView"));
+    auto *top = new QHBoxLayout(m_topView);
     top->setContentsMargins(12, 8, 12, 8);
-    m_buttonBack = flatButton(this, QStringLiteral("buttonBack"));
+    m_buttonBack = flatButton(m_topView, QStringLiteral("buttonBack"));
     m_buttonBack->setText(QMLocalized("Back"));
     m_buttonBack->setIcon(QIcon(DataConteiner::shared().iconBack()));
     m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
     connect(m_buttonBack, &QPushButton::clicked, this, &TaskDetailViewController::clickButtonBack);
-    m_buttonEdit = flatButton(this, QStringLiteral("buttonEdit"));
+    m_buttonEdit = flatButton(m_topView, QStringLiteral("buttonEdit"));
     m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
     connect(m_buttonEdit, &QPushButton::clicked, this, &TaskDetailViewController::clickButtonEdit);
     top->addWidget(m_buttonBack);
     top->addStretch(1);
     top->addWidget(m_buttonEdit);
-    root->addLayout(top);
+    root->addWidget(m_topView);
 
     m_mainScrollView = new TaskInfoScrollView(this);
     m_mainScrollView->setObjectName(QStringLiteral("mainScrollView"));

@@ -30,6 +30,7 @@ class QPushButton;
 class RepeatPickerWindow;
 class RowItemView;
 class TaskInfoScrollView;
+class TopMenuView;
 
 // The task detail panel: one stored task on the main window's detail stack,
 // in preview mode (read-only texts, rows without a value collapsed, a box
@@ -73,6 +74,7 @@ public:
     QCheckBox *checkBoxDone() const { return m_rows.checkBoxDone; }
     QPushButton *buttonEdit() const { return m_buttonEdit; }
     QPushButton *buttonBack() const { return m_buttonBack; }
+    TopMenuView *topView() const { return m_topView; }
     QPushButton *buttonSendEmail() const { return m_buttonSendEmail; }
     QPushButton *buttonContactPreview() const { return m_buttonContactPreview; }
     QPushButton *buttonCompanyPreview() const { return m_buttonCompanyPreview; }
@@ -155,6 +157,7 @@ private:
     QLabel *m_labelCalendarPreview = nullptr;
     QLabel *m_imageViewLocationPreview = nullptr;
     QLabel *m_labelLocationPreview = nullptr;
+    TopMenuView *m_topView = nullptr;
     QPushButton *m_buttonBack = nullptr;
     QPushButton *m_buttonEdit = nullptr;
     QPushButton *m_buttonSendEmail = nullptr;

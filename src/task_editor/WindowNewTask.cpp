@@ -320,18 +320,12 @@ void WindowNewTask::addFieldRow(TaskRow kind, RowItemView *row, const QString &t
 
 void WindowNewTask::updateTitleHeight()
 {
-    const QPlainTextEdit *field = textFieldTitle();
-    const QString text = field->toPlainText();
-    m_rows.setRowHeight(TaskRow::Title, titleHeight(text.isEmpty() ? field->placeholderText() : text,
-                                                    field->font(), field->width()));
+    m_rows.setRowHeight(TaskRow::Title, EditorRowHeights::titleHeight(textFieldTitle()));
 }
 
 void WindowNewTask::updateDetailHeight()
 {
-    const QPlainTextEdit *field = textFieldDetails();
-    const QString text = field->toPlainText();
-    m_rows.setRowHeight(TaskRow::Details, detailHeight(text.isEmpty() ? field->placeholderText() : text,
-                                                       field->font(), field->width()));
+    m_rows.setRowHeight(TaskRow::Details, EditorRowHeights::detailHeight(textFieldDetails()));
 }
 
 void WindowNewTask::updateSaveButton()

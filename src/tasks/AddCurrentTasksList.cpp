@@ -1,6 +1,7 @@
 #include "tasks/AddCurrentTasksList.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "platform/objectstore/ColumnScan.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
 #include "store/EntityContacts.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -99,8 +101,22 @@ namespace
 struct OrderInput {
     std::vector<QString> titles; // " " for an empty title
     std::vector<char> letter;    // the title begins with a letter
+    std::vector<char> blank;     // the title is empty
     std::vector<qint64> key;     // the primary key, the last tie-break
+    // The state of the store's titles they were read in.
+    const ObjectStore *store = nullptr;
+    quint64 load = 0;
+    quint64 version = 0;
 };
+
+// Which state of the store's task titles the list reads now.
+std::pair<quint64, quint64> titlesState(const ObjectStore *store)
+{
+    if (!store || !store->isOpen())
+        return {0, 0};
+    return {store->loadId(),
+            ColumnScan(*store, EntityTask::EntityIndex).texts(EntityTask::Attr::title).version()};
+}
 
 OrderInput orderInput(const std::vector<EntityTask *> &tasks)
 {
@@ -108,13 +124,42 @@ OrderInput orderInput(const std::vector<EntityTask *> &tasks)
     const size_t n = tasks.size();
     in.titles.resize(n);
     in.letter.resize(n);
+    in.blank.resize(n);
     in.key.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        in.titles[i] = tasks[i]->title().isEmpty() ? QStringLiteral(" ") : tasks[i]->title();
+        in.blank[i] = tasks[i]->title().isEmpty();
+        in.titles[i] = in.blank[i] ? QStringLiteral(" ") : tasks[i]->title();
         in.letter[i] = LetterSections::beginsWithLetter(in.titles[i]);
         in.key[i] = tasks[i]->primaryKey();
     }
+    if (n) {
+        in.store = tasks.front()->store();
+        std::tie(in.load, in.version) = titlesState(in.store);
+    }
     return in;
+}
+
+// The folded titles of the input in the given order.
+AddCurrentTasksList::FoldedTitles foldedInOrder(const OrderInput &in, const std::vector<quint32> &order)
+{
+    AddCurrentTasksList::FoldedTitles f;
+    size_t chars = 0;
+    for (quint32 i : order)
+        chars += size_t(in.titles[i].size()) + 1;
+    f.text.reserve(qsizetype(chars));
+    f.start.reserve(order.size() + 1);
+    for (quint32 i : order) {
+        f.start.push_back(quint32(f.text.size()));
+        if (!in.blank[i])
+            AddCurrentTasksList::appendFolded(f.text, in.titles[i]);
+        f.text.append(QChar(AddCurrentTasksList::FoldedTitles::Separator));
+    }
+    f.start.push_back(quint32(f.text.size()));
+    f.store = in.store;
+    f.load = in.load;
+    f.version = in.version;
+    f.made = true;
+    return f;
 }
 
 QCollator titleCollator()
@@ -211,6 +256,26 @@ QList<AddCurrentTasksList::Entry> grouped(const std::vector<EntityTask *> &sorte
     return out;
 }
 
+// The same for the picked rows of sorted (ascending), each under its key:
+// a header wherever the key differs from the row before.
+QList<AddCurrentTasksList::Entry> groupedRows(const std::vector<EntityTask *> &sorted,
+                                              const std::vector<QString> &keys,
+                                              const std::vector<quint32> &picked)
+{
+    QList<AddCurrentTasksList::Entry> out;
+    out.reserve(qsizetype(picked.size() + picked.size() / 8 + 1));
+    const QString *last = nullptr;
+    for (quint32 row : picked) {
+        const QString &key = keys[row];
+        if (!last || *last != key) {
+            out.append({key, nullptr});
+            last = &key;
+        }
+        out.append({QString(), sorted[row]});
+    }
+    return out;
+}
+
 std::vector<QString> groupKeys(const std::vector<EntityTask *> &sorted)
 {
     std::vector<QString> keys;
@@ -244,6 +309,7 @@ QList<AddCurrentTasksList::Entry> AddCurrentTasksList::groupTasks(const std::vec
 
 void AddCurrentTasksList::setSorted(std::vector<EntityTask *> sorted)
 {
+    m_folded = {};
     m_sorted = std::move(sorted);
     m_keys = groupKeys(m_sorted);
     m_tasksArray = grouped(m_sorted, m_keys);
@@ -270,8 +336,14 @@ void AddCurrentTasksList::getFirstData(size_t count)
     auto input = std::make_shared<const OrderInput>(orderInput(m_offered));
     setSorted(tasksInOrder(m_offered, firstOfOrder(*input, count)));
     // The work holds only its own copies: closing the window meanwhile
-    // neither waits for it nor disturbs it.
-    m_orderLater = [input](size_t maxThreads) { return wholeOrder(*input, maxThreads); };
+    // neither waits for it nor disturbs it. The titles are folded for the
+    // search meanwhile too.
+    m_orderLater = [input](size_t maxThreads) {
+        Ordered done;
+        done.order = wholeOrder(*input, maxThreads);
+        done.folded = foldedInOrder(*input, done.order);
+        return done;
+    };
 }
 
 bool AddCurrentTasksList::completeOrder(bool wait)
@@ -281,19 +353,23 @@ bool AddCurrentTasksList::completeOrder(bool wait)
         m_orderLater = {};
         if (!wait) {
             // On the shared pool, leaving the interface's thread alone.
-            auto promise = std::make_shared<std::promise<std::vector<quint32>>>();
+            auto promise = std::make_shared<std::promise<Ordered>>();
             m_pending = promise->get_future();
             QThreadPool::globalInstance()->start([job, promise] { promise->set_value(job(3)); });
             return false;
         }
         m_pending = {};
-        setSorted(tasksInOrder(m_offered, job(4)));
+        Ordered done = job(4);
+        setSorted(tasksInOrder(m_offered, done.order));
+        m_folded = std::move(done.folded);
     } else {
         if (!m_pending.valid())
             return true;
         if (!wait && m_pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return false;
-        setSorted(tasksInOrder(m_offered, m_pending.get()));
+        Ordered done = m_pending.get();
+        setSorted(tasksInOrder(m_offered, done.order));
+        m_folded = std::move(done.folded);
     }
     if (!m_searchText.isEmpty())
         search(m_searchText);
@@ -332,15 +408,85 @@ void AddCurrentTasksList::search(const QString &text)
         return;
     }
     // The full list is sorted already: filtering keeps its order, so the
-    // matches only need their headers again.
-    std::vector<EntityTask *> found;
-    std::vector<QString> keys;
-    for (size_t i = 0; i < m_sorted.size(); ++i)
-        if (m_sorted[i]->title().contains(text, Qt::CaseInsensitive)) {
-            found.push_back(m_sorted[i]);
-            keys.push_back(m_keys[i]);
+    // matches only need their headers again. A title contains the text in
+    // any case where its folded form contains the folded text.
+    QString needle;
+    appendFolded(needle, text);
+    m_data = groupedRows(m_sorted, m_keys, foldedTitles().matching(needle));
+}
+
+void AddCurrentTasksList::appendFolded(QString &out, QStringView text)
+{
+    // Character by character as QString's case-insensitive comparison
+    // does (the simple fold: one character for one).
+    const qsizetype n = text.size();
+    out.reserve(out.size() + n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+            if (QChar::requiresSurrogates(folded)) {
+                out.append(QChar(QChar::highSurrogate(folded)));
+                out.append(QChar(QChar::lowSurrogate(folded)));
+            } else {
+                out.append(QChar(char16_t(folded)));
+            }
+            ++i;
+        } else {
+            out.append(QChar(char16_t(QChar::toCaseFolded(char32_t(c)))));
         }
-    m_data = grouped(found, keys);
+    }
+}
+
+std::vector<quint32> AddCurrentTasksList::FoldedTitles::matching(const QString &needle) const
+{
+    std::vector<quint32> out;
+    const auto count = quint32(start.empty() ? 0 : start.size() - 1);
+    const QStringView all(text);
+    if (needle.contains(QChar(Separator))) {
+        // It could span two titles: each title on its own.
+        for (quint32 k = 0; k < count; ++k)
+            if (all.mid(start[k], start[k + 1] - 1 - start[k]).contains(needle))
+                out.push_back(k);
+        return out;
+    }
+    // Never across a separator: a match lies in one title; the next search
+    // begins after it.
+    quint32 k = 0;
+    qsizetype from = 0;
+    while (k < count) {
+        const qsizetype at = all.indexOf(needle, from);
+        if (at < 0)
+            break;
+        while (start[k + 1] <= quint32(at))
+            ++k;
+        out.push_back(k);
+        from = start[++k];
+    }
+    return out;
+}
+
+const AddCurrentTasksList::FoldedTitles &AddCurrentTasksList::foldedTitles()
+{
+    const ObjectStore *store = m_sorted.empty() ? nullptr : m_sorted.front()->store();
+    const auto [load, version] = titlesState(store);
+    if (m_folded.made && m_folded.store == store && m_folded.load == load && m_folded.version == version)
+        return m_folded;
+    // A title was set since (or the store reloaded): read them again.
+    FoldedTitles f;
+    f.start.reserve(m_sorted.size() + 1);
+    for (EntityTask *t : m_sorted) {
+        f.start.push_back(quint32(f.text.size()));
+        appendFolded(f.text, t->title());
+        f.text.append(QChar(FoldedTitles::Separator));
+    }
+    f.start.push_back(quint32(f.text.size()));
+    f.store = store;
+    f.load = load;
+    f.version = version;
+    f.made = true;
+    m_folded = std::move(f);
+    return m_folded;
 }
 
 bool AddCurrentTasksList::done()

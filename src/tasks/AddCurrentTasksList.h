@@ -8,6 +8,7 @@
 #include <vector>
 
 class EntityTask;
+class ObjectStore;
 class Record;
 
 // What the attach-existing-tasks window does, without widgets: the tasks a
@@ -67,19 +68,44 @@ public:
     // save failed (the change stays pending, as every failed save).
     bool done();
 
+    // The titles of the list order folded as a case-insensitive comparison
+    // folds them (each character to its simple case fold), one after the
+    // other with Separator between them: a search reads one buffer. Made
+    // for one state of the store's task titles; any title set since (or a
+    // reload) makes them again.
+    struct FoldedTitles {
+        static constexpr char16_t Separator = 0xFFFF; // a noncharacter, folded to itself
+        QString text;
+        std::vector<quint32> start; // title k at [start[k], start[k + 1] - 1)
+        const ObjectStore *store = nullptr;
+        quint64 load = 0;
+        quint64 version = 0;
+        bool made = false;
+        // The indexes of the titles holding the folded needle.
+        std::vector<quint32> matching(const QString &foldedNeedle) const;
+    };
+    static void appendFolded(QString &out, QStringView text);
+
 private:
     void setSorted(std::vector<EntityTask *> sorted);
+    // The folded titles of m_sorted as they are now.
+    const FoldedTitles &foldedTitles();
 
     Record *m_object = nullptr;
     std::vector<EntityTask *> m_offered;
     // The whole order of m_offered: still to start (with at most this many
     // threads), then on its way.
-    std::function<std::vector<quint32>(size_t maxThreads)> m_orderLater;
-    std::future<std::vector<quint32>> m_pending;
+    struct Ordered {
+        std::vector<quint32> order;
+        FoldedTitles folded; // of the titles in that order
+    };
+    std::function<Ordered(size_t maxThreads)> m_orderLater;
+    std::future<Ordered> m_pending;
     QString m_searchText;
     QSet<EntityTask *> m_tasks;
     std::vector<EntityTask *> m_sorted; // the offered tasks in list order
     std::vector<QString> m_keys;        // the group key of each of them
+    FoldedTitles m_folded;              // of m_sorted
     QList<Entry> m_tasksArray;
     QList<Entry> m_data;
 };

@@ -13,9 +13,12 @@
 #include "uikit/controls/QMProgressView.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/InfoCardPainting.h"
+#include "uikit/views/TopMenuView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -24,31 +27,37 @@ TasksBlock::TasksBlock(ShellController *owner, bool showsPercent, QWidget *paren
 {
     setObjectName(QStringLiteral("taskBlockView"));
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 8, 0, 8);
+    v->setContentsMargins(0, 0, 0, 8);
     v->setSpacing(6);
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(20, 0, 16, 0);
-    QLabel *header = PlainLabel::make(this, QStringLiteral("taskHeaderView"), QMFont::SFUIDisplayLight20(),
-                               QMColor::standartTextColor());
+    // The bar is the card's top, with its rounded corners; the card is drawn
+    // below it.
+    m_topView = new TopMenuView(this);
+    m_topView->setObjectName(QStringLiteral("taskBlockTopView"));
+    m_topView->setBackroundColor(Qt::white);
+    m_topView->setDrawBackground(true);
+    v->addWidget(m_topView);
+    auto *top = new QHBoxLayout(m_topView);
+    top->setContentsMargins(20, 8, 16, 8);
+    QLabel *header = PlainLabel::make(m_topView, QStringLiteral("taskHeaderView"),
+                                      QMFont::SFUIDisplayLight20(), QMColor::standartTextColor());
     header->setText(QMLocalized("Tasks"));
     top->addWidget(header);
     top->addSpacing(10);
-    m_badge = new QMInfoBadgeView(this);
+    m_badge = new QMInfoBadgeView(m_topView);
     m_badge->setObjectName(QStringLiteral("taskBundleView"));
     top->addWidget(m_badge, 0, Qt::AlignVCenter);
     if (showsPercent) {
         top->addSpacing(8);
-        m_percent = PlainLabel::make(this, QStringLiteral("procentComplite"), QMFont::SFUIDisplayRegular12(),
-                              QColor(243, 132, 98));
+        m_percent = PlainLabel::make(m_topView, QStringLiteral("procentComplite"),
+                                     QMFont::SFUIDisplayRegular12(), QColor(243, 132, 98));
         top->addWidget(m_percent, 0, Qt::AlignVCenter);
     }
     top->addStretch(1);
-    m_popUpAddTask = new QMPopUpAddTask(this);
+    m_popUpAddTask = new QMPopUpAddTask(m_topView);
     m_popUpAddTask->setObjectName(QStringLiteral("popUpAddTask"));
     m_popUpAddTask->setTitle(QMLocalized("Add Task"));
     m_popUpAddTask->setActionSelectedIndex([this](int index) { addTask(index); });
     top->addWidget(m_popUpAddTask, 0, Qt::AlignVCenter);
-    v->addLayout(top);
     m_progress = new QMProgressView(this);
     m_progress->setObjectName(QStringLiteral("taskBlockProgressView"));
     m_progress->setFixedHeight(4);
@@ -88,6 +97,14 @@ void TasksBlock::showTasks(const std::vector<EntityTask *> &tasks, bool showProj
         const qint64 percent = all == 0 ? 0 : qint64(std::trunc(double(done) / double(all) * 100.0));
         m_percent->setText(SafeFormat::format(QStringLiteral("(%@ %%)"), {QString::number(percent)}));
     }
+}
+
+void TasksBlock::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    // The card's top border lies under the bar's bottom line.
+    const qreal barBottom = m_topView ? m_topView->geometry().bottom() : 0;
+    InfoCardPainting::paint(p, QRectF(rect()).adjusted(0, barBottom, 0, 0), kCorners, true, true);
 }
 
 void TasksBlock::taskTableReloadMe(TasksTableView *)

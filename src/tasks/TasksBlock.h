@@ -15,6 +15,7 @@ class QMPopUpAddTask;
 class QMProgressView;
 class Record;
 class ShellController;
+class TopMenuView;
 
 // The tasks block of a record's panel (a contact's, a project's): the header
 // "Tasks", a badge with the open and done counts (and, where asked for, the
@@ -44,12 +45,17 @@ public:
     QMInfoBadgeView *badgeView() const { return m_badge; }
     QLabel *percentLabel() const { return m_percent; }
     QMPopUpAddTask *popUpAddTask() const { return m_popUpAddTask; }
+    TopMenuView *taskBlockTopView() const { return m_topView; }
     QWidget *windowNewTask() const { return m_windowNewTask; }
     AddCurrentTasksWindow *windowAddCurrentTasks() const { return m_windowAddCurrentTasks; }
 
     void taskTableReloadMe(TasksTableView *table) override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    TopMenuView *m_topView = nullptr;
     QPointer<ShellController> m_owner;
     Record *m_record = nullptr;
     std::function<void()> m_reload;

@@ -1,4 +1,5 @@
 #include "CalendarFixture.h"
+#include "CalendarInput.h"
 
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventsForDaysGridDay.h"
@@ -12,32 +13,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-
-namespace
-{
-
-void mouse(QWidget *w, QEvent::Type type, QPointF pos)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                  buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-QDateTime d26(int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return QDateTime(QDate(2026, mo, d), QTime(h, mi, s));
-}
-
-EventCalendarView *itemTitled(const CalendarItemsView &grid, const QString &title)
-{
-    for (EventCalendarView *v : grid.items())
-        if (v->title == title)
-            return v;
-    return nullptr;
-}
-
-} // namespace
 
 class AllDayStrips : public CalendarFixture
 {

@@ -1,4 +1,5 @@
 #include "CalendarFixture.h"
+#include "CalendarInput.h"
 
 #include "calendar/CalendarManager.h"
 #include "calendar/CurrentTimeLineView.h"
@@ -24,14 +25,6 @@
 #include <QScrollArea>
 #include <QTest>
 #include <cmath>
-
-namespace
-{
-QDateTime d26(int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return QDateTime(QDate(2026, mo, d), QTime(h, mi, s));
-}
-} // namespace
 
 class DayWeekScreens : public CalendarFixture
 {

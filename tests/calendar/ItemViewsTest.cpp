@@ -1,4 +1,5 @@
 #include "CalendarFixture.h"
+#include "CalendarInput.h"
 
 #include "calendar/CalendarItemsView.h"
 #include "calendar/CurrentTimeLine.h"
@@ -76,15 +77,6 @@ public:
 private:
     EntityTask *m_task;
 };
-
-void mouse(QWidget *w, QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::LeftButton)
-{
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 } // namespace
 

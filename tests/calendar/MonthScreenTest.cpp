@@ -1,4 +1,5 @@
 #include "CalendarFixture.h"
+#include "CalendarInput.h"
 
 #include "calendar/CalendarMonthColumn.h"
 #include "calendar/CalendarMonthRow.h"
@@ -16,25 +17,6 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <map>
-
-namespace
-{
-
-void mouse(QWidget *w, QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::LeftButton)
-{
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-QDateTime d26(int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return QDateTime(QDate(2026, mo, d), QTime(h, mi, s));
-}
-
-} // namespace
 
 class MonthScreen : public CalendarFixture
 {

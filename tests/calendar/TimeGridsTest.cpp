@@ -1,4 +1,5 @@
 #include "CalendarFixture.h"
+#include "CalendarInput.h"
 
 #include "calendar/EventCalendarDayView.h"
 #include "calendar/EventGridWeek.h"
@@ -17,33 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
-
-namespace
-{
-
-void mouse(QWidget *w, QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::LeftButton)
-{
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-QDateTime d26(int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return QDateTime(QDate(2026, mo, d), QTime(h, mi, s));
-}
-
-EventCalendarView *itemTitled(const CalendarItemsView &grid, const QString &title)
-{
-    for (EventCalendarView *v : grid.items())
-        if (v->title == title)
-            return v;
-    return nullptr;
-}
-
-} // namespace
 
 TEST(TimeGridDropTest, EdgesAndQuarterHours)
 {

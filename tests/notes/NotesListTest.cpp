@@ -7,8 +7,10 @@
 #include "notes_search/notes/WindowAddNewNote.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/PanelFactories.h"
+#include "uikit/controls/ToolBarButton.h"
 #include "uikit/views/TableViewExtended.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -202,6 +204,19 @@ TEST_F(NotesListTest, AddMakesANewWindowOnEveryClick)
     list->windowNewNote()->clickButtonSave();
     EXPECT_EQ(rows(), QStringList{"Call list"});
     EXPECT_EQ(list->shownPanel(), nullptr);
+}
+
+TEST_F(NotesListTest, NewNoteOffersTheOtherNewCommandsInItsDropDown)
+{
+    open();
+    ToolBarButton *add = list->buttonAdd();
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->actionType(), ToolBarButton::NewNote);
+    EXPECT_TRUE(add->drawingPopupSection());
+    QStringList items;
+    for (QAction *item : add->buttonMenu()->actions())
+        items << item->text();
+    EXPECT_EQ(items, (QStringList{"New Task", "New Project", "New Contact", "New Company"}));
 }
 
 TEST_F(NotesListTest, TheNotesRowOpensTheList)

@@ -19,6 +19,8 @@
 #include "uikit/style/QMColor.h"
 
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace
 {
@@ -672,6 +674,30 @@ TEST_F(HomeDashboardTest, ManyRowsAreDrawnWithoutAWidgetEachAndScrollWithThePage
     EXPECT_TRUE(shared().empty());
 }
 
+TEST_F(HomeDashboardTest, TheWheelOverEitherTableScrollsThePage)
+{
+    for (int i = 0; i < 40; ++i) {
+        task(QStringLiteral("Late %1").arg(i), ToDo, at(1), at(9));
+        task(QStringLiteral("Soon %1").arg(i), ToDo, at(12), at(13));
+    }
+    show({900, 500});
+    QScrollBar *page = home->mainScrollView()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->maximum() > 0; }, 1000));
+    for (HomeBlockTableView *table :
+         {static_cast<HomeBlockTableView *>(overdue()), static_cast<HomeBlockTableView *>(week())}) {
+        page->setValue(0);
+        const QPoint at = table->viewport()->rect().center();
+        QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As from the system (sendEvent would make it a synthesised one,
+        // which is never handed on to the enclosing widgets).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(table->viewport(), &wheel);
+        EXPECT_GT(page->value(), 0) << table->objectName().toStdString();
+        EXPECT_EQ(table->verticalScrollBar()->value(), 0) << table->objectName().toStdString();
+    }
+}
+
 TEST_F(HomeDashboardTest, WeekProjectRowsTakeNoMenuAndAskForOneProject)
 {
     project(QStringLiteral("Shed"), at(11), at(11));
@@ -691,4 +717,57 @@ TEST_F(HomeDashboardTest, WeekProjectRowsTakeNoMenuAndAskForOneProject)
     ASSERT_EQ(alerts.shown().size(), 1);
     EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Select one project"));
     EXPECT_TRUE(stack->detailViewControllersArray().empty());
+}
+
+// After a saved change and its "TaskChange", each table shows what a fresh
+// query gives; a table the change cannot touch is neither reset nor
+// queried again.
+TEST_F(HomeDashboardTest, AChangeReloadsTheTablesItTouchesAndOnlyThose)
+{
+    struct Case {
+        const char *what;
+        std::function<void(EntityTask *late, EntityTask *soon, EntityTask *far)> change;
+        QStringList overdue, week;
+        bool overdueReset, weekReset;
+    };
+    const QStringList weekRows{"day 2026-03-12", "Soon"};
+    const Case cases[] = {
+        {"an overdue task moved into the week", [](auto late, auto, auto) { late->setDueDate(at(12, 15)); },
+         {"No events"}, {"day 2026-03-12", "Soon", "Late"}, true, true},
+        {"a week task moved into the overdue block", [](auto, auto soon, auto) { soon->setDueDate(at(10, 9)); },
+         {"Soon", "Late"}, {"No events"}, true, true},
+        {"an overdue task completed", [](auto late, auto, auto) { late->setStatus(3); }, {"No events"}, weekRows,
+         true, false},
+        {"a far task made overdue", [](auto, auto, auto far) { far->setDueDate(at(9, 8)); }, {"Far", "Late"},
+         weekRows, true, false},
+        {"a week task deleted", [this](auto, auto soon, auto) { store()->deleteRecord(soon); }, {"Late"},
+         {"No events"}, false, true},
+        {"a far task renamed", [](auto, auto, auto far) { far->setTitle(QStringLiteral("Farther")); }, {"Late"},
+         weekRows, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (EntityTask *t : store()->all<EntityTask>().toVector())
+            store()->deleteRecord(t);
+        EntityTask *late = task(QStringLiteral("Late"), EmailCall, {}, at(10, 12));
+        EntityTask *soon = task(QStringLiteral("Soon"), EmailCall, {}, at(12, 9));
+        EntityTask *far = task(QStringLiteral("Far"), EmailCall, {}, at(30, 9));
+        show();
+        ASSERT_EQ(titles(overdue()->data()), QStringList{"Late"});
+        ASSERT_EQ(titles(week()->data()), weekRows);
+        int overdueResets = 0, weekResets = 0;
+        QObject::connect(overdue()->dataSource(), &QAbstractItemModel::modelReset, [&] { ++overdueResets; });
+        QObject::connect(week()->dataSource(), &QAbstractItemModel::modelReset, [&] { ++weekResets; });
+
+        c.change(late, soon, far);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+        EXPECT_EQ(titles(overdue()->data()), c.overdue);
+        EXPECT_EQ(titles(week()->data()), c.week);
+        EXPECT_EQ(overdue()->dataSource()->rowCount(), int(c.overdue.size()));
+        EXPECT_EQ(week()->dataSource()->rowCount(), int(c.week.size()));
+        EXPECT_EQ(overdueResets > 0, c.overdueReset);
+        EXPECT_EQ(weekResets > 0, c.weekReset);
+        home.reset();
+    }
 }

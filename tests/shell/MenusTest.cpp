@@ -15,6 +15,7 @@
 #include "shell/menus/SubMenuCalendar.h"
 #include "store/EntityNote.h"
 #include "store/EntityTask.h"
+#include "support/ContrastRatio.h"
 #include "uikit/chrome/ButtonHome.h"
 #include "uikit/chrome/GeneralWindow.h"
 #include "uikit/chrome/SplitView.h"
@@ -119,6 +120,18 @@ protected:
         delegate->launch();
         ASSERT_TRUE(QTest::qWaitFor([&] { return main()->listTitle() == "Home"; }, 2000));
     }
+    // Launches with a plain stand-in for the welcome window ("startWindow",
+    // kept in welcome) and opens it.
+    void launchToWelcome()
+    {
+        AppDelegate::startWindowFactory = [this] {
+            welcome = new QWidget;
+            welcome->setObjectName("startWindow");
+            return welcome.data();
+        };
+        launch();
+        main()->openWelcomeWindow();
+    }
     MainWindowController *main() const { return delegate->mainWindow(); }
     MainMenu &menu() const { return *delegate->mainMenu(); }
     bool enabled(const QString &item) const
@@ -132,6 +145,7 @@ protected:
     void trigger(const QString &item) { menu().item(item)->trigger(); }
 
     std::unique_ptr<AppDelegate> delegate;
+    QPointer<QWidget> welcome;
     QHash<QString, int> made;
     QStringList calls;
 };
@@ -291,14 +305,7 @@ TEST_F(MenusTest, PreferencesWindowIsReusedWhileOpen)
 
 TEST_F(MenusTest, OpenMainWindowClosesTheWelcomeWindowAndKeepsTheStore)
 {
-    QPointer<QWidget> welcome;
-    AppDelegate::startWindowFactory = [&] {
-        welcome = new QWidget;
-        welcome->setObjectName("startWindow");
-        return welcome.data();
-    };
-    launch();
-    main()->openWelcomeWindow();
+    launchToWelcome();
     ASSERT_TRUE(welcome && welcome->isVisible());
     EXPECT_NE(welcome->findChild<QMenuBar *>("mainMenu"), nullptr) << "the welcome window has the menus too";
     EXPECT_FALSE(main()->isVisible());
@@ -337,34 +344,9 @@ TEST_F(MenusTest, HideMinimisesEveryWindowAndEditActsOnTheFocusedField)
     EXPECT_EQ(field->text(), "plan & review");
 }
 
-namespace
-{
-
-// WCAG contrast of two opaque colours.
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
 TEST_F(MenusTest, EveryKeyEquivalentBelongsToExactlyOneActionInEveryWindow)
 {
-    QPointer<QWidget> welcome;
-    AppDelegate::startWindowFactory = [&] {
-        welcome = new QWidget;
-        welcome->setObjectName("startWindow");
-        return welcome.data();
-    };
-    launch();
-    main()->openWelcomeWindow();
+    launchToWelcome();
     main()->show();
 
     const struct {
@@ -429,14 +411,7 @@ TEST_F(MenusTest, EveryKeyEquivalentBelongsToExactlyOneActionInEveryWindow)
 
 TEST_F(MenusTest, CtrlQRunsTheQuitRoadOnceFromEveryWindow)
 {
-    QPointer<QWidget> welcome;
-    AppDelegate::startWindowFactory = [&] {
-        welcome = new QWidget;
-        welcome->setObjectName("startWindow");
-        return welcome.data();
-    };
-    launch();
-    main()->openWelcomeWindow();
+    launchToWelcome();
     GeneralWindow secondary;
     secondary.setObjectName("secondary");
     makeSavesFail(); // the quit road then asks, and Cancel keeps the app
@@ -458,14 +433,7 @@ TEST_F(MenusTest, CtrlQRunsTheQuitRoadOnceFromEveryWindow)
 
 TEST_F(MenusTest, MenuBarAndMenusAreLightAndReadableOnEveryWindow)
 {
-    QPointer<QWidget> welcome;
-    AppDelegate::startWindowFactory = [&] {
-        welcome = new QWidget;
-        welcome->setObjectName("startWindow");
-        return welcome.data();
-    };
-    launch();
-    main()->openWelcomeWindow();
+    launchToWelcome();
     ASSERT_TRUE(welcome);
     QList<QWidget *> surfaces;
     for (QWidget *window : {static_cast<QWidget *>(main()), welcome.data()})
@@ -481,12 +449,14 @@ TEST_F(MenusTest, MenuBarAndMenusAreLightAndReadableOnEveryWindow)
         const QPalette p = surface->palette();
         for (QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::Button})
             for (QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-                EXPECT_GE(contrast(p.color(QPalette::Active, text), p.color(QPalette::Active, ground)), 4.5);
-                EXPECT_GE(contrast(p.color(QPalette::Disabled, text), p.color(QPalette::Disabled, ground)),
-                          3.0);
+                EXPECT_GE(contrastRatio(p.color(QPalette::Active, text), p.color(QPalette::Active, ground)),
+                          4.5);
+                EXPECT_GE(
+                    contrastRatio(p.color(QPalette::Disabled, text), p.color(QPalette::Disabled, ground)),
+                    3.0);
             }
-        EXPECT_GE(contrast(p.color(QPalette::Active, QPalette::HighlightedText),
-                           p.color(QPalette::Active, QPalette::Highlight)),
+        EXPECT_GE(contrastRatio(p.color(QPalette::Active, QPalette::HighlightedText),
+                                p.color(QPalette::Active, QPalette::Highlight)),
                   4.5);
         EXPECT_EQ(surface->font().family(), "Inter");
     }

@@ -5,6 +5,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/StoreHooks.h"
 
 #include <QSet>
 
@@ -372,4 +373,93 @@ TEST_F(CalendarQueriesTest, QueriesFollowUnsavedChangesDeletionsAndReopening)
     task("After reopening", EmailCall, {}, at(5, 6, 9));
     EXPECT_EQ(titles(DBWorker::calendarDayOtherTasks(at(5, 6))), QStringList({"After reopening"}));
     EXPECT_EQ(titles(DBWorker::getAllTasks()), QStringList({"After reopening"}));
+}
+
+// The dashboard's blocks keep their last answer while no saved change can
+// touch them: after each change (saved unless told otherwise) both blocks
+// must read as a fresh query gives them, and a block the change cannot
+// touch keeps its answer.
+TEST_F(CalendarQueriesTest, BlocksFollowEveryChangeAndKeepUntouchedAnswers)
+{
+    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Home")}; };
+    struct Tasks {
+        EntityTask *late, *today, *later, *far;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(Tasks &)> change;
+        QStringList overdue, week;
+        bool overdueKept, weekKept;
+        bool saved = true;
+    };
+    const QStringList lateOnly{"task late"};
+    const QStringList week{"day 2026-05-06", "task today", "day 2026-05-09", "task later"};
+    const QString none = Localization::localized("No events");
+    const Case cases[] = {
+        {"an overdue task moved into the week", [](Tasks &t) { t.late->setDueDate(at(5, 7, 12)); },
+         {none}, {"day 2026-05-06", "task today", "day 2026-05-07", "task late", "day 2026-05-09", "task later"},
+         false, false},
+        {"a week task moved into the overdue block", [](Tasks &t) { t.today->setDueDate(at(5, 5, 12)); },
+         {"task late", "task today"}, {"day 2026-05-09", "task later"}, false, false},
+        {"an overdue task completed", [](Tasks &t) { t.late->setStatus(3); }, {none}, week, false, true},
+        {"a far task made overdue", [](Tasks &t) { t.far->setDueDate(at(5, 1)); },
+         {"task far", "task late"}, week, false, true},
+        {"an overdue task deleted", [this](Tasks &t) { store()->deleteRecord(t.late); }, {none}, week,
+         false, true},
+        {"a week task deleted", [this](Tasks &t) { store()->deleteRecord(t.today); }, lateOnly,
+         {"day 2026-05-09", "task later"}, true, false},
+        {"a week task renamed", [](Tasks &t) { t.later->setTitle("renamed"); }, lateOnly,
+         {"day 2026-05-06", "task today", "day 2026-05-09", "task renamed"}, true, false},
+        {"a task of neither block renamed", [](Tasks &t) { t.far->setTitle("elsewhere"); }, lateOnly,
+         week, true, true},
+        {"a new task in the week", [this](Tasks &) { task("new", EmailCall, {}, at(5, 6, 11)); },
+         lateOnly, {"day 2026-05-06", "task new", "task today", "day 2026-05-09", "task later"}, true, false},
+        {"a week task hidden with its calendar", [](Tasks &t) { t.today->setTypeCalendarID("Work"); },
+         lateOnly, {"day 2026-05-09", "task later"}, true, false},
+        {"a project due in the week", [this](Tasks &) { project("P", {}, at(5, 8, 12)); }, lateOnly,
+         {"day 2026-05-06", "task today", "day 2026-05-08", "project P", "day 2026-05-09", "task later"}, false,
+         false},
+        {"an overdue task moved into the week, unsaved", [](Tasks &t) { t.late->setDueDate(at(5, 7, 12)); },
+         {none}, {"day 2026-05-06", "task today", "day 2026-05-07", "task late", "day 2026-05-09", "task later"},
+         false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (EntityTask *r : store()->all<EntityTask>().toVector())
+            store()->deleteRecord(r);
+        for (EntityProject *r : store()->all<EntityProject>().toVector())
+            store()->deleteRecord(r);
+        Tasks t{task("late", EmailCall, {}, at(5, 4, 12)), task("today", EmailCall, {}, at(5, 6, 12)),
+                task("later", EmailCall, {}, at(5, 9, 12)), task("far", EmailCall, {}, at(7, 1))};
+        ASSERT_TRUE(store()->save().ok());
+        ASSERT_EQ(rowsText(DBWorker::getOverdueBlockData()), lateOnly);
+        ASSERT_EQ(rowsText(DBWorker::getWeekBlockData()), week);
+        const quint64 overdueBefore = DBWorker::overdueBlockGeneration();
+        const quint64 weekBefore = DBWorker::weekBlockGeneration();
+
+        c.change(t);
+        if (c.saved)
+            ASSERT_TRUE(store()->save().ok());
+        EXPECT_EQ(rowsText(DBWorker::getOverdueBlockData()), c.overdue);
+        EXPECT_EQ(rowsText(DBWorker::getWeekBlockData()), c.week);
+        EXPECT_EQ(DBWorker::overdueBlockGeneration() == overdueBefore, c.overdueKept);
+        EXPECT_EQ(DBWorker::weekBlockGeneration() == weekBefore, c.weekKept);
+        if (!c.saved)
+            ASSERT_TRUE(store()->save().ok());
+    }
+}
+
+// The week orders a past-due appointment by its due time: with no change
+// of the store, the clock passing a due time reorders the block.
+TEST_F(CalendarQueriesTest, WeekBlockFollowsTheTimeOfDay)
+{
+    task("X", Appointment, at(5, 6, 8), at(5, 6, 14));
+    task("Y", Appointment, at(5, 6, 7), at(5, 6, 9, 30));
+    ASSERT_TRUE(store()->save().ok());
+    Clock::setFixed(at(5, 6, 9));
+    EXPECT_EQ(rowsText(DBWorker::getWeekBlockData()), QStringList({"day 2026-05-06", "task Y", "task X"}));
+    Clock::setFixed(at(5, 6, 10));
+    EXPECT_EQ(rowsText(DBWorker::getWeekBlockData()), QStringList({"day 2026-05-06", "task X", "task Y"}));
+    Clock::setFixed(at(5, 6, 9));
+    EXPECT_EQ(rowsText(DBWorker::getWeekBlockData()), QStringList({"day 2026-05-06", "task Y", "task X"}));
 }

@@ -7,6 +7,10 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 
+#include <QFile>
+#include <ostream>
+#include <sqlite3.h>
+
 // The real search index and a counting badge.
 class DidSaveHandlingTest : public StoreFixture
 {
@@ -126,4 +130,123 @@ TEST_F(DidSaveHandlingTest, BothStoresAreKeptUpAfterASwitch)
     EXPECT_EQ(t->store(), StoreStacks::openSampleStore());
     EXPECT_EQ(rowsOf(t).size(), 1u);
     EXPECT_EQ(badges, 1);
+}
+
+namespace
+{
+// What the store's file holds, read on a connection of its own: the task
+// titles and the search rows as (identifier, text), sorted.
+struct FileRows {
+    QStringList titles;
+    QStringList rows;
+    bool operator==(const FileRows &) const = default;
+};
+
+FileRows fileRowsOf(const QString &path)
+{
+    FileRows out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    const auto read = [db](const char *sql, QStringList &into) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            return;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            into << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    };
+    read("SELECT title FROM EntityTask ORDER BY title", out.titles);
+    read("SELECT objectId || ' ' || string FROM EntitySearchIndex ORDER BY 1", out.rows);
+    sqlite3_close(db);
+    return out;
+}
+
+void PrintTo(const FileRows &f, std::ostream *os)
+{
+    *os << f.titles.join(QLatin1Char('|')).toStdString() << " / "
+        << f.rows.join(QLatin1Char('|')).toStdString();
+}
+} // namespace
+
+TEST_F(DidSaveHandlingTest, EverySaveWritesItsRecordsAndTheirRowsInOneCommit)
+{
+    int commits = 0;
+    sqlite3_commit_hook(
+        store()->handle(), [](void *n) { return ++*static_cast<int *>(n), 0; }, &commits);
+    auto *t = task("Plan");
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    EXPECT_EQ(commits, 1);
+    t->setTitle(QStringLiteral("Plan B"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    EXPECT_EQ(commits, 2);
+    store()->deleteRecord(t);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    EXPECT_EQ(commits, 3);
+    sqlite3_commit_hook(store()->handle(), nullptr, nullptr);
+    EXPECT_TRUE(fileRowsOf(store()->path()).rows.isEmpty());
+}
+
+TEST_F(DidSaveHandlingTest, AFailedSaveLeavesRecordsAndRowsAsTheyWereAndTheRetryWritesFreshRows)
+{
+    struct Case {
+        const char *name;
+        const char *refuse; // what makes the commit fail
+        int failures;
+    };
+    const Case cases[] = {
+        {"the task's update refused", "BEFORE UPDATE ON EntityTask", 1},
+        {"the rows refused", "BEFORE INSERT ON EntitySearchIndex", 1},
+        {"the rows refused twice", "BEFORE INSERT ON EntitySearchIndex", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ObjectStore *s = store();
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->all<EntityTask>().size(), 0u);
+        auto *edited = task("Alpha");
+        auto *gone = task("Beta");
+        auto *person = store()->create<EntityContacts>();
+        person->setFirstName(QStringLiteral("Ada"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const FileRows saved = fileRowsOf(s->path());
+        ASSERT_EQ(saved.rows.size(), 3);
+
+        edited->setTitle(QStringLiteral("Alpha two"));
+        edited->setDelegateToUser(person); // the contact's rows name its tasks
+        s->deleteRecord(gone);
+        auto *fresh = task("Gamma");
+        const QByteArray trigger =
+            QByteArray("CREATE TRIGGER refuse ") + c.refuse + " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        ASSERT_EQ(sqlite3_exec(s->handle(), trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        for (int i = 0; i < c.failures; ++i) {
+            EXPECT_TRUE(DBWorker::saveContext().failed());
+            EXPECT_EQ(fileRowsOf(s->path()), saved);
+            EXPECT_TRUE(s->hasChanges());
+        }
+        ASSERT_EQ(sqlite3_exec(s->handle(), "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_FALSE(s->hasChanges());
+
+        const FileRows written = fileRowsOf(s->path());
+        EXPECT_EQ(written.titles, (QStringList{"Alpha two", "Gamma"}));
+        EXPECT_EQ(rowsOf(edited).size(), 2u); // its title and its delegate's name
+        EXPECT_EQ(rowsOf(fresh).size(), 1u);
+        // The same rows as every record indexed afresh.
+        for (Record *r : std::vector<Record *>{edited, fresh, person}) {
+            SearchIndex::deleteIndexWithObjects(r);
+            SearchIndex::addIndexWithObject(r);
+        }
+        StoreHooks::addSearchIndex = nullptr;
+        StoreHooks::deleteSearchIndex = nullptr;
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(fileRowsOf(s->path()), written);
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    }
 }

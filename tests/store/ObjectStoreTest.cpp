@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 #include "platform/objectstore/StoreUndoLog.h"
+#include "platform/objectstore/StoreWillSave.h"
 
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
@@ -330,6 +331,68 @@ TEST_F(StoreFixture, DidSaveCarriesChangedKeysAndMayChainASave)
     EXPECT_EQ(seen.size(), 2u);
     task->setPosition(3); // the same value is no change
     EXPECT_FALSE(s->hasChanges());
+}
+
+TEST_F(StoreFixture, WillSaveSeesThePendingChangesAndWhatItAddsGoesInTheSameCommit)
+{
+    ObjectStore *s = store();
+    auto *task = s->create<EntityTask>();
+    auto *gone = s->create<EntityTask>();
+    ASSERT_TRUE(s->save().ok());
+
+    int commits = 0;
+    sqlite3_commit_hook(
+        s->handle(), [](void *n) { return ++*static_cast<int *>(n), 0; }, &commits);
+    std::vector<DidSaveInfo> before, after;
+    std::vector<EntityNote *> made;
+    StoreWillSave::observe(s, [&](const DidSaveInfo &info) {
+        before.push_back(info);
+        EXPECT_TRUE(info.store->save().failed()) << "no save from within";
+        auto *note = info.store->create<EntityNote>();
+        note->setTitle(QStringLiteral("derived"));
+        made.push_back(note);
+    });
+    s->observeDidSave([&](const DidSaveInfo &info) { after.push_back(info); });
+
+    task->setTitle(QStringLiteral("edited"));
+    s->deleteRecord(gone);
+    auto *fresh = s->create<EntityTask>();
+    ASSERT_TRUE(s->save().ok());
+
+    EXPECT_EQ(commits, 1);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before[0].inserted.size(), 1u);
+    EXPECT_EQ(before[0].inserted[0].record, fresh);
+    ASSERT_EQ(before[0].updated.size(), 1u);
+    EXPECT_EQ(before[0].updated[0].changedKeys(), QStringList{QStringLiteral("title")});
+    ASSERT_EQ(before[0].deleted.size(), 1u);
+    EXPECT_EQ(before[0].deleted[0].record, gone);
+    // The did-save names what the handler added, and the store is clean.
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_EQ(after[0].inserted.size(), 2u);
+    EXPECT_EQ(after[0].inserted[1].record, made[0]);
+    EXPECT_FALSE(s->hasChanges());
+
+    // A failed save runs the handlers again at the next try; what they
+    // made on the failed one stays pending and is written too.
+    ASSERT_EQ(sqlite3_exec(s->handle(),
+                           "CREATE TRIGGER boom BEFORE UPDATE ON \"EntityTask\" "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    task->setTitle(QStringLiteral("again"));
+    EXPECT_TRUE(s->save().failed());
+    EXPECT_EQ(before.size(), 2u);
+    EXPECT_EQ(commits, 2); // the trigger's own
+    ASSERT_EQ(sqlite3_exec(s->handle(), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(s->save().ok());
+    EXPECT_EQ(before.size(), 3u);
+    EXPECT_EQ(commits, 4);
+    EXPECT_FALSE(made[1]->isDeleted());
+    const QString id = made[1]->identifier();
+    sqlite3_commit_hook(s->handle(), nullptr, nullptr);
+    restart();
+    EXPECT_TRUE(store()->recordForIdentifier<EntityNote>(id));
 }
 
 TEST_F(StoreFixture, InsertedThenDeletedBeforeSaveWritesNothing)

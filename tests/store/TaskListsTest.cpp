@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/WalCheckpointer.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
@@ -12,6 +13,7 @@
 
 #include <QTimeZone>
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace
@@ -165,6 +167,7 @@ protected:
     EntityCategory *work = nullptr, *home = nullptr;
     EntityProject *alpha = nullptr;
     EntityContacts *anna = nullptr;
+    EntityContacts *bob = nullptr;
 };
 
 TEST_F(TaskListsTest, EachListAtAFixedNow)
@@ -366,6 +369,77 @@ TEST_F(TaskListsTest, DelegatedListsEveryOpenTaskOnce)
     EXPECT_EQ(list.mid(0, 3), (QStringList{"[Anna]", "Todo tomorrow", "--"}));
     EXPECT_EQ(list[3], QStringLiteral("[none 2]"));
     EXPECT_EQ(list.size(), 3 + 1 + 13 + 1); // the 13 other open tasks under "no contact"
+}
+
+TEST_F(TaskListsTest, DelegatedAndGroupedListsFollowEveryChangeOfTheirGroups)
+{
+    // The group orders are kept between queries: after each change the
+    // lists must be those a fresh open of the saved store gives.
+    struct Case {
+        const char *name;
+        std::function<void(const std::function<void()> &query)> change;
+    };
+    const Case cases[] = {
+        {"a delegate renamed", [this](auto &) { anna->setFirstName(QStringLiteral("Zoe")); }},
+        {"a task re-delegated", [this](auto &) { t("Email overdue")->setDelegateToUser(bob); }},
+        {"a delegate taken away", [this](auto &) { t("Todo today")->setDelegateToUser(nullptr); }},
+        {"a delegate deleted", [this](auto &) { store()->deleteRecord(anna); }},
+        {"a task deleted", [this](auto &) { store()->deleteRecord(t("Email overdue")); }},
+        {"a new contact given a task",
+         [this](auto &) { t("Todo tomorrow")->setDelegateToUser(contact("Aaron")); }},
+        {"the name order switched", [](auto &) { StoreHooks::contactsDisplayOrder = [] { return 1; }; }},
+        {"a deleted delegate brought back by an undo",
+         [this](auto &query) {
+             StoreUndoLog *log = StoreUndoLog::of(store());
+             ASSERT_NE(log, nullptr);
+             log->closeGroup();
+             anna->setFirstName(QStringLiteral("Anne"));
+             log->closeGroup();
+             store()->deleteRecord(bob);
+             log->closeGroup();
+             query(); // the order made again, without Bob
+             ASSERT_TRUE(log->undo());
+         }},
+        {"a project renamed", [this](auto &) { alpha->setTitle(QStringLiteral("Zeta")); }},
+        {"a task moved to another project", [this](auto &) { t("Appt now")->setProject(project("Beta")); }},
+        {"a project deleted", [this](auto &) { store()->deleteRecord(alpha); }},
+        {"a category renamed", [this](auto &) { work->setTitle(QStringLiteral("Zoo")); }},
+        {"a task done", [this](auto &) { t("Appt now")->setStatus(3); }},
+        {"a due date moved", [this](auto &) { t("Email overdue")->setDueDate(at(12, 9)); }},
+        {"a task renamed", [this](auto &) { t("Todo today")->setTitle(QStringLiteral("A todo today")); }},
+        {"the day turned", [](auto &) { Clock::setFixed(at(11, 12)); }},
+    };
+    const auto lists = [] {
+        return QList<QStringList>{
+            titles(DBWorker::allNotDoneTasks()),        titles(DBWorker::allTodayTasks()),
+            spell(DBWorker::allTasksWithDelegates()),   spell(DBWorker::allNotDoneTasksGrouped(0)),
+            spell(DBWorker::allNotDoneTasksGrouped(1)), spell(DBWorker::allTodayTasksGrouped(1))};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case from the fixture's store with delegates and projects.
+        TearDown();
+        SetUp();
+        bob = contact("Bob");
+        bob->setLastName(QStringLiteral("Ash"));
+        anna->setLastName(QStringLiteral("Berg"));
+        t("Email overdue")->setDelegateToUser(anna);
+        t("Todo today")->setDelegateToUser(bob);
+        t("Appt now")->setDelegateToUser(bob);
+        t("Todo today")->setProject(alpha);
+        t("Appt now")->setProject(alpha);
+        t("Call later today")->setProject(project("Gamma"));
+        t("Todo today")->setCategory(work);
+        t("Appt now")->setCategory(home);
+        ASSERT_TRUE(store()->save().ok());
+        lists();
+        c.change(lists);
+        ASSERT_TRUE(store()->save().ok());
+        const QList<QStringList> kept = lists();
+        restart();
+        ASSERT_NE(store(), nullptr);
+        EXPECT_EQ(kept, lists());
+    }
 }
 
 TEST_F(TaskListsTest, DayBoundaryAcrossDaylightSaving)

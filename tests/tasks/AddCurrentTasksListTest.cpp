@@ -10,6 +10,8 @@
 #include "store/TaskValues.h"
 #include "tasks/AddCurrentTasksList.h"
 
+#include <functional>
+
 namespace
 {
 QStringList shown(const QList<AddCurrentTasksList::Entry> &entries)
@@ -293,4 +295,62 @@ TEST_F(AddCurrentTasksListTest, ALongListShowsItsFirstRowsFirstInTheFinalOrder)
     later.getFirstData(60);
     ASSERT_TRUE(later.completeOrder(true));
     EXPECT_EQ(later.data(), whole.data());
+}
+
+TEST_F(AddCurrentTasksListTest, SearchMatchesAsACaseInsensitiveContainsAndFollowsChangedTitles)
+{
+    // Titles whose case folds differ from a plain lower-casing, and a
+    // character outside the basic plane; each search finds exactly the
+    // titles QString's case-insensitive contains finds.
+    const char *titles[] = {"Straße bauen", "STRASSE", "İstanbul trip", "istanbul",          "ΣΟΦΙΑ",
+                            "σοφια call",   "Café",    "CAFE",          "\U00010400 letter", "a\U00010428b"};
+    std::vector<EntityTask *> made;
+    for (const char *title : titles)
+        made.push_back(task(title));
+    ASSERT_TRUE(store()->save().ok());
+    AddCurrentTasksList list;
+    list.setObject(other);
+    list.getAllData();
+    const auto expected = [&](const QString &text) {
+        QStringList out;
+        for (const auto &e : list.tasksArray())
+            if (e.task && e.task->title().contains(text, Qt::CaseInsensitive))
+                out << e.task->title();
+        return out;
+    };
+    const auto found = [&] {
+        QStringList out;
+        for (const auto &e : list.data())
+            if (e.task)
+                out << e.task->title();
+        return out;
+    };
+    const QString texts[] = {"ß",   "SS",         "straße",      "İ",           "i", "Σοφ", "ς", "café",
+                             "CAF", "\U00010428", "A\U00010400", "\U00010428B", "a", " ",   "é", "zzz"};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        list.search(text);
+        EXPECT_EQ(found(), expected(text));
+    }
+
+    // A title set, a task deleted, the store reloaded: the search reads the
+    // titles as they are now.
+    struct Change {
+        const char *name;
+        std::function<void()> apply;
+        const char *text;
+        QStringList result;
+    };
+    const Change changes[] = {
+        {"renamed", [&] { made[6]->setTitle(QStringLiteral("Tea house")); }, "house", {"Tea house"}},
+        {"renamed away", [&] { made[1]->setTitle(QStringLiteral("Road")); }, "strasse", {}},
+        {"deleted (still listed)", [&] { store()->deleteRecord(made[7]); }, "cafe", {"CAFE"}},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        list.search(QStringLiteral("x"));
+        c.apply();
+        list.search(QString::fromUtf8(c.text));
+        EXPECT_EQ(found(), c.result);
+    }
 }

@@ -10,6 +10,7 @@
 #include "tasks/categories/CategoriesViewController.h"
 #include "tasks/categories/CategoryListModel.h"
 #include "tasks/table/TaskTableModel.h"
+#include "uikit/fields/TextFieldDoubleClick.h"
 #include "uikit/views/TableViewExtended.h"
 
 #include <QLineEdit>
@@ -180,6 +181,46 @@ TEST_F(CategoriesScreenTest, RenamingRules)
     EXPECT_FALSE(m->flags(m->index(m->rowOf({CategoryEntry::Category, general}), 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(CategoryList::rename(general, "Mine"));
     EXPECT_EQ(general->title(), "General");
+}
+
+TEST_F(CategoriesScreenTest, ADoubleClickOpensACustomTitleAClickOnlySelects)
+{
+    category("Work", 6);
+    category("General", 0);
+    show();
+    TableViewExtended *table = screen->tableViewCategory();
+    const auto at = [&](const QString &title) {
+        return table->visualRect(screen->categoryModel()->index(rowOf(title), 0)).center();
+    };
+    const auto field = [&](const QString &title) {
+        return table->indexWidget(screen->categoryModel()->index(rowOf(title), 0));
+    };
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at("Work"));
+    EXPECT_EQ(table->selectedRows(), QList<int>{rowOf("Work")});
+    EXPECT_EQ(field("Work"), nullptr) << "a click only selects";
+
+    struct Case {
+        QString title;
+        bool opens;
+    } cases[] = {{"General", false}, {"None", false}, {"Work", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at(c.title));
+        ASSERT_EQ(field(c.title) != nullptr, c.opens);
+        if (!c.opens)
+            continue;
+        auto *title = qobject_cast<TextFieldDoubleClick *>(field(c.title));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), c.title);
+        EXPECT_EQ(title->extendedDelegate(), static_cast<TextFieldDoubleClickDelegate *>(screen.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == title; }, 1000));
+        // Typing renames it.
+        title->selectAll();
+        QTest::keyClicks(title, "Office");
+        QTest::keyClick(title, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf("Office") >= 0; }, 1000));
+    }
 }
 
 TEST_F(CategoriesScreenTest, DefaultMarkAndMenu)

@@ -1,6 +1,7 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
+#include "support/ContrastRatio.h"
 #include "uikit/controls/BadgeView.h"
 #include "uikit/style/ApplicationFont.h"
 #include "uikit/style/FocusRing.h"
@@ -125,23 +126,6 @@ TEST(Fonts, WeightsMeasureDifferently)
          {QMFont::Face::Regular, QMFont::Face::Medium, QMFont::Face::Light, QMFont::Face::Semibold})
         EXPECT_TRUE(QMFont::isAvailable(face));
 }
-
-namespace
-{
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
 
 TEST(Fonts, TheApplicationFaceIsInter)
 {

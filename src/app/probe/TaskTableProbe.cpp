@@ -54,7 +54,7 @@ int rowOfTitle(const TaskTableModel *model, const QString &title)
     return -1;
 }
 
-// A category row of the shown categories screen: click or right click.
+// A category row of the shown categories screen: click, double click or right click.
 bool categoryClick(MainWindowController *main, const QString &title, const QString &how)
 {
     auto *screen = main ? qobject_cast<CategoriesViewController *>(main->listOnShow()) : nullptr;
@@ -68,12 +68,17 @@ bool categoryClick(MainWindowController *main, const QString &title, const QStri
         const QRect r = table->visualRect(model->index(i, 0));
         const QPoint at(r.x() + 30, r.center().y());
         table->setFocus();
-        if (how == QLatin1String("rightclick"))
+        if (how == QLatin1String("rightclick")) {
             QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
-        else if (how == QLatin1String("row"))
-            screen->selectEntryRow(i); // a click on a custom title would start renaming it
-        else
+        } else if (how == QLatin1String("row")) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        } else if (how == QLatin1String("dblclick")) {
+            // A double click opens a custom category's title.
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        } else {
             return false;
+        }
         return true;
     }
     return false;

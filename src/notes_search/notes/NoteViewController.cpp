@@ -65,7 +65,7 @@ NoteViewController::NoteViewController(QWidget *parent) : RecordListTab(parent)
     connect(table(), &TableViewExtended::rowClicked, this, &NoteViewController::userPicked);
     table()->installEventFilter(this);
 
-    m_buttonAdd = addToolBarButton(QStringLiteral("buttonAdd"), ToolBarButton::NewNote, false);
+    m_buttonAdd = addToolBarButton(QStringLiteral("buttonAdd"), ToolBarButton::NewNote, true);
 
     setTopViewHeight(kTopViewHeight);
     m_buttonAddNote = new QPushButton(topView());

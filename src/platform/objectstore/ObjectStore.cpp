@@ -2,6 +2,7 @@
 #include "platform/objectstore/ApartValueTables.h"
 #include "platform/objectstore/SideConnection.h"
 #include "platform/objectstore/StoreUndoLog.h"
+#include "platform/objectstore/StoreWillSave.h"
 #include "platform/objectstore/WalCheckpointer.h"
 
 #include <QDateTime>
@@ -410,6 +411,7 @@ ObjectStore::~ObjectStore()
 {
     close();
     StoreUndoLog::detach(this);
+    StoreWillSave::forget(this);
 }
 
 QString ObjectStore::sqliteError() const
@@ -2281,8 +2283,24 @@ StoreError ObjectStore::save()
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     if (!hasChanges())
         return {};
+    if (StoreWillSave::isRunning(this))
+        return {StoreError::SaveFailed,
+                QStringLiteral("The changes could not be saved: a save is under way.")};
     if (checkFile() != FileState::Ours)
         return detachedError();
+    if (StoreWillSave::any(this)) {
+        // The derived records they make are written with these changes.
+        DidSaveInfo pending;
+        pending.store = this;
+        for (Record *r : m_inserted)
+            pending.inserted.push_back({r, r->m_changed});
+        for (Record *r : m_updated)
+            if (!r->isDeleted() && r->m_changed)
+                pending.updated.push_back({r, r->m_changed});
+        for (Record *r : m_deleted)
+            pending.deleted.push_back({r, r->m_changed});
+        StoreWillSave::run(this, pending);
+    }
     QString why;
     m_lastWriteError = m_lastSystemError = 0;
     if (!writeChanges(&why))
@@ -2368,7 +2386,12 @@ StoreError ObjectStore::applyExternalChanges(const std::function<void(ObjectStor
                         imported = info;
                         written = true;
                     }}};
-    const StoreError err = save();
+    StoreError err;
+    {
+        // The local will-save upkeep too: the import observers do the import's own.
+        const StoreWillSave::Aside aside(this);
+        err = save();
+    }
     // Observers added meanwhile (none are expected) are kept.
     std::erase_if(m_observers, [](const Observer &o) { return o.token == 0; });
     local.insert(local.end(), m_observers.begin(), m_observers.end());

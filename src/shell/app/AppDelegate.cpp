@@ -156,6 +156,12 @@ void AppDelegate::applicationDidFinishLaunching()
     // The launcher's count is no part of the window: it waits for the
     // window's first frame.
     AfterFirstPaint::run(m_mainWindow, [this] { badgeUpdata(); });
+    // The dashboard shown first waits out the sidebar's selection delay:
+    // its blocks are queried meanwhile, so it only has to show them.
+    AfterFirstPaint::run(m_mainWindow, [] {
+        DBWorker::overdueBlockGeneration();
+        DBWorker::weekBlockGeneration();
+    });
     UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(
         [this](const UserNotification &n) { didActivateNotification(n); });
     m_badgeTimer.start();

@@ -18,6 +18,7 @@
 #include "uikit/style/QMShadow.h"
 #include "uikit/views/FlippedActivityMouseView.h"
 #include "uikit/views/FlippedView.h"
+#include "uikit/views/ScrollViewPassive.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLocale>
@@ -143,6 +144,9 @@ void HomeTabViewController::buildViews()
     // Owned by their containers from the start; addSubview shows them there.
     m_overdueTableView = new OverdueTableView(m_overdueTableClipView);
     m_weekEventsTableView = new WeekEventsTableView(m_weekEventsTableClipView);
+    // The wheel over a table scrolls the page, never the table.
+    ScrollViewPassive::makePassive(m_overdueTableView);
+    ScrollViewPassive::makePassive(m_weekEventsTableView);
 }
 
 void HomeTabViewController::buildToolBar()
@@ -301,25 +305,43 @@ void HomeTabViewController::settigsHeadersViewFrame()
 
 void HomeTabViewController::loadOverdueTasks()
 {
-    m_overdueTaskData = DBWorker::getOverdueBlockData();
+    // The block's answer of the shown generation is the shown rows: the
+    // table keeps them (a reload's dropped selection aside).
+    const quint64 generation = DBWorker::overdueBlockGeneration();
+    const bool same = m_overdueTableView && generation == m_overdueGeneration;
+    if (!same)
+        m_overdueTaskData = DBWorker::getOverdueBlockData();
+    m_overdueGeneration = m_overdueTableView ? generation : 0;
     if (!m_overdueTableView)
         return;
     m_overdueTableView->setDelegateTable(this);
-    m_overdueTableView->setData(m_overdueTaskData);
     m_overdueTableView->setOwner(this);
     m_overdueTableView->setMainView(this);
+    if (same) {
+        m_overdueTableView->deselectAll();
+        return;
+    }
+    m_overdueTableView->setData(m_overdueTaskData);
     m_overdueTableView->reloadData();
 }
 
 void HomeTabViewController::loadWeekEvents()
 {
-    m_weekEvetsData = DBWorker::getWeekBlockData();
+    const quint64 generation = DBWorker::weekBlockGeneration();
+    const bool same = m_weekEventsTableView && generation == m_weekGeneration;
+    if (!same)
+        m_weekEvetsData = DBWorker::getWeekBlockData();
+    m_weekGeneration = m_weekEventsTableView ? generation : 0;
     if (!m_weekEventsTableView)
         return;
     m_weekEventsTableView->setDelegateTable(this);
-    m_weekEventsTableView->setData(m_weekEvetsData);
     m_weekEventsTableView->setOwner(this);
     m_weekEventsTableView->setMainView(this);
+    if (same) {
+        m_weekEventsTableView->deselectAll();
+        return;
+    }
+    m_weekEventsTableView->setData(m_weekEvetsData);
     m_weekEventsTableView->reloadData();
 }
 
@@ -446,13 +468,25 @@ void HomeTabViewController::reload()
         setColumnsWidth();
         return;
     }
-    // Both blocks are queried afresh; a block whose rows stay as they were
-    // is only painted again, and the page is laid out again only when a
-    // block's rows changed.
-    m_overdueTaskData = DBWorker::getOverdueBlockData();
-    m_weekEvetsData = DBWorker::getWeekBlockData();
-    const bool overdue = m_overdueTableView->refreshData(m_overdueTaskData);
-    const bool week = m_weekEventsTableView->refreshData(m_weekEvetsData);
+    // A block whose answer is still the shown one (no saved change touched
+    // it) is neither queried nor painted again; one queried afresh whose
+    // rows stay as they were is only painted again, and the page is laid
+    // out again only when a block's rows changed.
+    bool overdue = false, week = false;
+    if (const quint64 g = DBWorker::overdueBlockGeneration(); g != m_overdueGeneration) {
+        m_overdueTaskData = DBWorker::getOverdueBlockData();
+        m_overdueGeneration = g;
+        overdue = m_overdueTableView->refreshData(m_overdueTaskData);
+    } else {
+        m_overdueTableView->deselectAll();
+    }
+    if (const quint64 g = DBWorker::weekBlockGeneration(); g != m_weekGeneration) {
+        m_weekEvetsData = DBWorker::getWeekBlockData();
+        m_weekGeneration = g;
+        week = m_weekEventsTableView->refreshData(m_weekEvetsData);
+    } else {
+        m_weekEventsTableView->deselectAll();
+    }
     if (overdue || week) {
         setHeight();
         setColumnsWidth();
@@ -516,6 +550,7 @@ void HomeTabViewController::clearController()
     m_dayCalendarView = nullptr;
     m_overdueTaskData.clear();
     m_weekEvetsData.clear();
+    m_overdueGeneration = m_weekGeneration = 0;
     // The page goes with everything on it; the tables drop their rows.
     if (m_mainScrollView) {
         m_mainScrollView->hide();

@@ -106,6 +106,9 @@ private:
 
     std::vector<HomeRows::Row> m_overdueTaskData;
     std::vector<HomeRows::Row> m_weekEvetsData;
+    // The block answers the tables show (DBWorker::*BlockGeneration; 0: none).
+    quint64 m_overdueGeneration = 0;
+    quint64 m_weekGeneration = 0;
     QPointer<QWidget> m_dayCalendarView;
 
     QPointer<OverdueTableView> m_overdueTableView;

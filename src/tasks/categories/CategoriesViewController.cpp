@@ -12,6 +12,7 @@
 #include "tasks/categories/CategoryRowDelegate.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/controls/QMPopUpButton.h"
+#include "uikit/fields/TextFieldDoubleClick.h"
 #include "uikit/style/QMAlert.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -75,7 +76,11 @@ CategoriesViewController::CategoriesViewController(QWidget *parent) : TabTaskVie
         m_selected = *e;
         reloadData();
     });
-    connect(m_categoryTable, &TableViewExtended::rowClicked, this, &CategoriesViewController::startEditing);
+    // A click selects; a double click reaches the title field.
+    connect(m_categoryTable, &TableViewExtended::rowDoubleClicked, this,
+            &CategoriesViewController::startEditing);
+    m_categoryDelegate->setTitleFieldMade(
+        [this](TextFieldDoubleClick *field) { field->setExtendedDelegate(this); });
     connect(m_categoryTable, &TableViewExtended::rowRightClicked, this,
             &CategoriesViewController::didRightClickCategoryRow);
     connect(m_categoryTable, &TableViewExtended::removeRows, this,
@@ -244,6 +249,17 @@ void CategoriesViewController::startEditing(int row)
     const CategoryEntry *e = m_categoryModel->entryAt(row);
     if (e && e->kind == CategoryEntry::Category && CategoryList::isCustom(e->category))
         m_categoryTable->edit(m_categoryModel->index(row, 0));
+}
+
+void CategoriesViewController::textFieldDidMouseDoubleClickked(TextFieldDoubleClick *field)
+{
+    const QModelIndex index = m_categoryTable->indexAt(field->geometry().center());
+    const CategoryEntry *e = m_categoryModel->entryAt(index.row());
+    if (!e || (e->kind == CategoryEntry::Category && !CategoryList::isCustom(e->category)))
+        return;
+    if (e->kind == CategoryEntry::None)
+        return; // its title is never editable
+    field->setFocus();
 }
 
 void CategoriesViewController::commitTitle(int row, const QString &title)

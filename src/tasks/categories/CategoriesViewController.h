@@ -3,6 +3,7 @@
 #include "tasks/categories/CategoryList.h"
 #include "tasks/lists/TabTaskViewController.h"
 #include "uikit/controls/QMPopUpButton.h"
+#include "uikit/fields/TextFieldDoubleClickDelegate.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -14,7 +15,7 @@ class CategoryRowDelegate;
 // inactive) with their badges and the default's dot, and the open tasks of
 // the selected one ("None": every task without a category). Categories are
 // added, renamed, made the default and deleted in place.
-class CategoriesViewController : public TabTaskViewController
+class CategoriesViewController : public TabTaskViewController, public TextFieldDoubleClickDelegate
 {
     Q_OBJECT
 public:
@@ -50,8 +51,11 @@ public:
     void removeCategoryRows(const QList<int> &rows);
     void setDefaultAtRightClickedRow();
     void editTitleAtRightClickedRow();
-    // Starts editing a custom category's title (a mouse-down on it).
+    // Starts editing a custom category's title (a double click on its row).
     void startEditing(int row);
+    // A mouse-down in a title field: a custom category's (or the new
+    // entry's) keeps editing; any other's is left alone.
+    void textFieldDidMouseDoubleClickked(TextFieldDoubleClick *field) override;
 
     // Delay before the new category's title takes the focus (0.2 s).
     static void setNewCategoryFocusDelay(int milliseconds);

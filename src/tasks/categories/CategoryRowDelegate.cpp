@@ -4,6 +4,7 @@
 #include "store/EntityCategory.h"
 #include "tasks/categories/CategoryListModel.h"
 #include "tasks/table/TaskRowPresenter.h"
+#include "uikit/fields/TextFieldDoubleClick.h"
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -88,7 +89,7 @@ void CategoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 QWidget *CategoryRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                            const QModelIndex &index) const
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new TextFieldDoubleClick(parent);
     edit->setObjectName(QStringLiteral("categoryTitleEditor"));
     edit->setFont(QMFont::SFUIDisplayRegular14());
     edit->setFrame(false);
@@ -96,6 +97,8 @@ QWidget *CategoryRowDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     const CategoryEntry *e = m ? m->entryAt(index.row()) : nullptr;
     if (e && e->kind == CategoryEntry::New)
         edit->setPlaceholderText(QMLocalized("New Category"));
+    if (m_titleFieldMade)
+        m_titleFieldMade(edit);
     return edit;
 }
 

@@ -1,6 +1,7 @@
 #include "uikit/rows/EditorRowHeights.h"
 
 #include <QFontMetricsF>
+#include <QPlainTextEdit>
 #include <QRectF>
 #include <algorithm>
 #include <cmath>
@@ -19,4 +20,23 @@ double EditorRowHeights::titleHeight(const QString &text, const QFont &font, dou
 double EditorRowHeights::detailHeight(const QString &text, const QFont &font, double fieldWidth)
 {
     return std::max(std::ceil(wrappedHeight(text, font, fieldWidth - 4)) + 22, 40.0);
+}
+
+namespace
+{
+QString shownText(const QPlainTextEdit *field)
+{
+    const QString text = field->toPlainText();
+    return text.isEmpty() ? field->placeholderText() : text;
+}
+} // namespace
+
+double EditorRowHeights::titleHeight(const QPlainTextEdit *field)
+{
+    return titleHeight(shownText(field), field->font(), field->width());
+}
+
+double EditorRowHeights::detailHeight(const QPlainTextEdit *field)
+{
+    return detailHeight(shownText(field), field->font(), field->width());
 }

@@ -3,8 +3,8 @@
 #include "uikit/style/MYBezierPath.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMShadow.h"
+#include "uikit/views/InfoCardPainting.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,13 +25,6 @@ TopMenuView::TopMenuView(QWidget *parent) : FlippedView(parent)
 
 void TopMenuView::startValue()
 {
-    // The panel shadow, cast by the outline and the bar's content.
-    const QMShadow scroll = QMShadow::scrollView();
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(scroll.color);
-    shadow->setOffset(scroll.widgetOffset());
-    shadow->setBlurRadius(2 * scroll.blurRadius);
-    setGraphicsEffect(shadow);
     m_backroundColor = QMColor::selectedRow();
     m_drawBottomSeperator = false;
     m_drawBackground = false;
@@ -55,12 +48,25 @@ void TopMenuView::setBackroundColor(const QColor &color)
     update();
 }
 
+QRectF TopMenuView::barRect() const
+{
+    // The shadow falls to the right within the bounds, as a card's does;
+    // along the bottom the bar meets what lies under it.
+    QRectF r = InfoCardPainting::cardRect(rect(), true);
+    r.setHeight(height());
+    return r;
+}
+
 void TopMenuView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QRectF r = rect();
+    const QRectF r = barRect();
     const QPainterPath path = topRounded(r, 8);
     p.setRenderHint(QPainter::Antialiasing);
+    // The panel shadow, cast by the bar's shape (by its outline alone when
+    // it is not filled). Drawn by hand, so the bar's buttons and texts keep
+    // their own look.
+    QMShadow::scrollView().paintUnder(p, path, !m_drawBackground);
     if (m_drawBackground)
         p.fillPath(path, m_backroundColor.isValid() ? m_backroundColor : QColor(Qt::white));
 

@@ -3,9 +3,12 @@
 #include "uikit/views/FlippedView.h"
 
 #include <QColor>
+#include <QRectF>
 
 // The top bar of the detail panels: an outline with rounded top corners
-// (radius 8), optionally filled and with a separator along its bottom.
+// (radius 8) and the panel shadow, optionally filled and with a separator
+// along its bottom. It keeps the room of a card's shadow on its right, so a
+// bar and the card under it line up at the same width.
 class TopMenuView : public FlippedView
 {
     Q_OBJECT
@@ -25,6 +28,7 @@ protected:
 
 private:
     void startValue();
+    QRectF barRect() const;
 
     bool m_drawBackground = false;
     bool m_drawBottomSeperator = false;
