@@ -22,6 +22,7 @@
 #include "calendar/EventsForDaysGridWeek.h"
 #include "calendar/WeekCalendarViewController.h"
 #include "model/QMDate.h"
+#include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/FileManager.h"
@@ -286,6 +287,10 @@ int main(int argc, char **argv)
     const std::vector<int> sizes = bench::sizes(argc, argv, {10000, 100000});
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
     StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Work")}; };
+    // No one is there to answer an alert (a drag whose release asks about a
+    // project's dates): take what Escape takes, so nothing is saved and the
+    // run goes on.
+    Alert::setAnswerer([](const AlertRequest &request) { return Alert::escapeAnswer(request); });
 
     for (int n : sizes) {
         StoreStacks::closeAll();
