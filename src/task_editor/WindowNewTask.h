@@ -73,8 +73,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    // Escape asks as the close button does.
-    void cancelOperation() override { clickButtonClose(); }
     void mousePressEvent(QMouseEvent *event) override;
 
     // TaskEditorDelegate

@@ -167,6 +167,22 @@ TEST_F(WindowNewContactsTest, CloseAlwaysAsksAndOnlyDontSaveCloses)
     EXPECT_FALSE(store()->hasChanges());
 }
 
+// Escape asks as the close button does (the company window shares the frame).
+TEST_F(WindowNewContactsTest, EscapeAsksBeforeTheTypedContactIsDropped)
+{
+    ScriptedAlerts alerts;
+    open();
+    QTest::keyClicks(first(), "Lena");
+    QApplication::setActiveWindow(window);
+    alerts.answer("Cancel");
+    QTest::keyClick(first(), Qt::Key_Escape);
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title, "Do you want to save the changes you have made?");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(first()->toPlainText(), "Lena");
+    EXPECT_TRUE(live<EntityContacts>().empty());
+}
+
 TEST_F(WindowNewContactsTest, ClosingItFromOutsideAsksNothingAndStoresNothing)
 {
     ScriptedAlerts alerts; // fails on any alert

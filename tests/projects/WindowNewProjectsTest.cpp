@@ -267,6 +267,22 @@ TEST_F(WindowNewProjectsTest, TheCloseAlertOnAnUntouchedWindow)
     EXPECT_TRUE(postedNames().isEmpty());
 }
 
+// Escape asks as the close button does: a typed title is never dropped
+// without the question, and the question's own Escape answer is Cancel.
+TEST_F(WindowNewProjectsTest, EscapeAsksBeforeTheTypedProjectIsDropped)
+{
+    ScriptedAlerts alerts;
+    open();
+    typeTitle(QStringLiteral("Garden"));
+    QApplication::setActiveWindow(window);
+    alerts.answer("Cancel");
+    QTest::keyClick(window->textFieldTitle(), Qt::Key_Escape);
+    EXPECT_EQ(alerts.titles(), QStringList{"Do you want to save the changes you have made?"});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->textFieldTitle()->toPlainText(), "Garden");
+    EXPECT_EQ(projectCount(), 0u);
+}
+
 TEST_F(WindowNewProjectsTest, AFailedSaveKeepsTheWindowAndStoresNothingDeclined)
 {
     for (const bool saveLater : {false, true}) {

@@ -48,6 +48,9 @@ protected:
     // The page's stack, no margins or spacing; the window adds its rows.
     QVBoxLayout *rowStack() const { return m_rowStack; }
     void setSaveEnabled(bool enabled);
+    // Escape asks as the close button does: typed values are never dropped
+    // without a question.
+    void cancelOperation() override { clickButtonClose(); }
 
 private:
     QScrollArea *m_scrollViewMain = nullptr;
