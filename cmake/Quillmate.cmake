@@ -128,6 +128,7 @@ function(qm_add_test_dir name)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE qm_test_support ${ARG_LIBS})
   qm_link_shared(test_${name})
+  qm_test_code(test_${name})
   qm_use_pch(test_${name} TEST)
   qm_use_unity(test_${name})
   gtest_discover_tests(test_${name}
@@ -188,6 +189,14 @@ set(QM_NO_UNITY_FILES
     tests/store/StoreFailuresTest.cpp
     tests/store/StoreFileGoneTest.cpp
     tests/store/TaskListsTest.cpp)
+
+# qm_test_code(<target>): a test program, its support library or the probe;
+# its own files compile without optimisation (QM_OPTIMISE_TESTS).
+function(qm_test_code target)
+  if(NOT QM_OPTIMISE_TESTS)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  endif()
+endfunction()
 
 # qm_use_unity(<target>): called in the target's own folder.
 function(qm_use_unity target)
