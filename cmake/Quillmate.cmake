@@ -151,12 +151,8 @@ endfunction()
 # compiles in about a third of the time its files take one by one.
 # -DQM_UNITY=OFF builds every file on its own.
 # Of the libraries, the store builds file by file so that a change to one of
-# its files recompiles that file alone; the others listed define file-local
-# helpers of the same name in several files (each the same helper copied, or
-# a different one), to be given scopes of their own before they can join.
-set(QM_NO_UNITY test_shell test_recurrence
-    qm_store qm_objectstore qm_model qm_calendar qm_calendar_sync qm_calendar_sync_windows
-    qm_notes_search_notes qm_projects)
+# its files recompiles that file alone.
+set(QM_NO_UNITY test_shell test_recurrence qm_store)
 # Library files listed here define a file-local helper named like another
 # file's of their library (kPadding, rgba, fixed, a delay scale, records,
 # colorOf) and compile on their own until those helpers get scopes of their own.

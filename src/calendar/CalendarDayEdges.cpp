@@ -2,13 +2,10 @@
 
 #include "model/QMDate.h"
 
-namespace
-{
-qint64 msecsOf(const QDateTime &date)
+qint64 CalendarDayEdges::msecsOf(const QDateTime &date)
 {
     return date.isValid() ? date.toMSecsSinceEpoch() : 0;
 }
-} // namespace
 
 const CalendarDayEdges::Edge &CalendarDayEdges::start(const QDateTime &moment)
 {

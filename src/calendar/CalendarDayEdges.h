@@ -18,6 +18,8 @@ public:
     int dayCount(const QDateTime &first, const QDateTime &last);
 
 private:
+    static qint64 msecsOf(const QDateTime &date);
+
     // An edge with its instant, read once.
     struct Edge {
         QDateTime date;

@@ -8,12 +8,6 @@
 #include <QAbstractScrollArea>
 #include <QResizeEvent>
 
-namespace
-{
-constexpr double kInset = 1;
-constexpr double kGridIndent = 50;
-} // namespace
-
 EventGridWeek::EventGridWeek(const QDateTime &startWeek, QWidget *parent)
     : TimeGrid(parent), m_startWeek(startWeek)
 {

@@ -46,6 +46,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr double kInset = 1;
+    static constexpr double kGridIndent = 50;
+
     QRectF boxFrame(int column, double y, double height) const;
 
     QDateTime m_startWeek;

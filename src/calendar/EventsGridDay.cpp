@@ -7,12 +7,6 @@
 
 #include <QResizeEvent>
 
-namespace
-{
-constexpr double kInset = 1;
-constexpr double kGridIndent = 50;
-} // namespace
-
 EventsGridDay::EventsGridDay(const QDateTime &currentTime, QWidget *parent)
     : TimeGrid(parent), m_currentTime(currentTime)
 {

@@ -40,6 +40,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr double kInset = 1;
+    static constexpr double kGridIndent = 50;
+
     QDateTime m_currentTime;
     std::vector<EntityTask *> m_tasks;
 };

@@ -45,11 +45,6 @@ double truncatedToMicro(double degrees)
 {
     return std::trunc(degrees * 1000000.0) / 1000000.0;
 }
-
-QDateTime dateOfTask(const EntityTask *t)
-{
-    return t->startDate().isValid() ? t->startDate() : t->dueDate();
-}
 } // namespace
 
 // ---------------------------------------------------------------- copying
@@ -157,7 +152,7 @@ std::optional<Event> CalendarEvent::getEventByTitleOfTask(EntityTask *task)
     QStringList identifiers;
     for (const SystemCalendar &c : chosen)
         identifiers << c.identifier;
-    const QDateTime from = dateOfTask(task).addSecs(-86400);
+    const QDateTime from = EventTaskDates::dateOfTask(task).addSecs(-86400);
     const QDateTime to = task->dueDate().addSecs(86400);
     for (const Event &e : eventStore()->events(from, to, identifiers))
         if (e.title == task->title())

@@ -22,16 +22,6 @@
 namespace
 {
 
-bool hasRepeat(const EntityTask *t)
-{
-    return !t->textRef(EntityTask::Attr::repeat).isEmpty();
-}
-
-QDateTime dateOfTask(const EntityTask *t)
-{
-    return t->startDate().isValid() ? t->startDate() : t->dueDate();
-}
-
 // The date the alerts count from: the due date of an Email/Call, else the start.
 QDateTime anchorOf(const EntityTask *t)
 {
@@ -231,7 +221,7 @@ void endSeriesWithOneInstance(const QString &uid)
 // Without calendar: the task's later occurrences take over its fields.
 void spreadOverSeries(EntityTask *task, const Offsets &o)
 {
-    if (!hasRepeat(task))
+    if (!EventTaskDates::hasRepeat(task))
         return;
     std::vector<EntityTask *> series = liveSeries(task->calendarID());
     if (std::find(series.begin(), series.end(), task) == series.end())
@@ -409,7 +399,7 @@ void CalendarEvent::setRecurrenceRuleFromEvent(Event &event, EntityTask *task)
             end = DayBounds::endOfDay(day);
         task->setEndRepeat(end);
     }
-    const QDateTime anchor = dateOfTask(task);
+    const QDateTime anchor = EventTaskDates::dateOfTask(task);
     const auto read = RecurrenceRuleConversion::recurrenceRuleFromString(task->repeat());
     if (!read) {
         event.recurrenceRule.reset();
@@ -467,15 +457,13 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     // A write that fails keeps the task's edit pending, never undone by the
     // next inbound sync; a write that succeeds settles the ones waiting.
     QString error;
-    auto failed = [&] {
-        CalendarWritePending::mark(task, span, formerDate, wasRepeatRule, error);
-    };
+    auto failed = [&] { CalendarWritePending::mark(task, span, formerDate, wasRepeatRule, error); };
     auto written = [&] {
         CalendarWritePending::clear(task);
         CalendarWritePending::noteSuccess();
         CalendarWritePending::retry();
     };
-    const bool repeating = wasRepeatRule || hasRepeat(task);
+    const bool repeating = wasRepeatRule || EventTaskDates::hasRepeat(task);
     if (!repeating) {
         if (writeSingle(task, formerDate, span, &error))
             written();
@@ -533,7 +521,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         const QDateTime from = DayBounds::startOfDay(formerDate);
         std::vector<EntityTask *> doomed;
         for (EntityTask *t : liveSeries(oldLink))
-            if (t != task && dateOfTask(t).isValid() && dateOfTask(t) >= from)
+            if (t != task && EventTaskDates::dateOfTask(t).isValid() && EventTaskDates::dateOfTask(t) >= from)
                 doomed.push_back(t);
         for (EntityTask *t : doomed)
             t->store()->deleteRecord(t);
@@ -582,7 +570,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         t->setColorCalendarA(noted.a);
     }
     // An occurrence is kept as a task only inside the window.
-    const QDateTime when = dateOfTask(task);
+    const QDateTime when = EventTaskDates::dateOfTask(task);
     if (!task->isDeleted() && when.isValid() && (when < syncWindowStart() || when > syncWindowEnd()))
         task->store()->deleteRecord(task);
     CalendarWritePending::retry();
@@ -626,8 +614,8 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
 
     const std::shared_ptr<EventStore> store = eventStore();
     QString error;
-    if (!hasRepeat(task)) {
-        if (const auto event = singleEventOf(link, dateOfTask(task)))
+    if (!EventTaskDates::hasRepeat(task)) {
+        if (const auto event = singleEventOf(link, EventTaskDates::dateOfTask(task)))
             store->remove(*event, RepeatSpan::FutureEvents, true, &error);
         if (isDeleteTasks)
             records->deleteRecord(task);
@@ -638,7 +626,8 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
 
     const QList<Event> series = eventsWithExternalIdentifier(link);
     const QDateTime S = task->startDate();
-    const QDateTime D = task->type() == TaskType::ToDo ? DayBounds::endOfDay(task->dueDate()) : task->dueDate();
+    const QDateTime D =
+        task->type() == TaskType::ToDo ? DayBounds::endOfDay(task->dueDate()) : task->dueDate();
     auto onDay = [](const QDateTime &a, const QDateTime &b) {
         return a.isValid() && b.isValid() && a.toLocalTime().date() == b.toLocalTime().date();
     };

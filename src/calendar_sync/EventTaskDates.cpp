@@ -1,6 +1,7 @@
 #include "calendar_sync/EventTaskDates.h"
 
 #include "platform/calendar/Event.h"
+#include "store/EntityTask.h"
 #include "store/TaskValues.h"
 
 EventTaskDates EventTaskDates::of(const Event &e)
@@ -28,4 +29,14 @@ EventTaskDates EventTaskDates::of(const Event &e)
         d.due = end;
     }
     return d;
+}
+
+QDateTime EventTaskDates::dateOfTask(const EntityTask *t)
+{
+    return t->startDate().isValid() ? t->startDate() : t->dueDate();
+}
+
+bool EventTaskDates::hasRepeat(const EntityTask *t)
+{
+    return !t->textRef(EntityTask::Attr::repeat).isEmpty();
 }

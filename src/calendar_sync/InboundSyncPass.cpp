@@ -39,16 +39,6 @@ CalendarEventInfo infoOf(const Event &e)
     return info;
 }
 
-bool hasRepeat(const EntityTask *t)
-{
-    return !t->textRef(EntityTask::Attr::repeat).isEmpty();
-}
-
-QDateTime dateOfTask(const EntityTask *t)
-{
-    return t->startDate().isValid() ? t->startDate() : t->dueDate();
-}
-
 // The run's look-up of tasks by link: visible linked tasks by start date.
 class LinkIndex
 {
@@ -472,7 +462,7 @@ void InboundSyncPass::State::considerDeletion(EntityTask *t)
         return;
     if (t->status() == TaskStatus::Done || t->calendarID().isEmpty() || !t->dueDate().isValid())
         return;
-    const QDateTime d = dateOfTask(t);
+    const QDateTime d = EventTaskDates::dateOfTask(t);
     if ((d < windowStart || d > windowEnd) && t->allowsContentModifications())
         return;
     if (only && t != only)
@@ -494,7 +484,7 @@ void InboundSyncPass::State::considerDeletion(EntityTask *t)
     if (!chosenTexts.contains(text) && !CalendarEvent::calendarAccessOfCalendarTypeIdentifier(text))
         return;
     bool outside = false;
-    if (!hasRepeat(t))
+    if (!EventTaskDates::hasRepeat(t))
         for (const Event &e : events->eventsWithExternalIdentifier(t->calendarID()))
             if (e.start < windowStart || e.start > windowEnd)
                 outside = true;

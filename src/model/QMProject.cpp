@@ -1,6 +1,7 @@
 #include "model/QMProject.h"
 
 #include "model/Functional.h"
+#include "model/OptionalTaskValue.h"
 #include "model/QMDate.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
@@ -12,21 +13,6 @@
 
 namespace
 {
-
-using A = EntityProject::Attr;
-
-// A stored status, priority or type, absent when the record has none.
-template <class Value> std::optional<Value> optionalValue(const Record *r, int attr)
-{
-    const auto v = r->optionalInteger(attr);
-    return v ? std::optional<Value>(static_cast<Value>(int(*v))) : std::nullopt;
-}
-
-template <class Value> std::optional<qint64> toInt64(std::optional<Value> v)
-{
-    return v ? std::optional<qint64>(storedNumber(*v)) : std::nullopt;
-}
-
 template <class T> std::vector<Record *> asRecords(const std::optional<std::vector<T *>> &list)
 {
     return list ? std::vector<Record *>(list->begin(), list->end()) : std::vector<Record *>();
@@ -55,13 +41,13 @@ void QMProject::setProject(EntityProject *project)
     if (!m_startDate.isValid())
         m_startDate = project->startDate();
     if (!m_stage)
-        m_stage = project->optionalInteger(A::stage);
+        m_stage = project->optionalInteger(EntityProject::Attr::stage);
     if (!m_status)
-        m_status = optionalValue<TaskStatus>(project, A::status);
+        m_status = OptionalTaskValue::read<TaskStatus>(project, EntityProject::Attr::status);
     if (m_details.isNull())
         m_details = project->details();
     if (!m_priority)
-        m_priority = optionalValue<TaskPriority>(project, A::priority);
+        m_priority = OptionalTaskValue::read<TaskPriority>(project, EntityProject::Attr::priority);
     if (!m_category)
         m_category = project->category();
     if (!m_delegateToUser)
@@ -69,7 +55,7 @@ void QMProject::setProject(EntityProject *project)
     if (!m_expirationDate.isValid())
         m_expirationDate = project->expirationDate();
     if (!m_rowIndex)
-        m_rowIndex = project->optionalInteger(A::rowIndex);
+        m_rowIndex = project->optionalInteger(EntityProject::Attr::rowIndex);
     if (!m_task)
         m_task = project->task().toVector();
     if (!m_creationDate.isValid())
@@ -92,16 +78,16 @@ QMProject &QMProject::save()
     r->setTitle(m_title);
     r->setDueDate(m_dueDate);
     r->setStartDate(m_startDate);
-    r->setOptionalInteger(A::stage, m_stage);
-    r->setOptionalInteger(A::status, toInt64(m_status));
+    r->setOptionalInteger(EntityProject::Attr::stage, m_stage);
+    r->setOptionalInteger(EntityProject::Attr::status, OptionalTaskValue::stored(m_status));
     r->setDetails(m_details);
-    r->setOptionalInteger(A::priority, toInt64(m_priority));
+    r->setOptionalInteger(EntityProject::Attr::priority, OptionalTaskValue::stored(m_priority));
     r->setCategory(m_category);
     // Replacing the sets: tasks and contacts taken out of the copy leave the project.
     r->setToMany(EntityProject::Rel::task, asRecords(m_task));
     r->setToMany(EntityProject::Rel::delegateToUser, asRecords(m_delegateToUser));
     r->setExpirationDate(m_expirationDate);
-    r->setOptionalInteger(A::rowIndex, m_rowIndex);
+    r->setOptionalInteger(EntityProject::Attr::rowIndex, m_rowIndex);
     return *this;
 }
 
@@ -117,14 +103,14 @@ void QMProject::setProjectValues()
     m_title = p->title();
     m_dueDate = p->dueDate();
     m_startDate = p->startDate();
-    m_stage = p->optionalInteger(A::stage);
-    m_status = optionalValue<TaskStatus>(p, A::status);
+    m_stage = p->optionalInteger(EntityProject::Attr::stage);
+    m_status = OptionalTaskValue::read<TaskStatus>(p, EntityProject::Attr::status);
     m_details = p->details();
-    m_priority = optionalValue<TaskPriority>(p, A::priority);
+    m_priority = OptionalTaskValue::read<TaskPriority>(p, EntityProject::Attr::priority);
     m_category = p->category();
     m_delegateToUser = p->delegateToUser().toVector();
     m_expirationDate = p->expirationDate();
-    m_rowIndex = p->optionalInteger(A::rowIndex);
+    m_rowIndex = p->optionalInteger(EntityProject::Attr::rowIndex);
     m_task = p->task().toVector();
     m_creationDate = p->creationDate();
 }

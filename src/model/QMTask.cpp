@@ -3,10 +3,11 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "model/Functional.h"
+#include "model/OptionalTaskValue.h"
 #include "model/QMDate.h"
-#include "platform/TaskDateField.h"
 #include "model/TaskManager.h"
 #include "platform/Localization.h"
+#include "platform/TaskDateField.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
@@ -24,9 +25,6 @@
 
 namespace
 {
-
-using A = EntityTask::Attr;
-
 std::optional<double> optionalDecimal(const Record *r, int attr)
 {
     return r->isNull(attr) ? std::nullopt : std::optional<double>(r->decimal(attr));
@@ -38,18 +36,6 @@ void setOptionalDecimal(Record *r, int attr, std::optional<double> v)
         r->setDecimal(attr, *v);
     else
         r->setNull(attr);
-}
-
-// A stored status, priority or type, absent when the record has none.
-template <class Value> std::optional<Value> optionalValue(const Record *r, int attr)
-{
-    const auto v = r->optionalInteger(attr);
-    return v ? std::optional<Value>(static_cast<Value>(int(*v))) : std::nullopt;
-}
-
-template <class Value> std::optional<qint64> toInt64(std::optional<Value> v)
-{
-    return v ? std::optional<qint64>(storedNumber(*v)) : std::nullopt;
 }
 
 // Absent, or (for the texts that say so) the empty text.
@@ -179,12 +165,12 @@ void QMTask::setTask(EntityTask *task)
     m_isNew = false;
     fillText(m_title, task->title());
     fillText(m_details, task->details());
-    fillOptional(m_type, optionalValue<TaskType>(task, A::type));
-    fillOptional(m_status, optionalValue<TaskStatus>(task, A::status));
-    fillOptional(m_priority, optionalValue<TaskPriority>(task, A::priority));
+    fillOptional(m_type, OptionalTaskValue::read<TaskType>(task, EntityTask::Attr::type));
+    fillOptional(m_status, OptionalTaskValue::read<TaskStatus>(task, EntityTask::Attr::status));
+    fillOptional(m_priority, OptionalTaskValue::read<TaskPriority>(task, EntityTask::Attr::priority));
     fillDate(m_startDate, task->startDate());
     fillDate(m_dueDate, task->dueDate());
-    fillOptional(m_dueSomeDay, task->optionalBoolean(A::dueSomeDay));
+    fillOptional(m_dueSomeDay, task->optionalBoolean(EntityTask::Attr::dueSomeDay));
     fillDate(m_alert, task->alert());
     fillDate(m_secondAlert, task->secondAlert());
     fillText(m_repeat, task->repeat());
@@ -192,18 +178,19 @@ void QMTask::setTask(EntityTask *task)
     fillDate(m_expirationDate, task->expirationDate());
     fillDate(m_creationDate, task->creationDate());
     fillDate(m_lastModificationDate, task->lastModificationDate());
-    fillOptional(m_position, task->optionalInteger(A::position));
+    fillOptional(m_position, task->optionalInteger(EntityTask::Attr::position));
     fillText(m_remindID, task->remindID());
     fillText(m_repeatInfoUser, task->repeatInfoUser());
     fillText(m_calendarID, task->calendarID());
     fillText(m_typeCalendarID, task->typeCalendarID());
     fillText(m_calendarTitle, task->calendarTitle());
-    fillOptional(m_colorCalendarR, optionalDecimal(task, A::colorCalendarR));
-    fillOptional(m_colorCalendarG, optionalDecimal(task, A::colorCalendarG));
-    fillOptional(m_colorCalendarB, optionalDecimal(task, A::colorCalendarB));
-    fillOptional(m_colorCalendarA, optionalDecimal(task, A::colorCalendarA));
-    fillOptional(m_allowsContentModifications, task->optionalBoolean(A::allowsContentModifications));
-    fillOptional(m_wasCreatedOffCalendar, task->optionalBoolean(A::wasCreatedOffCalendar));
+    fillOptional(m_colorCalendarR, optionalDecimal(task, EntityTask::Attr::colorCalendarR));
+    fillOptional(m_colorCalendarG, optionalDecimal(task, EntityTask::Attr::colorCalendarG));
+    fillOptional(m_colorCalendarB, optionalDecimal(task, EntityTask::Attr::colorCalendarB));
+    fillOptional(m_colorCalendarA, optionalDecimal(task, EntityTask::Attr::colorCalendarA));
+    fillOptional(m_allowsContentModifications,
+                 task->optionalBoolean(EntityTask::Attr::allowsContentModifications));
+    fillOptional(m_wasCreatedOffCalendar, task->optionalBoolean(EntityTask::Attr::wasCreatedOffCalendar));
     fillPointer(m_category, task->category());
     fillPointer(m_company, task->company());
     fillPointer(m_delegateToUser, task->delegateToUser());
@@ -228,7 +215,7 @@ QMTask &QMTask::save()
         if (!CalendarEvent::hasAccesToCalendar())
             m_wasCreatedOffCalendar = true;
         record->setCreationDate(now);
-        record->setOptionalBoolean(A::wasCreatedOffCalendar, m_wasCreatedOffCalendar);
+        record->setOptionalBoolean(EntityTask::Attr::wasCreatedOffCalendar, m_wasCreatedOffCalendar);
     }
     EntityTask *r = m_task;
     if (!m_startDate.isValid() && isToDo() && m_isNew)
@@ -242,11 +229,11 @@ QMTask &QMTask::save()
     r->setSecondAlert(m_secondAlert);
     r->setDueDate(m_dueDate);
     r->setStartDate(m_startDate);
-    r->setOptionalBoolean(A::dueSomeDay, m_dueSomeDay);
-    r->setOptionalInteger(A::status, toInt64(m_status));
+    r->setOptionalBoolean(EntityTask::Attr::dueSomeDay, m_dueSomeDay);
+    r->setOptionalInteger(EntityTask::Attr::status, OptionalTaskValue::stored(m_status));
     r->setDetails(m_details);
-    r->setOptionalInteger(A::priority, toInt64(m_priority));
-    r->setOptionalInteger(A::type, toInt64(m_type));
+    r->setOptionalInteger(EntityTask::Attr::priority, OptionalTaskValue::stored(m_priority));
+    r->setOptionalInteger(EntityTask::Attr::type, OptionalTaskValue::stored(m_type));
     std::vector<Record *> tags;
     if (m_tags)
         tags.assign(m_tags->begin(), m_tags->end());
@@ -261,15 +248,15 @@ QMTask &QMTask::save()
     r->setCalendarID(m_calendarID);
     r->setCalendarTitle(m_calendarTitle);
     r->setTypeCalendarID(m_typeCalendarID);
-    r->setOptionalBoolean(A::allowsContentModifications, m_allowsContentModifications);
-    setOptionalDecimal(r, A::colorCalendarR, m_colorCalendarR);
-    setOptionalDecimal(r, A::colorCalendarG, m_colorCalendarG);
-    setOptionalDecimal(r, A::colorCalendarB, m_colorCalendarB);
-    setOptionalDecimal(r, A::colorCalendarA, m_colorCalendarA);
+    r->setOptionalBoolean(EntityTask::Attr::allowsContentModifications, m_allowsContentModifications);
+    setOptionalDecimal(r, EntityTask::Attr::colorCalendarR, m_colorCalendarR);
+    setOptionalDecimal(r, EntityTask::Attr::colorCalendarG, m_colorCalendarG);
+    setOptionalDecimal(r, EntityTask::Attr::colorCalendarB, m_colorCalendarB);
+    setOptionalDecimal(r, EntityTask::Attr::colorCalendarA, m_colorCalendarA);
     r->setLastModificationDate(m_lastModificationDate);
     r->setRemindID(m_remindID);
     r->setRepeatInfoUser(m_repeatInfoUser);
-    r->setOptionalBoolean(A::wasCreatedOffCalendar, m_wasCreatedOffCalendar);
+    r->setOptionalBoolean(EntityTask::Attr::wasCreatedOffCalendar, m_wasCreatedOffCalendar);
     return *this;
 }
 
@@ -284,18 +271,18 @@ void QMTask::setTaskValues()
     }
     // Field by field through the setters, so that each one notifies.
     setCreationDate(t->creationDate());
-    setPosition(t->optionalInteger(A::position));
+    setPosition(t->optionalInteger(EntityTask::Attr::position));
     setExpirationDate(t->expirationDate());
     setTitle(t->title());
     setAlert(t->alert());
     setSecondAlert(t->secondAlert());
     setDueDate(t->dueDate());
-    setDueSomeDay(t->optionalBoolean(A::dueSomeDay));
+    setDueSomeDay(t->optionalBoolean(EntityTask::Attr::dueSomeDay));
     setStartDate(t->startDate());
-    setStatus(optionalValue<TaskStatus>(t, A::status));
+    setStatus(OptionalTaskValue::read<TaskStatus>(t, EntityTask::Attr::status));
     setDetails(t->details());
-    setPriority(optionalValue<TaskPriority>(t, A::priority));
-    setType(optionalValue<TaskType>(t, A::type));
+    setPriority(OptionalTaskValue::read<TaskPriority>(t, EntityTask::Attr::priority));
+    setType(OptionalTaskValue::read<TaskType>(t, EntityTask::Attr::type));
     setTags(tagsOf(t));
     setCategory(t->category());
     setCompany(t->company());
@@ -307,15 +294,15 @@ void QMTask::setTaskValues()
     setCalendarID(t->calendarID());
     setCalendarTitle(t->calendarTitle());
     setTypeCalendarID(t->typeCalendarID());
-    setAllowsContentModifications(t->optionalBoolean(A::allowsContentModifications));
-    setColorCalendarR(optionalDecimal(t, A::colorCalendarR));
-    setColorCalendarG(optionalDecimal(t, A::colorCalendarG));
-    setColorCalendarB(optionalDecimal(t, A::colorCalendarB));
-    setColorCalendarA(optionalDecimal(t, A::colorCalendarA));
+    setAllowsContentModifications(t->optionalBoolean(EntityTask::Attr::allowsContentModifications));
+    setColorCalendarR(optionalDecimal(t, EntityTask::Attr::colorCalendarR));
+    setColorCalendarG(optionalDecimal(t, EntityTask::Attr::colorCalendarG));
+    setColorCalendarB(optionalDecimal(t, EntityTask::Attr::colorCalendarB));
+    setColorCalendarA(optionalDecimal(t, EntityTask::Attr::colorCalendarA));
     setLastModificationDate(t->lastModificationDate());
     setRemindID(t->remindID());
     setRepeatInfoUser(t->repeatInfoUser());
-    setWasCreatedOffCalendar(t->optionalBoolean(A::wasCreatedOffCalendar));
+    setWasCreatedOffCalendar(t->optionalBoolean(EntityTask::Attr::wasCreatedOffCalendar));
 }
 
 bool QMTask::saveStatus()
@@ -347,7 +334,8 @@ bool QMTask::differsFromRecord(bool absentNumbersDiffer) const
     const EntityTask *t = m_task;
     if (!t)
         return true;
-    if (!(m_position.has_value() == !t->isNull(A::position) && (!m_position || *m_position == t->position())))
+    if (!(m_position.has_value() == !t->isNull(EntityTask::Attr::position) &&
+          (!m_position || *m_position == t->position())))
         return true;
     if (!sameDate(m_lastModificationDate, t->lastModificationDate()) ||
         !sameDate(m_startDate, t->startDate()) || !sameDate(m_dueDate, t->dueDate()) ||
@@ -365,15 +353,17 @@ bool QMTask::differsFromRecord(bool absentNumbersDiffer) const
         (!recordCalendar.isNull() && !m_typeCalendarID.isNull() && recordCalendar == m_typeCalendarID);
     if (!calendarSame)
         return true;
-    if (!sameNumber(m_allowsContentModifications, t->optionalBoolean(A::allowsContentModifications)) ||
-        !sameNumber(m_colorCalendarR, optionalDecimal(t, A::colorCalendarR)) ||
-        !sameNumber(m_colorCalendarG, optionalDecimal(t, A::colorCalendarG)) ||
-        !sameNumber(m_colorCalendarB, optionalDecimal(t, A::colorCalendarB)) ||
-        !sameNumber(m_colorCalendarA, optionalDecimal(t, A::colorCalendarA)) ||
-        !sameNumber(m_type, optionalValue<TaskType>(t, A::type)) || !sameNumber(m_status, optionalValue<TaskStatus>(t, A::status)) ||
-        !sameNumber(m_priority, optionalValue<TaskPriority>(t, A::priority)) ||
-        !sameNumber(m_dueSomeDay, t->optionalBoolean(A::dueSomeDay)) ||
-        !sameNumber(m_wasCreatedOffCalendar, t->optionalBoolean(A::wasCreatedOffCalendar)))
+    if (!sameNumber(m_allowsContentModifications,
+                    t->optionalBoolean(EntityTask::Attr::allowsContentModifications)) ||
+        !sameNumber(m_colorCalendarR, optionalDecimal(t, EntityTask::Attr::colorCalendarR)) ||
+        !sameNumber(m_colorCalendarG, optionalDecimal(t, EntityTask::Attr::colorCalendarG)) ||
+        !sameNumber(m_colorCalendarB, optionalDecimal(t, EntityTask::Attr::colorCalendarB)) ||
+        !sameNumber(m_colorCalendarA, optionalDecimal(t, EntityTask::Attr::colorCalendarA)) ||
+        !sameNumber(m_type, OptionalTaskValue::read<TaskType>(t, EntityTask::Attr::type)) ||
+        !sameNumber(m_status, OptionalTaskValue::read<TaskStatus>(t, EntityTask::Attr::status)) ||
+        !sameNumber(m_priority, OptionalTaskValue::read<TaskPriority>(t, EntityTask::Attr::priority)) ||
+        !sameNumber(m_dueSomeDay, t->optionalBoolean(EntityTask::Attr::dueSomeDay)) ||
+        !sameNumber(m_wasCreatedOffCalendar, t->optionalBoolean(EntityTask::Attr::wasCreatedOffCalendar)))
         return true;
     return m_category != t->category() || m_company != t->company() ||
            m_delegateToUser != t->delegateToUser() || m_location != t->location() ||
@@ -518,7 +508,8 @@ void QMTask::changeType(const QString &typeText)
 
 void QMTask::changePriority(const QString &priorityText)
 {
-    for (TaskPriority priority : {TaskPriority::None, TaskPriority::High, TaskPriority::Medium, TaskPriority::Low})
+    for (TaskPriority priority :
+         {TaskPriority::None, TaskPriority::High, TaskPriority::Medium, TaskPriority::Low})
         if (priorityText == Functional::priorityStringFromType(priority)) {
             setPriority(priority);
             return;

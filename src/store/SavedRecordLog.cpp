@@ -10,22 +10,22 @@ namespace
 {
 // The newest records kept; a query whose point lies before them queries afresh.
 constexpr size_t KeptRecords = 20000;
+} // namespace
 
-struct Log {
+struct SavedRecordLog::Log {
     quint64 load = 0;
     quint64 serial = 0;
     quint64 knownAfter = 0; // saves up to this serial are no longer listed
     std::deque<std::pair<quint64, Record *>> records;
 };
 
-// By store; a store made at the address of a closed one is attached afresh.
-std::unordered_map<const ObjectStore *, Log> &logs()
+SavedRecordLog::Logs &SavedRecordLog::logs()
 {
-    static std::unordered_map<const ObjectStore *, Log> all;
+    static Logs all;
     return all;
 }
 
-void logSave(const DidSaveInfo &info)
+void SavedRecordLog::logSave(const DidSaveInfo &info)
 {
     if (!info.store)
         return;
@@ -48,7 +48,6 @@ void logSave(const DidSaveInfo &info)
     while (!log.records.empty() && log.records.front().first <= log.knownAfter)
         log.records.pop_front();
 }
-} // namespace
 
 void SavedRecordLog::attach(ObjectStore *store)
 {

@@ -2,9 +2,11 @@
 
 #include <QtGlobal>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class ObjectStore;
+struct DidSaveInfo;
 class Record;
 
 // Which records each save (and each outside import) of a store wrote, so
@@ -28,4 +30,11 @@ public:
     // known: a store not followed, another load, or more saves since than
     // the log keeps.
     static std::optional<std::vector<Record *>> savedSince(const ObjectStore *store, Point point);
+
+private:
+    struct Log;
+    // By store; a store made at the address of a closed one is attached afresh.
+    using Logs = std::unordered_map<const ObjectStore *, Log>;
+    static Logs &logs();
+    static void logSave(const DidSaveInfo &info);
 };

@@ -19,12 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace
-{
-constexpr int kWidth = 380;
-constexpr int kHeight = 470;
-} // namespace
-
 void CalendarsAppleWindowController::install()
 {
     ToolBarWindows::setMaker(ToolBarCommand::Calendars, [] { return new CalendarsAppleWindowController; });

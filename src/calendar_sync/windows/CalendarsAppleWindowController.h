@@ -40,6 +40,9 @@ public:
     void clickButtonSave();
 
 private:
+    static constexpr int kWidth = 380;
+    static constexpr int kHeight = 470;
+
     void finishSave();
 
     CalendarChooserModel *m_model = nullptr;

@@ -41,9 +41,6 @@
 
 namespace
 {
-constexpr int kWidth = 420;
-constexpr int kHeight = 560;
-
 // The ASCII letters of a text, in order.
 QString allLetters(const QString &text)
 {
@@ -423,8 +420,9 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
             record->setPhotoName(*stored);
             if (m_index && m_index->photos) {
                 auto &sameSize = (*m_index->photos)[contact.imageData.size()];
-                const bool known = std::any_of(sameSize.begin(), sameSize.end(),
-                                               [&](const ImportIndex::Photo &p) { return p.name == *stored; });
+                const bool known =
+                    std::any_of(sameSize.begin(), sameSize.end(),
+                                [&](const ImportIndex::Photo &p) { return p.name == *stored; });
                 if (!known)
                     sameSize.append({*stored, digestOf(contact.imageData)});
             }

@@ -66,6 +66,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int kWidth = 420;
+    static constexpr int kHeight = 560;
+
     // What one import looks up for every card, read once per import: the
     // stored contacts' names and the photo files by size and content.
     struct ImportIndex;

@@ -2,33 +2,26 @@
 
 #include "platform/objectstore/AttributeColumns.h"
 #include "platform/objectstore/Record.h"
+#include "platform/objectstore/SqlName.h"
 
 #include <bit>
 #include <sqlite3.h>
 
-namespace
-{
-QByteArray quoted(const QString &name)
-{
-    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
-}
-
-const char *sqlType(AttributeType t)
+const char *ApartValueTables::sqlType(AttributeType t)
 {
     return t == AttributeType::Decimal ? "REAL" : "INTEGER";
 }
 
-bool run(sqlite3_stmt *st)
+bool ApartValueTables::run(sqlite3_stmt *st)
 {
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     return rc == SQLITE_DONE;
 }
-} // namespace
 
 QByteArray ApartValueTables::table(const EntityDescription &ent, const AttributeDescription &attr)
 {
-    return quoted(ent.name + QLatin1Char('_') + attr.name + QStringLiteral("_values"));
+    return SqlName::quoted(ent.name + QLatin1Char('_') + attr.name + QStringLiteral("_values"));
 }
 
 bool ApartValueTables::anyIn(const EntityDescription &ent)
@@ -54,7 +47,7 @@ QList<QByteArray> ApartValueTables::schemaSteps(const EntityDescription &ent, co
         // A file that still keeps the values in the rows: moved once. Only
         // rows with a whole-number key can name a record (others make the
         // load refuse the file anyway).
-        const QByteArray column = quoted(a.name), kind = quoted(ent.name);
+        const QByteArray column = SqlName::quoted(a.name), kind = SqlName::quoted(ent.name);
         sql << "INSERT OR REPLACE INTO " + t + " (pk, value) SELECT pk, " + column + " FROM " + kind +
                    " WHERE " + column + " IS NOT NULL AND typeof(pk) = 'integer'";
         sql << "ALTER TABLE " + kind + " DROP COLUMN " + column;

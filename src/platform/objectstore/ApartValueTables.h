@@ -52,5 +52,9 @@ public:
     static bool erase(const StatementCache &statements, const Record *r);
 
 private:
+    // The values kept apart are numbers.
+    static const char *sqlType(AttributeType t);
+    // Steps a write and readies it for the next.
+    static bool run(sqlite3_stmt *st);
     static QByteArray table(const EntityDescription &ent, const AttributeDescription &attr);
 };

@@ -10,11 +10,6 @@
 #include <new>
 #include <sys/mman.h>
 
-namespace
-{
-constexpr size_t kLargePage = size_t(2) << 20;
-} // namespace
-
 void KeyMap::Free::operator()(Slot *p) const
 {
     std::free(p);
@@ -85,25 +80,25 @@ void KeyMap::reserve(size_t count)
 void KeyMap::rehash(size_t capacity)
 {
     const size_t bytes = capacity * sizeof(Slot);
-    std::unique_ptr<Slot[], Free> slots;
-    if (bytes >= kLargePage && bytes % kLargePage == 0) {
+    std::unique_ptr<Slot[], Free> table;
+    if (bytes >= PageMemory::kLargePage && bytes % PageMemory::kLargePage == 0) {
         // A large table (100k keys: 4 MiB) on the system's large pages, where
         // it offers them: two faults instead of a thousand.
-        slots.reset(static_cast<Slot *>(std::aligned_alloc(kLargePage, bytes)));
-        if (slots) {
-            HostTuning::adviseHugePages(slots.get(), bytes);
-            std::memset(static_cast<void *>(slots.get()), 0, bytes);
+        table.reset(static_cast<Slot *>(std::aligned_alloc(PageMemory::kLargePage, bytes)));
+        if (table) {
+            HostTuning::adviseHugePages(table.get(), bytes);
+            std::memset(static_cast<void *>(table.get()), 0, bytes);
         }
     } else {
         // calloc: fresh pages read as zero (empty) without being written.
-        slots.reset(static_cast<Slot *>(std::calloc(capacity, sizeof(Slot))));
-        PageMemory::prefault(slots.get(), bytes);
+        table.reset(static_cast<Slot *>(std::calloc(capacity, sizeof(Slot))));
+        PageMemory::prefault(table.get(), bytes);
     }
-    if (!slots)
+    if (!table)
         throw std::bad_alloc();
     std::unique_ptr<Slot[], Free> old = std::move(m_slots);
     const size_t oldCapacity = old ? m_mask + 1 : 0;
-    m_slots = std::move(slots);
+    m_slots = std::move(table);
     m_mask = capacity - 1;
     m_shift = 64 - std::countr_zero(capacity);
     for (size_t i = 0; i < oldCapacity; ++i)

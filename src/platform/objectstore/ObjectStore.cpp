@@ -1,8 +1,9 @@
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/ApartValueTables.h"
 #include "platform/objectstore/ObjectStoreImpl.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
-#include "platform/objectstore/ApartValueTables.h"
 #include "platform/objectstore/SideConnection.h"
+#include "platform/objectstore/SqlName.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/StoreWillSave.h"
 #include "platform/objectstore/WalCheckpointer.h"
@@ -72,11 +73,6 @@ bool diskFull(const QString &folder)
     return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0;
 }
 
-QByteArray quoted(const QString &name)
-{
-    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
-}
-
 // SQLite's quick check of one table with its indexes ("" when sound).
 QString checkTable(sqlite3 *db, const QByteArray &table)
 {
@@ -112,7 +108,7 @@ QString checkTables(sqlite3 *db, const QStringList &later)
         const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
         const QString table = QString::fromUtf8(name ? name : "");
         if (!later.contains(table))
-            tables << quoted(table);
+            tables << SqlName::quoted(table);
     }
     const QString why = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(st);
@@ -126,12 +122,12 @@ QString checkTables(sqlite3 *db, const QStringList &later)
 
 QByteArray linkColumn(const RelationshipDescription &r)
 {
-    return quoted(r.name + QStringLiteral("_pk"));
+    return SqlName::quoted(r.name + QStringLiteral("_pk"));
 }
 
 QByteArray joinTable(const EntityDescription &e, const RelationshipDescription &r)
 {
-    return quoted(e.name + QLatin1Char('_') + r.name);
+    return SqlName::quoted(e.name + QLatin1Char('_') + r.name);
 }
 
 bool isManyToManyOwner(const Schema &s, const EntityDescription &, const RelationshipDescription &r)
@@ -150,11 +146,11 @@ QByteArray selectRows(const EntityDescription &ent)
 {
     QByteArray sql = "SELECT pk";
     for (const auto &a : ent.attributes)
-        sql += a.apart ? QByteArray(", NULL") : ", " + quoted(a.name);
+        sql += a.apart ? QByteArray(", NULL") : ", " + SqlName::quoted(a.name);
     for (const auto &r : ent.relationships)
         if (!r.toMany && r.storesLink)
             sql += ", " + linkColumn(r);
-    return sql + " FROM " + quoted(ent.name);
+    return sql + " FROM " + SqlName::quoted(ent.name);
 }
 
 // The attribute values of the row st is on (pk in column 0, the attributes
@@ -618,10 +614,11 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     const QString target = m_path;
     const QString shown = QDir::toNativeSeparators(target);
     const auto failed = [&](const QString &why) {
-        return StoreError{StoreError::SaveFailed,
-                          QStringLiteral("A new store file “%1” could not be written (%2). Everything is still "
-                                         "here.")
-                              .arg(shown, why)};
+        return StoreError{
+            StoreError::SaveFailed,
+            QStringLiteral("A new store file “%1” could not be written (%2). Everything is still "
+                           "here.")
+                .arg(shown, why)};
     };
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder))
@@ -650,8 +647,8 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     dropFresh();
     sqlite3 *copy = nullptr;
     QString why;
-    if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &copy,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
         sqlite3_exec(copy, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_backup *backup = sqlite3_backup_init(copy, "main", m_db, "main");
         const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
@@ -708,7 +705,8 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     sqlite3_close(m_db);
     m_db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(target).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
         !exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why)) {
         if (why.isEmpty())
             why = sqliteError();
@@ -949,7 +947,7 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
     const auto columnsOf = [&](const QString &table) {
         QSet<QString> cols;
         sqlite3_stmt *st = nullptr;
-        const QByteArray sql = "PRAGMA table_info(" + quoted(table) + ")";
+        const QByteArray sql = "PRAGMA table_info(" + SqlName::quoted(table) + ")";
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
             while (sqlite3_step(st) == SQLITE_ROW)
                 cols.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
@@ -962,10 +960,10 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
         const auto &ent = m_schema->entity(e);
         const QSet<QString> cols = columnsOf(ent.name);
         if (cols.isEmpty()) {
-            QByteArray create = "CREATE TABLE " + quoted(ent.name) + " (pk INTEGER PRIMARY KEY";
+            QByteArray create = "CREATE TABLE " + SqlName::quoted(ent.name) + " (pk INTEGER PRIMARY KEY";
             for (const auto &a : ent.attributes)
                 if (!a.apart)
-                    create += ", " + quoted(a.name) + ' ' + sqlType(a.type);
+                    create += ", " + SqlName::quoted(a.name) + ' ' + sqlType(a.type);
             for (const auto &r : ent.relationships)
                 if (!r.toMany && r.storesLink)
                     create += ", " + linkColumn(r) + " INTEGER";
@@ -973,19 +971,21 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
         } else {
             for (const auto &a : ent.attributes)
                 if (!a.apart && !cols.contains(a.name))
-                    sql << "ALTER TABLE " + quoted(ent.name) + " ADD COLUMN " + quoted(a.name) + ' ' +
-                               sqlType(a.type);
+                    sql << "ALTER TABLE " + SqlName::quoted(ent.name) + " ADD COLUMN " +
+                               SqlName::quoted(a.name) + ' ' + sqlType(a.type);
             for (const auto &r : ent.relationships)
                 if (!r.toMany && r.storesLink && !cols.contains(r.name + QStringLiteral("_pk")))
-                    sql << "ALTER TABLE " + quoted(ent.name) + " ADD COLUMN " + linkColumn(r) + " INTEGER";
+                    sql << "ALTER TABLE " + SqlName::quoted(ent.name) + " ADD COLUMN " + linkColumn(r) +
+                               " INTEGER";
         }
         sql << ApartValueTables::schemaSteps(ent, cols);
         if (readsOnDemand(e)) {
             // A look-up of an indexed text reads only its rows.
             for (const auto &a : ent.attributes)
                 if (a.indexed)
-                    sql << "CREATE INDEX IF NOT EXISTS " + quoted(ent.name + QLatin1Char('_') + a.name) +
-                               " ON " + quoted(ent.name) + " (" + quoted(a.name) + ")";
+                    sql << "CREATE INDEX IF NOT EXISTS " +
+                               SqlName::quoted(ent.name + QLatin1Char('_') + a.name) + " ON " +
+                               SqlName::quoted(ent.name) + " (" + SqlName::quoted(a.name) + ")";
         }
         for (const auto &r : ent.relationships) {
             if (isManyToManyOwner(*m_schema, ent, r)) {
@@ -993,8 +993,8 @@ StoreError ObjectStoreImpl::createOrUpgradeSchema(int fileVersion, bool keepFile
                 sql << "CREATE TABLE IF NOT EXISTS " + t +
                            " (a INTEGER NOT NULL, b INTEGER NOT NULL, PRIMARY KEY (a, b))";
                 sql << "CREATE INDEX IF NOT EXISTS " +
-                           quoted(ent.name + QLatin1Char('_') + r.name + QStringLiteral("_b")) + " ON " + t +
-                           " (b)";
+                           SqlName::quoted(ent.name + QLatin1Char('_') + r.name + QStringLiteral("_b")) +
+                           " ON " + t + " (b)";
             }
         }
     }
@@ -1086,7 +1086,8 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         sqlite3_stmt *lower = nullptr, *upper = nullptr, *split = nullptr;
         // The first key of the upper half.
         qint64 splitPk = 0;
-        const QByteArray at = "SELECT pk FROM " + quoted(ent.name) + " ORDER BY pk LIMIT 1 OFFSET ?1";
+        const QByteArray at =
+            "SELECT pk FROM " + SqlName::quoted(ent.name) + " ORDER BY pk LIMIT 1 OFFSET ?1";
         if (sqlite3_prepare_v2(db, at.constData(), -1, &split, nullptr) == SQLITE_OK &&
             sqlite3_bind_int64(split, 1, qint64(half)) == SQLITE_OK && sqlite3_step(split) == SQLITE_ROW &&
             sqlite3_column_type(split, 0) == SQLITE_INTEGER)
@@ -1219,7 +1220,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             return {};
         }
         // Read at open after all: checked as the other tables were.
-        if (const QString why = checkTable(db, quoted(ent.name)); !why.isEmpty())
+        if (const QString why = checkTable(db, SqlName::quoted(ent.name)); !why.isEmpty())
             return StoreError{StoreError::Corrupt,
                               QStringLiteral("The store “%1” is damaged or is not a Quillmate store (%2). "
                                              "It was left unchanged.")
@@ -1237,7 +1238,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         // Room for every row at once and some more: no re-growth of the
         // arrays while loading, and none on the first inserts after it
         // (growing reallocates every column of the kind).
-        const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
+        const QByteArray count = "SELECT count(*) FROM " + SqlName::quoted(ent.name);
         if (sqlite3_prepare_v2(db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW) {
             const auto rows = size_t(std::max<qint64>(0, sqlite3_column_int64(st, 0)));
@@ -1423,7 +1424,8 @@ std::optional<qint64> ObjectStoreImpl::rowIdKeysTop(sqlite3 *db, const EntityDes
     sqlite3_stmt *st = nullptr;
     // A key that is the table's row id is a unique whole number by
     // construction: no row needs reading to know it.
-    const QByteArray plan = "EXPLAIN QUERY PLAN SELECT pk FROM " + quoted(ent.name) + " WHERE pk = 1";
+    const QByteArray plan =
+        "EXPLAIN QUERY PLAN SELECT pk FROM " + SqlName::quoted(ent.name) + " WHERE pk = 1";
     bool rowIds = false;
     if (sqlite3_prepare_v2(db, plan.constData(), -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
@@ -1437,7 +1439,7 @@ std::optional<qint64> ObjectStoreImpl::rowIdKeysTop(sqlite3 *db, const EntityDes
     std::optional<qint64> bounds[2];
     int i = 0;
     for (const char *f : {"min", "max"}) {
-        const QByteArray sql = QByteArray("SELECT ") + f + "(pk) FROM " + quoted(ent.name);
+        const QByteArray sql = QByteArray("SELECT ") + f + "(pk) FROM " + SqlName::quoted(ent.name);
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             bounds[i] = sqlite3_column_type(st, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, 0);
@@ -1473,8 +1475,9 @@ void ObjectStoreImpl::ensureLookupIndexes()
             if (present)
                 continue;
             QString why;
-            const QByteArray create = "CREATE INDEX IF NOT EXISTS " + quoted(QString::fromUtf8(name)) +
-                                      " ON " + quoted(ent.name) + " (" + quoted(a.name) + ")";
+            const QByteArray create = "CREATE INDEX IF NOT EXISTS " +
+                                      SqlName::quoted(QString::fromUtf8(name)) + " ON " +
+                                      SqlName::quoted(ent.name) + " (" + SqlName::quoted(a.name) + ")";
             if (!exec("BEGIN IMMEDIATE", &why) || !exec(create.constData(), &why) || !exec("COMMIT", &why)) {
                 exec("ROLLBACK");
                 qWarning("The store's index %s could not be made: %s", name.constData(), qPrintable(why));
@@ -1556,7 +1559,7 @@ bool ObjectStoreImpl::readRemainingRows(int e)
     const auto &ent = m_schema->entity(e);
     sqlite3_stmt *st = nullptr;
     qint64 rows = 0;
-    const QByteArray count = "SELECT count(*) FROM " + quoted(ent.name);
+    const QByteArray count = "SELECT count(*) FROM " + SqlName::quoted(ent.name);
     if (sqlite3_prepare_v2(m_db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
         rows = sqlite3_column_int64(st, 0);
@@ -1807,7 +1810,8 @@ const AttributeColumns &ObjectStoreImpl::columns(int entity) const
 const std::vector<Record *> &ObjectStoreImpl::records(int entity) const
 {
     auto &live = m_live[size_t(entity)];
-    if (m_onDemand[size_t(entity)].pending && !const_cast<ObjectStoreImpl *>(this)->readRemainingRows(entity)) {
+    if (m_onDemand[size_t(entity)].pending &&
+        !const_cast<ObjectStoreImpl *>(this)->readRemainingRows(entity)) {
         // The rest could not be read: the records there are, in key order.
         std::sort(live.begin(), live.end(),
                   [](const Record *a, const Record *b) { return a->m_pk < b->m_pk; });
@@ -1827,7 +1831,7 @@ std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString 
         // The file's index names the rows; those without a record yet are read.
         const QByteArray utf8 = value.toUtf8();
         const_cast<ObjectStoreImpl *>(this)->readRows(
-            entity, quoted(ent.attributes[size_t(attr)].name) + " = ?1", [&](sqlite3_stmt *st) {
+            entity, SqlName::quoted(ent.attributes[size_t(attr)].name) + " = ?1", [&](sqlite3_stmt *st) {
                 // A null text matches the empty text, as the hash below does.
                 return sqlite3_bind_text(st, 1, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
                                          SQLITE_TRANSIENT);
@@ -1888,7 +1892,7 @@ Record *ObjectStoreImpl::recordWithPrimaryKey(int entity, qint64 pk) const
 }
 
 const QString *ObjectStoreImpl::indexUpdate(Record *r, int attr, const Record::Value &oldValue,
-                                        const Record::Value &newValue)
+                                            const Record::Value &newValue)
 {
     TextIndex &index = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
     if (!index.built)
@@ -2046,7 +2050,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         QList<QByteArray> cols;
         for (const auto &a : ent.attributes)
             if (!a.apart)
-                cols << quoted(a.name);
+                cols << SqlName::quoted(a.name);
         for (const auto &r : ent.relationships)
             if (!r.toMany && r.storesLink)
                 cols << linkColumn(r);
@@ -2086,7 +2090,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         if (auto it = inserts.constFind(&ent); it != inserts.constEnd())
             return *it;
         const QList<QByteArray> cols = columnList(ent);
-        QByteArray insert = "INSERT INTO " + quoted(ent.name) + " (pk";
+        QByteArray insert = "INSERT INTO " + SqlName::quoted(ent.name) + " (pk";
         QByteArray params = "?1";
         for (int i = 0; i < cols.size(); ++i) {
             insert += ", " + cols[i];
@@ -2142,7 +2146,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         const auto key = std::pair(&ent, mask);
         if (auto it = updates.constFind(key); it != updates.constEnd())
             return *it;
-        QByteArray sql = "UPDATE " + quoted(ent.name) + " SET ";
+        QByteArray sql = "UPDATE " + SqlName::quoted(ent.name) + " SET ";
         int n = 0;
         const auto set = [&](const QByteArray &column) {
             ++n;
@@ -2152,7 +2156,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         };
         for (int a = 0; a < int(ent.attributes.size()); ++a)
             if (mask & (quint64(1) << a))
-                set(quoted(ent.attributes[size_t(a)].name));
+                set(SqlName::quoted(ent.attributes[size_t(a)].name));
         for (int rel = 0; rel < int(ent.relationships.size()); ++rel)
             if (mask & (quint64(1) << (int(ent.attributes.size()) + rel)))
                 set(linkColumn(ent.relationships[size_t(rel)]));
@@ -2192,7 +2196,7 @@ bool ObjectStoreImpl::writeChanges(QString *error)
     }
     for (Record *r : m_deleted) {
         const auto &ent = r->entity();
-        sqlite3_stmt *st = m_statements->get("DELETE FROM " + quoted(ent.name) + " WHERE pk = ?1");
+        sqlite3_stmt *st = m_statements->get("DELETE FROM " + SqlName::quoted(ent.name) + " WHERE pk = ?1");
         if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || !run(st))
             return failed();
         if (ApartValueTables::anyIn(ent) && !ApartValueTables::erase(statements, r))
@@ -2435,8 +2439,8 @@ void ObjectStoreImpl::bumpChangeCount()
 
 // --- kept maxima
 
-int ObjectStoreImpl::addKeptMaximum(const QString &name, int entity, int attr, const std::vector<int> &dependsOn,
-                                RecordTest counts)
+int ObjectStoreImpl::addKeptMaximum(const QString &name, int entity, int attr,
+                                    const std::vector<int> &dependsOn, RecordTest counts)
 {
     if (const int existing = keptMaximumIndex(name); existing >= 0)
         return existing;

@@ -13,4 +13,10 @@ public:
     // unchanged. Ranges under a few pages, and systems without the call, are
     // left to fault as usual.
     static void prefault(const void *begin, size_t bytes);
+
+    // The size of the system's large pages (where it offers them): a block of
+    // at least this size laid on them is mapped with a few faults instead of
+    // one per 4 KiB page.
+    static constexpr size_t kLargePage = size_t(2) << 20;
+    static constexpr size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 };

@@ -1,6 +1,7 @@
 #include "platform/objectstore/RecordArena.h"
 
 #include "platform/objectstore/HostTuning.h"
+#include "platform/objectstore/PageMemory.h"
 #include "platform/objectstore/Record.h"
 #include "platform/objectstore/Schema.h"
 
@@ -14,21 +15,12 @@ namespace
 using Set = std::vector<Record *>;
 
 constexpr size_t kAlign = alignof(std::max_align_t);
-// Blocks of at least this size are laid on the system's large pages where
-// it offers them: a large kind is then mapped with a few faults instead of
-// one per 4 KiB page.
-constexpr size_t kLargePage = size_t(2) << 20;
-
-size_t roundUp(size_t n, size_t to)
-{
-    return (n + to - 1) / to * to;
-}
 } // namespace
 
 RecordArena::RecordArena(const EntityDescription &entity) : m_entity(&entity)
 {
-    m_setsOffset = entity.place ? roundUp(entity.recordSize, alignof(Set)) : 0;
-    m_stride = roundUp(m_setsOffset + size_t(entity.toManyCount) * sizeof(Set), kAlign);
+    m_setsOffset = entity.place ? PageMemory::roundUp(entity.recordSize, alignof(Set)) : 0;
+    m_stride = PageMemory::roundUp(m_setsOffset + size_t(entity.toManyCount) * sizeof(Set), kAlign);
 }
 
 RecordArena::~RecordArena()
@@ -46,11 +38,12 @@ RecordArena::~RecordArena()
 
 void RecordArena::addBlock(size_t capacity)
 {
-    size_t bytes = roundUp(capacity * m_stride, kAlign);
-    const bool large = bytes >= kLargePage;
+    size_t bytes = PageMemory::roundUp(capacity * m_stride, kAlign);
+    const bool large = bytes >= PageMemory::kLargePage;
     if (large)
-        bytes = roundUp(bytes, kLargePage);
-    auto *memory = static_cast<std::byte *>(std::aligned_alloc(large ? kLargePage : kAlign, bytes));
+        bytes = PageMemory::roundUp(bytes, PageMemory::kLargePage);
+    auto *memory =
+        static_cast<std::byte *>(std::aligned_alloc(large ? PageMemory::kLargePage : kAlign, bytes));
     if (!memory)
         throw std::bad_alloc();
     if (large)

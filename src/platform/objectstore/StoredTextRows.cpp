@@ -1,16 +1,9 @@
 #include "platform/objectstore/StoredTextRows.h"
 
 #include "platform/objectstore/ObjectStoreImpl.h"
+#include "platform/objectstore/SqlName.h"
 
 #include <sqlite3.h>
-
-namespace
-{
-QByteArray quoted(const QString &name)
-{
-    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
-}
-} // namespace
 
 StoredTextRows::StoredTextRows(const ObjectStore &store, int entity, const std::vector<int> &attributes,
                                bool byFirst)
@@ -23,13 +16,13 @@ StoredTextRows::StoredTextRows(const ObjectStore &store, int entity, const std::
         const AttributeDescription &attr = ent.attributes[size_t(a)];
         if (attr.apart || attr.type != AttributeType::Text)
             return; // not read here: read() fails
-        columns += (columns.isEmpty() ? "" : ", ") + quoted(attr.name);
+        columns += (columns.isEmpty() ? "" : ", ") + SqlName::quoted(attr.name);
         if (first.isEmpty())
-            first = quoted(attr.name);
+            first = SqlName::quoted(attr.name);
     }
     if (sqlite3 *db = ObjectStoreImpl::of(store).handle())
         m_target = SideConnection::targetOf(db);
-    m_sql = "SELECT " + columns + " FROM " + quoted(ent.name) + " ORDER BY " +
+    m_sql = "SELECT " + columns + " FROM " + SqlName::quoted(ent.name) + " ORDER BY " +
             (byFirst && !first.isEmpty() ? first + ", pk" : QByteArray("pk"));
 }
 
