@@ -142,9 +142,8 @@ endfunction()
 # the headers they share (Qt, GoogleTest, the fixtures) are parsed, and their
 # inline code compiled, once a batch instead of once a file. A file whose
 # file-local helpers share a name with another file's (the same helper copied,
-# or a different one) compiles on its own (QM_NO_UNITY_FILES); the shell's
-# tests, where nearly every probe test has its own probe(), and the repeat
-# rule's, where most name their own alias F, stay out whole.
+# or a different one) compiles on its own (QM_NO_UNITY_FILES); the repeat
+# rule's tests, where most name their own alias F, stay out whole.
 # A new test that fails to build with "redefinition of '{anonymous}::...'"
 # belongs in that list (or its helpers in a header they share). The libraries
 # build in batches too, where their files allow it: a batch of widget code
@@ -152,7 +151,7 @@ endfunction()
 # -DQM_UNITY=OFF builds every file on its own.
 # Of the libraries, the store builds file by file so that a change to one of
 # its files recompiles that file alone.
-set(QM_NO_UNITY test_shell test_recurrence qm_store)
+set(QM_NO_UNITY test_recurrence qm_store)
 # Library files listed here define a file-local helper named like another
 # file's of their library (kPadding, rgba, fixed, a delay scale, records,
 # colorOf) and compile on their own until those helpers get scopes of their own.
@@ -177,6 +176,14 @@ set(QM_NO_UNITY_FILES
     tests/platform/calendar/VdirWriteTest.cpp
     tests/projects/ProjectDetailPanelTest.cpp
     tests/projects/WindowNewProjectsTest.cpp
+    tests/shell/CalendarSyncProbeTest.cpp
+    tests/shell/CardPanelProbeTest.cpp
+    tests/shell/EditorProbeTest.cpp
+    tests/shell/HomeRowsTest.cpp
+    tests/shell/NotesProbeTest.cpp
+    tests/shell/PanelFactoriesTest.cpp
+    tests/shell/ProbeTest.cpp
+    tests/shell/ProjectsProbeTest.cpp
     tests/store/CalendarLinksTest.cpp
     tests/store/CalendarQueriesTest.cpp
     tests/store/DayQueriesAcrossZonesTest.cpp
