@@ -156,6 +156,8 @@ set(QM_NO_UNITY test_recurrence qm_store)
 # file's of their library (kPadding, rgba, fixed, a delay scale, records,
 # colorOf) and compile on their own until those helpers get scopes of their own.
 set(QM_NO_UNITY_FILES
+    src/app/probe/ProjectsProbe.cpp
+    src/app/probe/main.cpp
     src/cards/NewCardWindow.cpp
     src/contacts/WindowNewContacts.cpp
     src/tasks/lists/TabTaskViewController.cpp
