@@ -98,6 +98,23 @@ QStringList snapshot(ObjectStore &s, bool ordered)
     }
     return out;
 }
+
+// Runs sql on the closed store file at path; the file's bytes after it, to
+// compare with what a refused open leaves (empty when the SQL fails).
+QByteArray damageFile(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return {};
+    }
+    sqlite3_close(db);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 } // namespace
 
 TEST(LoadRoundTripTest, EveryKindValueAndLinkReadsBackWhicheverThreadReadsIt)
@@ -216,15 +233,9 @@ TEST(LoadRoundTripTest, AKindThatCannotBeReadFailsTheOpenAsWhenReadInOrder)
             sql += "CREATE TABLE t AS SELECT * FROM " + t + "; DROP TABLE " + t +
                    "; ALTER TABLE t RENAME TO " + t + "; UPDATE " + t + " SET pk = 1;";
         }
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-        ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        const QByteArray before = damageFile(path, sql);
+        ASSERT_FALSE(before.isEmpty());
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray before = f.readAll();
-        f.close();
 
         ObjectStore s(schema);
         const StoreError err = s.open(path);
@@ -261,15 +272,19 @@ TEST(LoadRoundTripTest, AHalfOfALargeKindThatCannotBeReadFailsTheOpen)
         const char *name;
         QByteArray damage;
     } cases[] = {
-        {"a key repeated in the lower half", "UPDATE " + t + " SET pk = " + keyAt(10) + " WHERE pk = " + keyAt(11)},
+        {"a key repeated in the lower half",
+         "UPDATE " + t + " SET pk = " + keyAt(10) + " WHERE pk = " + keyAt(11)},
         {"a key repeated in the upper half",
          "UPDATE " + t + " SET pk = " + keyAt(15000) + " WHERE pk = " + keyAt(15001)},
-        {"the last key repeated", "UPDATE " + t + " SET pk = " + keyAt(kTasks - 2) + " WHERE pk = " + keyAt(kTasks - 1)},
-        {"keys repeated in both halves",
-         "UPDATE " + t + " SET pk = " + keyAt(10) + " WHERE pk = " + keyAt(11) + "; UPDATE " + t + " SET pk = " +
-             keyAt(15000) + " WHERE pk = " + keyAt(15001)},
-        {"a row of the upper half without a key", "UPDATE " + t + " SET pk = NULL WHERE pk = " + keyAt(19000)},
-        {"a row of the upper half with a negative key", "UPDATE " + t + " SET pk = -5 WHERE pk = " + keyAt(19000)},
+        {"the last key repeated",
+         "UPDATE " + t + " SET pk = " + keyAt(kTasks - 2) + " WHERE pk = " + keyAt(kTasks - 1)},
+        {"keys repeated in both halves", "UPDATE " + t + " SET pk = " + keyAt(10) +
+                                             " WHERE pk = " + keyAt(11) + "; UPDATE " + t +
+                                             " SET pk = " + keyAt(15000) + " WHERE pk = " + keyAt(15001)},
+        {"a row of the upper half without a key",
+         "UPDATE " + t + " SET pk = NULL WHERE pk = " + keyAt(19000)},
+        {"a row of the upper half with a negative key",
+         "UPDATE " + t + " SET pk = -5 WHERE pk = " + keyAt(19000)},
     };
 
     QTemporaryDir dir;
@@ -290,15 +305,9 @@ TEST(LoadRoundTripTest, AHalfOfALargeKindThatCannotBeReadFailsTheOpen)
         // Rebuilt without its primary key, the table takes any key.
         const QByteArray sql = "CREATE TABLE t AS SELECT * FROM " + t + "; DROP TABLE " + t +
                                "; ALTER TABLE t RENAME TO " + t + "; " + c.damage + ";";
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-        ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        const QByteArray before = damageFile(path, sql);
+        ASSERT_FALSE(before.isEmpty());
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray before = f.readAll();
-        f.close();
 
         ObjectStore s(schema);
         const StoreError err = s.open(path);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The inside of ObjectStore: the graph, the file and the load. Only the
-// object store's own sources include this.
+// object store's own sources include this. A call named as one of
+// ObjectStore's does what ObjectStore.h documents.
 
 #include "platform/objectstore/KeyMap.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -35,21 +36,13 @@ public:
     // The inside of a store, for the object store's own helpers.
     static const ObjectStoreImpl &of(const ObjectStore &store) { return *store.d; }
 
-    // Opens (creating when missing) and loads the file. A file that is not a
-    // store, is of a newer schema version or is held by another process is
-    // left untouched and the error says why.
     StoreError open(const QString &path);
-    // Drops the graph (records are kept allocated, marked deleted) and
-    // closes the file. Pending changes are lost.
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     QString uuid() const { return m_uuid; }
     const Schema &schema() const { return *m_schema; }
 
-    // Closes the store, replaces its file (and -wal, -shm) by a copy of
-    // source, makes the copy writable, reopens and reloads. The copy is made
-    // beside the file first: when that fails the store stays open, unchanged.
     StoreError replaceStoreFile(const QString &source);
 
     // --- the file under the store (see ObjectStore)
@@ -61,84 +54,41 @@ public:
 
     // --- records
     Record *insert(int entity);
-    // Nullifies both ends of every relationship of the record (the other
-    // records stay), marks it deleted; the row goes with the next save.
     void deleteRecord(Record *record);
 
-    // Live (not deleted) records of one kind, in insertion order. The
-    // reference (and all<T>()'s view) is valid until the next insert of that
-    // kind or the next call after a delete: take toVector() first when a loop
-    // inserts, deletes or queries again.
-    // A kind read on demand (Schema::loadOnDemand) reads its remaining rows
-    // first, as columns() does.
     const std::vector<Record *> &records(int entity) const;
-    // Every record of one kind slot by slot (see ColumnScan): slots are in
-    // the order of records(entity), that is by primary key; a deleted
-    // record's slot names no record. Valid until the next insert of that kind.
     const AttributeColumns &columns(int entity) const;
-    // Live records whose indexed text attribute equals value exactly, by
-    // primary key.
     std::vector<Record *> find(int entity, int attr, const QString &value) const;
     Record *recordWithPrimaryKey(int entity, qint64 pk) const;
-    // Whether every row of the kind has its record in memory; false only for
-    // a kind read on demand whose remaining rows were not asked for yet (or
-    // could not be read: the next call that needs them tries again).
     bool isLoaded(int entity) const;
 
     // --- identifiers
     QString identifier(const Record *record) const;
-    // The live record named by text; nullptr for garbage, another store's
-    // identifier, an unknown kind or key, or a deleted record.
     Record *recordForIdentifier(const QString &text) const;
 
-    // The kind and primary key an identifier of this store names, whether or
-    // not the record still exists; nullopt for garbage or another store.
     std::optional<std::pair<int, qint64>> parseIdentifier(const QString &text) const;
 
     // --- saving
     bool hasChanges() const;
-    // Writes the pending changes in one transaction. On failure everything is
-    // rolled back, the changes stay pending and the error is returned. After
-    // success the did-save handlers run, with the store already clean.
     StoreError save();
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
 
     // --- changes from outside (a cloud import)
-    // Writes the pending local changes first (an ordinary save), then lets
-    // `changes` make the outside records, updates and deletions and writes
-    // them in one transaction of their own. They are not a local save: the
-    // did-save observers do not see them; the import observers do, with the
-    // store clean again (a handler may change and save the store). On
-    // failure nothing of the import is written, its changes stay pending and
-    // the error is returned.
     using ImportHandler = ObjectStore::ImportHandler;
     StoreError applyExternalChanges(const std::function<void(ObjectStore &)> &changes);
     int observeImport(ImportHandler handler);
     void removeImportObserver(int token);
 
     // --- change count
-    // Differs after every change of the graph (insert, delete, a field or
-    // link set, a load) and is never repeated by any store of the process, so
-    // a cache keyed by (store, changeCount()) cannot outlive what it holds.
     quint64 changeCount() const { return m_changeCount; }
-    // Differs after every load of the graph (open, reopen after the file was
-    // replaced) and is never repeated by any store of the process: what is
-    // kept about the records of one load is void once it differs.
     quint64 loadId() const { return m_loadId; }
 
     // --- kept maxima
-    // The highest value of an integer attribute over the live records of a
-    // kind that `counts` accepts, kept up to date by every insert, delete and
-    // change of the attributes in `dependsOn` (the value's own attribute is
-    // always one), so asking costs nothing however large the store. Named
-    // once per store; added again under the same name it is the same index.
-    // The records' values are read afresh whenever the graph is (re)loaded.
     using RecordTest = ObjectStore::RecordTest;
     int addKeptMaximum(const QString &name, int entity, int attr, const std::vector<int> &dependsOn,
                        RecordTest counts);
     int keptMaximumIndex(const QString &name) const;
-    // nullopt when no record counts.
     std::optional<qint64> keptMaximum(int index) const;
 
     // For tests and benchmarks: the open SQLite connection, and what copies
