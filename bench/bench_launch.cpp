@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -69,11 +70,49 @@ const char *stepTitle(const QByteArray &step)
     return step.constData();
 }
 
-Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &root)
+// What the user's calendar folder holds at the launch.
+enum class Calendar { None, Plain, Runaways };
+
+// One chosen calendar "Work" of 50 event files: ordinary events, or series
+// repeating every second a billion times or every minute without end in
+// named zones (with and without daylight saving).
+void writeCalendar(const QString &root, Calendar kind)
+{
+    if (kind == Calendar::None)
+        return;
+    const QString folder = root + QStringLiteral("/data/calendars/work");
+    QDir().mkpath(folder);
+    auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+    };
+    put(folder + QStringLiteral("/displayname"), "Work");
+    QSettings defaults(root + QStringLiteral("/config/Quillmate/Quillmate.conf"), QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("savedChooseCalendars"), QStringLiteral("Work"));
+    defaults.sync();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray zone = i % 2 ? "Asia/Tokyo" : "Europe/Berlin";
+        const QByteArray start = now.addDays(-10 - i).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
+        QByteArray rule;
+        if (kind == Calendar::Runaways)
+            rule = i % 4 < 2 ? "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n" : "RRULE:FREQ=MINUTELY\r\n";
+        put(folder + QStringLiteral("/event-%1.ics").arg(i),
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VEVENT\r\nUID:bench-" +
+                QByteArray::number(i) + "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Event " + QByteArray::number(i) +
+                "\r\nDTSTART;TZID=" + zone + ":" + start + "\r\nDURATION:PT1S\r\n" + rule +
+                "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+}
+
+Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &root,
+                  Calendar calendar = Calendar::None)
 {
     QDir(root).removeRecursively();
     for (const char *sub : {"/data/Quillmate", "/config", "/cache", "/runtime"})
         QDir().mkpath(root + QLatin1String(sub));
+    writeCalendar(root, calendar);
     ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
     if (!QFile::copy(seeded, root + QStringLiteral("/data/Quillmate/Model0.sqlite")))
         qFatal("cannot copy the seeded store");
@@ -220,5 +259,32 @@ int main(int argc, char **argv)
     for (const Row &r : summary)
         std::printf("  %8d %23.1f %-6s %15.1f %-6s\n", r.tasks, r.painted, bench::verdict(r.painted, 800),
                     r.peak, bench::verdict(r.peak, 150));
+
+    // No calendar file holds the launch: 50 runaway series in the chosen
+    // calendar cost the main window no more than 50 ordinary events.
+    const int tasks = 1000;
+    const QString seeded = dir.path() + QStringLiteral("/seed-%1.sqlite").arg(tasks);
+    if (!QFileInfo::exists(seeded))
+        seed::generate(seeded, tasks);
+    std::printf("\n%d tasks and a chosen calendar of 50 files (median and worst of %d launches)\n", tasks, runs);
+    std::printf("  %-34s %21s %21s\n", "", "main window painted", "dashboard painted");
+    double plainWindow = 0;
+    const std::pair<const char *, Calendar> kinds[] = {{"no calendar", Calendar::None},
+                                                       {"50 ordinary events", Calendar::Plain},
+                                                       {"50 runaway series, named zones", Calendar::Runaways}};
+    for (const auto &[what, kind] : kinds) {
+        std::vector<Launch> launches;
+        for (int i = 0; i < runs; ++i)
+            launches.push_back(launchOnce(quillmate, seeded, dir.path() + QStringLiteral("/run"), kind));
+        const auto [window, windowWorst] = medianAndWorst(launches, &Launch::windowMs);
+        const auto [painted, paintedWorst] = medianAndWorst(launches, &Launch::paintedMs);
+        std::printf("  %-34s %10.1f %10.1f %10.1f %10.1f ms", what, window, windowWorst, painted, paintedWorst);
+        if (kind == Calendar::Plain)
+            plainWindow = window;
+        if (kind == Calendar::Runaways)
+            std::printf("   %s (within 100 ms of ordinary events)", bench::verdict(window - plainWindow, 100));
+        std::printf("\n");
+        std::fflush(stdout);
+    }
     return 0;
 }

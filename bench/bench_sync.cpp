@@ -11,7 +11,8 @@
 // cap) added to one calendar: (g) the pass that reads it. Rows h to k run
 // the activation's pass as the app does, in steps on the event loop:
 // nothing changed, 1 % changed, the runaway series changed, and a cold
-// pass into an empty store; longestStretchMs is the longest time the event
+// pass into an empty store; (l) 50 more runaway series, in named zones;
+// longestStretchMs is the longest time the event
 // loop was held (a 1 ms timer's longest gap), for the rows a to g the
 // whole pass.
 //   bench_sync [events]
@@ -308,6 +309,31 @@ int main(int argc, char **argv)
     events = fresh;
     CalendarEvent::setEventStoreFactory([fresh] { return fresh; });
     stepped("k-stepped-cold");
+
+    // 50 runaway series in named zones (with and without daylight saving),
+    // every second a billion times or every minute without end: the pass
+    // in steps reads them.
+    for (int i = 0; i < 50; ++i) {
+        QFile f(root + QStringLiteral("/cal-1/bench-zoned-runaway-%1.ics").arg(i));
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        const QString zone = i % 2 ? QStringLiteral("Asia/Tokyo") : QStringLiteral("Europe/Berlin");
+        const QString start = now.addDays(-10 - i).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+        f.write((QStringList{QStringLiteral("BEGIN:VCALENDAR"), QStringLiteral("VERSION:2.0"),
+                             QStringLiteral("PRODID:-//Bench//EN"), QStringLiteral("BEGIN:VEVENT"),
+                             QStringLiteral("UID:bench-zoned-runaway-%1").arg(i),
+                             QStringLiteral("DTSTAMP:20260101T000000Z"),
+                             QStringLiteral("SUMMARY:Runaway %1").arg(i),
+                             QStringLiteral("DTSTART;TZID=%1:%2").arg(zone, start),
+                             QStringLiteral("DURATION:PT1S"),
+                             i % 4 < 2 ? QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000")
+                                       : QStringLiteral("RRULE:FREQ=MINUTELY"),
+                             QStringLiteral("END:VEVENT"), QStringLiteral("END:VCALENDAR")}
+                     .join(QStringLiteral("\r\n")) +
+                 QStringLiteral("\r\n"))
+                    .toUtf8());
+    }
+    stepped("l-stepped-50-zoned-runaways");
     StoreStacks::closeAll();
     return 0;
 }

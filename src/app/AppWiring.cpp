@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
@@ -41,7 +42,9 @@
 #include "tasks/table/TaskDeleteFlow.h"
 #include "uikit/controls/ToolBarWindows.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 
 namespace
 {
@@ -116,6 +119,12 @@ void AppWiring::installCalendarHooks()
         Alert::run(message,
                    QMLocalized("Your change is kept and written to the calendar as soon as it can be."),
                    {QMLocalized("OK")});
+    };
+
+    // A file that holds back the deletions of its calendar is told once per
+    // run of read errors, after the sync's step that found it.
+    CalendarReadErrors::deletionsHeldBack = [](const QString &message) {
+        QTimer::singleShot(0, qApp, [message] { Alert::run(message, QString(), {QMLocalized("OK")}); });
     };
 
     // The calendar screen's "Calendars" button opens the chooser.

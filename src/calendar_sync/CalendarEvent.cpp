@@ -1,6 +1,7 @@
 #include "calendar_sync/CalendarEvent.h"
 
 #include "platform/NotificationCenter.h"
+#include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
 
 #include "calendar_sync/EventStoreBridge.h"
@@ -217,6 +218,7 @@ void CalendarEvent::reset()
     s.requestPending = false;
     s.refusal.clear();
     CalendarWritePending::noteSuccess();
+    CalendarReadErrors::reset();
 }
 
 void CalendarEvent::refreshSourcesIfNecessary()
@@ -246,14 +248,29 @@ QDateTime CalendarEvent::syncWindowEnd()
     return DayBounds::endOfDay(QDateTime(last, QTime(12, 0)));
 }
 
+namespace
+{
+QStringList identifiersOf(const QList<SystemCalendar> &calendars)
+{
+    QStringList identifiers;
+    for (const SystemCalendar &c : calendars)
+        identifiers << c.identifier;
+    return identifiers;
+}
+} // namespace
+
 QList<Event> CalendarEvent::eventsForCalendars(const QList<SystemCalendar> &calendars)
 {
     if (calendars.isEmpty())
         return {};
-    QStringList identifiers;
-    for (const SystemCalendar &c : calendars)
-        identifiers << c.identifier;
-    return eventStore()->events(syncWindowStart(), syncWindowEnd(), identifiers);
+    return eventStore()->events(syncWindowStart(), syncWindowEnd(), identifiersOf(calendars));
+}
+
+bool CalendarEvent::prepareEventsForCalendars(const QList<SystemCalendar> &calendars, QDeadlineTimer deadline)
+{
+    if (calendars.isEmpty())
+        return true;
+    return eventStore()->prepareEvents(syncWindowStart(), syncWindowEnd(), identifiersOf(calendars), deadline);
 }
 
 bool CalendarEvent::eventExists(const QString &externalIdentifier)

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -138,6 +139,9 @@ public:
     static QDateTime syncWindowEnd();
     // The events of these calendars inside the sync window.
     static QList<Event> eventsForCalendars(const QList<SystemCalendar> &calendars);
+    // Expands their series ahead, until the deadline; true once
+    // eventsForCalendars answers without expanding (EventStore::prepareEvents).
+    static bool prepareEventsForCalendars(const QList<SystemCalendar> &calendars, QDeadlineTimer deadline);
 
     // ------------------------------------------------------------ inbound sync
 

@@ -268,7 +268,7 @@ void spreadOverSeries(EntityTask *task, const Offsets &o)
             t->setTypeCalendarID(task->typeCalendarID());
             t->setCalendarTitle(task->calendarTitle());
             copyColour(t, task);
-            t->setAllowsContentModifications(task->allowsContentModifications());
+            t->setAllowsContentModificationsFlag(task->allowsContentModificationsFlag());
         }
         setStatusFrom(t, task->status());
     }
@@ -301,7 +301,7 @@ struct SeriesFields {
     EntityProject *project = nullptr;
     EntityContacts *delegate = nullptr;
     EntityCompany *company = nullptr;
-    bool modifiable = false;
+    std::optional<bool> modifiable;
     double r = 0, g = 0, b = 0, a = 0;
 };
 } // namespace
@@ -540,7 +540,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     noted.project = task->project();
     noted.delegate = task->delegateToUser();
     noted.company = task->company();
-    noted.modifiable = task->allowsContentModifications();
+    noted.modifiable = task->allowsContentModificationsFlag();
     noted.r = task->colorCalendarR();
     noted.g = task->colorCalendarG();
     noted.b = task->colorCalendarB();
@@ -563,7 +563,7 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         t->setCompany(noted.company);
         t->setTypeCalendarID(noted.typeCalendarID);
         t->setCalendarTitle(noted.calendarTitle);
-        t->setAllowsContentModifications(noted.modifiable);
+        t->setAllowsContentModificationsFlag(noted.modifiable);
         t->setColorCalendarR(noted.r);
         t->setColorCalendarG(noted.g);
         t->setColorCalendarB(noted.b);
@@ -698,7 +698,7 @@ void CalendarEvent::removeTaskFromCalendar(EntityTask *task, RepeatSpan span, bo
             f->setCalendarTitle(task->calendarTitle());
             f->setTypeCalendarID(task->typeCalendarID());
             copyColour(f, task);
-            f->setAllowsContentModifications(task->allowsContentModifications());
+            f->setAllowsContentModificationsFlag(task->allowsContentModificationsFlag());
         }
         if (isDeleteTasks) {
             const std::vector<EntityTask *> left = liveSeries(link);

@@ -3,6 +3,7 @@
 #include "calendar_sync/InboundSyncPass.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
 
@@ -190,7 +191,7 @@ std::vector<std::vector<const Event *>> InboundSyncPass::groupedEvents(const QLi
 // ---------------------------------------------------------------- the pass
 
 struct InboundSyncPass::State {
-    enum class Phase { Start, Match, Delete, Over };
+    enum class Phase { Start, Expand, Match, Delete, Over };
     Phase phase = Phase::Start;
     EntityTask *only = nullptr;
 
@@ -225,6 +226,9 @@ struct InboundSyncPass::State {
     std::vector<EntityTask *> doomed;
 
     void start();
+    // The series of the chosen calendars expanded a few files a step, then
+    // the events taken and grouped.
+    void expandStep(QDeadlineTimer deadline);
     void matchStep();
     void matchSingle(const Event &first);
     // False once the series has made its tasks up to the horizon.
@@ -294,7 +298,9 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
         for (bool first = true; d->phase != State::Phase::Over; first = false) {
             if (!first && deadline.hasExpired())
                 break;
-            if (d->phase == State::Phase::Match) {
+            if (d->phase == State::Phase::Expand) {
+                d->expandStep(deadline);
+            } else if (d->phase == State::Phase::Match) {
                 if (d->nextGroup < d->groups.size())
                     d->matchStep();
                 else
@@ -340,10 +346,19 @@ void InboundSyncPass::State::start()
     unmatched = QSet<EntityTask *>(linked.begin(), linked.end());
 
     chosen = CalendarEvent::getAllAccessCalendars();
-    windowEvents = CalendarEvent::eventsForCalendars(chosen);
     for (const SystemCalendar &c : events->calendars())
         calendarById.insert(c.identifier, c);
+    // A file whose events cannot be told holds every deletion of its
+    // calendar (see the deletion phase): the user learns which.
+    CalendarReadErrors::note(chosen);
+    phase = Phase::Expand;
+}
 
+void InboundSyncPass::State::expandStep(QDeadlineTimer deadline)
+{
+    if (!CalendarEvent::prepareEventsForCalendars(chosen, deadline))
+        return;
+    windowEvents = CalendarEvent::eventsForCalendars(chosen);
     links = std::make_unique<LinkIndex>(linked);
     byEvent = std::make_unique<TaskByEventIndex>(store);
     now = Clock::now();
@@ -424,7 +439,7 @@ bool InboundSyncPass::State::matchOccurrence(const Event &e)
             t->setColorCalendarG(model->colorCalendarG());
             t->setColorCalendarB(model->colorCalendarB());
             t->setColorCalendarA(model->colorCalendarA());
-            t->setAllowsContentModifications(model->allowsContentModifications());
+            t->setAllowsContentModificationsFlag(model->allowsContentModificationsFlag());
         } else {
             t = newTask(e);
         }

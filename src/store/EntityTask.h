@@ -117,14 +117,24 @@ public:
     void setColorCalendarB(double v) { setDecimal(Attr::colorCalendarB, v); }
     double colorCalendarA() const { return decimal(Attr::colorCalendarA); }
     void setColorCalendarA(double v) { setDecimal(Attr::colorCalendarA, v); }
-    bool allowsContentModifications() const { return boolean(Attr::allowsContentModifications); }
     // Read-only only when the flag is explicitly false: a task made without
     // calendar access has no flag and can be changed. Every reader asks this.
     bool isReadOnly() const
     {
         return !isNull(Attr::allowsContentModifications) && !boolean(Attr::allowsContentModifications);
     }
+    bool allowsContentModifications() const { return !isReadOnly(); }
     void setAllowsContentModifications(bool v) { setBoolean(Attr::allowsContentModifications, v); }
+    // The flag as stored, unset included: what a copy onto another task takes
+    // (an unset flag copied as false would make that task read-only).
+    std::optional<bool> allowsContentModificationsFlag() const
+    {
+        return optionalBoolean(Attr::allowsContentModifications);
+    }
+    void setAllowsContentModificationsFlag(std::optional<bool> v)
+    {
+        setOptionalBoolean(Attr::allowsContentModifications, v);
+    }
     bool wasCreatedOffCalendar() const { return boolean(Attr::wasCreatedOffCalendar); }
     void setWasCreatedOffCalendar(bool v) { setBoolean(Attr::wasCreatedOffCalendar, v); }
     EntityCategory *category() const;

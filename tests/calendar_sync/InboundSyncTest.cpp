@@ -48,7 +48,7 @@ TEST_F(SyncFixture, FieldsCopiedFromEvents)
         EXPECT_EQ(t->typeCalendarID(), QStringLiteral("Work"));
         EXPECT_EQ(t->calendarTitle(), QStringLiteral("Work"));
         EXPECT_DOUBLE_EQ(t->colorCalendarA(), 1.0);
-        EXPECT_TRUE(t->allowsContentModifications());
+        EXPECT_EQ(t->allowsContentModificationsFlag(), true);
         EXPECT_EQ(t->priority(), TaskPriority::None);
     }
 }
@@ -214,15 +214,20 @@ TEST_F(SyncFixture, DeletionPhase)
     addEvent(QStringLiteral("keep"), QStringLiteral("Kept"), at(3, 12, 9), at(3, 12, 10));
     addEvent(QStringLiteral("gone"), QStringLiteral("Gone"), at(3, 13, 9), at(3, 13, 10));
     addEvent(QStringLiteral("far"), QStringLiteral("Far"), at(3, 13, 9), at(3, 13, 10));
+    addEvent(QStringLiteral("unset-far"), QStringLiteral("Unset far"), at(3, 13, 9), at(3, 13, 10));
     addEvent(QStringLiteral("ro-far"), QStringLiteral("Read-only far"), at(3, 14, 9), at(3, 14, 10),
              QStringLiteral("ro"));
     addEvent(QStringLiteral("ro"), QStringLiteral("Read-only"), at(3, 15, 9), at(3, 15, 10),
              QStringLiteral("ro"));
     sync();
-    ASSERT_EQ(tasks().size(), 5u);
+    ASSERT_EQ(tasks().size(), 6u);
     // Tasks moved beyond the window, events gone or retitled.
     task(QStringLiteral("Far"))->setStartDate(at(12, 1, 9));
     task(QStringLiteral("Far"))->setDueDate(at(12, 1, 10));
+    // Without the flag (made without calendar access) a task is writable.
+    task(QStringLiteral("Unset far"))->setAllowsContentModificationsFlag(std::nullopt);
+    task(QStringLiteral("Unset far"))->setStartDate(at(12, 1, 9));
+    task(QStringLiteral("Unset far"))->setDueDate(at(12, 1, 10));
     task(QStringLiteral("Read-only far"))->setStartDate(at(12, 1, 9));
     task(QStringLiteral("Read-only far"))->setDueDate(at(12, 1, 10));
     events->eventList.removeIf(
@@ -236,7 +241,23 @@ TEST_F(SyncFixture, DeletionPhase)
     left.sort();
     // A writable task outside the window stays; the read-only one goes; a
     // retitled read-only event gets a new task and the old one goes.
-    EXPECT_EQ(left, (QStringList{"Far", "Kept", "Read-only renamed"}));
+    EXPECT_EQ(left, (QStringList{"Far", "Kept", "Read-only renamed", "Unset far"}));
+}
+
+// A linked task without the flag takes its event's new title like any
+// writable one, and is not taken for someone else's.
+TEST_F(SyncFixture, ATaskWithoutTheFlagFollowsItsRetitledEvent)
+{
+    addEvent(QStringLiteral("a"), QStringLiteral("Plan"), at(3, 12, 9), at(3, 12, 10));
+    sync();
+    EntityTask *t = task(QStringLiteral("Plan"));
+    ASSERT_TRUE(t);
+    t->setAllowsContentModificationsFlag(std::nullopt);
+    events->eventList.last().title = QStringLiteral("Plan B");
+    sync();
+    EXPECT_FALSE(t->isDeleted());
+    EXPECT_EQ(t->title(), QStringLiteral("Plan B"));
+    EXPECT_EQ(tasks().size(), 1u);
 }
 
 TEST_F(SyncFixture, WithATaskGivenOnlyThatOneMayGo)

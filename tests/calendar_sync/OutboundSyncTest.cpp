@@ -514,3 +514,109 @@ TEST_F(OutboundSyncTest, WithoutAccessAnEditSpreadsOverTheLaterOccurrences)
         EXPECT_EQ(series[i]->alert(), series[i]->startDate().addSecs(-900));
     }
 }
+
+namespace
+{
+// Where a repeating task's series comes from, and whether its occurrences
+// are read-only.
+enum class SeriesFrom { NewTask, ReadOnlyCalendar, ReadOnlyEvent };
+struct ReadOnlyCase {
+    const char *name;
+    SeriesFrom from;
+    bool readOnly;
+};
+} // namespace
+
+// A task is read-only only when its calendar or its event says so: the
+// occurrences of one's own new series are writable at once and after a
+// relaunch; those of a read-only calendar or of someone else's invitation
+// are read-only.
+TEST_F(OutboundSyncTest, EveryOccurrenceIsAsWritableAsItsCalendarAndEvent)
+{
+    write(QStringLiteral(".system-calendar.json"), R"({"readOnly": ["shared"]})");
+    QDir().mkpath(root + QStringLiteral("/shared"));
+    write(QStringLiteral("shared/displayname"), "Shared");
+    choose(QStringLiteral("WorkΩShared[<±>]shared"));
+    const ReadOnlyCase cases[] = {
+        {"one's own new task, Monday, Wednesday and Friday", SeriesFrom::NewTask, false},
+        {"a series of a read-only calendar", SeriesFrom::ReadOnlyCalendar, true},
+        {"an invitation from someone else", SeriesFrom::ReadOnlyEvent, true},
+    };
+    auto series = [](const QByteArray &uid, const QByteArray &title, const QByteArray &extra) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+               "\r\nSUMMARY:" + title +
+               "\r\nDTSTART:20260316T090000Z\r\nDTEND:20260316T100000Z\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR\r\n" +
+               extra + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    for (const ReadOnlyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QString::fromLatin1(c.name);
+        switch (c.from) {
+        case SeriesFrom::NewTask: {
+            // As the new-task window leaves it: no content-modification flag.
+            EntityTask *t = newTask(title, TaskType::Appointment, at(3, 16, 9), at(3, 16, 10));
+            t->setRepeat(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR"));
+            ASSERT_FALSE(t->allowsContentModificationsFlag().has_value());
+            CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+            break;
+        }
+        case SeriesFrom::ReadOnlyCalendar:
+            write(QStringLiteral("shared/ro.ics"), series("ro", title.toUtf8(), {}));
+            break;
+        case SeriesFrom::ReadOnlyEvent:
+            write(QStringLiteral("work/invite.ics"),
+                  series("invite", title.toUtf8(),
+                         "ORGANIZER:mailto:boss@example.org\r\nATTENDEE:mailto:me@example.org\r\n"));
+            break;
+        }
+        CalendarEvent::refreshSourcesIfNecessary();
+        CalendarEvent::syncCalendarToAppWithTask(nullptr);
+        auto occurrences = tasksTitled(title);
+        ASSERT_GT(occurrences.size(), 3u);
+        for (EntityTask *t : occurrences)
+            EXPECT_EQ(t->isReadOnly(), c.readOnly) << t->startDate().toString(Qt::ISODate).toStdString();
+
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        StoreStacks::closeAll();
+        CalendarEvent::reset();
+        ASSERT_NE(store(), nullptr);
+        CalendarEvent::refreshSourcesIfNecessary();
+        CalendarEvent::syncCalendarToAppWithTask(nullptr);
+        occurrences = tasksTitled(title);
+        ASSERT_GT(occurrences.size(), 3u);
+        for (EntityTask *t : occurrences)
+            EXPECT_EQ(t->isReadOnly(), c.readOnly)
+                << "after a relaunch: " << t->startDate().toString(Qt::ISODate).toStdString();
+    }
+}
+
+// What the writer spreads over a series copies the flag as it is: an unset
+// flag stays unset (writable), never becomes false.
+TEST_F(OutboundSyncTest, SpreadingOverASeriesKeepsAnUnsetFlagUnset)
+{
+    auto unsetSeries = [&](const QString &title) {
+        weekly(title, at(3, 16, 10), 4);
+        auto series = tasksTitled(title);
+        for (EntityTask *t : series)
+            t->setAllowsContentModificationsFlag(std::nullopt);
+        return series;
+    };
+    // Done for all future occurrences: the later ones live on unlinked.
+    auto swim = unsetSeries(QStringLiteral("Swim"));
+    ASSERT_EQ(swim.size(), 4u);
+    swim[2]->setStatus(TaskStatus::Done);
+    CalendarEvent::removeEventCalendarFromTask(swim[2], Future, false);
+    EXPECT_TRUE(swim[3]->calendarID().isEmpty());
+    EXPECT_FALSE(swim[3]->allowsContentModificationsFlag().has_value());
+
+    // Without the calendar, an edit spreads over the series.
+    auto gym = unsetSeries(QStringLiteral("Gym"));
+    ASSERT_EQ(gym.size(), 4u);
+    UserDefaults::standard().setValue(QStringLiteral("isAccessToCalendar"), QStringLiteral("NO"));
+    gym[1]->setTitle(QStringLiteral("Gym (late)"));
+    CalendarEvent::initEventCalendarFromTask(gym[1], Future, QDateTime(), true);
+    for (size_t i = 1; i < gym.size(); ++i) {
+        EXPECT_EQ(gym[i]->title(), QStringLiteral("Gym (late)"));
+        EXPECT_FALSE(gym[i]->allowsContentModificationsFlag().has_value());
+    }
+}

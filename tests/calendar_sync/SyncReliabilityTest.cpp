@@ -1,12 +1,15 @@
 #include "SyncFixture.h"
 #include "VdirSyncFixture.h"
 
+#include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/windows/CalendarChooserModel.h"
 #include "calendar_sync/InboundSyncRun.h"
 
 #include "store/CloudDefaults.h"
 #include "store/TaskValues.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -103,6 +106,134 @@ TEST_F(VdirSyncFixture, DeletionsWaitForTheUnreadableFileOnly)
         sync();
         EXPECT_TRUE(tasksTitled(QStringLiteral("B")).empty());
     }
+}
+
+namespace
+{
+// Files that cannot be opened, whoever runs the tests (root opens anything).
+class ClosedFiles : public VdirFileSystem
+{
+public:
+    QSet<QString> closed;
+    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat, QString *error) override
+    {
+        if (closed.contains(QFileInfo(path).fileName())) {
+            *error = QStringLiteral("Permission denied");
+            return std::nullopt;
+        }
+        return VdirFileSystem::read(path, maxBytes, stat, error);
+    }
+};
+
+struct ToldCase {
+    const char *name;
+    bool closed; // x.ics cannot be opened; else it holds an event without UID
+};
+} // namespace
+
+// A file whose events cannot be told holds every deletion of its calendar:
+// the user is told which, once per calendar and run of errors, and the
+// chooser shows the calendar's read errors beside its name.
+TEST_F(VdirSyncFixture, AFileThatHoldsBackDeletionsIsToldOncePerRun)
+{
+    QStringList told;
+    CalendarReadErrors::deletionsHeldBack = [&](const QString &message) { told << message; };
+    ClosedFiles files;
+    CalendarEvent::setEventStoreFactory([&] { return std::make_shared<VdirEventStore>(root, &files); });
+    auto message = [](const char *file) {
+        return QStringLiteral("Events deleted from Work are kept as tasks until “%1” can be read.")
+            .arg(QLatin1String(file));
+    };
+    auto chooserText = [] {
+        CalendarChooserModel model;
+        model.load();
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (const SystemCalendar *c = model.calendarAt(row); c && c->identifier == QLatin1String("work"))
+                return model.data(model.index(row), CalendarChooserModel::ReadErrorsRole).toString();
+        return QStringLiteral("(no row)");
+    };
+    const ToldCase cases[] = {{"the file cannot be opened", true}, {"the file holds no UID", false}};
+    for (const ToldCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A file never read whole: its events cannot be told.
+        auto breakFile = [&](const QString &uid) {
+            if (c.closed) {
+                writeEvent(uid, uid, "20260314T090000Z", "20260314T100000Z");
+                files.closed.insert(uid + QStringLiteral(".ics"));
+            } else {
+                write(QStringLiteral("work/") + uid + QStringLiteral(".ics"),
+                      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:X\r\n"
+                      "DTSTART:20260314T090000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+            }
+        };
+        auto mendFile = [&](const QString &uid) {
+            files.closed.remove(uid + QStringLiteral(".ics"));
+            writeEvent(uid, uid, "20260314T090000Z", "20260315T100000Z");
+        };
+        told.clear();
+        CalendarEvent::reset();
+        writeEvent(QStringLiteral("a"), QStringLiteral("A"), "20260312T090000Z", "20260312T100000Z");
+        breakFile(QStringLiteral("x"));
+        sync();
+        ASSERT_EQ(tasksTitled(QStringLiteral("A")).size(), 1u);
+        EXPECT_EQ(told, QStringList{message("x.ics")});
+        EXPECT_EQ(chooserText(), QStringLiteral("Cannot read “x.ics”"));
+
+        // a.ics goes: its task waits for x.ics; the same run is not told again.
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/a.ics")));
+        sync();
+        sync();
+        EXPECT_EQ(tasksTitled(QStringLiteral("A")).size(), 1u);
+        EXPECT_EQ(told.size(), 1);
+
+        // Read whole again, the deletion goes through and the run ends.
+        mendFile(QStringLiteral("x"));
+        sync();
+        EXPECT_TRUE(tasksTitled(QStringLiteral("A")).empty());
+        EXPECT_EQ(chooserText(), QString());
+        // The next unreadable file starts a new run, told again.
+        breakFile(QStringLiteral("z"));
+        sync();
+        EXPECT_EQ(told, (QStringList{message("x.ics"), message("z.ics")}));
+
+        mendFile(QStringLiteral("z"));
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/x.ics")));
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/z.ics")));
+        sync();
+    }
+    CalendarReadErrors::deletionsHeldBack = nullptr;
+}
+
+// A cut-short file tells its UIDs and holds only those: nothing to tell.
+// A calendar whose folder cannot be listed is told as a whole.
+TEST(CalendarReadErrorsText, WhatIsToldAndShown)
+{
+    SystemCalendar work;
+    work.identifier = QStringLiteral("work");
+    work.title = QStringLiteral("Work");
+    EXPECT_EQ(CalendarReadErrors::summary(work), QString());
+    EXPECT_EQ(CalendarReadErrors::heldBackMessage(work), QString());
+
+    work.readErrors = true;
+    work.heldUidsKnown = true;
+    work.unreadableFiles = QStringList{QStringLiteral("cut.ics")};
+    EXPECT_EQ(CalendarReadErrors::summary(work), QStringLiteral("Cannot read “cut.ics”"));
+    EXPECT_EQ(CalendarReadErrors::heldBackMessage(work), QString());
+
+    work.heldUidsKnown = false;
+    work.unreadableFiles = QStringList{QStringLiteral("a.ics"), QStringLiteral("b.ics"), QStringLiteral("c.ics"),
+                                       QStringLiteral("d.ics"), QStringLiteral("e.ics")};
+    work.untoldFiles = work.unreadableFiles;
+    EXPECT_EQ(CalendarReadErrors::summary(work), QStringLiteral("Cannot read 5 files"));
+    EXPECT_EQ(CalendarReadErrors::heldBackMessage(work),
+              QStringLiteral("Events deleted from Work are kept as tasks until “a.ics”, “b.ics”, “c.ics” and 2 "
+                             "more files can be read."));
+
+    work.unreadableFiles.clear();
+    work.untoldFiles.clear();
+    EXPECT_EQ(CalendarReadErrors::summary(work), QStringLiteral("Cannot read its folder"));
+    EXPECT_EQ(CalendarReadErrors::heldBackMessage(work),
+              QStringLiteral("Events deleted from Work are kept as tasks until its folder can be read."));
 }
 
 TEST(VdirHeldUids, TheTextOfAnUnreadableFileTellsItsUids)

@@ -7,6 +7,7 @@
 #include "uikit/style/QMFont.h"
 
 #include <QPainter>
+#include <algorithm>
 
 void CalendarChooserDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
@@ -51,8 +52,25 @@ void CalendarChooserDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     if (!enabled)
         ink = QMColor::standartTextGrayColor();
     painter->setPen(ink);
-    const QRect text = r.adjusted(dotCenter + 16 - r.left(), 0, -10, 0);
-    // Plain text: a calendar's title is outside input.
+    QRect text = r.adjusted(dotCenter + 16 - r.left(), 0, -10, 0);
+    // The read errors stand beside the title, at the row's end; the title
+    // gives way first. Plain text: titles and file names are outside input.
+    const QString errors = index.data(CalendarChooserModel::ReadErrorsRole).toString();
+    if (!errors.isEmpty()) {
+        const QFont titleFont = painter->font();
+        painter->setFont(QMFont::SFUIDisplayRegular12());
+        const QFontMetrics small = painter->fontMetrics();
+        const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title);
+        const int room = std::max(text.width() / 2, text.width() - titleWidth - 12);
+        const QString shown = small.elidedText(errors, Qt::ElideMiddle, room);
+        const int width = small.horizontalAdvance(shown);
+        painter->setPen(QColor(208, 62, 52)); // a warning, in red
+        painter->drawText(QRect(text.right() - width, text.top(), width, text.height()),
+                          Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, shown);
+        text.setRight(text.right() - width - 12);
+        painter->setFont(titleFont);
+        painter->setPen(ink);
+    }
     painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                       painter->fontMetrics().elidedText(title, Qt::ElideRight, text.width()));
     painter->restore();

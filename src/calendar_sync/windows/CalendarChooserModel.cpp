@@ -1,5 +1,6 @@
 #include "calendar_sync/windows/CalendarChooserModel.h"
 
+#include "calendar_sync/CalendarReadErrors.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
@@ -75,6 +76,8 @@ QVariant CalendarChooserModel::data(const QModelIndex &index, int role) const
     }
     case EnabledRole:
         return CalendarEvent::isRepresentable(c);
+    case ReadErrorsRole:
+        return CalendarReadErrors::summary(c);
     default:
         return {};
     }

@@ -17,6 +17,8 @@ public:
         ColorRole,
         DefaultRole,
         EnabledRole,
+        // The calendar's read errors in a few words (empty: none).
+        ReadErrorsRole,
     };
 
     explicit CalendarChooserModel(QObject *parent = nullptr);

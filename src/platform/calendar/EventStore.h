@@ -7,6 +7,7 @@
 #include "platform/calendar/SystemCalendar.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -44,6 +45,16 @@ public:
     // series overlapping it, in the given calendars.
     virtual QList<Event> events(const QDateTime &start, const QDateTime &end,
                                 const QStringList &calendarIdentifiers) = 0;
+    // Does the work of that question ahead, a little at a time: true once
+    // events() will answer it without expanding a series; false when the
+    // deadline passed first (call again). One file's series at least each
+    // call, so it always moves on.
+    virtual bool prepareEvents(const QDateTime &start, const QDateTime &end,
+                               const QStringList &calendarIdentifiers, QDeadlineTimer deadline)
+    {
+        (void)start, (void)end, (void)calendarIdentifiers, (void)deadline;
+        return true;
+    }
     // Every stored event with this UID in any calendar, chosen or not, at its
     // own dates (a series once, by its first instance; overrides apart).
     // One UID in two files or calendars gives both; they are never merged.

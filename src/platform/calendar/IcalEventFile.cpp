@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -64,6 +66,8 @@ struct Candidate {
     QDateTime instant;
     QDateTime rdateEnd; // an RDATE given as a period
 };
+
+std::atomic<quint64> lookedAt{0};
 
 // An RELATED=END alarm is kept with its raw offset; the marker lives in a
 // side list of the component's base event (see readComponent).
@@ -422,6 +426,11 @@ QStringList IcalEventFile::uids() const
     return out;
 }
 
+quint64 IcalEventFile::instancesLookedAt()
+{
+    return lookedAt.load(std::memory_order_relaxed);
+}
+
 QList<Event> IcalEventFile::occurrences(const QDateTime &start, const QDateTime &end) const
 {
     QList<Event> out;
@@ -441,20 +450,62 @@ qint64 ceilDiv(qint64 a, qint64 b)
     return -floorDiv(-a, b);
 }
 
+// How many instances the series' exceptions (its overrides and EXDATEs) may
+// take away; a whole excluded date could take any number.
+qint64 exceptionMargin(icalcomponent *master, qint64 overrides, bool *wholeDates)
+{
+    qint64 margin = overrides;
+    *wholeDates = false;
+    for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
+        ++margin;
+        *wholeDates = *wholeDates || icalproperty_get_exdate(p).is_date;
+    }
+    return margin;
+}
+
+// The instances of a plain rule repeating every step seconds (a few seconds,
+// minutes or hours, no BY parts): the wall-clock times DTSTART + k * step in
+// the series' zone, as libical's iterator steps them, each at the instant RFC
+// 5545 §3.3.5 gives it (in a gap the offset before it, in a fold its first
+// pass). They are counted out instead of walked one by one through the
+// iterator: a runaway rule would take it its whole step cap, a large part of
+// a second for every such file.
 void countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overrides, qint64 longest,
                    const QString &uid, qint64 step, int count, const QDateTime &untilInstant,
                    const QDateTime &windowStart, const QDateTime &windowEnd, QList<Candidate> *candidates)
 {
-    // The instances are start + k * step. Which of them the iterator would
-    // have reached: from the start, or (without COUNT) from the first one
-    // at or after the window's reach; at most MaxRecurrenceSteps of them,
-    // up to COUNT, UNTIL and the window's end.
     constexpr qint64 MaxRecurrenceSteps = IcalEventFile::MaxRecurrenceSteps;
     constexpr qint64 MaxPastInstances = IcalEventFile::MaxPastInstances;
     constexpr qint64 MaxFutureInstances = IcalEventFile::MaxFutureInstances;
-    const qint64 t0 = dtstart.toInstant().toSecsSinceEpoch();
+    const qint64 w0 = IcalTime::wallSeconds(dtstart.wall);
+    auto instantAt = [&](qint64 k) { return dtstart.utcSecondsOfWallSeconds(w0 + k * step); };
+    // Instants grow with k except across a gap, where an hour of wall times
+    // falls on instants taken again after it: near a bound the zone shifts,
+    // the steps within that shift are looked at one by one.
+    auto shiftSteps = [&](qint64 utc) {
+        const qint64 shift = std::abs(IcalTime::offsetAt(dtstart.zone, utc - 86400) -
+                                      IcalTime::offsetAt(dtstart.zone, utc + 86400));
+        return dtstart.valueType == EventRecurrenceId::ValueType::Utc ? 0 : ceilDiv(shift, step) + 1;
+    };
+    // The first k whose instant lies after utc (the iterator stops there).
+    auto firstAfter = [&](qint64 utc) {
+        const qint64 guess = floorDiv(dtstart.wallSecondsOfUtc(utc) - w0, step) + 1;
+        const qint64 margin = shiftSteps(utc);
+        for (qint64 k = std::max<qint64>(0, guess - margin); k < guess + margin; ++k)
+            if (instantAt(k) > utc)
+                return k;
+        return std::max<qint64>(0, guess + margin);
+    };
+    // The first k at or after utc's wall-clock time.
+    auto firstFrom = [&](qint64 utc) { return ceilDiv(dtstart.wallSecondsOfUtc(utc) - w0, step); };
+
+    // Which instances the iterator would have reached: from the start, or
+    // (without COUNT) from the first one at or after the window's reach; at
+    // most MaxRecurrenceSteps of them, up to COUNT, UNTIL and the window's end.
+    const qint64 t0 = instantAt(0);
     const qint64 skipTo = windowStart.toSecsSinceEpoch() - longest;
-    const qint64 from = count == 0 && skipTo > t0 ? ceilDiv(skipTo - t0, step) : 0;
+    const qint64 from = count == 0 && skipTo > t0 ? std::max<qint64>(0, firstFrom(skipTo)) : 0;
     qint64 end = from + MaxRecurrenceSteps; // exclusive
     bool capped = true;
     auto limit = [&](qint64 k) {
@@ -466,38 +517,37 @@ void countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overri
     if (count > 0)
         limit(count);
     if (untilInstant.isValid())
-        limit(floorDiv(untilInstant.toSecsSinceEpoch() - t0, step) + 1);
-    limit(floorDiv(windowEnd.toSecsSinceEpoch() - t0, step) + 1);
+        limit(firstAfter(untilInstant.toSecsSinceEpoch()));
+    limit(firstAfter(windowEnd.toSecsSinceEpoch()));
     if (capped)
         Log::line("calendar: series %@ stopped after %@ steps", uid, MaxRecurrenceSteps);
     // Only those near the window are kept; of them only the latest before
     // tomorrow and the first after it make events (see expand), so no more
     // are made here, with room for the instances that exceptions take away
-    // (a whole excluded date could take any number: then all are made).
-    const qint64 low = std::max(from, ceilDiv(skipTo - t0, step));
+    // (a whole excluded date could take any number: then all are made) and
+    // for a shift of the zone.
+    const qint64 low = std::max(from, firstFrom(skipTo) - shiftSteps(skipTo));
     if (end <= low)
         return;
-    qint64 margin = overrides;
     bool wholeDates = false;
-    for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
-        ++margin;
-        wholeDates = wholeDates || icalproperty_get_exdate(p).is_date;
-    }
+    qint64 margin = exceptionMargin(master, overrides, &wholeDates);
     qint64 first = low;
     qint64 last = end;
     if (!wholeDates) {
         const qint64 tomorrow = QDateTime(Clock::now().date().addDays(1), QTime(0, 0)).toSecsSinceEpoch();
-        const qint64 split = std::clamp(ceilDiv(tomorrow - t0, step), low, end);
+        const qint64 split = std::clamp(firstFrom(tomorrow), low, end);
+        margin += shiftSteps(tomorrow);
         first = std::max(low, split - (MaxPastInstances + margin));
         last = std::min(end, split + MaxFutureInstances + margin);
     }
     candidates->reserve(candidates->size() + qsizetype(last - first));
+    lookedAt.fetch_add(quint64(last - first), std::memory_order_relaxed);
     for (qint64 k = first; k < last; ++k) {
-        const QDateTime instant = QDateTime::fromSecsSinceEpoch(t0 + k * step, Qt::UTC);
-        icaltimetype wall = dtstart.wallOfInstant(instant);
-        wall.zone = nullptr;
-        *candidates << Candidate{wall, instant, QDateTime()};
+        const qint64 instant = instantAt(k);
+        if (instant < skipTo)
+            continue;
+        *candidates << Candidate{IcalTime::wallFromSeconds(w0 + k * step, false),
+                                 QDateTime::fromSecsSinceEpoch(instant, Qt::UTC), QDateTime()};
     }
 }
 } // namespace
@@ -561,16 +611,14 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
         untilInstant = untilInstant.toUTC();
         const int count = rule.count;
         icaltimetype first = dtstart.wall;
-        // A plain rule repeating every few seconds, minutes or hours from a
-        // UTC start steps the same length each time: its instances are
-        // counted out instead of walked one by one through the iterator (a
-        // runaway rule would take it its whole step cap, seconds of work).
+        // A plain rule repeating every few seconds, minutes or hours steps
+        // the wall clock the same length each time: see countOutPlain.
         auto noParts = [](const short *parts) { return parts[0] == ICAL_RECURRENCE_ARRAY_MAX; };
         const qint64 unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
                             : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
                             : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
                                                                     : 0;
-        const bool plain = unit > 0 && dtstart.valueType == EventRecurrenceId::ValueType::Utc && !rule.rscale &&
+        const bool plain = unit > 0 && !dtstart.isDate() && !rule.rscale &&
                            noParts(rule.by_second) && noParts(rule.by_minute) && noParts(rule.by_hour) &&
                            noParts(rule.by_day) && noParts(rule.by_month_day) && noParts(rule.by_year_day) &&
                            noParts(rule.by_week_no) && noParts(rule.by_month) && noParts(rule.by_set_pos);
@@ -602,6 +650,13 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
             int produced = 0;
             int steps = 0;
             bool sawFirst = false;
+            // Only the first MaxFutureInstances after today make events (see
+            // below): once they are found, with room for what exceptions
+            // take away and a zone's shift, later steps are not taken.
+            bool wholeDates = false;
+            qint64 futureLeft = exceptionMargin(c, qint64(series.overrides.size()), &wholeDates) +
+                                MaxFutureInstances + 64 + (unit > 0 ? 7200 / unit : 0);
+            const QDateTime tomorrow = QDateTime(Clock::now().date().addDays(1), QTime(0, 0)).toUTC();
             for (;;) {
                 if (++steps > MaxRecurrenceSteps) {
                     Log::line("calendar: series %@ stopped after %@ steps", series.uid, MaxRecurrenceSteps);
@@ -632,8 +687,11 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
                 if (instant < skipTo)
                     continue;
                 candidates << Candidate{wall, instant, QDateTime()};
+                if (!wholeDates && instant >= tomorrow && --futureLeft <= 0)
+                    break;
             }
             icalrecur_iterator_free(it);
+            lookedAt.fetch_add(quint64(steps), std::memory_order_relaxed);
             if (fromStart && steps == 1 && !sawFirst)
                 candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
         }

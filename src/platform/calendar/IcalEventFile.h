@@ -54,6 +54,9 @@ public:
 
     // Steps of one series' expansion are capped; the cap is logged.
     static constexpr int MaxRecurrenceSteps = 100000;
+    // The instances every expansion so far looked at (iterator steps, or
+    // instances counted out): the work of expanding, for tests and benches.
+    static quint64 instancesLookedAt();
     // Instances of one series kept in a window: the latest ones up to the end
     // of today and the first ones after it.
     static constexpr int MaxPastInstances = 500;

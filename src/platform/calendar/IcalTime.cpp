@@ -9,36 +9,6 @@ namespace
 {
 constexpr qint64 UnixEpochJulianDay = 2440588;
 
-qint64 wallSeconds(const icaltimetype &t)
-{
-    const qint64 days = QDate(t.year, t.month, t.day).toJulianDay() - UnixEpochJulianDay;
-    const qint64 seconds = t.is_date ? 0 : qint64(t.hour) * 3600 + t.minute * 60 + t.second;
-    return days * 86400 + seconds;
-}
-
-icaltimetype wallFromSeconds(qint64 seconds, bool isDate)
-{
-    qint64 days = seconds / 86400;
-    qint64 rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        days -= 1;
-    }
-    const QDate date = QDate::fromJulianDay(days + UnixEpochJulianDay);
-    icaltimetype t = icaltime_null_time();
-    t.year = date.year();
-    t.month = date.month();
-    t.day = date.day();
-    if (isDate) {
-        t.is_date = 1;
-    } else {
-        t.hour = int(rest / 3600);
-        t.minute = int(rest / 60 % 60);
-        t.second = int(rest % 60);
-    }
-    return t;
-}
-
 // The instant of a wall time under a zone's offsets; see the header.
 qint64 utcOfWall(icaltimezone *zone, qint64 wall)
 {
@@ -70,6 +40,36 @@ icaltimezone *resolveZone(const char *tzid, icalcomponent *root)
     return icaltimezone_get_builtin_timezone(tzid);
 }
 } // namespace
+
+qint64 IcalTime::wallSeconds(const icaltimetype &t)
+{
+    const qint64 days = QDate(t.year, t.month, t.day).toJulianDay() - UnixEpochJulianDay;
+    const qint64 seconds = t.is_date ? 0 : qint64(t.hour) * 3600 + t.minute * 60 + t.second;
+    return days * 86400 + seconds;
+}
+
+icaltimetype IcalTime::wallFromSeconds(qint64 seconds, bool isDate)
+{
+    qint64 days = seconds / 86400;
+    qint64 rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        days -= 1;
+    }
+    const QDate date = QDate::fromJulianDay(days + UnixEpochJulianDay);
+    icaltimetype t = icaltime_null_time();
+    t.year = date.year();
+    t.month = date.month();
+    t.day = date.day();
+    if (isDate) {
+        t.is_date = 1;
+    } else {
+        t.hour = int(rest / 3600);
+        t.minute = int(rest / 60 % 60);
+        t.second = int(rest % 60);
+    }
+    return t;
+}
 
 int IcalTime::offsetAt(icaltimezone *zone, qint64 utcSeconds)
 {
@@ -167,33 +167,40 @@ qint64 IcalTime::utcSecondsOfWall(const icaltimetype &wallTime) const
     icaltimetype t = wallTime;
     if (isDate())
         t.is_date = 1;
-    const qint64 wall = wallSeconds(t);
-    qint64 utc = 0;
+    return utcSecondsOfWallSeconds(wallSeconds(t));
+}
+
+qint64 IcalTime::utcSecondsOfWallSeconds(qint64 wall) const
+{
     switch (valueType) {
     case EventRecurrenceId::ValueType::Utc:
-        utc = wall;
-        break;
+        return wall;
     case EventRecurrenceId::ValueType::Zoned:
-        utc = utcOfWall(zone, wall);
-        break;
+        return utcOfWall(zone, wall);
     case EventRecurrenceId::ValueType::Date:
     case EventRecurrenceId::ValueType::Floating:
-        utc = utcOfWall(nullptr, wall);
         break;
     }
-    return utc;
+    return utcOfWall(nullptr, wall);
+}
+
+qint64 IcalTime::wallSecondsOfUtc(qint64 utcSeconds) const
+{
+    switch (valueType) {
+    case EventRecurrenceId::ValueType::Utc:
+        return utcSeconds;
+    case EventRecurrenceId::ValueType::Zoned:
+        return utcSeconds + offsetAt(zone, utcSeconds);
+    case EventRecurrenceId::ValueType::Date:
+    case EventRecurrenceId::ValueType::Floating:
+        break;
+    }
+    return utcSeconds + offsetAt(nullptr, utcSeconds);
 }
 
 icaltimetype IcalTime::wallOfInstant(const QDateTime &instant) const
 {
-    const qint64 utc = instant.toSecsSinceEpoch();
-    icaltimezone *z =
-        valueType == EventRecurrenceId::ValueType::Zoned || valueType == EventRecurrenceId::ValueType::Utc
-            ? zone
-            : nullptr;
-    if (valueType == EventRecurrenceId::ValueType::Utc)
-        return wallFromSeconds(utc, false);
-    return wallFromSeconds(utc + offsetAt(z, utc), isDate());
+    return wallFromSeconds(wallSecondsOfUtc(instant.toSecsSinceEpoch()), isDate());
 }
 
 EventRecurrenceId IcalTime::recurrenceId() const

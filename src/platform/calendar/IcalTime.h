@@ -40,6 +40,13 @@ struct IcalTime {
     // The wall-clock time in this value's zone of an instant (a DATE for a
     // date value).
     icaltimetype wallOfInstant(const QDateTime &instant) const;
+    // The same on wall-clock seconds since 1970-01-01 00:00 (a series steps
+    // thousands of them): the instant of a wall time, and the wall time of
+    // an instant.
+    qint64 utcSecondsOfWallSeconds(qint64 wall) const;
+    qint64 wallSecondsOfUtc(qint64 utcSeconds) const;
+    static qint64 wallSeconds(const icaltimetype &wallTime);
+    static icaltimetype wallFromSeconds(qint64 seconds, bool isDate);
     EventRecurrenceId recurrenceId() const;
     // The same wall time and zone, other fields of another value.
     IcalTime withWall(const icaltimetype &wallTime) const;

@@ -21,6 +21,12 @@ struct SystemCalendar {
     // known to be gone.
     bool heldUidsKnown = false;
     QStringList heldUids;
+    // The files that could not be read, by name, and those of them whose
+    // events could not be told at all (no UID in it, or it could not be
+    // opened): each holds every deletion in the calendar. With read errors
+    // and no file named, the folder itself could not be listed.
+    QStringList unreadableFiles;
+    QStringList untoldFiles;
 
     bool hasReadErrors() const { return readErrors; }
     bool operator==(const SystemCalendar &) const = default;

@@ -416,18 +416,23 @@ void VdirEventStore::updateReadErrors(CalendarFolder *f)
     c.readErrors = f->listingFailed;
     c.heldUidsKnown = !f->listingFailed;
     c.heldUids.clear();
+    c.unreadableFiles.clear();
+    c.untoldFiles.clear();
     for (const auto &[name, entry] : f->files) {
         if (!entry.unreadable)
             continue;
         c.readErrors = true;
+        c.unreadableFiles << name;
         // The last good parse still answers for its events; what the text
         // names now is held too (a file first seen unreadable has no parse).
         if (entry.parsed)
             c.heldUids << entry.parsed->uids();
-        if (entry.heldUids)
+        if (entry.heldUids) {
             c.heldUids << *entry.heldUids;
-        else if (!entry.parsed)
+        } else if (!entry.parsed) {
             c.heldUidsKnown = false;
+            c.untoldFiles << name;
+        }
     }
     c.heldUids.removeDuplicates();
 }
@@ -647,22 +652,9 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
                 files.push_back(QueriedFile{&entry, entry.version, 0, old->count});
                 continue;
             }
-            auto cached =
-                std::find_if(entry.windows.begin(), entry.windows.end(),
-                             [&](const WindowOccurrences &w) { return w.start == start && w.end == end; });
-            if (cached == entry.windows.end()) {
-                WindowOccurrences w{start, end, {}};
-                for (const Event &e : entry.parsed->occurrences(start, end))
-                    w.events << withContext(e, f, name);
-                std::sort(w.events.begin(), w.events.end(),
-                          [](const Event &a, const Event &b) { return a.start < b.start; });
-                entry.windows.prepend(std::move(w));
-                if (entry.windows.size() > WindowsKept)
-                    entry.windows.removeLast();
-                cached = entry.windows.begin();
-            }
-            out += cached->events;
-            files.push_back(QueriedFile{&entry, entry.version, 0, cached->events.size()});
+            const WindowOccurrences &window = windowOf(f, name, entry, start, end);
+            out += window.events;
+            files.push_back(QueriedFile{&entry, entry.version, 0, window.events.size()});
         }
     }
     m_lastEventCount = out.size();
@@ -670,6 +662,47 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
     previous.clear(); // keeps its memory (it is ours alone)
     m_spareAnswer = std::move(previous);
     return out;
+}
+
+const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const CalendarFolder &f, const QString &name,
+                                                                  FileEntry &entry, const QDateTime &start,
+                                                                  const QDateTime &end) const
+{
+    auto cached = std::find_if(entry.windows.begin(), entry.windows.end(),
+                               [&](const WindowOccurrences &w) { return w.start == start && w.end == end; });
+    if (cached != entry.windows.end())
+        return *cached;
+    WindowOccurrences w{start, end, {}};
+    for (const Event &e : entry.parsed->occurrences(start, end))
+        w.events << withContext(e, f, name);
+    std::sort(w.events.begin(), w.events.end(), [](const Event &a, const Event &b) { return a.start < b.start; });
+    entry.windows.prepend(std::move(w));
+    if (entry.windows.size() > WindowsKept)
+        entry.windows.removeLast();
+    return entry.windows.front();
+}
+
+bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
+                                   const QStringList &calendarIdentifiers, QDeadlineTimer deadline)
+{
+    ensureScanned();
+    bool first = true;
+    for (CalendarFolder &f : m_calendars) {
+        if (!calendarIdentifiers.contains(f.calendar.identifier))
+            continue;
+        for (auto &[name, entry] : f.files) {
+            if (!entry.parsed || std::any_of(entry.windows.cbegin(), entry.windows.cend(),
+                                             [&](const WindowOccurrences &w) {
+                                                 return w.start == start && w.end == end;
+                                             }))
+                continue;
+            if (!first && deadline.hasExpired())
+                return false;
+            first = false;
+            windowOf(f, name, entry, start, end);
+        }
+    }
+    return true;
 }
 
 QList<Event> VdirEventStore::eventsWithExternalIdentifier(const QString &uid)

@@ -41,6 +41,8 @@ public:
     std::optional<SystemCalendar> defaultCalendarForNewEvents() const override;
     QList<Event> events(const QDateTime &start, const QDateTime &end,
                         const QStringList &calendarIdentifiers) override;
+    bool prepareEvents(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
+                       QDeadlineTimer deadline) override;
     QList<Event> eventsWithExternalIdentifier(const QString &uid) override;
     QList<Event> storedEvents(const QString &calendarIdentifier) override;
 
@@ -155,6 +157,9 @@ protected:
     void rebuildUidIndex();
     void ensureScanned();
     Event withContext(Event event, const CalendarFolder &folder, const QString &fileName) const;
+    // The file's events in a window, expanded now unless kept from before.
+    const WindowOccurrences &windowOf(const CalendarFolder &folder, const QString &fileName, FileEntry &entry,
+                                      const QDateTime &start, const QDateTime &end) const;
     bool isOwnAddress(const QString &address) const;
 
     QString m_root;

@@ -664,3 +664,114 @@ TEST(VdirRead, SubDailyRulesFromAUtcStartGiveExactSteps)
     }
     Clock::reset();
 }
+
+// Rules repeating every few seconds, minutes or hours in a named zone (or
+// floating) step the wall clock across the zone's changes, as libical's
+// iterator does: counted out, they give the iterator's instances (the same
+// rule with a BYMONTH that keeps every month goes through the iterator),
+// gaps and folds by RFC 5545 §3.3.5. A runaway one is counted out in a
+// bounded number of instances, not the iterator's 100,000 steps.
+TEST(VdirRead, SubDailyRulesInNamedZonesCountOutTheIteratorsInstances)
+{
+    const char *const everyMonth = ";BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12";
+    const struct {
+        const char *name;
+        const char *now;
+        const char *dtstart;
+        const char *rule;
+        const char *from;
+        const char *to;
+    } cases[] = {
+        {"every 10 minutes over the spring gap, Berlin", "2026-03-28T10:00", ";TZID=Europe/Berlin:20260328T230000",
+         "RRULE:FREQ=MINUTELY;INTERVAL=10;COUNT=60", "2026-03-28T00:00", "2026-03-31T00:00"},
+        {"every 20 minutes over the autumn fold, Berlin", "2026-10-24T10:00",
+         ";TZID=Europe/Berlin:20261024T230000", "RRULE:FREQ=MINUTELY;INTERVAL=20", "2026-10-24T00:00",
+         "2026-10-26T00:00"},
+        {"every 45 minutes until a time in New York's gap", "2026-03-07T10:00",
+         ";TZID=America/New_York:20260307T220000",
+         "RRULE:FREQ=MINUTELY;INTERVAL=45;UNTIL=20260308T073000Z", "2026-03-07T00:00", "2026-03-10T00:00"},
+        {"every 5 hours in Tokyo, no daylight saving", "2026-03-02T10:00", ";TZID=Asia/Tokyo:20260301T090000",
+         "RRULE:FREQ=HOURLY;INTERVAL=5;COUNT=40", "2026-03-01T00:00", "2026-03-12T00:00"},
+        {"every 15 minutes, floating, over the gap", "2026-03-28T10:00", ":20260329T000000",
+         "RRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=30", "2026-03-28T00:00", "2026-03-31T00:00"},
+        {"every 7 seconds since last year, Berlin", "2026-03-29T01:59", ";TZID=Europe/Berlin:20250101T000000",
+         "RRULE:FREQ=SECONDLY;INTERVAL=7", "2026-03-29T01:00", "2026-03-29T04:00"},
+        {"hourly with an excluded hour, Berlin", "2026-03-28T10:00", ";TZID=Europe/Berlin:20260328T200000",
+         "RRULE:FREQ=HOURLY;COUNT=12\r\nEXDATE;TZID=Europe/Berlin:20260329T010000", "2026-03-28T00:00",
+         "2026-03-31T00:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::setFixed(local(c.now));
+        CalendarTree tree;
+        tree.addCalendar(QStringLiteral("counted"));
+        tree.addCalendar(QStringLiteral("iterated"));
+        const QString rule = QString::fromLatin1(c.rule);
+        const qsizetype ruleEnd = rule.indexOf(QLatin1String("\r\n"));
+        const QString iterated = ruleEnd < 0 ? rule + QLatin1String(everyMonth)
+                                             : rule.left(ruleEnd) + QLatin1String(everyMonth) + rule.mid(ruleEnd);
+        tree.write(QStringLiteral("counted/s.ics"),
+                   CalendarTree::eventFile(QStringLiteral("s"), QString::fromLatin1(c.dtstart),
+                                           {QStringLiteral("DURATION:PT1S"), rule}));
+        tree.write(QStringLiteral("iterated/s.ics"),
+                   CalendarTree::eventFile(QStringLiteral("s"), QString::fromLatin1(c.dtstart),
+                                           {QStringLiteral("DURATION:PT1S"), iterated}));
+        VdirEventStore store(tree.root());
+        const quint64 before = IcalEventFile::instancesLookedAt();
+        const QList<Event> counted = store.events(local(c.from), local(c.to), {QStringLiteral("counted")});
+        const quint64 countedWork = IcalEventFile::instancesLookedAt() - before;
+        const QList<Event> expected = store.events(local(c.from), local(c.to), {QStringLiteral("iterated")});
+        EXPECT_FALSE(counted.isEmpty());
+        EXPECT_EQ(describeAll(counted), describeAll(expected));
+        QStringList ids, expectedIds;
+        for (const Event &e : counted)
+            ids << e.recurrenceId->originalStart.toUTC().toString(Qt::ISODate);
+        for (const Event &e : expected)
+            expectedIds << e.recurrenceId->originalStart.toUTC().toString(Qt::ISODate);
+        std::sort(ids.begin(), ids.end());
+        std::sort(expectedIds.begin(), expectedIds.end());
+        EXPECT_EQ(ids, expectedIds);
+        EXPECT_LE(countedWork, quint64(2 * (IcalEventFile::MaxPastInstances + IcalEventFile::MaxFutureInstances)));
+    }
+
+    // Runaways: every second a billion times, every minute without end, in
+    // zones with and without daylight saving; their instances around today,
+    // counted out with little work.
+    const struct {
+        const char *name;
+        const char *dtstart;
+        const char *rule;
+        qsizetype past;
+        qsizetype future;
+    } runaways[] = {
+        {"every second, a billion times, Berlin", ";TZID=Europe/Berlin:20260301T100000",
+         "RRULE:FREQ=SECONDLY;COUNT=1000000000", IcalEventFile::MaxPastInstances, 0},
+        {"every minute without end, Berlin", ";TZID=Europe/Berlin:20260301T100000", "RRULE:FREQ=MINUTELY",
+         IcalEventFile::MaxPastInstances, IcalEventFile::MaxFutureInstances},
+        {"every second without end, Tokyo", ";TZID=Asia/Tokyo:20250301T100000", "RRULE:FREQ=SECONDLY",
+         IcalEventFile::MaxPastInstances, IcalEventFile::MaxFutureInstances},
+        {"every minute, a billion times, New York", ";TZID=America/New_York:20260301T100000",
+         "RRULE:FREQ=MINUTELY;COUNT=1000000000", IcalEventFile::MaxPastInstances, IcalEventFile::MaxFutureInstances},
+    };
+    Clock::setFixed(local("2026-03-02T10:00"));
+    const QDateTime tomorrow = local("2026-03-03T00:00");
+    for (const auto &c : runaways) {
+        SCOPED_TRACE(c.name);
+        CalendarTree tree;
+        tree.addCalendar(QStringLiteral("a"));
+        tree.write(QStringLiteral("a/run.ics"),
+                   CalendarTree::eventFile(QStringLiteral("run"), QString::fromLatin1(c.dtstart),
+                                           {QStringLiteral("DURATION:PT1S"), QString::fromLatin1(c.rule)}));
+        VdirEventStore store(tree.root());
+        const quint64 before = IcalEventFile::instancesLookedAt();
+        QList<Event> events = store.events(local("2026-02-01T00:00"), local("2026-09-01T00:00"), {QStringLiteral("a")});
+        EXPECT_LE(IcalEventFile::instancesLookedAt() - before,
+                  quint64(2 * (IcalEventFile::MaxPastInstances + IcalEventFile::MaxFutureInstances)));
+        std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.start < b.start; });
+        const auto split = std::partition_point(events.begin(), events.end(),
+                                                [&](const Event &e) { return e.start < tomorrow; });
+        EXPECT_EQ(split - events.begin(), c.past);
+        EXPECT_EQ(events.end() - split, c.future);
+    }
+    Clock::reset();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/UpwardSlot.h"
+#include "platform/calendar/SystemCalendar.h"
+
+#include <QList>
+#include <QString>
+
+// The chosen calendars' read errors, told to the user: a file whose events
+// cannot be told (it cannot be opened, or holds no UID) keeps every event
+// deleted from its calendar as a task, and the user learns which file holds
+// them back, once per calendar and run of errors (a calendar read whole again
+// ends its run).
+class CalendarReadErrors
+{
+public:
+    // Looks at the calendars as the last refresh read them; tells each one
+    // whose deletions wait on a file, unless its run was told already.
+    static void note(const QList<SystemCalendar> &calendars);
+    // "Events deleted from Work are kept as tasks until “x.ics” can be
+    // read."; empty when no deletion waits.
+    static QString heldBackMessage(const SystemCalendar &calendar);
+    // The calendar's read errors in a few words, for its row in the chooser;
+    // empty when it reads whole.
+    static QString summary(const SystemCalendar &calendar);
+    // Every run ends (a new store, the tests).
+    static void reset();
+
+    static inline UpwardSlot<void(const QString &message)> deletionsHeldBack{
+        "CalendarReadErrors::deletionsHeldBack"};
+};
