@@ -12,11 +12,14 @@
 
 namespace
 {
+// Texts are compared without the blanks at their ends: libical's reader
+// drops them, whoever wrote them (the sync trims titles itself).
 QString describe(const Event &e)
 {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
         .arg(e.uid, e.start.toUTC().toString(Qt::ISODate), e.end.toUTC().toString(Qt::ISODate),
-             e.allDay ? QStringLiteral("day") : QStringLiteral("time"), e.title, e.notes, e.location,
+             e.allDay ? QStringLiteral("day") : QStringLiteral("time"), e.title.trimmed(), e.notes.trimmed(),
+             e.location.trimmed(),
              e.recurrenceId ? e.recurrenceId->originalStart.toUTC().toString(Qt::ISODate) : QString());
 }
 

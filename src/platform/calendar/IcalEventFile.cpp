@@ -162,11 +162,84 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent 
     return file;
 }
 
+namespace
+{
+// libical writes a TEXT value without its CR, BS and FF characters, though
+// its reader takes them escaped ("\r", "\b", "\f"): a UID holding one
+// would come back as another event. They are written escaped: each is
+// swapped for a private-use character libical copies as it is, then the
+// written text gets the escape in its place.
+struct TrashedChar {
+    char byte;
+    const char *marker; // UTF-8 of U+E0F0..U+E0F2
+    const char *escaped;
+};
+constexpr TrashedChar trashedChars[] = {
+    {'\r', "\xEE\x83\xB0", "\\r"}, {'\b', "\xEE\x83\xB1", "\\b"}, {'\f', "\xEE\x83\xB2", "\\f"}};
+
+// Whether some TEXT value of the tree holds a character libical drops
+// (and none holds a marker already).
+bool needsEscapes(icalcomponent *c, bool *markerSeen)
+{
+    bool needed = false;
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+        icalvalue *v = icalproperty_get_value(p);
+        if (!v || icalvalue_isa(v) != ICAL_TEXT_VALUE || !icalvalue_get_text(v))
+            continue;
+        const QByteArrayView text(icalvalue_get_text(v));
+        for (const TrashedChar &t : trashedChars) {
+            needed = needed || text.contains(t.byte);
+            *markerSeen = *markerSeen || text.contains(QByteArrayView(t.marker));
+        }
+    }
+    for (icalcomponent *child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+        needed = needsEscapes(child, markerSeen) || needed;
+    return needed;
+}
+
+void markTrashedChars(icalcomponent *c)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+        icalvalue *v = icalproperty_get_value(p);
+        if (!v || icalvalue_isa(v) != ICAL_TEXT_VALUE || !icalvalue_get_text(v))
+            continue;
+        QByteArray text(icalvalue_get_text(v));
+        bool changed = false;
+        for (const TrashedChar &t : trashedChars) {
+            if (text.contains(t.byte)) {
+                text.replace(t.byte, t.marker);
+                changed = true;
+            }
+        }
+        if (changed)
+            icalvalue_set_text(v, text.constData());
+    }
+    for (icalcomponent *child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+        markTrashedChars(child);
+}
+} // namespace
+
 QByteArray IcalEventFile::serialize() const
 {
-    char *text = icalcomponent_as_ical_string_r(m_root);
+    bool markerSeen = false;
+    icalcomponent *escaped = nullptr;
+    if (needsEscapes(m_root, &markerSeen) && !markerSeen) {
+        escaped = icalcomponent_new_clone(m_root);
+        markTrashedChars(escaped);
+    }
+    char *text = icalcomponent_as_ical_string_r(escaped ? escaped : m_root);
     QByteArray bytes(text);
     icalmemory_free_buffer(text);
+    if (escaped) {
+        icalcomponent_free(escaped);
+        // libical folds lines between UTF-8 characters, never inside one.
+        for (const TrashedChar &t : trashedChars)
+            bytes.replace(t.marker, t.escaped);
+    }
     if (!m_keptBlocks.isEmpty()) {
         const qsizetype end = bytes.lastIndexOf("END:VCALENDAR");
         if (end >= 0)

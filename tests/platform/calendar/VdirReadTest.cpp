@@ -670,7 +670,10 @@ TEST(VdirRead, SubDailyRulesFromAUtcStartGiveExactSteps)
 // iterator does: counted out, they give the iterator's instances (the same
 // rule with a BYMONTH that keeps every month goes through the iterator),
 // gaps and folds by RFC 5545 §3.3.5. A runaway one is counted out in a
-// bounded number of instances, not the iterator's 100,000 steps.
+// bounded number of instances, not the iterator's 100,000 steps. (Rules
+// with an INTERVAL are compared from their DTSTART: libical's iterator,
+// started later in a series, steps from where it was started, off the
+// series' grid.)
 TEST(VdirRead, SubDailyRulesInNamedZonesCountOutTheIteratorsInstances)
 {
     const char *const everyMonth = ";BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12";
@@ -694,8 +697,9 @@ TEST(VdirRead, SubDailyRulesInNamedZonesCountOutTheIteratorsInstances)
          "RRULE:FREQ=HOURLY;INTERVAL=5;COUNT=40", "2026-03-01T00:00", "2026-03-12T00:00"},
         {"every 15 minutes, floating, over the gap", "2026-03-28T10:00", ":20260329T000000",
          "RRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=30", "2026-03-28T00:00", "2026-03-31T00:00"},
-        {"every 7 seconds since last year, Berlin", "2026-03-29T01:59", ";TZID=Europe/Berlin:20250101T000000",
-         "RRULE:FREQ=SECONDLY;INTERVAL=7", "2026-03-29T01:00", "2026-03-29T04:00"},
+        {"every 7 seconds 40,000 times, over the gap, Berlin", "2026-03-29T01:59",
+         ";TZID=Europe/Berlin:20260327T100000", "RRULE:FREQ=SECONDLY;INTERVAL=7;COUNT=40000", "2026-03-29T01:00",
+         "2026-03-29T04:00"},
         {"hourly with an excluded hour, Berlin", "2026-03-28T10:00", ";TZID=Europe/Berlin:20260328T200000",
          "RRULE:FREQ=HOURLY;COUNT=12\r\nEXDATE;TZID=Europe/Berlin:20260329T010000", "2026-03-28T00:00",
          "2026-03-31T00:00"},
@@ -722,7 +726,8 @@ TEST(VdirRead, SubDailyRulesInNamedZonesCountOutTheIteratorsInstances)
         const quint64 countedWork = IcalEventFile::instancesLookedAt() - before;
         const QList<Event> expected = store.events(local(c.from), local(c.to), {QStringLiteral("iterated")});
         EXPECT_FALSE(counted.isEmpty());
-        EXPECT_EQ(describeAll(counted), describeAll(expected));
+        EXPECT_EQ(describeAll(counted).join(QLatin1Char('\n')).toStdString(),
+                  describeAll(expected).join(QLatin1Char('\n')).toStdString());
         QStringList ids, expectedIds;
         for (const Event &e : counted)
             ids << e.recurrenceId->originalStart.toUTC().toString(Qt::ISODate);
@@ -730,7 +735,7 @@ TEST(VdirRead, SubDailyRulesInNamedZonesCountOutTheIteratorsInstances)
             expectedIds << e.recurrenceId->originalStart.toUTC().toString(Qt::ISODate);
         std::sort(ids.begin(), ids.end());
         std::sort(expectedIds.begin(), expectedIds.end());
-        EXPECT_EQ(ids, expectedIds);
+        EXPECT_EQ(ids.join(QLatin1Char('\n')).toStdString(), expectedIds.join(QLatin1Char('\n')).toStdString());
         EXPECT_LE(countedWork, quint64(2 * (IcalEventFile::MaxPastInstances + IcalEventFile::MaxFutureInstances)));
     }
 
@@ -748,8 +753,8 @@ TEST(VdirRead, SubDailyRulesInNamedZonesCountOutTheIteratorsInstances)
          "RRULE:FREQ=SECONDLY;COUNT=1000000000", IcalEventFile::MaxPastInstances, 0},
         {"every minute without end, Berlin", ";TZID=Europe/Berlin:20260301T100000", "RRULE:FREQ=MINUTELY",
          IcalEventFile::MaxPastInstances, IcalEventFile::MaxFutureInstances},
-        {"every second without end, Tokyo", ";TZID=Asia/Tokyo:20250301T100000", "RRULE:FREQ=SECONDLY",
-         IcalEventFile::MaxPastInstances, IcalEventFile::MaxFutureInstances},
+        {"every second without end since an hour ago, Tokyo", ";TZID=Asia/Tokyo:20260302T170000",
+         "RRULE:FREQ=SECONDLY", IcalEventFile::MaxPastInstances, IcalEventFile::MaxFutureInstances},
         {"every minute, a billion times, New York", ";TZID=America/New_York:20260301T100000",
          "RRULE:FREQ=MINUTELY;COUNT=1000000000", IcalEventFile::MaxPastInstances, IcalEventFile::MaxFutureInstances},
     };
