@@ -101,7 +101,11 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromParsedText(icalcomponent
     }
     if (!file->load(error))
         return nullptr;
-    file->keepUnknownComponents(bytes);
+    // libical reads the text up to its first NUL byte: the components kept
+    // as text come from that part alone, or writing the file back would
+    // bring what follows into what libical reads.
+    const qsizetype nul = bytes.indexOf('\0');
+    file->keepUnknownComponents(nul < 0 ? bytes : bytes.left(nul));
     return file;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/calendar/IcalEventEditor.h"
+#include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/VdirEventStore.h"
 
 #include <QDir>
@@ -768,4 +769,61 @@ TEST(VdirInterruptedWrites, OldTemporaryFilesOfOurWritesAreRemovedAtTheNextScan)
     for (const auto &c : cases)
         EXPECT_EQ(QFile::exists(tree.path(QStringLiteral("cal/") + QString::fromLatin1(c.name))), !c.removed)
             << c.name;
+}
+
+// What the reader accepts, a save writes back readable: the same events
+// under the same UIDs, byte for byte. The files found by the read-write-read
+// fuzz target are cases here: a UID holding a bare CR (libical writes TEXT
+// without it), and calendar text after a NUL byte (libical reads up to it;
+// an unknown component beyond it was written back inside the calendar).
+TEST_F(VdirWrite, WhatIsReadIsWrittenBackReadable)
+{
+    const QDir cases(QStringLiteral(QM_ROUNDTRIP_CASES));
+    const QStringList files = cases.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 5);
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile in(cases.filePath(name));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        // The file as parsed and written back whole.
+        QString error;
+        const auto parsed = IcalEventFile::parse(bytes, &error);
+        ASSERT_TRUE(parsed) << error.toStdString();
+        const auto reparsed = IcalEventFile::parse(parsed->serialize(), &error);
+        ASSERT_TRUE(reparsed) << error.toStdString();
+        EXPECT_EQ(reparsed->uids(), parsed->uids());
+
+        // Each event saved through the store and read by another.
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(Cal + QStringLiteral("/e.ics"), bytes);
+        VdirEventStore store(tree.root());
+        QList<Event> before = store.storedEvents(Cal);
+        QList<QByteArray> uids;
+        for (const Event &e : before)
+            uids << e.uid.toUtf8();
+        for (Event e : before) {
+            if (e.recurrenceId)
+                continue;
+            e.title = QStringLiteral("Edited");
+            ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+        }
+        VdirEventStore again(tree.root());
+        const QList<Event> after = again.storedEvents(Cal);
+        QList<QByteArray> uidsAfter;
+        for (const Event &e : after) {
+            uidsAfter << e.uid.toUtf8();
+            if (!e.recurrenceId)
+                EXPECT_EQ(e.title, QStringLiteral("Edited"));
+        }
+        EXPECT_EQ(uidsAfter, uids);
+        ASSERT_EQ(after.size(), before.size());
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].start, before[i].start);
+            EXPECT_EQ(after[i].end, before[i].end);
+            EXPECT_EQ(after[i].notes, before[i].notes);
+        }
+        EXPECT_FALSE(again.calendarWithIdentifier(Cal)->hasReadErrors());
+    }
 }
