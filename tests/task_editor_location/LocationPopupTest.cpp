@@ -18,6 +18,7 @@
 #include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 namespace
@@ -203,20 +204,43 @@ TEST_F(LocationPopupTest, PagesAndSizes)
 }
 
 // With the geo services off and no geocoder of our own, the page says that
-// place search is off where the map and the Search button would be; a typed
-// name still makes a place.
-TEST_F(LocationPopupTest, SwitchedOffPlaceSearchSaysSo)
+// place search and maps are switched off in the settings and how to switch
+// them on, above the map of placeholder tiles, in place of the Search
+// button; a typed name still makes a place.
+TEST_F(LocationPopupTest, SwitchedOffPlaceSearchSaysWhyAndHow)
 {
     field->setGeocoder(nullptr);
     open();
     toMap();
     ASSERT_NE(field->searchOffNotice(), nullptr);
     EXPECT_TRUE(field->searchOffNotice()->isVisible());
-    EXPECT_EQ(field->searchOffNotice()->text(), "Place search is switched off");
+    const QString text = field->searchOffNotice()->text();
+    EXPECT_TRUE(text.startsWith("Place search and maps are switched off in the settings.\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("GeoServicesEnabled=true under [General]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("/Quillmate/Quillmate.conf and start it again.")) << text.toStdString();
+    EXPECT_EQ(LocationPopup::geoServicesOffText(), text);
     EXPECT_FALSE(field->buttonSearch()->isVisible());
-    EXPECT_FALSE(field->mapViewLocations()->isVisible());
     EXPECT_TRUE(field->searchFieldLocation()->isVisible());
     EXPECT_TRUE(field->popover()->isVisible());
+    // The map shows, under the notice, with placeholder tiles: nothing is
+    // fetched.
+    TileMapView *map = field->mapViewLocations();
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_TRUE(map->tileTemplate().isEmpty());
+    EXPECT_GE(map->geometry().top(), field->searchOffNotice()->geometry().bottom());
+    EXPECT_GT(map->height(), 300);
+    const QImage painted = map->grab().toImage();
+    int placeholder = 0;
+    for (int y = 0; y < painted.height(); y += 7)
+        for (int x = 0; x < painted.width(); x += 7)
+            placeholder += painted.pixelColor(x, y) == QColor(236, 234, 228);
+    EXPECT_GT(placeholder, (painted.width() / 7) * (painted.height() / 7) / 2);
+    EXPECT_TRUE(
+        field->searchOffNotice()->parentWidget()->rect().contains(field->searchOffNotice()->geometry()));
+    // A typed name still makes a place.
+    field->searchFieldLocation()->setText("Garden");
+    EXPECT_EQ(field->newPlace().title, "Garden");
     // Back on the list page the notice is gone with the rest of the page.
     field->clickClose();
     EXPECT_EQ(field->searchOffNotice(), nullptr);

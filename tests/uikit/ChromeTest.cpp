@@ -2,6 +2,7 @@
 #include "uikit/chrome/BackgroundViews.h"
 #include "uikit/chrome/ButtonHome.h"
 #include "uikit/chrome/ChengedToolBar.h"
+#include "uikit/chrome/DialogKeys.h"
 #include "uikit/chrome/FramelessWindow.h"
 #include "uikit/chrome/GeneralWindow.h"
 #include "uikit/chrome/LeftToolbar.h"
@@ -11,11 +12,15 @@
 #include "uikit/chrome/WindowButton.h"
 #include "uikit/chrome/WindowNotifications.h"
 #include "uikit/chrome/WindowsToolBarView.h"
+#include "uikit/controls/ToolBarWindows.h"
 #include "uikit/style/QMColor.h"
 
 #include <QApplication>
-#include <QPointer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -565,3 +570,143 @@ TEST(GeneralWindow, ATitleLongerThanTheBarEndsInAnEllipsis)
 }
 
 } // namespace
+
+namespace
+{
+// A drawn control that takes Return for itself, as a pop-up button opens
+// its menu on it.
+class ReturnEater : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int returns = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            ++returns;
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+} // namespace
+
+// Return presses the default button and Escape the Cancel wherever the focus
+// is, before a control that takes the key itself; a text field hands Return
+// on, a multi-line text keeps it.
+TEST(DialogKeys, ReturnIsTheDefaultButtonAndEscapeTheCancelWhereverTheFocusIs)
+{
+    GeneralWindow window;
+    QWidget *content = window.setUpTitleBar();
+    auto *eater = new ReturnEater(content);
+    eater->setFocusPolicy(Qt::StrongFocus);
+    auto *field = new QLineEdit(content);
+    auto *text = new QPlainTextEdit(content);
+    auto *ok = new QPushButton(QStringLiteral("OK"), content);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    int oks = 0, cancels = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++oks; });
+    QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancels; });
+    eater->setGeometry(10, 10, 100, 24);
+    field->setGeometry(10, 40, 100, 24);
+    text->setGeometry(10, 70, 100, 60);
+    ok->setGeometry(200, 150, 80, 24);
+    cancel->setGeometry(110, 150, 80, 24);
+    DialogKeys *keys = DialogKeys::install(&window, ok, cancel);
+    ASSERT_EQ(keys, DialogKeys::of(&window));
+    EXPECT_EQ(DialogKeys::of(&window)->defaultButton(), ok);
+    EXPECT_EQ(DialogKeys::of(&window)->cancelButton(), cancel);
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct Case {
+        const char *what;
+        QWidget *focus;
+        int key;
+        int oks, cancels;
+    };
+    const Case cases[] = {
+        {"Return over a control that takes it", eater, Qt::Key_Return, 1, 0},
+        {"Enter over a control that takes it", eater, Qt::Key_Enter, 1, 0},
+        {"Return in a text field", field, Qt::Key_Return, 1, 0},
+        {"Return on the Cancel button", cancel, Qt::Key_Return, 1, 0},
+        {"Return in a multi-line text: a new line", text, Qt::Key_Return, 0, 0},
+        {"Escape over a control", eater, Qt::Key_Escape, 0, 1},
+        {"Escape in a text field", field, Qt::Key_Escape, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        oks = cancels = 0;
+        eater->returns = 0;
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, Qt::Key(c.key));
+        EXPECT_EQ(oks, c.oks);
+        EXPECT_EQ(cancels, c.cancels);
+        EXPECT_EQ(eater->returns, 0);
+    }
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("\n"));
+
+    // A disabled default button is not pressed, nor is the control's own
+    // action run in its place.
+    oks = 0;
+    ok->setEnabled(false);
+    eater->setFocus();
+    QTest::keyClick(eater, Qt::Key_Return);
+    EXPECT_EQ(oks, 0);
+    EXPECT_EQ(eater->returns, 0);
+    ok->setEnabled(true);
+
+    // Without a Cancel, Escape stays the window's own: it closes.
+    DialogKeys::install(&window, ok, nullptr);
+    cancels = 0;
+    QTest::keyClick(eater, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 0);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// A sheet has no frame of the window manager's, hangs from the top of its
+// window, centred across it, is modal to it and follows it.
+TEST(Sheet, IsAFramelessModalChildThatFollowsItsWindow)
+{
+    EXPECT_EQ(ToolBarWindows::sheetGeometry(QSize(380, 470), QRect(100, 50, 1000, 700)),
+              QRect(410, 50 + ToolBarWindows::SheetTop, 380, 470));
+    EXPECT_EQ(ToolBarWindows::sheetGeometry(QSize(380, 470), QRect(0, 0, 300, 400)).topLeft(),
+              QPoint(-40, ToolBarWindows::SheetTop));
+
+    MainWindow main;
+    main.setGeometry(60, 40, 600, 500);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto *sheet = new GeneralWindow;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<GeneralWindow> alive(sheet);
+    sheet->resize(300, 200);
+    ToolBarWindows::beginSheet(sheet, &main);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->parentWidget(), &main);
+    EXPECT_EQ(sheet->windowType(), Qt::Sheet);
+    EXPECT_TRUE(sheet->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->windowHandle()->transientParent(), main.windowHandle());
+    EXPECT_EQ(sheet->geometry(), ToolBarWindows::sheetGeometry(sheet->size(), main.geometry()));
+
+    main.move(120, 70);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sheet->geometry() == ToolBarWindows::sheetGeometry(sheet->size(), main.geometry()); },
+        2000))
+        << sheet->geometry().x() << "," << sheet->geometry().y();
+    main.resize(700, 500);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sheet->geometry() == ToolBarWindows::sheetGeometry(sheet->size(), main.geometry()); },
+        2000));
+    // Begun again (the button's next opening), it still follows once.
+    ToolBarWindows::beginSheet(sheet, &main);
+    EXPECT_EQ(sheet->findChildren<QObject *>(QStringLiteral("sheetFollower")).size(), 1);
+    sheet->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, 2000));
+}

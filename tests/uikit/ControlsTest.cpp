@@ -7,6 +7,7 @@
 #include "uikit/controls/QMProgressView.h"
 #include "uikit/controls/QMSegmentView.h"
 #include "uikit/popover/Popover.h"
+#include "uikit/popover/PopoverFrame.h"
 #include "uikit/popover/PopoverPlacement.h"
 
 #include <QApplication>
@@ -62,6 +63,86 @@ TEST(PopoverPlacementTest, Table)
     EXPECT_TRUE(laptop.contains(tall.frame)) << tall.frame.top() << " " << tall.frame.bottom();
     EXPECT_EQ(clampedToScreen(QRect(1000, 500, 600, 550), laptop), QRect(840, 350, 600, 550));
     EXPECT_EQ(clampedToScreen(QRect(-50, -20, 2000, 100), laptop).topLeft(), QPoint(0, 0));
+}
+
+// Near each edge of a 1440 x 900 screen and of the anchor's window: the
+// drawn frame (body and shadow) stays on the screen, the body across the
+// anchor on its window, and a body with no room below goes above.
+TEST(PopoverPlacementTest, NearEachScreenAndWindowEdge)
+{
+    const QRect screen(0, 0, 1440, 900);
+    const QMargins shadow(10, 10, 10, 10);
+    const QSize list(350, 250);
+    const QRect mainWindow(200, 50, 1000, 800);
+    struct Case {
+        const char *what;
+        QRect anchor;
+        QSize body;
+        QRect window;
+        std::optional<PopoverEdge> preferred;
+        PopoverEdge edge;
+        QRect frame;
+    };
+    const Case cases[] = {
+        {"room below", QRect(600, 100, 200, 24), list, QRect(), PopoverEdge::Below, PopoverEdge::Below,
+         QRect(525, 133, 350, 250)},
+        {"near the bottom: above", QRect(600, 700, 200, 24), list, QRect(), PopoverEdge::Below,
+         PopoverEdge::Above, QRect(525, 441, 350, 250)},
+        {"room for the body but not its shadow below: above", QRect(600, 611, 200, 24), list, QRect(),
+         PopoverEdge::Below, PopoverEdge::Above, QRect(525, 352, 350, 250)},
+        {"the map page from a field low on the screen", QRect(700, 600, 200, 24), QSize(600, 550), QRect(),
+         PopoverEdge::Below, PopoverEdge::Above, QRect(500, 41, 600, 550)},
+        {"near the top, above preferred: below", QRect(600, 5, 200, 20), list, QRect(), PopoverEdge::Above,
+         PopoverEdge::Below, QRect(525, 34, 350, 250)},
+        {"at the screen's left edge", QRect(0, 100, 40, 20), list, QRect(), PopoverEdge::Below,
+         PopoverEdge::Below, QRect(10, 129, 350, 250)},
+        {"at the screen's right edge", QRect(1420, 100, 20, 20), list, QRect(), PopoverEdge::Below,
+         PopoverEdge::Below, QRect(1080, 129, 350, 250)},
+        {"near the window's left edge", QRect(230, 100, 60, 20), list, mainWindow, PopoverEdge::Below,
+         PopoverEdge::Below, QRect(200, 129, 350, 250)},
+        {"near the window's right edge", QRect(1150, 100, 40, 20), list, mainWindow, PopoverEdge::Below,
+         PopoverEdge::Below, QRect(850, 129, 350, 250)},
+        {"a window narrower than the body: the screen only", QRect(650, 400, 100, 20), list,
+         QRect(600, 300, 300, 300), PopoverEdge::Below, PopoverEdge::Below, QRect(525, 429, 350, 250)},
+        {"a window past the screen's left edge", QRect(20, 100, 40, 20), list, QRect(-100, 50, 800, 600),
+         PopoverEdge::Below, PopoverEdge::Below, QRect(10, 129, 350, 250)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const PopoverPlacement place =
+            placePopover(c.anchor, c.body, screen, c.preferred, 9, c.window, shadow);
+        EXPECT_EQ(int(place.edge), int(c.edge));
+        EXPECT_EQ(place.frame, c.frame);
+        EXPECT_TRUE(screen.contains(place.frame.marginsAdded(shadow)));
+    }
+}
+
+// A page that grows while shown is placed again: the popover window stays
+// on the screen and goes above its anchor when there is no more room below.
+TEST(PopoverTest, AGrowingPageStaysOnTheScreen)
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(20, 20, 200, 24);
+    window.resize(400, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    window.move(available.left() + 100, available.bottom() - 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.pos().y() == available.bottom() - 200; }, 2000));
+    Popover popover(&window);
+    popover.setContentWidget(new QWidget);
+    popover.setContentSize(QSize(200, 100));
+    popover.showRelativeToRect(field->rect(), field, PopoverEdge::Below);
+    ASSERT_TRUE(popover.isShown());
+    EXPECT_EQ(popover.shownEdge(), PopoverEdge::Below);
+    EXPECT_TRUE(available.contains(popover.geometry()));
+    popover.setContentSize(QSize(300, 260));
+    EXPECT_EQ(popover.shownEdge(), PopoverEdge::Above);
+    EXPECT_TRUE(available.contains(popover.geometry()));
+    EXPECT_LT(popover.mapToGlobal(popover.frame()->bodyRect().bottomLeft()).y(),
+              field->mapToGlobal(QPoint(0, 0)).y());
+    popover.closePopover();
 }
 
 TEST(PopoverTest, ClosesOnKeyLoss)

@@ -3,6 +3,7 @@
 #include "model/Functional.h"
 #include "platform/Alert.h"
 #include "platform/Localization.h"
+#include "platform/SafeFormat.h"
 #include "platform/geo/GeoServices.h"
 #include "platform/geo/GeoSettings.h"
 #include "platform/geo/Geocoder.h"
@@ -23,9 +24,11 @@
 #include "uikit/views/TableViewExtended.h"
 
 #include <QAbstractListModel>
+#include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
@@ -36,6 +39,7 @@ int g_mapBuildDelay = 100;
 constexpr int kTitleY = 11;
 constexpr int kTitleHeight = 20;
 constexpr int kContentTop = kTitleY + kTitleHeight + 10;
+constexpr int kNoticeHeight = 48;
 } // namespace
 
 // The list page's rows: "Add New Location", then the saved locations.
@@ -424,21 +428,23 @@ void LocationPopup::buildMapPage()
     m_map->setUserLocation(m_userLocation);
     m_map->setCenter(m_userLocation.value_or(GeoCoordinate{0, 0}), true);
     m_searchField->show();
+    m_map->show();
     if (m_geocoder || GeoServices::placeSearchAvailable()) {
-        m_map->show();
         m_buttonSearch->show();
     } else {
-        // Nothing can be looked up: the page says so where the map and the
-        // Search button would be; a typed name still makes a place.
-        m_map->hide();
+        // Nothing can be looked up: the page says why and how to switch the
+        // services on, over the map of placeholder tiles; a typed name still
+        // makes a place.
         m_buttonSearch->hide();
         m_searchField->setGeometry(25, 10, cw - 50, 30);
-        m_searchOffNotice = new Label(QMLocalized("Place search is switched off"), content);
+        m_searchOffNotice = new Label(geoServicesOffText(), content);
         m_searchOffNotice->setObjectName(QStringLiteral("labelPlaceSearchOff"));
-        m_searchOffNotice->setAlignment(Qt::AlignCenter);
-        m_searchOffNotice->setFont(QMFont::SFUIDisplayRegular14());
+        m_searchOffNotice->setWordWrap(true);
+        m_searchOffNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_searchOffNotice->setFont(QMFont::SFUIDisplayRegular12());
         m_searchOffNotice->setTextColor(QColor(120, 124, 134));
-        m_searchOffNotice->setGeometry(m_map->geometry());
+        m_searchOffNotice->setGeometry(25, 44, cw - 50, kNoticeHeight);
+        m_map->setGeometry(11, 44 + kNoticeHeight + 4, cw - 22, content->height() - 54 - kNoticeHeight - 4);
         m_searchOffNotice->show();
     }
     m_mapBuilt = true;
@@ -466,6 +472,21 @@ void LocationPopup::setButtonSearchColor()
     if (!m_buttonSearch)
         return;
     m_buttonSearch->setTitleColor(buttonSearchTitleColor());
+}
+
+QString LocationPopup::geoServicesOffText()
+{
+    // The user defaults' file (platform/UserDefaults).
+    QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QStringLiteral("/Quillmate/Quillmate.conf");
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && file.startsWith(home + QLatin1Char('/')))
+        file = QStringLiteral("~") + file.mid(home.size());
+    return QMLocalized("Place search and maps are switched off in the settings.") + QLatin1Char('\n') +
+           SafeFormat::fill(
+               QMLocalized("To switch them on, quit Quillmate, set GeoServicesEnabled=true under "
+                           "[General] in %@ and start it again."),
+               file);
 }
 
 QColor LocationPopup::buttonSearchTitleColor() const

@@ -77,8 +77,10 @@ public:
     TileMapView *mapViewLocations() const { return m_map.get(); }
     QMSearchField *searchFieldLocation() const { return m_searchField; }
     QMButton *buttonSearch() const { return m_buttonSearch; }
-    // Shown in place of the map and the Search button while place search is off.
+    // Shown above the map of placeholder tiles, in place of the Search
+    // button, while place search is off: why, and how to switch it on.
     Label *searchOffNotice() const { return m_searchOffNotice; }
+    static QString geoServicesOffText();
     Page page() const;
     bool isShowingPopover() const { return m_showingPopover; }
     QSize sizeWindow() const { return m_sizeWindow; }

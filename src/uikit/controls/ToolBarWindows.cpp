@@ -1,6 +1,8 @@
 #include "uikit/controls/ToolBarWindows.h"
 
+#include <QEvent>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 namespace
@@ -16,6 +18,35 @@ Registry &registry()
     static Registry r;
     return r;
 }
+
+// Keeps a sheet hanging from its window while the window moves or resizes.
+class SheetFollower : public QObject
+{
+public:
+    SheetFollower(QWidget *sheet, QWidget *parent) : QObject(sheet), m_sheet(sheet), m_parent(parent)
+    {
+        setObjectName(QStringLiteral("sheetFollower"));
+        parent->installEventFilter(this);
+    }
+    ~SheetFollower() override
+    {
+        if (m_parent)
+            m_parent->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_parent && m_sheet && m_sheet->parentWidget() == m_parent &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            m_sheet->move(ToolBarWindows::sheetGeometry(m_sheet->size(), m_parent->geometry()).topLeft());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_sheet;
+    QPointer<QWidget> m_parent;
+};
 
 } // namespace
 
@@ -49,12 +80,20 @@ void ToolBarWindows::beginSheet(QWidget *sheet, QWidget *parent)
 {
     if (!sheet || !parent)
         return;
-    sheet->setParent(parent, Qt::Sheet);
+    // A sheet draws its own chrome: the window manager frames it with no
+    // title bar of its own (no minimise, maximise or close of its own).
+    sheet->setParent(parent, Qt::Sheet | Qt::FramelessWindowHint);
     sheet->setWindowModality(Qt::WindowModal);
-    // A sheet hangs from the top of its window, under the title area,
-    // centred across it.
-    const QRect frame = parent->geometry();
-    sheet->move(frame.x() + (frame.width() - sheet->width()) / 2, frame.y() + SheetTop);
+    sheet->move(sheetGeometry(sheet->size(), parent->geometry()).topLeft());
+    if (!sheet->findChild<QObject *>(QStringLiteral("sheetFollower"), Qt::FindDirectChildrenOnly))
+        new SheetFollower(sheet, parent);
+}
+
+QRect ToolBarWindows::sheetGeometry(const QSize &sheet, const QRect &parent)
+{
+    // It hangs from the top of its window, under the title area, centred
+    // across it.
+    return QRect(QPoint(parent.x() + (parent.width() - sheet.width()) / 2, parent.y() + SheetTop), sheet);
 }
 
 void ToolBarWindows::clear()

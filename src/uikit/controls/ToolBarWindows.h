@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <functional>
 
@@ -33,10 +34,13 @@ public:
     static void setMainWindow(std::function<QWidget *()> mainWindow);
     static QWidget *mainWindow();
 
-    // Makes the window a sheet of parent: modal to it, at its top, centred
-    // across it. The caller shows it.
+    // Makes the window a sheet of parent: a child window without a window
+    // manager's frame, modal to it, at its top, centred across it, and
+    // following it when it moves or resizes. The caller shows it.
     static void beginSheet(QWidget *sheet, QWidget *parent);
     static constexpr int SheetTop = 40;
+    // Where a sheet of that size hangs on a window of that geometry.
+    static QRect sheetGeometry(const QSize &sheet, const QRect &parent);
 
     // Forgets every maker and the main window.
     static void clear();

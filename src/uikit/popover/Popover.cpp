@@ -42,20 +42,10 @@ QWidget *Popover::contentWidget() const { return m_frame->contentWidget(); }
 void Popover::setContentSize(const QSize &size)
 {
     m_frame->setBodySize(size);
-    if (m_shown && m_anchor) {
-        // Grow or shrink in place, keeping the side facing the anchor still.
-        const QPoint bodyTopLeft = mapToGlobal(m_frame->bodyRect().topLeft());
-        QRect body(bodyTopLeft, size);
-        if (m_edge == PopoverEdge::Above)
-            body.moveBottom(mapToGlobal(m_frame->bodyRect().bottomLeft()).y());
-        // A page that grows is kept on the screen.
-        if (QScreen *screen = m_anchor->screen())
-            body = clampedToScreen(body, screen->availableGeometry());
-        resize(m_frame->sizeHint());
-        m_frame->setGeometry(rect());
-        const QMargins m = m_frame->bodyMargins();
-        move(body.topLeft() - QPoint(m.left(), m.top()));
-    }
+    // A page that grows or shrinks is placed again: it stays on the screen
+    // and goes above its anchor when there is no more room below.
+    if (m_shown && m_anchor)
+        place();
 }
 
 QSize Popover::contentSize() const { return m_frame->bodySize(); }
@@ -67,32 +57,46 @@ void Popover::showRelativeToRect(const QRect &rect, QWidget *view, PopoverEdge p
 {
     if (!view)
         return;
-    present(QRect(view->mapToGlobal(rect.topLeft()), rect.size()), view, preferred, true);
+    present(rect, view, preferred, true);
 }
 
 void Popover::showAtPoint(const QPoint &point, QWidget *view)
 {
     if (!view)
         return;
-    present(QRect(view->mapToGlobal(point), QSize(0, 0)), view, std::nullopt, false);
+    present(QRect(point, QSize(0, 0)), view, std::nullopt, false);
 }
 
-void Popover::present(const QRect &anchorGlobal, QWidget *view, std::optional<PopoverEdge> preferred,
-                      bool arrow)
+void Popover::place()
 {
-    m_anchor = view;
+    QWidget *view = m_anchor;
+    const QRect anchorGlobal(view->mapToGlobal(m_anchorRect.topLeft()), m_anchorRect.size());
     QScreen *screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    const int gap = arrow ? PopoverFrame::kArrowHeight : 2;
-    const PopoverPlacement place = placePopover(anchorGlobal, contentSize(), available, preferred, gap);
+    QWidget *window = view->window();
+    const QRect windowFrame = window && window != this ? window->frameGeometry() : QRect();
+    const int gap = m_arrow ? PopoverFrame::kArrowHeight : 2;
+    const int shadow = PopoverFrame::kShadow;
+    const PopoverPlacement place = placePopover(anchorGlobal, contentSize(), available, m_preferred, gap,
+                                                windowFrame, QMargins(shadow, shadow, shadow, shadow));
     m_edge = place.edge;
     const bool horizontal = place.edge == PopoverEdge::Below || place.edge == PopoverEdge::Above;
     const int offset = horizontal ? place.arrowTip.x() - place.frame.left() : place.arrowTip.y() - place.frame.top();
-    m_frame->setArrow(arrow ? std::optional<PopoverEdge>(place.edge) : std::nullopt, offset);
+    m_frame->setArrow(m_arrow ? std::optional<PopoverEdge>(place.edge) : std::nullopt, offset);
     resize(m_frame->sizeHint());
     m_frame->setGeometry(rect());
     const QMargins m = m_frame->bodyMargins();
     move(place.frame.topLeft() - QPoint(m.left(), m.top()));
+}
+
+void Popover::present(const QRect &anchorRect, QWidget *view, std::optional<PopoverEdge> preferred,
+                      bool arrow)
+{
+    m_anchor = view;
+    m_anchorRect = anchorRect;
+    m_preferred = preferred;
+    m_arrow = arrow;
+    place();
 
     const bool wasShown = m_shown;
     m_shown = true;

@@ -67,10 +67,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void present(const QRect &anchorGlobal, QWidget *view, std::optional<PopoverEdge> preferred, bool arrow);
+    // anchorRect is in view's coordinates.
+    void present(const QRect &anchorRect, QWidget *view, std::optional<PopoverEdge> preferred, bool arrow);
+    // Sizes and moves the window for the body's size next to the anchor.
+    void place();
 
     PopoverFrame *m_frame;
     QPointer<QWidget> m_anchor;
+    QRect m_anchorRect; // in the anchor view's coordinates
+    std::optional<PopoverEdge> m_preferred;
+    bool m_arrow = false;
     std::optional<PopoverEdge> m_edge;
     bool m_shown = false;
     bool m_takesKeyboard = true;

@@ -1,6 +1,7 @@
 #include "uikit/popover/PopoverPlacement.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -37,9 +38,12 @@ int centred(int from, int span, int length, int lo, int room)
 
 } // namespace
 
-PopoverPlacement placePopover(const QRect &anchor, const QSize &bodySize, const QRect &screen,
-                              std::optional<PopoverEdge> preferred, int gap)
+PopoverPlacement placePopover(const QRect &anchor, const QSize &bodySize, const QRect &fullScreen,
+                              std::optional<PopoverEdge> preferred, int gap, const QRect &window,
+                              const QMargins &outside)
 {
+    // The body's room: the screen less what the frame draws around it.
+    const QRect screen = fullScreen.isValid() ? fullScreen.marginsRemoved(outside) : fullScreen;
     const PopoverEdge order[] = {PopoverEdge::Below, PopoverEdge::Above, PopoverEdge::Right,
                                  PopoverEdge::Left};
     const QRect a(anchor.topLeft(), anchor.size().expandedTo(QSize(0, 0)));
@@ -55,29 +59,55 @@ PopoverPlacement placePopover(const QRect &anchor, const QSize &bodySize, const 
         });
     }
 
+    // Across the anchor the body stays on the screen and, when it fits
+    // across it, on the anchor's window too.
+    auto across = [&](bool horizontal) {
+        int lo = horizontal ? screen.left() : screen.top();
+        int room = horizontal ? screen.width() : screen.height();
+        const int length = horizontal ? bodySize.width() : bodySize.height();
+        if (window.isValid()) {
+            const int wlo = std::max(lo, horizontal ? window.left() : window.top());
+            const int whi = std::min(lo + room, horizontal ? window.left() + window.width()
+                                                           : window.top() + window.height());
+            if (whi - wlo >= length) {
+                lo = wlo;
+                room = whi - wlo;
+            }
+        }
+        return std::pair(lo, room);
+    };
+
     QRect frame(QPoint(), bodySize);
     QPoint tip;
     switch (edge) {
-    case PopoverEdge::Below:
+    case PopoverEdge::Below: {
+        const auto [lo, room] = across(true);
         frame.moveTop(a.top() + a.height() + gap);
-        frame.moveLeft(centred(a.left(), a.width(), bodySize.width(), screen.left(), screen.width()));
+        frame.moveLeft(centred(a.left(), a.width(), bodySize.width(), lo, room));
         tip = QPoint(a.left() + a.width() / 2, a.top() + a.height());
         break;
-    case PopoverEdge::Above:
+    }
+    case PopoverEdge::Above: {
+        const auto [lo, room] = across(true);
         frame.moveTop(a.top() - gap - bodySize.height());
-        frame.moveLeft(centred(a.left(), a.width(), bodySize.width(), screen.left(), screen.width()));
+        frame.moveLeft(centred(a.left(), a.width(), bodySize.width(), lo, room));
         tip = QPoint(a.left() + a.width() / 2, a.top());
         break;
-    case PopoverEdge::Right:
+    }
+    case PopoverEdge::Right: {
+        const auto [lo, room] = across(false);
         frame.moveLeft(a.left() + a.width() + gap);
-        frame.moveTop(centred(a.top(), a.height(), bodySize.height(), screen.top(), screen.height()));
+        frame.moveTop(centred(a.top(), a.height(), bodySize.height(), lo, room));
         tip = QPoint(a.left() + a.width(), a.top() + a.height() / 2);
         break;
-    case PopoverEdge::Left:
+    }
+    case PopoverEdge::Left: {
+        const auto [lo, room] = across(false);
         frame.moveLeft(a.left() - gap - bodySize.width());
-        frame.moveTop(centred(a.top(), a.height(), bodySize.height(), screen.top(), screen.height()));
+        frame.moveTop(centred(a.top(), a.height(), bodySize.height(), lo, room));
         tip = QPoint(a.left(), a.top() + a.height() / 2);
         break;
+    }
     }
     return {clampedToScreen(frame, screen), edge, tip};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -20,11 +21,15 @@ struct PopoverPlacement {
 // which it fits, else the side with most room. gap is the distance between
 // anchor and body (the arrow's height for an arrowed popover). Along the
 // other axis the body is centred on the anchor and then pushed inside the
-// screen. When it fits on no side it is pushed inside the screen on both
-// axes (it may then cover the anchor); a body larger than the screen keeps
-// its top-left corner on it.
+// anchor's window (when one is given and the body fits across it) and
+// inside the screen. When it fits on no side it is pushed inside the screen
+// on both axes (it may then cover the anchor); a body larger than the screen
+// keeps its top-left corner on it.
+// outside is what the drawn frame adds around the body (its shadow): the
+// body with it stays on the screen and, across, on the window.
 PopoverPlacement placePopover(const QRect &anchor, const QSize &bodySize, const QRect &screen,
-                              std::optional<PopoverEdge> preferred = std::nullopt, int gap = 0);
+                              std::optional<PopoverEdge> preferred = std::nullopt, int gap = 0,
+                              const QRect &window = QRect(), const QMargins &outside = QMargins());
 
 // body moved (not resized) to lie inside screen; a body larger than the
 // screen keeps its top-left corner on it.
