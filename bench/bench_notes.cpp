@@ -1,11 +1,13 @@
 // The notes screens at 100k tasks (10,000 notes, 10,000 contacts), in an
 // offscreen window: the Notes list reloaded to its first painted rows; a
-// note panel made and painted; Edit until painted; the contact menu filled
-// as it opens (every contact); the new-note window opened until painted.
+// note panel made and painted; Edit until painted; the contact pop-up from
+// the press until its list of every contact is painted; the new-note window
+// opened until painted. Each figure includes what the action posted.
 //   bench_notes [tasks...]
 
 #include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
+#include "ScreenBench.h"
 #include "SeedStore.h"
 
 #include "contacts/RecordListModel.h"
@@ -19,9 +21,12 @@
 #include "store/EntityNote.h"
 #include "store/FileManager.h"
 #include "store/StoreStacks.h"
+#include "uikit/controls/PopUpMenuList.h"
 #include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
+#include <QListView>
+#include <QMouseEvent>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -60,6 +65,7 @@ int main(int argc, char **argv)
         const double reload = bench::medianMs(5, [&] {
             list->reloadData();
             list->table()->viewport()->repaint();
+            bench::settle();
         });
         line("List: reload to first painted rows", reload,
              QStringLiteral("(%1 rows)").arg(list->model()->rowCount()));
@@ -78,6 +84,7 @@ int main(int argc, char **argv)
             panel->setGeometry(0, 0, 660, 740);
             panel->show();
             panel->repaint();
+            bench::settle();
         });
         line("Panel: made and painted", opened);
         // Edit on a fresh panel each time (a note panel has no Cancel).
@@ -91,27 +98,42 @@ int main(int argc, char **argv)
             const double t0 = bench::clockMs();
             panel->clickButtonEdit();
             panel->repaint();
+            bench::settle();
             edits.push_back(bench::clockMs() - t0);
         }
         const double edit = bench::median(edits);
         line("Panel: Edit until painted", edit);
-        // The contact menu is read when it opens.
-        std::vector<double> fills;
+        // The contact pop-up, from the press until its list is painted: the
+        // contacts are read when it opens, so each run starts from a panel
+        // that has not read them.
+        std::vector<double> opens;
+        NoteContactButton *button = panel->popupButtonContact();
         for (int run = 0; run < 5; ++run) {
             panel->clickButtonEdit(); // back to preview: nothing was edited
             panel->clickButtonEdit();
-            const double t0 = bench::clockMs();
-            panel->popupButtonContact()->prepareMenu();
-            fills.push_back(bench::clockMs() - t0);
+            bench::settle();
+            PopUpMenuList *menu = button->buttonMenu();
+            if (!menu)
+                qFatal("the contact pop-up has no list");
+            opens.push_back(bench::untilPainted(menu->view()->viewport(), [&] {
+                const QPointF at(5, button->height() / 2.0);
+                QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(button, &press);
+            }));
+            if (!menu->isVisible())
+                qFatal("the contact pop-up did not open");
+            menu->hide();
         }
-        line("Panel: contact menu filled on opening", bench::median(fills),
-             QStringLiteral("(%1 items)").arg(panel->arrayContacts().size() + 1));
+        bench::goalLine("Panel: contact pop-up, press to painted list", bench::median(opens), 50,
+                        QStringLiteral("(%1 items)").arg(panel->arrayContacts().size() + 1));
         delete panel;
 
         const double window = bench::medianMs(5, [&] {
             auto *w = new WindowAddNewNote;
             w->show();
             w->repaint();
+            bench::settle();
             delete w;
         });
         line("New note: open until painted", window);

@@ -2,12 +2,14 @@
 // offscreen window: the People list and a criteria group reloaded to their
 // first painted rows, the contact group window opened until painted and one
 // search keystroke in it, the Companies list reloaded, a company panel of 500
-// contacts and 10 items of each kind made and painted, and the new-company
-// window from the toolbar's request until painted.
+// contacts and 10 items of each kind made and painted, and the new-contact
+// and new-company windows from the toolbar's request until painted. Each
+// figure includes what the action posted.
 //   bench_people [tasks...]
 
 #include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
+#include "ScreenBench.h"
 #include "SeedStore.h"
 
 #include "companies/Companies.h"
@@ -15,9 +17,11 @@
 #include "companies/CompanyViewController.h"
 #include "companies/WindowNewCompany.h"
 #include "contacts/ContactViewController.h"
+#include "contacts/Contacts.h"
 #include "contacts/ContactsGroupModel.h"
 #include "contacts/RecordListModel.h"
 #include "contacts/WindowAddContactsGroup.h"
+#include "contacts/WindowNewContacts.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "shell/main_window/DetailPanelStack.h"
@@ -42,6 +46,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
+#include <type_traits>
 
 using bench::line;
 
@@ -91,6 +97,7 @@ int main(int argc, char **argv)
             const double ms = bench::medianMs(5, [&] {
                 list->reloadData();
                 list->table()->viewport()->repaint();
+                bench::settle();
             });
             line(shown ? "Criteria group: reload to first painted rows" : "People: reload to first painted rows", ms,
                  QStringLiteral("(%1 rows)").arg(list->model()->rowCount()));
@@ -105,6 +112,7 @@ int main(int argc, char **argv)
             window = new WindowAddContactsGroup;
             window->show();
             window->repaint();
+            bench::settle();
         });
         line("Group window: opened and painted", open,
              QStringLiteral("(%1 rows)").arg(window->model()->rowCount()));
@@ -113,6 +121,7 @@ int main(int argc, char **argv)
             typed = typed.size() < 2 ? typed + QLatin1Char('e') : QStringLiteral("r");
             window->searchFieldTitle()->setText(typed);
             window->tableViewAddCurrentContacts()->viewport()->repaint();
+            bench::settle();
         });
         line("Group window: one search keystroke", keystroke,
              QStringLiteral("(%1 rows)").arg(window->model()->rowCount()));
@@ -126,6 +135,7 @@ int main(int argc, char **argv)
         const double companiesMs = bench::medianMs(5, [&] {
             companiesList->reloadData();
             companiesList->table()->viewport()->repaint();
+            bench::settle();
         });
         line("Companies: reload to first painted rows", companiesMs,
              QStringLiteral("(%1 rows)").arg(companiesList->model()->rowCount()));
@@ -183,30 +193,41 @@ int main(int argc, char **argv)
             panel->setGeometry(0, 0, 660, 740);
             panel->show();
             panel->repaint();
+            bench::settle();
             panelTimes.push_back(bench::clockMs() - t0);
         }
         const double panelMs = bench::median(panelTimes);
-        line("Company panel: made and painted", panelMs,
-             QStringLiteral("(%1 contacts, %2 phones)").arg(big->contact().size()).arg(big->phone().size()));
+        bench::goalLine("Company panel: made and painted", panelMs, 30,
+                        QStringLiteral("(%1 contacts, %2 phones)").arg(big->contact().size()).arg(big->phone().size()));
         delete panel;
         companiesList->clearController();
         delete companiesList;
 
-        // --- the new-company window, from the toolbar's request until painted
+        // --- the new-contact and new-company windows, from the toolbar's
+        // request until painted
+        Contacts::install();
         Companies::install();
         ToolBarButton button;
-        const double windowMs = bench::medianMs(5, [&] {
-            button.showNewCompany();
-            QPointer<WindowNewCompany> shown;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *c = qobject_cast<WindowNewCompany *>(w); c && c->isVisible())
-                    shown = c;
-            if (!shown)
-                qFatal("the new-company window did not open");
-            shown->repaint();
-            delete shown.data();
-        });
-        line("New company: request to painted window", windowMs);
+        const auto windowOpened = [&](const std::function<void()> &request, auto *kind) {
+            using Window = std::remove_pointer_t<decltype(kind)>;
+            return bench::medianMs(5, [&] {
+                request();
+                QPointer<Window> shown;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *c = qobject_cast<Window *>(w); c && c->isVisible())
+                        shown = c;
+                if (!shown)
+                    qFatal("the new-record window did not open");
+                shown->repaint();
+                bench::settle();
+                delete shown.data();
+            });
+        };
+        bench::goalLine("New contact: request to painted window",
+                        windowOpened([&] { button.showNewContact(); }, static_cast<WindowNewContacts *>(nullptr)), 50,
+                        QStringLiteral("(%1 companies)").arg(companies.size()));
+        line("New company: request to painted window",
+             windowOpened([&] { button.showNewCompany(); }, static_cast<WindowNewCompany *>(nullptr)));
         ToolBarWindows::clear();
     }
     StoreStacks::closeAll();

@@ -1,13 +1,16 @@
 // The projects screens at 100k tasks (5,000 projects, 10,000 contacts), in
 // an offscreen window: the projects list reloaded to its first painted rows
-// with and without a five-criterion filter and one filter keystroke; the
-// new-project window opened until painted and its "Add Contact" pick list
-// opened; a pushed project panel of 1,000 tasks and 30 contacts made and
-// painted, its task block after one "TaskChange", and Edit and Done.
+// with and without a five-criterion filter and one filter keystroke (each a
+// new character); the new-project window opened until painted and its "Add
+// Contact" pick list from the press until painted; a pushed project panel
+// of 1,000 tasks and 30 contacts made and painted, its "Add Contact" pick
+// list, its task block after one "TaskChange", and Edit and Done. Each
+// figure includes what the action posted.
 //   bench_projects [tasks...]
 
 #include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
+#include "ScreenBench.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/popover/Popover.h"
@@ -38,10 +41,35 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListView>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <cstdio>
 
 using bench::line;
+
+namespace
+{
+// The pick list from a press on its control until its rows are painted;
+// closed again after each run.
+double pickListOpened(QMPopUp *pick)
+{
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        runs.push_back(bench::untilPainted(pick->controller()->tableViewData()->viewport(), [&] {
+            const QPointF at(pick->width() / 2.0, pick->height() / 2.0);
+            QMouseEvent press(QEvent::MouseButtonPress, at, pick->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(pick, &press);
+        }));
+        if (!pick->isPopoverShown())
+            qFatal("the pick list did not open");
+        pick->closePopover();
+        bench::settle();
+    }
+    return bench::median(runs);
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -79,6 +107,7 @@ int main(int argc, char **argv)
         const double plain = bench::medianMs(5, [&] {
             list->reloadData();
             list->tableViewProjects()->viewport()->repaint();
+            bench::settle();
         });
         line("List: reload to first painted rows", plain, QStringLiteral("(%1 rows)").arg(list->model()->rowCount()));
 
@@ -98,19 +127,22 @@ int main(int argc, char **argv)
         const double filtered = bench::medianMs(5, [&] {
             list->reloadData();
             list->tableViewProjects()->viewport()->repaint();
+            bench::settle();
         });
         line("List: reload with a five-criterion filter", filtered,
              QStringLiteral("(%1 rows)").arg(list->model()->rowCount()));
 
         list->buttonFilter()->click();
         ProjectFilterEditor *editor = list->buttonFilter()->editor();
-        QString typed;
+        // Each keystroke adds a character, as typing "report" does.
+        const QString word = QStringLiteral("report");
+        int typed = 0;
         const double keystroke = bench::medianMs(5, [&] {
-            typed += QLatin1Char(typed.size() % 2 ? 'e' : 'r');
-            editor->changeTitle(typed.left(1));
+            editor->changeTitle(word.left(++typed));
             list->tableViewProjects()->viewport()->repaint();
+            bench::settle();
         });
-        line("List: one filter keystroke", keystroke);
+        line("List: one filter keystroke", keystroke, QStringLiteral("(\"%1\" typed)").arg(word.left(typed)));
         list->buttonFilter()->closePopover();
         list->clickDeactiveFilter();
 
@@ -119,19 +151,16 @@ int main(int argc, char **argv)
             auto *w = new WindowNewProjects;
             w->show();
             w->repaint();
+            bench::settle();
             delete w;
         });
         line("New project: open until painted", window);
         {
             auto *w = new WindowNewProjects;
             w->show();
-            const double pick = bench::medianMs(5, [&] {
-                w->toPopUpMouseDown(w->popUpContacts());
-                w->popUpContacts()->showPopover();
-                QApplication::processEvents();
-                w->popUpContacts()->closePopover();
-            });
-            line("New project: open the \"Add Contact\" pick list", pick);
+            bench::settle();
+            bench::goalLine("New project: \"Add Contact\" press to painted list", pickListOpened(w->popUpContacts()),
+                            50, QStringLiteral("(%1 contacts)").arg(DBWorker::allDelegateds().size()));
             delete w;
         }
 
@@ -159,11 +188,15 @@ int main(int argc, char **argv)
             panel = new ProjectDetailViewController(project, 1);
             stack.showDetail(panel, list);
             panel->repaint();
+            bench::settle();
         });
         line("Panel: 1,000 tasks, 30 contacts made and painted", made);
+        bench::goalLine("Panel: \"Add Contact\" press to painted list", pickListOpened(panel->popUpContacts()), 50,
+                        QStringLiteral("(%1 contacts)").arg(DBWorker::allDelegateds().size()));
         const double reload = bench::medianMs(5, [&] {
             NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
             panel->repaint();
+            bench::settle();
         });
         line("Panel: tasks after one \"TaskChange\"", reload);
         const double edit = bench::medianMs(5, [&] {
@@ -171,6 +204,7 @@ int main(int argc, char **argv)
             panel->repaint();
             panel->clickButtonEdit();
             panel->repaint();
+            bench::settle();
         });
         line("Panel: Edit then Done (both)", edit);
         stack.removeAllDetail();

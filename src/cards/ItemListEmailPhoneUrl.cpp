@@ -79,7 +79,9 @@ ItemListEmailPhoneUrl::ItemListEmailPhoneUrl(int kind)
 
     m_popupButtonTitle = new QMPopUpButton(holder);
     m_popupButtonTitle->setItemFont(QMFont::SFUIDisplayRegular14());
-    m_popupButtonTitle->setItemTextColor(QMColor::standartTextGrayColor());
+    // The list's items in the text colour: the light grey is the look of an
+    // item that cannot be chosen.
+    m_popupButtonTitle->setItemTextColor(QMColor::standartTextColor());
     m_popupButtonTitle->setTitleFont(QMFont::SFUIDisplayRegular14());
     m_popupButtonTitle->setTitleTextColor(QMColor::standartTextColor());
     m_popupButtonTitle->setActionSelectedIndex([this](int index) {

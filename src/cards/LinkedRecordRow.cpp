@@ -14,8 +14,12 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QScrollBar>
 #include <algorithm>
+#include <limits>
 
 LinkedRecordRow::Config LinkedRecordRow::Config::contactPanel()
 {
@@ -143,67 +147,153 @@ void LinkedRecordRow::rebuild()
 {
     m_lines.clear(); // their views go with them
     m_shown = sorted(m_config.kind, m_get ? m_get() : std::vector<Record *>());
-    for (Record *record : m_shown) {
-        auto line = std::make_unique<ItemListProject>();
-        line->labelTitle()->setText(titleOf(record));
-        QObject::connect(line->buttonDelete(), &QAbstractButton::clicked, this,
-                         [this, record] { removeRecord(record); });
-        QObject::connect(line->buttonGoToItemDetail(), &QAbstractButton::clicked, this,
-                         [this, record] { openRecord(record); });
-        const QPixmap image = imageOf(record);
-        line->imageViewAvatar()->setVisible(!image.isNull());
-        if (!image.isNull())
-            line->imageViewAvatar()->setImage(image);
-        m_lines.push_back(std::move(line));
-    }
-    relayout(true);
+    m_titles.clear();
+    m_titles.reserve(m_shown.size());
+    for (Record *record : m_shown)
+        m_titles.push_back(titleOf(record));
+    m_lines.resize(m_shown.size());
+    watchScrolling();
+    relayout();
 }
 
-void LinkedRecordRow::relayout(bool lend)
+std::unique_ptr<ItemListProject> LinkedRecordRow::makeLine(size_t i)
+{
+    Record *record = m_shown[i];
+    auto line = std::make_unique<ItemListProject>();
+    line->labelTitle()->setText(m_titles[i]);
+    QObject::connect(line->buttonDelete(), &QAbstractButton::clicked, this, [this, record] { removeRecord(record); });
+    QObject::connect(line->buttonGoToItemDetail(), &QAbstractButton::clicked, this,
+                     [this, record] { openRecord(record); });
+    const QPixmap image = imageOf(record);
+    line->imageViewAvatar()->setVisible(!image.isNull());
+    if (!image.isNull())
+        line->imageViewAvatar()->setImage(image);
+    line->buttonDelete()->hide();
+    // The arrow only in a panel's preview.
+    line->buttonGoToItemDetail()->setVisible(!editing());
+    return line;
+}
+
+void LinkedRecordRow::placeLine(size_t i)
+{
+    ItemListProject *line = m_lines[i].get();
+    const LinkedRecordLayout::Line &f = m_frames.lines[i];
+    line->labelTitle()->setGeometry(f.title.toRect());
+    line->buttonDelete()->setGeometry(f.trailingButton.toRect());
+    line->buttonGoToItemDetail()->setGeometry(f.trailingButton.toRect());
+    line->seperator()->setGeometry(f.divider.toRect());
+    line->seperator()->setVisible(f.divider.height() > 0);
+    if (!line->imageViewAvatar()->isHidden())
+        line->imageViewAvatar()->setGeometry(f.image.isNull() ? QRect() : f.image.toRect());
+}
+
+void LinkedRecordRow::relayout()
 {
     const bool edit = editing();
     const qreal width = m_view ? m_view->width() : 0;
-    const qreal titleWidth = LinkedRecordLayout::titleWidth(m_config.column, width);
+    const qreal titleWidth = std::max(LinkedRecordLayout::titleWidth(m_config.column, width), qreal(1));
+    // Every title's height, for the row's. A Latin title that fits on one
+    // line is not laid out (a long list would pay that for every line);
+    // other scripts may take a fallback font of another height.
+    const QFontMetricsF fm(QMFont::SFUIDisplayRegular14());
+    const QRectF within(0, 0, titleWidth, 1e6);
+    const qreal oneLine = fm.boundingRect(within, Qt::TextWordWrap, QStringLiteral("X")).height();
+    const auto plainLatin = [](const QString &t) {
+        return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x250; });
+    };
     std::vector<qreal> heights;
-    heights.reserve(m_lines.size());
-    for (const auto &line : m_lines) {
-        const QFontMetricsF fm(line->labelTitle()->font());
-        heights.push_back(fm.boundingRect(QRectF(0, 0, std::max(titleWidth, qreal(1)), 1e6), Qt::TextWordWrap,
-                                          line->labelTitle()->text())
-                              .height());
+    heights.reserve(m_titles.size());
+    for (const QString &title : m_titles) {
+        const bool fits = plainLatin(title) && fm.horizontalAdvance(title) <= titleWidth;
+        heights.push_back(fits ? oneLine : fm.boundingRect(within, Qt::TextWordWrap, title).height());
     }
     m_popUp->sizeToFitMax(231);
     m_frames = LinkedRecordLayout::layout(m_config.column, edit, width, heights, m_popUp->width());
     m_caption->setVisible(m_frames.showsCaption);
     m_caption->setGeometry(m_frames.caption.toRect());
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        ItemListProject *line = m_lines[i].get();
-        const LinkedRecordLayout::Line &f = m_frames.lines[i];
-        line->labelTitle()->setGeometry(f.title.toRect());
-        line->buttonDelete()->setGeometry(f.trailingButton.toRect());
-        line->buttonGoToItemDetail()->setGeometry(f.trailingButton.toRect());
-        line->seperator()->setGeometry(f.divider.toRect());
-        line->seperator()->setVisible(f.divider.height() > 0);
-        if (!line->imageViewAvatar()->isHidden())
-            line->imageViewAvatar()->setGeometry(f.image.isNull() ? QRect() : f.image.toRect());
-        if (lend) {
-            line->buttonDelete()->hide();
-            // The arrow only in a panel's preview.
-            line->buttonGoToItemDetail()->setVisible(!edit);
-            line->addFromSuperview(m_view);
-        }
-    }
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i])
+            placeLine(i);
+    showVisibleLines();
     m_popUp->setVisible(m_frames.showsButton);
     if (m_frames.showsButton)
         m_popUp->setGeometry(m_frames.button.toRect());
     emit heightChanged(m_frames.height);
 }
 
+size_t LinkedRecordRow::madeLines() const
+{
+    return size_t(std::count_if(m_lines.begin(), m_lines.end(), [](const auto &l) { return bool(l); }));
+}
+
+std::pair<qreal, qreal> LinkedRecordRow::visibleBand() const
+{
+    qreal top = -std::numeric_limits<qreal>::infinity();
+    qreal bottom = std::numeric_limits<qreal>::infinity();
+    if (!m_view)
+        return {top, bottom};
+    // Each view around the row clips it to its own rectangle, up to the window.
+    for (QWidget *w = m_view; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        QWidget *around = w->parentWidget();
+        const qreal offset = m_view->mapTo(around, QPoint(0, 0)).y();
+        top = std::max(top, -offset);
+        bottom = std::min(bottom, around->height() - offset);
+    }
+    return {top, bottom};
+}
+
+void LinkedRecordRow::showVisibleLines()
+{
+    if (m_frames.lines.size() != m_lines.size())
+        return; // laid out for another set: rebuild places them
+    const auto [top, bottom] = visibleBand();
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const QRectF &title = m_frames.lines[i].title;
+        const QRectF &divider = m_frames.lines[i].divider;
+        const bool near = divider.bottom() >= top - kLineMargin && title.top() - 13 <= bottom + kLineMargin;
+        if (near && !m_lines[i]) {
+            m_lines[i] = makeLine(i);
+            placeLine(i);
+            m_lines[i]->addFromSuperview(m_view);
+        } else if (!near && m_lines[i]) {
+            // Far out of sight: dropped, made again when it comes back.
+            const bool farAway = divider.bottom() < top - 2 * kLineMargin || title.top() - 13 > bottom + 2 * kLineMargin;
+            if (farAway)
+                m_lines[i].reset();
+        }
+    }
+}
+
+void LinkedRecordRow::watchScrolling()
+{
+    if (!m_view)
+        return;
+    m_view->installEventFilter(this); // once: installing again moves it to the front
+    for (QWidget *w = m_view->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &LinkedRecordRow::showVisibleLines,
+                    Qt::UniqueConnection);
+            area->viewport()->installEventFilter(this);
+        }
+        if (w->isWindow())
+            break;
+    }
+}
+
+bool LinkedRecordRow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The row moved within what scrolls it, or what shows it changed size.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        showVisibleLines();
+    return QObject::eventFilter(watched, event);
+}
+
 std::vector<QWidget *> LinkedRecordRow::deleteButtons() const
 {
     std::vector<QWidget *> out;
     for (const auto &line : m_lines)
-        out.push_back(line->buttonDelete());
+        if (line)
+            out.push_back(line->buttonDelete());
     return out;
 }
 

@@ -21,7 +21,10 @@ class Record;
 // preview) an arrow that opens the record. The set is the host's edit copy:
 // the row reads it through `records` and hands every change to `setRecords`,
 // never writing a record itself. Each line's buttons carry the line's
-// record; a record deleted meanwhile does nothing.
+// record; a record deleted meanwhile does nothing. Lines are made only for
+// the part of the row in sight (and a margin around it) and follow the
+// scrolling of the panel or window that holds the row, so a company of
+// hundreds of contacts costs no more to show than one of ten.
 class LinkedRecordRow : public QObject, public PopUpDelegate
 {
     Q_OBJECT
@@ -50,14 +53,22 @@ public:
     void setEditing(bool editing);
     bool editing() const { return m_editing || m_config.column.alwaysEditing; }
 
+    // Above and below the part in sight, lines are made this far ahead.
+    static constexpr int kLineMargin = 200;
+
     // Rebuilds the lines from the set: sorted, one line per record.
     void rebuild();
     // Lays the lines out again for the row's width (the set unchanged).
-    void relayout() { relayout(false); }
+    void relayout();
     qreal height() const { return m_frames.height; }
     // The records shown, in line order.
     std::vector<Record *> shown() const { return m_shown; }
+    // The line of record i, or none while it is out of sight.
     ItemListProject *line(size_t i) const { return i < m_lines.size() ? m_lines[i].get() : nullptr; }
+    // How many lines are made now.
+    size_t madeLines() const;
+    // Makes the lines that came into sight and drops those far out of it.
+    void showVisibleLines();
     QMPopUp *popUp() const { return m_popUp; }
     Label *caption() const { return m_caption; }
     const LinkedRecordLayout::Frames &frames() const { return m_frames; }
@@ -84,11 +95,20 @@ public:
 signals:
     void heightChanged(qreal height);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    // With lend, the lines' views go into the row and take the mode's buttons.
-    void relayout(bool lend);
     QString titleOf(Record *record) const;
     QPixmap imageOf(Record *record) const;
+    // The line of record i, its views in the row with the mode's buttons.
+    std::unique_ptr<ItemListProject> makeLine(size_t i);
+    void placeLine(size_t i);
+    // The part of the row the views around it leave in sight, in the row's
+    // coordinates (top, bottom); unbounded in a row that nothing clips.
+    std::pair<qreal, qreal> visibleBand() const;
+    // Follows the scroll areas around the row.
+    void watchScrolling();
 
     Config m_config;
     QPointer<QWidget> m_view;
@@ -98,7 +118,9 @@ private:
     std::function<void(std::vector<Record *>)> m_set;
     std::function<void(Record *)> m_open;
     bool m_editing = false;
+    // One slot per record shown; empty while out of sight.
     std::vector<std::unique_ptr<ItemListProject>> m_lines;
     std::vector<Record *> m_shown;
+    std::vector<QString> m_titles;
     LinkedRecordLayout::Frames m_frames;
 };

@@ -7,9 +7,7 @@
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/rows/FilterRowsView.h"
-#include "uikit/style/ImageAdditions.h"
 
-#include <QMenu>
 #include <QToolButton>
 
 void PeriodFilterButton::wirePeriod()
@@ -84,14 +82,11 @@ void PeriodFilterButton::datePickerClickButtonClose(DatePicker *field)
 
 void PeriodFilterButton::fillPopUp(QMPopUpButton *box, const QList<TaskFilterItem> &items)
 {
-    QStringList titles;
+    std::vector<PopUpItem> entries;
     for (const TaskFilterItem &item : items)
-        titles << item.title;
-    box->setItems(titles);
-    const QList<QAction *> actions = box->buttonMenu()->actions();
-    for (int i = 0; i < items.size() && i < actions.size(); ++i)
-        if (items[i].dot)
-            actions[i]->setIcon(QIcon(ImageAdditions::drawImageCircle(QSizeF(10, 10), *items[i].dot)));
+        entries.push_back(PopUpItem::item(item.title, item.dot));
+    box->setMenuItems(entries);
+    box->setSelectIndex(0);
     box->updateGeometry();
 }
 

@@ -157,7 +157,7 @@ TEST_F(CardSectionsTest, ATypeChangeTouchesTheCopyOnly)
     auto s = sections();
     s->load(&copy, true);
     auto *popup = s->itemRows(CardSections::Phones)[0]->popupButtonTitle();
-    popup->selectMenuItem(popup->buttonMenu()->actions().at(1));
+    popup->selectMenuItem(1);
     EXPECT_EQ(stored->type(), phoneTypes[0]);
     ASSERT_TRUE(copy.apply());
     EXPECT_EQ(stored->type(), phoneTypes[1]);

@@ -8,7 +8,10 @@
 #include "store/EntityPhone.h"
 #include "store/EntityPhoneType.h"
 #include "store/EntityURLType.h"
+#include "uikit/controls/PopUpMenuList.h"
+#include "uikit/controls/PopUpMenuModel.h"
 #include "uikit/controls/QMPopUpButton.h"
+#include "uikit/style/QMColor.h"
 #include "uikit/fields/QMTextFieldLink.h"
 
 #include <QLineEdit>
@@ -82,8 +85,42 @@ TEST_F(ItemRowsTest, FactoriesSelectTheTypeAtItsPositionOrNothing)
     auto *phoneRow = ItemListEmailPhoneUrl::initEmailItem(0, emailTypes, rows, true);
     int reported = 0;
     phoneRow->setTypeChanged([&](ItemListEmailPhoneUrl *) { ++reported; });
-    phoneRow->popupButtonTitle()->selectMenuItem(phoneRow->popupButtonTitle()->buttonMenu()->actions().at(1));
+    phoneRow->popupButtonTitle()->selectMenuItem(1);
     EXPECT_EQ(phoneRow->email()->type(), emailTypes[1]);
+    EXPECT_EQ(reported, 1);
+}
+
+// The type pop-up's list: the types' titles in the text colour, as items
+// that can be chosen, the row's type checked; a choice in the list gives
+// the row that type.
+TEST_F(ItemRowsTest, TheTypeListOffersEveryTypeAsAChoosableItem)
+{
+    const auto phoneTypes = types<EntityPhoneType>({"mobile", "work", "home"});
+    ItemListEmailPhoneUrl::Rows rows;
+    auto *row = ItemListEmailPhoneUrl::initPhoneItem(0, phoneTypes, rows, true);
+    int reported = 0;
+    row->setTypeChanged([&](ItemListEmailPhoneUrl *) { ++reported; });
+    QMPopUpButton *popUp = row->popupButtonTitle();
+    popUp->showMenu();
+    PopUpMenuList *list = popUp->buttonMenu();
+    ASSERT_TRUE(list && list->isVisible());
+    const PopUpMenuModel *model = list->model();
+    QStringList titles;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        titles << model->index(i).data().toString();
+        EXPECT_TRUE(model->flags(model->index(i)).testFlag(Qt::ItemIsEnabled));
+        EXPECT_FALSE(model->index(i).data(PopUpMenuModel::GreyRole).toBool());
+    }
+    EXPECT_EQ(titles, (QStringList{"mobile", "work", "home"}));
+    EXPECT_EQ(list->itemTextColor(), QMColor::standartTextColor());
+    EXPECT_EQ(model->checked(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(row->phone()->type(), phoneTypes[2]);
+    EXPECT_EQ(popUp->title(), "home");
+    EXPECT_EQ(model->checked(), 2);
     EXPECT_EQ(reported, 1);
 }
 

@@ -7,6 +7,8 @@
 #include "uikit/style/ImageRegistry.h"
 
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 class LinkedRecordRowTest : public StoreFixture
@@ -187,4 +189,51 @@ TEST_F(LinkedRecordRowTest, ANewWidthWrapsTheSameLinesAgain)
     EXPECT_EQ(first->labelTitle()->parentWidget(), &view);
     EXPECT_FALSE(first->buttonGoToItemDetail()->isHidden());
     EXPECT_GE(r->line(1)->labelTitle()->y(), first->labelTitle()->geometry().bottom());
+}
+
+// Inside a scroll area the row makes lines only near the part in sight and
+// follows the scrolling; lines far out of sight are dropped, and a line
+// made again carries its own record.
+TEST_F(LinkedRecordRowTest, InAScrollAreaLinesFollowThePartInSight)
+{
+    for (int i = 0; i < 120; ++i)
+        set.push_back(project(QStringLiteral("Project %1").arg(i, 3, 10, QLatin1Char('0'))));
+    QScrollArea area;
+    area.resize(520, 300);
+    auto *document = new QWidget;
+    auto *rowView = new QWidget(document);
+    rowView->setGeometry(0, 100, 500, 10);
+    document->resize(500, 110);
+    area.setWidget(document);
+    auto r = std::make_unique<LinkedRecordRow>(LinkedRecordRow::Config::contactPanel(), rowView);
+    r->setRecords([this] { return set; }, [this](std::vector<Record *> s) { set = std::move(s); });
+    r->setOpen([this](Record *record) { opened.push_back(record); });
+    QObject::connect(r.get(), &LinkedRecordRow::heightChanged, rowView, [&](qreal h) {
+        rowView->resize(500, int(h));
+        document->resize(500, 100 + int(h));
+    });
+    area.show();
+    r->rebuild();
+    QApplication::processEvents();
+    ASSERT_GT(area.verticalScrollBar()->maximum(), 2000);
+    EXPECT_TRUE(r->line(0));
+    EXPECT_FALSE(r->line(119));
+    EXPECT_LT(r->madeLines(), 30u);
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_FALSE(r->line(0)) << "far out of sight: dropped";
+    ASSERT_TRUE(r->line(119));
+    EXPECT_LT(r->madeLines(), 30u);
+    EXPECT_EQ(r->line(119)->labelTitle()->text(), "Project 119");
+    EXPECT_EQ(r->line(119)->labelTitle()->parentWidget(), rowView);
+    QTest::mouseClick(r->line(119)->buttonGoToItemDetail(), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<Record *>({set.back()}));
+
+    // Back at the top, the first line is made again with its own record.
+    area.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(r->line(0));
+    QTest::mouseClick(r->line(0)->buttonGoToItemDetail(), Qt::LeftButton);
+    EXPECT_EQ(opened.back(), set.front());
 }

@@ -11,6 +11,9 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <set>
 
 class CompanyPanelTest : public CardPanelFixture
 {
@@ -272,4 +275,48 @@ TEST_F(CompanyPanelTest, ADeletedCompanysPanelCloses)
     store()->deleteRecord(acme);
     NotificationCenter::defaultCenter().post("iCloudChange");
     EXPECT_TRUE(stack->detailViewControllersArray().empty());
+}
+
+// A company of many contacts: lines are made only for the part of the row
+// in sight (and a margin), yet scrolling the panel brings every contact's
+// line into view, in order.
+TEST_F(CompanyPanelTest, ManyContactsMakeLinesOnlyInSightYetEveryOneIsReachable)
+{
+    EntityCompany *acme = company("Acme");
+    const int count = 300;
+    for (int i = 0; i < count; ++i)
+        contact(QStringLiteral("Person %1").arg(i, 3, 10, QLatin1Char('0')), "Berg")->setCompany(acme);
+    open(acme);
+    LinkedRecordRow &row = panel->linkedRow();
+    ASSERT_EQ(row.shown().size(), size_t(count));
+    const size_t firstMade = row.madeLines();
+    EXPECT_GT(firstMade, 0u);
+    EXPECT_LT(firstMade, 60u);
+
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("mainScrollView"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget *viewport = scroll->viewport();
+    std::set<size_t> seen;
+    for (int value = 0;; value += viewport->height() / 2) {
+        bar->setValue(std::min(value, bar->maximum()));
+        QApplication::processEvents();
+        EXPECT_LT(row.madeLines(), 60u) << "at " << bar->value();
+        for (size_t i = 0; i < size_t(count); ++i) {
+            ItemListProject *line = row.line(i);
+            if (!line)
+                continue;
+            const QRect title(line->labelTitle()->mapTo(viewport, QPoint(0, 0)), line->labelTitle()->size());
+            if (!viewport->rect().contains(title))
+                continue;
+            EXPECT_TRUE(line->labelTitle()->isVisible());
+            EXPECT_EQ(line->labelTitle()->text(), static_cast<EntityContacts *>(row.shown()[i])->fullName());
+            seen.insert(i);
+        }
+        if (bar->value() >= bar->maximum())
+            break;
+    }
+    EXPECT_EQ(seen.size(), size_t(count)) << "every contact's line came into view";
+    EXPECT_TRUE(seen.count(size_t(count - 1)));
 }

@@ -172,7 +172,7 @@ TEST_F(WindowNewCompanyTest, SaveStoresWhatTheCardHolds)
              QTest::keyClicks(t.details(), " est. 1990 ");
              QTest::keyClicks(t.item(CardSections::Phones, 0)->textFieldTitle(), " 030 1 ");
              auto *mail = t.item(CardSections::Emails, 0);
-             mail->popupButtonTitle()->selectMenuItem(mail->popupButtonTitle()->buttonMenu()->actions()[1]);
+             mail->popupButtonTitle()->selectMenuItem(1);
              QTest::keyClicks(t.window->sections().addressRows()[0]->textFieldZip(), "10115");
          },
          [](WindowNewCompanyTest &t, EntityCompany *c) {

@@ -15,6 +15,8 @@
 #include "support/ScriptedAlerts.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/PopUpMenuList.h"
+#include "uikit/controls/PopUpMenuModel.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
@@ -137,6 +139,32 @@ TEST_F(WindowNewContactsTest, OpensEmptyWithItsRowsFocusAndPopUpsReadAtOpening)
     // A company made while the window is open is not offered.
     company("Acme");
     EXPECT_EQ(window->popUpButtonCompany()->items(), (QStringList{"None", "Northwind"}));
+}
+
+// The company pop-up's list: "None", then every company by title; the
+// choice made in the list is the record at its position.
+TEST_F(WindowNewContactsTest, TheCompanyListChoosesTheRecordAtItsPosition)
+{
+    company("Umbrella");
+    EntityCompany *northwind = company("Northwind");
+    company("Acme");
+    open();
+    QMPopUpButton *popUp = window->popUpButtonCompany();
+    QTest::mouseClick(popUp, Qt::LeftButton, {}, popUp->rect().center());
+    PopUpMenuList *list = popUp->buttonMenu();
+    ASSERT_TRUE(list && list->isVisible());
+    QStringList rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        rows << list->model()->index(row).data().toString();
+    EXPECT_EQ(rows, (QStringList{"None", "Acme", "Northwind", "Umbrella"}));
+    EXPECT_EQ(list->model()->checked(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(popUp->title(), "Northwind");
+    EXPECT_EQ(window->copy().toOne(EntityContacts::Rel::company), northwind);
+    EXPECT_EQ(list->model()->checked(), 2);
 }
 
 TEST_F(WindowNewContactsTest, CloseAlwaysAsksAndOnlyDontSaveCloses)
@@ -436,7 +464,7 @@ TEST_F(WindowNewContactsTest, SaveStoresWhatTheCardHolds)
         {"a phone with its chosen type",
          [](WindowNewContactsTest &t) {
              auto *row = t.item(CardSections::Phones, 0);
-             row->popupButtonTitle()->selectMenuItem(row->popupButtonTitle()->buttonMenu()->actions()[1]);
+             row->popupButtonTitle()->selectMenuItem(1);
              QTest::keyClicks(row->textFieldTitle(), " 030 1234 ");
          },
          [](WindowNewContactsTest &t, EntityContacts *c) {
@@ -449,7 +477,7 @@ TEST_F(WindowNewContactsTest, SaveStoresWhatTheCardHolds)
         {"a type without a value is not stored",
          [](WindowNewContactsTest &t) {
              auto *row = t.item(CardSections::Emails, 0);
-             row->popupButtonTitle()->selectMenuItem(row->popupButtonTitle()->buttonMenu()->actions()[1]);
+             row->popupButtonTitle()->selectMenuItem(1);
          },
          [](WindowNewContactsTest &, EntityContacts *c) { EXPECT_EQ(c->email().size(), 0u); }},
         {"e-mails and web addresses as typed",
@@ -480,10 +508,8 @@ TEST_F(WindowNewContactsTest, SaveStoresWhatTheCardHolds)
          }},
         {"job title, company, birthday and projects",
          [&](WindowNewContactsTest &t) {
-             t.window->popUpButtonJobTitle()->selectMenuItem(
-                 t.window->popUpButtonJobTitle()->buttonMenu()->actions()[1]);
-             t.window->popUpButtonCompany()->selectMenuItem(
-                 t.window->popUpButtonCompany()->buttonMenu()->actions()[1]);
+             t.window->popUpButtonJobTitle()->selectMenuItem(1);
+             t.window->popUpButtonCompany()->selectMenuItem(1);
              t.window->datePickerClickButtonDone(t.window->datePickerBirthday(), QDateTime(), at(1990, 7, 14), 0);
              t.window->linkedRow().toPopUpSelected(
                  t.window->linkedRow().popUp(),

@@ -35,7 +35,7 @@ protected:
     {
         NoteContactButton *popUp = window->popupButtonContact();
         popUp->prepareMenu();
-        popUp->selectMenuItem(popUp->buttonMenu()->actions()[item]);
+        popUp->selectMenuItem(item);
     }
     static void settle() { QApplication::processEvents(); }
 

@@ -4,11 +4,14 @@
 #include "shell/main_window/PanelFactories.h"
 #include "support/FailingVfs.h"
 #include "notes_search/notes/NoteContactButton.h"
+#include "uikit/controls/PopUpMenuList.h"
+#include "uikit/controls/PopUpMenuModel.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/Label.h"
 #include "uikit/rows/ItemListProject.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -184,19 +187,32 @@ TEST_F(NotePanelTest, ThePopUpListsNoneThenEveryContactByRecord)
     // Until the menu opens it holds the chosen contact alone.
     EXPECT_EQ(popUp->items(), QStringList{"Sam Lee"});
     QTest::mouseClick(popUp, Qt::LeftButton);
-    ASSERT_NE(popUp->buttonMenu(), nullptr);
-    popUp->buttonMenu()->hide();
+    PopUpMenuList *list = popUp->buttonMenu();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(popUp->items(), (QStringList{"None", "", "Sam Lee", "Sam Lee (2)", "Zed"}));
+    // The list shows those titles, "None" in grey, the chosen one checked.
+    QStringList rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        rows << list->model()->index(row).data().toString();
+    EXPECT_EQ(rows, popUp->items());
+    EXPECT_TRUE(list->model()->index(0).data(PopUpMenuModel::GreyRole).toBool());
+    EXPECT_FALSE(list->model()->index(4).data(PopUpMenuModel::GreyRole).toBool());
     ASSERT_EQ(panel->arrayContacts().size(), 4u);
     EXPECT_EQ(panel->arrayContacts()[0], nameless);
     EXPECT_EQ(panel->arrayContacts()[3], zed);
     // The note's own Sam Lee is chosen, whichever of the two it is.
     const int own = popUp->selectIndex();
     EXPECT_EQ(panel->arrayContacts()[size_t(own - 1)], sam2);
+    EXPECT_EQ(list->model()->checked(), own);
+    EXPECT_EQ(list->view()->currentIndex().row(), own);
 
-    // Choosing the other one links that record.
+    // Choosing the other one in the list links that record.
     const int other = own == 2 ? 3 : 2;
-    popUp->selectMenuItem(popUp->buttonMenu()->actions()[other]);
+    QTest::keyClick(list, other > own ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(popUp->selectIndex(), other);
     panel->clickButtonEdit();
     EXPECT_EQ(n->contact(), sam1);
     panel->clickButtonEdit();
@@ -215,7 +231,7 @@ TEST_F(NotePanelTest, NoneThenDoneUnlinksTheContact)
     panel->clickButtonEdit();
     NoteContactButton *popUp = panel->popupButtonContact();
     popUp->prepareMenu();
-    popUp->selectMenuItem(popUp->buttonMenu()->actions()[0]);
+    popUp->selectMenuItem(0);
     // Still linked until Done.
     EXPECT_EQ(n->contact(), anna);
     panel->clickButtonEdit();

@@ -11,13 +11,16 @@
 #include "support/ScriptedAlerts.h"
 #include "support/TestScreenHost.h"
 #include "uikit/controls/DatePicker.h"
+#include "uikit/controls/PickListModel.h"
 #include "uikit/controls/PopUpContact.h"
+#include "uikit/controls/PopUpViewController.h"
 #include "uikit/controls/QMInfoBadgeView.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/QMProgressView.h"
 #include "uikit/rows/RowItemView.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -220,6 +223,40 @@ TEST_F(ProjectDetailPanelTest, TheTaskBlockCountsAndFollowsChanges)
     panel->clickButtonEdit();
     EXPECT_EQ(late->project(), p);
     EXPECT_EQ(p->task().toVector().size(), 4u);
+}
+
+// The "Add Contact" pick list as the user works it: every contact by full
+// name, the project's own checked; a click checks a row, Done links exactly
+// the checked records.
+TEST_F(ProjectDetailPanelTest, TheAddContactListOffersEveryContactAndLinksTheChecked)
+{
+    EntityProject *p = project("Kitchen");
+    EntityContacts *mia = contact("Mia", "Laurent");
+    EntityContacts *anna = contact("Anna", "Berg");
+    contact("Jon", "Dahl");
+    p->setToMany(EntityProject::Rel::delegateToUser, {anna});
+    open(p);
+    PopUpContact *pick = panel->popUpContacts();
+    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->rect().center());
+    ASSERT_TRUE(pick->isPopoverShown());
+    QListView *view = pick->controller()->tableViewData();
+    const auto rows = [&] {
+        QStringList titles;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            titles << view->model()->index(row).data().toString() +
+                          (view->model()->index(row).data(PickListModel::CheckedRole).toBool() ? "*" : "");
+        return titles;
+    };
+    EXPECT_EQ(rows(), (QStringList{"Anna Berg*", "Jon Dahl", "Mia Laurent"}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2)).center());
+    EXPECT_EQ(rows(), (QStringList{"Anna Berg*", "Jon Dahl", "Mia Laurent*"}));
+    pick->controller()->buttonDone()->click();
+    EXPECT_FALSE(pick->isPopoverShown());
+    std::vector<EntityContacts *> linked = p->delegateToUser().toVector();
+    std::sort(linked.begin(), linked.end());
+    std::vector<EntityContacts *> expected{anna, mia};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(linked, expected);
 }
 
 TEST_F(ProjectDetailPanelTest, ChipsOnTheGridAndThePickList)

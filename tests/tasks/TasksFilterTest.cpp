@@ -53,7 +53,7 @@ protected:
     }
     static void choose(QMPopUpButton *box, int index)
     {
-        box->selectMenuItem(box->buttonMenu()->actions().value(index));
+        box->selectMenuItem(index);
     }
 
     QWidget window;

@@ -1,3 +1,5 @@
+#include "uikit/controls/PopUpMenuList.h"
+#include "uikit/controls/PopUpMenuModel.h"
 #include "uikit/controls/QMPopUpAddTask.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/ToolBarButton.h"
@@ -5,7 +7,10 @@
 #include "uikit/controls/ToolBarWindows.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QMenu>
+#include <QScreen>
+#include <QTest>
 #include <QMouseEvent>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -47,6 +52,23 @@ QList<bool> marks(const QMenu *menu)
     return list;
 }
 
+// A pop-up button's list as its rows show it.
+QStringList titles(const PopUpMenuList *list)
+{
+    QStringList out;
+    for (const PopUpItem &item : list->model()->items())
+        out << item.title;
+    return out;
+}
+
+QList<bool> marks(const PopUpMenuList *list)
+{
+    QList<bool> out;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        out << list->model()->index(row).data(PopUpMenuModel::CheckedRole).toBool();
+    return out;
+}
+
 class Window : public ::testing::Test
 {
 protected:
@@ -60,6 +82,8 @@ protected:
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *menu = qobject_cast<QMenu *>(w))
                 menu->hide();
+            if (auto *list = qobject_cast<PopUpMenuList *>(w))
+                list->hide();
         }
         window.reset();
     }
@@ -104,11 +128,13 @@ TEST_F(PopUpButtonTest, NewItemsSelectTheFirst)
     button->setItems({QStringLiteral("R&D"), QStringLiteral("Q&&A")});
     button->setSelectIndex(1);
     EXPECT_EQ(button->title(), QStringLiteral("Q&&A"));
-    EXPECT_EQ(button->buttonMenu()->actions().at(0)->iconText(), QStringLiteral("R&D"));
+    EXPECT_EQ(button->buttonMenu()->model()->index(0).data().toString(), QStringLiteral("R&D"));
 
     button->setItems({});
     EXPECT_TRUE(button->title().isEmpty());
-    EXPECT_TRUE(button->buttonMenu()->actions().isEmpty());
+    EXPECT_EQ(button->buttonMenu()->model()->rowCount(), 0);
+    button->showMenu(); // nothing to open
+    EXPECT_FALSE(button->buttonMenu()->isVisible());
 }
 
 TEST_F(PopUpButtonTest, IndexOutsideTheItemsChangesNothing)
@@ -143,23 +169,20 @@ TEST_F(PopUpButtonTest, IndexOutsideTheItemsChangesNothing)
 TEST_F(PopUpButtonTest, ChoosingAnItemSelectsAndReportsIt)
 {
     button->setItems({QStringLiteral("Manual"), QStringLiteral("Title"), QStringLiteral("Due Date")});
-    button->buttonMenu()->actions().at(2)->trigger();
+    button->buttonMenu()->choose(2);
     EXPECT_EQ(button->selectIndex(), 2);
     EXPECT_EQ(button->title(), QStringLiteral("Due Date"));
     EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{false, false, true}));
     // The item already selected reports again and keeps its mark.
-    button->buttonMenu()->actions().at(2)->trigger();
+    button->buttonMenu()->choose(2);
     EXPECT_EQ(reported, (QList<int>{2, 2}));
     EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{false, false, true}));
 
-    // An item of no menu of the button, or of a menu it replaced, does nothing.
-    QAction stranger(QStringLiteral("Elsewhere"));
-    button->selectMenuItem(&stranger);
-    QPointer<QAction> old = button->buttonMenu()->actions().at(1);
+    // A position outside the items does nothing, nor one of a list replaced.
+    button->selectMenuItem(-1);
     button->setItems({QStringLiteral("A"), QStringLiteral("B")});
-    if (old)
-        button->selectMenuItem(old);
-    button->selectMenuItem(nullptr);
+    button->selectMenuItem(2);
+    button->buttonMenu()->choose(5);
     EXPECT_EQ(reported, (QList<int>{2, 2}));
     EXPECT_EQ(button->selectIndex(), 0);
 }
@@ -182,9 +205,10 @@ TEST_F(PopUpButtonTest, APressOpensTheMenuOverTheButton)
 {
     button->setItems({QStringLiteral("Manual"), QStringLiteral("Title")});
     send(button, QEvent::MouseButtonPress, QPointF(10, 10));
-    QMenu *menu = button->buttonMenu();
+    PopUpMenuList *menu = button->buttonMenu();
     ASSERT_TRUE(menu->isVisible());
     EXPECT_EQ(menu->pos(), button->mapToGlobal(QPoint(-2, 10)));
+    EXPECT_GE(menu->width(), button->width());
     menu->hide();
     EXPECT_TRUE(reported.isEmpty());
 }
@@ -197,19 +221,21 @@ TEST_F(PopUpButtonTest, HeadingsSeparatorsAndCirclesKeepTheirPositions)
                      PopUpItem::item(QStringLiteral("Errands"), Qt::green)};
     content.selected = -1;
     button->setContent(content);
-    const QList<QAction *> actions = button->buttonMenu()->actions();
-    ASSERT_EQ(actions.size(), 5);
-    EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_FALSE(actions[0]->isEnabled());
-    EXPECT_FALSE(actions[3]->isEnabled());
-    EXPECT_FALSE(actions[1]->icon().isNull());
+    const PopUpMenuModel *model = button->buttonMenu()->model();
+    ASSERT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(model->index(2).data(PopUpMenuModel::KindRole).toInt(), int(PopUpItem::Kind::Separator));
+    EXPECT_FALSE(model->flags(model->index(0)).testFlag(Qt::ItemIsEnabled));
+    EXPECT_FALSE(model->flags(model->index(3)).testFlag(Qt::ItemIsEnabled));
+    EXPECT_TRUE(model->flags(model->index(1)).testFlag(Qt::ItemIsEnabled));
+    EXPECT_EQ(model->index(1).data(PopUpMenuModel::CircleRole).value<QColor>(), QColor(Qt::red));
     // Nothing selected: no title, no mark.
     EXPECT_EQ(button->selectIndex(), -1);
     EXPECT_TRUE(button->title().isEmpty());
     EXPECT_EQ(marks(button->buttonMenu()), (QList<bool>{false, false, false, false, false}));
-    // A heading cannot be chosen; an item reports its own position.
-    actions[0]->trigger();
-    actions[4]->trigger();
+    // A heading or a separator cannot be chosen; an item reports its own position.
+    button->buttonMenu()->choose(0);
+    button->buttonMenu()->choose(2);
+    button->buttonMenu()->choose(4);
     EXPECT_EQ(reported, QList<int>{4});
     EXPECT_EQ(button->title(), QStringLiteral("Errands"));
 
@@ -218,7 +244,7 @@ TEST_F(PopUpButtonTest, HeadingsSeparatorsAndCirclesKeepTheirPositions)
     content.enabled = false;
     content.showArrow = false;
     content.toolTip = QStringLiteral("Why");
-    QMenu *menu = button->buttonMenu();
+    PopUpMenuList *menu = button->buttonMenu();
     button->setContent(content);
     EXPECT_EQ(button->buttonMenu(), menu);
     EXPECT_EQ(button->selectIndex(), 1);
@@ -231,6 +257,108 @@ TEST_F(PopUpButtonTest, HeadingsSeparatorsAndCirclesKeepTheirPositions)
     button->setContent({{none}, 0, false, false, QString()});
     EXPECT_EQ(button->title(), QStringLiteral("None"));
     EXPECT_EQ(marks(button->buttonMenu()), QList<bool>{false});
+}
+
+// The list a pop-up button opens, as the user works it: keys, the pointer,
+// and a list far longer than the screen.
+TEST_F(PopUpButtonTest, TheListIsWorkedLikeAMenu)
+{
+    PopUpContent content;
+    content.items = {PopUpItem::item(QStringLiteral("Home")), PopUpItem::heading(QStringLiteral("Shared")),
+                     PopUpItem::item(QStringLiteral("Work")), PopUpItem::item(QStringLiteral("Other"))};
+    content.selected = 0;
+    button->setContent(content);
+    PopUpMenuList *list = button->buttonMenu();
+    QListView *view = list->view();
+
+    // Down skips the heading; Return chooses and closes.
+    button->showMenu();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().row(), 2);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(reported, QList<int>{2});
+    EXPECT_EQ(button->title(), QStringLiteral("Work"));
+
+    // Escape closes without a choice; the list opens on the selected item.
+    button->showMenu();
+    EXPECT_EQ(view->currentIndex().row(), 2);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(reported, QList<int>{2});
+
+    // The release of the press that opened the list chooses nothing; a
+    // click on an item chooses it, one on the heading nothing.
+    button->showMenu();
+    const QPoint other = view->visualRect(list->model()->index(3)).center();
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, other);
+    EXPECT_TRUE(list->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(list->model()->index(1)).center());
+    EXPECT_TRUE(list->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(reported, (QList<int>{2, 3}));
+}
+
+TEST_F(PopUpButtonTest, ALongListFitsTheScreenAndOpensOnTheSelectedItem)
+{
+    QStringList names;
+    for (int i = 0; i < 10001; ++i)
+        names << QStringLiteral("Contact %1").arg(i, 5, 10, QLatin1Char('0'));
+    button->setItems(names);
+    button->setSelectIndex(9000);
+    button->showMenu();
+    PopUpMenuList *list = button->buttonMenu();
+    ASSERT_TRUE(list->isVisible());
+    const QRect screen = list->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(list->frameGeometry())) << "on the screen";
+    const QModelIndex selected = list->model()->index(9000);
+    EXPECT_EQ(list->view()->currentIndex(), selected);
+    EXPECT_TRUE(list->view()->viewport()->rect().contains(list->view()->visualRect(selected)));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(reported, QList<int>{9001});
+    EXPECT_EQ(button->title(), QStringLiteral("Contact 09001"));
+}
+
+// Items are drawn as items: in their colour, with the kit's check mark
+// beside the selected one, the marked row on the highlight; headings grey.
+TEST_F(PopUpButtonTest, ItemsLookChoosableAndTheSelectedOneIsMarked)
+{
+    PopUpContent content;
+    content.items = {PopUpItem::heading(QStringLiteral("Shared")), PopUpItem::item(QStringLiteral("Work")),
+                     PopUpItem::item(QStringLiteral("Home"))};
+    content.selected = 1;
+    button->setItemTextColor(QColor(0, 0, 0));
+    button->setContent(content);
+    button->showMenu();
+    PopUpMenuList *list = button->buttonMenu();
+    QListView *view = list->view();
+    view->selectionModel()->clear(); // no row under the pointer
+    const QImage shot = view->viewport()->grab().toImage();
+    const auto darkest = [&](int row, int from, int to) {
+        const QRect r = view->visualRect(list->model()->index(row));
+        int dark = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = from; x < to; ++x)
+                dark = std::min(dark, qGray(shot.pixel(x, y)));
+        return dark;
+    };
+    EXPECT_LT(darkest(1, 0, 24), 100) << "the check mark of the selected item";
+    EXPECT_GT(darkest(2, 0, 24), 200) << "no mark on another item";
+    EXPECT_LT(darkest(2, 26, shot.width()), 100) << "an item in its own colour";
+    EXPECT_GT(darkest(0, 26, shot.width()), 100) << "a heading in grey";
+
+    // The row under the pointer is on the highlight colour.
+    QTest::mouseMove(view->viewport(), view->visualRect(list->model()->index(2)).center());
+    const QImage hovered = view->viewport()->grab().toImage();
+    const QRect home = view->visualRect(list->model()->index(2));
+    EXPECT_EQ(QColor(hovered.pixel(home.left() + 2, home.top() + 2)),
+              view->palette().color(QPalette::Active, QPalette::Highlight));
+    list->hide();
 }
 
 // --- QMPopUpAddTask ----------------------------------------------------------
@@ -598,12 +726,15 @@ TEST_F(PopUpButtonTest, NewItemsFromTheCallbackOfAChoice)
         reported << i;
         button->setItems({QStringLiteral("Manual"), QStringLiteral("Title"), QStringLiteral("Priority")});
     });
-    QPointer<QMenu> old = button->buttonMenu();
-    old->actions().at(1)->trigger();
+    button->showMenu();
+    PopUpMenuList *list = button->buttonMenu();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(reported, QList<int>{1});
     EXPECT_EQ(button->items().size(), 3);
     EXPECT_EQ(button->selectIndex(), 0);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(old);
-    EXPECT_EQ(button->buttonMenu()->actions().size(), 3);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(button->buttonMenu(), list);
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->model()->checked(), 0);
 }

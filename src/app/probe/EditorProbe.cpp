@@ -13,6 +13,7 @@
 #include "uikit/popover/Popover.h"
 #include "uikit/rows/RowItemView.h"
 
+#include "uikit/controls/PopUpMenuList.h"
 #include "uikit/controls/QMPopUpButton.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ bool EditorProbe::grabPopUp(const QString &name, const QString &file)
         if (!button || !button->buttonMenu())
             continue;
         button->showMenu();
-        QMenu *menu = button->buttonMenu();
+        PopUpMenuList *menu = button->buttonMenu();
         QApplication::processEvents();
         const bool saved = menu->grab().save(file);
         menu->hide();

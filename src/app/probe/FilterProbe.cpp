@@ -74,7 +74,7 @@ bool FilterProbe::choose(QMPopUpButton *box, const QString &title)
             index = i;
     if (index < 0)
         return false;
-    box->selectMenuItem(box->buttonMenu()->actions().value(index));
+    box->selectMenuItem(index);
     return true;
 }
 

@@ -8,41 +8,10 @@
 
 #include <QFontMetricsF>
 #include <QHash>
-#include <QMenu>
-#include <QPainter>
-#include <QProxyStyle>
-#include <QStyleOptionMenuItem>
 #include <algorithm>
-
-namespace
-{
-// Draws the menu's first item ("None") in grey.
-class FirstItemGreyStyle : public QProxyStyle
-{
-public:
-    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                     const QWidget *widget) const override
-    {
-        const auto *menu = qobject_cast<const QMenu *>(widget);
-        if (element == CE_MenuItem && menu && !menu->actions().isEmpty() &&
-            menu->actionGeometry(menu->actions().first()) == option->rect) {
-            if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
-                QStyleOptionMenuItem grey(*item);
-                for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-                    grey.palette.setColor(role, QMColor::standartTextGrayColor());
-                QProxyStyle::drawControl(element, &grey, painter, widget);
-                return;
-            }
-        }
-        QProxyStyle::drawControl(element, option, painter, widget);
-    }
-};
-} // namespace
 
 NoteContactPopUp::NoteContactPopUp(NoteContactButton *button) : m_button(button)
 {
-    m_menuStyle = new FirstItemGreyStyle;
-    m_menuStyle->setParent(button);
     button->prepareMenu = [this] { fill(); };
 }
 
@@ -94,9 +63,13 @@ void NoteContactPopUp::fill()
         return;
     m_filled = true;
     m_contacts = DBWorker::allDelegateds();
-    m_button->setItems(titlesFor(m_contacts));
-    if (QMenu *menu = m_button->buttonMenu())
-        menu->setStyle(m_menuStyle);
+    const QStringList titles = titlesFor(m_contacts);
+    std::vector<PopUpItem> items;
+    items.reserve(size_t(titles.size()));
+    for (const QString &title : titles)
+        items.push_back(PopUpItem::item(title));
+    items.front().grey = true; // "None"
+    m_button->setMenuItems(items);
     select(m_chosen);
 }
 

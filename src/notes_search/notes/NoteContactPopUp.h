@@ -6,7 +6,6 @@
 
 class EntityContacts;
 class NoteContactButton;
-class QProxyStyle;
 
 // The contact pop-up of the note editors: "None" in grey, then every
 // contact by full name (nameless ones first); item i stands for contact
@@ -51,5 +50,4 @@ private:
     std::vector<EntityContacts *> m_contacts;
     EntityContacts *m_chosen = nullptr;
     bool m_filled = false;
-    QProxyStyle *m_menuStyle = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "recurrence/widgets/FrequencyPopUp.h"
 
-#include <QMenu>
+#include "uikit/controls/PopUpMenuList.h"
+#include "uikit/controls/PopUpMenuModel.h"
+#include "uikit/style/QMFont.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -53,19 +56,16 @@ void FrequencyPopUp::openMenu()
 {
     if (m_items.isEmpty())
         return;
-    QMenu menu(this);
-    QAction *current = nullptr;
-    for (int i = 0; i < m_items.size(); ++i) {
-        QAction *action = menu.addAction(m_items.at(i));
-        action->setCheckable(true);
-        action->setChecked(i == m_selected);
-        action->setData(i);
-        if (i == m_selected)
-            current = action;
-    }
-    menu.setActiveAction(current);
-    if (QAction *chosen = menu.exec(mapToGlobal(QPoint(0, height())))) {
-        const int index = chosen->data().toInt();
+    // The kit's list, with its check mark on the selected item.
+    PopUpMenuList list(this);
+    list.setItemFont(QMFont::SFUIDisplayRegular14());
+    std::vector<PopUpItem> entries;
+    for (const QString &title : std::as_const(m_items))
+        entries.push_back(PopUpItem::item(title));
+    list.model()->setItems(std::move(entries));
+    list.model()->setChecked(m_selected);
+    const int index = list.exec(mapToGlobal(QPoint(0, height())));
+    if (index >= 0) {
         selectItem(index);
         emit activated(index);
     }

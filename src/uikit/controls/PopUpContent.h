@@ -16,6 +16,8 @@ struct PopUpItem {
     std::optional<QColor> circle;
     // Items show a check mark when selected; "None" placeholders do not.
     bool checkable = true;
+    // Drawn in the grey of placeholders (a "None" first item).
+    bool grey = false;
 
     static PopUpItem item(const QString &title, std::optional<QColor> circle = std::nullopt)
     {

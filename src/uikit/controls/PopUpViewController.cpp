@@ -1,6 +1,7 @@
 #include "uikit/controls/PopUpViewController.h"
 
 #include "platform/Localization.h"
+#include "uikit/controls/PickListModel.h"
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/KitImages.h"
@@ -9,7 +10,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -41,7 +42,7 @@ PopUpViewController::PopUpViewController(QWidget *parent) : QWidget(parent)
     m_done->setStyleSheet(buttonStyle());
     m_done->setMinimumWidth(55);
 
-    m_table = new QListWidget(this);
+    m_table = new QListView(this);
     m_table->setObjectName(QStringLiteral("tableViewData"));
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setItemDelegate(new PopoverTableCell(m_table));
@@ -50,7 +51,7 @@ PopUpViewController::PopUpViewController(QWidget *parent) : QWidget(parent)
     m_table->setUniformItemSizes(true);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    m_table->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_table->viewport()->setAutoFillBackground(false);
 
     m_search = new QLineEdit(this);
@@ -115,14 +116,14 @@ void PopoverTableCell::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const qreal dpr = p->device()->devicePixelRatioF();
 
     qreal imageX = 8, imageW = 0;
-    const QVariant dot = index.data(PopUpViewController::DotColorRole);
+    const QVariant dot = index.data(PickListModel::DotColorRole);
     if (dot.isValid()) {
         const QPixmap image = ImageAdditions::drawImageCircle({10, 10}, dot.value<QColor>(), dpr);
         imageX = 25;
         imageW = 10;
         p->drawPixmap(QPointF(r.left() + imageX, r.top() + (h - 10) / 2), image);
     }
-    const bool checked = index.data(PopUpViewController::CheckedRole).toBool();
+    const bool checked = index.data(PickListModel::CheckedRole).toBool();
     const QPixmap check = ImageRegistry::pixmap(
         QLatin1String(checked ? KitImages::CurrentSelected : KitImages::CurrentNotselected), dpr);
     const QSizeF cs = check.deviceIndependentSize();

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 
 // The content of a pick list's popover: search field and "Mark all" on top,
@@ -12,14 +12,12 @@ class QPushButton;
 class PopUpViewController : public QWidget {
     Q_OBJECT
 public:
-    // Item data roles of the list rows.
-    enum Role { CheckedRole = Qt::UserRole + 1, DotColorRole };
-
     explicit PopUpViewController(QWidget *parent = nullptr);
 
     QLineEdit *searchFieldTitle() const { return m_search; }
     QPushButton *buttonMarkAll() const { return m_markAll; }
-    QListWidget *tableViewData() const { return m_table; }
+    // The list; its rows come from the pop-up's PickListModel.
+    QListView *tableViewData() const { return m_table; }
     QPushButton *buttonDone() const { return m_done; }
 
     // "Unmark all" while everything is marked, else "Mark all".
@@ -38,7 +36,7 @@ protected:
 private:
     QLineEdit *m_search;
     QPushButton *m_markAll;
-    QListWidget *m_table;
+    QListView *m_table;
     QPushButton *m_done;
 };
 

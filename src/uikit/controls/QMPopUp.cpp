@@ -1,6 +1,7 @@
 #include "uikit/controls/QMPopUp.h"
 
 #include "platform/NotificationCenter.h"
+#include "uikit/controls/PickListModel.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/popover/Popover.h"
 
@@ -8,7 +9,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMap>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -47,8 +48,10 @@ QMPopUp::QMPopUp(PickListKind kind, QWidget *parent) : QMPopUpUI(parent), m_kind
 
     connect(m_controller->buttonDone(), &QPushButton::clicked, this, &QMPopUp::clickDone);
     connect(m_controller->buttonMarkAll(), &QPushButton::clicked, this, &QMPopUp::clickButtonMarkAll);
-    connect(m_controller->tableViewData(), &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { clickRow(m_controller->tableViewData()->row(item)); });
+    m_model = new PickListModel(&m_list, this);
+    m_controller->tableViewData()->setModel(m_model);
+    connect(m_controller->tableViewData(), &QListView::clicked, this,
+            [this](const QModelIndex &index) { clickRow(index.row()); });
     connect(m_controller->searchFieldTitle(), &QLineEdit::textChanged, this, &QMPopUp::searchChanged);
     // Keys the list leaves unhandled go out as "KeyDown", marked as this
     // pop-up's; only this pop-up passes them on, to its own window.
@@ -130,17 +133,9 @@ void QMPopUp::closePopover()
 
 void QMPopUp::reloadList()
 {
-    QListWidget *table = m_controller->tableViewData();
+    QListView *table = m_controller->tableViewData();
     const int scroll = table->verticalScrollBar() ? table->verticalScrollBar()->value() : 0;
-    table->clear();
-    for (int i = 0; i < m_list.rowCount(); ++i) {
-        const PickItem &item = m_list.row(i);
-        auto *row = new QListWidgetItem(item.title, table);
-        row->setData(PopUpViewController::CheckedRole, m_list.isChecked(i));
-        if (item.dotColor)
-            row->setData(PopUpViewController::DotColorRole, *item.dotColor);
-        row->setSizeHint(QSize(0, 35));
-    }
+    m_model->reload();
     if (table->verticalScrollBar())
         table->verticalScrollBar()->setValue(scroll);
     m_controller->buttonMarkSetTitle(m_list.selectedAll());
@@ -148,9 +143,13 @@ void QMPopUp::reloadList()
 
 void QMPopUp::clickRow(int row)
 {
+    const bool wasAll = m_list.selectedAll();
     m_list.clickRow(row);
     m_selectedAll = m_list.selectedAll();
-    reloadList();
+    // Only the row's check changed, unless "Unmark all" went back to "Mark all".
+    m_model->rowChanged(row);
+    if (wasAll != m_selectedAll)
+        m_controller->buttonMarkSetTitle(m_selectedAll);
 }
 
 void QMPopUp::clickButtonMarkAll()

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+class PickListModel;
 class Popover;
 class PopUpViewController;
 class QMPopUp;
@@ -63,8 +64,9 @@ public:
     bool isPopoverShown() const;
     Popover *contentPopover() const { return m_popover; }
     PopUpViewController *controller() const { return m_controller; }
-    // The list's state while open.
+    // The list's state while open, and its rows as the view reads them.
     PickList &list() { return m_list; }
+    PickListModel *listModel() const { return m_model; }
 
     // Fit the width to the title: + 28, + H + 18 with an image; sizeToFit
     // stays inside the parent less 15, sizeToFitMax within m (the image's
@@ -90,6 +92,7 @@ private:
     QPointer<PopUpViewController> m_controller;
     QPointer<Popover> m_popover;
     PickList m_list;
+    PickListModel *m_model = nullptr;
     QList<QVariant> m_selectedItems;
     bool m_selectedAll = false;
     bool m_isNotShowing = false;

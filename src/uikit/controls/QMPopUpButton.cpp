@@ -9,8 +9,9 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
-#include <QIcon>
-#include <QMenu>
+#include "uikit/controls/PopUpMenuList.h"
+#include "uikit/controls/PopUpMenuModel.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -24,14 +25,6 @@ QMPopUpButton::QMPopUpButton(QWidget *parent) : QWidget(parent)
 }
 
 QMPopUpButton::~QMPopUpButton() = default;
-
-void QMPopUpButton::setMark(QAction *item, bool checked)
-{
-    // Only the selected item is checkable, so the menu shows one check mark
-    // and no empty boxes.
-    item->setCheckable(checked);
-    item->setChecked(checked);
-}
 
 QFont QMPopUpButton::itemFont() const
 {
@@ -61,48 +54,34 @@ QColor QMPopUpButton::titleTextColor() const
     return *m_titleTextColor;
 }
 
-QMenu *QMPopUpButton::newMenu()
+void QMPopUpButton::showEntries(std::vector<PopUpItem> entries)
 {
-    // Later: owners may give new items from the callback of a choice, while
-    // the old menu is still handling it.
+    if (!m_menu) {
+        m_menu = new PopUpMenuList(this);
+        connect(m_menu, &PopUpMenuList::chosen, this, [this](int row) { selectMenuItem(row); });
+    }
+    m_menu->setItemFont(itemFont());
+    m_menu->setItemTextColor(itemTextColor());
+    m_menu->model()->setItems(std::move(entries));
+}
+
+void QMPopUpButton::markSelected()
+{
+    // Plain items are all checkable; of the entries, items unless marked not
+    // (a "None" placeholder).
+    const bool checkable = m_selectIndex >= 0 && m_selectIndex < int(m_items.size()) &&
+                           (m_menuItems.empty() || m_menuItems[size_t(m_selectIndex)].checkable);
     if (m_menu)
-        m_menu->deleteLater();
-    m_menu = new QMenu(this);
-    m_menu->setObjectName(QStringLiteral("popUpButtonMenu"));
-    m_menu->setFont(itemFont());
-    QPalette palette = m_menu->palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, itemTextColor());
-    // Headings are disabled items drawn in the grey header colour.
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, QMColor::standartTextGrayColor());
-    m_menu->setPalette(palette);
-    return m_menu;
+        m_menu->model()->setChecked(checkable ? m_selectIndex : -1);
 }
 
 void QMPopUpButton::setMenuItems(const std::vector<PopUpItem> &items)
 {
     m_menuItems = items;
     m_items.clear();
-    newMenu();
-    for (const PopUpItem &entry : items) {
+    for (const PopUpItem &entry : items)
         m_items << entry.title;
-        const int position = int(m_menu->actions().size());
-        QAction *item = nullptr;
-        if (entry.kind == PopUpItem::Kind::Separator) {
-            item = m_menu->addSeparator();
-        } else {
-            item = m_menu->addAction(QString(entry.title).replace(QLatin1Char('&'), QLatin1String("&&")));
-            item->setFont(itemFont());
-            if (entry.circle)
-                item->setIcon(QIcon(ImageAdditions::drawImageCircle(QSizeF(10, 10), *entry.circle)));
-            if (entry.kind == PopUpItem::Kind::Heading)
-                item->setEnabled(false);
-            else
-                connect(item, &QAction::triggered, this, [this, item] { selectMenuItem(item); });
-        }
-        item->setObjectName(QStringLiteral("popUpButtonItem%1").arg(position));
-    }
+    showEntries(items);
     m_selectIndex = -1;
     m_title.clear();
     update();
@@ -123,13 +102,9 @@ void QMPopUpButton::setContent(const PopUpContent &content)
 
 void QMPopUpButton::clearSelection()
 {
-    if (m_menu) {
-        const QList<QAction *> actions = m_menu->actions();
-        if (m_selectIndex >= 0 && m_selectIndex < actions.size())
-            setMark(actions[m_selectIndex], false);
-    }
     m_selectIndex = -1;
     m_title.clear();
+    markSelected();
     update();
 }
 
@@ -145,46 +120,31 @@ void QMPopUpButton::setItems(const QStringList &items)
 {
     m_items = items;
     m_menuItems.clear();
-    newMenu();
-    for (const QString &title : items) {
-        // Titles are plain text: an "&" is shown, never taken as a shortcut.
-        QAction *item = m_menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
-        item->setObjectName(QStringLiteral("popUpButtonItem%1").arg(m_menu->actions().size() - 1));
-        item->setFont(itemFont());
-        connect(item, &QAction::triggered, this, [this, item] { selectMenuItem(item); });
-    }
+    std::vector<PopUpItem> entries;
+    entries.reserve(size_t(items.size()));
+    for (const QString &title : items)
+        entries.push_back(PopUpItem::item(title));
+    showEntries(std::move(entries));
     // Every new list starts at its first item; no items leave no title.
     m_selectIndex = 0;
-    const QList<QAction *> actions = m_menu->actions();
-    if (!actions.isEmpty())
-        setMark(actions.first(), true);
     m_title = m_items.value(0);
+    markSelected();
     update();
 }
 
 void QMPopUpButton::setSelectIndex(int index)
 {
-    if (!m_menu)
+    if (!m_menu || index < 0 || index >= int(m_items.size()))
         return;
-    const QList<QAction *> actions = m_menu->actions();
-    if (index < 0 || index >= actions.size())
-        return;
-    if (m_selectIndex >= 0 && m_selectIndex < actions.size())
-        setMark(actions[m_selectIndex], false);
-    const bool plain = m_menuItems.empty();
-    if (plain || m_menuItems[size_t(index)].checkable)
-        setMark(actions[index], true);
     m_selectIndex = index;
     m_title = m_items.value(index);
+    markSelected();
     update();
 }
 
-void QMPopUpButton::selectMenuItem(QAction *item)
+void QMPopUpButton::selectMenuItem(int index)
 {
-    if (!m_menu || !item)
-        return;
-    const int index = int(m_menu->actions().indexOf(item));
-    if (index < 0)
+    if (!m_menu || !m_menu->model()->isChoosable(index))
         return;
     setSelectIndex(index);
     if (m_actionSelectedIndex)
@@ -231,7 +191,9 @@ void QMPopUpButton::showMenu()
 {
     // Over the control, 2 points left of it and 10 below its top, as the
     // platform's pop-up menus open over their button.
-    if (m_menu)
+    if (prepareMenu)
+        prepareMenu();
+    if (m_menu && !m_items.isEmpty())
         m_menu->popup(mapToGlobal(QPoint(-2, 10)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uikit/controls/PopUpContent.h"
+#include "uikit/controls/PopUpMenuList.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,13 +11,11 @@
 #include <functional>
 #include <optional>
 
-class QAction;
-#include <QMenu>
-
 // A borderless text pop-up: the selected item's title, then a small up arrow
-// over a small down arrow at the right edge. A press opens a menu of the
-// items with a check mark on the selected one; choosing an item selects it
-// and reports its position, even when it was selected already.
+// over a small down arrow at the right edge. A press opens a list of the
+// items, as a menu, with a check mark on the selected one; choosing an item
+// selects it and reports its position, even when it was selected already.
+// The list is a view over the items that makes only the rows in sight.
 class QMPopUpButton : public QWidget
 {
     Q_OBJECT
@@ -28,7 +27,7 @@ public:
     explicit QMPopUpButton(QWidget *parent = nullptr);
     ~QMPopUpButton() override;
 
-    // New items: a new menu, position 0 selected (no callback).
+    // New items, position 0 selected (no callback).
     void setItems(const QStringList &items);
     QStringList items() const { return m_items; }
     // Entries with circles, headings and separators; nothing selected.
@@ -45,9 +44,10 @@ public:
     // changes nothing.
     void setSelectIndex(int index);
     int selectIndex() const { return m_selectIndex; }
-    // The action of every menu item: selects the item's position, then
-    // reports it. An action of no item of the menu does nothing.
-    void selectMenuItem(QAction *item);
+    // The choice of the item at index in the list: selects it, then reports
+    // it. A heading, a separator or a position outside the items does
+    // nothing.
+    void selectMenuItem(int index);
 
     QString title() const { return m_title; }
     // Stores only.
@@ -69,8 +69,12 @@ public:
         m_actionSelectedIndex = std::move(callback);
     }
 
-    QMenu *buttonMenu() const { return m_menu; }
-    // Opens the menu, as a press does.
+    // The list, made with the first items (none before).
+    PopUpMenuList *buttonMenu() const { return m_menu; }
+    // Run before the list opens: owners of long lists give their items here,
+    // so showing the button never reads them.
+    std::function<void()> prepareMenu;
+    // Opens the list, as a press does.
     void showMenu();
 
     QRectF popupArrowImageUpRect() const;
@@ -86,9 +90,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    static void setMark(QAction *item, bool checked);
-
-    QMenu *newMenu();
+    // The list for new entries; the selection is the caller's to set.
+    void showEntries(std::vector<PopUpItem> entries);
+    void markSelected();
 
     QStringList m_items;
     std::vector<PopUpItem> m_menuItems;
@@ -100,5 +104,5 @@ private:
     mutable std::optional<QFont> m_titleFont;
     mutable std::optional<QColor> m_titleTextColor;
     std::function<void(int)> m_actionSelectedIndex;
-    QPointer<QMenu> m_menu;
+    QPointer<PopUpMenuList> m_menu;
 };

@@ -5,6 +5,7 @@
 #include "GalleryPage.h"
 #include "GalleryScenes.h"
 
+#include "uikit/controls/PopUpMenuList.h"
 #include "uikit/controls/QMPopUpAddTask.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/controls/ToolBarButton.h"
@@ -35,6 +36,17 @@ QLabel *menuPicture(QMenu *menu)
     return label;
 }
 
+// The same for a pop-up button's list, as it opens over the button.
+QLabel *menuPicture(QMPopUpButton *button)
+{
+    button->showMenu();
+    PopUpMenuList *list = button->buttonMenu();
+    auto *label = new QLabel;
+    label->setPixmap(list->grab());
+    list->hide();
+    return label;
+}
+
 QWidget *fixed(QWidget *w)
 {
     w->setFixedSize(w->size());
@@ -57,7 +69,7 @@ QWidget *buildPopUpButtons()
     narrow->setItems({QStringLiteral("A title far too long for its place")});
     narrow->resize(110, 24);
     page->addRow(QStringLiteral("Pop-up button"), {fixed(sort), fixed(chosen), fixed(narrow)});
-    page->addRow(QStringLiteral("Its menu"), {menuPicture(chosen->buttonMenu())});
+    page->addRow(QStringLiteral("Its menu"), {menuPicture(chosen)});
 
     auto addTask = [](bool section) {
         auto *b = new QMPopUpAddTask;

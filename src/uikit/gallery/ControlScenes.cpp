@@ -7,6 +7,7 @@
 #include "uikit/controls/BadgeView.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/PickListModel.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/controls/QMInfoBadgeView.h"
 #include "uikit/controls/QMPopUp.h"
@@ -21,7 +22,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 
 namespace {
 
@@ -122,13 +123,18 @@ QWidget *buildPickList()
     auto *controller = new PopUpViewController;
     controller->sizing(QSize(350, 223));
     const char *names[] = {"Anne Berger", "Joanna Keller", "Marc Olsen", "Sophie Laurent", "Tom Weber"};
+    QList<PickItem> items;
     for (int i = 0; i < 5; ++i) {
-        auto *row = new QListWidgetItem(QString::fromLatin1(names[i]), controller->tableViewData());
-        row->setData(PopUpViewController::CheckedRole, i == 1 || i == 3);
+        std::optional<QColor> dot;
         if (i % 2 == 0)
-            row->setData(PopUpViewController::DotColorRole, i == 0 ? QMColor::rgb255(255, 93, 85) : QMColor::rgb255(38, 206, 63));
-        row->setSizeHint(QSize(0, 35));
+            dot = i == 0 ? QMColor::rgb255(255, 93, 85) : QMColor::rgb255(38, 206, 63);
+        items.append({QVariant(i), QString::fromLatin1(names[i]), QString(), dot});
     }
+    auto *list = new PickList;
+    list->open(items, {QVariant(1), QVariant(3)}, false);
+    auto *model = new PickListModel(list, controller);
+    QObject::connect(model, &QObject::destroyed, [list] { delete list; });
+    controller->tableViewData()->setModel(model);
     controller->buttonMarkSetTitle(false);
     auto *frame = framed(controller, QSize(350, 223), std::nullopt, 0);
     page->addRow(QStringLiteral("Popover"), {frame});

@@ -88,6 +88,11 @@ void KitImages::registerAll()
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(0, 0, s.width(), s.height()).adjusted(2.6, 2.6, -2.6, -2.6));
     });
+    R::registerImage(QLatin1String(MenuCheck), {12, 12}, [](QPainter &p, const QSizeF &) {
+        p.setPen(QPen(Qt::black, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF{QPointF(1.8, 6.4), QPointF(4.8, 9.4), QPointF(10.2, 2.8)});
+    });
     R::registerImage(QLatin1String(CurrentSelected), {20, 20}, [](QPainter &p, const QSizeF &s) {
         p.setPen(Qt::NoPen);
         p.setBrush(QMColor::controlButtonSelectText());

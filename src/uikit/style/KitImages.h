@@ -18,6 +18,9 @@ inline constexpr const char *ArrowUp = "arrow-up";
 // The check marks of pick-list rows, 20 x 20.
 inline constexpr const char *CurrentSelected = "current_selected";
 inline constexpr const char *CurrentNotselected = "current_notselected";
+// The check mark of the pop-up buttons' lists, 12 x 12, drawn black for
+// ImageRegistry::tinted.
+inline constexpr const char *MenuCheck = "menu-check";
 // Pills of the task badges (30 x 20, caps 11 | 11) and their halves
 // (36 x 20, caps 18 | 1 and 1 | 18).
 inline constexpr const char *TasksOpenBundle = "tasks-open-bundle";

@@ -1,0 +1,320 @@
+#include "uikit/controls/PopUpMenuList.h"
+
+#include "uikit/controls/PopUpMenuModel.h"
+#include "uikit/style/ImageAdditions.h"
+#include "uikit/style/ImageRegistry.h"
+#include "uikit/style/KitImages.h"
+#include "uikit/style/QMColor.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Columns of a row: the check mark, then the colour circle when the entry
+// has one, then the title.
+constexpr int kCheckX = 8;
+constexpr int kCheckSide = 12;
+constexpr int kTitleX = 26;
+constexpr int kCircleSide = 10;
+constexpr int kCircleToTitle = 6;
+constexpr int kRightPadding = 18;
+constexpr int kVerticalPadding = 4;
+
+// One entry as the platform's menus draw theirs: the marked item on the
+// highlight colour, headings in grey and never marked, separators a hairline.
+class PopUpMenuRow : public QStyledItemDelegate
+{
+public:
+    explicit PopUpMenuRow(PopUpMenuList *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect r = option.rect;
+        const auto kind = PopUpItem::Kind(index.data(PopUpMenuModel::KindRole).toInt());
+        p->save();
+        if (kind == PopUpItem::Kind::Separator) {
+            p->fillRect(QRect(r.left(), r.center().y(), r.width(), 1), QMColor::divider());
+            p->restore();
+            return;
+        }
+        const bool marked = kind == PopUpItem::Kind::Item && option.state.testFlag(QStyle::State_Selected);
+        QColor text = m_list->itemTextColor();
+        if (kind == PopUpItem::Kind::Heading || index.data(PopUpMenuModel::GreyRole).toBool())
+            text = QMColor::standartTextGrayColor();
+        if (marked) {
+            p->fillRect(r, option.palette.color(QPalette::Active, QPalette::Highlight));
+            text = option.palette.color(QPalette::Active, QPalette::HighlightedText);
+        }
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        const qreal dpr = p->device()->devicePixelRatioF();
+        if (index.data(PopUpMenuModel::CheckedRole).toBool()) {
+            const QPixmap check = ImageRegistry::tinted(QLatin1String(KitImages::MenuCheck), text, dpr);
+            p->drawPixmap(QRectF(r.left() + kCheckX, r.top() + (r.height() - kCheckSide) / 2.0, kCheckSide,
+                                 kCheckSide),
+                          check, QRectF(check.rect()));
+        }
+        int x = r.left() + kTitleX;
+        const QVariant circle = index.data(PopUpMenuModel::CircleRole);
+        if (circle.isValid()) {
+            const QPixmap image =
+                ImageAdditions::drawImageCircle(QSizeF(kCircleSide, kCircleSide), circle.value<QColor>(), dpr);
+            p->drawPixmap(QRectF(x, r.top() + (r.height() - kCircleSide) / 2.0, kCircleSide, kCircleSide), image,
+                          QRectF(image.rect()));
+            x += kCircleSide + kCircleToTitle;
+        }
+        const QRect title(x, r.top(), r.right() - kRightPadding - x, r.height());
+        const QFont font = m_list->itemFont();
+        p->setFont(font);
+        p->setPen(text);
+        p->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                  title.width()));
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const auto kind = PopUpItem::Kind(index.data(PopUpMenuModel::KindRole).toInt());
+        return {0, kind == PopUpItem::Kind::Separator ? m_list->separatorHeight() : m_list->rowHeight()};
+    }
+
+private:
+    PopUpMenuList *m_list;
+};
+
+} // namespace
+
+PopUpMenuList::PopUpMenuList(QWidget *anchor)
+    : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint), m_anchor(anchor)
+{
+    setObjectName(QStringLiteral("popUpMenuList"));
+    setAttribute(Qt::WA_WindowPropagation);
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    setPalette(palette);
+    m_font = font();
+    m_textColor = QMColor::standartTextColor();
+
+    m_model = new PopUpMenuModel(this);
+    m_view = new QListView(this);
+    m_view->setObjectName(QStringLiteral("popUpMenuView"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new PopUpMenuRow(this));
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setMouseTracking(true);
+    m_view->setAutoFillBackground(false);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    setFocusProxy(m_view);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, kVerticalPadding, 1, kVerticalPadding);
+    layout->addWidget(m_view);
+}
+
+void PopUpMenuList::setItemFont(const QFont &font)
+{
+    m_font = font;
+    m_view->setFont(font);
+}
+
+int PopUpMenuList::rowHeight() const
+{
+    return std::max(22, QFontMetrics(m_font).height() + 8);
+}
+
+QSize PopUpMenuList::preferredSize() const
+{
+    const std::vector<PopUpItem> &items = m_model->items();
+    const QFontMetrics fm(m_font);
+    // The widest title among the first rows and the checked one: measuring
+    // thousands of titles would cost more than the rest of the opening.
+    int widest = 0;
+    bool circles = false;
+    const auto measure = [&](const PopUpItem &item) {
+        widest = std::max(widest, fm.horizontalAdvance(item.title));
+        circles = circles || item.circle.has_value();
+    };
+    const size_t measured = std::min(items.size(), size_t(kMeasuredRows));
+    for (size_t i = 0; i < measured; ++i)
+        measure(items[i]);
+    if (m_model->checked() >= int(measured))
+        measure(items[size_t(m_model->checked())]);
+    int width = kTitleX + (circles ? kCircleSide + kCircleToTitle : 0) + widest + kRightPadding + 2;
+    width = std::clamp(width, std::max(m_anchor ? m_anchor->width() : 0, 80), 600);
+    int height = 0;
+    if (m_model->hasSeparators()) {
+        for (const PopUpItem &item : items)
+            height += item.kind == PopUpItem::Kind::Separator ? separatorHeight() : rowHeight();
+    } else {
+        height = int(items.size()) * rowHeight();
+    }
+    return {width, height + 2 * kVerticalPadding};
+}
+
+void PopUpMenuList::popup(const QPoint &globalPos)
+{
+    // Uniform rows let the view place thousands of them without asking each
+    // for its size; separators (short menus only) have their own height.
+    m_view->setUniformItemSizes(!m_model->hasSeparators());
+    QSize size = preferredSize();
+    QScreen *screen = QGuiApplication::screenAt(globalPos);
+    if (!screen && m_anchor)
+        screen = m_anchor->screen();
+    QPoint at = globalPos;
+    if (screen) {
+        const QRect avail = screen->availableGeometry();
+        const int scrollBar = m_view->verticalScrollBar()->sizeHint().width();
+        if (size.height() > avail.height())
+            size = QSize(std::min(size.width() + scrollBar, avail.width()), avail.height());
+        size.setWidth(std::min(size.width(), avail.width()));
+        at.setX(std::clamp(at.x(), avail.left(), avail.right() + 1 - size.width()));
+        at.setY(std::clamp(at.y(), avail.top(), avail.bottom() + 1 - size.height()));
+    }
+    resize(size);
+    move(at);
+    const int checked = m_model->checked();
+    m_view->clearSelection();
+    if (checked >= 0) {
+        const QModelIndex index = m_model->index(checked);
+        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    } else {
+        m_view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+        m_view->scrollToTop();
+    }
+    m_openedAt = QCursor::pos();
+    m_releaseChooses = false;
+    show();
+    m_view->setFocus(Qt::PopupFocusReason);
+}
+
+int PopUpMenuList::exec(const QPoint &globalPos)
+{
+    int result = -1;
+    QEventLoop loop;
+    const QMetaObject::Connection onChosen = connect(this, &PopUpMenuList::chosen, &loop, [&](int row) { result = row; });
+    const QMetaObject::Connection onClosed = connect(this, &PopUpMenuList::closed, &loop, &QEventLoop::quit);
+    popup(globalPos);
+    if (isVisible())
+        loop.exec();
+    disconnect(onChosen);
+    disconnect(onClosed);
+    return result;
+}
+
+void PopUpMenuList::choose(int row)
+{
+    if (!m_model->isChoosable(row))
+        return;
+    hide();
+    emit chosen(row);
+}
+
+void PopUpMenuList::mousePressEvent(QMouseEvent *event)
+{
+    // A popup sees the presses outside it: it closes, and a press on the
+    // button that opened it must not open it again.
+    if (!rect().contains(event->position().toPoint())) {
+        if (m_anchor && m_anchor->rect().contains(m_anchor->mapFromGlobal(event->globalPosition().toPoint())))
+            setAttribute(Qt::WA_NoMouseReplay);
+        hide();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void PopUpMenuList::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    emit closed();
+}
+
+bool PopUpMenuList::handleKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        choose(m_view->currentIndex().row());
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PopUpMenuList::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(event))
+        return;
+    // A key the view leaves comes back here through its parent: stop then.
+    if (m_forwardingKey) {
+        event->ignore();
+        return;
+    }
+    m_forwardingKey = true;
+    QApplication::sendEvent(m_view, event);
+    m_forwardingKey = false;
+}
+
+bool PopUpMenuList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent *>(event));
+    if (watched != m_view->viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->buttons() != Qt::NoButton &&
+            (mouse->globalPosition().toPoint() - m_openedAt).manhattanLength() >= QApplication::startDragDistance())
+            m_releaseChooses = true;
+        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
+        if (index.isValid() && m_model->isChoosable(index.row()) && index != m_view->currentIndex())
+            m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_releaseChooses = true;
+        return true;
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && m_releaseChooses)
+            choose(m_view->indexAt(mouse->position().toPoint()).row());
+        return true;
+    }
+    case QEvent::Leave:
+        // As a menu: no item is marked while the pointer is outside.
+        m_view->selectionModel()->clear();
+        return false;
+    default:
+        return false;
+    }
+}
