@@ -58,7 +58,9 @@ QString CalendarEvent::joinIdentifierList(const QStringList &texts)
 
 QString CalendarEvent::identifierOfCalendar(const SystemCalendar &calendar)
 {
-    if (calendar.allowsContentModifications)
+    // A calendar that cannot be written for now keeps the name it has when
+    // writable: it stays chosen and its tasks stay its own.
+    if (calendar.allowsContentModifications || calendar.unwritableForNow)
         return calendar.title;
     return calendar.title + readOnlyMark() + calendar.identifier;
 }
@@ -68,7 +70,8 @@ bool CalendarEvent::isRepresentable(const SystemCalendar &calendar)
     auto clean = [](const QString &text) {
         return !text.contains(listSeparator) && !text.contains(readOnlyMark());
     };
-    return clean(calendar.title) && (calendar.allowsContentModifications || clean(calendar.identifier));
+    return clean(calendar.title) &&
+           (calendar.allowsContentModifications || calendar.unwritableForNow || clean(calendar.identifier));
 }
 
 QList<SystemCalendar> CalendarEvent::getAllCalendars()

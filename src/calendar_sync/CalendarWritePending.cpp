@@ -103,6 +103,10 @@ int CalendarWritePending::retry()
     const QVariantMap m = marks();
     if (m.isEmpty())
         return 0;
+    // Without the calendar (access off, no chosen calendar) nothing can be
+    // written: every mark waits as it is.
+    if (!CalendarEvent::hasAccesToCalendar() || CalendarEvent::getAllAccessCalendars().isEmpty())
+        return int(m.size());
     retrying() = true;
     QVariantMap kept;
     for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
@@ -118,15 +122,13 @@ int CalendarWritePending::retry()
         if (t->isDeleted())
             continue;
         const QVariantMap args = it.value().toMap();
-        // The write marks the task again when it fails once more.
-        QVariantMap without = marks();
-        without.remove(it.key());
-        store(without);
+        // The mark stays until the write succeeds (the write clears it);
+        // a write that fails again, or is not made, leaves it.
         CalendarEvent::writeTaskToCalendar(t, repeatSpanFromNumber(args.value(QStringLiteral("span")).toInt()),
                                            args.value(QStringLiteral("formerDate")).toDateTime(),
                                            args.value(QStringLiteral("wasRepeat")).toBool());
         if (isPending(t)) {
-            // Again with the first former date (the write marked it anew).
+            // Again as first asked (a failed write may have marked it anew).
             kept.insert(it.key(), it.value());
         }
     }

@@ -5,19 +5,43 @@
 namespace CardLinks
 {
 
-std::optional<QUrl> phone(const QString &text)
+namespace
 {
-    const QString trimmed = text.trimmed();
+// The decimal digits of any script as ASCII; every other character dropped.
+QString asciiDigits(QStringView text)
+{
     QString digits;
-    for (const QChar c : trimmed) {
+    for (const QChar c : text) {
         const int value = c.digitValue();
         if (value >= 0 && value <= 9 && c.category() == QChar::Number_DecimalDigit)
             digits += QChar(u'0' + value);
     }
+    return digits;
+}
+} // namespace
+
+std::optional<QUrl> phone(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    // An extension at the end ("ext. 12", "x12", "#12", ";ext=12") is not
+    // part of the number: glued on, its digits would dial another one.
+    static const QRegularExpression extension(
+        QStringLiteral("(?:;\\s*ext\\s*=|,?\\s*\\b(?:extension|extn|ext)\\b\\.?\\s*:?|(?<=[\\d\\s.)])x\\.?|#)"
+                       "\\s*(\\d+)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QStringView number = trimmed;
+    QString ext;
+    if (const QRegularExpressionMatch m = extension.match(trimmed); m.hasMatch()) {
+        number = QStringView(trimmed).left(m.capturedStart());
+        ext = asciiDigits(m.capturedView(1));
+    }
+    QString digits = asciiDigits(number);
     if (digits.isEmpty())
         return std::nullopt;
     if (trimmed.startsWith(QLatin1Char('+')))
         digits.prepend(QLatin1Char('+'));
+    if (!ext.isEmpty())
+        digits += QStringLiteral(";ext=") + ext;
     const QUrl url(QStringLiteral("tel:") + digits, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
@@ -26,7 +50,10 @@ std::optional<QUrl> phone(const QString &text)
 
 std::optional<QUrl> mail(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
+    // An address typed with its scheme is the address.
+    if (trimmed.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        trimmed = trimmed.mid(7).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     const QUrl url = QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(trimmed, "@"), QUrl::StrictMode);

@@ -10,10 +10,13 @@
 namespace CardLinks
 {
 // "tel:" with one leading "+" kept and the decimal digits of any script as
-// ASCII; every other character dropped. No digit: nullopt.
+// ASCII; every other character dropped. An extension at the end ("ext. 12",
+// "x12", "#12", ";ext=12") follows as ";ext=12" (RFC 3966). No digit before
+// it: nullopt.
 std::optional<QUrl> phone(const QString &text);
 // "mailto:" with the whole text encoded as one address (a "?", "&" or ","
-// in it never starts a query or another recipient).
+// in it never starts a query or another recipient); a "mailto:" typed
+// before the address is dropped.
 std::optional<QUrl> mail(const QString &text);
 // An http or https address with a host: a leading "http://" or "https://"
 // is kept, anything without a scheme gets "http://". Another scheme

@@ -1,15 +1,136 @@
 #include "cards/CardPictures.h"
 
-#include "store/IcloudManager.h"
+#include "platform/Alert.h"
+#include "platform/Localization.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QMimeData>
 
 namespace CardPictures
 {
 
-QImage readFile(const QString &path)
+namespace
 {
-    return IcloudManager::readPictureFile(path);
+// Whether a JPEG file's scan ends: its end marker follows the first start
+// of scan outside the header segments (an embedded thumbnail's lies inside
+// one). A file cut short, an interrupted copy, would otherwise decode with
+// its lower part grey.
+bool jpegIsWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const auto at = [&](qsizetype i) { return i < bytes.size() ? quint8(bytes.at(i)) : 0; };
+    qsizetype i = 2; // after the start of image
+    while (i + 3 < bytes.size()) {
+        if (at(i) != 0xFF)
+            return false;
+        const quint8 marker = at(i + 1);
+        if (marker == 0xFF) {
+            ++i; // fill byte
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        const qsizetype length = (at(i + 2) << 8) | at(i + 3);
+        if (marker == 0xDA) {
+            // Entropy-coded data never holds 0xFF 0xD9 (its 0xFF bytes are stuffed).
+            return bytes.indexOf(QByteArrayView("\xFF\xD9", 2), i + 2 + length) >= 0;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
+QSize fittedSize(const QSize &size)
+{
+    if (size.width() <= kLongestSide && size.height() <= kLongestSide)
+        return size;
+    return size.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+} // namespace
+
+Brought readFile(const QString &path)
+{
+    Brought out;
+    const QString name = QFileInfo(path).fileName();
+    QImageReader reader(path);
+    // A decoder that cannot scale while it reads (PNG, TIFF) decodes the
+    // whole picture first: a camera's size fits this limit.
+    reader.setAllocationLimit(kDecodeLimitMB);
+    // A camera's picture stands as it was taken.
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!QFileInfo(path).isFile() || !reader.canRead() || !size.isValid()) {
+        out.refusal = QMLocalized("This file is not a picture.");
+        out.detail = QStringLiteral("“%1”").arg(name);
+        return out;
+    }
+    // Decoded at the size kept: the decoder scales while it reads, so the
+    // whole picture is never held.
+    if (const QSize kept = fittedSize(size); kept != size)
+        reader.setScaledSize(kept);
+    const bool scalesWhileReading = reader.format() == "jpeg";
+    if (!scalesWhileReading && qint64(size.width()) * size.height() * 4 > qint64(kDecodeLimitMB) << 20) {
+        out.refusal = QMLocalized("This picture is too large.");
+        out.detail = QMLocalized("“%1” is %2 × %3 pixels.").arg(name).arg(size.width()).arg(size.height());
+        return out;
+    }
+    out.picture = reader.read();
+    if (!out.picture.isNull() && scalesWhileReading && !jpegIsWhole(path)) {
+        out.picture = QImage();
+        out.refusal = QMLocalized("This picture could not be read.");
+        out.detail = QMLocalized("“%1” is cut short.").arg(name);
+    } else if (out.picture.isNull()) {
+        out.refusal = QMLocalized("This picture could not be read.");
+        out.detail = QStringLiteral("“%1”: %2").arg(name, reader.errorString());
+    }
+    return out;
+}
+
+Brought fromData(const QMimeData *data, QUrl *file)
+{
+    Brought out;
+    if (!data)
+        return out;
+    const QUrl url = firstFileUrl(data);
+    if (url.isValid()) {
+        if (!acceptsFile(url)) {
+            out.refusal = QMLocalized("This file is not a picture.");
+            out.detail = QStringLiteral("“%1”").arg(url.fileName());
+            return out;
+        }
+        if (file)
+            *file = url;
+        return readFile(url.toLocalFile());
+    }
+    if (data->hasImage())
+        out.picture = fitted(qvariant_cast<QImage>(data->imageData()));
+    return out;
+}
+
+QImage fitted(const QImage &picture)
+{
+    const QSize kept = fittedSize(picture.size());
+    if (picture.isNull() || kept == picture.size())
+        return picture;
+    return picture.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool looksLikePicture(const QString &path)
+{
+    QImageReader reader(path);
+    return QFileInfo(path).isFile() && reader.canRead();
+}
+
+void tellRefused(const Brought &brought, QWidget *parent)
+{
+    if (brought.refusal.isEmpty())
+        return;
+    Alert::run(brought.refusal, brought.detail, {QMLocalized("OK")}, parent);
 }
 
 bool acceptsFile(const QUrl &url)

@@ -85,23 +85,6 @@ void ImageViewSelected::clickButtonDelete()
         imageViewDeletedFoto(this);
 }
 
-QImage ImageViewSelected::pictureOf(const QMimeData *data, QUrl *file) const
-{
-    if (!data)
-        return QImage();
-    const QUrl url = CardPictures::firstFileUrl(data);
-    if (url.isValid()) {
-        if (!CardPictures::acceptsFile(url))
-            return QImage();
-        if (file)
-            *file = url;
-        return CardPictures::readFile(url.toLocalFile());
-    }
-    if (data->hasImage())
-        return qvariant_cast<QImage>(data->imageData());
-    return QImage();
-}
-
 void ImageViewSelected::takePicture(const QImage &picture, const QUrl &file)
 {
     setImage(picture);
@@ -114,9 +97,12 @@ void ImageViewSelected::paste()
     if (!m_editable)
         return;
     QUrl file;
-    const QImage picture = pictureOf(QApplication::clipboard()->mimeData(), &file);
-    if (!picture.isNull())
-        takePicture(picture, file);
+    const CardPictures::Brought brought =
+        CardPictures::fromData(QApplication::clipboard()->mimeData(), &file);
+    if (!brought.picture.isNull())
+        takePicture(brought.picture, file);
+    else
+        CardPictures::tellRefused(brought, window());
 }
 
 void ImageViewSelected::paintEvent(QPaintEvent *)
@@ -247,10 +233,12 @@ bool ImageViewSelected::eventFilter(QObject *watched, QEvent *event)
 
 void ImageViewSelected::dragEnterEvent(QDragEnterEvent *event)
 {
-    QUrl file;
+    // Judged by the file's header while it hovers: decoding a camera's
+    // picture at every enter would hold the drag up.
+    const QUrl url = CardPictures::firstFileUrl(event->mimeData());
     if (m_allowDrop && m_editable && event->source() != this && (event->possibleActions() & Qt::CopyAction) &&
-        CardPictures::firstFileUrl(event->mimeData()).isValid() &&
-        !pictureOf(event->mimeData(), &file).isNull()) {
+        url.isValid() && CardPictures::acceptsFile(url) &&
+        CardPictures::looksLikePicture(url.toLocalFile())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         m_dropHighlight = true;
@@ -272,12 +260,19 @@ void ImageViewSelected::dropEvent(QDropEvent *event)
     m_dropHighlight = false;
     update();
     QUrl file;
-    const QImage picture = event->source() == this ? QImage() : pictureOf(event->mimeData(), &file);
-    if (!m_editable || picture.isNull() || !file.isValid()) {
+    if (!m_editable || event->source() == this || !CardPictures::firstFileUrl(event->mimeData()).isValid()) {
         event->ignore();
+        return;
+    }
+    const CardPictures::Brought brought = CardPictures::fromData(event->mimeData(), &file);
+    if (brought.picture.isNull() || !file.isValid()) {
+        event->ignore();
+        // Told once the drop is over: the dragging program waits for it.
+        QMetaObject::invokeMethod(
+            this, [this, brought] { CardPictures::tellRefused(brought, window()); }, Qt::QueuedConnection);
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    takePicture(picture, file);
+    takePicture(brought.picture, file);
 }

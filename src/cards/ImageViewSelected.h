@@ -87,9 +87,6 @@ private:
     void hover();
     void unhover();
     bool pointerInside() const;
-    // The picture a drop or paste of this data would bring; null when none
-    // or when the data is refused.
-    QImage pictureOf(const class QMimeData *data, QUrl *file) const;
 
     QPixmap m_image;
     QString m_imageName;

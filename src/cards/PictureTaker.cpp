@@ -88,8 +88,11 @@ void MenuPictureTaker::begin(QWidget *well, Done done)
         dialog->setMimeTypeFilters({QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
                                     QStringLiteral("image/tiff"), QStringLiteral("image/gif"),
                                     QStringLiteral("image/bmp"), QStringLiteral("application/octet-stream")});
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                         [finish](const QString &path) { finish(kAnswerOK, CardPictures::readFile(path)); });
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [finish, dialog](const QString &path) {
+            const CardPictures::Brought brought = CardPictures::readFile(path);
+            CardPictures::tellRefused(brought, dialog->parentWidget());
+            finish(kAnswerOK, brought.picture);
+        });
         QObject::connect(dialog, &QFileDialog::rejected, dialog,
                          [finish] { finish(kAnswerCancel, QImage()); });
         dialog->open();
@@ -97,17 +100,10 @@ void MenuPictureTaker::begin(QWidget *well, Done done)
     QAction *paste = menu->addAction(QMLocalized("Paste"));
     const QMimeData *clip = QApplication::clipboard()->mimeData();
     paste->setEnabled(clip && (clip->hasImage() || CardPictures::firstFileUrl(clip).isValid()));
-    QObject::connect(paste, &QAction::triggered, menu, [finish] {
-        const QMimeData *data = QApplication::clipboard()->mimeData();
-        const QUrl file = CardPictures::firstFileUrl(data);
-        QImage picture;
-        if (file.isValid()) {
-            if (CardPictures::acceptsFile(file))
-                picture = CardPictures::readFile(file.toLocalFile());
-        } else if (data && data->hasImage()) {
-            picture = qvariant_cast<QImage>(data->imageData());
-        }
-        finish(kAnswerOK, picture);
+    QObject::connect(paste, &QAction::triggered, menu, [finish, well] {
+        const CardPictures::Brought brought = CardPictures::fromData(QApplication::clipboard()->mimeData());
+        CardPictures::tellRefused(brought, well ? well->window() : nullptr);
+        finish(kAnswerOK, brought.picture);
     });
     // "Choose…" goes on in its dialog; anything else closing the menu cancels.
     QObject::connect(menu, &QMenu::aboutToHide, menu, [finish, choose, menu] {

@@ -1,4 +1,5 @@
 #include "cards/ImageViewSelected.h"
+#include "support/ScriptedAlerts.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/views/ViewTine.h"
 
@@ -150,6 +151,10 @@ TEST_F(PhotoWellTest, PasteTakesAFileFirstThenAPictureAndRefusesPdf)
         {png, true}, {pdf, false}, {upperPdf, true}, {text.fileName(), false}, {QString(), true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
+        // A refused file is told.
+        ScriptedAlerts alerts;
+        if (!c.taken)
+            alerts.answer(QStringLiteral("OK"));
         auto *data = new QMimeData;
         QImage clip(3, 3, QImage::Format_RGB32);
         clip.fill(Qt::yellow);
@@ -160,6 +165,9 @@ TEST_F(PhotoWellTest, PasteTakesAFileFirstThenAPictureAndRefusesPdf)
         reports.changed.clear();
         well->paste();
         ASSERT_EQ(reports.changed.size(), c.taken ? 1 : 0);
+        ASSERT_EQ(alerts.shown().size(), c.taken ? 0 : 1);
+        if (!c.taken)
+            EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("This file is not a picture."));
         if (c.taken) {
             EXPECT_EQ(reports.changed.first(), c.file.isEmpty() ? QUrl() : QUrl::fromLocalFile(c.file));
         }

@@ -13,6 +13,11 @@ struct SystemCalendar {
     QColor color;
     QString sourceIdentifier;
     bool allowsContentModifications = true;
+    // Writable by the calendar settings, but its folder cannot be written for
+    // now (its permissions, a read-only mount): read-only meanwhile, yet the
+    // same calendar, so a chosen one stays chosen and edits to its events
+    // wait to be written.
+    bool unwritableForNow = false;
     // Some of its files could not be read; their last good contents stand in
     // for them (an unreadable file is never taken for a deleted event).
     bool readErrors = false;

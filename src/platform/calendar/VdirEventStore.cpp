@@ -241,8 +241,9 @@ void VdirEventStore::refresh()
                 m_files->read(f.path + QStringLiteral("/color"), SmallFileSize, &ignored, &readError);
             const auto color = colorBytes ? parseColor(QString::fromUtf8(*colorBytes)) : std::nullopt;
             f.calendar.color = color.value_or(colorForIdentifier(identifier));
-            f.calendar.allowsContentModifications =
-                !m_settings.readOnly.contains(identifier) && m_files->isWritableDirectory(f.path);
+            const bool declaredReadOnly = m_settings.readOnly.contains(identifier);
+            f.calendar.unwritableForNow = !declaredReadOnly && !m_files->isWritableDirectory(f.path);
+            f.calendar.allowsContentModifications = !declaredReadOnly && !f.calendar.unwritableForNow;
             const auto identity = identities.constFind(identifier);
             f.identity = identity == identities.constEnd()
                              ? std::nullopt
@@ -754,6 +755,11 @@ bool VdirEventStore::writableFolder(const QString &identifier, QString *error)
     const CalendarFolder *f = folder(identifier);
     if (!f) {
         *error = QStringLiteral("The calendar \"%1\" does not exist.").arg(identifier);
+        return false;
+    }
+    if (f->calendar.unwritableForNow) {
+        *error =
+            QStringLiteral("The folder of the calendar \"%1\" cannot be written.").arg(f->calendar.title);
         return false;
     }
     if (!f->calendar.allowsContentModifications) {

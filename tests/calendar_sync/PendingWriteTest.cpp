@@ -1,0 +1,153 @@
+#include "VdirSyncFixture.h"
+
+#include "calendar_sync/CalendarWritePending.h"
+
+#include <QFileInfo>
+
+namespace
+{
+// The calendar folders as a user who may not write them for a while sees
+// them (the tests run as root, whom file permissions do not stop).
+class FoldersWritableAtWill : public VdirFileSystem
+{
+public:
+    bool unwritable = false;
+
+    bool isWritableDirectory(const QString &directory) override
+    {
+        return !unwritable && VdirFileSystem::isWritableDirectory(directory);
+    }
+    bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
+                         QString *error) override
+    {
+        if (refused(path, error))
+            return false;
+        return VdirFileSystem::writeAtomically(path, bytes, newStat, error);
+    }
+    bool removeFile(const QString &path, QString *error) override
+    {
+        if (refused(path, error))
+            return false;
+        return VdirFileSystem::removeFile(path, error);
+    }
+
+private:
+    bool refused(const QString &path, QString *error) const
+    {
+        if (unwritable)
+            *error = QFileInfo(path).absolutePath() + QStringLiteral(": Permission denied");
+        return unwritable;
+    }
+};
+
+class PendingWriteTest : public VdirSyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        VdirSyncFixture::SetUp();
+        CalendarEvent::setEventStoreFactory(
+            [this] { return std::make_shared<VdirEventStore>(root, &files); });
+        CalendarWritePending::writeFailed = [this](const QString &message) { told << message; };
+    }
+    void TearDown() override
+    {
+        CalendarWritePending::writeFailed = nullptr;
+        VdirSyncFixture::TearDown();
+    }
+    QByteArray eventFile()
+    {
+        QFile f(root + QStringLiteral("/work/a.ics"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    FoldersWritableAtWill files;
+    QStringList told;
+};
+} // namespace
+
+// An edit saved while the calendar's folder cannot be written waits, marked,
+// through any number of activations while the folder stays so: the calendar
+// stays chosen, the task keeps the edit and is shown. Once the folder can be
+// written, the next activation writes the edit to its event file; the task
+// never goes back to the event's old text.
+TEST_F(PendingWriteTest, AnEditWaitsThroughActivationsUntilTheFolderCanBeWritten)
+{
+    const struct {
+        const char *name;
+        bool seenBeforeTheEdit; // an activation's scan found the folder unwritable first
+    } cases[] = {
+        {"the folder found unwritable by an activation", true},
+        {"the folder found unwritable by the write itself", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        files.unwritable = false;
+        told.clear();
+        for (EntityTask *t : tasksTitled(QStringLiteral("Edited")))
+            store()->deleteRecord(t);
+        writeEvent(QStringLiteral("a"), QStringLiteral("Old"), "20260312T090000", "20260312T100000");
+        sync();
+        ASSERT_EQ(tasksTitled(QStringLiteral("Old")).size(), 1u);
+        EntityTask *task = tasksTitled(QStringLiteral("Old")).front();
+
+        files.unwritable = true;
+        if (c.seenBeforeTheEdit) {
+            sync();
+            // Still the calendar it was: chosen, its task shown.
+            ASSERT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()),
+                      QStringList{QStringLiteral("work")});
+            EXPECT_EQ(DBWorker::hideNotAccessTasksFromArray({task}).size(), 1u);
+        }
+        task->setTitle(QStringLiteral("Edited"));
+        CalendarEvent::writeTaskToCalendar(task, RepeatSpan::FutureEvents, task->startDate(), false);
+        ASSERT_TRUE(CalendarWritePending::isPending(task));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("The calendar could not be updated: ")))
+            << told[0].toStdString();
+
+        // Activations while the folder stays unwritable: nothing is lost or told again.
+        for (int activation = 0; activation < 2; ++activation) {
+            sync();
+            ASSERT_FALSE(task->isDeleted());
+            EXPECT_EQ(task->title(), QStringLiteral("Edited"));
+            EXPECT_TRUE(CalendarWritePending::isPending(task));
+            EXPECT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()),
+                      QStringList{QStringLiteral("work")});
+            EXPECT_EQ(DBWorker::hideNotAccessTasksFromArray({task}).size(), 1u);
+        }
+        EXPECT_TRUE(eventFile().contains("SUMMARY:Old"));
+        EXPECT_EQ(told.size(), 1);
+
+        // Writable again: the next activation writes the edit.
+        files.unwritable = false;
+        sync();
+        EXPECT_FALSE(CalendarWritePending::isPending(task));
+        EXPECT_TRUE(eventFile().contains("SUMMARY:Edited")) << eventFile().toStdString();
+        sync();
+        ASSERT_FALSE(task->isDeleted());
+        EXPECT_EQ(task->title(), QStringLiteral("Edited"));
+        EXPECT_EQ(tasksTitled(QStringLiteral("Old")).size(), 0u);
+        EXPECT_EQ(tasksTitled(QStringLiteral("Edited")).size(), 1u);
+    }
+}
+
+// Without any chosen calendar a retry writes nothing and keeps every mark.
+TEST_F(PendingWriteTest, ARetryWithoutAChosenCalendarKeepsTheMarks)
+{
+    writeEvent(QStringLiteral("a"), QStringLiteral("Old"), "20260312T090000", "20260312T100000");
+    sync();
+    ASSERT_EQ(tasksTitled(QStringLiteral("Old")).size(), 1u);
+    EntityTask *task = tasksTitled(QStringLiteral("Old")).front();
+    files.unwritable = true;
+    task->setTitle(QStringLiteral("Edited"));
+    CalendarEvent::writeTaskToCalendar(task, RepeatSpan::FutureEvents, task->startDate(), false);
+    ASSERT_TRUE(CalendarWritePending::isPending(task));
+    files.unwritable = false;
+    choose(QString());
+    EXPECT_EQ(CalendarWritePending::retry(), 1);
+    EXPECT_TRUE(CalendarWritePending::isPending(task));
+    choose(QStringLiteral("Work"));
+    EXPECT_EQ(CalendarWritePending::retry(), 0);
+    EXPECT_TRUE(eventFile().contains("SUMMARY:Edited"));
+}
