@@ -230,6 +230,12 @@ TEST_F(SyncFixture, DeletionPhase)
     task(QStringLiteral("Unset far"))->setDueDate(at(12, 1, 10));
     task(QStringLiteral("Read-only far"))->setStartDate(at(12, 1, 9));
     task(QStringLiteral("Read-only far"))->setDueDate(at(12, 1, 10));
+    // Made without calendar access, linked to an event that is gone: kept
+    // while it allows changes, and without the flag it does.
+    EntityTask *offline = storedTask(QStringLiteral("Made offline"), at(3, 16, 9), at(3, 16, 10));
+    offline->setCalendarID(QStringLiteral("offline-gone"));
+    offline->setTypeCalendarID(QStringLiteral("Work"));
+    offline->setWasCreatedOffCalendar(true);
     events->eventList.removeIf(
         [](const Event &e) { return e.uid != QLatin1String("keep") && e.uid != QLatin1String("ro"); });
     events->eventList.last().title = QStringLiteral("Read-only renamed");
@@ -241,7 +247,7 @@ TEST_F(SyncFixture, DeletionPhase)
     left.sort();
     // A writable task outside the window stays; the read-only one goes; a
     // retitled read-only event gets a new task and the old one goes.
-    EXPECT_EQ(left, (QStringList{"Far", "Kept", "Read-only renamed", "Unset far"}));
+    EXPECT_EQ(left, (QStringList{"Far", "Kept", "Made offline", "Read-only renamed", "Unset far"}));
 }
 
 // A linked task without the flag takes its event's new title like any

@@ -115,6 +115,10 @@ void IcalEventFile::keepUnknownComponents(const QByteArray &bytes)
     // directly in the calendar as text, refuse to rewrite deeper ones.
     QList<QByteArray> stack;
     qsizetype blockStart = -1;
+    // A block that ends under another name, or holds a component libical
+    // knows (which libical may have read as well), cannot be written back
+    // as it was: the file is then never rewritten.
+    bool blockUnsure = false;
     qsizetype pos = 0;
     while (pos < bytes.size()) {
         qsizetype next = bytes.indexOf('\n', pos);
@@ -134,19 +138,29 @@ void IcalEventFile::keepUnknownComponents(const QByteArray &bytes)
             const icalcomponent_kind kind = icalcomponent_string_to_kind(name.constData());
             const bool known = kind != ICAL_NO_COMPONENT && kind != ICAL_X_COMPONENT;
             if (!known && blockStart < 0) {
-                if (stack.size() == 1)
+                if (stack.size() == 1) {
                     blockStart = pos;
-                else
+                    blockUnsure = false;
+                } else {
                     m_parseErrors = true;
+                }
+            } else if (known && blockStart >= 0) {
+                blockUnsure = true;
             }
             stack << name;
         } else if (upper.startsWith("END:") && !stack.isEmpty()) {
+            const bool matches = stack.last() == upper.mid(4);
             stack.removeLast();
+            if (blockStart >= 0 && !matches)
+                blockUnsure = true;
             if (blockStart >= 0 && stack.size() == 1) {
                 QByteArray block = bytes.mid(blockStart, next - blockStart);
                 if (!block.endsWith('\n'))
                     block += "\r\n";
-                m_keptBlocks << block;
+                if (blockUnsure)
+                    m_parseErrors = true;
+                else
+                    m_keptBlocks << block;
                 blockStart = -1;
             }
         }
@@ -740,7 +754,8 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
                     break;
                 }
                 icaltimetype wall = icalrecur_iterator_next(it);
-                if (icaltime_is_null_time(wall))
+                // An iterator run off the calendar (a year past 9999, ...) is over.
+                if (icaltime_is_null_time(wall) || !IcalTime::isValidValue(wall))
                     break;
                 wall.zone = nullptr;
                 const QDateTime instant =

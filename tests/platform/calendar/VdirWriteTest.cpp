@@ -774,8 +774,11 @@ TEST(VdirInterruptedWrites, OldTemporaryFilesOfOurWritesAreRemovedAtTheNextScan)
 // What the reader accepts, a save writes back readable: the same events
 // under the same UIDs, byte for byte. The files found by the read-write-read
 // fuzz target are cases here: a UID holding a bare CR (libical writes TEXT
-// without it), and calendar text after a NUL byte (libical reads up to it;
-// an unknown component beyond it was written back inside the calendar).
+// without it); calendar text after a NUL byte (libical reads up to it; an
+// unknown component beyond it was written back inside the calendar); an
+// unknown component ending under another name around a known one (libical
+// read the known one too: it was written twice); a rule whose iterator runs
+// off the calendar.
 TEST_F(VdirWrite, WhatIsReadIsWrittenBackReadable)
 {
     const QDir cases(QStringLiteral(QM_ROUNDTRIP_CASES));
@@ -803,11 +806,20 @@ TEST_F(VdirWrite, WhatIsReadIsWrittenBackReadable)
         QList<QByteArray> uids;
         for (const Event &e : before)
             uids << e.uid.toUtf8();
+        bool refused = false;
         for (Event e : before) {
             if (e.recurrenceId)
                 continue;
             e.title = QStringLiteral("Edited");
-            ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+            refused = !store.save(e, RepeatSpan::FutureEvents, true, &error);
+            if (refused)
+                break;
+        }
+        // A file the store will not rewrite (parts libical could not hold)
+        // is left byte for byte as it was.
+        if (refused) {
+            EXPECT_EQ(tree.read(Cal + QStringLiteral("/e.ics")), bytes) << error.toStdString();
+            continue;
         }
         VdirEventStore again(tree.root());
         const QList<Event> after = again.storedEvents(Cal);
