@@ -9,6 +9,10 @@
 #    stays;
 #  - a range dragged on the week grid opens the new-task window centred and
 #    in front, with no date popover open;
+#  - the calendar chooser is a sheet of the main window (no frame of the
+#    window manager's, no maximise, follows the main window), Return is
+#    Done; Return presses OK in the repeat picker from its Frequency pop-up;
+#    the location popover and its map page stay on the screen;
 #  - Ctrl+Q, SIGTERM and SIGINT each end the process within 2 s; a second
 #    launch shows the running app's main window again;
 #  - screenshots at 1440 x 900 and 900 x 560 go to $QM_SHOT_DIR (when set).
