@@ -2,6 +2,7 @@
 
 #include "model/QMDate.h"
 #include "platform/Localization.h"
+#include "uikit/chrome/DialogKeys.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
@@ -59,6 +60,8 @@ GoToDateWindowController::GoToDateWindowController(QWidget *parent,
 
     connect(m_buttonShow, &QPushButton::clicked, this, &GoToDateWindowController::actionShow);
     connect(m_buttonCancel, &QPushButton::clicked, this, &GoToDateWindowController::actionCancel);
+    // Return shows the date even while the date picker has the focus.
+    DialogKeys::install(this, m_buttonShow, m_buttonCancel);
 }
 
 void GoToDateWindowController::actionShow()

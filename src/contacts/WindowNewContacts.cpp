@@ -67,6 +67,8 @@ void WindowNewContacts::install()
 
 WindowNewContacts::WindowNewContacts(QWidget *parent) : NewCardWindow(contactSpec(), parent)
 {
+    // One size: the window manager offers no maximise.
+    setFixedSize(size());
     m_rowTitle = addRow(1, "Title", 88, "rowTitle");
     RowItemView *rowJobTitle = addRow(2, "JobTitle", 40, "rowJobTitle");
     RowItemView *rowCompany = addRow(3, "Company", 40, "rowCompany");

@@ -1,7 +1,9 @@
 #include "task_editor/RepeatPickerWindow.h"
 
 #include "recurrence/widgets/RepeatPicker.h"
+#include "uikit/chrome/DialogKeys.h"
 #include "uikit/chrome/GeneralWindow.h"
+#include "uikit/fields/QMButton.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -59,6 +61,9 @@ void RepeatPickerWindow::open(QWidget *repeatRow)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_picker);
     m_picker->show();
+    // Return is OK wherever the focus is (the Frequency pop-up included),
+    // Escape is Cancel.
+    DialogKeys::install(window, m_picker->buttonOK(), m_picker->buttonCancel());
     window->installEventFilter(this);
     m_window = window;
     window->adjustSize();

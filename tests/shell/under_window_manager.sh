@@ -9,6 +9,10 @@
 #    stays;
 #  - a range dragged on the week grid opens the new-task window centred and
 #    in front, with no date popover open;
+#  - the calendar chooser is a sheet of the main window (no frame of the
+#    window manager's, no maximise, follows the main window), Return is
+#    Done; Return presses OK in the repeat picker from its Frequency pop-up;
+#    the location popover and its map page stay on the screen;
 #  - Ctrl+Q, SIGTERM and SIGINT each end the process within 2 s; a second
 #    launch shows the running app's main window again;
 #  - screenshots at 1440 x 900 and 900 x 560 go to $QM_SHOT_DIR (when set).
@@ -231,6 +235,148 @@ open(sys.argv[2], "wb").write(png)
 PY
 }
 
+# ---------------------------------------------------------------- sheets, keys, popovers
+# The calendar chooser is a sheet: no frame of the window manager's, transient
+# for the main window and moving with it, no maximise; Return presses Done.
+# Return presses OK in the repeat picker with the focus on its Frequency
+# pop-up. The location popover and its map page stay on the screen with the
+# new-task window at the screen's bottom. Each waits on what it needs.
+
+# Where the controls are in the 1440 x 900 layout, in their window's
+# coordinates: the toolbar's Calendars button; the new-task window's Repeat
+# pop-up and Location field; the repeat picker's Frequency pop-up; the
+# location popover's "Add New Location" row and its map page's size.
+CALENDARS_X=408 CALENDARS_Y=47
+REPEAT_X=165 REPEAT_Y=403 LOCATION_X=168 LOCATION_Y=483
+FREQUENCY_X=190 FREQUENCY_Y=62
+ADD_LOCATION_X=110 ADD_LOCATION_Y=66 MAP_PAGE_W=620 MAP_PAGE_H=579
+
+# The window manager's frame around a window: "l, r, t, b", empty when none.
+frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p'; }
+no_wm_frame() { local e; e=$(frame_extents "$1"); [[ -z "$e" || "$e" == "0, 0, 0, 0" ]]; }
+# The window this one is transient for, as a decimal id.
+transient_for() {
+  local hex
+  hex=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*# //p')
+  [[ -n "$hex" ]] && echo $((hex))
+}
+allows_maximise() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q MAXIMIZE; }
+# Whether the window lies wholly on a screen of W x H.
+on_screen() { # id W H
+  local x y w h
+  read -r x y w h <<<"$(geometry "$1")"
+  ((x >= 0 && y >= 0 && x + w <= $2 && y + h <= $3))
+}
+at_offset() { # id dx dy: the window lies at (dx, dy) from the main window
+  local mx my x y
+  read -r mx my _ _ <<<"$(geometry "$MAIN")"
+  read -r x y _ _ <<<"$(geometry "$1")"
+  ((x - mx == $2 && y - my == $3))
+}
+size_is() { # id W H
+  local w h
+  read -r _ _ w h <<<"$(geometry "$1")"
+  ((w == $2 && h == $3))
+}
+
+check_chooser_sheet() {
+  local sheet mx my sx sy
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  click_in "$MAIN" "$CALENDARS_X" "$CALENDARS_Y"
+  sheet=$(window_named Calendars) || { fail "the Calendars button opened no chooser"; return; }
+  no_wm_frame "$sheet" && pass "the chooser has no window manager's frame" ||
+    fail "the chooser is framed by the window manager ($(frame_extents "$sheet"))"
+  [[ "$(transient_for "$sheet")" == "$MAIN" ]] && pass "the chooser is a sheet of the main window" ||
+    fail "the chooser is transient for '$(transient_for "$sheet")', not the main window $MAIN"
+  allows_maximise "$sheet" && fail "the chooser offers maximise" || pass "the chooser offers no maximise"
+  settle
+  shot wm-1440x900-chooser
+  read -r mx my _ _ <<<"$(geometry "$MAIN")"
+  read -r sx sy _ _ <<<"$(geometry "$sheet")"
+  xdotool windowmove --sync "$MAIN" $((mx + 40)) $((my + 30)) 2>/dev/null
+  if wait_until 10 at_offset "$sheet" $((sx - mx)) $((sy - my)); then pass "the chooser moves with the main window"
+  else fail "the chooser stayed behind when the main window moved"; fi
+  xdotool windowmove --sync "$MAIN" "$mx" "$my" 2>/dev/null
+  xdotool windowactivate --sync "$sheet" 2>/dev/null
+  xdotool key Return
+  wait_until 10 named_gone Calendars && pass "Return presses Done in the chooser" ||
+    fail "Return left the chooser open"
+}
+
+# Opens the new-task window and prints its id.
+open_new_task() {
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  xdotool key ctrl+n
+  window_named "New Task"
+}
+# Closes the new-task window without saving, whatever it asks.
+close_new_task() { # id
+  local windows
+  xdotool windowactivate --sync "$1" 2>/dev/null
+  windows=$(app_windows)
+  xdotool key Escape
+  if ! wait_until 5 named_gone "New Task"; then
+    new_window "$windows" >/dev/null && xdotool key Tab space # "Don't Save", the leftmost
+    wait_until 30 named_gone "New Task" || fail "the new-task window did not close"
+  fi
+}
+
+check_repeat_return() {
+  local new windows picker
+  new=$(open_new_task) || { fail "Ctrl+N opened no new-task window"; return; }
+  settle
+  # The Repeat pop-up's last item, "Custom", opens the picker.
+  windows=$(app_windows)
+  click_in "$new" "$REPEAT_X" "$REPEAT_Y"
+  if new_window "$windows" >/dev/null; then xdotool key Up Return; fi
+  picker=$(new_window "$windows") || { fail "Custom opened no repeat picker"; close_new_task "$new"; return; }
+  settle
+  shot wm-1440x900-repeat-picker
+  # A click on the Frequency pop-up gives it the focus and opens its menu;
+  # Escape closes the menu. Return then presses OK, not the pop-up.
+  windows=$(app_windows)
+  click_in "$picker" "$FREQUENCY_X" "$FREQUENCY_Y"
+  if new_window "$windows" >/dev/null; then
+    xdotool key Escape
+    wait_until 10 count_is "$(wc -l <<<"$windows")"
+  fi
+  xdotool key Return
+  if wait_until 10 bash -c "! xdotool search --onlyvisible --pid $APP_PID 2>/dev/null | grep -qx $picker"; then
+    pass "Return presses OK in the repeat picker"
+    (($(app_window_count) < $(wc -l <<<"$windows"))) || fail "Return in the repeat picker opened a window"
+  else
+    fail "Return left the repeat picker open"
+    xdotool key Escape
+  fi
+  close_new_task "$new"
+}
+
+check_location_popover() {
+  local new nx ny nw nh windows popover
+  new=$(open_new_task) || { fail "Ctrl+N opened no new-task window"; return; }
+  # The window at the screen's bottom: its location field low on the screen.
+  read -r nx ny nw nh <<<"$(geometry "$new")"
+  xdotool windowmove --sync "$new" "$nx" $((900 - nh)) 2>/dev/null
+  settle
+  windows=$(app_windows)
+  click_in "$new" "$LOCATION_X" "$LOCATION_Y"
+  popover=$(new_window "$windows") || { fail "the location field opened no popover"; close_new_task "$new"; return; }
+  settle
+  on_screen "$popover" 1440 900 && pass "the location popover lies on the screen" ||
+    fail "the location popover leaves the screen: $(geometry "$popover")"
+  shot wm-1440x900-location-popover
+  # "Add New Location": the map page, switched off here (no geo services).
+  click_in "$popover" "$ADD_LOCATION_X" "$ADD_LOCATION_Y"
+  wait_until 10 size_is "$popover" "$MAP_PAGE_W" "$MAP_PAGE_H" || fail "Add New Location showed no map page"
+  settle
+  on_screen "$popover" 1440 900 && pass "the map page lies on the screen" ||
+    fail "the map page leaves the screen: $(geometry "$popover")"
+  shot wm-1440x900-location-geo-off
+  xdotool key Escape
+  wait_until 10 count_is "$(wc -l <<<"$windows")"
+  close_new_task "$new"
+}
+
 # ------------------------------------------------------------ 1440 x 900
 start_display 1440x900
 launch || exit 1
@@ -344,6 +490,11 @@ if [[ -n "${NEW:-}" ]]; then
     wait_until 30 named_gone "New Task" || fail "the grid's new-task window did not close"
   fi
 fi
+
+# Sheets, keys and popovers (see check_chooser_sheet and what follows it).
+check_chooser_sheet
+check_repeat_return
+check_location_popover
 
 # Ctrl+Q ends the process within 2 s.
 xdotool windowactivate --sync "$MAIN" 2>/dev/null

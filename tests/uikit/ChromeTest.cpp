@@ -693,6 +693,7 @@ TEST(Sheet, IsAFramelessModalChildThatFollowsItsWindow)
     EXPECT_TRUE(sheet->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->windowHandle()->transientParent(), main.windowHandle());
+    EXPECT_FALSE(sheet->standardWindowButton(1)->isEnabled()) << "a sheet is not minimised alone";
     EXPECT_EQ(sheet->geometry(), ToolBarWindows::sheetGeometry(sheet->size(), main.geometry()));
 
     main.move(120, 70);

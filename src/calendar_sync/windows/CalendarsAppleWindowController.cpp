@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/calendar/EventStore.h"
 #include "store/DBWorker.h"
+#include "uikit/chrome/DialogKeys.h"
 #include "uikit/controls/ToolBarWindows.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/style/QMColor.h"
@@ -29,7 +30,8 @@ CalendarsAppleWindowController::CalendarsAppleWindowController(QWidget *parent) 
     setObjectName(QStringLiteral("calendarsAppleWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setTitleToolBar(QMLocalized("Calendars"));
-    resize(kWidth, kHeight);
+    // A sheet of one size: the window manager offers no maximise.
+    setFixedSize(kWidth, kHeight);
     QWidget *content = setUpTitleBar();
 
     m_model = new CalendarChooserModel(this);
@@ -76,6 +78,9 @@ CalendarsAppleWindowController::CalendarsAppleWindowController(QWidget *parent) 
     connect(m_buttonSave, &QPushButton::clicked, this, &CalendarsAppleWindowController::clickButtonSave);
     buttons->addWidget(m_buttonSave);
     column->addLayout(buttons);
+    // Return is Done; Escape closes the sheet as its Cancel (the choice is
+    // stored at every click, nothing is synchronised).
+    DialogKeys::install(this, m_buttonSave);
 
     if (m_model->rowCount() == 0) {
         // No access, or a store without calendars.

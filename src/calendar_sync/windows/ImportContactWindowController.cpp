@@ -129,7 +129,8 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
     setObjectName(QStringLiteral("importContactWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setTitleToolBar(QMLocalized("Import contacts"));
-    resize(kWidth, kHeight);
+    // One size: the window manager offers no maximise.
+    setFixedSize(kWidth, kHeight);
     QWidget *content = setUpTitleBar();
 
     m_model = new ImportContactsModel(this);

@@ -1,5 +1,8 @@
 #include "uikit/controls/ToolBarWindows.h"
 
+#include "uikit/chrome/FramelessWindow.h"
+#include "uikit/chrome/WindowButton.h"
+
 #include <QEvent>
 #include <QHash>
 #include <QPointer>
@@ -85,6 +88,10 @@ void ToolBarWindows::beginSheet(QWidget *sheet, QWidget *parent)
     sheet->setParent(parent, Qt::Sheet | Qt::FramelessWindowHint);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->move(sheetGeometry(sheet->size(), parent->geometry()).topLeft());
+    // A sheet goes with its window: minimised alone it would leave the
+    // window blocked by a sheet no one sees.
+    if (auto *kitWindow = qobject_cast<FramelessWindow *>(sheet))
+        kitWindow->standardWindowButton(1)->setEnabled(false);
     if (!sheet->findChild<QObject *>(QStringLiteral("sheetFollower"), Qt::FindDirectChildrenOnly))
         new SheetFollower(sheet, parent);
 }
