@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -71,6 +71,7 @@ inline double untilPainted(QWidget *target, const std::function<void()> &action)
 // A figure beside its goal.
 inline void goalLine(const char *what, double ms, double goal, const QString &extra = QString())
 {
-    std::printf("  %-48s %9.3f ms  goal <= %3.0f ms %-6s %s\n", what, ms, goal, verdict(ms, goal), qPrintable(extra));
+    std::printf("  %-48s %9.3f ms  goal <= %3.0f ms %-6s %s\n", what, ms, goal, verdict(ms, goal),
+                qPrintable(extra));
 }
 } // namespace bench

@@ -25,9 +25,9 @@
 #include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QListView>
 #include <QMouseEvent>
-#include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 

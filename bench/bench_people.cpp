@@ -28,11 +28,11 @@
 #include "store/DBWorker.h"
 #include "store/EntityAddress.h"
 #include "store/EntityCompany.h"
+#include "store/EntityContactGroup.h"
 #include "store/EntityContacts.h"
 #include "store/EntityEmail.h"
 #include "store/EntityPhone.h"
 #include "store/EntityURL.h"
-#include "store/EntityContactGroup.h"
 #include "store/FileManager.h"
 #include "store/FilterRecord.h"
 #include "store/StoreStacks.h"
@@ -197,8 +197,9 @@ int main(int argc, char **argv)
             panelTimes.push_back(bench::clockMs() - t0);
         }
         const double panelMs = bench::median(panelTimes);
-        bench::goalLine("Company panel: made and painted", panelMs, 30,
-                        QStringLiteral("(%1 contacts, %2 phones)").arg(big->contact().size()).arg(big->phone().size()));
+        bench::goalLine(
+            "Company panel: made and painted", panelMs, 30,
+            QStringLiteral("(%1 contacts, %2 phones)").arg(big->contact().size()).arg(big->phone().size()));
         delete panel;
         companiesList->clearController();
         delete companiesList;
@@ -223,9 +224,10 @@ int main(int argc, char **argv)
                 delete shown.data();
             });
         };
-        bench::goalLine("New contact: request to painted window",
-                        windowOpened([&] { button.showNewContact(); }, static_cast<WindowNewContacts *>(nullptr)), 50,
-                        QStringLiteral("(%1 companies)").arg(companies.size()));
+        bench::goalLine(
+            "New contact: request to painted window",
+            windowOpened([&] { button.showNewContact(); }, static_cast<WindowNewContacts *>(nullptr)), 50,
+            QStringLiteral("(%1 companies)").arg(companies.size()));
         line("New company: request to painted window",
              windowOpened([&] { button.showNewCompany(); }, static_cast<WindowNewCompany *>(nullptr)));
         ToolBarWindows::clear();

@@ -11,10 +11,10 @@
 #include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
 #include "ScreenBench.h"
+#include "SeedStore.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/popover/Popover.h"
-#include "SeedStore.h"
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -58,8 +58,8 @@ double pickListOpened(QMPopUp *pick)
     for (int run = 0; run < 5; ++run) {
         runs.push_back(bench::untilPainted(pick->controller()->tableViewData()->viewport(), [&] {
             const QPointF at(pick->width() / 2.0, pick->height() / 2.0);
-            QMouseEvent press(QEvent::MouseButtonPress, at, pick->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
+            QMouseEvent press(QEvent::MouseButtonPress, at, pick->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(pick, &press);
         }));
         if (!pick->isPopoverShown())
@@ -159,8 +159,9 @@ int main(int argc, char **argv)
             auto *w = new WindowNewProjects;
             w->show();
             bench::settle();
-            bench::goalLine("New project: \"Add Contact\" press to painted list", pickListOpened(w->popUpContacts()),
-                            50, QStringLiteral("(%1 contacts)").arg(DBWorker::allDelegateds().size()));
+            bench::goalLine("New project: \"Add Contact\" press to painted list",
+                            pickListOpened(w->popUpContacts()), 50,
+                            QStringLiteral("(%1 contacts)").arg(DBWorker::allDelegateds().size()));
             delete w;
         }
 
@@ -191,7 +192,8 @@ int main(int argc, char **argv)
             bench::settle();
         });
         line("Panel: 1,000 tasks, 30 contacts made and painted", made);
-        bench::goalLine("Panel: \"Add Contact\" press to painted list", pickListOpened(panel->popUpContacts()), 50,
+        bench::goalLine("Panel: \"Add Contact\" press to painted list",
+                        pickListOpened(panel->popUpContacts()), 50,
                         QStringLiteral("(%1 contacts)").arg(DBWorker::allDelegateds().size()));
         const double reload = bench::medianMs(5, [&] {
             NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));

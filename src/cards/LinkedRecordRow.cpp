@@ -161,7 +161,8 @@ std::unique_ptr<ItemListProject> LinkedRecordRow::makeLine(size_t i)
     Record *record = m_shown[i];
     auto line = std::make_unique<ItemListProject>();
     line->labelTitle()->setText(m_titles[i]);
-    QObject::connect(line->buttonDelete(), &QAbstractButton::clicked, this, [this, record] { removeRecord(record); });
+    QObject::connect(line->buttonDelete(), &QAbstractButton::clicked, this,
+                     [this, record] { removeRecord(record); });
     QObject::connect(line->buttonGoToItemDetail(), &QAbstractButton::clicked, this,
                      [this, record] { openRecord(record); });
     const QPixmap image = imageOf(record);
@@ -199,7 +200,9 @@ void LinkedRecordRow::relayout()
     const QRectF within(0, 0, titleWidth, 1e6);
     const qreal oneLine = fm.boundingRect(within, Qt::TextWordWrap, QStringLiteral("X")).height();
     const auto plainLatin = [](const QString &t) {
-        return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x250; });
+        return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x250;
+        });
     };
     std::vector<qreal> heights;
     heights.reserve(m_titles.size());
@@ -257,7 +260,8 @@ void LinkedRecordRow::showVisibleLines()
             m_lines[i]->addFromSuperview(m_view);
         } else if (!near && m_lines[i]) {
             // Far out of sight: dropped, made again when it comes back.
-            const bool farAway = divider.bottom() < top - 2 * kLineMargin || title.top() - 13 > bottom + 2 * kLineMargin;
+            const bool farAway =
+                divider.bottom() < top - 2 * kLineMargin || title.top() - 13 > bottom + 2 * kLineMargin;
             if (farAway)
                 m_lines[i].reset();
         }
@@ -271,8 +275,8 @@ void LinkedRecordRow::watchScrolling()
     m_view->installEventFilter(this); // once: installing again moves it to the front
     for (QWidget *w = m_view->parentWidget(); w; w = w->parentWidget()) {
         if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
-            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &LinkedRecordRow::showVisibleLines,
-                    Qt::UniqueConnection);
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                    &LinkedRecordRow::showVisibleLines, Qt::UniqueConnection);
             area->viewport()->installEventFilter(this);
         }
         if (w->isWindow())

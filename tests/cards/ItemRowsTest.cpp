@@ -11,8 +11,8 @@
 #include "uikit/controls/PopUpMenuList.h"
 #include "uikit/controls/PopUpMenuModel.h"
 #include "uikit/controls/QMPopUpButton.h"
-#include "uikit/style/QMColor.h"
 #include "uikit/fields/QMTextFieldLink.h"
+#include "uikit/style/QMColor.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,9 +1,9 @@
 #include "NotesFixture.h"
 
 #include "notes_search/notes/DetailNonteViewController.h"
+#include "notes_search/notes/NoteContactButton.h"
 #include "shell/main_window/PanelFactories.h"
 #include "support/FailingVfs.h"
-#include "notes_search/notes/NoteContactButton.h"
 #include "uikit/controls/PopUpMenuList.h"
 #include "uikit/controls/PopUpMenuModel.h"
 #include "uikit/fields/ImageButton.h"

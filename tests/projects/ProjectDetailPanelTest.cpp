@@ -7,9 +7,9 @@
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/EntityTask.h"
-#include "tasks/AddCurrentTasksWindow.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestScreenHost.h"
+#include "tasks/AddCurrentTasksWindow.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PickListModel.h"
 #include "uikit/controls/PopUpContact.h"
@@ -243,12 +243,13 @@ TEST_F(ProjectDetailPanelTest, TheAddContactListOffersEveryContactAndLinksTheChe
     const auto rows = [&] {
         QStringList titles;
         for (int row = 0; row < view->model()->rowCount(); ++row)
-            titles << view->model()->index(row).data().toString() +
-                          (view->model()->index(row).data(PickListModel::CheckedRole).toBool() ? "*" : "");
+            titles << view->model()->index(row, 0).data().toString() +
+                          (view->model()->index(row, 0).data(PickListModel::CheckedRole).toBool() ? "*" : "");
         return titles;
     };
     EXPECT_EQ(rows(), (QStringList{"Anna Berg*", "Jon Dahl", "Mia Laurent"}));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(2, 0)).center());
     EXPECT_EQ(rows(), (QStringList{"Anna Berg*", "Jon Dahl", "Mia Laurent*"}));
     pick->controller()->buttonDone()->click();
     EXPECT_FALSE(pick->isPopoverShown());

@@ -51,10 +51,7 @@ protected:
         out.sort();
         return out;
     }
-    static void choose(QMPopUpButton *box, int index)
-    {
-        box->selectMenuItem(index);
-    }
+    static void choose(QMPopUpButton *box, int index) { box->selectMenuItem(index); }
 
     QWidget window;
     TasksFilter *button = nullptr;

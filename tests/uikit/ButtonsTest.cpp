@@ -9,10 +9,10 @@
 #include <QApplication>
 #include <QListView>
 #include <QMenu>
-#include <QScreen>
-#include <QTest>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -296,7 +296,8 @@ TEST_F(PopUpButtonTest, TheListIsWorkedLikeAMenu)
     const QPoint other = view->visualRect(list->model()->index(3)).center();
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, other);
     EXPECT_TRUE(list->isVisible());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(list->model()->index(1)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(list->model()->index(1)).center());
     EXPECT_TRUE(list->isVisible());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other);
     EXPECT_FALSE(list->isVisible());

@@ -8,8 +8,20 @@ void PickList::open(const QList<PickItem> &items, const QList<QVariant> &selecte
     m_checked.clear();
     m_selectedAll = selectedAll;
     search(QString());
+    // Text records (the store's identifiers) are looked up in a set: thousands
+    // of rows with dozens checked would otherwise compare every pair.
+    QSet<QString> texts;
+    QList<QVariant> others;
+    for (const QVariant &record : selected) {
+        if (record.typeId() == QMetaType::QString)
+            texts.insert(record.toString());
+        else
+            others << record;
+    }
     for (int i = 0; i < m_items.size(); ++i) {
-        if (selectedAll || selected.contains(m_items[i].record))
+        const QVariant &record = m_items[i].record;
+        const bool text = record.typeId() == QMetaType::QString;
+        if (selectedAll || (text ? texts.contains(record.toString()) : others.contains(record)))
             m_checked.insert(i);
     }
 }

@@ -2,7 +2,9 @@
 
 #include "uikit/controls/PickList.h"
 
-PickListModel::PickListModel(const PickList *list, QObject *parent) : QAbstractListModel(parent), m_list(list) {}
+PickListModel::PickListModel(const PickList *list, QObject *parent) : QAbstractListModel(parent), m_list(list)
+{
+}
 
 void PickListModel::reload()
 {

@@ -62,20 +62,20 @@ public:
         const qreal dpr = p->device()->devicePixelRatioF();
         if (index.data(PopUpMenuModel::CheckedRole).toBool()) {
             const QPixmap check = ImageRegistry::tinted(QLatin1String(KitImages::MenuCheck), text, dpr);
-            p->drawPixmap(QRectF(r.left() + kCheckX, r.top() + (r.height() - kCheckSide) / 2.0, kCheckSide,
-                                 kCheckSide),
-                          check, QRectF(check.rect()));
+            p->drawPixmap(
+                QRectF(r.left() + kCheckX, r.top() + (r.height() - kCheckSide) / 2.0, kCheckSide, kCheckSide),
+                check, QRectF(check.rect()));
         }
         int x = r.left() + kTitleX;
         const QVariant circle = index.data(PopUpMenuModel::CircleRole);
         if (circle.isValid()) {
-            const QPixmap image =
-                ImageAdditions::drawImageCircle(QSizeF(kCircleSide, kCircleSide), circle.value<QColor>(), dpr);
-            p->drawPixmap(QRectF(x, r.top() + (r.height() - kCircleSide) / 2.0, kCircleSide, kCircleSide), image,
-                          QRectF(image.rect()));
+            const QPixmap image = ImageAdditions::drawImageCircle(QSizeF(kCircleSide, kCircleSide),
+                                                                  circle.value<QColor>(), dpr);
+            p->drawPixmap(QRectF(x, r.top() + (r.height() - kCircleSide) / 2.0, kCircleSide, kCircleSide),
+                          image, QRectF(image.rect()));
             x += kCircleSide + kCircleToTitle;
         }
-        const QRect title(x, r.top(), r.right() - kRightPadding - x, r.height());
+        const QRect title(x, r.top(), r.left() + r.width() - kRightPadding - x, r.height());
         const QFont font = m_list->itemFont();
         p->setFont(font);
         p->setPen(text);
@@ -163,7 +163,8 @@ QSize PopUpMenuList::preferredSize() const
         measure(items[i]);
     if (m_model->checked() >= int(measured))
         measure(items[size_t(m_model->checked())]);
-    int width = kTitleX + (circles ? kCircleSide + kCircleToTitle : 0) + widest + kRightPadding + 2;
+    // + 2 for the list's side margins, + 2 for rounding in the measure.
+    int width = kTitleX + (circles ? kCircleSide + kCircleToTitle : 0) + widest + kRightPadding + 4;
     width = std::clamp(width, std::max(m_anchor ? m_anchor->width() : 0, 80), 600);
     int height = 0;
     if (m_model->hasSeparators()) {
@@ -196,6 +197,7 @@ void PopUpMenuList::popup(const QPoint &globalPos)
     }
     resize(size);
     move(at);
+    layout()->activate(); // the view's size, for scrolling to the checked row
     const int checked = m_model->checked();
     m_view->clearSelection();
     if (checked >= 0) {
@@ -216,7 +218,8 @@ int PopUpMenuList::exec(const QPoint &globalPos)
 {
     int result = -1;
     QEventLoop loop;
-    const QMetaObject::Connection onChosen = connect(this, &PopUpMenuList::chosen, &loop, [&](int row) { result = row; });
+    const QMetaObject::Connection onChosen =
+        connect(this, &PopUpMenuList::chosen, &loop, [&](int row) { result = row; });
     const QMetaObject::Connection onClosed = connect(this, &PopUpMenuList::closed, &loop, &QEventLoop::quit);
     popup(globalPos);
     if (isVisible())
@@ -293,7 +296,8 @@ bool PopUpMenuList::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->buttons() != Qt::NoButton &&
-            (mouse->globalPosition().toPoint() - m_openedAt).manhattanLength() >= QApplication::startDragDistance())
+            (mouse->globalPosition().toPoint() - m_openedAt).manhattanLength() >=
+                QApplication::startDragDistance())
             m_releaseChooses = true;
         const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
         if (index.isValid() && m_model->isChoosable(index.row()) && index != m_view->currentIndex())

@@ -54,30 +54,48 @@ QColor QMPopUpButton::titleTextColor() const
     return *m_titleTextColor;
 }
 
-void QMPopUpButton::showEntries(std::vector<PopUpItem> entries)
+PopUpMenuList *QMPopUpButton::buttonMenu()
 {
-    if (!m_menu) {
+    if (!m_menu && m_hasItems) {
         m_menu = new PopUpMenuList(this);
         connect(m_menu, &PopUpMenuList::chosen, this, [this](int row) { selectMenuItem(row); });
+        m_menu->model()->setItems(m_entries);
+        markSelected();
     }
-    m_menu->setItemFont(itemFont());
-    m_menu->setItemTextColor(itemTextColor());
-    m_menu->model()->setItems(std::move(entries));
+    if (m_menu) {
+        m_menu->setItemFont(itemFont());
+        m_menu->setItemTextColor(itemTextColor());
+    }
+    return m_menu;
+}
+
+void QMPopUpButton::showEntries(std::vector<PopUpItem> entries)
+{
+    m_entries = std::move(entries);
+    m_hasItems = true;
+    if (m_menu)
+        m_menu->model()->setItems(m_entries);
+}
+
+bool QMPopUpButton::isChoosable(int index) const
+{
+    return index >= 0 && index < int(m_entries.size()) &&
+           m_entries[size_t(index)].kind == PopUpItem::Kind::Item;
 }
 
 void QMPopUpButton::markSelected()
 {
     // Plain items are all checkable; of the entries, items unless marked not
     // (a "None" placeholder).
-    const bool checkable = m_selectIndex >= 0 && m_selectIndex < int(m_items.size()) &&
-                           (m_menuItems.empty() || m_menuItems[size_t(m_selectIndex)].checkable);
+    const bool checkable = m_selectIndex >= 0 && m_selectIndex < int(m_entries.size()) &&
+                           m_entries[size_t(m_selectIndex)].checkable;
     if (m_menu)
         m_menu->model()->setChecked(checkable ? m_selectIndex : -1);
 }
 
 void QMPopUpButton::setMenuItems(const std::vector<PopUpItem> &items)
 {
-    m_menuItems = items;
+    m_plain = false;
     m_items.clear();
     for (const PopUpItem &entry : items)
         m_items << entry.title;
@@ -89,7 +107,7 @@ void QMPopUpButton::setMenuItems(const std::vector<PopUpItem> &items)
 
 void QMPopUpButton::setContent(const PopUpContent &content)
 {
-    if (!m_menu || content.items != m_menuItems)
+    if (!m_hasItems || m_plain || content.items != m_entries)
         setMenuItems(content.items);
     if (content.selected >= 0 && content.selected < int(content.items.size()))
         setSelectIndex(content.selected);
@@ -119,7 +137,7 @@ void QMPopUpButton::setShowArrow(bool show)
 void QMPopUpButton::setItems(const QStringList &items)
 {
     m_items = items;
-    m_menuItems.clear();
+    m_plain = true;
     std::vector<PopUpItem> entries;
     entries.reserve(size_t(items.size()));
     for (const QString &title : items)
@@ -134,7 +152,7 @@ void QMPopUpButton::setItems(const QStringList &items)
 
 void QMPopUpButton::setSelectIndex(int index)
 {
-    if (!m_menu || index < 0 || index >= int(m_items.size()))
+    if (!m_hasItems || index < 0 || index >= int(m_items.size()))
         return;
     m_selectIndex = index;
     m_title = m_items.value(index);
@@ -144,7 +162,7 @@ void QMPopUpButton::setSelectIndex(int index)
 
 void QMPopUpButton::selectMenuItem(int index)
 {
-    if (!m_menu || !m_menu->model()->isChoosable(index))
+    if (!isChoosable(index))
         return;
     setSelectIndex(index);
     if (m_actionSelectedIndex)
@@ -181,8 +199,8 @@ void QMPopUpButton::sizeToFit()
 QSize QMPopUpButton::sizeHint() const
 {
     qreal titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(m_title);
-    if (m_selectIndex >= 0 && m_selectIndex < int(m_menuItems.size()) &&
-        m_menuItems[size_t(m_selectIndex)].circle)
+    if (m_selectIndex >= 0 && m_selectIndex < int(m_entries.size()) &&
+        m_entries[size_t(m_selectIndex)].circle)
         titleWidth += 16;
     return {int(std::ceil(titleWidth + kPopupArrowImageSize.width() + kPopupImageToTitleIndent)), 24};
 }
@@ -193,8 +211,8 @@ void QMPopUpButton::showMenu()
     // platform's pop-up menus open over their button.
     if (prepareMenu)
         prepareMenu();
-    if (m_menu && !m_items.isEmpty())
-        m_menu->popup(mapToGlobal(QPoint(-2, 10)));
+    if (!m_items.isEmpty())
+        buttonMenu()->popup(mapToGlobal(QPoint(-2, 10)));
 }
 
 void QMPopUpButton::mousePressEvent(QMouseEvent *event)
@@ -219,10 +237,10 @@ void QMPopUpButton::paintEvent(QPaintEvent *)
         p.drawPixmap(popupArrowImageDownRect(), down, QRectF(down.rect()));
     }
     QRectF title = titleRect();
-    if (m_selectIndex >= 0 && m_selectIndex < int(m_menuItems.size()) &&
-        m_menuItems[size_t(m_selectIndex)].circle) {
+    if (m_selectIndex >= 0 && m_selectIndex < int(m_entries.size()) &&
+        m_entries[size_t(m_selectIndex)].circle) {
         const QPixmap circle =
-            ImageAdditions::drawImageCircle(QSizeF(10, 10), *m_menuItems[size_t(m_selectIndex)].circle, dpr);
+            ImageAdditions::drawImageCircle(QSizeF(10, 10), *m_entries[size_t(m_selectIndex)].circle, dpr);
         p.drawPixmap(QRectF(title.x(), height() / 2.0 - 5, 10, 10), circle, QRectF(circle.rect()));
         title.adjust(16, 0, 0, 0);
     }

@@ -32,7 +32,7 @@ public:
     QStringList items() const { return m_items; }
     // Entries with circles, headings and separators; nothing selected.
     void setMenuItems(const std::vector<PopUpItem> &items);
-    std::vector<PopUpItem> menuItems() const { return m_menuItems; }
+    std::vector<PopUpItem> menuItems() const { return m_plain ? std::vector<PopUpItem>() : m_entries; }
     // Shows the content: new entries only when they differ from the shown
     // ones, then the selection, enabled state, arrows and tool tip.
     void setContent(const PopUpContent &content);
@@ -69,8 +69,9 @@ public:
         m_actionSelectedIndex = std::move(callback);
     }
 
-    // The list, made with the first items (none before).
-    PopUpMenuList *buttonMenu() const { return m_menu; }
+    // The list of the items, made when it is first asked for (none before
+    // any items were given): a window full of buttons makes no lists.
+    PopUpMenuList *buttonMenu();
     // Run before the list opens: owners of long lists give their items here,
     // so showing the button never reads them.
     std::function<void()> prepareMenu;
@@ -90,12 +91,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // The list for new entries; the selection is the caller's to set.
+    // New entries (in the list when it exists); the selection is the
+    // caller's to set.
     void showEntries(std::vector<PopUpItem> entries);
     void markSelected();
+    bool isChoosable(int index) const;
 
     QStringList m_items;
-    std::vector<PopUpItem> m_menuItems;
     bool m_showArrow = true;
     int m_selectIndex = 0;
     QString m_title;
@@ -104,5 +106,10 @@ private:
     mutable std::optional<QFont> m_titleFont;
     mutable std::optional<QColor> m_titleTextColor;
     std::function<void(int)> m_actionSelectedIndex;
+    // The list's entries: of setMenuItems, or one item per title of setItems
+    // (plain).
+    std::vector<PopUpItem> m_entries;
+    bool m_plain = true;
+    bool m_hasItems = false;
     QPointer<PopUpMenuList> m_menu;
 };
