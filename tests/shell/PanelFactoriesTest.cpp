@@ -15,11 +15,7 @@ class RecordPanel : public DetailPanel
 {
 public:
     explicit RecordPanel(Record *record) : m_record(record) {}
-    EntityTask *shownTask() const override { return dynamic_cast<EntityTask *>(m_record); }
-    EntityProject *shownProject() const override { return dynamic_cast<EntityProject *>(m_record); }
-    EntityContacts *shownContact() const override { return dynamic_cast<EntityContacts *>(m_record); }
-    EntityCompany *shownCompany() const override { return dynamic_cast<EntityCompany *>(m_record); }
-    EntityNote *shownNote() const override { return dynamic_cast<EntityNote *>(m_record); }
+    Record *shownRecord() const override { return m_record; }
 
 private:
     Record *m_record;

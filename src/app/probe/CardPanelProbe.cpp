@@ -96,7 +96,7 @@ QJsonObject common(CardPanel *panel)
         linked.append(dynamic_cast<EntityContacts *>(r) ? static_cast<EntityContacts *>(r)->fullName()
                                                         : r->text(0));
     return QJsonObject{
-        {QStringLiteral("type"), panel->type()},
+        {QStringLiteral("type"), panel->placement() == PanelPlacement::Pushed ? 1 : 0},
         {QStringLiteral("editing"), panel->editing()},
         {QStringLiteral("back"), panel->buttonBack()->isVisible() ? panel->buttonBack()->text() : QString()},
         {QStringLiteral("edit"), panel->buttonEdit()->text()},

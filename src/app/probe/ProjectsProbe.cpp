@@ -295,7 +295,7 @@ QJsonValue ProjectsProbe::projectPanelState(MainWindowController *main)
                                  {QStringLiteral("x"), chip->x()},
                                  {QStringLiteral("y"), chip->y()}});
     return QJsonObject{
-        {QStringLiteral("type"), panel->type()},
+        {QStringLiteral("type"), panel->placement() == PanelPlacement::Pushed ? 1 : 0},
         {QStringLiteral("mode"), panel->editing() ? QStringLiteral("edit") : QStringLiteral("preview")},
         {QStringLiteral("rows"), rowsOf(panel->rows(), panel)},
         {QStringLiteral("previews"), previews},
