@@ -106,7 +106,7 @@ protected:
     // TaskEditorDelegate
     QMTask &editedTask() override { return m_task; }
     const TaskEditorRows &editorRows() const override { return m_rows; }
-    bool datesEditable() const override { return m_editing; }
+    bool datesEditable() const override { return editing(); }
     void datesChanged() override { refreshDatePreviews(); }
     void locationChanged() override;
 

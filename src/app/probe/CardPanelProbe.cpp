@@ -165,6 +165,7 @@ QJsonValue CardPanelProbe::companyPanelState(MainWindowController *main)
     if (!panel)
         return QJsonValue(QJsonValue::Null);
     QJsonObject out = common(panel);
-    out.insert(QStringLiteral("company"), panel->shownCompany() ? panel->shownCompany()->title() : QString());
+    auto *company = dynamic_cast<EntityCompany *>(panel->shownRecord());
+    out.insert(QStringLiteral("company"), company ? company->title() : QString());
     return out;
 }

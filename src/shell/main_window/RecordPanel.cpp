@@ -75,13 +75,15 @@ void RecordPanel::buildBar(Bar bar)
         break;
     }
 
-    m_buttonBack = EditorRowParts::flatButton(holder, QStringLiteral("buttonBack"));
-    m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
-    connect(m_buttonBack, &QPushButton::clicked, this, &RecordPanel::clickButtonBack);
+    if (bar != Bar::EditOnly) {
+        m_buttonBack = EditorRowParts::flatButton(holder, QStringLiteral("buttonBack"));
+        m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
+        connect(m_buttonBack, &QPushButton::clicked, this, &RecordPanel::clickButtonBack);
+        row->addWidget(m_buttonBack);
+    }
     m_buttonEdit = EditorRowParts::flatButton(holder, QStringLiteral("buttonEdit"));
     m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
     connect(m_buttonEdit, &QPushButton::clicked, this, &RecordPanel::clickButtonEdit);
-    row->addWidget(m_buttonBack);
     row->addStretch(1);
     row->addWidget(m_buttonEdit);
 
@@ -98,10 +100,8 @@ void RecordPanel::buildBar(Bar bar)
         m_frameLayout->addWidget(m_topView);
         break;
     case Bar::EditOnly:
-        m_buttonBack->setParent(nullptr);
-        delete m_buttonBack;
-        m_buttonBack = nullptr;
         m_buttonEdit->setFixedHeight(24);
+        holder->setFixedHeight(40);
         m_frameLayout->addWidget(holder);
         break;
     }

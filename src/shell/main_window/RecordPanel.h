@@ -41,8 +41,8 @@ public:
     Record *shownRecord() const override = 0;
 
     QPushButton *buttonEdit() const { return m_buttonEdit; }
+    // Back and the bar: none for the EditOnly bar.
     QPushButton *buttonBack() const { return m_buttonBack; }
-    // None for the EditOnly bar.
     TopMenuView *topView() const { return m_topView; }
 
     // Edit in preview mode, Done while editing.
