@@ -11,10 +11,10 @@
 namespace
 {
 // A panel of any kind showing one record.
-class RecordPanel : public DetailPanel
+class FakeRecordPanel : public DetailPanel
 {
 public:
-    explicit RecordPanel(Record *record) : m_record(record) {}
+    explicit FakeRecordPanel(Record *record) : m_record(record) {}
     Record *shownRecord() const override { return m_record; }
 
 private:
@@ -59,7 +59,7 @@ protected:
     DetailPanel *make(Record *record)
     {
         ++made;
-        return new RecordPanel(record);
+        return new FakeRecordPanel(record);
     }
     DetailPanel *top() const
     {
