@@ -185,26 +185,26 @@ void AppWiring::installScreens()
     // every opener (a task, a contact, the search), pushed with Back.
     Projects::install();
     PanelFactories::projectPanel = [](EntityProject *project) -> DetailPanel * {
-        return project ? new ProjectDetailViewController(project, 1) : nullptr;
+        return project ? new ProjectDetailViewController(project, PanelPlacement::Pushed) : nullptr;
     };
     // The People list and the group tabs and the new-contact window; a
     // contact's panel for every opener (a task's delegate, a project's
     // contact, a company's contacts, a note), pushed with Back.
     Contacts::install();
     PanelFactories::contactPanel = [](EntityContacts *contact) -> DetailPanel * {
-        return contact ? new DetailContactViewController(contact, 1) : nullptr;
+        return contact ? new DetailContactViewController(contact, PanelPlacement::Pushed) : nullptr;
     };
     // The Companies list and the new-company window; a company's panel for
     // every opener (a task's company, a contact's company button), pushed
     // with Back.
     Companies::install();
     PanelFactories::companyPanel = [](EntityCompany *company) -> DetailPanel * {
-        return company ? new CompanyDetailViewController(company, 1) : nullptr;
+        return company ? new CompanyDetailViewController(company, PanelPlacement::Pushed) : nullptr;
     };
     // The notes list and the new-note window; a note's panel for an opener
     // outside the list.
     Notes::install();
     PanelFactories::notePanel = [](EntityNote *note) -> DetailPanel * {
-        return note ? new DetailNonteViewController(note) : nullptr;
+        return note ? new DetailNonteViewController(note, PanelPlacement::Pushed) : nullptr;
     };
 }

@@ -7,10 +7,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/Record.h"
-#include "shell/DataConteiner.h"
-#include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/PanelFactories.h"
-#include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityEmailType.h"
@@ -19,45 +16,24 @@
 #include "store/IcloudManager.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/QMColor.h"
-#include "uikit/style/QMFont.h"
 #include "uikit/views/QMDetailInfoBlock.h"
-#include "uikit/views/TopMenuView.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace
 {
-int g_backMs = 700;
-
 template <typename T> std::vector<Record *> records(const std::vector<T *> &typed)
 {
     return std::vector<Record *>(typed.begin(), typed.end());
 }
-
-QPushButton *flatButton(QWidget *parent, const QString &name)
-{
-    auto *b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    return b;
-}
 } // namespace
 
-void CardPanel::setBackSlideDuration(int milliseconds)
-{
-    g_backMs = milliseconds;
-}
-
-CardPanel::CardPanel(const Setup &setup, QWidget *parent) : DetailPanel(parent), m_type(setup.type)
+CardPanel::CardPanel(const Setup &setup, QWidget *parent)
+    : RecordPanel(setup.placement, Bar::OverCard, parent)
 {
     setObjectName(setup.objectName);
     m_noPhotoImage = setup.noPhotoImage;
@@ -65,7 +41,7 @@ CardPanel::CardPanel(const Setup &setup, QWidget *parent) : DetailPanel(parent),
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(251, 251, 251));
     setPalette(p);
-    buildFrame();
+    buildBody();
     m_sections = std::make_unique<CardSections>(setup.profile, setup.relations);
     connect(m_sections.get(), &CardSections::heightChanged, this,
             [this](int section, qreal height) { setRowHeight(m_sectionRows[size_t(section)], height); });
@@ -80,37 +56,14 @@ CardPanel::~CardPanel()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void CardPanel::buildFrame()
+void CardPanel::buildBody()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    m_topView = new TopMenuView(this);
-    m_topView->setObjectName(QStringLiteral("topView"));
-    auto *top = new QHBoxLayout(m_topView);
-    top->setContentsMargins(12, 6, 12, 6);
-    m_buttonBack = flatButton(m_topView, QStringLiteral("buttonBack"));
-    m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
-    connect(m_buttonBack, &QPushButton::clicked, this, &CardPanel::clickButtonBack);
-    m_buttonEdit = flatButton(m_topView, QStringLiteral("buttonEdit"));
-    m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
-    connect(m_buttonEdit, &QPushButton::clicked, this, &CardPanel::clickButtonEdit);
-    top->addWidget(m_buttonBack);
-    top->addStretch(1);
-    top->addWidget(m_buttonEdit);
-    // The bar closes the card below it, at the card's width.
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(10, 8, 10, 0);
-    bar->addWidget(m_topView);
-    root->addLayout(bar);
-
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("mainScrollView"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    root->addWidget(m_scroll, 1);
+    frameLayout()->addWidget(m_scroll, 1);
     m_document = new QWidget;
     m_document->setObjectName(QStringLiteral("documentView"));
     m_documentLayout = new QVBoxLayout(m_document);
@@ -193,53 +146,24 @@ void CardPanel::setRowHeight(RowItemView *row, double height)
     row->updateConstraint();
 }
 
-DetailPanelStack *CardPanel::stack() const
-{
-    ScreenHost *host = ScreenHost::of(this);
-    return host ? host->panelStack() : nullptr;
-}
-
 void CardPanel::openRecord(Record *record)
 {
     PanelFactories::showPanel(stack(), record, this);
 }
 
-bool CardPanel::closeIfDeleted()
+bool CardPanel::hasUnsavedEdits() const
 {
-    Record *shown = record();
-    if (shown && !shown->isDeleted())
-        return false;
-    if (m_type == 1)
-        closeDeleted();
-    else
-        hide(); // the list's panel shows nothing until the next selection
-    return true;
+    return editing() && (values().copy().hasEdits() || m_photo.hasPending());
 }
 
 // ---------------------------------------------------------------- modes
-
-void CardPanel::applyButtons()
-{
-    DataConteiner &icons = DataConteiner::shared();
-    m_buttonEdit->setText(m_editing ? QMLocalized("Done") : QMLocalized("Edit"));
-    m_buttonEdit->setIcon(QIcon(m_editing ? icons.iconDone() : icons.iconEdit()));
-    if (m_type == 0) {
-        m_buttonBack->setText(QMLocalized("Cancel"));
-        m_buttonBack->setIcon(QIcon());
-        m_buttonBack->setVisible(m_editing);
-    } else {
-        m_buttonBack->setText(QMLocalized("Back"));
-        m_buttonBack->setIcon(QIcon(icons.iconBack()));
-        m_buttonBack->setVisible(true);
-    }
-}
 
 void CardPanel::setEditMode()
 {
     if (closeIfDeleted())
         return;
     resetCopy();
-    m_editing = true;
+    setEditing(true);
     m_titleRow->setDrawLine(true);
     loadAllData();
     if (QWidget *field = firstField()) {
@@ -254,13 +178,12 @@ void CardPanel::setPreviewMode()
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
     resetCopy();
-    m_editing = false;
+    setEditing(false);
     loadAllData();
 }
 
 void CardPanel::loadAllData()
 {
-    applyButtons();
     const QString photoName = values().photoName();
     m_photo.load(photoName);
     // The well shows the record's photo, or the no-photo picture when it has
@@ -272,17 +195,17 @@ void CardPanel::loadAllData()
         m_well->setImage(QImage()); // a named file that is gone: an empty well
     else
         m_well->setImageNamed(m_noPhotoImage);
-    m_well->setEditable(m_editing);
+    m_well->setEditable(editing());
     // The type lists are read again at every load (a cloud import may bring
     // new ones).
     m_sections->setTypes(records(DBWorker::allPhoneType()), records(DBWorker::allEmailType()),
                          records(DBWorker::allURLType()), records(DBWorker::allAddressType()));
-    m_sections->load(&values().copy(), m_editing);
+    m_sections->load(&values().copy(), editing());
     if (m_linked) {
         m_linked->setRecords(
             [this] { return values().copy().toMany(m_linkedRel); },
             [this](std::vector<Record *> set) { values().copy().setToMany(m_linkedRel, set); });
-        m_linked->setEditing(m_editing);
+        m_linked->setEditing(editing());
         m_linked->rebuild();
     }
     loadRows();
@@ -295,14 +218,8 @@ void CardPanel::loadAllData()
 
 // ---------------------------------------------------------------- actions
 
-void CardPanel::clickButtonEdit()
+bool CardPanel::done()
 {
-    if (!m_editing) {
-        setEditMode();
-        return;
-    }
-    if (closeIfDeleted())
-        return;
     prepareDone();
     // The chosen picture's file first; the copy takes the name it was
     // stored under (a refused write keeps the photo the record had).
@@ -312,7 +229,7 @@ void CardPanel::clickButtonEdit()
     values().setPhotoName(written.name);
     if (!values().apply()) {
         closeIfDeleted();
-        return;
+        return false;
     }
     // A failed save has been told by the store, which keeps the changes
     // pending; the replaced photo stays until a save succeeds.
@@ -320,31 +237,12 @@ void CardPanel::clickButtonEdit()
         m_photo.removeReplaced(written.name);
     setPreviewMode();
     NotificationCenter::defaultCenter().post(QStringLiteral("ChangeContactStatus"));
-}
-
-void CardPanel::clickButtonBack()
-{
-    if (m_type == 0) {
-        if (m_editing)
-            setPreviewMode();
-        return;
-    }
-    resetCopy();
-    if (DetailPanelStack *s = stack())
-        s->popDetail(this, g_backMs);
-    else
-        clearController();
-}
-
-void CardPanel::save()
-{
-    if (m_editing)
-        clickButtonEdit();
+    return true;
 }
 
 void CardPanel::reloadUI()
 {
-    if (closeIfDeleted() || m_editing)
+    if (closeIfDeleted() || editing())
         return;
     setPreviewMode();
 }
@@ -359,10 +257,9 @@ void CardPanel::clearController()
 
 void CardPanel::showEvent(QShowEvent *event)
 {
-    DetailPanel::showEvent(event);
+    RecordPanel::showEvent(event);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.removeObserver(this);
-    center.observe(QStringLiteral("KeySave"), this, [this](const Notification &) { save(); });
     center.observe(QStringLiteral("iCloudChange"), this, [this](const Notification &) { reloadUI(); });
     observeWhileShown();
     applyButtons();
@@ -375,19 +272,12 @@ void CardPanel::hideEvent(QHideEvent *event)
 {
     qApp->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObserver(this);
-    DetailPanel::hideEvent(event);
-}
-
-void CardPanel::mousePressEvent(QMouseEvent *event)
-{
-    DetailPanel::mousePressEvent(event);
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
+    RecordPanel::hideEvent(event);
 }
 
 void CardPanel::hoverAt(const QPoint &globalPos)
 {
-    if (!m_editing)
+    if (!editing())
         return;
     m_sections->hover(globalPos);
     if (m_linked)
@@ -421,5 +311,5 @@ bool CardPanel::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return DetailPanel::eventFilter(watched, event);
+    return RecordPanel::eventFilter(watched, event);
 }

@@ -4,37 +4,33 @@
 #include "cards/CardPhoto.h"
 #include "cards/CardSections.h"
 #include "cards/LinkedRecordRow.h"
-#include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/RecordPanel.h"
 
 #include <QPointer>
 #include <array>
 #include <memory>
 
-class DetailPanelStack;
 class ImageViewSelected;
 class QMCardValues;
-class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class Record;
 class RowItemView;
-class TopMenuView;
 
 // The base of the contact and company panels: a stored record shown in
-// preview or edited in edit mode over an edit copy of it. Type 0 sits in a
-// list's right area ("Cancel" while editing); type 1 is pushed on the detail
-// stack ("Back" always, which slides it out). Edit focuses the first field;
-// Done writes the waiting photo, applies the copy, saves once and returns to
-// preview; Cancel and Back drop the copy. Every change of mode reads the
-// rows from the record again. While shown it follows "KeySave" (Done while
-// editing) and "iCloudChange" (a reload in preview; the panel of a record
-// deleted meanwhile closes). The subclass builds its rows and fills them.
-class CardPanel : public DetailPanel
+// preview or edited in edit mode over an edit copy of it, on the record
+// panel frame. Edit focuses the first field; Done writes the waiting photo,
+// applies the copy, saves once and returns to preview; Cancel and Back drop
+// the copy. Every change of mode reads the rows from the record again.
+// While shown it follows "iCloudChange" (a reload in preview; the panel of a
+// record deleted meanwhile closes). The subclass builds its rows and fills
+// them.
+class CardPanel : public RecordPanel
 {
     Q_OBJECT
 public:
     struct Setup {
-        int type = 0;
+        PanelPlacement placement = PanelPlacement::Embedded;
         CardProfile profile;
         CardSections::Relations relations;
         LinkedRecordRow::Config linked;
@@ -49,17 +45,10 @@ public:
     explicit CardPanel(const Setup &setup, QWidget *parent = nullptr);
     ~CardPanel() override;
 
-    // The time Back takes to slide the panel out (700 ms; tests set 0).
-    static void setBackSlideDuration(int milliseconds);
-
     void clearController() override;
+    Record *shownRecord() const override { return record(); }
+    bool hasUnsavedEdits() const override;
 
-    int type() const { return m_type; }
-    bool editing() const { return m_editing; }
-
-    QPushButton *buttonEdit() const { return m_buttonEdit; }
-    QPushButton *buttonBack() const { return m_buttonBack; }
-    TopMenuView *topView() const { return m_topView; }
     ImageViewSelected *imageViewAvatar() const { return m_well; }
     RowItemView *titleRow() const { return m_titleRow; }
     CardSections &sections() { return *m_sections; }
@@ -71,18 +60,13 @@ public:
     RowItemView *linkedRowView() const { return m_linkedView; }
     double rowHeight(const RowItemView *row) const;
 
-    // Actions.
-    void clickButtonEdit(); // Edit in preview, Done while editing
-    void clickButtonBack(); // Cancel (type 0) or Back (type 1)
-    // "KeySave": Done while editing.
-    void save();
     // "iCloudChange": a reload in preview; nothing while editing.
     void reloadUI();
 
 protected:
     // The shown record and the face over its edit copy.
     virtual Record *record() const = 0;
-    virtual QMCardValues &values() = 0;
+    virtual QMCardValues &values() const = 0;
     // A fresh copy of the record (the old one and its edits go).
     virtual void resetCopy() = 0;
     // Fills every row of the subclass from the copy and the mode.
@@ -97,8 +81,12 @@ protected:
     virtual std::vector<QWidget *> ownDeleteButtons() const { return {}; }
     // Observers of the subclass while the panel is shown.
     virtual void observeWhileShown() {}
-    // Closes the panels of the deleted record (type 1).
-    virtual void closeDeleted() = 0;
+
+    // The frame's Edit, Done and Cancel; Back drops the copy.
+    void startEditing() override { setEditMode(); }
+    bool done() override;
+    void dropEdits() override { setPreviewMode(); }
+    void willGoBack() override { resetCopy(); }
 
     // Building: a row appended to the card block (a RowItemView with a
     // height constraint), a block under the card.
@@ -112,12 +100,8 @@ protected:
     void finishSetup();
 
     void setRowHeight(RowItemView *row, double height);
-    DetailPanelStack *stack() const;
     // Opens a record's panel over this one (the stack search).
     void openRecord(Record *record);
-    // Whether the record went away; then the panel closes (type 1) or
-    // empties (type 0).
-    bool closeIfDeleted();
 
     void setEditMode();
     void setPreviewMode();
@@ -127,19 +111,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void buildFrame();
-    void applyButtons();
+    void buildBody();
     void hoverAt(const QPoint &globalPos);
 
-    int m_type = 0;
-    bool m_editing = false;
     QString m_noPhotoImage;
-    TopMenuView *m_topView = nullptr;
-    QPushButton *m_buttonBack = nullptr;
-    QPushButton *m_buttonEdit = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_document = nullptr;
     QVBoxLayout *m_documentLayout = nullptr;

@@ -3,7 +3,6 @@
 #include "cards/ImageViewSelected.h"
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"
-#include "shell/main_window/DetailPanelStack.h"
 #include "store/EntityCompany.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/fields/Label.h"
@@ -58,8 +57,9 @@ double measuredHeight(const QFont &font, const QString &text, double width)
 }
 } // namespace
 
-CompanyDetailViewController::CompanyDetailViewController(EntityCompany *company, int type, QWidget *parent)
-    : CardPanel(Setup{type, CardProfile::companyPanel(), CardSections::companyRelations(),
+CompanyDetailViewController::CompanyDetailViewController(EntityCompany *company, PanelPlacement placement,
+                                                         QWidget *parent)
+    : CardPanel(Setup{placement, CardProfile::companyPanel(), CardSections::companyRelations(),
                       LinkedRecordRow::Config::companyPanel(), int(EntityCompany::Rel::contact),
                       QStringLiteral("companyDetailViewController"), QStringLiteral("nophoto-company_info"),
                       true},
@@ -250,10 +250,4 @@ bool CompanyDetailViewController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize && watched == row(QStringLiteral("rowDetails")) && m_details)
         layoutDetails();
     return CardPanel::eventFilter(watched, event);
-}
-
-void CompanyDetailViewController::closeDeleted()
-{
-    if (DetailPanelStack *s = stack())
-        s->removeAllDetailFromCompanies({m_record});
 }

@@ -12,17 +12,17 @@ class QPlainTextEdit;
 
 // The company panel: one stored company in preview or edited over its copy
 // (title row with photo and name, "Details", the typed-item sections, the
-// company's contacts). Type 0 is the Companies list's panel, type 1 one
-// pushed on the detail stack.
+// company's contacts). Embedded: the Companies list's panel; pushed: one
+// on the detail stack.
 class CompanyDetailViewController : public CardPanel
 {
     Q_OBJECT
 public:
-    CompanyDetailViewController(EntityCompany *company, int type, QWidget *parent = nullptr);
+    CompanyDetailViewController(EntityCompany *company, PanelPlacement placement, QWidget *parent = nullptr);
     ~CompanyDetailViewController() override;
 
     Kind kind() const override { return Kind::CompanyPanel; }
-    EntityCompany *shownCompany() const override { return m_record; }
+    EntityCompany *shownCompany() const { return m_record; }
 
     // The edit copy's face.
     QMCompany &company() { return *m_company; }
@@ -45,14 +45,13 @@ public:
 
 protected:
     Record *record() const override;
-    QMCardValues &values() override { return *m_company; }
+    QMCardValues &values() const override { return *m_company; }
     void resetCopy() override;
     void loadRows() override;
     QWidget *firstField() const override;
     void prepareDone() override;
     void layoutTitle() override;
     std::vector<QWidget *> ownDeleteButtons() const override;
-    void closeDeleted() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -58,7 +58,7 @@ CellCategoyTitleDetail::Content CompanyViewController::contentOf(const Record *r
 DetailPanel *CompanyViewController::makePanel(Record *record)
 {
     auto *company = static_cast<EntityCompany *>(record);
-    return company ? new CompanyDetailViewController(company, 0) : nullptr;
+    return company ? new CompanyDetailViewController(company, PanelPlacement::Embedded) : nullptr;
 }
 
 void CompanyViewController::deleteRecord(ObjectStore *store, Record *record)

@@ -321,7 +321,7 @@ CellCategoyTitleDetail::Content ContactViewController::contentOf(const Record *r
 DetailPanel *ContactViewController::makePanel(Record *record)
 {
     auto *contact = static_cast<EntityContacts *>(record);
-    return contact ? new DetailContactViewController(contact, 0) : nullptr;
+    return contact ? new DetailContactViewController(contact, PanelPlacement::Embedded) : nullptr;
 }
 
 void ContactViewController::deleteRecord(ObjectStore *store, Record *record)

@@ -6,7 +6,6 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "shell/DataConteiner.h"
-#include "shell/main_window/DetailPanelStack.h"
 #include "store/DBWorker.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContactCategory.h"
@@ -114,8 +113,9 @@ const char *const kRowOrder[] = {"rowTitle",    "rowJobTitle",   "rowCompany", "
                                  "rowBirthday", "rowSeperator2", "rowProjects"};
 } // namespace
 
-DetailContactViewController::DetailContactViewController(EntityContacts *contact, int type, QWidget *parent)
-    : CardPanel(Setup{type, CardProfile::contactPanel(), CardSections::contactRelations(),
+DetailContactViewController::DetailContactViewController(EntityContacts *contact, PanelPlacement placement,
+                                                         QWidget *parent)
+    : CardPanel(Setup{placement, CardProfile::contactPanel(), CardSections::contactRelations(),
                       LinkedRecordRow::Config::contactPanel(), int(EntityContacts::Rel::project),
                       QStringLiteral("detailContactViewController"), QStringLiteral("nophoto-contact_info")},
                 parent),
@@ -567,12 +567,6 @@ void DetailContactViewController::observeWhileShown()
             if (!closeIfDeleted())
                 loadTasks();
         });
-}
-
-void DetailContactViewController::closeDeleted()
-{
-    if (DetailPanelStack *s = stack())
-        s->removeAllDetailFromContacts({m_record});
 }
 
 void DetailContactViewController::clearController()

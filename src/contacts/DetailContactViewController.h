@@ -23,17 +23,17 @@ class RoundImageView;
 // The contact panel: one stored contact in preview or edited over its copy
 // (title row with photo and names, "Job Title", "Company", the typed-item
 // sections, "Birthday", the projects) and the block of the tasks delegated
-// to the contact. Type 0 is the People list's panel, type 1 one pushed on
-// the detail stack.
+// to the contact. Embedded: the People list's panel; pushed: one on the
+// detail stack.
 class DetailContactViewController : public CardPanel, public DatePickerDelegate
 {
     Q_OBJECT
 public:
-    DetailContactViewController(EntityContacts *contact, int type, QWidget *parent = nullptr);
+    DetailContactViewController(EntityContacts *contact, PanelPlacement placement, QWidget *parent = nullptr);
     ~DetailContactViewController() override;
 
     Kind kind() const override { return Kind::ContactPanel; }
-    EntityContacts *shownContact() const override { return m_record; }
+    EntityContacts *shownContact() const { return m_record; }
     void clearController() override;
 
     // The edit copy's face.
@@ -86,7 +86,7 @@ public:
 
 protected:
     Record *record() const override;
-    QMCardValues &values() override { return *m_contact; }
+    QMCardValues &values() const override { return *m_contact; }
     void resetCopy() override;
     void loadRows() override;
     QWidget *firstField() const override;
@@ -94,7 +94,6 @@ protected:
     void layoutTitle() override;
     std::vector<QWidget *> ownDeleteButtons() const override;
     void observeWhileShown() override;
-    void closeDeleted() override;
 
 private:
     void buildRows();

@@ -30,7 +30,6 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/QMDetailInfoBlock.h"
-#include "uikit/views/TopMenuView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -47,19 +46,6 @@
 namespace
 {
 using Row = ProjectDetailViewController::Row;
-
-int g_backMs = 700;
-
-
-QPushButton *flatButton(QWidget *parent, const QString &name)
-{
-    auto *b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    return b;
-}
 
 struct FieldRow {
     Row kind;
@@ -88,19 +74,9 @@ const FieldRow kFieldRows[] = {
 };
 } // namespace
 
-void ProjectDetailViewController::setBackSlideDuration(int milliseconds)
-{
-    g_backMs = milliseconds;
-}
-
-DetailPanelStack *ProjectDetailViewController::stack() const
-{
-    ScreenHost *host = ScreenHost::of(this);
-    return host ? host->panelStack() : nullptr;
-}
-
-ProjectDetailViewController::ProjectDetailViewController(EntityProject *project, int type, QWidget *parent)
-    : DetailPanel(parent), m_project(project), m_type(type)
+ProjectDetailViewController::ProjectDetailViewController(EntityProject *project, PanelPlacement placement,
+                                                         QWidget *parent)
+    : RecordPanel(placement, Bar::OverCard, parent), m_project(project)
 {
     setObjectName(QStringLiteral("projectDetailViewController"));
     setAutoFillBackground(true);
@@ -115,6 +91,11 @@ ProjectDetailViewController::~ProjectDetailViewController()
 {
     qApp->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+Record *ProjectDetailViewController::shownRecord() const
+{
+    return m_project.project();
 }
 
 QMPopUpButton *ProjectDetailViewController::popUp(Row row) const
@@ -145,41 +126,12 @@ QLabel *ProjectDetailViewController::previewLabel(Row row) const
 
 void ProjectDetailViewController::buildView()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    m_topView = new TopMenuView(this);
-    m_topView->setObjectName(QStringLiteral("topView"));
-    auto *top = new QHBoxLayout(m_topView);
-    top->setContentsMargins(12, 6, 12, 6);
-    m_buttonBack = flatButton(m_topView, QStringLiteral("buttonBack"));
-    m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
-    if (m_type == 1) {
-        m_buttonBack->setText(QMLocalized("Back"));
-        m_buttonBack->setIcon(QIcon(DataConteiner::shared().iconBack()));
-    } else {
-        m_buttonBack->setText(QMLocalized("Cancel"));
-    }
-    connect(m_buttonBack, &QPushButton::clicked, this, &ProjectDetailViewController::clickButtonBack);
-    m_buttonEdit = flatButton(m_topView, QStringLiteral("buttonEdit"));
-    m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
-    connect(m_buttonEdit, &QPushButton::clicked, this, &ProjectDetailViewController::clickButtonEdit);
-    top->addWidget(m_buttonBack);
-    top->addStretch(1);
-    top->addWidget(m_buttonEdit);
-    // The bar closes the card below it, at the card's width.
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(10, 8, 10, 0);
-    bar->addWidget(m_topView);
-    root->addLayout(bar);
-
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("mainScrollView"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    root->addWidget(scroll, 1);
+    frameLayout()->addWidget(scroll, 1);
     auto *document = new QWidget;
     document->setObjectName(QStringLiteral("documentView"));
     auto *outer = new QVBoxLayout(document);
@@ -218,7 +170,7 @@ void ProjectDetailViewController::buildView()
         m_textFieldTitle = EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
         m_textFieldTitle->setFont(QMFont::SFUIDisplayLight20());
         connect(m_textFieldTitle, &QPlainTextEdit::textChanged, this, [this] {
-            if (!m_editing || m_filling)
+            if (!editing() || m_filling)
                 return;
             const QString t = m_textFieldTitle->toPlainText();
             m_project.setTitle(t.isEmpty() ? QString() : t);
@@ -272,7 +224,7 @@ void ProjectDetailViewController::buildView()
         if (kind == Row::Details) {
             m_textFieldDetails = EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
             connect(m_textFieldDetails, &QPlainTextEdit::textChanged, this, [this] {
-                if (!m_editing || m_filling)
+                if (!editing() || m_filling)
                     return;
                 const QString t = m_textFieldDetails->toPlainText();
                 m_project.setDetails(t.isEmpty() ? QString() : t);
@@ -358,7 +310,7 @@ void ProjectDetailViewController::buildTaskBlock(QWidget *document, QVBoxLayout 
 
 void ProjectDetailViewController::setEditMode()
 {
-    m_editing = true;
+    setEditing(true);
     modeChanged();
     m_textFieldTitle->setFocus();
     QTextCursor cursor = m_textFieldTitle->textCursor();
@@ -370,30 +322,27 @@ void ProjectDetailViewController::setPreviewMode()
 {
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
-    m_editing = false;
+    setEditing(false);
     modeChanged();
 }
 
 void ProjectDetailViewController::modeChanged()
 {
-    m_buttonEdit->setText(m_editing ? QMLocalized("Done") : QMLocalized("Edit"));
-    m_buttonEdit->setIcon(QIcon(m_editing ? DataConteiner::shared().iconDone() : DataConteiner::shared().iconEdit()));
-    m_buttonBack->setVisible(m_type == 1 || m_editing);
     setAllData();
     loadTasks();
     for (auto &[kind, button] : m_deleteButtons)
         button->hide();
     for (ContactItemView *chip : m_contactViews)
-        chip->setEditMode(m_editing);
-    m_textFieldTitle->setReadOnly(!m_editing);
-    m_textFieldDetails->setReadOnly(!m_editing);
+        chip->setEditMode(editing());
+    m_textFieldTitle->setReadOnly(!editing());
+    m_textFieldDetails->setReadOnly(!editing());
     for (auto &[kind, label] : m_previewLabels)
-        label->setVisible(!m_editing);
-    m_imageViewCategoryPreview->setVisible(!m_editing);
+        label->setVisible(!editing());
+    m_imageViewCategoryPreview->setVisible(!editing());
     for (auto &[kind, popUp] : m_popUps)
-        popUp->setVisible(m_editing);
+        popUp->setVisible(editing());
     for (auto &[kind, picker] : m_pickers)
-        picker->setVisible(m_editing);
+        picker->setVisible(editing());
 }
 
 // ---------------------------------------------------------------- filling
@@ -432,7 +381,7 @@ void ProjectDetailViewController::applyPopUps()
 void ProjectDetailViewController::applyLayout()
 {
     ProjectDetailLayout::State state;
-    state.editing = m_editing;
+    state.editing = editing();
     state.blockWidth = m_card->width();
     state.titleText = m_textFieldTitle->toPlainText().isEmpty() ? m_textFieldTitle->placeholderText()
                                                                  : m_textFieldTitle->toPlainText();
@@ -496,7 +445,7 @@ void ProjectDetailViewController::loadAllDelegats()
     m_contactViews.clear();
     for (EntityContacts *contact : m_arrayDelegate) {
         auto *chip = new ContactItemView(contact);
-        chip->setEditMode(m_editing);
+        chip->setEditMode(editing());
         chip->setActionSelectedObject([this](EntityContacts *c) { goToDelegateItem(c); });
         chip->setActionDeleteObject([this](EntityContacts *c) { deleteContactItem(c); });
         chip->addFromSuperview(row(Row::Contact));
@@ -535,7 +484,7 @@ void ProjectDetailViewController::toPopUpSelected(QMPopUp *popUp, const QList<QV
         if (auto *c = DBWorker::getObjectFromId<EntityContacts>(id.toString()))
             contacts.push_back(c);
     m_project.setDelegateToUser(contacts);
-    if (!m_editing) {
+    if (!editing()) {
         // Outside edit mode the choice is stored at once; the gateway tells
         // a failed save itself.
         if (EntityProject *record = m_project.project()) {
@@ -620,64 +569,43 @@ void ProjectDetailViewController::clickButtonDelete(Row kind)
     applyLayout();
 }
 
-void ProjectDetailViewController::clickButtonEdit()
+bool ProjectDetailViewController::done()
 {
-    if (!m_editing) {
-        setEditMode();
-        return;
-    }
     if (m_project.title().isEmpty() && m_project.project())
         m_project.setTitle(m_project.project()->title());
     m_project.setTitle(m_project.title().trimmed());
     if (!ProjectManager::saveProjectTemp(m_project)) {
         closeIfDeleted();
-        return;
+        return false;
+    }
+    setPreviewMode();
+    return true;
+}
+
+void ProjectDetailViewController::dropEdits()
+{
+    m_project.rollback();
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        m_textFieldTitle->setPlainText(m_project.title());
+        m_textFieldDetails->setPlainText(m_project.details());
     }
     setPreviewMode();
 }
 
-void ProjectDetailViewController::clickButtonBack()
-{
-    if (m_type == 0) {
-        if (!m_editing)
-            return;
-        m_project.rollback();
-        {
-            const QScopedValueRollback<bool> filling(m_filling, true);
-            m_textFieldTitle->setPlainText(m_project.title());
-            m_textFieldDetails->setPlainText(m_project.details());
-        }
-        setPreviewMode();
-        return;
-    }
-    if (DetailPanelStack *s = stack())
-        s->popDetail(this, g_backMs);
-    else
-        clearController();
-}
-
 void ProjectDetailViewController::reloadUI()
 {
-    if (closeIfDeleted() || m_editing)
+    if (closeIfDeleted() || editing())
         return;
     m_project.setProjectValues();
     setPreviewMode();
 }
 
-bool ProjectDetailViewController::closeIfDeleted()
+void ProjectDetailViewController::emptyPanel()
 {
-    EntityProject *record = m_project.project();
-    if (!record || !record->isDeleted())
-        return false;
-    if (m_type == 1) {
-        if (DetailPanelStack *s = stack())
-            s->removeAllDetailFromProjects({record});
-    } else {
-        // The embedded panel empties: it shows nothing until the next selection.
-        m_project.setProject(nullptr);
-        hide();
-    }
-    return true;
+    // It shows nothing until the next selection.
+    m_project.setProject(nullptr);
+    hide();
 }
 
 void ProjectDetailViewController::clearController()
@@ -695,7 +623,7 @@ void ProjectDetailViewController::clearController()
 
 void ProjectDetailViewController::datePickerMouseDown(DatePicker *field)
 {
-    field->setShowPopover(m_editing);
+    field->setShowPopover(editing());
 }
 
 void ProjectDetailViewController::datePickerWillShowPopover(DatePicker *field)
@@ -734,7 +662,7 @@ void ProjectDetailViewController::datePickerDidHide(DatePicker *)
 
 void ProjectDetailViewController::showEvent(QShowEvent *event)
 {
-    DetailPanel::showEvent(event);
+    RecordPanel::showEvent(event);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.removeObserver(this);
     center.observe(QStringLiteral("iCloudChange"), this, [this](const Notification &) { reloadUI(); });
@@ -751,19 +679,12 @@ void ProjectDetailViewController::hideEvent(QHideEvent *event)
 {
     qApp->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObserver(this);
-    DetailPanel::hideEvent(event);
-}
-
-void ProjectDetailViewController::mousePressEvent(QMouseEvent *event)
-{
-    DetailPanel::mousePressEvent(event);
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
+    RecordPanel::hideEvent(event);
 }
 
 void ProjectDetailViewController::updateDeleteButtons()
 {
-    if (!m_editing)
+    if (!editing())
         return;
     for (auto &[kind, button] : m_deleteButtons)
         Functional::visibledButtonDelete(button);
@@ -785,7 +706,7 @@ bool ProjectDetailViewController::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         if (watched == m_textFieldTitle || watched == m_textFieldDetails) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (m_editing && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (editing() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
                 static_cast<QPlainTextEdit *>(watched)->insertPlainText(QStringLiteral("\n"));
                 return true;
             }
@@ -794,5 +715,5 @@ bool ProjectDetailViewController::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return DetailPanel::eventFilter(watched, event);
+    return RecordPanel::eventFilter(watched, event);
 }

@@ -3,7 +3,7 @@
 #include "model/QMProject.h"
 #include "projects/ProjectDetailLayout.h"
 #include "projects/ProjectFieldPopups.h"
-#include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/RecordPanel.h"
 #include "tasks/TasksBlock.h"
 #include "uikit/controls/DatePickerDelegate.h"
 #include "uikit/controls/QMPopUp.h"
@@ -14,7 +14,6 @@
 
 class ContactItemView;
 class DatePicker;
-class DetailPanelStack;
 class EntityContacts;
 class PopUpContact;
 class QLabel;
@@ -25,15 +24,14 @@ class QMProgressView;
 class QPlainTextEdit;
 class QPushButton;
 class RowItemView;
-class TopMenuView;
 
 // The project panel: one project in preview (read-only texts, empty rows
 // collapsed) or in edit mode (pop-ups, date fields, editable texts, a
 // delete button per row), with its tasks (progress, badge, "Add Task", the
-// embedded task table) and its contacts as chips. Type 0 lives in the
-// projects list's right pane ("Cancel" drops the edits); type 1 is pushed
-// on the main window's detail stack ("Back" slides it away).
-class ProjectDetailViewController : public DetailPanel, public DatePickerDelegate, public PopUpDelegate
+// embedded task table) and its contacts as chips, on the record panel
+// frame: embedded in the projects list's right pane ("Cancel" drops the
+// edits) or pushed on the main window's detail stack ("Back" slides it away).
+class ProjectDetailViewController : public RecordPanel, public DatePickerDelegate, public PopUpDelegate
 {
     Q_OBJECT
 public:
@@ -50,18 +48,14 @@ public:
         Details
     };
 
-    ProjectDetailViewController(EntityProject *project, int type, QWidget *parent = nullptr);
+    ProjectDetailViewController(EntityProject *project, PanelPlacement placement, QWidget *parent = nullptr);
     ~ProjectDetailViewController() override;
 
-    // The time Back takes to slide the panel out (700 ms; tests set 0).
-    static void setBackSlideDuration(int milliseconds);
-
     Kind kind() const override { return Kind::ProjectPanel; }
-    EntityProject *shownProject() const override { return m_project.project(); }
+    Record *shownRecord() const override;
+    EntityProject *shownProject() const { return m_project.project(); }
     void clearController() override;
 
-    int type() const { return m_type; }
-    bool editing() const { return m_editing; }
     QMProject &currentProject() { return m_project; }
     ProjectFieldPopups &popups() { return m_popups; }
 
@@ -73,9 +67,6 @@ public:
     QLabel *previewLabel(Row row) const;
     QPlainTextEdit *textFieldTitle() const { return m_textFieldTitle; }
     QPlainTextEdit *textFieldDetails() const { return m_textFieldDetails; }
-    QPushButton *buttonEdit() const { return m_buttonEdit; }
-    QPushButton *buttonBack() const { return m_buttonBack; }
-    TopMenuView *topView() const { return m_topView; }
     QLabel *labelCreate() const { return m_labelCreate; }
     QLabel *procentComplite() const { return m_taskBlock->percentLabel(); }
     QMProgressView *taskBlockProgressView() const { return m_taskBlock->progressView(); }
@@ -89,8 +80,6 @@ public:
     QWidget *windowNewTask() const { return m_taskBlock->windowNewTask(); }
 
     // Actions.
-    void clickButtonEdit();
-    void clickButtonBack();
     void clickButtonDelete(Row row);
     void changePopUp(Row row, int index);
     void addTask(int index);
@@ -113,10 +102,15 @@ public:
     void toPopUpSelected(QMPopUp *popUp, const QList<QVariant> &selected) override;
 
 protected:
+    // The frame's Edit, Done and Cancel, and an emptied embedded panel.
+    void startEditing() override { setEditMode(); }
+    bool done() override;
+    void dropEdits() override;
+    void emptyPanel() override;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void buildView();
@@ -131,14 +125,9 @@ private:
     void sizedContacts();
     void setRowHeight(Row row, double height);
     void updateDeleteButtons();
-    // A deleted project's panel goes (type 1) or empties (type 0).
-    bool closeIfDeleted();
-    DetailPanelStack *stack() const;
 
     QMProject m_project;
     ProjectFieldPopups m_popups{m_project};
-    int m_type = 0;
-    bool m_editing = false;
     bool m_filling = false;
 
     std::vector<RowItemView *> m_rows;
@@ -148,9 +137,6 @@ private:
     std::map<Row, QPushButton *> m_deleteButtons;
     std::map<Row, QLabel *> m_previewLabels;
     QWidget *m_card = nullptr;
-    TopMenuView *m_topView = nullptr;
-    QPushButton *m_buttonBack = nullptr;
-    QPushButton *m_buttonEdit = nullptr;
     QPlainTextEdit *m_textFieldTitle = nullptr;
     QPlainTextEdit *m_textFieldDetails = nullptr;
     QLabel *m_imageViewPriority = nullptr;

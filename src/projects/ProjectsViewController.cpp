@@ -117,7 +117,7 @@ void ProjectsViewController::loadRows()
 
 DetailPanel *ProjectsViewController::makePanel(Record *record)
 {
-    return new ProjectDetailViewController(static_cast<EntityProject *>(record), 0);
+    return new ProjectDetailViewController(static_cast<EntityProject *>(record), PanelPlacement::Embedded);
 }
 
 void ProjectsViewController::selectProject(EntityProject *project)
@@ -141,7 +141,7 @@ void ProjectsViewController::changeDataFilterProjects(const QVariantMap &filter)
         return;
     std::vector<EntityProject *> hidden;
     for (DetailPanel *panel : s->detailViewControllersArray())
-        if (EntityProject *p = panel->shownProject(); p && m_model->rowOf(p) < 0)
+        if (auto *p = dynamic_cast<EntityProject *>(panel->shownRecord()); p && m_model->rowOf(p) < 0)
             hidden.push_back(p);
     for (EntityProject *p : hidden)
         s->removeAllDetailFromProjects({p});

@@ -39,7 +39,6 @@
 #include "uikit/style/QMFont.h"
 #include "uikit/style/QMString.h"
 #include "uikit/views/TaskInfoScrollView.h"
-#include "uikit/views/TopMenuView.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -53,12 +52,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace
-{
-int g_backMs = 700;
-
-} // namespace
 
 struct TaskDetailViewController::RowSpec {
     TaskRow kind;
@@ -143,26 +136,10 @@ QPixmap roundPhoto(const std::optional<QString> &photo, const QPixmap &placehold
                  source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     return round;
 }
-
-QPushButton *flatButton(QWidget *parent, const QString &name)
-{
-    return EditorRowParts::flatButton(parent, name);
-}
 } // namespace
 
-void TaskDetailViewController::setBackSlideDuration(int milliseconds)
-{
-    g_backMs = milliseconds;
-}
-
-DetailPanelStack *TaskDetailViewController::stack() const
-{
-    ScreenHost *h = host();
-    return h ? h->panelStack() : nullptr;
-}
-
 TaskDetailViewController::TaskDetailViewController(EntityTask *task, QWidget *parent)
-    : DetailPanel(parent), m_task(task)
+    : RecordPanel(PanelPlacement::Pushed, Bar::Flush, parent), m_task(task)
 {
     setObjectName(QStringLiteral("taskDetailViewController"));
     // The panel lies over the screen that opened it: nothing shows through.
@@ -197,31 +174,16 @@ TaskDetailViewController::~TaskDetailViewController()
         location->removeLabelData();
 }
 
+Record *TaskDetailViewController::shownRecord() const
+{
+    return m_task.task();
+}
+
 // ---------------------------------------------------------------- view
 
 void TaskDetailViewController::buildView()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    m_topView = new TopMenuView(this);
-    m_topView->setObjectName(QStringLiteral("topView"));
-    auto *top = new QHBoxLayout(m_topView);
-    top->setContentsMargins(12, 8, 12, 8);
-    m_buttonBack = flatButton(m_topView, QStringLiteral("buttonBack"));
-    m_buttonBack->setText(QMLocalized("Back"));
-    m_buttonBack->setIcon(QIcon(DataConteiner::shared().iconBack()));
-    m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
-    connect(m_buttonBack, &QPushButton::clicked, this, &TaskDetailViewController::clickButtonBack);
-    m_buttonEdit = flatButton(m_topView, QStringLiteral("buttonEdit"));
-    m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
-    connect(m_buttonEdit, &QPushButton::clicked, this, &TaskDetailViewController::clickButtonEdit);
-    top->addWidget(m_buttonBack);
-    top->addStretch(1);
-    top->addWidget(m_buttonEdit);
-    root->addWidget(m_topView);
-
+    QVBoxLayout *root = frameLayout();
     m_mainScrollView = new TaskInfoScrollView(this);
     m_mainScrollView->setObjectName(QStringLiteral("mainScrollView"));
     m_mainScrollView->setWidgetResizable(true);
@@ -252,7 +214,7 @@ void TaskDetailViewController::buildView()
     m_labelCreateDateTitle = PlainLabel::make(this, QStringLiteral("labelCreateDateTitle"), regular14, gray);
     m_labelCreateDateTitle->setText(QMLocalized("Created on"));
     m_labelCreateDate = PlainLabel::make(this, QStringLiteral("labelCreateDate"), regular14, gray);
-    m_buttonSendEmail = flatButton(this, QStringLiteral("buttonSendEmail"));
+    m_buttonSendEmail = EditorRowParts::flatButton(this, QStringLiteral("buttonSendEmail"));
     m_buttonSendEmail->setText(QStringLiteral("  ") + QMLocalized("Send Email"));
     m_buttonSendEmail->setIcon(QIcon(DataConteiner::shared().iconMail()));
     m_buttonSendEmail->setFont(QMFont::SFUIDisplayMedium14());
@@ -299,7 +261,7 @@ void TaskDetailViewController::addTitleRow(QWidget *document, QBoxLayout *stack)
     QPlainTextEdit *title = m_rows.titleField =
         EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
     connect(title, &QPlainTextEdit::textChanged, this, [this, title] {
-        if (!m_editing)
+        if (!editing())
             return;
         m_task.setTitle(title->toPlainText());
         changeTitleFrame();
@@ -390,7 +352,7 @@ void TaskDetailViewController::addFieldRow(const RowSpec &spec, QWidget *documen
         QPlainTextEdit *details = m_rows.detailsField =
             EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
         connect(details, &QPlainTextEdit::textChanged, this, [this, details] {
-            if (!m_editing)
+            if (!editing())
                 return;
             const QString text = details->toPlainText();
             m_task.setDetails(text.isEmpty() ? QString() : text);
@@ -436,7 +398,7 @@ void TaskDetailViewController::addPreviewViews(const RowSpec &spec, RowItemView 
         content->addWidget(preview, 0, Qt::AlignTop);
     }
     auto link = [&](QPushButton *&button, const char *name, void (TaskDetailViewController::*slot)()) {
-        button = flatButton(row, QString::fromLatin1(name));
+        button = EditorRowParts::flatButton(row, QString::fromLatin1(name));
         button->setIcon(QIcon(DataConteiner::shared().iconNext()));
         button->setIconSize(QSize(12, 12));
         button->setFixedSize(20, 24);
@@ -465,7 +427,7 @@ void TaskDetailViewController::setEditMode()
     if (!m_task.repeat().isEmpty() && !CalendarEvent::isAccessChangeRepeatTaskWithMessage(true))
         return;
     m_savePause = false;
-    m_editing = true;
+    setEditing(true);
     m_buttonSendEmail->hide();
     modeChanged();
     m_rows.titleField->setFocus();
@@ -477,7 +439,7 @@ void TaskDetailViewController::setPreviewMode()
     m_buttonSendEmail->show();
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
-    m_editing = false;
+    setEditing(false);
     modeChanged();
 }
 
@@ -493,20 +455,20 @@ void TaskDetailViewController::modeChanged()
     setAllData();
     for (auto &[kind, button] : m_rows.deleteButtons())
         button->hide();
-    m_rows.titleField->setReadOnly(!m_editing);
-    m_rows.detailsField->setReadOnly(!m_editing);
+    m_rows.titleField->setReadOnly(!editing());
+    m_rows.detailsField->setReadOnly(!editing());
     for (auto &[kind, label] : m_previewLabels)
-        label->setVisible(!m_editing);
+        label->setVisible(!editing());
     for (auto &[kind, image] : m_previewImages)
-        image->setVisible(!m_editing);
+        image->setVisible(!editing());
     for (QPushButton *b : {m_buttonContactPreview, m_buttonCompanyPreview, m_buttonProjectPreview})
-        b->setVisible(!m_editing);
+        b->setVisible(!editing());
     for (auto &[kind, picker] : m_rows.datePickers())
-        picker->setVisible(m_editing);
+        picker->setVisible(editing());
     for (auto &[kind, popUp] : m_rows.popUps())
-        popUp->setVisible(m_editing);
+        popUp->setVisible(editing());
     // The fill decides these two within edit mode.
-    if (m_editing) {
+    if (editing()) {
         datePicker(TaskRow::StartDate)->setVisible(!m_task.isEmailCall());
         datePicker(TaskRow::SecondAlert)
             ->setVisible(m_task.secondAlert().isValid() || m_task.alert().isValid());
@@ -548,7 +510,7 @@ void TaskDetailViewController::setEditableAndInvitableItems()
 void TaskDetailViewController::setAllData()
 {
     TaskFieldPopups::PanelState &state = m_popups->panelState();
-    state.editing = m_editing;
+    state.editing = editing();
     state.allowsModifyEvent = m_allowsModifyEvent;
     state.hasAttendees = m_hasAttendees;
     state.organizerContact = m_organizerContact;
@@ -560,7 +522,7 @@ void TaskDetailViewController::setAllData()
 void TaskDetailViewController::applyFill()
 {
     const TaskDetailLayout::Fill fill =
-        TaskDetailLayout::fill(m_task, {m_editing, m_allowsModifyEvent, m_hasAttendees});
+        TaskDetailLayout::fill(m_task, {editing(), m_allowsModifyEvent, m_hasAttendees});
     for (const auto &[kind, height] : fill.heights)
         m_rows.setRowHeight(kind, height);
     // The pickers show the copy; the previews follow the pickers' texts.
@@ -583,7 +545,7 @@ void TaskDetailViewController::applyFill()
     m_labelCalendarPreview->setText(fill.calendarText);
     m_labelCalendarPreview->setVisible(fill.calendarPreviewShown);
     m_imageViewCalendarPreview->setVisible(fill.calendarPreviewShown);
-    rowLabel(TaskRow::Calendar)->setVisible(m_editing);
+    rowLabel(TaskRow::Calendar)->setVisible(editing());
     m_rows.locationField->setText(fill.locationText);
     m_rows.locationField->setLocation(m_task.location());
     m_rows.locationField->setVisible(fill.locationFieldShown);
@@ -630,7 +592,7 @@ void TaskDetailViewController::applyPopups()
     m_previewImages[TaskRow::Contacts]->setPixmap(
         roundPhoto(p.contactPhoto, DataConteiner::shared().iconNophotoContactInfo()));
     m_buttonContactPreview->setEnabled(p.contactButtonEnabled);
-    if (!m_editing)
+    if (!editing())
         m_buttonContactPreview->setVisible(p.contactButtonAlpha > 0);
     previewLabel(TaskRow::Company)->setText(p.company);
     m_previewImages[TaskRow::Company]->setPixmap(
@@ -646,61 +608,61 @@ void TaskDetailViewController::applyPopups()
 void TaskDetailViewController::statusChanged()
 {
     const bool readOnly = !m_task.allowsContentModifications().value_or(true);
-    if (m_editing) {
-        m_buttonEdit->setText(QMLocalized("Done"));
-        m_buttonEdit->setIcon(QIcon(DataConteiner::shared().iconDone()));
-        QPalette p = m_buttonEdit->palette();
-        p.setColor(QPalette::ButtonText, QMColor::standartTextColor());
-        m_buttonEdit->setPalette(p);
-    } else {
+    // Edit is grey while the task cannot be edited.
+    if (!editing())
         m_rows.checkBoxDone->setVisible(!readOnly);
-        m_buttonEdit->setText(QMLocalized("Edit"));
-        m_buttonEdit->setIcon(QIcon(DataConteiner::shared().iconEdit()));
-        QPalette p = m_buttonEdit->palette();
-        p.setColor(QPalette::ButtonText, m_task.status() == TaskStatus::Done || readOnly
-                                             ? QMColor::standartTextGrayColor()
-                                             : QMColor::standartTextColor());
-        m_buttonEdit->setPalette(p);
-    }
+    QPalette p = buttonEdit()->palette();
+    p.setColor(QPalette::ButtonText, !editing() && (m_task.status() == TaskStatus::Done || readOnly)
+                                         ? QMColor::standartTextGrayColor()
+                                         : QMColor::standartTextColor());
+    buttonEdit()->setPalette(p);
 }
 
 // ---------------------------------------------------------------- actions
 
-void TaskDetailViewController::clickButtonEdit()
+void TaskDetailViewController::startEditing()
 {
     const bool readOnly = !m_task.allowsContentModifications().value_or(true);
-    if (!m_editing) {
-        if (m_task.status() == TaskStatus::Done || readOnly)
-            return;
-        setEditMode();
+    if (m_task.status() == TaskStatus::Done || readOnly)
         return;
-    }
+    setEditMode();
+}
+
+bool TaskDetailViewController::done()
+{
     if (!m_task.hasEditsToSave()) {
         statusChanged();
         setPreviewMode();
-        return;
+        return true;
     }
     // A task needs a title: nothing is saved without one.
     if (m_task.title().trimmed().isEmpty()) {
         m_rows.titleField->setFocus();
-        return;
+        return false;
     }
     const bool saved = saveCopy(m_savePause);
     if (!saved)
-        return;
-    EntityTask *record = m_task.task();
-    if (record && !record->isDeleted()) {
+        return false;
+    if (!closeIfDeleted()) {
         statusChanged();
         setPreviewMode();
-    } else {
-        closeIfDeleted();
     }
+    return true;
+}
+
+void TaskDetailViewController::dropEdits()
+{
+    {
+        const SavePause pause(m_savePause);
+        m_task.setTaskValues();
+    }
+    setPreviewMode();
 }
 
 void TaskDetailViewController::changeCheckBoxDone(bool on)
 {
     m_statusUpdate = true;
-    m_task.changeStatusType(on ? TaskStatus::Done : TaskStatus::Open, !m_editing);
+    m_task.changeStatusType(on ? TaskStatus::Done : TaskStatus::Open, !editing());
     EntityTask *record = m_task.task();
     if (record && record->isDeleted()) {
         m_statusUpdate = false;
@@ -709,7 +671,7 @@ void TaskDetailViewController::changeCheckBoxDone(bool on)
     }
     // In preview mode the copy shows what was stored; in edit mode the box
     // sets the copy's status, which Done saves.
-    if (!m_editing && record)
+    if (!editing() && record)
         m_task.setStatus(record->optionalInteger(EntityTask::Attr::status)
                              ? std::optional<TaskStatus>(record->status())
                              : std::nullopt);
@@ -724,16 +686,6 @@ void TaskDetailViewController::changeCheckBoxDone(bool on)
     statusChanged();
 }
 
-void TaskDetailViewController::clickButtonBack()
-{
-    DetailPanelStack *s = stack();
-    m_leavingByBack = true;
-    if (s)
-        s->popDetail(this, g_backMs);
-    else
-        clearController();
-}
-
 void TaskDetailViewController::clearController()
 {
     m_repeat->close();
@@ -746,24 +698,13 @@ void TaskDetailViewController::clearController()
 
 void TaskDetailViewController::reload()
 {
-    if (closeIfDeleted(), !m_task.task() || m_task.task()->isDeleted())
-        return;
-    if (m_editing)
+    if (closeIfDeleted() || editing())
         return;
     {
         const SavePause pause(m_savePause);
         m_task.setTaskValues();
     }
     setPreviewMode();
-}
-
-void TaskDetailViewController::closeIfDeleted()
-{
-    EntityTask *record = m_task.task();
-    if (!record || !record->isDeleted())
-        return;
-    if (DetailPanelStack *s = stack())
-        s->removeAllDetailFromTasks({record});
 }
 
 void TaskDetailViewController::clickButtonDelete(TaskRow kind)
@@ -857,13 +798,13 @@ void TaskDetailViewController::observe(QMTask::Field field)
         if (m_savePause)
             break;
         m_rows.typeChanged(m_task);
-        if (m_editing)
+        if (editing())
             datePicker(TaskRow::StartDate)->setVisible(!m_task.isEmailCall());
         m_task.setStartDate(QDateTime());
         m_task.setDueDate(QDateTime());
         QPointer<TaskDetailViewController> self(this);
         QTimer::singleShot(100, this, [self] {
-            if (!self || !self->m_editing)
+            if (!self || !self->editing())
                 return;
             DatePicker *picker = self->m_task.isAppointment() ? self->datePicker(TaskRow::StartDate)
                                  : self->m_task.isEmailCall() ? self->datePicker(TaskRow::EndDate)
@@ -918,7 +859,7 @@ void TaskDetailViewController::observe(QMTask::Field field)
     case F::Alert:
         datePicker(TaskRow::Alert)->setDateValue(m_task.alert());
         m_rows.setRowHeight(TaskRow::SecondAlert, m_task.alert().isValid() ? 40 : 0);
-        if (m_editing)
+        if (editing())
             datePicker(TaskRow::SecondAlert)
                 ->setVisible(m_task.secondAlert().isValid() || m_task.alert().isValid());
         refreshDatePreviews();
@@ -934,11 +875,11 @@ void TaskDetailViewController::observe(QMTask::Field field)
     case F::DueSomeDay: {
         datePicker(TaskRow::EndDate)->setIsSomeday(someday);
         m_rows.setRowHeight(TaskRow::StartDate, m_task.isEmailCall() || someday ? 0 : 40);
-        if (!m_task.alert().isValid() && !m_editing)
+        if (!m_task.alert().isValid() && !editing())
             m_rows.setRowHeight(TaskRow::Alert, 0);
         else
             m_rows.setRowHeight(TaskRow::Alert, someday ? 0 : 40);
-        if (!m_task.secondAlert().isValid() && !m_editing)
+        if (!m_task.secondAlert().isValid() && !editing())
             m_rows.setRowHeight(TaskRow::SecondAlert, 0);
         else
             m_rows.setRowHeight(TaskRow::SecondAlert, someday ? 0 : (m_task.alert().isValid() ? 40 : 0));
@@ -969,7 +910,7 @@ void TaskDetailViewController::changeTitleFrame()
         m_labelCalendarPreview->isVisibleTo(this) ? m_labelCalendarPreview->sizeHint().height() : 0;
     m_rows.setRowHeight(TaskRow::Title,
                         TaskDetailLayout::titleRowHeight(
-                            m_editing, text.isEmpty() ? m_rows.titleField->placeholderText() : text,
+                            editing(), text.isEmpty() ? m_rows.titleField->placeholderText() : text,
                             m_rows.titleField->font(), r->width(), location, m_labelLocationPreview->font(),
                             calendarHeight));
 }
@@ -979,7 +920,7 @@ void TaskDetailViewController::changeDetailFrame()
     RowItemView *r = row(TaskRow::Details);
     const QString text = m_rows.detailsField->toPlainText();
     m_rows.setRowHeight(TaskRow::Details, TaskDetailLayout::detailsRowHeight(
-                                              m_editing, !m_task.details().isEmpty(),
+                                              editing(), !m_task.details().isEmpty(),
                                               text.isEmpty() ? m_rows.detailsField->placeholderText() : text,
                                               m_rows.detailsField->font(), r->width()));
 }
@@ -988,7 +929,7 @@ void TaskDetailViewController::changeDetailFrame()
 
 void TaskDetailViewController::showEvent(QShowEvent *event)
 {
-    DetailPanel::showEvent(event);
+    RecordPanel::showEvent(event);
     NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("iCloudChange"));
     NotificationCenter::defaultCenter().observe(QStringLiteral("iCloudChange"), this,
                                                 [this](const Notification &) { reload(); });
@@ -1001,20 +942,18 @@ void TaskDetailViewController::showEvent(QShowEvent *event)
 void TaskDetailViewController::hideEvent(QHideEvent *event)
 {
     NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("iCloudChange"));
-    DetailPanel::hideEvent(event);
+    RecordPanel::hideEvent(event);
 }
 
 void TaskDetailViewController::mousePressEvent(QMouseEvent *event)
 {
-    DetailPanel::mousePressEvent(event);
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
+    RecordPanel::mousePressEvent(event);
     m_rows.hideDatePopovers();
 }
 
 void TaskDetailViewController::updateDeleteButtons()
 {
-    if (!m_editing)
+    if (!editing())
         return;
     for (auto &[kind, button] : m_rows.deleteButtons())
         Functional::visibledButtonDelete(button);
@@ -1039,5 +978,5 @@ bool TaskDetailViewController::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return DetailPanel::eventFilter(watched, event);
+    return RecordPanel::eventFilter(watched, event);
 }

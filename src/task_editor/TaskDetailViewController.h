@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/QMTask.h"
-#include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/RecordPanel.h"
 #include "task_editor/TaskDetailLayout.h"
 #include "task_editor/TaskEditorDelegate.h"
 #include "task_editor/TaskEditorRows.h"
@@ -16,7 +16,6 @@
 
 class DatePicker;
 class QBoxLayout;
-class DetailPanelStack;
 class EntityContacts;
 class EntityLocation;
 class EntityTask;
@@ -30,15 +29,14 @@ class QPushButton;
 class RepeatPickerWindow;
 class RowItemView;
 class TaskInfoScrollView;
-class TopMenuView;
 
 // The task detail panel: one stored task on the main window's detail stack,
 // in preview mode (read-only texts, rows without a value collapsed, a box
 // that marks the task done at once) or in edit mode (the editing controls
-// with a delete button per row). Edit switches to edit mode, Done saves the
-// copy through the task services, Back slides the panel away and drops
-// unsaved edits.
-class TaskDetailViewController : public DetailPanel, public TaskEditorDelegate
+// with a delete button per row), on the record panel frame, pushed. Edit
+// switches to edit mode, Done saves the copy through the task services,
+// Back slides the panel away and drops unsaved edits.
+class TaskDetailViewController : public RecordPanel, public TaskEditorDelegate
 {
     Q_OBJECT
 public:
@@ -48,16 +46,14 @@ public:
     explicit TaskDetailViewController(EntityTask *task, QWidget *parent = nullptr);
     ~TaskDetailViewController() override;
 
-    // The time Back takes to slide the panel out (700 ms; tests set 0).
-    static void setBackSlideDuration(int milliseconds);
-
     Kind kind() const override { return Kind::TaskPanel; }
-    EntityTask *shownTask() const override { return m_task.task(); }
+    Record *shownRecord() const override;
+    EntityTask *shownTask() const { return m_task.task(); }
     void clearController() override;
+    bool hasUnsavedEdits() const override { return editing() && m_task.hasEditsToSave(); }
 
     QMTask &currentTask() { return m_task; }
     TaskFieldPopups &popups() { return *m_popups; }
-    bool editing() const { return m_editing; }
     bool savePause() const { return m_savePause; }
     bool allowsModifyEvent() const { return m_allowsModifyEvent; }
     bool hasAttendees() const { return m_hasAttendees; }
@@ -72,9 +68,6 @@ public:
     QPlainTextEdit *textFieldTitle() const { return m_rows.titleField; }
     QPlainTextEdit *textFieldDetails() const { return m_rows.detailsField; }
     QCheckBox *checkBoxDone() const { return m_rows.checkBoxDone; }
-    QPushButton *buttonEdit() const { return m_buttonEdit; }
-    QPushButton *buttonBack() const { return m_buttonBack; }
-    TopMenuView *topView() const { return m_topView; }
     QPushButton *buttonSendEmail() const { return m_buttonSendEmail; }
     QPushButton *buttonContactPreview() const { return m_buttonContactPreview; }
     QPushButton *buttonCompanyPreview() const { return m_buttonCompanyPreview; }
@@ -88,8 +81,6 @@ public:
     RepeatPickerWindow *repeatPicker() const { return m_repeat; }
 
     // Actions.
-    void clickButtonEdit();
-    void clickButtonBack();
     void changeCheckBoxDone(bool on);
     void clickButtonDelete(TaskRow row);
     void clickButtonDelegateToUser();
@@ -101,6 +92,12 @@ public:
     void reload();
 
 protected:
+    // The frame's Edit, Done, Cancel and Back.
+    void startEditing() override;
+    bool done() override;
+    void dropEdits() override;
+    void willGoBack() override { m_leavingByBack = true; }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -109,7 +106,7 @@ protected:
     // TaskEditorDelegate
     QMTask &editedTask() override { return m_task; }
     const TaskEditorRows &editorRows() const override { return m_rows; }
-    bool datesEditable() const override { return m_editing; }
+    bool datesEditable() const override { return editing(); }
     void datesChanged() override { refreshDatePreviews(); }
     void locationChanged() override;
 
@@ -131,15 +128,12 @@ private:
     void changeDetailFrame();
     void refreshDatePreviews();
     void updateDeleteButtons();
-    void closeIfDeleted();
-    DetailPanelStack *stack() const;
 
     QMTask m_task;
     QMTask::ObserverHandle m_observer;
     std::unique_ptr<TaskFieldPopups> m_popups;
     RepeatPickerWindow *m_repeat = nullptr;
 
-    bool m_editing = false;
     bool m_savePause = false;
     bool m_statusUpdate = false;
     bool m_allowsModifyEvent = true;
@@ -157,9 +151,6 @@ private:
     QLabel *m_labelCalendarPreview = nullptr;
     QLabel *m_imageViewLocationPreview = nullptr;
     QLabel *m_labelLocationPreview = nullptr;
-    TopMenuView *m_topView = nullptr;
-    QPushButton *m_buttonBack = nullptr;
-    QPushButton *m_buttonEdit = nullptr;
     QPushButton *m_buttonSendEmail = nullptr;
     QPushButton *m_buttonContactPreview = nullptr;
     QPushButton *m_buttonCompanyPreview = nullptr;

@@ -72,7 +72,7 @@ class FakePanel : public DetailPanel
 {
 public:
     explicit FakePanel(EntityTask *task) : m_task(task) {}
-    EntityTask *shownTask() const override { return m_task; }
+    Record *shownRecord() const override { return m_task; }
 
 private:
     EntityTask *m_task;
@@ -645,7 +645,7 @@ TEST_F(ItemViews, DoubleClickOpensOnePanel)
     EXPECT_EQ(made, 2) << "the lower panel comes back";
     const std::vector<DetailPanel *> panels = stack.detailViewControllersArray();
     ASSERT_EQ(panels.size(), 2u);
-    EXPECT_EQ(panels.back()->shownTask(), first);
+    EXPECT_EQ(panels.back()->shownRecord(), first);
     stack.removeAllDetail();
     host.setParent(nullptr);
 }

@@ -23,12 +23,12 @@ protected:
         delete panel.data();
         CardPanelFixture::TearDown();
     }
-    CompanyDetailViewController *open(EntityCompany *c, int type = 0)
+    CompanyDetailViewController *open(EntityCompany *c, PanelPlacement placement = PanelPlacement::Embedded)
     {
         EXPECT_TRUE(DBWorker::saveContext().ok());
         delete panel.data();
-        panel = new CompanyDetailViewController(c, type);
-        place(panel, type);
+        panel = new CompanyDetailViewController(c, placement);
+        place(panel, placement);
         return panel;
     }
     void typeInto(QPlainTextEdit *field, const QString &text)
@@ -171,7 +171,7 @@ TEST_F(CompanyPanelTest, ItemsDetailsAndContactsAreStoredAtDone)
 TEST_F(CompanyPanelTest, CancelBackSaveAndCloudChange)
 {
     EntityCompany *acme = company("Acme");
-    open(acme, 0);
+    open(acme, PanelPlacement::Embedded);
     EXPECT_FALSE(panel->buttonBack()->isVisible());
     panel->clickButtonEdit();
     EXPECT_EQ(panel->buttonBack()->text(), "Cancel");
@@ -195,7 +195,7 @@ TEST_F(CompanyPanelTest, CancelBackSaveAndCloudChange)
     EXPECT_EQ(acme->title(), "Acme GmbH");
 
     // Type 1: Back drops the edits and leaves the stack.
-    open(acme, 1);
+    open(acme, PanelPlacement::Pushed);
     panel->clickButtonEdit();
     typeInto(panel->textFieldName(), "Gone");
     panel->clickButtonBack();
@@ -271,7 +271,7 @@ TEST_F(CompanyPanelTest, ACloudChangeWhilePreviewingShowsTheStoredRecord)
 TEST_F(CompanyPanelTest, ADeletedCompanysPanelCloses)
 {
     EntityCompany *acme = company("Acme");
-    open(acme, 1);
+    open(acme, PanelPlacement::Pushed);
     store()->deleteRecord(acme);
     NotificationCenter::defaultCenter().post("iCloudChange");
     EXPECT_TRUE(stack->detailViewControllersArray().empty());

@@ -30,7 +30,7 @@ protected:
     {
         ModelFixture::SetUp();
         DetailPanelStack::setSlideDuration(0);
-        CardPanel::setBackSlideDuration(0);
+        RecordPanel::setBackSlideDuration(0);
         area.resize(1000, 800);
         area.show();
         QApplication::setActiveWindow(&area);
@@ -116,10 +116,10 @@ protected:
     {
         return QFileInfo::exists(IcloudManager::imageUrl() + QLatin1Char('/') + name);
     }
-    // Shows a panel: type 0 in the area, type 1 pushed on the stack.
-    void place(CardPanel *panel, int type)
+    // Shows a panel: an embedded one in the area, a pushed one on the stack.
+    void place(CardPanel *panel, PanelPlacement placement)
     {
-        if (type == 0) {
+        if (placement == PanelPlacement::Embedded) {
             panel->setParent(&area);
             panel->setGeometry(0, 0, 600, 780);
             panel->show();

@@ -22,7 +22,7 @@ class OtherPanel : public DetailPanel
 {
 public:
     explicit OtherPanel(EntityCompany *company) : m_company(company) {}
-    EntityCompany *shownCompany() const override { return m_company; }
+    Record *shownRecord() const override { return m_company; }
 
 private:
     EntityCompany *m_company;
@@ -37,12 +37,12 @@ protected:
         delete panel.data();
         CardPanelFixture::TearDown();
     }
-    DetailContactViewController *open(EntityContacts *c, int type = 0)
+    DetailContactViewController *open(EntityContacts *c, PanelPlacement placement = PanelPlacement::Embedded)
     {
         EXPECT_TRUE(DBWorker::saveContext().ok());
         delete panel.data();
-        panel = new DetailContactViewController(c, type);
-        place(panel, type);
+        panel = new DetailContactViewController(c, placement);
+        place(panel, placement);
         return panel;
     }
     void typeInto(QPlainTextEdit *field, const QString &text)
@@ -248,7 +248,7 @@ TEST_F(ContactPanelTest, CancelAndBackDropOnlyThisPanelsEdits)
 {
     EntityContacts *anna = contact("Anna", "Berg");
     EntityContacts *other = contact("Jonas", "Keller");
-    open(anna, 0);
+    open(anna, PanelPlacement::Embedded);
     panel->clickButtonEdit();
     typeInto(panel->textFieldFirstName(), "Changed");
     panel->sections().itemRows(CardSections::Phones)[0]->textFieldTitle()->setText("555");
@@ -261,7 +261,7 @@ TEST_F(ContactPanelTest, CancelAndBackDropOnlyThisPanelsEdits)
     EXPECT_EQ(other->firstName(), "Jo");
 
     // Type 1: Back while editing discards and takes the panel off the stack.
-    open(anna, 1);
+    open(anna, PanelPlacement::Pushed);
     panel->clickButtonEdit();
     typeInto(panel->textFieldFirstName(), "Gone");
     ASSERT_EQ(stack->detailViewControllersArray().size(), 1u);
@@ -297,7 +297,7 @@ TEST_F(ContactPanelTest, FileSaveAndCloudChangeActByMode)
 TEST_F(ContactPanelTest, ADeletedContactsPanelCloses)
 {
     EntityContacts *anna = contact("Anna", "Berg");
-    open(anna, 1);
+    open(anna, PanelPlacement::Pushed);
     panel->clickButtonEdit();
     typeInto(panel->textFieldFirstName(), "Anne");
     store()->deleteRecord(anna);
@@ -316,7 +316,7 @@ TEST_F(ContactPanelTest, TheCompanyButtonUsesTheStackSearch)
         made.push_back(new OtherPanel(c));
         return made.back();
     };
-    open(anna, 1);
+    open(anna, PanelPlacement::Pushed);
     // None: a new one on top.
     panel->clickButtonCompany();
     ASSERT_EQ(made.size(), 1u);

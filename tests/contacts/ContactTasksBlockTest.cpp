@@ -29,7 +29,7 @@ protected:
     ContactTasksBlock *openBlock(EntityContacts *c)
     {
         EXPECT_TRUE(DBWorker::saveContext().ok());
-        panel = new DetailContactViewController(c, 1);
+        panel = new DetailContactViewController(c, PanelPlacement::Pushed);
         place(panel, 1);
         return panel->tasksBlock();
     }

@@ -22,16 +22,7 @@ class StubPanel : public DetailPanel
 {
 public:
     explicit StubPanel(Record *record, QWidget *parent = nullptr) : DetailPanel(parent), record(record) {}
-    EntityContacts *shownContact() const override
-    {
-        return record && record->entityIndex() == EntityContacts::EntityIndex ? static_cast<EntityContacts *>(record)
-                                                                             : nullptr;
-    }
-    EntityCompany *shownCompany() const override
-    {
-        return record && record->entityIndex() == EntityCompany::EntityIndex ? static_cast<EntityCompany *>(record)
-                                                                            : nullptr;
-    }
+    Record *shownRecord() const override { return record; }
     Record *record;
 };
 

@@ -38,7 +38,7 @@ protected:
     {
         EXPECT_TRUE(DBWorker::saveContext().ok());
         delete panel.data();
-        panel = new DetailNonteViewController(n, &host);
+        panel = new DetailNonteViewController(n, PanelPlacement::Embedded, &host);
         panel->setGeometry(300, 0, 600, 600);
         panel->show();
         QApplication::processEvents();
@@ -350,7 +350,7 @@ TEST_F(NotePanelTest, AFailedDoneKeepsTheEditsAndTheStoredNote)
     EXPECT_EQ(storedTitles(), QStringList{"Renamed"});
 }
 
-TEST_F(NotePanelTest, FileSaveStoresTheEditsAndKeepsEditing)
+TEST_F(NotePanelTest, FileSaveRunsDone)
 {
     EntityNote *n = note("Meeting notes");
     open(n);
@@ -358,14 +358,13 @@ TEST_F(NotePanelTest, FileSaveStoresTheEditsAndKeepsEditing)
     NotificationCenter::defaultCenter().post(QStringLiteral("KeySave"));
     EXPECT_TRUE(posted.isEmpty());
     panel->clickButtonEdit();
-    typeTitle(QString());
-    // An empty title saves nothing and takes the focus.
-    NotificationCenter::defaultCenter().post(QStringLiteral("KeySave"));
-    EXPECT_TRUE(posted.isEmpty());
-    EXPECT_EQ(n->title(), "Meeting notes");
+    EXPECT_FALSE(panel->hasUnsavedEdits());
     typeTitle("Renamed");
+    EXPECT_TRUE(panel->hasUnsavedEdits());
     NotificationCenter::defaultCenter().post(QStringLiteral("KeySave"));
     EXPECT_EQ(posted, QStringList{"CoreDataChangeNote"});
     EXPECT_EQ(n->title(), "Renamed");
-    EXPECT_TRUE(panel->editing());
+    EXPECT_FALSE(panel->editing());
+    EXPECT_FALSE(panel->hasUnsavedEdits());
+    EXPECT_FALSE(store()->hasChanges());
 }

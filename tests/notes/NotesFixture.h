@@ -43,7 +43,7 @@ class FakeContactPanel : public DetailPanel
 public:
     explicit FakeContactPanel(EntityContacts *c) : m_contact(c) {}
     Kind kind() const override { return Kind::ContactPanel; }
-    EntityContacts *shownContact() const override { return m_contact; }
+    Record *shownRecord() const override { return m_contact; }
 
 private:
     EntityContacts *m_contact;

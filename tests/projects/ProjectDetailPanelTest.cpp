@@ -35,7 +35,7 @@ protected:
     {
         ProjectsFixture::SetUp();
         DetailPanelStack::setSlideDuration(0);
-        ProjectDetailViewController::setBackSlideDuration(0);
+        RecordPanel::setBackSlideDuration(0);
         area.resize(1000, 800);
         area.show();
         QApplication::setActiveWindow(&area);
@@ -48,12 +48,13 @@ protected:
         stack.reset();
         ProjectsFixture::TearDown();
     }
-    ProjectDetailViewController *open(EntityProject *p, int type = 0)
+    ProjectDetailViewController *open(EntityProject *p, PanelPlacement placement = PanelPlacement::Embedded)
     {
         EXPECT_TRUE(DBWorker::saveContext().ok());
         delete panel.data();
-        panel = new ProjectDetailViewController(p, type, type == 0 ? &area : nullptr);
-        if (type == 0) {
+        const bool embedded = placement == PanelPlacement::Embedded;
+        panel = new ProjectDetailViewController(p, placement, embedded ? &area : nullptr);
+        if (embedded) {
             panel->setGeometry(0, 0, 600, 780);
             panel->show();
         } else {
@@ -309,7 +310,7 @@ TEST_F(ProjectDetailPanelTest, ChipsOnTheGridAndThePickList)
 TEST_F(ProjectDetailPanelTest, ADeletedProjectSavesNothingAndItsPanelGoes)
 {
     EntityProject *p = project("Kitchen");
-    open(p, 1);
+    open(p, PanelPlacement::Pushed);
     ASSERT_EQ(stack->detailViewControllersArray().size(), 1u);
     panel->clickButtonEdit();
     store()->deleteRecord(p);
@@ -330,7 +331,7 @@ TEST_F(ProjectDetailPanelTest, ADeletedProjectGetsNoNewOrAttachedTask)
         ++asked;
         return new QWidget;
     };
-    open(p, 1);
+    open(p, PanelPlacement::Pushed);
     store()->deleteRecord(p);
     panel->addTask(0);
     panel->addTask(1);
@@ -344,7 +345,7 @@ TEST_F(ProjectDetailPanelTest, ADeletedProjectGetsNoNewOrAttachedTask)
 TEST_F(ProjectDetailPanelTest, BackPopsThePushedPanel)
 {
     EntityProject *p = project("Kitchen");
-    open(p, 1);
+    open(p, PanelPlacement::Pushed);
     EXPECT_TRUE(panel->buttonBack()->isVisible());
     EXPECT_EQ(panel->buttonBack()->text(), "Back");
     panel->clickButtonBack();

@@ -31,7 +31,7 @@ protected:
         UserDefaults::standard().setValue(QStringLiteral("ProjectsFilters"),
                                           FilterRecord::firstRun(FilterRecord::Kind::Projects).toMap());
         DetailPanelStack::setSlideDuration(0);
-        ProjectDetailViewController::setBackSlideDuration(0);
+        RecordPanel::setBackSlideDuration(0);
         listArea.resize(1100, 700);
         listArea.show();
         stack = std::make_unique<DetailPanelStack>(&listArea);
@@ -66,14 +66,14 @@ protected:
     }
     void pushPanel(EntityProject *p)
     {
-        stack->showDetail(new ProjectDetailViewController(p, 1), screen.get());
+        stack->showDetail(new ProjectDetailViewController(p, PanelPlacement::Pushed), screen.get());
         QApplication::processEvents();
     }
     QStringList stacked() const
     {
         QStringList out;
         for (DetailPanel *panel : stack->detailViewControllersArray())
-            out << panel->shownProject()->title();
+            out << static_cast<EntityProject *>(panel->shownRecord())->title();
         return out;
     }
 

@@ -86,3 +86,25 @@ TEST(CardPanelProbe, TheCompanyPanelIsPushedFromTheContactsCompanyButton)
     EXPECT_EQ(panel.value("company").toString(), "Northwind Traders");
     EXPECT_EQ(panel.value("sections").toObject().value("phones").toArray().size(), 1);
 }
+
+TEST(CardPanelProbe, FileSaveAndQuitStoreTheEditsOfAnEditingPanel)
+{
+    QTemporaryDir root;
+    int code = -1;
+    const std::optional<QByteArray> out = ProbeRunner::output(
+        {"--root", root.path(), "--now", "2026-03-11T10:00:00", "--fixture", QM_SHELL_FIXTURES "/people.json",
+         // File > Save while editing: Done in the panel.
+         "contact:Anna Berg", "click:@buttonEdit", "type:X", "menu:itemSave", "state",
+         // A quit while editing: Done first, then the quit; the next run
+         // finds the contact under its new name.
+         "click:@buttonEdit", "type:Y", "quit", "state", "relaunch", "contact:AnnaXY Berg"},
+        &code);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(code, 0) << out->toStdString();
+    const QList<QJsonObject> states = ProbeRunner::states(*out);
+    ASSERT_EQ(states.size(), 3);
+    EXPECT_FALSE(contactPanel(states[0]).value("editing").toBool());
+    EXPECT_EQ(contactPanel(states[0]).value("previews").toObject().value("firstName").toString(), "AnnaX");
+    EXPECT_TRUE(states[1].value("quit").toBool());
+    EXPECT_EQ(contactPanel(states[2]).value("contact").toString(), "AnnaXY Berg");
+}

@@ -34,8 +34,10 @@ public:
     {
     }
     Kind kind() const override { return m_kind; }
-    EntityTask *shownTask() const override { return m_task; }
-    EntityProject *shownProject() const override { return m_project; }
+    Record *shownRecord() const override
+    {
+        return m_task ? static_cast<Record *>(m_task) : static_cast<Record *>(m_project);
+    }
     void clearController() override { ++cleared; }
     int cleared = 0;
 
@@ -183,7 +185,7 @@ TEST_F(DetailPanelStackTest, ClosingForRecordsNoPanelShowsChangesNothing)
     EXPECT_EQ(stack->detailController(), list);
     EXPECT_EQ(list->dismissed, 0);
 
-    stack->removeAllDetailFromProjects({above->shownProject()});
+    stack->removeAllDetailFromProjects({static_cast<EntityProject *>(above->shownRecord())});
     EXPECT_EQ(stack->detailViewControllersArray(), std::vector<DetailPanel *>{panel});
     EXPECT_TRUE(panel->isActive());
 }

@@ -33,13 +33,15 @@ QDateTime at(int day, int h = 0, int m = 0)
 enum Type { ToDo = 0, Appointment = 1, EmailCall = 2 };
 
 // A record panel standing in for the task and project panels.
-class RecordPanel : public DetailPanel
+class FakeRecordPanel : public DetailPanel
 {
 public:
-    RecordPanel(EntityTask *t, EntityProject *p) : m_task(t), m_project(p) {}
+    FakeRecordPanel(EntityTask *t, EntityProject *p) : m_task(t), m_project(p) {}
     Kind kind() const override { return m_task ? Kind::TaskPanel : Kind::ProjectPanel; }
-    EntityTask *shownTask() const override { return m_task; }
-    EntityProject *shownProject() const override { return m_project; }
+    Record *shownRecord() const override
+    {
+        return m_task ? static_cast<Record *>(m_task) : static_cast<Record *>(m_project);
+    }
 
 private:
     EntityTask *m_task;
@@ -480,17 +482,17 @@ TEST_F(HomeDashboardTest, DoubleClickOpensOnePanelPerRecord)
     int made = 0;
     PanelFactories::taskPanel = [&](EntityTask *t) {
         ++made;
-        return new RecordPanel(t, nullptr);
+        return new FakeRecordPanel(t, nullptr);
     };
     PanelFactories::projectPanel = [&](EntityProject *p) {
         ++made;
-        return new RecordPanel(nullptr, p);
+        return new FakeRecordPanel(nullptr, p);
     };
 
     doubleClick(overdue(), 0);
     auto panels = stack->detailViewControllersArray();
     ASSERT_EQ(panels.size(), 1u);
-    EXPECT_EQ(panels[0]->shownTask(), a);
+    EXPECT_EQ(panels[0]->shownRecord(), a);
     EXPECT_EQ(panels[0]->delegate.data(), home.get());
     EXPECT_EQ(overdue()->taskDetailViewController(), panels[0]);
     EXPECT_FALSE(home->isActive());
@@ -507,12 +509,12 @@ TEST_F(HomeDashboardTest, DoubleClickOpensOnePanelPerRecord)
     doubleClick(week(), 1);
     panels = stack->detailViewControllersArray();
     ASSERT_EQ(panels.size(), 2u);
-    EXPECT_EQ(panels[1]->shownProject(), shed);
+    EXPECT_EQ(panels[1]->shownRecord(), shed);
     EXPECT_EQ(week()->projectDetailViewController(), panels[1]);
     doubleClick(overdue(), 0);
     panels = stack->detailViewControllersArray();
     EXPECT_EQ(made, 2);
-    EXPECT_EQ(panels.back()->shownTask(), a);
+    EXPECT_EQ(panels.back()->shownRecord(), a);
 
     // Several rows selected: "Select one task".
     overdue()->selectRowIndexes({0, 1}, false);
@@ -706,7 +708,7 @@ TEST_F(HomeDashboardTest, WeekProjectRowsTakeNoMenuAndAskForOneProject)
     show();
     ASSERT_EQ(titles(home->weekEvetsData()),
               (QStringList{"day 2026-03-11", "project Fence", "project Shed"}));
-    PanelFactories::projectPanel = [](EntityProject *p) { return new RecordPanel(nullptr, p); };
+    PanelFactories::projectPanel = [](EntityProject *p) { return new FakeRecordPanel(nullptr, p); };
     for (int row : {0, 1})
         click(week(), row, Qt::RightButton);
     EXPECT_EQ(TaskContextMenu::current(), nullptr);

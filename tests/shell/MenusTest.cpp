@@ -73,6 +73,8 @@ TEST(MenuValidationTest, Table)
         {C::Save, {true, true, false}, false},
         {C::Save, {true, true, true}, true},
         {C::Save, {false, false, true}, true},
+        {C::Save, {true, true, false, true}, true},
+        {C::Save, {false, false, true, true}, true},
         {C::Close, {false, false, false}, true},
         {C::Print, {false, false, false}, true},
         {C::SearchQuillmate, {false, false, false}, true},
@@ -80,7 +82,7 @@ TEST(MenuValidationTest, Table)
     for (const Case &c : cases)
         EXPECT_EQ(MenuValidation::validate(c.command, c.state), c.enabled)
             << int(c.command) << " " << c.state.hasMainWindowController << c.state.mainWindowVisible
-            << c.state.hasUnsavedChanges;
+            << c.state.hasUnsavedChanges << c.state.panelHoldsEdits;
 
     using E = EditCommand;
     const EditState none;

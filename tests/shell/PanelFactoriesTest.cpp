@@ -11,15 +11,11 @@
 namespace
 {
 // A panel of any kind showing one record.
-class RecordPanel : public DetailPanel
+class FakeRecordPanel : public DetailPanel
 {
 public:
-    explicit RecordPanel(Record *record) : m_record(record) {}
-    EntityTask *shownTask() const override { return dynamic_cast<EntityTask *>(m_record); }
-    EntityProject *shownProject() const override { return dynamic_cast<EntityProject *>(m_record); }
-    EntityContacts *shownContact() const override { return dynamic_cast<EntityContacts *>(m_record); }
-    EntityCompany *shownCompany() const override { return dynamic_cast<EntityCompany *>(m_record); }
-    EntityNote *shownNote() const override { return dynamic_cast<EntityNote *>(m_record); }
+    explicit FakeRecordPanel(Record *record) : m_record(record) {}
+    Record *shownRecord() const override { return m_record; }
 
 private:
     Record *m_record;
@@ -63,7 +59,7 @@ protected:
     DetailPanel *make(Record *record)
     {
         ++made;
-        return new RecordPanel(record);
+        return new FakeRecordPanel(record);
     }
     DetailPanel *top() const
     {

@@ -55,18 +55,20 @@ class ContactPanel : public DetailPanel
 public:
     explicit ContactPanel(EntityContacts *c) : contact(c) {}
     Kind kind() const override { return Kind::ContactPanel; }
-    EntityContacts *shownContact() const override { return contact; }
+    Record *shownRecord() const override { return contact; }
     EntityContacts *contact;
 };
 
 // A company or project panel made by the fake factories.
-class RecordPanel : public DetailPanel
+class FakeRecordPanel : public DetailPanel
 {
 public:
     EntityCompany *company = nullptr;
     EntityProject *project = nullptr;
-    EntityCompany *shownCompany() const override { return company; }
-    EntityProject *shownProject() const override { return project; }
+    Record *shownRecord() const override
+    {
+        return company ? static_cast<Record *>(company) : static_cast<Record *>(project);
+    }
 };
 
 class TaskDetailPanelTest : public ModelFixture
@@ -80,7 +82,7 @@ protected:
         stack = std::make_unique<DetailPanelStack>(&area);
         area.stack = stack.get();
         DetailPanelStack::setSlideDuration(0);
-        TaskDetailViewController::setBackSlideDuration(0);
+        RecordPanel::setBackSlideDuration(0);
     }
     void TearDown() override
     {
@@ -88,7 +90,7 @@ protected:
         QApplication::processEvents();
         stack.reset();
         PanelFactories::reset();
-        TaskDetailViewController::setBackSlideDuration(700);
+        RecordPanel::setBackSlideDuration(700);
         DetailPanelStack::setSlideDuration(600);
         ModelFixture::TearDown();
     }
@@ -648,7 +650,7 @@ TEST_F(TaskDetailPanelTest, InvitationShowsItsOrganizer)
             EXPECT_EQ(panel->entityContactOrganizer(), olga);
             panel->clickButtonDelegateToUser();
             EXPECT_EQ(made, 1);
-            EXPECT_EQ(stack->detailViewControllersArray().back()->shownContact(), olga);
+            EXPECT_EQ(stack->detailViewControllersArray().back()->shownRecord(), olga);
             // On top already: a second click does nothing.
             panel->clickButtonDelegateToUser();
             EXPECT_EQ(made, 1);
@@ -763,13 +765,13 @@ TEST_F(TaskDetailPanelTest, LinkButtonsOpenFindOrRaiseTheRecordsPanel)
     };
     PanelFactories::companyPanel = [&made](EntityCompany *c) -> DetailPanel * {
         ++made["company"];
-        auto *p = new RecordPanel;
+        auto *p = new FakeRecordPanel;
         p->company = c;
         return p;
     };
     PanelFactories::projectPanel = [&made](EntityProject *project) -> DetailPanel * {
         ++made["project"];
-        auto *p = new RecordPanel;
+        auto *p = new FakeRecordPanel;
         p->project = project;
         return p;
     };

@@ -38,7 +38,7 @@ class FakeTaskPanel : public DetailPanel
 public:
     explicit FakeTaskPanel(EntityTask *t) : m_task(t) {}
     Kind kind() const override { return Kind::TaskPanel; }
-    EntityTask *shownTask() const override { return m_task; }
+    Record *shownRecord() const override { return m_task; }
 
 private:
     EntityTask *m_task;
@@ -316,7 +316,7 @@ TEST_F(TaskListScreensTest, PanelsAreReusedAndTheTableNarrows)
     today->showDetailWithTask(a); // lower: shown again
     EXPECT_EQ(panelsMade, 2);
     ASSERT_EQ(panels().size(), 2u);
-    EXPECT_EQ(panels().back()->shownTask(), a);
+    EXPECT_EQ(panels().back()->shownRecord(), a);
 
     // Several rows selected: a double click asks for one task.
     today->tableViewTasks()->selectRows({0, 1});

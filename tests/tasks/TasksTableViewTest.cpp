@@ -20,7 +20,7 @@ class FakeTaskPanel : public DetailPanel
 public:
     explicit FakeTaskPanel(EntityTask *t) : m_task(t) {}
     Kind kind() const override { return Kind::TaskPanel; }
-    EntityTask *shownTask() const override { return m_task; }
+    Record *shownRecord() const override { return m_task; }
 
 private:
     EntityTask *m_task;
@@ -241,7 +241,7 @@ TEST_F(TasksTableViewTest, DoubleClickOpensOrShowsAgainThroughTheStack)
     ASSERT_EQ(panelsMade, 1);
     auto panels = stack->detailViewControllersArray();
     ASSERT_EQ(panels.size(), 1u);
-    EXPECT_EQ(panels[0]->shownTask(), a);
+    EXPECT_EQ(panels[0]->shownRecord(), a);
     EXPECT_EQ(panels[0]->delegate.data(), table());
     EXPECT_EQ(table()->taskDetailViewController(), panels[0]);
 
@@ -257,7 +257,7 @@ TEST_F(TasksTableViewTest, DoubleClickOpensOrShowsAgainThroughTheStack)
     EXPECT_EQ(panelsMade, 2);
     panels = stack->detailViewControllersArray();
     ASSERT_EQ(panels.size(), 2u);
-    EXPECT_EQ(panels.back()->shownTask(), a);
+    EXPECT_EQ(panels.back()->shownRecord(), a);
 
     // Two rows: "Select one task", nothing opens.
     table()->selectRows({0, 1});

@@ -96,7 +96,7 @@ QJsonObject common(CardPanel *panel)
         linked.append(dynamic_cast<EntityContacts *>(r) ? static_cast<EntityContacts *>(r)->fullName()
                                                         : r->text(0));
     return QJsonObject{
-        {QStringLiteral("type"), panel->type()},
+        {QStringLiteral("type"), panel->placement() == PanelPlacement::Pushed ? 1 : 0},
         {QStringLiteral("editing"), panel->editing()},
         {QStringLiteral("back"), panel->buttonBack()->isVisible() ? panel->buttonBack()->text() : QString()},
         {QStringLiteral("edit"), panel->buttonEdit()->text()},
@@ -165,6 +165,7 @@ QJsonValue CardPanelProbe::companyPanelState(MainWindowController *main)
     if (!panel)
         return QJsonValue(QJsonValue::Null);
     QJsonObject out = common(panel);
-    out.insert(QStringLiteral("company"), panel->shownCompany() ? panel->shownCompany()->title() : QString());
+    auto *company = dynamic_cast<EntityCompany *>(panel->shownRecord());
+    out.insert(QStringLiteral("company"), company ? company->title() : QString());
     return out;
 }

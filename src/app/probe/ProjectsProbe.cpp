@@ -253,6 +253,8 @@ QJsonValue ProjectsProbe::projectsState(MainWindowController *main)
     }
     TasksTabTopView *bar = list->topView();
     const QVariantMap stored = UserDefaults::standard().dictionaryForKey(QStringLiteral("ProjectsFilters"));
+    const DetailPanel *panel = list->projectDetailViewController();
+    auto *embedded = panel ? dynamic_cast<EntityProject *>(panel->shownRecord()) : nullptr;
     return QJsonObject{
         {QStringLiteral("rows"), rows},
         {QStringLiteral("label"), bar->labelFilterDescription()->text()},
@@ -260,11 +262,9 @@ QJsonValue ProjectsProbe::projectsState(MainWindowController *main)
         {QStringLiteral("state"), list->buttonFilter()->state()},
         {QStringLiteral("popover"), list->buttonFilter()->isShowingPopover()},
         {QStringLiteral("record"), QJsonObject::fromVariantMap(stored)},
-        {QStringLiteral("embedded"), list->projectDetailViewController()
-                                         ? QJsonValue(list->projectDetailViewController()->shownProject()
-                                                          ? list->projectDetailViewController()->shownProject()->title()
-                                                          : QString())
-                                         : QJsonValue()},
+        {QStringLiteral("embedded"), embedded ? QJsonValue(embedded->title())
+                                     : panel  ? QJsonValue(QString())
+                                              : QJsonValue()},
     };
 }
 
@@ -295,7 +295,7 @@ QJsonValue ProjectsProbe::projectPanelState(MainWindowController *main)
                                  {QStringLiteral("x"), chip->x()},
                                  {QStringLiteral("y"), chip->y()}});
     return QJsonObject{
-        {QStringLiteral("type"), panel->type()},
+        {QStringLiteral("type"), panel->placement() == PanelPlacement::Pushed ? 1 : 0},
         {QStringLiteral("mode"), panel->editing() ? QStringLiteral("edit") : QStringLiteral("preview")},
         {QStringLiteral("rows"), rowsOf(panel->rows(), panel)},
         {QStringLiteral("previews"), previews},

@@ -30,8 +30,6 @@
 
 namespace
 {
-constexpr int kTopBarHeight = 40;
-
 QPixmap photoOf(const EntityContacts *contact)
 {
     // The photo file of the contact, else the no-photo picture.
@@ -40,8 +38,9 @@ QPixmap photoOf(const EntityContacts *contact)
 }
 } // namespace
 
-DetailNonteViewController::DetailNonteViewController(EntityNote *note, QWidget *parent)
-    : DetailPanel(parent), m_record(note), m_note(note)
+DetailNonteViewController::DetailNonteViewController(EntityNote *note, PanelPlacement placement,
+                                                     QWidget *parent)
+    : RecordPanel(placement, Bar::EditOnly, parent), m_record(note), m_note(note)
 {
     setObjectName(QStringLiteral("detailNonteViewController"));
     setAutoFillBackground(true);
@@ -56,11 +55,6 @@ DetailNonteViewController::DetailNonteViewController(EntityNote *note, QWidget *
     center.observe(QStringLiteral("SplitChangeSize"), this, [this](const Notification &) { setAllFrame(); });
     // A sync may change or delete the note.
     center.observe(QStringLiteral("iCloudChange"), this, [this](const Notification &) { reloadFromStore(); });
-    // File > Save stores the edits under way.
-    center.observe(QStringLiteral("KeySave"), this, [this](const Notification &) {
-        if (m_editing)
-            clickButtonSave();
-    });
     // The delete buttons follow the pointer while editing.
     setMouseTracking(true);
     for (QWidget *child : findChildren<QWidget *>())
@@ -74,6 +68,16 @@ DetailNonteViewController::~DetailNonteViewController()
 {
     qApp->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+Record *DetailNonteViewController::shownRecord() const
+{
+    return m_record;
+}
+
+bool DetailNonteViewController::hasUnsavedEdits() const
+{
+    return editing() && m_note.copy().hasEdits();
 }
 
 const std::vector<EntityContacts *> &DetailNonteViewController::arrayContacts()
@@ -92,15 +96,8 @@ void DetailNonteViewController::clearController()
 
 void DetailNonteViewController::buildView()
 {
-    m_buttonEdit = new QPushButton(this);
-    m_buttonEdit->setObjectName(QStringLiteral("buttonEdit"));
-    m_buttonEdit->setFlat(true);
-    m_buttonEdit->setCursor(Qt::PointingHandCursor);
-    m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
-    m_buttonEdit->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    connect(m_buttonEdit, &QPushButton::clicked, this, &DetailNonteViewController::clickButtonEdit);
-
     m_fields = std::make_unique<NoteFields>(this, QStringLiteral("mainScrollView"));
+    frameLayout()->addWidget(m_fields->scroll, 1);
     QWidget *doc = m_fields->document;
 
     m_labelCreateDate = PlainLabel::make(doc, QStringLiteral("labelCreateDate"),
@@ -109,7 +106,7 @@ void DetailNonteViewController::buildView()
     m_labelCreateDate->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
     connect(m_fields->title, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_editing || m_filling)
+        if (!editing() || m_filling)
             return;
         const QString text = textFieldTitle()->toPlainText();
         m_note.setTitle(text.isEmpty() ? QString() : text);
@@ -119,7 +116,7 @@ void DetailNonteViewController::buildView()
             &DetailNonteViewController::clickButtonDeleteContact);
     m_fields->popUpContact->setActionSelectedIndex([this](int index) { changePopupButtonContact(index); });
     connect(m_fields->detail, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_editing || m_filling)
+        if (!editing() || m_filling)
             return;
         m_note.setDetail(textFieldDetail()->toPlainText());
         setAllFrame();
@@ -142,18 +139,9 @@ void DetailNonteViewController::buildView()
     m_contactPreview->addFromSuperview(doc);
 }
 
-void DetailNonteViewController::placeButtonEdit()
-{
-    m_buttonEdit->adjustSize();
-    const QSize size = m_buttonEdit->sizeHint();
-    m_buttonEdit->setGeometry(width() - 5 - size.width(), (kTopBarHeight - 24) / 2, size.width(), 24);
-}
-
 void DetailNonteViewController::resizeEvent(QResizeEvent *event)
 {
-    DetailPanel::resizeEvent(event);
-    mainScrollView()->setGeometry(0, kTopBarHeight, width(), std::max(0, height() - kTopBarHeight));
-    placeButtonEdit();
+    RecordPanel::resizeEvent(event);
     setAllFrame();
 }
 
@@ -161,7 +149,7 @@ void DetailNonteViewController::resizeEvent(QResizeEvent *event)
 
 void DetailNonteViewController::setEditMode()
 {
-    m_editing = true;
+    setEditing(true);
     textFieldTitle()->setPlaceholderText(QMLocalized("Title"));
     textFieldDetail()->setPlaceholderText(QMLocalized("Details"));
     textFieldTitle()->setReadOnly(false);
@@ -178,7 +166,7 @@ void DetailNonteViewController::setPreviewMode()
     // Any editing ends first.
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
-    m_editing = false;
+    setEditing(false);
     textFieldTitle()->setPlaceholderText(QString());
     textFieldDetail()->setPlaceholderText(QString());
     textFieldTitle()->setReadOnly(true);
@@ -188,10 +176,6 @@ void DetailNonteViewController::setPreviewMode()
 
 void DetailNonteViewController::modeChanged()
 {
-    m_buttonEdit->setText(m_editing ? QMLocalized("Done") : QMLocalized("Edit"));
-    m_buttonEdit->setIcon(
-        QIcon(m_editing ? DataConteiner::shared().iconDone() : DataConteiner::shared().iconEdit()));
-    placeButtonEdit();
     // The delete buttons show only while editing and the pointer is near.
     buttonDeleteContact()->hide();
     buttonDeleteDetail()->hide();
@@ -200,35 +184,22 @@ void DetailNonteViewController::modeChanged()
     setAllFrame();
 }
 
-void DetailNonteViewController::clickButtonEdit()
+bool DetailNonteViewController::done()
 {
-    if (m_emptied)
-        return;
-    if (!m_editing) {
-        setEditMode();
-        return;
-    }
-    if (closeIfDeleted())
-        return;
     // An untitled note is never stored: it gets back its first title.
     if (m_note.title().isEmpty())
         m_note.setTitle(m_firstTitleStart);
     if (!storeEdits())
-        return;
+        return false;
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataChangeNote"));
     setPreviewMode();
+    return true;
 }
 
-void DetailNonteViewController::clickButtonSave()
+void DetailNonteViewController::dropEdits()
 {
-    if (m_emptied || closeIfDeleted())
-        return;
-    if (textFieldTitle()->toPlainText().isEmpty()) {
-        textFieldTitle()->setFocus();
-        return;
-    }
-    if (storeEdits())
-        NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataChangeNote"));
+    m_note = QMNote(m_record);
+    setPreviewMode();
 }
 
 bool DetailNonteViewController::storeEdits()
@@ -257,25 +228,19 @@ bool DetailNonteViewController::storeEdits()
     return true;
 }
 
-bool DetailNonteViewController::closeIfDeleted()
+void DetailNonteViewController::emptyPanel()
 {
-    if (m_emptied)
-        return true;
-    if (m_record && !m_record->isDeleted())
-        return false;
-    // The note is gone: nothing of it is shown or written any more.
+    // The note is gone: nothing of it is shown any more.
     m_emptied = true;
-    m_editing = false;
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
-    m_buttonEdit->hide();
+    buttonEdit()->hide();
     mainScrollView()->hide();
-    return true;
 }
 
 void DetailNonteViewController::reloadFromStore()
 {
-    if (closeIfDeleted() || m_editing)
+    if (closeIfDeleted() || editing())
         return;
     modeChanged();
 }
@@ -315,7 +280,7 @@ void DetailNonteViewController::setAllFrame()
     const qreal W = m_fields->layoutWidth();
     NoteLayout::Input in;
     in.width = W;
-    in.editing = m_editing;
+    in.editing = editing();
     in.hasDateLabel = true;
     in.hasContact = !m_contactPreview->labelTitle()->text().isEmpty();
     in.titleEmpty = textFieldTitle()->toPlainText().isEmpty();
@@ -354,7 +319,7 @@ void DetailNonteViewController::setAllFrame()
 void DetailNonteViewController::changePopupButtonContact(int index)
 {
     EntityContacts *contact = m_fields->contacts().choose(index);
-    if (m_editing)
+    if (editing())
         m_note.setContact(contact);
     setAllFrame();
 }
@@ -393,19 +358,19 @@ void DetailNonteViewController::goToContact()
 
 void DetailNonteViewController::mouseMoved(const QPointF &point)
 {
-    if (!m_editing || m_emptied)
+    if (!editing() || m_emptied)
         return;
     m_fields->hover(point, m_frames);
 }
 
 bool DetailNonteViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseMove && m_editing) {
+    if (event->type() == QEvent::MouseMove && editing()) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && (widget == this || isAncestorOf(widget))) {
             const auto *move = static_cast<QMouseEvent *>(event);
             mouseMoved(documentViewScroll()->mapFromGlobal(move->globalPosition()));
         }
     }
-    return DetailPanel::eventFilter(watched, event);
+    return RecordPanel::eventFilter(watched, event);
 }

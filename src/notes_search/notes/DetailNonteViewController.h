@@ -2,7 +2,7 @@
 
 #include "model/QMNote.h"
 #include "notes_search/notes/NoteFields.h"
-#include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/RecordPanel.h"
 
 #include <QPointer>
 #include <memory>
@@ -15,29 +15,29 @@ class ItemListProject;
 class QLabel;
 class NoteContactButton;
 class QPlainTextEdit;
-class QPushButton;
 class QScrollArea;
 
 // The note panel at the right of the notes list: the note's title, when it
 // was made, its contact and its details, read-only in preview and editable
-// after Edit. Edits go into a copy of the note; Done stores them with one
-// save, and leaving without Done drops them. The contact line's arrow opens
-// the contact's panel on the window's panel stack.
-class DetailNonteViewController : public DetailPanel
+// after Edit, on the record panel frame (only its Edit button shows).
+// Edits go into a copy of the note; Done stores them with one save, and
+// leaving without Done drops them. The contact line's arrow opens the
+// contact's panel on the window's panel stack.
+class DetailNonteViewController : public RecordPanel
 {
     Q_OBJECT
 public:
     // The note must be given (a stored record).
-    explicit DetailNonteViewController(EntityNote *note, QWidget *parent = nullptr);
+    DetailNonteViewController(EntityNote *note, PanelPlacement placement, QWidget *parent = nullptr);
     ~DetailNonteViewController() override;
 
     Kind kind() const override { return Kind::NotePanel; }
-    EntityNote *shownNote() const override { return m_record; }
+    Record *shownRecord() const override;
     void clearController() override;
+    bool hasUnsavedEdits() const override;
 
     EntityNote *note() const { return m_record; }
     QMNote &noteCopy() { return m_note; }
-    bool editing() const { return m_editing; }
     // The note gone (a sync deleted it): the panel shows nothing.
     bool isEmptied() const { return m_emptied; }
     QString firstTitleStart() const { return m_firstTitleStart; }
@@ -47,7 +47,6 @@ public:
     const NoteLayout::Frames &frames() const { return m_frames; }
 
     // The parts (object names as their outlets).
-    QPushButton *buttonEdit() const { return m_buttonEdit; }
     QScrollArea *mainScrollView() const { return m_fields->scroll; }
     QWidget *documentViewScroll() const { return m_fields->document; }
     QLabel *labelCreateDate() const { return m_labelCreateDate; }
@@ -60,11 +59,6 @@ public:
     ImageButton *buttonDeleteDetail() const { return m_fields->deleteDetail; }
     ItemListProject &contactPreview() const { return *m_contactPreview; }
 
-    // Edit, or Done: the copy stored with one save, "CoreDataChangeNote",
-    // preview (an emptied title gets back the one of when the panel loaded).
-    void clickButtonEdit();
-    // Stores the edits and stays in the mode (File > Save while editing).
-    void clickButtonSave();
     void changePopupButtonContact(int index);
     void clickButtonDeleteContact();
     void clickButtonDeleteDetail();
@@ -76,6 +70,14 @@ public:
     void setAllFrame();
 
 protected:
+    // Edit; Done: the copy stored with one save, "CoreDataChangeNote",
+    // preview (an emptied title gets back the one of when the panel
+    // loaded); Cancel (Escape) drops the copy.
+    void startEditing() override { setEditMode(); }
+    bool done() override;
+    void dropEdits() override;
+    void emptyPanel() override;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -85,22 +87,18 @@ private:
     void setPreviewMode();
     void modeChanged();
     void setAllData();
-    void placeButtonEdit();
     EntityContacts *shownContact() const;
     bool storeEdits();
-    bool closeIfDeleted();
     void reloadFromStore();
 
     EntityNote *m_record = nullptr;
     QMNote m_note;
-    bool m_editing = false;
     bool m_emptied = false;
     bool m_filling = false;
     QString m_firstTitleStart;
     NoteLayout::Frames m_frames;
     QPointer<DetailPanel> m_contactDetailViewController;
 
-    QPushButton *m_buttonEdit = nullptr;
     std::unique_ptr<NoteFields> m_fields;
     QLabel *m_labelCreateDate = nullptr;
     std::unique_ptr<ItemListProject> m_contactPreview;

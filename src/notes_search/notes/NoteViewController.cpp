@@ -107,7 +107,7 @@ CellCategoyTitleDetail::Content NoteViewController::contentOf(const Record *reco
 DetailPanel *NoteViewController::makePanel(Record *record)
 {
     auto *note = static_cast<EntityNote *>(record);
-    return note ? new DetailNonteViewController(note) : nullptr;
+    return note ? new DetailNonteViewController(note, PanelPlacement::Embedded) : nullptr;
 }
 
 QStringList NoteViewController::observedNotifications() const

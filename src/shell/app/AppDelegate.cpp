@@ -19,6 +19,7 @@
 #include "shell/app/SingleInstance.h"
 #include "shell/help/AboutWindowController.h"
 #include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/RecordPanel.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/welcome/StartWindowController.h"
 #include "store/CloudDefaults.h"
@@ -289,6 +290,10 @@ void AppDelegate::presentSaveError(const StoreError &error)
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
+    // Edits in an open panel are in its copy, not in the store: its Done
+    // first. One that refuses keeps its panel editing, with its alert.
+    if (!RecordPanel::finishAllEditing())
+        return TerminateCancel;
     ObjectStore *store = openActiveStore();
     if (!store || !store->hasChanges())
         return TerminateNow;

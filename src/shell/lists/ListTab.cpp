@@ -38,10 +38,8 @@ void setBackground(QWidget *view)
 
 bool showsOneOf(const DetailPanel *panel, const QSet<const Record *> &records)
 {
-    const Record *shown[] = {panel->shownContact(), panel->shownCompany(), panel->shownNote(),
-                             panel->shownProject(), panel->shownTask()};
-    return std::any_of(std::begin(shown), std::end(shown),
-                       [&records](const Record *r) { return r && records.contains(r); });
+    const Record *shown = panel->shownRecord();
+    return shown && records.contains(shown);
 }
 } // namespace
 

@@ -5,11 +5,7 @@
 
 #include <QPointer>
 
-class EntityCompany;
-class EntityContacts;
-class EntityNote;
-class EntityProject;
-class EntityTask;
+class Record;
 
 // Told when a task panel it opened was taken off the detail stack (a list
 // screen, an embedded task table).
@@ -35,15 +31,9 @@ public:
     using ShellController::ShellController;
 
     Kind kind() const override { return Kind::OtherPanel; }
-    // The record a task or project panel shows (for closing the panels of
-    // deleted records).
-    virtual EntityTask *shownTask() const { return nullptr; }
-    virtual EntityProject *shownProject() const { return nullptr; }
-    // The record a contact or company panel shows (to find an open one).
-    virtual EntityContacts *shownContact() const { return nullptr; }
-    virtual EntityCompany *shownCompany() const { return nullptr; }
-    // The note a note panel shows.
-    virtual EntityNote *shownNote() const { return nullptr; }
+    // The record the panel shows, whatever its kind (to find an open panel,
+    // to close the panels of deleted records).
+    virtual Record *shownRecord() const { return nullptr; }
 
     // The window the panel is shown in (its stack's); none before it is.
     ScreenHost *host() const { return ScreenHost::of(this); }

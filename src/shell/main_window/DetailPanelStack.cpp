@@ -2,6 +2,8 @@
 
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/TabsViewController.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
 
 #include <QEvent>
 #include <QPropertyAnimation>
@@ -184,14 +186,14 @@ void DetailPanelStack::activateNewTop()
     m_detailController = top;
 }
 
-void DetailPanelStack::removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks)
+void DetailPanelStack::removeAllDetailFrom(const std::vector<Record *> &records)
 {
     compact();
     bool closed = false;
     for (size_t i = 0; i < m_stack.size();) {
         DetailPanel *p = m_stack[i].panel;
-        EntityTask *shown = p->kind() == ShellController::Kind::TaskPanel ? p->shownTask() : nullptr;
-        if (shown && std::find(tasks.begin(), tasks.end(), shown) != tasks.end()) {
+        Record *shown = p->shownRecord();
+        if (shown && std::find(records.begin(), records.end(), shown) != records.end()) {
             m_stack.erase(m_stack.begin() + long(i));
             QPointer<QObject> opener = p->delegate;
             release(p);
@@ -205,57 +207,14 @@ void DetailPanelStack::removeAllDetailFromTasks(const std::vector<EntityTask *> 
         activateNewTop();
 }
 
+void DetailPanelStack::removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks)
+{
+    removeAllDetailFrom(std::vector<Record *>(tasks.begin(), tasks.end()));
+}
+
 void DetailPanelStack::removeAllDetailFromProjects(const std::vector<EntityProject *> &projects)
 {
-    compact();
-    bool closed = false;
-    for (size_t i = 0; i < m_stack.size();) {
-        DetailPanel *p = m_stack[i].panel;
-        EntityProject *shown = p->kind() == ShellController::Kind::ProjectPanel ? p->shownProject() : nullptr;
-        if (shown && std::find(projects.begin(), projects.end(), shown) != projects.end()) {
-            m_stack.erase(m_stack.begin() + long(i));
-            release(p);
-            closed = true;
-            continue;
-        }
-        ++i;
-    }
-    if (closed)
-        activateNewTop();
-}
-
-void DetailPanelStack::removeWhere(const std::function<bool(DetailPanel *)> &shows)
-{
-    compact();
-    bool closed = false;
-    for (size_t i = 0; i < m_stack.size();) {
-        DetailPanel *p = m_stack[i].panel;
-        if (shows(p)) {
-            m_stack.erase(m_stack.begin() + long(i));
-            release(p);
-            closed = true;
-            continue;
-        }
-        ++i;
-    }
-    if (closed)
-        activateNewTop();
-}
-
-void DetailPanelStack::removeAllDetailFromContacts(const std::vector<EntityContacts *> &contacts)
-{
-    removeWhere([&contacts](DetailPanel *p) {
-        EntityContacts *shown = p->shownContact();
-        return shown && std::find(contacts.begin(), contacts.end(), shown) != contacts.end();
-    });
-}
-
-void DetailPanelStack::removeAllDetailFromCompanies(const std::vector<EntityCompany *> &companies)
-{
-    removeWhere([&companies](DetailPanel *p) {
-        EntityCompany *shown = p->shownCompany();
-        return shown && std::find(companies.begin(), companies.end(), shown) != companies.end();
-    });
+    removeAllDetailFrom(std::vector<Record *>(projects.begin(), projects.end()));
 }
 
 void DetailPanelStack::setNotActiveLastDeteil()

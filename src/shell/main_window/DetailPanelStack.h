@@ -5,15 +5,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <functional>
 #include <optional>
 #include <vector>
 
 class DetailPanel;
-class EntityCompany;
-class EntityContacts;
 class EntityProject;
 class EntityTask;
+class Record;
 
 // The record panels that slide in from the right over the list area, each
 // new one on top of the last. The top panel is active, the panels and the
@@ -43,11 +41,11 @@ public:
     void showDetail(DetailPanel *panel, ShellController *asking);
     // Closes every panel and the base's own panel view (no animation).
     void removeAllDetail();
+    // Closes the panels showing one of the records (deleted ones); the
+    // opener of a task panel is told.
+    void removeAllDetailFrom(const std::vector<Record *> &records);
     void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks);
     void removeAllDetailFromProjects(const std::vector<EntityProject *> &projects);
-    // The panels of contacts or companies that went (a cloud import deleted them).
-    void removeAllDetailFromContacts(const std::vector<EntityContacts *> &contacts);
-    void removeAllDetailFromCompanies(const std::vector<EntityCompany *> &companies);
     void setNotActiveLastDeteil();
     void setActiveLastDeteil();
     // The top panel closes itself (its back button): slides out, leaves the
@@ -73,8 +71,6 @@ private:
         double topGap;
     };
     void compact();
-    // Closes every panel for which `shows` holds.
-    void removeWhere(const std::function<bool(DetailPanel *)> &shows);
     void release(DetailPanel *panel);
     void activateNewTop();
     int indexOf(DetailPanel *panel) const;

@@ -15,8 +15,7 @@ namespace
 // Whether the panel shows the record, whatever its kind.
 bool shows(const DetailPanel *panel, const Record *record)
 {
-    return panel->shownTask() == record || panel->shownProject() == record ||
-           panel->shownContact() == record || panel->shownCompany() == record || panel->shownNote() == record;
+    return panel->shownRecord() == record;
 }
 
 DetailPanel *makePanel(Record *record)

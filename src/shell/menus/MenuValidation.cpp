@@ -2,6 +2,7 @@
 
 #include "shell/app/AppDelegate.h"
 #include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/RecordPanel.h"
 #include "store/StoreStacks.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ bool MenuValidation::validate(MenuCommand command, const MenuState &state)
     case MenuCommand::OpenMainWindow:
         return !state.mainWindowVisible;
     case MenuCommand::Save:
-        return state.hasUnsavedChanges;
+        return state.hasUnsavedChanges || state.panelHoldsEdits;
     case MenuCommand::Close:
     case MenuCommand::Print:
     case MenuCommand::SearchQuillmate:
@@ -68,6 +69,7 @@ MenuState MenuValidation::currentState()
     ObjectStore *store =
         StoreStacks::sampleActive() ? StoreStacks::openSampleStore() : StoreStacks::openUserStore();
     state.hasUnsavedChanges = store && store->hasChanges();
+    state.panelHoldsEdits = RecordPanel::anyUnsavedEdits();
     return state;
 }
 

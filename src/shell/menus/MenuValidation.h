@@ -23,6 +23,8 @@ struct MenuState {
     bool hasMainWindowController = false;
     bool mainWindowVisible = false;
     bool hasUnsavedChanges = false;
+    // An open record panel holds edits of its own (File > Save runs its Done).
+    bool panelHoldsEdits = false;
 };
 
 // The text widget with the keyboard, for the Edit menu's items.
@@ -43,7 +45,8 @@ class MenuValidation
 public:
     // New Task and the Calendar items need the main window controller; Open
     // Main Window only while the main window is not visible; Save only with
-    // unsaved changes; everything else is always enabled.
+    // unsaved changes in the store or in a panel; everything else is always
+    // enabled.
     static bool validate(MenuCommand command, const MenuState &state);
     static bool validate(EditCommand command, const EditState &state);
     static MenuState currentState();

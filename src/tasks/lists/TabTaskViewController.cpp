@@ -336,7 +336,8 @@ void TabTaskViewController::filterApplied(const QVariantMap &entry)
         return;
     std::vector<EntityTask *> hidden;
     for (DetailPanel *panel : stack->detailViewControllersArray())
-        if (EntityTask *task = panel->shownTask(); task && m_model->rowOfRecord(task) < 0)
+        if (auto *task = dynamic_cast<EntityTask *>(panel->shownRecord());
+            task && m_model->rowOfRecord(task) < 0)
             hidden.push_back(task);
     for (EntityTask *task : hidden)
         stack->removeAllDetailFromTasks({task});

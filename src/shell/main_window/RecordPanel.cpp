@@ -1,0 +1,237 @@
+#include "shell/main_window/RecordPanel.h"
+
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/objectstore/Record.h"
+#include "shell/DataConteiner.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/ScreenHost.h"
+#include "uikit/rows/EditorRowParts.h"
+#include "uikit/style/QMFont.h"
+#include "uikit/views/TopMenuView.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+int g_backMs = 700;
+
+// Every record panel alive, oldest first (File > Save and quit reach the
+// panels of every window and list through it).
+std::vector<RecordPanel *> &livePanels()
+{
+    static std::vector<RecordPanel *> panels;
+    return panels;
+}
+} // namespace
+
+void RecordPanel::setBackSlideDuration(int milliseconds)
+{
+    g_backMs = milliseconds;
+}
+
+RecordPanel::RecordPanel(PanelPlacement placement, Bar bar, QWidget *parent)
+    : DetailPanel(parent), m_placement(placement), m_observer(new QObject(this))
+{
+    livePanels().push_back(this);
+    buildBar(bar);
+    // File > Save has saved the store; the edits of a panel are in its copy.
+    NotificationCenter::defaultCenter().observe(QStringLiteral("KeySave"), m_observer,
+                                                [this](const Notification &) { finishEditing(); });
+}
+
+RecordPanel::~RecordPanel()
+{
+    std::erase(livePanels(), this);
+}
+
+void RecordPanel::buildBar(Bar bar)
+{
+    m_frameLayout = new QVBoxLayout(this);
+    m_frameLayout->setContentsMargins(0, 0, 0, 0);
+    m_frameLayout->setSpacing(0);
+
+    QWidget *holder = nullptr;
+    QHBoxLayout *row = nullptr;
+    switch (bar) {
+    case Bar::OverCard:
+    case Bar::Flush:
+        holder = m_topView = new TopMenuView(this);
+        m_topView->setObjectName(QStringLiteral("topView"));
+        row = new QHBoxLayout(m_topView);
+        row->setContentsMargins(12, bar == Bar::Flush ? 8 : 6, 12, bar == Bar::Flush ? 8 : 6);
+        break;
+    case Bar::EditOnly:
+        // The Edit button alone, 24 high, 5 from the right edge of a 40-high strip.
+        holder = new QWidget(this);
+        holder->setObjectName(QStringLiteral("topBar"));
+        row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 8, 5, 8);
+        break;
+    }
+
+    if (bar != Bar::EditOnly) {
+        m_buttonBack = EditorRowParts::flatButton(holder, QStringLiteral("buttonBack"));
+        m_buttonBack->setFont(QMFont::SFUIDisplayRegular14());
+        connect(m_buttonBack, &QPushButton::clicked, this, &RecordPanel::clickButtonBack);
+        row->addWidget(m_buttonBack);
+    }
+    m_buttonEdit = EditorRowParts::flatButton(holder, QStringLiteral("buttonEdit"));
+    m_buttonEdit->setFont(QMFont::SFUIDisplayMedium14());
+    connect(m_buttonEdit, &QPushButton::clicked, this, &RecordPanel::clickButtonEdit);
+    row->addStretch(1);
+    row->addWidget(m_buttonEdit);
+
+    switch (bar) {
+    case Bar::OverCard: {
+        // The bar closes the card below it, at the card's width.
+        auto *margins = new QHBoxLayout;
+        margins->setContentsMargins(10, 8, 10, 0);
+        margins->addWidget(m_topView);
+        m_frameLayout->addLayout(margins);
+        break;
+    }
+    case Bar::Flush:
+        m_frameLayout->addWidget(m_topView);
+        break;
+    case Bar::EditOnly:
+        m_buttonEdit->setFixedHeight(24);
+        holder->setFixedHeight(40);
+        m_frameLayout->addWidget(holder);
+        break;
+    }
+    applyButtons();
+}
+
+void RecordPanel::applyButtons()
+{
+    DataConteiner &icons = DataConteiner::shared();
+    m_buttonEdit->setText(m_editing ? QMLocalized("Done") : QMLocalized("Edit"));
+    m_buttonEdit->setIcon(QIcon(m_editing ? icons.iconDone() : icons.iconEdit()));
+    if (!m_buttonBack)
+        return;
+    if (m_placement == PanelPlacement::Embedded) {
+        m_buttonBack->setText(QMLocalized("Cancel"));
+        m_buttonBack->setIcon(QIcon());
+        m_buttonBack->setVisible(m_editing);
+    } else {
+        m_buttonBack->setText(QMLocalized("Back"));
+        m_buttonBack->setIcon(QIcon(icons.iconBack()));
+        m_buttonBack->setVisible(true);
+    }
+}
+
+void RecordPanel::setEditing(bool editing)
+{
+    m_editing = editing;
+    applyButtons();
+}
+
+DetailPanelStack *RecordPanel::stack() const
+{
+    ScreenHost *h = host();
+    return h ? h->panelStack() : nullptr;
+}
+
+bool RecordPanel::closeIfDeleted()
+{
+    Record *shown = shownRecord();
+    if (shown && !shown->isDeleted())
+        return false;
+    // Nothing of a deleted record is written any more.
+    m_editing = false;
+    DetailPanelStack *s = m_placement == PanelPlacement::Pushed ? stack() : nullptr;
+    if (s && shown)
+        s->removeAllDetailFrom({shown});
+    else if (!s)
+        emptyPanel();
+    return true;
+}
+
+// ---------------------------------------------------------------- actions
+
+void RecordPanel::clickButtonEdit()
+{
+    if (m_editing) {
+        finishEditing();
+        return;
+    }
+    if (closeIfDeleted())
+        return;
+    startEditing();
+}
+
+bool RecordPanel::finishEditing()
+{
+    if (!m_editing)
+        return true;
+    if (closeIfDeleted())
+        return true;
+    return done() || !m_editing;
+}
+
+void RecordPanel::cancelEditing()
+{
+    if (m_editing)
+        dropEdits();
+}
+
+void RecordPanel::clickButtonBack()
+{
+    if (m_placement == PanelPlacement::Embedded) {
+        cancelEditing();
+        return;
+    }
+    willGoBack();
+    if (DetailPanelStack *s = stack())
+        s->popDetail(this, g_backMs);
+    else
+        clearController();
+}
+
+bool RecordPanel::anyUnsavedEdits()
+{
+    return std::any_of(livePanels().begin(), livePanels().end(),
+                       [](const RecordPanel *p) { return p->hasUnsavedEdits(); });
+}
+
+bool RecordPanel::finishAllEditing()
+{
+    // A Done may close or make panels: the ones alive now, each once.
+    std::vector<QPointer<RecordPanel>> panels(livePanels().begin(), livePanels().end());
+    for (const QPointer<RecordPanel> &panel : panels) {
+        if (!panel || !panel->editing() || panel->finishEditing())
+            continue;
+        if (QWidget *window = panel->window()) {
+            window->raise();
+            window->activateWindow();
+        }
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- events
+
+void RecordPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_editing) {
+        cancelEditing();
+        event->accept();
+        return;
+    }
+    DetailPanel::keyPressEvent(event);
+}
+
+void RecordPanel::mousePressEvent(QMouseEvent *event)
+{
+    DetailPanel::mousePressEvent(event);
+    // A click off the fields ends their editing; the keys stay with the
+    // panel (Escape).
+    setFocus(Qt::MouseFocusReason);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "shell/main_window/DetailPanel.h"
+
+#include <QPointer>
+
+class DetailPanelStack;
+class QPushButton;
+class QVBoxLayout;
+class TopMenuView;
+
+// Where a record panel sits.
+enum class PanelPlacement {
+    Embedded, // a list's right pane: "Cancel" while editing
+    Pushed,   // on the detail stack: "Back" always, which slides it out
+};
+
+// The frame every record panel (task, project, contact, company, note)
+// stands on: the top bar with Back or Cancel and Edit/Done, the edit and
+// preview modes, Done at "KeySave" (File > Save) and at quit, Escape as
+// Cancel, and the closing of a panel whose record was deleted. The panel
+// builds its body under the bar and says what Edit, Done and Cancel do to
+// its record.
+class RecordPanel : public DetailPanel
+{
+    Q_OBJECT
+public:
+    // The bar's look: a bar over a card (contacts, companies, projects), a
+    // bar flush with the panel's edges (tasks), or only the Edit button at
+    // the top right (notes, which have no Back).
+    enum class Bar { OverCard, Flush, EditOnly };
+
+    RecordPanel(PanelPlacement placement, Bar bar, QWidget *parent = nullptr);
+    ~RecordPanel() override;
+
+    // The time Back takes to slide the panel out (700 ms; tests set 0).
+    static void setBackSlideDuration(int milliseconds);
+
+    PanelPlacement placement() const { return m_placement; }
+    bool editing() const { return m_editing; }
+    Record *shownRecord() const override = 0;
+
+    QPushButton *buttonEdit() const { return m_buttonEdit; }
+    // Back and the bar: none for the EditOnly bar.
+    QPushButton *buttonBack() const { return m_buttonBack; }
+    TopMenuView *topView() const { return m_topView; }
+
+    // Edit in preview mode, Done while editing.
+    void clickButtonEdit();
+    // Cancel while an embedded panel edits; Back on a pushed one.
+    void clickButtonBack();
+    // Cancel and Escape: the edits go, the record shows in preview.
+    void cancelEditing();
+    // Done while editing ("KeySave", quit). False when the panel's own
+    // checks refused it: the panel stays in edit mode with its alert.
+    bool finishEditing();
+    // Whether the panel holds edits not in the store.
+    virtual bool hasUnsavedEdits() const { return m_editing; }
+
+    // Whether some record panel holds edits not in the store.
+    static bool anyUnsavedEdits();
+    // Done in every record panel in edit mode, before a quit. Stops at the
+    // first refused one, brought to the front, and returns false.
+    static bool finishAllEditing();
+
+protected:
+    // The body goes into this layout, under the bar.
+    QVBoxLayout *frameLayout() const { return m_frameLayout; }
+    // The mode flag and the bar's buttons; the panel shows the mode itself.
+    void setEditing(bool editing);
+    // Refreshes the buttons' texts and visibility.
+    void applyButtons();
+    DetailPanelStack *stack() const;
+    // Whether the record went away; then a pushed panel closes and an
+    // embedded one empties (emptyPanel), in either case out of edit mode.
+    bool closeIfDeleted();
+
+    // Edit: the panel enters edit mode (or refuses, staying in preview).
+    virtual void startEditing() = 0;
+    // Done: the edits stored and preview mode; false when refused.
+    virtual bool done() = 0;
+    // Cancel: the edits dropped and preview mode.
+    virtual void dropEdits() = 0;
+    // Back is about to slide the panel out.
+    virtual void willGoBack() {}
+    // An embedded panel whose record was deleted shows nothing.
+    virtual void emptyPanel() { hide(); }
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void buildBar(Bar bar);
+
+    PanelPlacement m_placement;
+    bool m_editing = false;
+    TopMenuView *m_topView = nullptr;
+    QPushButton *m_buttonBack = nullptr;
+    QPushButton *m_buttonEdit = nullptr;
+    QVBoxLayout *m_frameLayout = nullptr;
+    // Owns the frame's observers, apart from the panel's own (which a panel
+    // may drop all at once).
+    QObject *m_observer = nullptr;
+};
