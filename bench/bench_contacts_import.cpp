@@ -117,6 +117,7 @@ int main(int argc, char **argv)
     double t0 = bench::clockMs();
     QPointer<ImportContactWindowController> window = new ImportContactWindowController(root);
     const double readMs = bench::clockMs() - t0;
+    const double listedMb = bench::residentMb();
     const int listed = window->countContacts();
     window->clickButtonMarkAll();
     t0 = bench::clockMs();
@@ -132,6 +133,7 @@ int main(int argc, char **argv)
                 files == 1 ? "" : "s", double(bytes) / 1e6, kStoreTasks, before);
     std::printf("  %-44s %9.0f MB\n", "Peak memory with the store open", openMb);
     figure("Read into the import window", readMs, "ms", kReadGoalMs);
+    std::printf("  %-44s %9.0f MB\n", "Resident memory with the list read", listedMb);
     figure("Import with Done (one save included)", importMs, "ms", kImportGoalMs);
     figure("Peak memory of the process", bench::peakMb(), "MB", kPeakGoalMb);
     std::printf("  listed %d, contacts %zu -> %zu\n", listed, before, after);

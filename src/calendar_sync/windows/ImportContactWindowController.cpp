@@ -231,13 +231,13 @@ void ImportContactWindowController::getAllData()
     }
     std::vector<ImportContactsModel::Entry> entries;
     QSet<int> present;
-    const ContactStore book(m_root);
+    ContactStore book(m_root);
     m_problems = book.problems();
     m_cardsFound = book.cardsFound();
     m_withoutName = 0;
-    const QList<SystemContact> contacts = book.contacts();
+    QList<SystemContact> contacts = book.takeContacts();
     entries.reserve(size_t(contacts.size()));
-    for (const SystemContact &c : contacts) {
+    for (SystemContact &c : contacts) {
         const QString title = fullNameWith(c.givenName, c.familyName);
         if (title.isEmpty()) {
             ++m_withoutName;
@@ -245,7 +245,7 @@ void ImportContactWindowController::getAllData()
         }
         if (stored.contains(title))
             present.insert(int(entries.size()));
-        entries.push_back({title, c});
+        entries.push_back({title, std::move(c)});
     }
     m_model->setEntries(std::move(entries), std::move(present));
 }

@@ -27,6 +27,12 @@ QList<SystemContact> ContactStore::contacts() const
     return m_contacts;
 }
 
+QList<SystemContact> ContactStore::takeContacts()
+{
+    load();
+    return std::exchange(m_contacts, {});
+}
+
 QList<SystemContactGroup> ContactStore::groups() const
 {
     load();
@@ -117,6 +123,7 @@ void ContactStore::readFile(const QString &path, const QString &fileName, QSet<Q
                                  .arg(fileName, QString::number(cut.number), cut.name));
     }
     m_cardsFound += int(read.cutCards.size());
+    m_contacts.reserve(m_contacts.size() + read.contacts.size());
     for (SystemContact &c : read.contacts) {
         if (seen.contains(c.identifier))
             continue;

@@ -22,6 +22,9 @@ public:
 
     QString root() const { return m_root; }
     QList<SystemContact> contacts() const;
+    // The contacts handed over (read first when need be): the store keeps
+    // none of them afterwards, so a large address book is not held twice.
+    QList<SystemContact> takeContacts();
     QList<SystemContactGroup> groups() const;
     // One sentence per file that was not read or holds no card, and per card
     // left out for being cut short ("“big.vcf” is too large to read."), in

@@ -101,6 +101,19 @@ void addParameter(Property &p, QByteArrayView param)
         p.valueType = unquoted(value).toByteArray().toLower();
 }
 
+// The properties a contact is made of, and those that shape the text.
+bool isRead(QByteArrayView name)
+{
+    static const char *const names[] = {"BEGIN", "END",   "AGENT", "UID", "N",     "FN",
+                                        "ORG",   "TITLE", "BDAY",  "PHOTO", "TEL", "EMAIL",
+                                        "URL",   "ADR",   "KIND",  "MEMBER"};
+    for (const char *n : names)
+        if (sameText(name, n))
+            return true;
+    // X-ADDRESSBOOKSERVER-KIND and -MEMBER, the item groups' X-ABLabel and kin.
+    return name.size() > 2 && sameText(name.first(2), "X-");
+}
+
 std::optional<Property> parseProperty(QByteArrayView line)
 {
     // The name and parameters end at the first colon outside quotes (at the
@@ -119,17 +132,19 @@ std::optional<Property> parseProperty(QByteArrayView line)
         colon = line.indexOf(':');
     if (colon <= 0)
         return std::nullopt;
-    Property p;
-    p.rawValue = line.sliced(colon + 1).toByteArray();
     const QByteArrayView head = line.first(colon);
     const qsizetype semicolon = head.indexOf(';');
     QByteArrayView name = (semicolon < 0 ? head : head.first(semicolon)).trimmed();
     const qsizetype dot = name.lastIndexOf('.');
-    if (dot >= 0) {
-        p.group = name.first(dot).toByteArray().toLower();
+    const QByteArrayView group = dot >= 0 ? name.first(dot) : QByteArrayView();
+    if (dot >= 0)
         name = name.sliced(dot + 1);
-    }
+    if (!isRead(name))
+        return std::nullopt;
+    Property p;
+    p.group = group.toByteArray().toLower();
     p.name = name.toByteArray().toUpper();
+    p.rawValue = line.sliced(colon + 1).toByteArray();
     if (semicolon >= 0)
         forEachOutsideQuotes(head.sliced(semicolon + 1), ';', [&](QByteArrayView param) { addParameter(p, param); });
     return p;
@@ -220,6 +235,8 @@ QString fromUnnamedCharset(QByteArrayView bytes)
 // unescaped: "\n" and "\N" a line break, "\," "\;" "\\" the character.
 QStringList components(const QString &text, QChar sep = QLatin1Char(';'))
 {
+    if (!text.contains(QLatin1Char('\\')))
+        return text.split(sep);
     QStringList out;
     QString current;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -473,10 +490,10 @@ void VCardReader::State::endLogical()
 
 void VCardReader::State::property(QByteArrayView line)
 {
+    const bool agentBefore = std::exchange(afterAgent, false);
     std::optional<Property> p = parseProperty(line);
     if (!p)
         return;
-    const bool agentBefore = std::exchange(afterAgent, false);
     if (p->name == "BEGIN" && sameText(p->rawValue.trimmed(), "VCARD")) {
         if (depth == 0) {
             beginCard();
