@@ -167,6 +167,9 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
     m_labelProblems->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_labelProblems->setStyleSheet(QStringLiteral("color: rgb(190, 40, 40);"));
     m_scrollProblems->setWidget(m_labelProblems);
+    // On the window's own background, as the line was before it could scroll.
+    m_scrollProblems->viewport()->setAutoFillBackground(false);
+    m_labelProblems->setAutoFillBackground(false);
     const int lines = int(problems.count(QLatin1Char('\n'))) + 1;
     m_scrollProblems->setFixedHeight(m_labelProblems->fontMetrics().lineSpacing() * std::min(lines + 1, 6));
     m_scrollProblems->setVisible(!problems.isEmpty());
