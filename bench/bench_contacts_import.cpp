@@ -1,22 +1,19 @@
 // Contacts import benchmark: an address book of N cards (100,000 by
-// default) in 20 .vcf files, every card with a phone and an e-mail, one in
-// ten with a company, one in a hundred with a small photo, all of them
-// marked in the import window and imported with Done into a store that
-// holds 1,000 contacts already. Prints the time to read the address book
-// into the window, the time of the import (one save included), the records
-// made and the process's peak memory.
-//   bench_contacts_import [cards]
+// default) in one .vcf file (or in F files), every card with a phone and an
+// e-mail, one in four with a postal address, one in ten with a company, one
+// in a hundred with a small photo, all of them marked in the import window
+// and imported with Done into a store of 100,000 tasks and 10,000 contacts
+// (bench/SeedStore.h). Prints the time to read the address book into the
+// window, the time of the import (one save included) and the process's peak
+// memory, each beside its goal.
+//   bench_contacts_import [cards] [files]
 
 #include "BenchSupport.h"
+#include "SeedStore.h"
 
 #include "calendar_sync/windows/ImportContactWindowController.h"
-#include "platform/UserDefaults.h"
 #include "store/DBWorker.h"
-#include "store/EntityAddressType.h"
 #include "store/EntityContacts.h"
-#include "store/EntityEmailType.h"
-#include "store/EntityPhoneType.h"
-#include "store/EntityURLType.h"
 #include "store/FileManager.h"
 #include "store/StoreStacks.h"
 
@@ -25,19 +22,19 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
-long peakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+constexpr int kStoreTasks = 100000;
+constexpr double kReadGoalMs = 3000;
+constexpr double kImportGoalMs = 3000;
+constexpr double kPeakGoalMb = 400;
 
 QByteArray photo(int i)
 {
@@ -52,11 +49,13 @@ QByteArray photo(int i)
 
 QByteArray card(int i)
 {
-    QByteArray out = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bench-" + QByteArray::number(i) + "\r\nN:Family" +
-                     QByteArray::number(i) + ";Given" + QByteArray::number(i % 997) + ";;;\r\nFN:Given" +
-                     QByteArray::number(i % 997) + " Family" + QByteArray::number(i) +
-                     "\r\nTEL;TYPE=CELL:+49 30 " + QByteArray::number(1000000 + i) + "\r\nEMAIL;TYPE=WORK:p" +
-                     QByteArray::number(i) + "@example.org\r\n";
+    const QByteArray n = QByteArray::number(i);
+    QByteArray out = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bench-" + n + "\r\nN:Family" + n + ";Given" +
+                     QByteArray::number(i % 997) + ";;;\r\nFN:Given" + QByteArray::number(i % 997) + " Family" +
+                     n + "\r\nTEL;TYPE=CELL:+49 30 " + QByteArray::number(1000000 + i) + "\r\nEMAIL;TYPE=WORK:p" +
+                     n + "@example.org\r\n";
+    if (i % 4 == 0)
+        out += "ADR;TYPE=HOME:;;" + n + " Main Street;Berlin;;10115;Germany\r\n";
     if (i % 10 == 0)
         out += "ORG:Company " + QByteArray::number(i % 500) + "\r\n";
     if (i % 100 == 0)
@@ -64,61 +63,61 @@ QByteArray card(int i)
     return out + "END:VCARD\r\n";
 }
 
-template <class T> void seed(ObjectStore *store, std::initializer_list<const char *> words)
+void figure(const char *what, double value, const char *unit, double goal)
 {
-    int index = 0;
-    for (const char *w : words) {
-        auto *t = store->create<T>();
-        t->setTitle(QString::fromLatin1(w));
-        t->setIndex(index++);
-    }
+    std::printf("  %-44s %9.0f %s   goal %5.0f %s   %s\n", what, value, unit, goal, unit,
+                bench::verdict(value, goal));
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillmate"));
-    const int cards = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int files = 20;
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
+    bench::useFreshFolders(dir);
     qunsetenv("QUILLMATE_CLOUD_DIR");
-    UserDefaults::standard().reload();
-    UserDefaults::standard().clear();
-    QDir().mkpath(FileManager::appFolderURL());
+    const int cards = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int files = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
 
+    // The store is made in a child process: what making it takes stays out
+    // of this process's peak memory.
+    const pid_t child = fork();
+    if (child == 0) {
+        QCoreApplication maker(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
+        QDir().mkpath(FileManager::appFolderURL());
+        seed::generate(StoreStacks::userStorePath(), kStoreTasks);
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("cannot make the store");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmate"));
+    // Names sort as a user's would, by the locale's collation.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QString root = dir.path() + QStringLiteral("/contacts");
     QDir().mkpath(root);
+    qint64 bytes = 0;
     for (int f = 0; f < files; ++f) {
         QFile out(root + QStringLiteral("/book-%1.vcf").arg(f));
         if (!out.open(QIODevice::WriteOnly))
             return 1;
         for (int i = f; i < cards; i += files)
-            out.write(card(i));
+            bytes += out.write(card(i));
     }
 
     ObjectStore *store = StoreStacks::managedObjectContext();
     if (!store)
-        return 1;
-    seed<EntityURLType>(store, {"home", "work", "Facebook", "Twitter", "LinkedIn", "other"});
-    seed<EntityPhoneType>(store, {"home", "work", "iPhone", "mobile", "main", "home fax", "work fax", "pager", "other"});
-    seed<EntityEmailType>(store, {"home", "work", "iCloud", "other"});
-    seed<EntityAddressType>(store, {"home", "work", "other"});
-    for (int i = 0; i < 1000; ++i) {
-        auto *c = store->create<EntityContacts>();
-        c->setFirstName(QStringLiteral("Stored%1").arg(i));
-        c->setLastName(QStringLiteral("Person%1").arg(i));
-    }
-    if (DBWorker::saveContext().failed())
-        return 1;
+        qFatal("cannot open the seeded store");
+    const size_t before = store->all<EntityContacts>().size();
+    const double openMb = bench::peakMb();
 
     double t0 = bench::clockMs();
     QPointer<ImportContactWindowController> window = new ImportContactWindowController(root);
     const double readMs = bench::clockMs() - t0;
+    const double listedMb = bench::residentMb();
     const int listed = window->countContacts();
     window->clickButtonMarkAll();
     t0 = bench::clockMs();
@@ -128,10 +127,16 @@ int main(int argc, char **argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     const double importMs = bench::clockMs() - t0;
-    const size_t contacts = store->all<EntityContacts>().size();
+    const size_t after = store->all<EntityContacts>().size();
 
-    std::printf("cards,files,listed,read_ms,import_ms,contacts_after,peak_rss_mb\n");
-    std::printf("%d,%d,%d,%.0f,%.0f,%zu,%.0f\n", cards, files, listed, readMs, importMs, contacts,
-                double(peakRssKiB()) / 1024.0);
-    return contacts == size_t(1000 + listed) ? 0 : 1;
+    std::printf("\n%d cards in %d file%s (%.1f MB) into a store of %d tasks and %zu contacts\n", cards, files,
+                files == 1 ? "" : "s", double(bytes) / 1e6, kStoreTasks, before);
+    std::printf("  %-44s %9.0f MB\n", "Peak memory with the store open", openMb);
+    figure("Read into the import window", readMs, "ms", kReadGoalMs);
+    std::printf("  %-44s %9.0f MB\n", "Resident memory with the list read", listedMb);
+    figure("Import with Done (one save included)", importMs, "ms", kImportGoalMs);
+    figure("Peak memory of the process", bench::peakMb(), "MB", kPeakGoalMb);
+    std::printf("  listed %d, contacts %zu -> %zu\n", listed, before, after);
+    StoreStacks::closeAll();
+    return after == before + size_t(listed) ? 0 : 1;
 }

@@ -42,6 +42,55 @@ QByteArray card(const QString &family, const QString &given, const QByteArray &e
            "END:VCARD\r\n";
 }
 
+// A stored contact in one line: first/last name ("∅" for no value), company,
+// then phones, e-mails, web addresses and postal addresses (street, city,
+// state, postal code, country) with their types' titles, as linked, and
+// whether it has a photo.
+QString described(EntityContacts *c)
+{
+    const auto text = [](const QString &t) { return t.isNull() ? QStringLiteral("∅") : t; };
+    const auto type = [](auto *t) { return t ? QStringLiteral(" (") + t->title() + QLatin1Char(')') : QString(); };
+    QStringList parts{text(c->firstName()) + QLatin1Char('/') + text(c->lastName())};
+    if (c->company())
+        parts << QStringLiteral("org ") + c->company()->title();
+    for (EntityPhone *p : c->phone())
+        parts << QStringLiteral("tel ") + text(p->number()) + type(p->type());
+    for (EntityEmail *e : c->email())
+        parts << QStringLiteral("mail ") + text(e->mail()) + type(e->type());
+    for (EntityURL *u : c->url())
+        parts << QStringLiteral("url ") + text(u->url()) + type(u->type());
+    for (EntityAddress *a : c->address())
+        parts << QStringLiteral("adr ") +
+                     QStringList{text(a->street1()), text(a->city()), text(a->state()), text(a->zip()),
+                                 text(a->country())}
+                         .join(QLatin1Char('/')) +
+                     type(a->addressType());
+    if (!c->photoName().isEmpty())
+        parts << QStringLiteral("photo");
+    return parts.join(QStringLiteral(" | "));
+}
+
+// A PNG whose pixels would take 100 MB decoded: over the photo decode limit.
+QByteArray hugePng()
+{
+    QImage image(5000, 5000, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Folded at 75 octets, as writers do.
+QByteArray folded(const QByteArray &line)
+{
+    QByteArray out = line.left(75);
+    for (qsizetype at = 75; at < line.size(); at += 74)
+        out += "\r\n " + line.mid(at, 74);
+    return out + "\r\n";
+}
+
 template <class T> void seed(ObjectStore *store, std::initializer_list<const char *> words)
 {
     int index = 0;
@@ -290,9 +339,9 @@ TEST_F(ImportContactsTest, APhotoLikeAStoredFileReusesItsName)
 TEST_F(ImportContactsTest, FilesThatWereNotReadAreNamedInTheWindow)
 {
     write(QStringLiteral("a.vcf"), card(QStringLiteral("Lee"), QStringLiteral("Ann")));
-    QByteArray big = card(QStringLiteral("Big"), QStringLiteral("Bo"));
-    big.append(QByteArray(int(ContactStore::MaxFileSize), 'x'));
-    write(QStringLiteral("big.vcf"), big);
+    write(QStringLiteral("big.vcf"), card(QStringLiteral("Big"), QStringLiteral("Bo")));
+    // Grown past the limit without writing it all (a sparse file).
+    ASSERT_TRUE(QFile::resize(root + QStringLiteral("/big.vcf"), ContactStore::MaxFileSize + 1));
     ImportContactWindowController w(root);
     EXPECT_EQ(w.problems(), QStringList{QStringLiteral("“big.vcf” is too large to read.")});
     EXPECT_FALSE(w.labelProblems()->isHidden());
@@ -307,4 +356,92 @@ TEST_F(ImportContactsTest, NoProblemLineWhenEveryFileWasRead)
     ImportContactWindowController w(root);
     EXPECT_TRUE(w.problems().isEmpty());
     EXPECT_TRUE(w.labelProblems()->isHidden());
+}
+
+// Address books as phones, desktop address books, mail programs and vCard
+// libraries write them: each file imported alone, what was stored read back,
+// and what the window says about the cards it left out.
+TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
+{
+    // Over the old 4 MiB limit: a card whose photo is over the decode limit
+    // (dropped, the card kept) and a 6 MiB note, then a card with a photo.
+    QByteArray big = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Photo;Huge;;;\r\n" +
+                     folded("PHOTO;ENCODING=b;TYPE=PNG:" + hugePng().toBase64()) +
+                     folded("NOTE:" + QByteArray(6 * 1024 * 1024, 'n')) + "TEL;TYPE=HOME:+1 555 0118\r\n" +
+                     "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Last;Lena;;;\r\n" +
+                     folded("PHOTO;ENCODING=b;TYPE=PNG:" + png(Qt::green).toBase64()) +
+                     "EMAIL;TYPE=HOME:lena@last.example\r\nEND:VCARD\r\n";
+    ASSERT_GT(big.size(), 6 * 1024 * 1024);
+
+    struct Case {
+        const char *file;
+        QStringList contacts; // described(), in name order
+        QStringList window;   // the problems text's lines
+    };
+    const Case cases[] = {
+        {"quoted-types.vcf",
+         {"Quincy/Quinn | tel +1 555 0101 (work) | tel +1 555 0102 (mobile) | tel +1 555 0103 (work) | "
+          "tel +1 555 0104 (work) | tel +1 555 0105 (home fax) | mail quincy@home.example (home) | "
+          "url https://quinn.example (work) | adr 1 Work Way/Worktown/WS/11111/USA (work)"},
+         {}},
+        {"cr-cr-lf.vcf",
+         {"Carla/Crane | tel 0170 555 0106 (mobile) | mail carla@crane.example (home) | "
+          "url https://crane.example (work) | adr 2 Shore Road/Harbour/NS/B0J 1A0/Canada (home)"},
+         {}},
+        {"folds-lf.vcf",
+         {"Fiona/Flöte | tel +49 40 555 0107 (home)",
+          "Gustav/Grün | adr Lindenstraße 3/München//80331/Germany (home)"},
+         {}},
+        {"8bit-no-charset.vcf",
+         {"Sören/Nüßlebaum | org Müller & Söhne | tel +49 30 555 0108 (work) | "
+          "mail soeren@example.org (other) | adr Hauptstraße 1/Köln//50667/Deutschland (home)"},
+         {}},
+        {"utf16le-bom.vcf", {"Zoë/Ångström | tel +46 8 555 0109 (mobile) | mail zoe@example.se (work)"}, {}},
+        {"utf16be-bom.vcf", {"Zoé/Ångström | tel +46 8 555 0109 (mobile) | mail zoe.be@example.se (work)"}, {}},
+        {"utf8-bom.vcf", {"Ünal/Bömer | tel +49 89 555 0110 (work)"}, {}},
+        {"cut-card.vcf",
+         {"Walter/Whole | mail walter@example.org (other)"},
+         {"1 of 2 cards found are listed.",
+          "“cut-card.vcf”: card 2 (“Tina Example”) is cut short (it has no END:VCARD) and was left out."}},
+        {"no-card.vcf", {}, {"No contact card was found.", "“no-card.vcf” holds no contact card."}},
+        {"nested-agent.vcf",
+         {"Anna/Agentson | tel +1 555 0112 (work) | tel +1 555 0114 (mobile) | mail anna@agents.example (other)"},
+         {}},
+        {"fn-only.vcf",
+         {"Nora/Named"},
+         {"1 of 3 cards found are listed.", "2 cards have no first or last name and are not listed."}},
+        {"tel-uri.vcf",
+         {"Teodor/ | tel +1-555-555-5555 (mobile) | tel +1-555-555-0116;ext=12 (work) | "
+          "adr /Springfield/// (home)"},
+         {}},
+        {"escapes.vcf",
+         {"Liam/Smith, Jr. | org Acme, Inc. | mail liam,smith@acme.example (work) | "
+          "url https://acme.example/a;b,c (other) | adr 1 Main St\nSuite 2; rear/Town, North//12345/USA (work)"},
+         {}},
+        {"two-org.vcf", {"Olga/First | org First Org | tel +1 555 0117 (home)"}, {}},
+        {"big-6mib.vcf", {"Huge/Photo | tel +1 555 0118 (home)", "Lena/Last | mail lena@last.example (home) | photo"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = QString::fromLatin1(c.file);
+        root = dir.path() + QStringLiteral("/book-") + file;
+        QDir().mkpath(root);
+        if (file == QLatin1String("big-6mib.vcf"))
+            write(file, big);
+        else
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QM_VCARD_FIXTURES "/") + file, root + QLatin1Char('/') + file));
+
+        std::vector<EntityContacts *> before = contacts();
+        auto *w = new ImportContactWindowController(root);
+        EXPECT_EQ(w->labelProblems()->text(), c.window.join(QLatin1Char('\n')));
+        EXPECT_EQ(w->labelProblems()->isHidden(), c.window.isEmpty());
+        w->clickButtonMarkAll();
+        done(w);
+        QStringList stored;
+        for (EntityContacts *contact : contacts())
+            if (std::find(before.begin(), before.end(), contact) == before.end())
+                stored << described(contact);
+        stored.sort();
+        EXPECT_EQ(stored, c.contacts);
+    }
 }

@@ -112,6 +112,57 @@ TEST_F(StoreFixture, MovingAToOneLeavesTheOldSetAndJoinsTheNew)
     EXPECT_EQ(task->category(), home);
 }
 
+// Past a few dozen records a to-many set is indexed: it still keeps the
+// order of linking, never holds a record twice, lets go of a record that
+// moves and takes it back in its place on Undo, on both kinds of inverse
+// (the tasks of a category, the tasks of a tag).
+TEST_F(StoreFixture, ALargeSetKeepsItsOrderAndHoldsEachRecordOnce)
+{
+    auto *home = store()->create<EntityCategory>();
+    auto *work = store()->create<EntityCategory>();
+    auto *tag = store()->create<EntityTags>();
+    std::vector<EntityTask *> tasks;
+    for (int i = 0; i < 100; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setCategory(home);
+        t->addTagsObject(tag);
+        tasks.push_back(t);
+    }
+    const auto order = [](const RecordSet<EntityTask> &set) {
+        return set.toVector();
+    };
+    // Linked again, from either end: no second entry.
+    for (EntityTask *t : tasks) {
+        t->setCategory(home);
+        home->addTaskObject(t);
+        t->addTagsObject(tag);
+        tag->addTaskObject(t);
+    }
+    EXPECT_EQ(order(home->task()), tasks);
+    EXPECT_EQ(order(tag->task()), tasks);
+
+    StoreUndoLog &log = *StoreUndoLog::of(store());
+    log.removeAllActions();
+    log.closeGroup();
+    tasks[40]->setCategory(work);
+    tag->removeTaskObject(tasks[40]);
+    std::vector<EntityTask *> without = tasks;
+    without.erase(without.begin() + 40);
+    EXPECT_EQ(order(home->task()), without);
+    EXPECT_EQ(order(tag->task()), without);
+    EXPECT_FALSE(home->task().contains(tasks[40]));
+    ASSERT_TRUE(log.undo());
+    EXPECT_EQ(order(home->task()), tasks) << "back in its place";
+    EXPECT_EQ(order(tag->task()), tasks);
+    EXPECT_TRUE(work->task().empty());
+    // Moved for good, then back: at the end now, once.
+    tasks[40]->setCategory(work);
+    tasks[40]->setCategory(home);
+    without.push_back(tasks[40]);
+    EXPECT_EQ(order(home->task()), without);
+    ASSERT_TRUE(store()->save().ok());
+}
+
 TEST_F(StoreFixture, DeletedRecordKeepsItsValuesAndIgnoresSetters)
 {
     auto *task = store()->create<EntityTask>();

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/contacts/ContactStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
 #include "store/EntityAddress.h"
 #include "store/EntityAddressType.h"
@@ -34,7 +35,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,6 +53,12 @@ QString allLetters(const QString &text)
             (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
             out += c;
     return out;
+}
+
+// A missing text as the empty text, never as no value.
+QString orEmpty(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 QByteArray digestOf(const QByteArray &bytes)
@@ -144,14 +153,29 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
     connect(m_search, &QLineEdit::textChanged, this, &ImportContactWindowController::controlTextDidChange);
     column->addWidget(m_search);
 
-    // Files of the address book that were not read are named, not skipped
-    // without a word.
-    m_labelProblems = new QLabel(m_problems.join(QLatin1Char('\n')), content);
+    // Files and cards of the address book that were not read are named, not
+    // skipped without a word; a long list scrolls.
+    const QString problems = problemsText();
+    m_scrollProblems = new QScrollArea(content);
+    m_scrollProblems->setObjectName(QStringLiteral("scrollImportProblems"));
+    m_scrollProblems->setFrameShape(QFrame::NoFrame);
+    m_scrollProblems->setWidgetResizable(true);
+    m_scrollProblems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_labelProblems = new QLabel(problems);
     m_labelProblems->setObjectName(QStringLiteral("labelImportProblems"));
     m_labelProblems->setWordWrap(true);
+    m_labelProblems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_labelProblems->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_labelProblems->setStyleSheet(QStringLiteral("color: rgb(190, 40, 40);"));
-    m_labelProblems->setVisible(!m_problems.isEmpty());
-    column->addWidget(m_labelProblems);
+    m_scrollProblems->setWidget(m_labelProblems);
+    // On the window's own background, as the line was before it could scroll.
+    m_scrollProblems->viewport()->setAutoFillBackground(false);
+    m_labelProblems->setAutoFillBackground(false);
+    const int lines = int(problems.count(QLatin1Char('\n'))) + 1;
+    m_scrollProblems->setFixedHeight(m_labelProblems->fontMetrics().lineSpacing() * std::min(lines + 1, 6));
+    m_scrollProblems->setVisible(!problems.isEmpty());
+    m_labelProblems->setVisible(!problems.isEmpty());
+    column->addWidget(m_scrollProblems);
 
     m_table = new TableViewExtended(content);
     m_table->setObjectName(QStringLiteral("tableViewImport"));
@@ -211,17 +235,48 @@ void ImportContactWindowController::getAllData()
     }
     std::vector<ImportContactsModel::Entry> entries;
     QSet<int> present;
-    const ContactStore book(m_root);
+    ContactStore book(m_root);
     m_problems = book.problems();
-    for (const SystemContact &c : book.contacts()) {
+    m_cardsFound = book.cardsFound();
+    m_withoutName = 0;
+    QList<SystemContact> contacts = book.takeContacts();
+    entries.reserve(size_t(contacts.size()));
+    for (SystemContact &c : contacts) {
         const QString title = fullNameWith(c.givenName, c.familyName);
-        if (title.isEmpty())
+        if (title.isEmpty()) {
+            ++m_withoutName;
             continue;
+        }
         if (stored.contains(title))
             present.insert(int(entries.size()));
-        entries.push_back({title, c});
+        entries.push_back({title, std::move(c)});
     }
     m_model->setEntries(std::move(entries), std::move(present));
+}
+
+QString ImportContactWindowController::problemsText() const
+{
+    const int listed = countContacts();
+    if (m_problems.isEmpty() && m_withoutName == 0 && listed == m_cardsFound)
+        return {};
+    const QLocale locale;
+    QStringList lines;
+    if (m_cardsFound == 0)
+        lines << QMLocalized("No contact card was found.");
+    else if (listed == m_cardsFound)
+        lines << (m_cardsFound == 1 ? QMLocalized("The one card found is listed.")
+                                    : QMLocalized("All %1 cards found are listed.").arg(locale.toString(m_cardsFound)));
+    else
+        lines << (m_cardsFound == 1 ? QMLocalized("%1 of 1 card found is listed.").arg(locale.toString(listed))
+                                    : QMLocalized("%1 of %2 cards found are listed.")
+                                          .arg(locale.toString(listed), locale.toString(m_cardsFound)));
+    if (m_withoutName == 1)
+        lines << QMLocalized("1 card has no first or last name and is not listed.");
+    else if (m_withoutName > 1)
+        lines << QMLocalized("%1 cards have no first or last name and are not listed.")
+                     .arg(locale.toString(m_withoutName));
+    lines << m_problems;
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ImportContactWindowController::buttonMarkSetTitle()
@@ -322,7 +377,14 @@ void ImportContactWindowController::finishSave()
             m_index->names.insert({c->firstName(), c->lastName()});
     m_progress->setRange(0, int(chosen.size()));
     m_progress->setValue(0);
-    m_progress->setVisible(chosen.size() > 500);
+    m_progress->setVisible(chosen.size() > kQuietImport);
+    // A large import is not taken back by Edit > Undo: the bar's turns of
+    // the event loop would split it into many steps, of which Undo would
+    // take back only the last, and as one step it would hold every field of
+    // every card. A small one stays one step of its own.
+    std::optional<StoreUndoLog::Pause> notUndoable;
+    if (chosen.size() > kQuietImport)
+        notUndoable.emplace(StoreStacks::managedObjectContext());
     m_buttonSave->setEnabled(false);
     m_buttonMarkAll->setEnabled(false);
     QElapsedTimer shown;
@@ -339,6 +401,7 @@ void ImportContactWindowController::finishSave()
     m_progress->setValue(int(chosen.size()));
     m_index.reset();
     DBWorker::saveContextAndGoOn();
+    notUndoable.reset();
     Log::trace(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
     close();
@@ -349,8 +412,8 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
     ObjectStore *store = StoreStacks::managedObjectContext();
     if (!store)
         return;
-    const QString first = contact.givenName;
-    const QString last = contact.familyName;
+    const QString first = orEmpty(contact.givenName);
+    const QString last = orEmpty(contact.familyName);
     if (m_index ? m_index->names.contains({first, last}) : EntityContacts::firstName(first, last) != nullptr)
         return;
 
@@ -393,11 +456,11 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
             a.postalCode.isEmpty())
             continue;
         auto *address = store->create<EntityAddress>();
-        address->setCountry(a.country);
-        address->setState(a.state);
-        address->setCity(a.city);
-        address->setStreet1(a.street);
-        address->setZip(a.postalCode);
+        address->setCountry(orEmpty(a.country));
+        address->setState(orEmpty(a.state));
+        address->setCity(orEmpty(a.city));
+        address->setStreet1(orEmpty(a.street));
+        address->setZip(orEmpty(a.postalCode));
         address->setAddressType(addressTypeWith(a.label, m_addressTypes));
         record->addAddressObject(address);
     }

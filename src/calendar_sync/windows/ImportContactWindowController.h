@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class TableViewExtended;
 
 // "Import contacts": the address book's contacts under letter headers, the
@@ -49,8 +50,13 @@ public:
     QPushButton *buttonSave() const { return m_buttonSave; }
     bool markAllActive() const { return m_markAllActive; }
     int countContacts() const { return int(m_model->entries().size()); }
-    // The address book's files that were not read, one sentence each.
+    // The address book's files and cards that were not read, one sentence
+    // each.
     QStringList problems() const { return m_problems; }
+    // What the window says when cards were left out: how many of the cards
+    // found are listed, how many have no first or last name, then the
+    // problems; empty when every card found is listed.
+    QString problemsText() const;
     QLabel *labelProblems() const { return m_labelProblems; }
 
     void didClickedRow(int row);
@@ -68,6 +74,8 @@ protected:
 private:
     static constexpr int kWidth = 420;
     static constexpr int kHeight = 560;
+    // Up to this many contacts import in one turn, without the bar.
+    static constexpr size_t kQuietImport = 500;
 
     // What one import looks up for every card, read once per import: the
     // stored contacts' names and the photo files by size and content.
@@ -82,7 +90,10 @@ private:
     TableViewExtended *m_table = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_labelProblems = nullptr;
+    QScrollArea *m_scrollProblems = nullptr;
     QStringList m_problems;
+    int m_cardsFound = 0;
+    int m_withoutName = 0; // cards left out for having neither a first nor a last name
     QPushButton *m_buttonMarkAll = nullptr;
     QPushButton *m_buttonSave = nullptr;
     bool m_markAllActive = true;

@@ -41,6 +41,11 @@ struct SystemContact {
     QList<PostalAddress> postalAddresses;
 };
 
+// Moved, not copied, as the lists of a large address book grow.
+Q_DECLARE_TYPEINFO(LabeledValue, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(PostalAddress, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(SystemContact, Q_RELOCATABLE_TYPE);
+
 // A group card: its members' UIDs. Groups add no contacts.
 struct SystemContactGroup {
     QString identifier;

@@ -3,80 +3,121 @@
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QStringDecoder>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace
 {
+enum class Encoding { None, QuotedPrintable, Base64 };
+
 struct Property {
-    QString group;                      // "item1", lower-cased
-    QString name;                       // upper-cased
-    QHash<QString, QStringList> params; // upper-cased names
-    QStringList types;                  // TYPE values and bare 2.1 types, upper-cased
+    QByteArray group;     // "item1", lower-cased
+    QByteArray name;      // upper-cased
+    Encoding encoding = Encoding::None;
+    QByteArray charset;   // lower-cased
+    QByteArray valueType; // VALUE=, lower-cased
+    QStringList types;    // TYPE values and bare 2.1 types, upper-cased, one per type
     QByteArray rawValue;
 };
 
-// Splits on sep outside double quotes.
-QList<QByteArray> splitOutsideQuotes(const QByteArray &text, char sep)
+bool sameText(QByteArrayView a, QByteArrayView b)
 {
-    QList<QByteArray> out;
-    QByteArray current;
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Calls f with each piece of text between the separators that stand
+// outside double quotes.
+template <class F> void forEachOutsideQuotes(QByteArrayView text, char sep, F &&f)
+{
     bool quoted = false;
-    for (char c : text) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '"')
             quoted = !quoted;
-        if (c == sep && !quoted) {
-            out << current;
-            current.clear();
-        } else {
-            current += c;
+        else if (c == sep && !quoted) {
+            f(text.sliced(start, i - start));
+            start = i + 1;
         }
     }
-    out << current;
-    return out;
+    f(text.sliced(start));
 }
 
-bool isQuotedPrintable(const QByteArray &head)
+QByteArrayView unquoted(QByteArrayView v)
 {
-    return head.toUpper().contains("QUOTED-PRINTABLE");
+    v = v.trimmed();
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        return v.sliced(1, v.size() - 2);
+    return v;
 }
 
-// Physical lines joined into logical ones: a line starting with a blank
-// continues the one before (the blank dropped); in a quoted-printable value
-// a line ending with "=" continues with the next line.
-QList<QByteArray> logicalLines(const QByteArray &bytes)
+Encoding encodingNamed(QByteArrayView name)
 {
-    QList<QByteArray> physical;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        physical << line;
+    if (sameText(name, "QUOTED-PRINTABLE"))
+        return Encoding::QuotedPrintable;
+    if (sameText(name, "BASE64") || sameText(name, "B"))
+        return Encoding::Base64;
+    return Encoding::None;
+}
+
+void addTypes(Property &p, QByteArrayView list)
+{
+    // TYPE="work,voice", TYPE=work,voice and TYPE=work;TYPE=voice are one list.
+    QByteArray bare = list.toByteArray();
+    bare.replace('"', QByteArray());
+    for (const QByteArray &t : bare.split(',')) {
+        const QByteArray type = t.trimmed().toUpper();
+        if (!type.isEmpty())
+            p.types << QString::fromUtf8(type);
     }
-    QList<QByteArray> out;
-    bool qpOpen = false;
-    for (const QByteArray &line : physical) {
-        if (qpOpen && !out.isEmpty()) {
-            out.last().chop(1); // the soft break's "="
-            out.last() += line;
-            qpOpen = out.last().endsWith('=');
-            continue;
-        }
-        if ((line.startsWith(' ') || line.startsWith('\t')) && !out.isEmpty()) {
-            out.last() += line.mid(1);
-        } else {
-            if (line.isEmpty())
-                continue;
-            out << line;
-        }
-        const qsizetype colon = out.last().indexOf(':');
-        qpOpen = colon > 0 && isQuotedPrintable(out.last().left(colon)) && out.last().endsWith('=');
-    }
-    return out;
 }
 
-std::optional<Property> parseLine(const QByteArray &line)
+void addParameter(Property &p, QByteArrayView param)
 {
-    // The name and parameters end at the first colon outside quotes.
+    param = param.trimmed();
+    if (param.isEmpty())
+        return;
+    const qsizetype eq = param.indexOf('=');
+    if (eq < 0) {
+        // A bare 2.1 parameter: an encoding or a type.
+        const Encoding e = encodingNamed(param);
+        if (e != Encoding::None)
+            p.encoding = e;
+        else if (!sameText(param, "8BIT") && !sameText(param, "7BIT"))
+            addTypes(p, param);
+        return;
+    }
+    const QByteArrayView key = param.first(eq).trimmed();
+    const QByteArrayView value = param.sliced(eq + 1);
+    if (sameText(key, "TYPE"))
+        addTypes(p, value);
+    else if (sameText(key, "ENCODING"))
+        p.encoding = encodingNamed(unquoted(value));
+    else if (sameText(key, "CHARSET"))
+        p.charset = unquoted(value).toByteArray().toLower();
+    else if (sameText(key, "VALUE"))
+        p.valueType = unquoted(value).toByteArray().toLower();
+}
+
+// The properties a contact is made of, and those that shape the text.
+bool isRead(QByteArrayView name)
+{
+    static const char *const names[] = {"BEGIN", "END",   "AGENT", "UID", "N",     "FN",
+                                        "ORG",   "TITLE", "BDAY",  "PHOTO", "TEL", "EMAIL",
+                                        "URL",   "ADR",   "KIND",  "MEMBER"};
+    for (const char *n : names)
+        if (sameText(name, n))
+            return true;
+    // X-ADDRESSBOOKSERVER-KIND and -MEMBER, the item groups' X-ABLabel and kin.
+    return name.size() > 2 && sameText(name.first(2), "X-");
+}
+
+std::optional<Property> parseProperty(QByteArrayView line)
+{
+    // The name and parameters end at the first colon outside quotes (at the
+    // first colon when the quotes never close).
     qsizetype colon = -1;
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -87,42 +128,37 @@ std::optional<Property> parseLine(const QByteArray &line)
             break;
         }
     }
+    if (colon < 0)
+        colon = line.indexOf(':');
     if (colon <= 0)
         return std::nullopt;
-    Property p;
-    p.rawValue = line.mid(colon + 1);
-    const QList<QByteArray> head = splitOutsideQuotes(line.left(colon), ';');
-    QByteArray name = head.first().trimmed();
+    const QByteArrayView head = line.first(colon);
+    const qsizetype semicolon = head.indexOf(';');
+    QByteArrayView name = (semicolon < 0 ? head : head.first(semicolon)).trimmed();
     const qsizetype dot = name.lastIndexOf('.');
-    if (dot >= 0) {
-        p.group = QString::fromUtf8(name.left(dot)).toLower();
-        name = name.mid(dot + 1);
-    }
-    p.name = QString::fromUtf8(name).toUpper();
-    for (qsizetype i = 1; i < head.size(); ++i) {
-        const QByteArray &param = head[i];
-        const qsizetype eq = param.indexOf('=');
-        if (eq < 0) {
-            // A bare 2.1 parameter: a type, or an encoding.
-            const QString bare = QString::fromUtf8(param).trimmed().toUpper();
-            if (bare == QLatin1String("QUOTED-PRINTABLE") || bare == QLatin1String("BASE64") ||
-                bare == QLatin1String("B"))
-                p.params[QStringLiteral("ENCODING")] << bare;
-            else if (!bare.isEmpty())
-                p.types << bare;
-            continue;
-        }
-        const QString key = QString::fromUtf8(param.left(eq)).trimmed().toUpper();
-        for (QByteArray v : splitOutsideQuotes(param.mid(eq + 1), ',')) {
-            v = v.trimmed();
-            if (v.startsWith('"') && v.endsWith('"') && v.size() >= 2)
-                v = v.mid(1, v.size() - 2);
-            p.params[key] << QString::fromUtf8(v);
-            if (key == QLatin1String("TYPE"))
-                p.types << QString::fromUtf8(v).toUpper();
-        }
-    }
+    const QByteArrayView group = dot >= 0 ? name.first(dot) : QByteArrayView();
+    if (dot >= 0)
+        name = name.sliced(dot + 1);
+    if (!isRead(name))
+        return std::nullopt;
+    Property p;
+    p.group = group.toByteArray().toLower();
+    p.name = name.toByteArray().toUpper();
+    p.rawValue = line.sliced(colon + 1).toByteArray();
+    if (semicolon >= 0)
+        forEachOutsideQuotes(head.sliced(semicolon + 1), ';', [&](QByteArrayView param) { addParameter(p, param); });
     return p;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }
 
 QByteArray decodeQuotedPrintable(const QByteArray &in)
@@ -131,10 +167,9 @@ QByteArray decodeQuotedPrintable(const QByteArray &in)
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
         if (in[i] == '=' && i + 2 < in.size()) {
-            bool ok = false;
-            const int byte = in.mid(i + 1, 2).toInt(&ok, 16);
-            if (ok) {
-                out += char(byte);
+            const int high = hexDigit(in[i + 1]), low = hexDigit(in[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += char(high * 16 + low);
                 i += 2;
                 continue;
             }
@@ -149,30 +184,59 @@ QByteArray decodeQuotedPrintable(const QByteArray &in)
 // The value's bytes after its transfer encoding.
 QByteArray valueBytes(const Property &p)
 {
-    const QString encoding = p.params.value(QStringLiteral("ENCODING")).value(0).toUpper();
-    if (encoding == QLatin1String("QUOTED-PRINTABLE"))
+    switch (p.encoding) {
+    case Encoding::QuotedPrintable:
         return decodeQuotedPrintable(p.rawValue);
-    if (encoding == QLatin1String("B") || encoding == QLatin1String("BASE64"))
+    case Encoding::Base64:
         return QByteArray::fromBase64(p.rawValue.trimmed());
+    case Encoding::None:
+        break;
+    }
     return p.rawValue;
 }
 
-// The value as text, in its CHARSET (UTF-8 unless named).
-QString valueText(const Property &p)
+// Windows-1252: Latin-1 but for 0x80-0x9F (the five unassigned bytes stay
+// the C1 controls, as decoders commonly keep them).
+QString fromWindows1252(QByteArrayView bytes)
 {
-    const QByteArray bytes = valueBytes(p);
-    const QString charset = p.params.value(QStringLiteral("CHARSET")).value(0);
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.toLatin1().constData());
-        if (decoder.isValid())
-            return decoder.decode(bytes);
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *at = out.data();
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        *at++ = b >= 0x80 && b < 0xA0 ? QChar(high[b - 0x80]) : QChar(b);
     }
-    return QString::fromUtf8(bytes);
+    return out;
 }
 
-// Components split on unescaped ";" (structured values), each unescaped.
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Text with no (known) charset: UTF-8 when it is valid UTF-8, else the
+// 8-bit Windows-1252 of older exports, so no letter is lost.
+QString fromUnnamedCharset(QByteArrayView bytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? fromWindows1252(bytes) : text;
+}
+
+// Components split on unescaped separators (structured values), each
+// unescaped: "\n" and "\N" a line break, "\," "\;" "\\" the character.
 QStringList components(const QString &text, QChar sep = QLatin1Char(';'))
 {
+    if (!text.contains(QLatin1Char('\\')))
+        return text.split(sep);
     QStringList out;
     QString current;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -196,10 +260,12 @@ QStringList components(const QString &text, QChar sep = QLatin1Char(';'))
 
 QString unescaped(const QString &text)
 {
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
     return components(text, QChar(0)).join(QString());
 }
 
-// Bytes that decode as an image, read with the reader's allocation limit.
+// Bytes that decode as an image within the decode limit.
 bool isImage(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -208,13 +274,21 @@ bool isImage(const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(64);
+    reader.setAllocationLimit(VCardReader::PhotoDecodeLimitMiB);
+    const QSize size = reader.size();
+    if (size.isValid() &&
+        qint64(size.width()) * size.height() * 4 > qint64(VCardReader::PhotoDecodeLimitMiB) * 1024 * 1024)
+        return false;
+    // A JPEG decodes scaled down at a fraction of the cost, from the same data.
+    if (size.isValid() && reader.format() == "jpeg" && (size.width() > 256 || size.height() > 256)) {
+        const QSize small = size.scaled(256, 256, Qt::KeepAspectRatio);
+        reader.setScaledSize(QSize(std::max(1, small.width()), std::max(1, small.height())));
+    }
     return !reader.read().isNull();
 }
 
 QByteArray photoBytes(const Property &p)
 {
-    const QString valueType = p.params.value(QStringLiteral("VALUE")).value(0).toLower();
     const QByteArray raw = p.rawValue.trimmed();
     if (raw.startsWith("data:")) {
         // data:[<media type>][;base64],<data>
@@ -223,29 +297,427 @@ QByteArray photoBytes(const Property &p)
             return {};
         const QByteArray meta = raw.mid(5, comma - 5);
         const QByteArray data = raw.mid(comma + 1);
-        return meta.endsWith(";base64") ? QByteArray::fromBase64(data)
-                                        : QByteArray::fromPercentEncoding(data);
+        return meta.endsWith(";base64") ? QByteArray::fromBase64(data) : QByteArray::fromPercentEncoding(data);
     }
-    if (valueType == QLatin1String("uri") || valueType == QLatin1String("url"))
+    if (p.valueType == "uri" || p.valueType == "url")
         return {}; // nothing is fetched
-    const QString encoding = p.params.value(QStringLiteral("ENCODING")).value(0).toUpper();
-    if (encoding == QLatin1String("B") || encoding == QLatin1String("BASE64"))
+    if (p.encoding == Encoding::Base64)
         return QByteArray::fromBase64(raw);
     return {};
 }
 
-QString memberUid(const QString &value)
+QString withoutUuidScheme(const QString &value)
 {
     QString v = value.trimmed();
     if (v.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive))
         v = v.mid(9);
     return v;
 }
-
-struct Card {
-    QList<Property> properties;
-};
 } // namespace
+
+struct VCardReader::State {
+    QString source;
+    Result result;
+
+    // The byte-order mark is told from the first bytes.
+    bool bomChecked = false;
+    QByteArray firstBytes;
+    std::optional<QStringDecoder> utf16; // a UTF-16 file, read as UTF-8
+    QString highSurrogate;               // the first half of a pair split between pieces
+
+    // The physical line being gathered across chunks.
+    QByteArray partial;
+    bool partialOverflow = false;
+
+    // The logical line: physical lines joined by folds and soft breaks.
+    QByteArray logical;
+    bool hasLogical = false;
+    bool logicalOverflow = false;
+    bool logicalHeadRead = false; // its name and parameters were looked at
+    bool logicalQuotedPrintable = false;
+    bool softBreakOpen = false;
+
+    // Cards: depth 1 inside a card, more inside a card nested in it.
+    int depth = 0;
+    bool afterAgent = false; // the line before was an AGENT with its card to follow
+    std::vector<Property> card;
+
+    // Decoders of the charsets named in the text, made once.
+    std::map<QByteArray, std::optional<QStringDecoder>> decoders;
+
+    void checkByteOrderMark(QByteArrayView bytes);
+    void addText(QByteArrayView bytes);
+    void addLines(QByteArrayView bytes);
+    void addToPartial(QByteArrayView bytes);
+    void physicalLine(QByteArrayView line, bool overflow);
+    void appendToLogical(QByteArrayView piece);
+    void readLogicalHead();
+    void endLogical();
+    void property(QByteArrayView line);
+    void beginCard();
+    void cutCard();
+    void endCard();
+    QString text(const Property &p);
+    QString cardName();
+};
+
+void VCardReader::State::checkByteOrderMark(QByteArrayView bytes)
+{
+    bomChecked = true;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes = bytes.sliced(3);
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        utf16.emplace(QStringDecoder::Utf16LE);
+        bytes = bytes.sliced(2);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        utf16.emplace(QStringDecoder::Utf16BE);
+        bytes = bytes.sliced(2);
+    }
+    addText(bytes);
+}
+
+void VCardReader::State::addText(QByteArrayView bytes)
+{
+    if (utf16) {
+        QString text = std::exchange(highSurrogate, QString()) + utf16->decode(bytes);
+        if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            highSurrogate = text.back();
+            text.chop(1);
+        }
+        addLines(text.toUtf8());
+    } else {
+        addLines(bytes);
+    }
+}
+
+void VCardReader::State::addLines(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) {
+            addToPartial(bytes.sliced(start));
+            return;
+        }
+        const QByteArrayView piece = bytes.sliced(start, end - start);
+        if (partial.isEmpty() && !partialOverflow) {
+            physicalLine(piece, false);
+        } else {
+            addToPartial(piece);
+            physicalLine(partial, partialOverflow);
+            partial.clear();
+            partialOverflow = false;
+        }
+        start = end + 1;
+    }
+}
+
+void VCardReader::State::addToPartial(QByteArrayView bytes)
+{
+    if (partialOverflow)
+        return;
+    if (partial.size() + bytes.size() > MaxPropertySize) {
+        // Its start is kept, to tell a fold from a new property.
+        partial.truncate(64);
+        partial.squeeze();
+        partialOverflow = true;
+        return;
+    }
+    partial.append(bytes);
+}
+
+void VCardReader::State::physicalLine(QByteArrayView line, bool overflow)
+{
+    while (line.endsWith('\r'))
+        line.chop(1);
+    if (softBreakOpen) {
+        if (!logicalOverflow)
+            logical.chop(1); // the soft break's "="
+        appendToLogical(line);
+        logicalOverflow |= overflow;
+        softBreakOpen = logicalQuotedPrintable && line.endsWith('=');
+        return;
+    }
+    if (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t') && hasLogical) {
+        appendToLogical(line.sliced(1));
+        logicalOverflow |= overflow;
+    } else {
+        if (line.isEmpty())
+            return;
+        endLogical();
+        hasLogical = true;
+        appendToLogical(line);
+        logicalOverflow = overflow;
+    }
+    if (!logicalHeadRead)
+        readLogicalHead();
+    softBreakOpen = logicalQuotedPrintable && line.endsWith('=');
+}
+
+void VCardReader::State::appendToLogical(QByteArrayView piece)
+{
+    if (logicalOverflow)
+        return;
+    if (logical.size() + piece.size() > MaxPropertySize) {
+        logicalOverflow = true;
+        logical = QByteArray();
+        return;
+    }
+    logical.append(piece);
+}
+
+void VCardReader::State::readLogicalHead()
+{
+    const qsizetype colon = logical.indexOf(':');
+    if (colon < 0)
+        return;
+    logicalHeadRead = true;
+    logicalQuotedPrintable = QByteArrayView(logical).first(colon).toByteArray().toUpper().contains(
+        "QUOTED-PRINTABLE");
+}
+
+void VCardReader::State::endLogical()
+{
+    if (hasLogical && !logicalOverflow)
+        property(logical);
+    logical.clear();
+    hasLogical = false;
+    logicalOverflow = false;
+    logicalHeadRead = false;
+    logicalQuotedPrintable = false;
+    softBreakOpen = false;
+}
+
+void VCardReader::State::property(QByteArrayView line)
+{
+    const bool agentBefore = std::exchange(afterAgent, false);
+    std::optional<Property> p = parseProperty(line);
+    if (!p)
+        return;
+    if (p->name == "BEGIN" && sameText(p->rawValue.trimmed(), "VCARD")) {
+        if (depth == 0) {
+            beginCard();
+        } else if (agentBefore) {
+            ++depth; // the AGENT's own card, inside this one
+        } else {
+            // A new card while one is open: the open one was cut short.
+            cutCard();
+            beginCard();
+        }
+        return;
+    }
+    if (p->name == "END" && sameText(p->rawValue.trimmed(), "VCARD")) {
+        if (depth == 1)
+            endCard();
+        else if (depth > 1)
+            --depth;
+        return;
+    }
+    if (depth == 0)
+        return; // outside any card
+    if (p->name == "AGENT") {
+        // 2.1 writes the agent's card on the lines after "AGENT:"; some
+        // writers start it on the AGENT line itself.
+        const QByteArray value = p->rawValue.trimmed();
+        if (value.isEmpty())
+            afterAgent = true;
+        else if (sameText(value, "BEGIN:VCARD"))
+            ++depth;
+        return;
+    }
+    if (depth == 1)
+        card.push_back(std::move(*p));
+}
+
+void VCardReader::State::beginCard()
+{
+    depth = 1;
+    ++result.cards;
+    card.clear();
+}
+
+void VCardReader::State::cutCard()
+{
+    result.cutCards << CutCard{result.cards, cardName()};
+    depth = 0;
+    card.clear();
+}
+
+QString VCardReader::State::cardName()
+{
+    QString given, family;
+    for (const Property &p : card) {
+        if (p.name == "FN") {
+            const QString name = unescaped(text(p)).trimmed();
+            if (!name.isEmpty())
+                return name;
+        } else if (p.name == "N" && given.isEmpty() && family.isEmpty()) {
+            const QStringList parts = components(text(p));
+            family = parts.value(0).trimmed();
+            given = parts.value(1).trimmed();
+        }
+    }
+    return (given + QLatin1Char(' ') + family).trimmed();
+}
+
+QString VCardReader::State::text(const Property &p)
+{
+    const QByteArray bytes = valueBytes(p);
+    // In a UTF-16 file the text is ours, in UTF-8; only bytes given by a
+    // transfer encoding are in the CHARSET named.
+    if (utf16 && p.encoding == Encoding::None)
+        return QString::fromUtf8(bytes);
+    if (!p.charset.isEmpty() && !isAscii(bytes)) {
+        // Latin-1 is read as Windows-1252, its superset in every printable
+        // character, as exporters that name it write the latter.
+        const QByteArray &cs = p.charset;
+        if (cs == "windows-1252" || cs == "cp1252" || cs == "x-cp1252" || cs == "iso-8859-1" ||
+            cs == "latin1" || cs == "iso8859-1")
+            return fromWindows1252(bytes);
+        if (cs == "utf-8" || cs == "utf8")
+            return QString::fromUtf8(bytes);
+        if (cs == "us-ascii" || cs == "ascii")
+            return fromUnnamedCharset(bytes); // mislabelled: the bytes are not ASCII
+        auto it = decoders.find(cs);
+        if (it == decoders.end()) {
+            QStringDecoder decoder(cs.constData(), QStringConverter::Flag::Stateless);
+            it = decoders.emplace(cs, decoder.isValid() ? std::optional<QStringDecoder>(std::move(decoder))
+                                                        : std::nullopt)
+                     .first;
+        }
+        if (it->second)
+            return it->second->decode(bytes);
+    }
+    return fromUnnamedCharset(bytes);
+}
+
+void VCardReader::State::endCard()
+{
+    depth = 0;
+    const int number = result.cards;
+    // The item groups' own labels (X-ABLabel and the like).
+    QHash<QByteArray, QString> groupLabels;
+    for (const Property &p : card)
+        if (!p.group.isEmpty() && p.name.startsWith("X-") && p.name.endsWith("LABEL"))
+            groupLabels.insert(p.group, unescaped(text(p)));
+    auto labelOf = [&](const Property &p) {
+        if (!p.group.isEmpty())
+            if (const auto it = groupLabels.constFind(p.group); it != groupLabels.cend() && !it->isEmpty())
+                return *it;
+        return labelOfTypes(p.types);
+    };
+
+    SystemContact c;
+    bool group = false, hasName = false, hasOrganization = false;
+    QStringList members;
+    QString formattedName;
+    for (const Property &p : card) {
+        const QByteArray &n = p.name;
+        if (n == "UID") {
+            if (c.identifier.isEmpty())
+                c.identifier = withoutUuidScheme(text(p));
+        } else if (n == "N") {
+            // Of two N (or ORG) lines the first counts.
+            if (hasName)
+                continue;
+            hasName = true;
+            const QStringList parts = components(text(p));
+            c.familyName = parts.value(0).trimmed();
+            c.givenName = parts.value(1).trimmed();
+        } else if (n == "FN") {
+            if (formattedName.isEmpty())
+                formattedName = unescaped(text(p));
+        } else if (n == "ORG") {
+            if (hasOrganization)
+                continue;
+            hasOrganization = true;
+            c.organizationName = components(text(p)).value(0).trimmed();
+        } else if (n == "TITLE") {
+            if (c.jobTitle.isEmpty())
+                c.jobTitle = unescaped(text(p));
+        } else if (n == "BDAY") {
+            if (!c.birthday.isValid())
+                c.birthday = dateOfBirthday(text(p));
+        } else if (n == "PHOTO") {
+            if (c.imageData.isEmpty()) {
+                const QByteArray data = photoBytes(p);
+                if (isImage(data))
+                    c.imageData = data;
+            }
+        } else if (n == "TEL") {
+            QString number = unescaped(text(p));
+            // vCard 4.0 writes a number as a tel: URI (VALUE=uri).
+            if (number.trimmed().startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+                number = number.trimmed().mid(4);
+            c.phoneNumbers << LabeledValue{labelOf(p), number};
+        } else if (n == "EMAIL") {
+            c.emailAddresses << LabeledValue{labelOf(p), unescaped(text(p))};
+        } else if (n == "URL") {
+            c.urlAddresses << LabeledValue{labelOf(p), unescaped(text(p))};
+        } else if (n == "ADR") {
+            const QStringList a = components(text(p));
+            c.postalAddresses << PostalAddress{labelOf(p), a.value(2), a.value(3), a.value(4), a.value(5),
+                                               a.value(6)};
+        } else if ((n == "KIND" || n == "X-ADDRESSBOOKSERVER-KIND") &&
+                   text(p).trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) {
+            group = true;
+        } else if (n == "MEMBER" || n == "X-ADDRESSBOOKSERVER-MEMBER") {
+            members << withoutUuidScheme(text(p));
+        }
+    }
+    card.clear();
+    if (c.identifier.isEmpty())
+        c.identifier = source + QLatin1Char('#') + QString::number(number - 1);
+    if (group)
+        result.groups << SystemContactGroup{c.identifier, formattedName, members};
+    else
+        result.contacts << std::move(c);
+}
+
+VCardReader::VCardReader(const QString &source) : d(std::make_unique<State>())
+{
+    d->source = source;
+}
+
+VCardReader::~VCardReader() = default;
+
+void VCardReader::addData(QByteArrayView bytes)
+{
+    if (d->bomChecked) {
+        d->addText(bytes);
+    } else if (d->firstBytes.isEmpty() && bytes.size() >= 3) {
+        d->checkByteOrderMark(bytes);
+    } else {
+        // Too few bytes yet to tell the mark.
+        d->firstBytes.append(bytes);
+        if (d->firstBytes.size() >= 3)
+            d->checkByteOrderMark(std::exchange(d->firstBytes, QByteArray()));
+    }
+}
+
+VCardReader::Result VCardReader::finish()
+{
+    if (!d->bomChecked)
+        d->checkByteOrderMark(std::exchange(d->firstBytes, QByteArray()));
+    if (!d->highSurrogate.isEmpty())
+        d->addLines(std::exchange(d->highSurrogate, QString()).toUtf8());
+    if (!d->partial.isEmpty() || d->partialOverflow) {
+        d->physicalLine(d->partial, d->partialOverflow);
+        d->partial.clear();
+        d->partialOverflow = false;
+    }
+    d->endLogical();
+    if (d->depth > 0)
+        d->cutCard();
+    return std::move(d->result);
+}
+
+VCardReader::Result VCardReader::read(const QByteArray &bytes, const QString &source)
+{
+    VCardReader reader(source);
+    reader.addData(bytes);
+    return reader.finish();
+}
 
 QString VCardReader::labelOfTypes(const QStringList &raw)
 {
@@ -296,96 +768,4 @@ QDate VCardReader::dateOfBirthday(const QString &value)
     if (!ok)
         return {};
     return QDate(digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt());
-}
-
-VCardReader::Result VCardReader::read(const QByteArray &bytes, const QString &source)
-{
-    Result result;
-    QList<Card> cards;
-    bool inCard = false;
-    for (const QByteArray &line : logicalLines(bytes)) {
-        const auto p = parseLine(line);
-        if (!p)
-            continue;
-        if (p->name == QLatin1String("BEGIN") && p->rawValue.trimmed().toUpper() == "VCARD") {
-            cards << Card{};
-            inCard = true;
-            continue;
-        }
-        if (p->name == QLatin1String("END") && p->rawValue.trimmed().toUpper() == "VCARD") {
-            inCard = false;
-            continue;
-        }
-        if (inCard)
-            cards.last().properties << *p;
-    }
-
-    int index = 0;
-    for (const Card &card : cards) {
-        // The item groups' own labels (X-ABLabel and the like).
-        QHash<QString, QString> groupLabels;
-        for (const Property &p : card.properties)
-            if (!p.group.isEmpty() && p.name.startsWith(QLatin1String("X-")) &&
-                p.name.endsWith(QLatin1String("LABEL")))
-                groupLabels.insert(p.group, unescaped(valueText(p)));
-        auto labelOf = [&](const Property &p) {
-            const QString own = groupLabels.value(p.group);
-            return !p.group.isEmpty() && !own.isEmpty() ? own : labelOfTypes(p.types);
-        };
-
-        SystemContact c;
-        bool group = false;
-        QStringList members;
-        QString formattedName;
-        for (const Property &p : card.properties) {
-            const QString &n = p.name;
-            if (n == QLatin1String("UID")) {
-                c.identifier = valueText(p).trimmed();
-                if (c.identifier.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive))
-                    c.identifier = c.identifier.mid(9);
-            } else if (n == QLatin1String("N")) {
-                const QStringList parts = components(valueText(p));
-                c.familyName = parts.value(0).trimmed();
-                c.givenName = parts.value(1).trimmed();
-            } else if (n == QLatin1String("FN")) {
-                formattedName = unescaped(valueText(p));
-            } else if (n == QLatin1String("ORG")) {
-                c.organizationName = components(valueText(p)).value(0).trimmed();
-            } else if (n == QLatin1String("TITLE")) {
-                c.jobTitle = unescaped(valueText(p));
-            } else if (n == QLatin1String("BDAY")) {
-                c.birthday = dateOfBirthday(valueText(p));
-            } else if (n == QLatin1String("PHOTO")) {
-                if (c.imageData.isEmpty()) {
-                    const QByteArray data = photoBytes(p);
-                    if (isImage(data))
-                        c.imageData = data;
-                }
-            } else if (n == QLatin1String("TEL")) {
-                c.phoneNumbers << LabeledValue{labelOf(p), unescaped(valueText(p))};
-            } else if (n == QLatin1String("EMAIL")) {
-                c.emailAddresses << LabeledValue{labelOf(p), unescaped(valueText(p))};
-            } else if (n == QLatin1String("URL")) {
-                c.urlAddresses << LabeledValue{labelOf(p), unescaped(valueText(p))};
-            } else if (n == QLatin1String("ADR")) {
-                const QStringList a = components(valueText(p));
-                c.postalAddresses << PostalAddress{labelOf(p), a.value(2), a.value(3),
-                                                   a.value(4), a.value(5), a.value(6)};
-            } else if ((n == QLatin1String("KIND") || n == QLatin1String("X-ADDRESSBOOKSERVER-KIND")) &&
-                       valueText(p).trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) {
-                group = true;
-            } else if (n == QLatin1String("MEMBER") || n == QLatin1String("X-ADDRESSBOOKSERVER-MEMBER")) {
-                members << memberUid(valueText(p));
-            }
-        }
-        if (c.identifier.isEmpty())
-            c.identifier = source + QLatin1Char('#') + QString::number(index);
-        ++index;
-        if (group) {
-            result.groups << SystemContactGroup{c.identifier, formattedName, members};
-            continue;
-        }
-        result.contacts << c;
-    }
-    return result;
 }

@@ -3,23 +3,62 @@
 #include "platform/contacts/SystemContact.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <memory>
 
-// Reads vCard 2.1, 3.0 and 4.0 text: unfolding (and quoted-printable soft
-// breaks), item groups ("item1.TEL" with its "item1.X-ABLabel"), bare 2.1
-// parameters, escapes, QUOTED-PRINTABLE with CHARSET, base64 and data: photos.
-// A photo by URI is no photo: nothing is fetched. Outside input: whatever it
-// holds, reading ends and gives what it could.
+// Reads vCard 2.1, 3.0 and 4.0 text as address books write it: lines ended
+// by LF, CRLF or CR CR LF; unfolding and quoted-printable soft breaks (at the
+// byte level, so a fold inside a character joins it again); item groups
+// ("item1.TEL" with its "item1.X-ABLabel"); bare 2.1 parameters; quoted and
+// comma-separated TYPE lists; escapes; QUOTED-PRINTABLE and CHARSET; text
+// without a CHARSET that is not UTF-8 as Windows-1252; UTF-16 (LE or BE) and
+// UTF-8 files with their byte-order mark; base64 and data: photos; 2.1 AGENT
+// cards nested in a card. A photo by URI is no photo: nothing is fetched.
+//
+// The text is read as it comes (addData), so a large file never has to be
+// in memory whole. A card without its END:VCARD is not given as a contact
+// but named among the cut cards. Outside input: whatever it holds, reading
+// ends and gives what it could.
 class VCardReader
 {
 public:
+    // A card that ends before its END:VCARD: its place among the file's
+    // cards (from 1) and its FN, or its given and family name, when read.
+    struct CutCard {
+        int number = 0;
+        QString name;
+        bool operator==(const CutCard &) const = default;
+    };
     struct Result {
         QList<SystemContact> contacts;
         QList<SystemContactGroup> groups;
+        // Cards begun outside any other card: contacts, groups and cut ones.
+        int cards = 0;
+        QList<CutCard> cutCards;
     };
 
+    // The longest property kept, folded lines joined; a longer one (a huge
+    // photo) is dropped and the rest of its card read.
+    static constexpr qsizetype MaxPropertySize = 32 * 1024 * 1024;
+    // A photo whose decoded image would take more is no photo.
+    static constexpr int PhotoDecodeLimitMiB = 64;
+
     // source names the cards without UID ("file#index").
+    explicit VCardReader(const QString &source = QString());
+    ~VCardReader();
+    VCardReader(const VCardReader &) = delete;
+    VCardReader &operator=(const VCardReader &) = delete;
+
+    // The next bytes of the text; a chunk may end anywhere, inside a line
+    // or a character too.
+    void addData(QByteArrayView bytes);
+    // The end of the text: a card still open is cut short. The reader is
+    // spent afterwards.
+    Result finish();
+
+    // All of a text at once.
     static Result read(const QByteArray &bytes, const QString &source = QString());
 
     // The label of a property from its TYPE values when the item group has
@@ -30,4 +69,8 @@ public:
     // The date of a BDAY value: YYYY-MM-DD, YYYYMMDD, --MMDD or --MM-DD (no
     // year: 2000); a time after it is ignored. Invalid when unreadable.
     static QDate dateOfBirthday(const QString &value);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
 };

@@ -380,12 +380,11 @@ ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schem
         noteChanged(r, r->propertyOfRelationship(rel));
     };
     ops.editToMany = [this](Record *r, int rel, Record *target, size_t position, bool enters) {
-        auto &v = r->m_toMany[size_t(r->entity().relationships[size_t(rel)].slot)];
-        const auto at = std::find(v.begin(), v.end(), target);
-        if (enters && at == v.end())
-            v.insert(v.begin() + std::ptrdiff_t(std::min(position, v.size())), target);
-        else if (!enters && at != v.end())
-            v.erase(at);
+        ToManySet &set = r->m_toMany[size_t(r->entity().relationships[size_t(rel)].slot)];
+        if (enters && !set.contains(target))
+            set.insert(position, target);
+        else if (!enters)
+            set.remove(target);
         noteChanged(r, r->propertyOfRelationship(rel));
     };
     StoreUndoLog::attach(&q, std::move(ops));
@@ -1359,7 +1358,7 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
             l.from->toOneSlot(rel.slot) = target;
             const auto &inv = target->entity().relationships[size_t(rel.inverse)];
             if (inv.toMany)
-                target->m_toMany[size_t(inv.slot)].push_back(l.from);
+                target->m_toMany[size_t(inv.slot)].append(l.from);
             else
                 target->toOneSlot(inv.slot) = l.from;
         }
@@ -1378,9 +1377,9 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
                 Record *a = m_byPk[size_t(e)].value(sqlite3_column_int64(st, 0));
                 Record *b = m_byPk[size_t(rel.target)].value(sqlite3_column_int64(st, 1));
                 if (a && b) { // (a, b) is the table's key: no duplicates
-                    a->m_toMany[size_t(rel.slot)].push_back(b);
+                    a->m_toMany[size_t(rel.slot)].append(b);
                     b->m_toMany[size_t(s.entity(rel.target).relationships[size_t(rel.inverse)].slot)]
-                        .push_back(a);
+                        .append(a);
                 }
             }
             sqlite3_finalize(st);

@@ -223,11 +223,11 @@ void Record::rawLink(int rel, Record *target)
         slot = target;
         return;
     }
-    auto &v = m_toMany[size_t(d.slot)];
-    if (std::find(v.begin(), v.end(), target) == v.end()) {
+    ToManySet &set = m_toMany[size_t(d.slot)];
+    if (!set.contains(target)) {
         if (log)
-            log->recordToMany(this, rel, target, v.size(), true);
-        v.push_back(target);
+            log->recordToMany(this, rel, target, set.size(), true);
+        set.append(target);
     }
 }
 
@@ -243,13 +243,9 @@ void Record::rawUnlink(int rel, Record *target)
         }
         return;
     }
-    auto &v = m_toMany[size_t(d.slot)];
-    auto it = std::find(v.begin(), v.end(), target);
-    if (it != v.end()) {
+    if (const std::optional<size_t> position = m_toMany[size_t(d.slot)].remove(target))
         if (log)
-            log->recordToMany(this, rel, target, size_t(it - v.begin()), false);
-        v.erase(it);
-    }
+            log->recordToMany(this, rel, target, *position, false);
 }
 
 void Record::setToOne(int rel, Record *target)
@@ -297,8 +293,7 @@ void Record::addToMany(int rel, Record *target)
         target->setToOne(d.inverse, this);
         return;
     }
-    const auto &v = m_toMany[size_t(d.slot)];
-    if (std::find(v.begin(), v.end(), target) != v.end())
+    if (m_toMany[size_t(d.slot)].contains(target))
         return;
     rawLink(rel, target);
     target->rawLink(d.inverse, this);
@@ -319,8 +314,7 @@ void Record::removeFromMany(int rel, Record *target)
             target->setToOne(d.inverse, nullptr);
         return;
     }
-    const auto &v = m_toMany[size_t(d.slot)];
-    if (std::find(v.begin(), v.end(), target) == v.end())
+    if (!m_toMany[size_t(d.slot)].contains(target))
         return;
     rawUnlink(rel, target);
     target->rawUnlink(d.inverse, this);

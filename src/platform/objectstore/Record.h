@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/AttributeColumns.h"
 #include "platform/objectstore/Schema.h"
+#include "platform/objectstore/ToManySet.h"
 
 #include <QDateTime>
 #include <QString>
@@ -110,7 +111,7 @@ public:
     // invalidated by any change of that set.
     const std::vector<Record *> &toMany(int rel) const
     {
-        return m_toMany[size_t(m_entity->relationships[size_t(rel)].slot)];
+        return m_toMany[size_t(m_entity->relationships[size_t(rel)].slot)].items();
     }
     void addToMany(int rel, Record *target);
     void removeFromMany(int rel, Record *target);
@@ -146,5 +147,5 @@ private:
     quint32 m_slot = 0;
     // The kind's to-many sets, one per to-many relationship (in the record's
     // RecordArena slot).
-    std::vector<Record *> *m_toMany = nullptr;
+    ToManySet *m_toMany = nullptr;
 };

@@ -12,7 +12,7 @@
 
 namespace
 {
-using Set = std::vector<Record *>;
+using Set = ToManySet;
 
 constexpr size_t kAlign = alignof(std::max_align_t);
 } // namespace

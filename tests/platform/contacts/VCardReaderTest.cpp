@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,11 +104,21 @@ TEST(VCardReader, ACardWithoutNameAndCutShortText)
     EXPECT_TRUE(c.givenName.isEmpty());
     EXPECT_TRUE(c.familyName.isEmpty());
     EXPECT_EQ(c.organizationName, QStringLiteral("Acme"));
-    // Cut short: what was read is kept.
-    const auto cut = VCardReader::read("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cut;Sho");
-    ASSERT_EQ(cut.contacts.size(), 1);
-    EXPECT_EQ(cut.contacts[0].familyName, QStringLiteral("Cut"));
-    EXPECT_TRUE(VCardReader::read(QByteArray()).contacts.isEmpty());
+    // Cut short: no contact, but named, with its place among the cards.
+    const auto cut = VCardReader::read("BEGIN:VCARD\r\nN:Whole;One\r\nEND:VCARD\r\n"
+                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cut;Sho");
+    EXPECT_EQ(cut.contacts.size(), 1);
+    EXPECT_EQ(cut.cards, 2);
+    EXPECT_EQ(cut.cutCards, (QList<VCardReader::CutCard>{{2, QStringLiteral("Sho Cut")}}));
+    // A card begun inside another, with no AGENT before it: the open one was
+    // cut; the new one is read.
+    const auto twice = VCardReader::read("BEGIN:VCARD\nFN:First\nBEGIN:VCARD\nN:Second;Sue\nEND:VCARD\n");
+    ASSERT_EQ(twice.contacts.size(), 1);
+    EXPECT_EQ(twice.contacts[0].givenName, QStringLiteral("Sue"));
+    EXPECT_EQ(twice.cutCards, (QList<VCardReader::CutCard>{{1, QStringLiteral("First")}}));
+    const auto none = VCardReader::read(QByteArray());
+    EXPECT_TRUE(none.contacts.isEmpty());
+    EXPECT_EQ(none.cards, 0);
 }
 
 TEST(VCardReader, BirthdayForms)
@@ -156,8 +167,9 @@ TEST(ContactStore, ContainersUnifiedByUidBigFilesSkipped)
                                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:B;Two;;;\r\nEND:VCARD\r\n");
     write(QStringLiteral("work/group.vcf"),
           "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:G\r\nMEMBER:urn:uuid:ann\r\nEND:VCARD\r\n");
-    write(QStringLiteral("big.vcf"), "BEGIN:VCARD\r\nN:Big;File;;;\r\nNOTE:" +
-                                         QByteArray(ContactStore::MaxFileSize, 'x') + "\r\nEND:VCARD\r\n");
+    write(QStringLiteral("big.vcf"), "BEGIN:VCARD\r\nN:Big;File;;;\r\nEND:VCARD\r\n");
+    // Grown past the limit without writing it all (a sparse file).
+    ASSERT_TRUE(QFile::resize(root + QStringLiteral("/big.vcf"), ContactStore::MaxFileSize + 1));
     const ContactStore store(root);
     QStringList names;
     for (const SystemContact &c : store.contacts())
@@ -165,6 +177,61 @@ TEST(ContactStore, ContainersUnifiedByUidBigFilesSkipped)
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("One"), QStringLiteral("Two")}));
     EXPECT_EQ(store.groups().size(), 1);
+    EXPECT_EQ(store.problems(), QStringList{QStringLiteral("“big.vcf” is too large to read.")});
+    // Ann is one contact in two containers; the group is no contact.
+    EXPECT_EQ(store.cardsFound(), 3);
     // No folder: no access, no contacts.
     EXPECT_TRUE(ContactStore(dir.path() + QStringLiteral("/none")).contacts().isEmpty());
+}
+
+// The reader takes the text in pieces as a file streams in: any split, even
+// inside a line end, a byte-order mark or a UTF-16 or UTF-8 character, reads
+// as the whole text does.
+TEST(VCardReader, PiecesReadAsTheWholeText)
+{
+    const QString text = QStringLiteral("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Ångström;Zoë;;;\r\r\n"
+                                        "TEL;TYPE=\"cell,voice\":+46 8\r\n 555\r\nEMAIL:z@example.se\r\n"
+                                        "END:VCARD\r\nBEGIN:VCARD\nN:Cut;");
+    QStringEncoder toUtf16(QStringEncoder::Utf16LE);
+    const QByteArray utf16 = QByteArray("\xFF\xFE") + QByteArray(toUtf16.encode(text));
+    for (const QByteArray &bytes : {QByteArray("\xEF\xBB\xBF") + text.toUtf8(), utf16}) {
+        const VCardReader::Result whole = VCardReader::read(bytes, QStringLiteral("f.vcf"));
+        ASSERT_EQ(whole.contacts.size(), 1);
+        EXPECT_EQ(whole.contacts[0].givenName, QStringLiteral("Zoë"));
+        EXPECT_EQ(whole.contacts[0].phoneNumbers,
+                  (QList<LabeledValue>{{QStringLiteral("Mobile"), QStringLiteral("+46 8555")}}));
+        EXPECT_EQ(whole.contacts[0].emailAddresses,
+                  (QList<LabeledValue>{{QStringLiteral("Other"), QStringLiteral("z@example.se")}}));
+        EXPECT_EQ(whole.cutCards.size(), 1);
+        for (qsizetype piece : {1, 2, 3, 7}) {
+            VCardReader reader(QStringLiteral("f.vcf"));
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                reader.addData(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+            const VCardReader::Result pieces = reader.finish();
+            ASSERT_EQ(pieces.contacts.size(), 1) << piece;
+            EXPECT_EQ(pieces.contacts[0].givenName, whole.contacts[0].givenName) << piece;
+            EXPECT_EQ(pieces.contacts[0].familyName, whole.contacts[0].familyName) << piece;
+            EXPECT_EQ(pieces.contacts[0].phoneNumbers, whole.contacts[0].phoneNumbers) << piece;
+            EXPECT_EQ(pieces.contacts[0].emailAddresses, whole.contacts[0].emailAddresses) << piece;
+            EXPECT_EQ(pieces.cutCards, whole.cutCards) << piece;
+        }
+    }
+}
+
+// A property longer than the reader keeps (a huge photo) is dropped; the
+// rest of its card, and the cards after it, are read.
+TEST(VCardReader, APropertyOverTheSizeLimitIsDroppedNotItsCard)
+{
+    QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Large;Lou;;;\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
+    const QByteArray line(76, 'A');
+    while (text.size() <= VCardReader::MaxPropertySize)
+        text += line + "\r\n ";
+    text += "AAAA\r\nTEL;TYPE=HOME:+1 555 0120\r\nEND:VCARD\r\nBEGIN:VCARD\r\nN:Next;Ned;;;\r\nEND:VCARD\r\n";
+    const auto result = VCardReader::read(text);
+    ASSERT_EQ(result.contacts.size(), 2);
+    EXPECT_TRUE(result.contacts[0].imageData.isEmpty());
+    EXPECT_EQ(result.contacts[0].phoneNumbers,
+              (QList<LabeledValue>{{QStringLiteral("Home"), QStringLiteral("+1 555 0120")}}));
+    EXPECT_EQ(result.contacts[1].givenName, QStringLiteral("Ned"));
+    EXPECT_TRUE(result.cutCards.isEmpty());
 }
