@@ -615,22 +615,25 @@ TEST_F(HomeDashboardTest, TheDayCalendarFillsItsColumnAgainWhenTheWindowIsShownA
         EXPECT_TRUE(day);
         if (!day)
             return std::vector<int>{};
-        const int inner = day->width() - int(DayCalendarViewController::kGridIndent);
+        const int indent = int(DayCalendarViewController::kGridIndent);
         EXPECT_EQ(day->allDayCount(), 1);
         EXPECT_EQ(day->calendarForDaysScrollView()->widget()->width(),
                   day->calendarForDaysScrollView()->viewport()->width());
-        EXPECT_EQ(day->calendarScrollView()->widget()->width(),
-                  day->calendarScrollView()->viewport()->width());
+        EXPECT_EQ(day->calendarScrollView()->widget()->width(), day->calendarScrollView()->viewport()->width());
         return std::vector<int>{day->width(), day->calendarForDaysEventsView()->width(),
-                                day->calendareView()->width(), inner};
+                                day->calendarForDaysScrollView()->viewport()->width() - indent,
+                                day->calendareView()->width(),
+                                day->calendarScrollView()->viewport()->width() - indent};
     };
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return home->dayCalendarView() && home->dayCalendarView()->isVisible(); }));
     const std::vector<int> first = widths();
-    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(first.size(), 5u);
     EXPECT_GT(first[0], 250);
-    EXPECT_EQ(first[1], first[3]) << "the all-day strip spans the day";
-    EXPECT_EQ(first[2], first[3]) << "the grid spans the day";
+    EXPECT_GT(first[2], first[0] - 70);
+    EXPECT_GT(first[4], first[0] - 70);
+    EXPECT_EQ(first[1], first[2]) << "the all-day strip spans the day";
+    EXPECT_EQ(first[3], first[4]) << "the grid spans the day";
 
     // The window closed and shown again (a second launch does that): the
     // calendar is made anew in a window that was hidden until now.

@@ -374,10 +374,11 @@ done
 day_grid_lines() { # window-id
   local wx wy ww wh
   read -r wx wy ww wh <<<"$(geometry "$1")"
-  xwd -root -silent | python3 - "$wx" "$wy" "$ww" "$wh" <<'PY'
+  xwd -root -silent >"$WORK/grid.xwd"
+  python3 - "$WORK/grid.xwd" "$wx" "$wy" "$ww" "$wh" <<'PY'
 import struct, sys
-wx, wy, ww, wh = (int(v) for v in sys.argv[1:5])
-data = sys.stdin.buffer.read()
+wx, wy, ww, wh = (int(v) for v in sys.argv[2:6])
+data = open(sys.argv[1], "rb").read()
 h = struct.unpack(">25I", data[:100])
 header, order, bpp, line, ncolors = h[0], h[7], h[11], h[12], h[19]
 pixels = data[header + 12 * ncolors:]
@@ -430,10 +431,11 @@ reopen_paints_the_day_grid_at_full_width() {
 panel_area_sum() { # window-id
   local wx wy ww wh
   read -r wx wy ww wh <<<"$(geometry "$1")"
-  xwd -root -silent | python3 - "$wx" "$wy" "$ww" "$wh" <<'PY' | md5sum | cut -d' ' -f1
+  xwd -root -silent >"$WORK/panel.xwd"
+  python3 - "$WORK/panel.xwd" "$wx" "$wy" "$ww" "$wh" <<'PY' | md5sum | cut -d' ' -f1
 import struct, sys
-wx, wy, ww, wh = (int(v) for v in sys.argv[1:5])
-data = sys.stdin.buffer.read()
+wx, wy, ww, wh = (int(v) for v in sys.argv[2:6])
+data = open(sys.argv[1], "rb").read()
 h = struct.unpack(">25I", data[:100])
 header, bpp, line, ncolors = h[0], h[11], h[12], h[19]
 pixels = data[header + 12 * ncolors:]
