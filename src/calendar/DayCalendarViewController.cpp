@@ -93,6 +93,11 @@ void DayCalendarViewController::build()
     m_timeColumn = new TimeColumn(kRowHeight, 0, m_calendarDocument);
     m_gridView = new QWidget(m_calendarDocument);
     m_calendarScroll->setWidget(m_calendarDocument);
+    // A scroll area lays out its viewport only when it is resized while
+    // shown: the documents follow the viewports' real widths, also when the
+    // screen was laid out while its window was hidden.
+    m_allDayScroll->viewport()->installEventFilter(this);
+    m_calendarScroll->viewport()->installEventFilter(this);
 
     m_strip = makeStrip(m_currentTime);
     m_grid = makeGrid(m_currentTime);
@@ -290,6 +295,13 @@ bool DayCalendarViewController::eventFilter(QObject *watched, QEvent *event)
         newAllDayEvent();
         return true;
     }
+    if (event->type() == QEvent::Resize && m_allDayScroll && m_calendarScroll) {
+        const auto stale = [watched](QScrollArea *scroll, QWidget *document) {
+            return watched == scroll->viewport() && document->width() != scroll->viewport()->width();
+        };
+        if (stale(m_allDayScroll, m_allDayDocument) || stale(m_calendarScroll, m_calendarDocument))
+            setSizeScrollViews();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -308,6 +320,9 @@ void DayCalendarViewController::resizeEvent(QResizeEvent *event)
 void DayCalendarViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Laid out again on every show: a screen made or resized while its
+    // window was hidden measured scroll areas that were not laid out yet.
+    setSizeScrollViews();
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.removeObserver(this);
     for (const char *name : {"CoreDataAddNewTask", "TaskChange"})

@@ -87,9 +87,12 @@ WindowNewCompany::WindowNewCompany(QWidget *parent) : NewCardWindow(companySpec(
     title->setContentsMargins(50, 14, 50, 12);
     title->addWidget(imageViewAvatar(), 0, Qt::AlignTop);
     title->addSpacing(40);
+    // The field is as high as its lines (one when empty, its placeholder
+    // in it); the row grows under it.
     auto *name = new QVBoxLayout;
     name->setContentsMargins(0, 32 - 14, 0, 0);
-    name->addWidget(m_textFieldName, 1);
+    name->addWidget(m_textFieldName, 0, Qt::AlignTop);
+    name->addStretch(1);
     title->addLayout(name, 1);
     connect(m_textFieldName, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_textFieldName->toPlainText();
@@ -128,8 +131,11 @@ WindowNewCompany::WindowNewCompany(QWidget *parent) : NewCardWindow(companySpec(
 void WindowNewCompany::titleHeight()
 {
     const double width = m_textFieldName->width();
-    setRowHeight(m_rowTitle,
-                 measuredHeight(shownText(m_textFieldName), m_textFieldName->font(), width - 4, 54, 88));
+    const QString text = shownText(m_textFieldName);
+    const QFont font = m_textFieldName->font();
+    const double lines = std::max(measuredHeight(text, font, width - 4, 0, 0), QFontMetricsF(font).height());
+    m_textFieldName->setFixedHeight(int(std::ceil(lines)) + 2);
+    setRowHeight(m_rowTitle, measuredHeight(text, font, width - 4, 54, 88));
 }
 
 void WindowNewCompany::detailHeight()

@@ -46,6 +46,8 @@ QString englishText(const QString &key)
 {
     static const QHash<QString, QString> english{
         {QStringLiteral("NewProject"), QStringLiteral("New Project")},
+        // The seeded category's title, a key kept apart from the home types.
+        {QStringLiteral("HomeCategory"), QStringLiteral("Home")},
         {QStringLiteral("Quillmate will sync tasks in the period 3 months to ''Today'' and 3 months after "
                         "''Today''."),
          QStringLiteral("Quillmate will sync tasks in the period from one month before ''Today'' to 3 months "

@@ -1,8 +1,10 @@
 #include "tasks/FilterButton.h"
 
+#include "uikit/controls/KeyboardClick.h"
 #include "uikit/style/ImageRegistry.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -11,7 +13,9 @@ FilterButton::FilterButton(QWidget *parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("buttonFilter"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab like the list's other controls; Space or Return opens
+    // the popover as a click does.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 FilterButton::~FilterButton()
@@ -62,6 +66,12 @@ void FilterButton::mousePressEvent(QMouseEvent *event)
 }
 
 void FilterButton::mouseReleaseEvent(QMouseEvent *) {}
+
+void FilterButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!KeyboardClick::handle(this, event, QRectF(rect()).center()))
+        QAbstractButton::keyPressEvent(event);
+}
 
 void FilterButton::changeEvent(QEvent *event)
 {

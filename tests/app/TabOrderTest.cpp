@@ -1,17 +1,27 @@
 // Tab and Shift+Tab reach every control of the app's windows, in reading
 // order: down the window, left to right along a row.
+#include "app/AppWiring.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/windows/settings/QMSetiingsWindowController.h"
 #include "companies/WindowNewCompany.h"
 #include "contacts/WindowNewContacts.h"
 #include "notes_search/notes/WindowAddNewNote.h"
 #include "projects/WindowNewProjects.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/OutlineViewExtended.h"
+#include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 #include "support/FakeCalendarBridge.h"
 #include "task_editor/RepeatPickerWindow.h"
 #include "task_editor/WindowNewTask.h"
+#include "uikit/chrome/BackgroundViews.h"
+#include "uikit/chrome/ChengedToolBar.h"
 #include "uikit/chrome/GeneralWindow.h"
+#include "uikit/fields/CustomSearchField.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
@@ -180,4 +190,90 @@ TEST(TabOrder, ReachesEveryControlOfEachWindowInReadingOrder)
         EXPECT_EQ(backward, forward);
         window->close();
     }
+}
+
+// In the main window Tab goes round every control of each sidebar screen:
+// from the toolbar (where a click or a closed window leaves the focus) on
+// to the screen's controls and its list, round to the sidebar and back to
+// the toolbar; Shift+Tab goes the same way back. Return in the list opens
+// the selected row's panel.
+TEST(TabOrder, MainWindowGoesRoundTheSidebarAndEachScreen)
+{
+    ASSERT_NE(StoreStacks::managedObjectContext(), nullptr);
+    AppWiring::install();
+    MainWindowController::setSelectDelay(0);
+    DetailPanelStack::setSlideDuration(0);
+    for (const char *title : {"First task", "Second task"}) {
+        auto *task = StoreStacks::managedObjectContext()->create<EntityTask>();
+        task->setTitle(QString::fromUtf8(title));
+        task->setType(TaskType::ToDo);
+        task->setStatus(TaskStatus::Open);
+    }
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.launch());
+    MainWindowController *window = delegate.mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *search = window->findChild<CustomSearchField *>(QStringLiteral("mainSearchField"));
+    ASSERT_NE(search, nullptr);
+
+    for (const char *screen :
+         {"Home", "Projects", "People", "Companies", "Inbox", "Today", "Scheduled", "Someday", "Categories",
+          "Delegated", "Not Done", "Done", "Calendar", "Notes"}) {
+        SCOPED_TRACE(screen);
+        ASSERT_TRUE(window->selectSidebarItem({QString::fromUtf8(screen)}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->listTitle() == QString::fromUtf8(screen); }));
+        QApplication::processEvents();
+        const QList<QWidget *> controls = reachable(window);
+        QStringList expected;
+        for (QWidget *w : controls)
+            expected << describe(w);
+        SCOPED_TRACE(("controls:\n" + expected.join(QStringLiteral("\n"))).toStdString());
+        EXPECT_TRUE(controls.contains(window->outlineViewListItem()));
+        EXPECT_TRUE(controls.contains(search));
+        // The focus in the toolbar, as a click on one of its controls leaves it.
+        QWidget *start = search;
+        for (QWidget *w : controls)
+            if (window->toolbarSlot()->isAncestorOf(w)) {
+                start = w;
+                break;
+            }
+        start->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(focused(), start);
+        const QList<QWidget *> forward = walk(true, int(controls.size()) + 2);
+        QList<QWidget *> ring{start};
+        ring += forward;
+        QStringList order;
+        for (QWidget *w : ring)
+            order << describe(w);
+        SCOPED_TRACE(("order:\n" + order.join(QStringLiteral("\n"))).toStdString());
+        EXPECT_EQ(QSet<QWidget *>(ring.begin(), ring.end()),
+                  QSet<QWidget *>(controls.begin(), controls.end()));
+        EXPECT_EQ(ring.size(), controls.size()) << "every control once, then back to the first";
+        start->setFocus(Qt::MouseFocusReason);
+        QList<QWidget *> backward = walk(false, int(controls.size()) + 2);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, forward);
+    }
+
+    // Tab from the search field reaches the Inbox's list; a row chosen with
+    // the arrow keys opens its panel on Return.
+    ASSERT_TRUE(window->selectSidebarItem({QStringLiteral("Inbox")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->listTitle() == QLatin1String("Inbox"); }));
+    search->setFocus(Qt::MouseFocusReason);
+    QAbstractItemView *list = nullptr;
+    for (int i = 0; i < 6 && !list; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        list = qobject_cast<QAbstractItemView *>(focused());
+    }
+    ASSERT_NE(list, nullptr) << "Tab from the search field never reached the list";
+    EXPECT_TRUE(window->rightContentView()->isAncestorOf(list));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_FALSE(list->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_TRUE(window->detailStack().detailViewControllersArray().empty());
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->detailStack().detailViewControllersArray().empty(); }));
+    window->hide();
 }

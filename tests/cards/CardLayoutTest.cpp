@@ -22,7 +22,7 @@ TEST(CardLayoutTest, ItemRowsPerProfile)
          {15, 11.5, 65, 17},
          {125, 11.5, 106, 17},
          {241, 13, 14, 14},
-         {125, -1, 500, 1}},
+         {125, -1, 375, 1}},
         {"contact panel, long type",
          CardProfile::contactPanel(),
          2,
@@ -31,7 +31,7 @@ TEST(CardLayoutTest, ItemRowsPerProfile)
          {15, 91.5, 90, 17},
          {125, 91.5, 6, 17},
          {141, 93, 14, 14},
-         {125, 79, 500, 1}},
+         {125, 79, 375, 1}},
         {"company panel",
          CardProfile::companyPanel(),
          1,
@@ -40,7 +40,7 @@ TEST(CardLayoutTest, ItemRowsPerProfile)
          {15, 51.5, 65, 17},
          {125, 51.5, 106, 17},
          {241, 53, 14, 14},
-         {125, 39, 500, 0}},
+         {125, 39, 375, 0}},
         {"contact window",
          CardProfile::contactWindow(),
          1,
@@ -49,7 +49,7 @@ TEST(CardLayoutTest, ItemRowsPerProfile)
          {40, 51, 65, 18},
          {150, 50, 106, 20},
          {266, 53, 14, 14},
-         {150, 39, 500, 1}},
+         {150, 39, 350, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +57,9 @@ TEST(CardLayoutTest, ItemRowsPerProfile)
         EXPECT_EQ(f.popup, c.popup);
         EXPECT_EQ(f.value, c.valueFrame);
         EXPECT_EQ(f.deleteButton, c.deleteButton);
+        // The line ends at the section's right edge, the card's.
         EXPECT_EQ(f.separator, c.separator);
+        EXPECT_EQ(f.separator.right(), 500);
     }
     EXPECT_EQ(valueMeasureWidth(CardProfile::contactPanel(), 500), 340);
     EXPECT_EQ(valueMeasureWidth(CardProfile::companyWindow(), 500), 290);
@@ -80,7 +82,7 @@ TEST(CardLayoutTest, AddressBlocksFlowLikeText)
     EXPECT_EQ(f.state, QRectF(196, 29, 58, 17));
     EXPECT_EQ(f.zip, QRectF(257, 29, 48, 17));
     EXPECT_EQ(f.country, QRectF(125, 46, 78, 17));
-    EXPECT_EQ(f.separator, QRectF(125, 74, 500, 1));
+    EXPECT_EQ(f.separator, QRectF(125, 74, 375, 1)) << "ends at the row's right edge";
     EXPECT_EQ(f.popup, QRectF(15, 28.5, 65, 17));
     EXPECT_EQ(f.deleteButton, QRectF(315, 30, 14, 14));
 
@@ -104,7 +106,7 @@ TEST(CardLayoutTest, AddressBlocksFlowLikeText)
     EXPECT_EQ(f.state.topLeft(), QPointF(159, 29));
     EXPECT_EQ(f.zip.topLeft(), QPointF(168, 29));
     EXPECT_EQ(f.country.topLeft(), QPointF(150, 46));
-    EXPECT_EQ(f.separator, QRectF(150, 74, 500, 1));
+    EXPECT_EQ(f.separator, QRectF(150, 74, 350, 1));
     EXPECT_EQ(
         addressRow(CardProfile::companyPanel(), 0, full, line, 400, 500, false, true).separator.height(), 0);
 }

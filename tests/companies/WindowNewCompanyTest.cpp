@@ -121,7 +121,12 @@ TEST_F(WindowNewCompanyTest, TheNameAndDetailsRowsGrowWithTheirLines)
 {
     open();
     const QFontMetricsF fm(name()->font());
+    // One line high, empty or not, its placeholder filling it.
+    const int oneLine = int(std::ceil(fm.height())) + 2;
+    EXPECT_EQ(name()->height(), oneLine);
+    EXPECT_EQ(name()->y(), 32);
     QTest::keyClicks(name(), "Acme");
+    EXPECT_EQ(name()->height(), oneLine);
     EXPECT_TRUE(window->buttonSave()->isEnabled());
     EXPECT_EQ(window->buttonSave()->titleColor(), QMColor::standartTextColor());
     EXPECT_EQ(window->rowTitle()->height(), 88);
@@ -130,6 +135,7 @@ TEST_F(WindowNewCompanyTest, TheNameAndDetailsRowsGrowWithTheirLines)
     EXPECT_TRUE(window->isVisible()) << "Return never saves";
     EXPECT_EQ(window->copy().text(EntityCompany::Attr::title), "Acme\nTools");
     EXPECT_EQ(window->rowTitle()->height(), std::max(std::ceil(2 * fm.height()) + 54, 88.0));
+    EXPECT_EQ(name()->height(), int(std::ceil(2 * fm.height())) + 2) << "the field grows with its lines";
 
     QTest::keyClicks(details(), "Hardware");
     EXPECT_EQ(window->rowDetails()->height(), std::ceil(fm.height()) + 22 >= 40 ? std::ceil(fm.height()) + 22 : 40);

@@ -3,6 +3,7 @@
 #include "platform/Delayed.h"
 #include "platform/FormatLocale.h"
 #include "platform/Workspace.h"
+#include "support/ReadsAsKey.h"
 #include "support/UrlRecorder.h"
 
 #include <QDir>
@@ -91,20 +92,6 @@ QSet<QString> mainTableKeys()
                 keys.insert(l.captured(1));
     }
     return keys;
-}
-
-// A word that reads as an identifier, not English: "NewProject",
-// "startPage", "new_project".
-bool readsAsKey(const QString &text)
-{
-    static const QRegularExpression joined(
-        QString::fromUtf8(R"re(\b(?:[A-Z][a-z]+[A-Z]|[a-z]{2,}[A-Z])\w*|\w_\w)re"));
-    // The system's own names of things, written so on purpose.
-    static const QSet<QString> ownTerms{QStringLiteral("ToDo")};
-    QString rest = text;
-    for (const QString &term : ownTerms)
-        rest.replace(term, QStringLiteral("x"));
-    return joined.match(rest).hasMatch();
 }
 
 } // namespace

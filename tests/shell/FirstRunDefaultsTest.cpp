@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "platform/Localization.h"
 #include "shell/welcome/StartWindowController.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCategory.h"
@@ -8,6 +9,7 @@
 #include "store/EntityPhoneType.h"
 #include "store/EntityURLType.h"
 #include "store/StoreSchema.h"
+#include "support/ReadsAsKey.h"
 
 #include <QTemporaryDir>
 
@@ -194,4 +196,32 @@ TEST_F(FirstRunDefaults, SeedsGoIntoAGivenStoreWithoutUserDefaults)
     EXPECT_TRUE(other.hasChanges()) << "the caller saves";
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("FirstRun")));
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("TaskFilters")));
+}
+
+TEST_F(FirstRunDefaults, EverySeededTitleShowsThroughTheTableAsText)
+{
+    StartWindowController::startValueUserDefaults();
+    ObjectStore *s = store();
+    // Every seeded record's title, whatever the seeds hold: the screens show
+    // each one through the table, never the key itself.
+    QStringList titles;
+    const auto collect = [&titles, s](auto *kind) {
+        for (auto *r : s->all<std::remove_pointer_t<decltype(kind)>>())
+            titles << r->title();
+    };
+    collect(static_cast<EntityURLType *>(nullptr));
+    collect(static_cast<EntityPhoneType *>(nullptr));
+    collect(static_cast<EntityEmailType *>(nullptr));
+    collect(static_cast<EntityAddressType *>(nullptr));
+    collect(static_cast<EntityCategory *>(nullptr));
+    collect(static_cast<EntityContactCategory *>(nullptr));
+    ASSERT_EQ(titles.size(), 22 + 5 + 12);
+    for (const QString &title : titles) {
+        const QString shown = Localization::localized(title);
+        EXPECT_FALSE(shown.isEmpty()) << title.toStdString();
+        EXPECT_FALSE(readsAsKey(shown)) << title.toStdString() << " shows as its key";
+    }
+    EXPECT_EQ(Localization::localized(QStringLiteral("HomeCategory")), QStringLiteral("Home"));
+    EXPECT_EQ(Localization::localized(QStringLiteral("home")), QStringLiteral("home"))
+        << "the home phone type keeps its own text";
 }

@@ -2,6 +2,10 @@
 #include "support/TaskValueArg.h"
 #include "support/TestScreenHost.h"
 
+#include "calendar/CalendarViews.h"
+#include "calendar/DayCalendarViewController.h"
+#include "calendar/EventsForDaysGridDay.h"
+#include "calendar/EventsGridDay.h"
 #include "platform/NotificationCenter.h"
 #include "shell/DataConteiner.h"
 #include "shell/home/HomeCellLayout.h"
@@ -598,6 +602,50 @@ TEST_F(HomeDashboardTest, DayCalendarIsMadeFreshForTodayInItsHost)
     home->hide();
     home->show();
     EXPECT_EQ(made, 2);
+}
+
+TEST_F(HomeDashboardTest, TheDayCalendarFillsItsColumnAgainWhenTheWindowIsShownAgain)
+{
+    // The app's own day calendar, with an all-day task and a timed one.
+    HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
+    task(QStringLiteral("Buy paint for the shed"), ToDo, at(11), at(11, 23, 59));
+    task(QStringLiteral("Dentist"), Appointment, at(11, 14), at(11, 15));
+    show();
+    // What the day calendar's parts are as wide as, and that each fills it.
+    const auto widths = [this] {
+        auto *day = qobject_cast<DayCalendarViewController *>(home->dayCalendarView());
+        EXPECT_TRUE(day);
+        if (!day)
+            return std::vector<int>{};
+        const int indent = int(DayCalendarViewController::kGridIndent);
+        EXPECT_EQ(day->allDayCount(), 1);
+        EXPECT_EQ(day->calendarForDaysScrollView()->widget()->width(),
+                  day->calendarForDaysScrollView()->viewport()->width());
+        EXPECT_EQ(day->calendarScrollView()->widget()->width(), day->calendarScrollView()->viewport()->width());
+        return std::vector<int>{day->width(), day->calendarForDaysEventsView()->width(),
+                                day->calendarForDaysScrollView()->viewport()->width() - indent,
+                                day->calendareView()->width(),
+                                day->calendarScrollView()->viewport()->width() - indent};
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return home->dayCalendarView() && home->dayCalendarView()->isVisible(); }));
+    const std::vector<int> first = widths();
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_GT(first[0], 250);
+    EXPECT_GT(first[2], first[0] - 70);
+    EXPECT_GT(first[4], first[0] - 70);
+    EXPECT_EQ(first[1], first[2]) << "the all-day strip spans the day";
+    EXPECT_EQ(first[3], first[4]) << "the grid spans the day";
+
+    // The window closed and shown again (a second launch does that): the
+    // calendar is made anew in a window that was hidden until now.
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        host.hide();
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        EXPECT_EQ(widths(), first);
+    }
 }
 
 TEST_F(HomeDashboardTest, TheSampleStoreHidesTheCalendarsButton)

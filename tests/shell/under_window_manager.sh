@@ -15,6 +15,9 @@
 #    the location popover and its map page stay on the screen;
 #  - Ctrl+Q, SIGTERM and SIGINT each end the process within 2 s; a second
 #    launch shows the running app's main window again;
+#  - closed with its close button and shown again by a second launch, the
+#    main window paints Home's day grid as wide as before; from the
+#    toolbar, Tab reaches the list and Return opens the row's panel;
 #  - screenshots at 1440 x 900 and 900 x 560 go to $QM_SHOT_DIR (when set).
 # Every step waits for what it needs (a window, the focus, a still screen),
 # never for a fixed time, so a loaded machine only makes it slower.
@@ -511,6 +514,124 @@ for sig in TERM INT; do
   kill -s "$sig" "$APP_PID"
   if ends_within 2000; then pass "SIG$sig ends the app"; else fail "SIG$sig left the process running"; fi
 done
+
+# ------------------------------------------------------------ reopen and keyboard
+# The main window closed with its close button and shown again by a second
+# launch paints Home's day grid as wide as before; from the toolbar, Tab
+# reaches the list and Return opens the selected row's panel.
+
+# How many rows of the day column (Home's left third) hold a grid line
+# across most of it: the window's pixels, read from its xwd dump.
+day_grid_lines() { # window-id
+  local wx wy ww wh
+  read -r wx wy ww wh <<<"$(geometry "$1")"
+  xwd -root -silent >"$WORK/grid.xwd"
+  python3 - "$WORK/grid.xwd" "$wx" "$wy" "$ww" "$wh" <<'PY'
+import struct, sys
+wx, wy, ww, wh = (int(v) for v in sys.argv[2:6])
+data = open(sys.argv[1], "rb").read()
+h = struct.unpack(">25I", data[:100])
+header, order, bpp, line, ncolors = h[0], h[7], h[11], h[12], h[19]
+pixels = data[header + 12 * ncolors:]
+step = bpp // 8
+def grey(x, y):
+    p = pixels[y * line + step * x:y * line + step * x + step]
+    b, g, r = (p[0], p[1], p[2]) if order == 0 else (p[-1], p[-2], p[-3])
+    return r if r == g == b else -1
+# The page starts right of the 220-px sidebar; the day column is its first 35 %.
+x0 = wx + 230
+x1 = wx + 220 + int((ww - 220) * 0.3)
+lines = 0
+for y in range(wy + 140, wy + wh - 10):
+    run = best = 0
+    for x in range(x0, x1):
+        run = run + 1 if 214 <= grey(x, y) <= 232 else 0
+        best = max(best, run)
+    if best >= (x1 - x0) * 0.6:
+        lines += 1
+print(lines)
+PY
+}
+
+reopen_paints_the_day_grid_at_full_width() {
+  launch || return 1
+  local before after windows
+  before=$(day_grid_lines "$MAIN")
+  shot wm-reopen-before
+  # The close button of the window's own title area hides the window; the
+  # app keeps running.
+  click_in "$MAIN" 14 47
+  if ! wait_until 30 named_gone Quillmate; then
+    fail "the close button left the main window open"
+    return 1
+  fi
+  kill -0 "$APP_PID" 2>/dev/null || { fail "closing the main window ended the app"; return 1; }
+  "$APP" >/dev/null 2>&1
+  MAIN=$(window_named Quillmate) || { fail "a second launch showed no main window"; return 1; }
+  settle
+  after=$(day_grid_lines "$MAIN")
+  shot wm-reopen-after
+  if ((before >= 5 && after >= before - 1 && after <= before + 1)); then
+    pass "the reopened window's day grid spans its column ($after lines, $before before)"
+  else
+    fail "the reopened window's day grid: $after full-width lines, $before before"
+  fi
+}
+
+# The screen's right part (where a panel slides in), as a checksum.
+panel_area_sum() { # window-id
+  local wx wy ww wh
+  read -r wx wy ww wh <<<"$(geometry "$1")"
+  xwd -root -silent >"$WORK/panel.xwd"
+  python3 - "$WORK/panel.xwd" "$wx" "$wy" "$ww" "$wh" <<'PY' | md5sum | cut -d' ' -f1
+import struct, sys
+wx, wy, ww, wh = (int(v) for v in sys.argv[2:6])
+data = open(sys.argv[1], "rb").read()
+h = struct.unpack(">25I", data[:100])
+header, bpp, line, ncolors = h[0], h[11], h[12], h[19]
+pixels = data[header + 12 * ncolors:]
+step = bpp // 8
+x0, x1 = wx + ww * 3 // 4, wx + ww - 20
+out = bytearray()
+for y in range(wy + 120, wy + wh - 20):
+    out += pixels[y * line + step * x0:y * line + step * x1]
+sys.stdout.buffer.write(bytes(out))
+PY
+}
+changed_from() { [[ "$(panel_area_sum "$MAIN")" != "$1" ]]; }
+
+tab_reaches_the_list_and_return_opens_a_panel() {
+  local before
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  click_in "$MAIN" 75 234 # Tasks: the Inbox
+  settle
+  # The focus in the toolbar: a click into the search field.
+  click_in "$MAIN" $((MW - 100)) 47
+  settle
+  # Search field, then the list's Filter button, then the list.
+  xdotool key Tab Tab
+  xdotool key Down
+  settle
+  shot wm-keys-list-focused
+  before=$(panel_area_sum "$MAIN")
+  xdotool key Return
+  if wait_until 10 changed_from "$before"; then
+    pass "Tab from the toolbar reaches the list; Return opens the row's panel"
+  else
+    fail "Tab from the toolbar did not reach the list, or Return opened no panel"
+  fi
+  settle
+  shot wm-keys-panel
+}
+
+reopen_paints_the_day_grid_at_full_width
+if [[ -n "$APP_PID" ]]; then
+  read -r MX MY MW MH <<<"$(geometry "$MAIN")"
+  tab_reaches_the_list_and_return_opens_a_panel
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  xdotool key ctrl+q
+  ends_within 2000 || fail "Ctrl+Q left the process running after the keyboard cases"
+fi
 
 # ------------------------------------------------------------ 900 x 560
 start_display 900x560

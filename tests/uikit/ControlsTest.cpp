@@ -387,6 +387,26 @@ TEST_F(SegmentFixture, ClicksSelectAndClear)
     EXPECT_FALSE(view->isHighlighted());
 }
 
+TEST_F(SegmentFixture, TheKeyboardMovesAmongTheSegmentsAndChoosesOne)
+{
+    EXPECT_EQ(view->focusPolicy(), Qt::TabFocus) << "Tab reaches the control";
+    QApplication::setActiveWindow(view.get());
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view->hasFocus());
+    // From the first segment: Right twice, past the end stays on the last.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Right);
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_EQ(view->selectedIndex(), 1);
+    EXPECT_EQ(reported, QList<int>{1});
+    // Return on the chosen one clears it where a click would.
+    view->setHaveNotSelect(true);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(view->selectedIndex(), -1);
+    EXPECT_EQ(reported, (QList<int>{1, -1}));
+}
+
 TEST(SegmentTest, NoItemsNoClicks)
 {
     QMSegmentView view;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -95,6 +96,50 @@ TEST(InfoCards, DetailBlockOnAnOpaqueSurfaceShowsItsParentNotBlack)
         EXPECT_GT(qGray(image.pixel(at)), 150);
     }
     EXPECT_TRUE(white(image, 100, 50));
+}
+
+TEST(InfoCards, CardsInAnOpaqueWindowLeaveNoPixelDarkerThanTheirShadow)
+{
+    // A window shown opaque may still paint into an image with an alpha
+    // channel (the X11 backing store does): what a card cleared there is
+    // black on the screen. Flattened over black as the screen shows it,
+    // the band right of and under each card is the panel's grey under the
+    // shadow, never darker than the shadow at twice its strength.
+    const QColor panel(240, 240, 240);
+    const int darkest = qGray(qRgb(panel.red() * 7 / 10, panel.green() * 7 / 10, panel.blue() * 7 / 10));
+    struct Case {
+        const char *name;
+        std::function<QWidget *(QWidget *)> make;
+    };
+    const Case cases[] = {
+        {"QMDetailInfoBlock", [](QWidget *p) { return new QMDetailInfoBlock(p); }},
+        {"TaskInfoBlock", [](QWidget *p) { return new TaskInfoBlock(p); }},
+        {"InfoView", [](QWidget *p) { return new InfoView(p); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(240, 120);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, panel);
+        window.setPalette(palette);
+        QWidget *card = c.make(&window);
+        card->setGeometry(20, 10, 200, 100);
+        QImage surface(window.size(), QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::transparent);
+        window.render(&surface);
+        QImage screen(window.size(), QImage::Format_RGB32);
+        screen.fill(Qt::black);
+        QPainter(&screen).drawImage(0, 0, surface);
+        EXPECT_TRUE(white(screen, 120, 60));
+        for (int y = 10; y < 110; ++y)
+            for (int x = 20; x < 220; ++x) {
+                if (x < 218 && y < 108)
+                    continue; // the card itself
+                ASSERT_GE(qGray(screen.pixel(x, y)), darkest) << "at " << x << "," << y;
+            }
+    }
 }
 
 TEST(InfoCards, ScrollViewRoundsItsTopWithoutShadow)

@@ -12,8 +12,10 @@
 #include <QFontMetrics>
 
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -223,6 +225,58 @@ TEST(ScrollBars, OverlayBarsFloatOverTheContentAndFollowThePane)
 
     list.clear();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }));
+}
+
+// The ring is whole wherever the control sits: a field that fills its row
+// gets it in a view with room (not cut to its corners), it moves when a view
+// between them moves, and a control its views cut away or a scroll area
+// (a whole panel) gets none.
+TEST(FocusRingTest, IsWholeAroundAFieldFillingItsRowAndNeverFramesAPanel)
+{
+    FocusRing::install();
+    QWidget window;
+    window.resize(400, 300);
+    auto *row = new QWidget(&window);
+    row->setGeometry(20, 20, 200, 30);
+    auto *field = new QLineEdit(row);
+    field->setGeometry(row->rect());
+    auto *collapsed = new QWidget(&window);
+    collapsed->setGeometry(20, 80, 200, 1);
+    auto *hidden = new QLineEdit(collapsed);
+    hidden->setGeometry(0, 0, 200, 24);
+    auto *scroll = new QScrollArea(&window);
+    scroll->setGeometry(20, 100, 300, 180);
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    field->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    FocusRing *ring = FocusRing::shown();
+    ASSERT_NE(ring, nullptr);
+    const auto around = [](FocusRing *r, QWidget *control) {
+        const QRect at(control->mapTo(r->parentWidget(), QPoint(0, 0)), control->size());
+        return r->geometry() ==
+                   at.adjusted(-FocusRing::Width, -FocusRing::Width, FocusRing::Width, FocusRing::Width) &&
+               r->parentWidget()->rect().contains(r->geometry());
+    };
+    EXPECT_EQ(ring->parentWidget(), &window);
+    EXPECT_TRUE(around(ring, field));
+    row->move(40, 30);
+    EXPECT_TRUE(around(ring, field)) << "follows its row";
+
+    struct Case {
+        const char *what;
+        QWidget *focus;
+    };
+    for (const Case &c : {Case{"cut away by its row", hidden}, Case{"a scroll area", scroll}}) {
+        c.focus->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.focus) << c.what;
+        EXPECT_EQ(FocusRing::shown(), nullptr) << c.what;
+    }
+    FocusRing::uninstall();
 }
 
 // The focused control gets the ring, which follows it; lists and controls

@@ -4,7 +4,10 @@
 #include "uikit/chrome/WindowNotifications.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/views/ActivityMouseView.h"
+#include "uikit/views/CellCategoyTitleDetail.h"
 #include "uikit/views/FlippedActivityMouseView.h"
+#include "uikit/views/ListRowDelegate.h"
+#include "uikit/views/RowText.h"
 #include "uikit/views/ScrollViewPassive.h"
 #include "uikit/views/TabTableViewRow.h"
 #include "uikit/views/TopMenuView.h"
@@ -15,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -211,3 +215,95 @@ TEST(ViewTine, LetsClicksThroughAndNeverTakesTheFocus)
 }
 
 } // namespace
+
+namespace
+{
+// The rows of the image holding ink (anything darker than light grey).
+std::pair<int, int> inkRows(const QImage &image)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
+// Where the text's characters land, left to right on screen: the visual
+// position of each one's leading edge.
+qreal visualX(const QString &text, const QFont &font, int index)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.cursorToX(index);
+}
+} // namespace
+
+TEST(RowText, ListRowsShowRecordTextsOnOneLineIsolatedAndCut)
+{
+    const QString rlo(QChar(0x202E));
+    const QString longName = QStringLiteral("Anna Maria Katharina von Berg-Oberhausen und Söhne GmbH");
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("Anna Berg")},
+        {"line break", QStringLiteral("Anna\nBerg")},
+        {"carriage return and paragraph", QStringLiteral("Anna\r\nBerg\u2029GmbH")},
+        {"override", rlo + QStringLiteral("Anna Berg")},
+        {"override, long", rlo + longName},
+        {"long", longName},
+    };
+    const QFont font = CellCategoyTitleDetail::content().titleFont;
+    const qreal width = 200;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = RowText::elided(c.text, QFontMetricsF(font), width);
+        // One line, isolated, within the width.
+        for (QChar breakChar : {QChar(u'\n'), QChar(u'\r'), QChar(0x2029)})
+            EXPECT_FALSE(shown.contains(breakChar));
+        EXPECT_TRUE(shown.startsWith(QChar(0x2068)));
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(shown), width + 1);
+        const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+        if (QFontMetricsF(font).horizontalAdvance(RowText::oneLine(c.text)) > width) {
+            ASSERT_GE(ellipsis, 0) << "a long text is cut";
+            // The ellipsis ends the row on screen, whatever the text overrides.
+            EXPECT_EQ(ellipsis, shown.size() - 1);
+            EXPECT_EQ(shown.at(ellipsis - 1), QChar(0x2069));
+            for (int i = 1; i < ellipsis - 1; ++i)
+                EXPECT_LE(visualX(shown, font, i), visualX(shown, font, int(ellipsis)) + 0.5) << i;
+        } else {
+            EXPECT_LT(ellipsis, 0);
+            EXPECT_TRUE(shown.endsWith(QChar(0x2069)));
+        }
+
+        // The record lists' cell and the kit's row text draw one line.
+        CellCategoyTitleDetail::Content content = CellCategoyTitleDetail::content();
+        content.title = c.text;
+        const QImage cell =
+            draw([&](QPainter &p) { CellCategoyTitleDetail::paint(p, QRectF(0, 0, 260, 60), content); },
+                 {260, 60});
+        const auto [cellTop, cellBottom] = inkRows(cell);
+        ASSERT_GE(cellTop, 0);
+        EXPECT_GE(cellTop, 19);
+        EXPECT_LE(cellBottom, 41);
+        const QImage row = draw(
+            [&](QPainter &p) {
+                p.setFont(font);
+                p.setPen(Qt::black);
+                ListRowDelegate::drawElidedText(&p, QRect(10, 20, 200, 20), c.text);
+            },
+            {260, 60});
+        const auto [rowTop, rowBottom] = inkRows(row);
+        ASSERT_GE(rowTop, 0);
+        EXPECT_GE(rowTop, 20);
+        EXPECT_LE(rowBottom, 39);
+    }
+}

@@ -10,6 +10,7 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/style/QMShadow.h"
+#include "uikit/views/RowText.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -166,7 +167,7 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
     const int W = r.width() - look.indentLeft - look.indentRight;
     const QFont titleFont = QMFont::SFUIDisplayRegular14();
     const QFont dateFont = QMFont::SFUIDisplayMedium12();
-    const QFontMetrics tm(titleFont), dm(dateFont);
+    const QFontMetrics dm(dateFont);
     // Fractional advances rounded up: a text measured to fit is never elided.
     const auto advance = [](const QFont &font, const QString &text) {
         return text.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
@@ -191,8 +192,9 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
         break;
     }
     const bool hasDot = dotImage != nullptr;
-    const TaskCellGeometry g = TaskCellGeometry::layout(W, r.height(), advance(titleFont, cell.title),
-                                                        advance(dateFont, cell.date), hasDot);
+    const TaskCellGeometry g =
+        TaskCellGeometry::layout(W, r.height(), advance(titleFont, RowText::oneLine(cell.title)),
+                                 advance(dateFont, cell.date), hasDot);
     const QPoint o(cellX, r.y());
 
     if (cell.checkBox) {
@@ -215,8 +217,8 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
     }
     p.setFont(titleFont);
     p.setPen(selected ? QMColor::controlButtonSelectText() : QMColor::standartTextColor());
-    p.drawText(g.title.translated(o), Qt::AlignLeft | Qt::AlignVCenter,
-               tm.elidedText(cell.title, Qt::ElideRight, g.title.width()));
+    p.drawText(g.title.translated(o), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               RowText::elided(cell.title, QFontMetricsF(titleFont), g.title.width()));
     // The project label follows the title where the owner asks for it and
     // room is left before the date.
     if (showProject && task->project()) {
@@ -226,10 +228,9 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
         if (right - x > 30) {
             p.setFont(projectFont);
             p.setPen(QMColor::standartTextGrayColor());
-            p.drawText(
-                QRect(x, g.title.y(), right - x, g.title.height()).translated(o),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(projectFont).elidedText(task->project()->title(), Qt::ElideRight, right - x));
+            p.drawText(QRect(x, g.title.y(), right - x, g.title.height()).translated(o),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       RowText::elided(task->project()->title(), QFontMetricsF(projectFont), right - x));
         }
     }
     if (g.date.width() > 0) {

@@ -5,14 +5,17 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 QMSegmentView::QMSegmentView(QWidget *parent) : QWidget(parent), m_font(QMFont::SFUIDisplayRegular14())
 {
     setObjectName(QStringLiteral("segmentView"));
     setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void QMSegmentView::setItems(const QStringList &items)
@@ -65,8 +68,9 @@ void QMSegmentView::paintEvent(QPaintEvent *)
     const QPainterPath body = ControlPainting::bodyPath(rect());
     ControlPainting::paintBody(p, body);
     const int count = int(m_items.size());
+    const int pressed = pressedItem();
     for (int i = 0; i < count; ++i) {
-        if (m_highlighted && i == m_enteredItem) {
+        if (i == pressed) {
             int corners = 0;
             if (i == 0)
                 corners |= MYBezierPath::MinXMinY | MYBezierPath::MinXMaxY;
@@ -120,15 +124,70 @@ void QMSegmentView::mouseReleaseEvent(QMouseEvent *event)
     m_highlighted = false;
     m_enteredItem = -1;
     update();
-    if (entered < 0 || entered >= int(m_items.size()))
+    choose(entered);
+}
+
+void QMSegmentView::choose(int index)
+{
+    if (index < 0 || index >= int(m_items.size()))
         return;
-    if (entered == m_selectedIndex) {
+    if (index == m_selectedIndex) {
         if (!m_haveNotSelect)
             return;
         m_selectedIndex = -1;
     } else {
-        m_selectedIndex = entered;
+        m_selectedIndex = index;
     }
+    update();
     if (m_selectBlock)
         m_selectBlock(m_selectedIndex);
+}
+
+int QMSegmentView::pressedItem() const
+{
+    if (m_highlighted)
+        return m_enteredItem;
+    return hasFocus() ? m_keyItem : -1;
+}
+
+void QMSegmentView::keyPressEvent(QKeyEvent *event)
+{
+    const int count = int(m_items.size());
+    if (count == 0 || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int step = event->key() == Qt::Key_Right ? 1 : -1;
+        m_keyItem = std::clamp(m_keyItem + step, 0, count - 1);
+        update();
+        break;
+    }
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            choose(m_keyItem);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void QMSegmentView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The keyboard starts on the chosen segment, or the first.
+    m_keyItem = m_selectedIndex >= 0 ? m_selectedIndex : 0;
+    update();
+}
+
+void QMSegmentView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }

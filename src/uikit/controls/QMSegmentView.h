@@ -8,7 +8,9 @@
 // A row of equal segments with text titles in one rounded frame; at most one
 // is selected, shown by the colour of its title. A completed click reports
 // the new selection to selectBlock. With haveNotSelect a click on the
-// selected segment clears the selection (-1).
+// selected segment clears the selection (-1). With the keyboard focus,
+// Left and Right move among the segments (the one reached shows pressed) and
+// Space or Return choose it as a click does.
 class QMSegmentView : public QWidget {
     Q_OBJECT
 public:
@@ -46,14 +48,23 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The pressed look's segment: the one under the pressed pointer, or the
+    // keyboard's while the control has the focus; -1 for none.
+    int pressedItem() const;
+    void choose(int index);
+
     bool m_highlighted = false;
     int m_enteredItem = -1;
     qreal m_itemWidth = 0;
     QStringList m_items;
     QFont m_font;
     int m_selectedIndex = -1;
+    int m_keyItem = -1; // the keyboard's segment
     bool m_haveNotSelect = false;
     std::function<void(int)> m_selectBlock;
 };

@@ -6,7 +6,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QSplitter>
+#include <algorithm>
 
 namespace
 {
@@ -80,6 +82,10 @@ bool FocusRing::wantsRing(const QWidget *control)
         if (qobject_cast<const QAbstractItemView *>(w))
             return false;
     }
+    // A scroll area only holds controls: a ring around it would frame a
+    // whole panel or form, cut to a line by what holds it.
+    if (qobject_cast<const QScrollArea *>(control))
+        return false;
     return !qobject_cast<const QMenu *>(control->window());
 }
 
@@ -89,13 +95,32 @@ void FocusRing::setOwnFocusLook(QWidget *control, bool own)
         control->setProperty(kOwnFocusLook, own);
 }
 
-FocusRing::FocusRing(QWidget *control) : QWidget(control->parentWidget()), m_control(control)
+QWidget *FocusRing::hostFor(QWidget *control)
+{
+    // The nearest view that has room for the whole ring: a field that fills
+    // its row would cut the ring to its corners. The ring stays out of a
+    // splitter and never leaves a scroll area's page (it scrolls with it).
+    const QRect ring = QRect(QPoint(0, 0), control->size()).adjusted(-Width, -Width, Width, Width);
+    QWidget *host = control->parentWidget();
+    while (!host->isWindow() && host->parentWidget() && !qobject_cast<QSplitter *>(host->parentWidget()) &&
+           !qobject_cast<QAbstractScrollArea *>(host->parentWidget()) &&
+           !host->rect().contains(ring.translated(control->mapTo(host, QPoint(0, 0)))))
+        host = host->parentWidget();
+    return host;
+}
+
+FocusRing::FocusRing(QWidget *control) : QWidget(hostFor(control)), m_control(control)
 {
     setObjectName(QStringLiteral("focusRing"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    control->installEventFilter(this);
+    // The control's place in the host changes when it or a view between
+    // them moves.
+    for (QWidget *w = control; w && w != parentWidget(); w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched.append(w);
+    }
     follow();
 }
 
@@ -105,14 +130,24 @@ void FocusRing::follow()
         hide();
         return;
     }
-    setGeometry(m_control->geometry().adjusted(-Width, -Width, Width, Width));
+    const QRect at(m_control->mapTo(parentWidget(), QPoint(0, 0)), m_control->size());
+    // The part of the control its views leave to be seen: a control cut
+    // away by them (a field in a collapsed row) gets no ring.
+    QRect seen = at;
+    for (QWidget *w = m_control->parentWidget(); w && w != parentWidget(); w = w->parentWidget())
+        seen &= QRect(w->mapTo(parentWidget(), QPoint(0, 0)), w->size());
+    if (seen.height() < std::min(at.height(), 8) || seen.width() < std::min(at.width(), 8)) {
+        hide();
+        return;
+    }
+    setGeometry(at.adjusted(-Width, -Width, Width, Width));
     raise();
     show();
 }
 
 bool FocusRing::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_control) {
+    if (watched->isWidgetType() && m_watched.contains(static_cast<QWidget *>(watched))) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:

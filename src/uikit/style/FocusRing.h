@@ -32,7 +32,9 @@ protected:
 
 private:
     explicit FocusRing(QWidget *control);
+    static QWidget *hostFor(QWidget *control);
     void follow();
 
     QPointer<QWidget> m_control;
+    QList<QPointer<QWidget>> m_watched; // the control and the views up to the ring's host
 };

@@ -2,6 +2,7 @@
 
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/RowText.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
@@ -54,14 +55,14 @@ void CellCategoyTitleDetail::paint(QPainter &painter, const QRectF &cell, const 
     painter.setFont(titleFont);
     painter.setPen(content.titleColor);
     const QFontMetricsF titleMetrics(titleFont);
-    painter.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(content.title, Qt::ElideRight, l.title.width()));
+    painter.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     RowText::elided(content.title, titleMetrics, l.title.width()));
     if (l.detail.height() > 0) {
         const QFont detailFont = QMFont::SFUIDisplayMedium12();
         painter.setFont(detailFont);
         painter.setPen(content.detailColor);
-        painter.drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(detailFont).elidedText(content.detail, Qt::ElideRight, l.detail.width()));
+        painter.drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         RowText::elided(content.detail, QFontMetricsF(detailFont), l.detail.width()));
     }
     painter.restore();
 }

@@ -5,27 +5,30 @@
 #include "uikit/style/QMShadow.h"
 
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
 
 namespace
 {
-// Whether the surface the painter draws on keeps transparency. A window's
-// backing store without an alpha channel turns a transparent fill into
-// black, and the widget's translucent background has already drawn its
-// parent under it there.
+// Whether what the card clears stays clear. A widget paints into its
+// window's surface, whose image may carry an alpha channel even when the
+// window is shown opaque: a cleared pixel there is black on the screen,
+// and the parent already painted under the card. So a widget clears only
+// in a translucent window of its own (a popover, a card drawn alone); a
+// painter on a plain image or pixmap clears where that keeps alpha.
 bool surfaceKeepsAlpha(QPainter &p)
 {
-    const QPaintEngine *engine = p.paintEngine();
-    QPaintDevice *surface = engine ? engine->paintDevice() : p.device();
-    if (!surface)
+    QPaintDevice *device = p.device();
+    if (!device)
         return false;
-    switch (surface->devType()) {
+    if (device->devType() == QInternal::Widget)
+        return static_cast<QWidget *>(device)->window()->testAttribute(Qt::WA_TranslucentBackground);
+    switch (device->devType()) {
     case QInternal::Image:
-        return static_cast<QImage *>(surface)->hasAlphaChannel();
+        return static_cast<QImage *>(device)->hasAlphaChannel();
     case QInternal::Pixmap:
-        return static_cast<QPixmap *>(surface)->hasAlphaChannel();
+        return static_cast<QPixmap *>(device)->hasAlphaChannel();
     default:
         return false;
     }

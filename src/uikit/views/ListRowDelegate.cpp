@@ -2,6 +2,7 @@
 
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/RowText.h"
 
 #include <QPainter>
 
@@ -49,5 +50,5 @@ void ListRowDelegate::drawElidedText(QPainter *painter, const QRect &rect, const
                                      Qt::Alignment alignment)
 {
     painter->drawText(rect, alignment | Qt::TextSingleLine,
-                      painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+                      RowText::elided(text, QFontMetricsF(painter->font()), rect.width()));
 }

@@ -29,8 +29,8 @@ public:
     bool isHeader(const QModelIndex &index) const { return index.data(m_headerRole).toBool(); }
     const Look &look() const { return m_look; }
 
-    // Draws the text on one line, cut with an ellipsis to the rectangle's
-    // width (plain text: titles are outside input).
+    // Draws the text on one line, isolated and cut with an ellipsis to the
+    // rectangle's width (RowText; plain text: titles are outside input).
     static void drawElidedText(QPainter *painter, const QRect &rect, const QString &text,
                                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
