@@ -88,18 +88,8 @@ void AppWiring::installStoreHooks()
     StoreHooks::storeFileGone = [](const StoreError &error) {
         const int answer = Alert::run(QMLocalized("The store file was removed or replaced"), error.message,
                                       {QMLocalized("Write a New Store File"), QMLocalized("Not Now")});
-        if (answer != Alert::FirstButton)
-            return;
-        QString aside;
-        const StoreError written = DBWorker::writeNewStoreFile(&aside);
-        if (written.failed())
-            Alert::run(QMLocalized("The new store file could not be written"), written.message,
-                       {QMLocalized("OK")});
-        else if (!aside.isEmpty())
-            Alert::run(QMLocalized("A new store file was written"),
-                       QMLocalized("The file that had taken its place was moved, unchanged, to “%1”.")
-                           .arg(QDir::toNativeSeparators(aside)),
-                       {QMLocalized("OK")});
+        if (answer == Alert::FirstButton)
+            AppDelegate::writeNewStoreFile();
     };
 }
 

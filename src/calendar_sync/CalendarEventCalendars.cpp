@@ -111,9 +111,14 @@ QList<SystemCalendar> CalendarEvent::getAllAccessCalendars()
     const QStringList elements = splitIdentifierList(saved);
     const QSet<QString> chosen(elements.begin(), elements.end());
     QList<SystemCalendar> out;
-    for (const SystemCalendar &c : getAllCalendars())
-        if (isRepresentable(c) && chosen.contains(identifierOfCalendar(c)))
+    for (const SystemCalendar &c : getAllCalendars()) {
+        // A folder that cannot be written was once named as a read-only
+        // calendar: a choice stored so still holds.
+        const bool chosenAsReadOnly =
+            c.unwritableForNow && chosen.contains(c.title + readOnlyMark() + c.identifier);
+        if (isRepresentable(c) && (chosen.contains(identifierOfCalendar(c)) || chosenAsReadOnly))
             out << c;
+    }
     return out;
 }
 

@@ -151,3 +151,26 @@ TEST_F(PendingWriteTest, ARetryWithoutAChosenCalendarKeepsTheMarks)
     EXPECT_EQ(CalendarWritePending::retry(), 0);
     EXPECT_TRUE(eventFile().contains("SUMMARY:Edited"));
 }
+
+// A folder that cannot be written is the calendar it is when writable,
+// named by its title; a choice stored under its read-only name still holds.
+TEST_F(PendingWriteTest, AFolderThatCannotBeWrittenStaysTheCalendarItWas)
+{
+    files.unwritable = true;
+    CalendarEvent::refreshSourcesIfNecessary();
+    const QList<SystemCalendar> all = CalendarEvent::getAllCalendars();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_FALSE(all[0].allowsContentModifications);
+    EXPECT_TRUE(all[0].unwritableForNow);
+    EXPECT_EQ(CalendarEvent::identifierOfCalendar(all[0]), QStringLiteral("Work"));
+    EXPECT_EQ(CalendarEvent::chosenIdentifierTexts(), QStringList{QStringLiteral("Work")});
+    choose(QStringLiteral("Work[<±>]work"));
+    EXPECT_EQ(identifiers(CalendarEvent::getAllAccessCalendars()), QStringList{QStringLiteral("work")});
+    // Declared read-only, it is named as such and a title does not choose it.
+    write(QStringLiteral(".system-calendar.json"), R"({"readOnly": ["work"]})");
+    choose(QStringLiteral("Work"));
+    CalendarEvent::refreshSourcesIfNecessary();
+    ASSERT_EQ(CalendarEvent::getAllCalendars().size(), 1);
+    EXPECT_FALSE(CalendarEvent::getAllCalendars()[0].unwritableForNow);
+    EXPECT_TRUE(CalendarEvent::getAllAccessCalendars().isEmpty());
+}

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/contacts/ContactsAccess.h"
+#include "platform/objectstore/ObjectStore.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AfterFirstPaint.h"
 #include "shell/app/DockBadge.h"
@@ -33,6 +34,7 @@
 #include "store/StoreStacks.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSessionManager>
 
 namespace
@@ -288,6 +290,40 @@ void AppDelegate::presentSaveError(const StoreError &error)
     Alert::run(QMLocalized("Your changes could not be saved"), error.message, {QMLocalized("OK")});
 }
 
+bool AppDelegate::writeNewStoreFile()
+{
+    QString aside;
+    const StoreError written = DBWorker::writeNewStoreFile(&aside);
+    if (written.failed())
+        Alert::run(QMLocalized("The new store file could not be written"), written.message,
+                   {QMLocalized("OK")});
+    else if (!aside.isEmpty())
+        Alert::run(QMLocalized("A new store file was written"),
+                   QMLocalized("The file that had taken its place was moved, unchanged, to “%1”.")
+                       .arg(QDir::toNativeSeparators(aside)),
+                   {QMLocalized("OK")});
+    return written.ok();
+}
+
+std::optional<AppDelegate::TerminateReply> AppDelegate::askWhenStoreFileGone(ObjectStore *store)
+{
+    // Every record lives only in memory once the store's file went (even
+    // with nothing unsaved): a quit without a new file loses them all.
+    if (!store || store->checkFile() == ObjectStore::FileState::Ours)
+        return std::nullopt;
+    const int answer = Alert::run(
+        QMLocalized("Write a new store file before quitting?"),
+        store->detachedError().message + QStringLiteral("\n\n") +
+            QMLocalized("Quitting without it loses every record: every task, project, contact, company and "
+                        "note."),
+        {QMLocalized("Write a New Store File"), QMLocalized("Quit anyway"), QMLocalized("Cancel")});
+    if (answer == Alert::SecondButton)
+        return TerminateNow;
+    if (answer != Alert::FirstButton || !writeNewStoreFile())
+        return TerminateCancel;
+    return std::nullopt; // written: the quit goes on as usual
+}
+
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
     // Edits in an open panel are in its copy, not in the store: its Done
@@ -295,6 +331,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     if (!RecordPanel::finishAllEditing())
         return TerminateCancel;
     ObjectStore *store = openActiveStore();
+    if (const auto reply = askWhenStoreFileGone(store))
+        return *reply;
     if (!store || !store->hasChanges())
         return TerminateNow;
     // The failure is told here, even when an earlier save told the same.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DataConteiner;
 class EntityCategory;
@@ -51,6 +52,10 @@ public:
 
     enum TerminateReply { TerminateNow, TerminateCancel };
     TerminateReply applicationShouldTerminate();
+    // Everything the store holds written to a new store file at its path
+    // (its file removed or replaced); a failure, or another file moved
+    // aside, is told. Answers whether it was written.
+    static bool writeNewStoreFile();
     void applicationWillTerminate();
 
     // The quit road, one state at a time. Running: a request asks (saving
@@ -108,6 +113,10 @@ signals:
 
 private:
     void wireApplicationState();
+    // At quit, while the store's file is gone or replaced: whether to write
+    // a new one first (the default), quit and lose every record, or stay.
+    // Nothing when the file is the store's own or a new one was written.
+    std::optional<TerminateReply> askWhenStoreFileGone(ObjectStore *store);
 
     QPointer<MainWindowController> m_mainWindow;
     QPointer<QWidget> m_window;
