@@ -87,8 +87,22 @@ QSizeF NoteFields::measure(NoteLayout::Text text, qreal width) const
     return QSizeF();
 }
 
+void NoteFields::setText(QPlainTextEdit *field, const QString &text)
+{
+    const QTextOption::WrapMode mode = NoteLayout::wrapMode(text);
+    if (field->wordWrapMode() != mode)
+        field->setWordWrapMode(mode);
+    field->setPlainText(text);
+}
+
 void NoteFields::place(const NoteLayout::Frames &f, qreal width)
 {
+    // Each field wraps as its text was measured, typed text included.
+    for (QPlainTextEdit *field : {title, detail}) {
+        const QTextOption::WrapMode mode = NoteLayout::wrapMode(field->toPlainText());
+        if (field->wordWrapMode() != mode)
+            field->setWordWrapMode(mode);
+    }
     viewTitle->setGeometry(pixels(f.title));
     title->setGeometry(viewTitle->rect());
     deleteContact->setGeometry(pixels(f.deleteContact));

@@ -44,6 +44,9 @@ public:
     // The title's or the details' size as shown (the placeholder while
     // empty) wrapped in `width`; other texts are the owner's.
     QSizeF measure(NoteLayout::Text text, qreal width) const;
+    // Shows text in the title or details field, wrapped as wrapMode() says
+    // before it is laid out.
+    static void setText(QPlainTextEdit *field, const QString &text);
     // Puts the fields at their frames and sizes the document.
     void place(const NoteLayout::Frames &frames, qreal width);
     // Each delete button shows while the pointer is in its row's band.
