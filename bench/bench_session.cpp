@@ -70,10 +70,24 @@ public:
     bool awaitedPainted = false;
     qint64 lastPaintEndNs = 0;
 
+    // With QM_BENCH_TRACE set, each paint and timer is printed to stderr
+    // (where a step's wall time goes).
+    const bool trace = qEnvironmentVariableIsSet("QM_BENCH_TRACE");
+
     bool notify(QObject *receiver, QEvent *event) override
     {
         const bool paint = event->type() == QEvent::Paint;
+        const bool timer = trace && event->type() == QEvent::Timer;
+        const qint64 begin = trace ? nowNs() : 0;
+        // Named before: the event may delete the receiver.
+        const QByteArray name = trace ? QByteArray(receiver->metaObject()->className()) + ' ' +
+                                            receiver->objectName().toUtf8()
+                                      : QByteArray();
+        const int type = int(event->type());
         const bool result = QApplication::notify(receiver, event);
+        if (trace && (paint || timer || nowNs() - begin > 2'000'000))
+            std::fprintf(stderr, "%.3f %s %d %.2f ms\n", double(nowNs()) / 1e6, name.constData(), type,
+                         double(nowNs() - begin) / 1e6);
         if (paint) {
             lastPaintEndNs = nowNs();
             if (awaited && awaited(receiver))
@@ -134,6 +148,17 @@ struct Session {
         return last;
     }
 
+    // Runs the app until nothing was painted for quietMs (a paint or none).
+    void settle(int quietMs)
+    {
+        app->lastPaintEndNs = nowNs();
+        const qint64 start = nowNs();
+        while (nowNs() - app->lastPaintEndNs < qint64(quietMs) * 1'000'000 && nowNs() - start < 20'000'000'000LL) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
     [[noreturn]] static void fail(const char *step, const char *why)
     {
         std::fprintf(stderr, "bench_session: step \"%s\": %s\n", step, why);
@@ -159,6 +184,10 @@ int runSession(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     QApplication::setQuitOnLastWindowClosed(false);
     FormatLocale::apply();
+    // The search field keeps the focus after a search: its blinking cursor
+    // would repaint the toolbar every half second, and a step's wall time
+    // would end at a blink that came in its quiet wait, not at its own paint.
+    QApplication::setCursorFlashTime(0);
     Session s{&app, qgetenv("QM_SESSION_SPAWN_NS").toLongLong()};
     // Never a hang: a session that does not end in time is ended.
     const int limitS = qEnvironmentVariableIntValue("QM_SESSION_LIMIT_S") > 0
@@ -188,7 +217,7 @@ int runSession(int argc, char **argv)
     // A search typed as soon as the window shows, then one a few lists later.
     const auto search = [&](const char *first, const QStringList &keys) {
         find->trigger();
-        s.untilPainted("the search field shown", [](QObject *) { return true; }, 100);
+        s.settle(100);
         int key = 0;
         for (const QString &text : keys) {
             cpu0 = bench::cpuMs();
@@ -199,7 +228,7 @@ int runSession(int argc, char **argv)
             s.report(step, t0, painted, cpu0);
         }
         pressKey(field, Qt::Key_Escape, QString());
-        s.untilPainted("the search closed", [](QObject *) { return true; }, 100);
+        s.settle(100);
     };
     search("search at once, first keystroke", {QStringLiteral("r")});
 
@@ -216,12 +245,16 @@ int runSession(int argc, char **argv)
 
     search("search, first keystroke", {QStringLiteral("r"), QStringLiteral("e"), QStringLiteral("p")});
 
-    // An edit of a task the shown list holds, saved as the task panel saves.
+    // An edit of a task the shown list holds, saved as the task panel saves:
+    // one that does not repeat (a repeating one asks which occurrences the
+    // save is for, in a window the session cannot answer).
     {
         EntityTask *task = nullptr;
         for (Record *r : DBWorker::allNotDoneTasks())
-            if ((task = dynamic_cast<EntityTask *>(r)))
+            if ((task = dynamic_cast<EntityTask *>(r)) && task->repeat().isEmpty())
                 break;
+            else
+                task = nullptr;
         if (!task)
             qFatal("no task to edit");
         cpu0 = bench::cpuMs();
@@ -241,12 +274,16 @@ int runSession(int argc, char **argv)
     {
         cpu0 = bench::cpuMs();
         const qint64 t0 = nowNs();
+        if (app.trace)
+            std::fprintf(stderr, "%.3f select Calendar\n", double(nowNs()) / 1e6);
         if (!main->selectSidebarItem(SidebarItem{QStringLiteral("Calendar")}))
             qFatal("no calendar");
         QApplication::processEvents();
         auto *calendar = qobject_cast<CalendarViewController *>(main->listOnShow());
         if (!calendar)
             qFatal("no calendar screen");
+        if (app.trace)
+            std::fprintf(stderr, "%.3f calendarWeek\n", double(nowNs()) / 1e6);
         calendar->calendarWeek();
         s.report("calendar week", t0,
                  s.untilPainted("calendar week", [](QObject *o) { return within(o, "CalendarViewController"); }),
@@ -365,7 +402,7 @@ int main(int argc, char **argv)
     std::printf("\nbench_session: %d tasks, %d fresh sessions (medians; wall ms from the action to the "
                 "last paint it caused)\n",
                 tasks, runs);
-    std::printf("  %-28s %10s %10s %10s %14s\n", "step", "wall ms", "CPU ms", "peak MB", "goal");
+    std::printf("  %-32s %10s %10s %10s %14s\n", "step", "wall ms", "CPU ms", "peak MB", "goal");
     for (const std::string &name : order) {
         const StepFigures &f = steps[name];
         const double wall = bench::median(f.wall), cpu = bench::median(f.cpu);
@@ -375,10 +412,10 @@ int main(int argc, char **argv)
             std::snprintf(goal, sizeof goal, "<= %g %s %s", g->second.first, byCpu ? "CPU" : "wall",
                           bench::verdict(byCpu ? cpu : wall, g->second.first));
         }
-        std::printf("  %-28s %10.1f %10.1f %10.1f %14s\n", name.c_str(), wall, cpu, bench::median(f.peak), goal);
+        std::printf("  %-32s %10.1f %10.1f %10.1f %14s\n", name.c_str(), wall, cpu, bench::median(f.peak), goal);
     }
     const double peak = bench::median(peaks);
-    std::printf("  %-28s %32.1f MB  goal <= 150 %s\n", "peak memory over the session", peak,
+    std::printf("  %-32s %32.1f MB  goal <= 150 %s\n", "peak memory over the session", peak,
                 bench::verdict(peak, 150));
     return 0;
 }

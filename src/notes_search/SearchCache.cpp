@@ -106,8 +106,10 @@ void appendRow(std::string &folded, QStringView row)
 
 } // namespace
 
-// Each identifier's rows folded, read grouped by identifier: a record's
-// text is written straight into one buffer.
+// Each identifier's rows folded, read in the file's order (a plain scan of
+// the table): the rows of one record mostly follow each other and their
+// text is written straight into one buffer; stage() joins the texts of a
+// record whose rows came apart.
 struct SearchCache::Harvest {
     struct Item {
         QString identifier;
@@ -137,7 +139,7 @@ struct SearchCache::Harvest {
     static StoredTextRows rows(const ObjectStore &store)
     {
         return StoredTextRows(store, EntitySearchIndex::EntityIndex,
-                              {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string}, true);
+                              {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string});
     }
 
     void read(const StoredTextRows &rows)
