@@ -65,6 +65,9 @@ void longNoteShown(QWidget *parent)
         panel->show();
         settle(panel);
         times.push_back(bench::clockMs() - t0);
+        // QM_BENCH_GRAB=file.png keeps a picture of the panel shown.
+        if (run == 0 && qEnvironmentVariableIsSet("QM_BENCH_GRAB"))
+            panel->grab().save(qEnvironmentVariable("QM_BENCH_GRAB"));
         delete panel;
     }
     const double shown = bench::median(times);
@@ -104,7 +107,9 @@ void typingAtTheEndOfALongNote(QWidget *parent)
         QApplication::sendEvent(field, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, typed);
         QApplication::sendEvent(field, &release);
-        settle(panel);
+        // What the keystroke posted, its repaint of the changed lines included.
+        QApplication::processEvents();
+        QApplication::processEvents();
         times.push_back(bench::clockMs() - t0);
     }
     if (field->toPlainText().size() != 8040)

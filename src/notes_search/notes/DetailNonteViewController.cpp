@@ -315,7 +315,9 @@ void DetailNonteViewController::setAllFrame()
     // it one: measuring a long text for a width it never shows is wasted.
     if (m_emptied || !m_fields || !m_sized)
         return;
-    layOutAt(m_fields->layoutWidth());
+    // The first layout of a long note starts at the width the scroll bar
+    // leaves, so that its texts are measured once.
+    layOutAt(m_fields->layoutWidth(m_laidOutWidth < 0 && m_fields->looksTaller()));
     // The document grew past its view (or back): laid out again for the
     // width the scroll bar leaves.
     if (const qreal W = m_fields->layoutWidth(); W != m_laidOutWidth)

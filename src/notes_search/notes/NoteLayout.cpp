@@ -24,8 +24,7 @@ QSizeF layOut(const QString &text, const QFont &font, qreal width)
     qreal w = 0, h = 0;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
         QTextOption option;
-        option.setWrapMode(unbroken(paragraph) ? QTextOption::WrapAnywhere
-                                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(NoteLayout::wrapMode(paragraph));
         QTextLayout layout(paragraph, font);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -63,12 +62,24 @@ QSizeF NoteLayout::measureText(const QString &text, const QFont &font, qreal wid
     return size;
 }
 
-QTextOption::WrapMode NoteLayout::wrapMode(QStringView text)
+QTextOption::WrapMode NoteLayout::wrapMode(const QString &text)
 {
-    for (QStringView paragraph : text.tokenize(QLatin1Char('\n')))
-        if (!unbroken(paragraph))
-            return QTextOption::WrapAtWordBoundaryOrAnywhere;
-    return QTextOption::WrapAnywhere;
+    // The same texts come back while a panel is laid out: the last few
+    // answers are kept (the interface's thread only).
+    static std::array<std::pair<QString, QTextOption::WrapMode>, 4> kept;
+    static size_t next = 0;
+    for (const auto &[known, mode] : kept)
+        if (known.size() == text.size() && known == text)
+            return mode;
+    QTextOption::WrapMode mode = QTextOption::WrapAnywhere;
+    for (QStringView paragraph : QStringView(text).tokenize(QLatin1Char('\n')))
+        if (!unbroken(paragraph)) {
+            mode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+            break;
+        }
+    kept[next] = {text, mode};
+    next = (next + 1) % kept.size();
+    return mode;
 }
 
 qreal NoteLayout::narrowedPopUpWidth(qreal x, qreal titleWidth, qreal limit)

@@ -49,7 +49,7 @@ public:
     // to break but its characters, breaking anywhere gives the same lines
     // and takes time in proportion to the text, where Qt's word wrapping
     // takes it in proportion to its square.
-    static QTextOption::WrapMode wrapMode(QStringView text);
+    static QTextOption::WrapMode wrapMode(const QString &text);
     // The pop-up at x narrowed to its title: title + 25, or, when that would
     // reach past `limit`, what is left of it less 10.
     static qreal narrowedPopUpWidth(qreal x, qreal titleWidth, qreal limit);
