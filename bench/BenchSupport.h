@@ -30,13 +30,15 @@ inline double median(std::vector<double> v)
 
 // A clock in milliseconds: wall time, or with QM_BENCH_CPU set the CPU time
 // of the whole process (every thread), which stays steady on a machine that
-// others are loading (wall time there mostly measures waiting for a core).
+// others are loading (wall time there mostly measures waiting for a core);
+// QM_BENCH_CPU=thread takes the calling thread's alone (what the interface's
+// thread spends, without the work of the threads beside it).
 inline double clockMs()
 {
-    static const bool cpu = std::getenv("QM_BENCH_CPU") != nullptr;
+    static const char *const cpu = std::getenv("QM_BENCH_CPU");
     if (cpu) {
         timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        clock_gettime(std::strcmp(cpu, "thread") == 0 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID, &ts);
         return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
     }
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())

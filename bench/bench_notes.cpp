@@ -2,7 +2,10 @@
 // offscreen window: the Notes list reloaded to its first painted rows; a
 // note panel made and painted; Edit until painted; the contact pop-up from
 // the press until its list of every contact is painted; the new-note window
-// opened until painted. Each figure includes what the action posted.
+// opened until painted; then long notes: a note whose title and details are
+// each 100,000 characters without a break shown in the panel until painted,
+// and a keystroke at the end of an 8,000-character note until painted. Each
+// figure includes what the action posted.
 //   bench_notes [tasks...]
 
 #include "../tests/support/TestScreenHost.h"
@@ -26,12 +29,104 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <cstdio>
 
 using bench::line;
+
+namespace
+{
+// Runs what the action posted (layouts, updates) and paints the widget.
+void settle(QWidget *w)
+{
+    QApplication::processEvents();
+    w->repaint();
+    QApplication::processEvents();
+}
+
+// A note of 100,000-character title and details, neither with a break,
+// shown in a new panel until painted.
+void longNoteShown(QWidget *parent)
+{
+    QString text;
+    text.reserve(100000);
+    for (int i = 0; text.size() < 100000; ++i)
+        text += QChar(u'a' + i % 26);
+    auto *note = StoreStacks::managedObjectContext()->create<EntityNote>();
+    note->setTitle(text);
+    note->setDetail(text);
+    note->setCreationDate(Clock::now());
+    (void)DBWorker::saveContext();
+    std::vector<double> times;
+    for (int run = 0; run < 3; ++run) {
+        const double t0 = bench::clockMs();
+        auto *panel = new DetailNonteViewController(note, parent);
+        panel->setGeometry(0, 0, 660, 740);
+        panel->show();
+        settle(panel);
+        times.push_back(bench::clockMs() - t0);
+        // QM_BENCH_GRAB=file.png keeps a picture of the panel shown.
+        if (run == 0 && qEnvironmentVariableIsSet("QM_BENCH_GRAB"))
+            panel->grab().save(qEnvironmentVariable("QM_BENCH_GRAB"));
+        delete panel;
+    }
+    const double shown = bench::median(times);
+    line("Long note: 100,000-char title and details shown", shown,
+         QStringLiteral("goal <= 100 %1").arg(QLatin1String(bench::verdict(shown, 100))));
+    StoreStacks::managedObjectContext()->deleteRecord(note);
+    (void)DBWorker::saveContext();
+}
+
+// A keystroke at the end of an 8,000-character note being edited, until
+// painted: the details of prose in one paragraph.
+void typingAtTheEndOfALongNote(QWidget *parent)
+{
+    const QString words = QStringLiteral("the quick brown fox jumps over a lazy dog and then some more ");
+    QString text;
+    while (text.size() < 8000)
+        text += words;
+    text.truncate(8000);
+    auto *note = StoreStacks::managedObjectContext()->create<EntityNote>();
+    note->setTitle(QStringLiteral("Long details"));
+    note->setDetail(text);
+    note->setCreationDate(Clock::now());
+    (void)DBWorker::saveContext();
+    auto *panel = new DetailNonteViewController(note, parent);
+    panel->setGeometry(0, 0, 660, 740);
+    panel->show();
+    panel->clickButtonEdit();
+    QPlainTextEdit *field = panel->textFieldDetail();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    settle(panel);
+    std::vector<double> times;
+    for (int i = 0; i < 40; ++i) {
+        const QString typed = QString(QChar(u'a' + i % 26));
+        const double t0 = bench::clockMs();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, typed);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, typed);
+        QApplication::sendEvent(field, &release);
+        // What the keystroke posted, its repaint of the changed lines included.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        times.push_back(bench::clockMs() - t0);
+    }
+    if (field->toPlainText().size() != 8040)
+        qFatal("the keystrokes did not reach the note's details");
+    const double keystroke = bench::median(times);
+    line("Long note: keystroke at the end of 8,000 chars", keystroke,
+         QStringLiteral("goal <= 16 %1").arg(QLatin1String(bench::verdict(keystroke, 16))));
+    delete panel;
+    StoreStacks::managedObjectContext()->deleteRecord(note);
+    (void)DBWorker::saveContext();
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -137,6 +232,8 @@ int main(int argc, char **argv)
             delete w;
         });
         line("New note: open until painted", window);
+        longNoteShown(list->rightView());
+        typingAtTheEndOfALongNote(list->rightView());
         delete list;
     }
     return 0;

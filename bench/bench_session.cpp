@@ -1,8 +1,9 @@
 // A user's first minute at 100k tasks, replayed in one fresh app process:
-// the launch until the dashboard is painted, five lists each until its rows
-// are painted, a search of three keystrokes each until its results are
-// painted, a task edited and saved through the task services until the app
-// has painted what followed, and the calendar's week. Each step's wall
+// the launch until the dashboard is painted, a search keystroke typed at
+// once, five lists each until its rows are painted, a search of three
+// keystrokes each until its results are painted, a task edited and saved
+// through the task services until the app has painted what followed, and
+// the calendar's week. Each step's wall
 // time runs from the user's action to the end of the last paint it caused
 // (the launch: from the spawn), beside its CPU time and the process's peak
 // and resident memory after it; then each figure beside its goal.
@@ -10,7 +11,10 @@
 //   bench_session [tasks]      (default: 100000; QM_BENCH_RUNS sessions, default 3)
 //
 // The store is seeded in this process; each session runs in a child
-// process (this program again, with --session ROOT) on its own folders.
+// process (this program again, with --session ROOT) on its own folders. A
+// step whose awaited paint never comes, or whose paints never stop, ends
+// the bench with a message naming it; a session that takes longer than
+// QM_SESSION_LIMIT_S seconds (default 300) is ended.
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
@@ -66,10 +70,24 @@ public:
     bool awaitedPainted = false;
     qint64 lastPaintEndNs = 0;
 
+    // With QM_BENCH_TRACE set, each paint and timer is printed to stderr
+    // (where a step's wall time goes).
+    const bool trace = qEnvironmentVariableIsSet("QM_BENCH_TRACE");
+
     bool notify(QObject *receiver, QEvent *event) override
     {
         const bool paint = event->type() == QEvent::Paint;
+        const bool timer = trace && event->type() == QEvent::Timer;
+        const qint64 begin = trace ? nowNs() : 0;
+        // Named before: the event may delete the receiver.
+        const QByteArray name = trace ? QByteArray(receiver->metaObject()->className()) + ' ' +
+                                            receiver->objectName().toUtf8()
+                                      : QByteArray();
+        const int type = int(event->type());
         const bool result = QApplication::notify(receiver, event);
+        if (trace && (paint || timer || nowNs() - begin > 2'000'000))
+            std::fprintf(stderr, "%.3f %s %d %.2f ms\n", double(nowNs()) / 1e6, name.constData(), type,
+                         double(nowNs() - begin) / 1e6);
         if (paint) {
             lastPaintEndNs = nowNs();
             if (awaited && awaited(receiver))
@@ -101,26 +119,52 @@ struct Session {
     qint64 spawnNs = 0;
 
     // Runs the app until a paint of the awaited kind has come and then
-    // nothing was painted for quietMs; the end of the last paint, or 0 when
-    // the awaited paint never came within 20 s.
-    qint64 untilPainted(const std::function<bool(QObject *)> &awaited, int quietMs = 250)
+    // nothing was painted for quietMs; the end of the last paint. The
+    // session fails, naming the step, when the awaited paint does not come
+    // within 20 s or the paints go on for 20 s without a quiet gap.
+    qint64 untilPainted(const char *step, const std::function<bool(QObject *)> &awaited, int quietMs = 250)
     {
         app->awaited = awaited;
         app->awaitedPainted = false;
         app->lastPaintEndNs = 0;
         const qint64 start = nowNs();
-        while (!app->awaitedPainted && nowNs() - start < 20'000'000'000LL)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        constexpr qint64 limit = 20'000'000'000LL;
+        while (!app->awaitedPainted && nowNs() - start < limit) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         if (!app->awaitedPainted)
-            return 0;
+            fail(step, "the paint it waits for never came (20 s)");
         qint64 last = app->lastPaintEndNs;
+        const qint64 painted = nowNs();
         while (nowNs() - app->lastPaintEndNs < qint64(quietMs) * 1'000'000) {
+            if (nowNs() - painted > limit)
+                fail(step, "its paints went on for 20 s without a pause");
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             last = app->lastPaintEndNs;
         }
         app->awaited = nullptr;
         return last;
+    }
+
+    // Runs the app until nothing was painted for quietMs (a paint or none).
+    void settle(int quietMs)
+    {
+        app->lastPaintEndNs = nowNs();
+        const qint64 start = nowNs();
+        while (nowNs() - app->lastPaintEndNs < qint64(quietMs) * 1'000'000 && nowNs() - start < 20'000'000'000LL) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    [[noreturn]] static void fail(const char *step, const char *why)
+    {
+        std::fprintf(stderr, "bench_session: step \"%s\": %s\n", step, why);
+        std::printf("failed\t%s\t%s\n", step, why);
+        std::fflush(stdout);
+        std::_Exit(2);
     }
 
     void report(const char *step, qint64 fromNs, qint64 paintedNs, double cpu0)
@@ -140,7 +184,19 @@ int runSession(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Quillmate"));
     QApplication::setQuitOnLastWindowClosed(false);
     FormatLocale::apply();
+    // The search field keeps the focus after a search: its blinking cursor
+    // would repaint the toolbar every half second, and a step's wall time
+    // would end at a blink that came in its quiet wait, not at its own paint.
+    QApplication::setCursorFlashTime(0);
     Session s{&app, qgetenv("QM_SESSION_SPAWN_NS").toLongLong()};
+    // Never a hang: a session that does not end in time is ended.
+    const int limitS = qEnvironmentVariableIntValue("QM_SESSION_LIMIT_S") > 0
+                           ? qEnvironmentVariableIntValue("QM_SESSION_LIMIT_S")
+                           : 300;
+    std::thread([limitS] {
+        std::this_thread::sleep_for(std::chrono::seconds(limitS));
+        Session::fail("the whole session", "it did not end in time (QM_SESSION_LIMIT_S)");
+    }).detach();
 
     // Launch: until the dashboard is painted (the first row's delay included).
     double cpu0 = 0;
@@ -149,43 +205,56 @@ int runSession(int argc, char **argv)
     if (!delegate.launch())
         qFatal("the app did not launch");
     s.report("launch, dashboard painted", s.spawnNs,
-             s.untilPainted([](QObject *o) { return within(o, "HomeTabViewController"); }), cpu0);
+             s.untilPainted("launch", [](QObject *o) { return within(o, "HomeTabViewController"); }), cpu0);
     MainWindowController *main = delegate.mainWindow();
     if (!main)
         qFatal("no main window");
+
+    QAction *find = delegate.mainMenu() ? delegate.mainMenu()->item(QStringLiteral("itemSearchQuillmate")) : nullptr;
+    QLineEdit *field = main->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
+    if (!find || !field)
+        qFatal("no search field");
+    // A search typed as soon as the window shows, then one a few lists later.
+    const auto search = [&](const char *first, const QStringList &keys) {
+        find->trigger();
+        s.settle(100);
+        int key = 0;
+        for (const QString &text : keys) {
+            cpu0 = bench::cpuMs();
+            const qint64 t0 = nowNs();
+            pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text);
+            const char *step = ++key == 1 ? first : "search, later keystroke";
+            const qint64 painted = s.untilPainted(step, [](QObject *o) { return within(o, "Popover"); });
+            s.report(step, t0, painted, cpu0);
+        }
+        pressKey(field, Qt::Key_Escape, QString());
+        s.settle(100);
+    };
+    search("search at once, first keystroke", {QStringLiteral("r")});
 
     for (const char *title : {"Inbox", "Today", "Scheduled", "Someday", "Not Done"}) {
         cpu0 = bench::cpuMs();
         const qint64 t0 = nowNs();
         if (!main->selectSidebarItem(SidebarItem{QString::fromLatin1(title)}))
             qFatal("no list %s", title);
-        const qint64 painted = s.untilPainted([](QObject *o) { return within(o, "TabTaskViewController"); });
-        s.report(QByteArray("list ").append(title).constData(), t0, painted, cpu0);
+        const QByteArray step = QByteArray("list ").append(title);
+        const qint64 painted =
+            s.untilPainted(step.constData(), [](QObject *o) { return within(o, "TabTaskViewController"); });
+        s.report(step.constData(), t0, painted, cpu0);
     }
 
-    QAction *find = delegate.mainMenu() ? delegate.mainMenu()->item(QStringLiteral("itemSearchQuillmate")) : nullptr;
-    QLineEdit *field = main->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
-    if (!find || !field)
-        qFatal("no search field");
-    find->trigger();
-    s.untilPainted([](QObject *) { return true; }, 100);
-    int key = 0;
-    for (const QString &text : {QStringLiteral("r"), QStringLiteral("e"), QStringLiteral("p")}) {
-        cpu0 = bench::cpuMs();
-        const qint64 t0 = nowNs();
-        pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text);
-        const qint64 painted = s.untilPainted([](QObject *o) { return within(o, "Popover"); });
-        s.report(++key == 1 ? "search, first keystroke" : "search, later keystroke", t0, painted, cpu0);
-    }
-    pressKey(field, Qt::Key_Escape, QString());
-    s.untilPainted([](QObject *) { return true; }, 100);
+    search("search, first keystroke", {QStringLiteral("r"), QStringLiteral("e"), QStringLiteral("p")});
 
-    // An edit of a task the shown list holds, saved as the task panel saves.
+    // An edit of a task the shown list holds, saved as the task panel saves:
+    // one that does not repeat (a repeating one asks which occurrences the
+    // save is for, in a window the session cannot answer).
     {
         EntityTask *task = nullptr;
         for (Record *r : DBWorker::allNotDoneTasks())
-            if ((task = dynamic_cast<EntityTask *>(r)))
+            if ((task = dynamic_cast<EntityTask *>(r)) && task->repeat().isEmpty())
                 break;
+            else
+                task = nullptr;
         if (!task)
             qFatal("no task to edit");
         cpu0 = bench::cpuMs();
@@ -198,22 +267,27 @@ int runSession(int argc, char **argv)
         const qint64 saved = nowNs();
         std::printf("step\tsave, the call\t%.2f\t%.2f\t%.1f\t%.1f\n", double(saved - t0) / 1e6, saveCpu,
                     bench::peakMb(), bench::residentMb());
-        const qint64 painted = s.untilPainted([](QObject *) { return true; });
+        const qint64 painted = s.untilPainted("save", [](QObject *) { return true; });
         s.report("save, until painted", t0, painted ? painted : saved, cpu0);
     }
 
     {
         cpu0 = bench::cpuMs();
         const qint64 t0 = nowNs();
+        if (app.trace)
+            std::fprintf(stderr, "%.3f select Calendar\n", double(nowNs()) / 1e6);
         if (!main->selectSidebarItem(SidebarItem{QStringLiteral("Calendar")}))
             qFatal("no calendar");
         QApplication::processEvents();
         auto *calendar = qobject_cast<CalendarViewController *>(main->listOnShow());
         if (!calendar)
             qFatal("no calendar screen");
+        if (app.trace)
+            std::fprintf(stderr, "%.3f calendarWeek\n", double(nowNs()) / 1e6);
         calendar->calendarWeek();
         s.report("calendar week", t0,
-                 s.untilPainted([](QObject *o) { return within(o, "CalendarViewController"); }), cpu0);
+                 s.untilPainted("calendar week", [](QObject *o) { return within(o, "CalendarViewController"); }),
+                 cpu0);
     }
     std::printf("peak\t%.1f\n", bench::peakMb());
     std::fflush(stdout);
@@ -319,14 +393,16 @@ int main(int argc, char **argv)
         {"list Scheduled", {50, "wall"}},
         {"list Someday", {50, "wall"}},
         {"list Not Done", {50, "wall"}},
+        {"search at once, first keystroke", {50, "wall"}},
         {"search, first keystroke", {50, "wall"}},
         {"search, later keystroke", {10, "wall"}},
         {"save, the call", {5, "cpu"}},
+        {"calendar week", {50, "wall"}},
     };
     std::printf("\nbench_session: %d tasks, %d fresh sessions (medians; wall ms from the action to the "
                 "last paint it caused)\n",
                 tasks, runs);
-    std::printf("  %-28s %10s %10s %10s %14s\n", "step", "wall ms", "CPU ms", "peak MB", "goal");
+    std::printf("  %-32s %10s %10s %10s %14s\n", "step", "wall ms", "CPU ms", "peak MB", "goal");
     for (const std::string &name : order) {
         const StepFigures &f = steps[name];
         const double wall = bench::median(f.wall), cpu = bench::median(f.cpu);
@@ -336,10 +412,10 @@ int main(int argc, char **argv)
             std::snprintf(goal, sizeof goal, "<= %g %s %s", g->second.first, byCpu ? "CPU" : "wall",
                           bench::verdict(byCpu ? cpu : wall, g->second.first));
         }
-        std::printf("  %-28s %10.1f %10.1f %10.1f %14s\n", name.c_str(), wall, cpu, bench::median(f.peak), goal);
+        std::printf("  %-32s %10.1f %10.1f %10.1f %14s\n", name.c_str(), wall, cpu, bench::median(f.peak), goal);
     }
     const double peak = bench::median(peaks);
-    std::printf("  %-28s %32.1f MB  goal <= 150 %s\n", "peak memory over the session", peak,
+    std::printf("  %-32s %32.1f MB  goal <= 150 %s\n", "peak memory over the session", peak,
                 bench::verdict(peak, 150));
     return 0;
 }

@@ -12,9 +12,9 @@
 // the activation's pass as the app does, in steps on the event loop:
 // nothing changed, 1 % changed, the runaway series changed, and a cold
 // pass into an empty store; (l) 50 more runaway series, in named zones;
-// longestStretchMs is the longest time the event
-// loop was held (a 1 ms timer's longest gap), for the rows a to g the
-// whole pass.
+// longestStretchMs is the longest time the event loop was held (a 1 ms
+// timer's longest gap), for the rows a to c and g the whole pass, for d and
+// e the longest single save.
 //   bench_sync [events]
 
 #include "BenchSupport.h"
@@ -225,8 +225,18 @@ int main(int argc, char **argv)
     }
     run("c-one-percent");
 
-    // Writes from the task side, timed with the store's save after each.
+    // Writes from the task side, timed with the store's save after each;
+    // the longest stretch is the longest single save (each run through
+    // oneSave), not their sum.
+    double longestSave = 0;
+    const auto oneSave = [&](const std::function<void()> &save) {
+        QElapsedTimer each;
+        each.start();
+        save();
+        longestSave = std::max(longestSave, double(each.nsecsElapsed()) / 1e6);
+    };
     auto measure = [&](const char *name, int saves, const std::function<void()> &write) {
+        longestSave = 0;
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
         const int statementsBefore = statements;
@@ -238,7 +248,7 @@ int main(int argc, char **argv)
         std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld,%.2f\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
-                    size_t(store->all<EntityTask>().size()), peakRssKiB(), ms * std::max(1, saves));
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longestSave);
     };
     std::vector<EntityTask *> singles;
     EntityTask *occurrence = nullptr;
@@ -254,19 +264,22 @@ int main(int argc, char **argv)
         }
     }
     measure("d-single-saves", int(singles.size()), [&] {
-        for (EntityTask *t : singles) {
-            t->setDetails(QStringLiteral("edited"));
-            CalendarEvent::initEventCalendarFromTask(t, RepeatSpan::FutureEvents, t->startDate(), false);
-            (void)DBWorker::saveContext();
-        }
+        for (EntityTask *t : singles)
+            oneSave([&] {
+                t->setDetails(QStringLiteral("edited"));
+                CalendarEvent::initEventCalendarFromTask(t, RepeatSpan::FutureEvents, t->startDate(), false);
+                (void)DBWorker::saveContext();
+            });
     });
     measure("e-all-future", 1, [&] {
         if (!occurrence)
             return;
-        occurrence->setTitle(occurrence->title() + QStringLiteral(" from here"));
-        CalendarEvent::initEventCalendarFromTask(occurrence, RepeatSpan::FutureEvents,
-                                                 occurrence->startDate(), true);
-        (void)DBWorker::saveContext();
+        oneSave([&] {
+            occurrence->setTitle(occurrence->title() + QStringLiteral(" from here"));
+            CalendarEvent::initEventCalendarFromTask(occurrence, RepeatSpan::FutureEvents,
+                                                     occurrence->startDate(), true);
+            (void)DBWorker::saveContext();
+        });
     });
 
     // A series repeating every second since ten days ago, a billion times.

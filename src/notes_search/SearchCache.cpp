@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -107,22 +106,40 @@ void appendRow(std::string &folded, QStringView row)
 
 } // namespace
 
-// Each identifier's rows folded, read grouped by identifier: a record's
-// text is written straight into one buffer.
+// Each identifier's rows folded, read in the file's order (a plain scan of
+// the table): the rows of one record mostly follow each other and their
+// text is written straight into one buffer; stage() joins the texts of a
+// record whose rows came apart.
 struct SearchCache::Harvest {
     struct Item {
         QString identifier;
         size_t begin = 0; // its text in texts
         size_t end = 0;
     };
+    // The records the store held when the read began, per group: each
+    // live one's slot, primary key and display text, and the text its
+    // identifiers begin with (the primary key follows it).
+    struct Known {
+        QString prefix;
+        quint32 slotCount = 0;
+        std::vector<quint32> slotOf;
+        std::vector<qint64> keys;
+        std::vector<QString> displays;
+    };
     std::string texts;
     std::vector<Item> items;
+    Known known[GroupCount];
+    int nameOrder = 0;
     bool ok = false;
+    // Made by stage(): the cache without its records, and the items of
+    // records the reader did not know (looked up on the store's thread).
+    std::unique_ptr<SearchCache> staged;
+    std::vector<size_t> unknown;
 
     static StoredTextRows rows(const ObjectStore &store)
     {
         return StoredTextRows(store, EntitySearchIndex::EntityIndex,
-                              {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string}, true);
+                              {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string});
     }
 
     void read(const StoredTextRows &rows)
@@ -187,15 +204,13 @@ void SearchCache::prepare(ObjectStore *store)
     c->m_loadId = store->loadId();
     c->m_building = true;
     c->m_harvest = std::make_unique<Harvest>();
+    c->describeRecords(*c->m_harvest);
     const quint64 token = nextGeneration();
     c->m_generation = token;
     all.push_back(std::move(cache));
-    // Read once the launch is over, so that its first paints do not share
-    // the machine (or the peak of its memory) with the read.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QTimer::singleShot(ReadAfterOpenMs, app, [token] { startReading(token); });
-    else
-        startReading(token);
+    // Read at once: a search typed right after the window shows finds the
+    // texts ready, and the thread leaves this one free for the launch.
+    startReading(token);
 }
 
 // The cache of this token, while its store is still open in a stack (the
@@ -220,6 +235,7 @@ void SearchCache::startReading(quint64 token)
     try {
         c->m_reader = std::thread([c, rows, token] {
             c->m_harvest->read(rows);
+            stage(*c->m_harvest);
             c->m_harvested = true;
             // Finished on the store's thread as soon as it is free.
             if (QCoreApplication *app = QCoreApplication::instance())
@@ -382,18 +398,27 @@ SearchCache::Entry *SearchCache::entryOf(int group, quint32 slot) const
 
 SearchCache::Entry *SearchCache::addEntry(int group, Record *record, const QString &identifier)
 {
+    Entry *e = placeEntry(group, record->slot(), record->primaryKey(), identifier,
+                          displayText(record, m_nameOrder));
+    e->record = record;
+    return e;
+}
+
+SearchCache::Entry *SearchCache::placeEntry(int group, quint32 slot, qint64 primaryKey,
+                                            const QString &identifier, QString display)
+{
     auto &bySlot = m_bySlot[size_t(group)];
-    if (record->slot() >= bySlot.size())
-        bySlot.resize(record->slot() + 1);
-    auto &owned = bySlot[record->slot()];
+    if (slot >= bySlot.size())
+        bySlot.resize(slot + 1);
+    auto &owned = bySlot[slot];
     owned = std::make_unique<Entry>();
     ++m_count;
     Entry *e = owned.get();
-    e->record = record;
-    e->primaryKey = record->primaryKey();
+    e->slot = slot;
+    e->primaryKey = primaryKey;
     e->identifier = identifier;
     e->group = group;
-    e->display = displayText(record, m_nameOrder);
+    e->display = std::move(display);
     e->sortKey = e->display.toCaseFolded();
     return e;
 }
@@ -403,8 +428,10 @@ void SearchCache::build()
     m_loadId = m_store->loadId();
     if (!m_store->isLoaded(EntitySearchIndex::EntityIndex) && !m_store->hasChanges()) {
         Harvest harvest;
+        describeRecords(harvest);
         harvest.read(Harvest::rows(*m_store));
-        if (buildFromHarvest(harvest))
+        stage(harvest);
+        if (install(harvest))
             return;
     }
     buildFromRecords();
@@ -416,15 +443,18 @@ void SearchCache::completeBuild()
         return;
     if (m_reader.joinable())
         m_reader.join();
-    else if (!m_harvested && m_loadId == m_store->loadId())
-        m_harvest->read(Harvest::rows(*m_store)); // asked before the read began: read now
+    else if (!m_harvested && m_loadId == m_store->loadId()) {
+        // No thread could start: read now.
+        m_harvest->read(Harvest::rows(*m_store));
+        stage(*m_harvest);
+    }
     m_harvested = true;
     m_building = false;
     const std::unique_ptr<Harvest> harvest = std::move(m_harvest);
     // A load since the read began voids it; of() starts over then.
     if (m_loadId != m_store->loadId())
         return;
-    if (!buildFromHarvest(*harvest))
+    if (!install(*harvest))
         buildFromRecords();
     // Rows written meanwhile may be in the file's copy read or not: their
     // records are read again.
@@ -436,22 +466,76 @@ void SearchCache::completeBuild()
         update(r);
 }
 
-bool SearchCache::buildFromHarvest(Harvest &harvest)
+void SearchCache::describeRecords(Harvest &harvest) const
+{
+    harvest.nameOrder = StoreHooks::displayOrder();
+    for (int g = 0; g < GroupCount; ++g) {
+        Harvest::Known &known = harvest.known[g];
+        const ColumnScan scan(*m_store, entityOf(g));
+        known.slotCount = scan.size();
+        for (quint32 slot = 0; slot < scan.size(); ++slot) {
+            const Record *r = scan.record(slot);
+            if (!r)
+                continue;
+            if (known.prefix.isEmpty()) {
+                // "…/p<primary key>": what precedes the key's digits.
+                const QString id = r->identifier();
+                known.prefix = id.left(id.size() - QString::number(r->primaryKey()).size());
+            }
+            known.slotOf.push_back(slot);
+            known.keys.push_back(r->primaryKey());
+            known.displays.push_back(displayText(r, harvest.nameOrder));
+        }
+    }
+}
+
+void SearchCache::stage(Harvest &harvest)
 {
     if (!harvest.ok)
-        return false;
-    m_nameOrder = StoreHooks::displayOrder();
-    touch();
-    for (int g = 0; g < GroupCount; ++g)
-        m_bySlot[g].resize(m_store->columns(entityOf(g)).size);
-    for (Harvest::Item &item : harvest.items) {
-        Record *owner = m_store->recordForIdentifier(item.identifier);
-        const int group = groupOf(owner);
-        if (group < 0)
+        return;
+    auto staged = std::unique_ptr<SearchCache>(new SearchCache(nullptr));
+    SearchCache &c = *staged;
+    c.m_nameOrder = harvest.nameOrder;
+    QHash<qint64, quint32> byKey[GroupCount]; // primary key -> index in known
+    for (int g = 0; g < GroupCount; ++g) {
+        const Harvest::Known &known = harvest.known[g];
+        c.m_bySlot[g].resize(known.slotCount);
+        byKey[g].reserve(qsizetype(known.keys.size()));
+        for (quint32 i = 0; i < known.keys.size(); ++i)
+            byKey[g].insert(known.keys[i], i);
+    }
+    // The record an identifier names, among the known ones.
+    const auto find = [&](const QString &id, int *group) -> qint64 {
+        for (int g = 0; g < GroupCount; ++g) {
+            const QString &prefix = harvest.known[g].prefix;
+            if (prefix.isEmpty() || !id.startsWith(prefix))
+                continue;
+            const QStringView digits = QStringView(id).mid(prefix.size());
+            bool ok = !digits.isEmpty();
+            for (QChar ch : digits)
+                ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+            const qint64 key = ok ? digits.toLongLong(&ok) : 0;
+            const auto at = ok ? byKey[g].constFind(key) : byKey[g].constEnd();
+            if (at == byKey[g].constEnd())
+                return -1;
+            *group = g;
+            return *at;
+        }
+        return -1;
+    };
+    for (size_t k = 0; k < harvest.items.size(); ++k) {
+        Harvest::Item &item = harvest.items[k];
+        int group = 0;
+        const qint64 known = find(item.identifier, &group);
+        if (known < 0) {
+            harvest.unknown.push_back(k);
             continue;
-        Entry *e = entryOf(group, owner->slot());
+        }
+        const Harvest::Known &in = harvest.known[group];
+        const quint32 slot = in.slotOf[size_t(known)];
+        Entry *e = c.entryOf(group, slot);
         if (!e) {
-            e = addEntry(group, owner, item.identifier);
+            e = c.placeEntry(group, slot, in.keys[size_t(known)], item.identifier, in.displays[size_t(known)]);
             e->inText = true;
             e->begin = item.begin;
             e->end = item.end;
@@ -469,15 +553,67 @@ bool SearchCache::buildFromHarvest(Harvest &harvest)
         }
     }
     for (int g = 0; g < GroupCount; ++g) {
-        auto &order = m_order[g];
-        for (const auto &e : m_bySlot[g])
+        auto &order = c.m_order[g];
+        for (const auto &e : c.m_bySlot[g])
             if (e) {
                 e->placed = true;
                 order.push_back(e.get());
             }
         sortOrder(order);
-        rebuildGroup(g, harvest.texts);
+        c.rebuildGroup(g, harvest.texts);
+        // What the reader was told is no longer needed.
+        harvest.known[g] = {};
     }
+    harvest.staged = std::move(staged);
+}
+
+bool SearchCache::install(Harvest &harvest)
+{
+    if (!harvest.ok || !harvest.staged)
+        return false;
+    SearchCache &staged = *harvest.staged;
+    m_nameOrder = staged.m_nameOrder;
+    touch();
+    m_count = staged.m_count;
+    for (int g = 0; g < GroupCount; ++g) {
+        m_bySlot[g] = std::move(staged.m_bySlot[g]);
+        m_order[g] = std::move(staged.m_order[g]);
+        m_texts[g] = std::move(staged.m_texts[g]);
+        m_slots[g] = std::move(staged.m_slots[g]);
+        m_listing[g] = std::move(staged.m_listing[g]);
+        m_stale[g] = false;
+        // Each entry gets the record in its slot; one deleted since the
+        // reader was told of it (its slot empty or taken by another) goes.
+        const ColumnScan scan(*m_store, entityOf(g));
+        if (m_bySlot[g].size() < scan.size())
+            m_bySlot[g].resize(scan.size());
+        bool gone = false;
+        for (Entry *e : m_order[g]) {
+            Record *r = e->slot < scan.size() ? scan.record(e->slot) : nullptr;
+            if (r && r->primaryKey() == e->primaryKey)
+                e->record = r;
+            else
+                gone = true;
+        }
+        if (gone) {
+            auto &order = m_order[g];
+            order.erase(std::remove_if(order.begin(), order.end(),
+                                       [&](Entry *e) {
+                                           if (e->record)
+                                               return false;
+                                           m_bySlot[g][e->slot].reset();
+                                           --m_count;
+                                           return true;
+                                       }),
+                        order.end());
+            m_stale[g] = true;
+        }
+    }
+    // Records the reader did not know (made since it was told): their rows
+    // are read from the store.
+    for (size_t k : harvest.unknown)
+        if (Record *r = m_store->recordForIdentifier(harvest.items[k].identifier))
+            update(r);
     return true;
 }
 
@@ -635,7 +771,7 @@ void SearchCache::settle(int group)
     std::inplace_merge(order.begin(), order.begin() + std::ptrdiff_t(middle), order.end(), before);
     unplaced.clear();
     for (Entry *e : dropped) {
-        m_bySlot[size_t(group)][e->record->slot()].reset();
+        m_bySlot[size_t(group)][e->slot].reset();
         --m_count;
     }
     dropped.clear();
@@ -683,7 +819,7 @@ void SearchCache::rebuildGroup(int group, const std::string &from)
         std::string().swap(e->pending);
         listing->identifiers.push_back(e->identifier);
         listing->displays.push_back(e->display);
-        slotList.push_back(e->record->slot());
+        slotList.push_back(e->slot);
     }
     fresh.starts[order.size()] = at;
     m_texts[size_t(group)] = std::move(fresh);

@@ -15,11 +15,12 @@ class Record;
 // (so a text never matches across two rows), and each kind's records in
 // display order with their texts end to end in one buffer, so that a search
 // is one pass over contiguous memory without a sort. Built from the stored
-// rows: read from the store's file on a thread of its own right after the
-// store opens (prepare()), else on first use after the store (re)loads; the
-// index writer hands it every record whose rows it writes or deletes. The
-// rows are read from the file, not into the store's graph, so a search
-// leaves the store's memory as it was.
+// rows: read, folded and put in order on a thread of its own as soon as the
+// store opens (prepare(); the store's thread only tells it which records
+// there are and hooks the result up), else on first use after the store
+// (re)loads; the index writer hands it every record whose rows it writes or
+// deletes. The rows are read from the file, not into the store's graph, so a
+// search leaves the store's memory as it was.
 class SearchCache
 {
 public:
@@ -33,6 +34,7 @@ public:
 
     struct Entry {
         Record *record = nullptr;
+        quint32 slot = 0; // the record's Record::slot()
         qint64 primaryKey = 0;
         QString identifier;
         QString display;     // the record's display text (a contact's full name)
@@ -66,14 +68,14 @@ public:
     // use (a build prepare() began is finished, waiting for its reader if
     // need be); nullptr without an open store.
     static SearchCache *of(ObjectStore *store);
-    // Begins the store's cache: its rows are read from the file on a
-    // thread of their own, ReadAfterOpenMs later (once the launch is over),
-    // and the cache is finished on this thread once they are read (or by
-    // the first of(), which reads them itself if need be). Nothing when the store's cache
-    // of this load exists, or the store has changes not saved yet (of()
-    // then builds it from the store's records).
+    // Begins the store's cache: its rows are read from the file and made
+    // into the cache's texts and order on a thread of their own at once,
+    // and hooked up to the records on this thread once that is done (or by
+    // the first of(), which waits for the rest of it, or reads them itself
+    // when no thread could start). Nothing when the store's cache of this
+    // load exists, or the store has changes not saved yet (of() then
+    // builds it from the store's records).
     static void prepare(ObjectStore *store);
-    static constexpr int ReadAfterOpenMs = 1000;
     // The record's rows were written or deleted: its entry follows them (no
     // rows, or a deleted record: no entry). Nothing when no cache is built.
     static void rowsChanged(Record *record);
@@ -118,8 +120,15 @@ private:
     // nothing is pending, else from the records.
     void build();
     void buildFromRecords();
-    // Makes the entries of what was read; false when the read failed.
-    bool buildFromHarvest(Harvest &harvest);
+    // What the reader needs of the store's records: each one's slot,
+    // primary key and display text (read on this thread).
+    void describeRecords(Harvest &harvest) const;
+    // On any thread: the entries, order and texts of what was read, made
+    // without touching the store.
+    static void stage(Harvest &harvest);
+    // Takes the staged cache and gives its entries their records; false
+    // when the read failed.
+    bool install(Harvest &harvest);
     // The prepared build: waits for the reader (or reads now when it has
     // not begun), then makes the entries and follows the records changed
     // meanwhile.
@@ -130,6 +139,7 @@ private:
     void settle(int group);
     Entry *entryOf(int group, quint32 slot) const;
     Entry *addEntry(int group, Record *record, const QString &identifier);
+    Entry *placeEntry(int group, quint32 slot, qint64 primaryKey, const QString &identifier, QString display);
     // Makes the group's texts, slots and listing from its order; entries in
     // text have theirs at begin..end of from.
     void rebuildGroup(int group, const std::string &from);

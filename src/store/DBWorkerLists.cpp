@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <limits>
@@ -85,11 +86,15 @@ struct TaskColumns {
     bool done(quint32 i) const { return taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done; }
     bool isSomeday(quint32 i) const { return ColumnScan::whole(someday[i]) != 0; }
     TaskType typeOf(quint32 i) const { return taskTypeFromNumber(ColumnScan::whole(type[i])); }
-    // The title order as a number per slot (see TitleRanks), made on demand.
+    // The title order as a number per slot (see TitleRanks), made on demand;
+    // nullptr while the ranks prepared at open are still being made, so
+    // that a list never waits for them (it compares the titles instead,
+    // which gives the same order).
     const quint64 *titleRanks() const;
 
 private:
     mutable const quint64 *m_ranks = nullptr;
+    mutable bool m_ranksAsked = false;
 };
 
 // The keys of the sorts, read either from the columns (rows are picked, in
@@ -98,7 +103,7 @@ struct SlotSource {
     const TaskColumns &c;
     const std::vector<quint32> &picked;
     const quint64 *ranks = c.titleRanks();
-    static constexpr bool ranked = true;
+    bool ranked() const { return ranks != nullptr; }
     // Orders as the titles do (compareTitles), equal for equal titles.
     quint64 titleRank(size_t r) const { return ranks[picked[r]]; }
     size_t size() const { return picked.size(); }
@@ -114,7 +119,7 @@ struct SlotSource {
 
 struct RecordSource {
     const std::vector<EntityTask *> &tasks;
-    static constexpr bool ranked = false;
+    static constexpr bool ranked() { return false; }
     quint64 titleRank(size_t) const { return 0; }
     size_t size() const { return tasks.size(); }
     std::optional<qint64> due(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::dueDate); }
@@ -197,6 +202,12 @@ public:
         } catch (const std::system_error &) {
             // No thread: the first query ranks them.
         }
+    }
+
+    // Whether the ranks begun by prepare() are still being made.
+    bool pending() const
+    {
+        return m_prepared.valid() && m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     }
 
     const quint64 *of(const TaskColumns &c)
@@ -351,8 +362,11 @@ TitleRanks &titleRanks()
 
 const quint64 *TaskColumns::titleRanks() const
 {
-    if (!m_ranks)
-        m_ranks = ::titleRanks().of(*this);
+    if (!m_ranksAsked) {
+        m_ranksAsked = true;
+        TitleRanks &ranks = ::titleRanks();
+        m_ranks = ranks.pending() ? nullptr : ranks.of(*this);
+    }
     return m_ranks;
 }
 
@@ -401,7 +415,7 @@ template <class Source, class Key> std::vector<size_t> orderRows(const Source &s
 template <class Source>
 void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<size_t> &out)
 {
-    if constexpr (Source::ranked) {
+    if (src.ranked()) {
         // Title rank, then store order: plain numbers, no text read.
         std::vector<std::pair<quint64, quint64>> keyed;
         keyed.reserve(rows.size());
@@ -477,7 +491,7 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
     radixSort(keys);
     // Rows whose dates both tie: by title, then store order.
     const auto byTitle = [&](const DatedKey &a, const DatedKey &b) {
-        if constexpr (Source::ranked) {
+        if (src.ranked()) {
             const quint64 x = src.titleRank(a.row), y = src.titleRank(b.row);
             if (x != y)
                 return x < y;

@@ -2,6 +2,8 @@
 #include "notes_search/notes/NoteLayout.h"
 
 #include <QFont>
+#include <QTextLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -165,4 +167,46 @@ TEST(NoteLayout, MeasuresWrappedTextAndATrailingLineBreak)
     const QSizeF word = NoteLayout::measureText(QString(60, QLatin1Char('w')), font, 100);
     EXPECT_LE(word.width(), 100);
     EXPECT_GT(word.height(), 2 * one.height());
+}
+
+// A text without a place to break is wrapped anywhere, which gives the
+// lines wrapping at word boundaries gives (and takes time in proportion to
+// the text); any other text keeps the word wrapping.
+TEST(NoteLayout, TextWithoutABreakMeasuresAsWordWrappingDoes)
+{
+    const QFont font(QStringLiteral("Inter Display"), 14);
+    const auto wordWrapped = [&](const QString &text, qreal width) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        qreal w = 0, h = 0;
+        for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, font);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                h += line.height();
+                w = std::max(w, line.naturalTextWidth());
+            }
+            layout.endLayout();
+        }
+        return QSizeF(std::ceil(w), std::ceil(h));
+    };
+    QString letters;
+    for (int i = 0; i < 3000; ++i)
+        letters += QChar(u'a' + (i * 7) % 26);
+    const QString cases[] = {letters,
+                             letters.left(500) + QStringLiteral("\n") + letters.left(900),
+                             QStringLiteral("Straße") + letters.left(400) + QStringLiteral("é"),
+                             QStringLiteral("two words ") + letters.left(800),
+                             QStringLiteral("one\n\nthree lines")};
+    for (const QString &text : cases)
+        for (const qreal width : {57.0, 200.0, 333.5})
+            EXPECT_EQ(NoteLayout::measureText(text, font, width), wordWrapped(text, width))
+                << text.size() << " characters at " << width;
+    EXPECT_EQ(NoteLayout::wrapMode(letters), QTextOption::WrapAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(letters + QStringLiteral("\n") + letters), QTextOption::WrapAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(QString()), QTextOption::WrapAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(letters + QStringLiteral(" x")), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(QStringLiteral("x\ntwo words")), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }

@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <cmath>
 
 namespace
 {
@@ -367,4 +370,41 @@ TEST_F(NotePanelTest, FileSaveRunsDone)
     EXPECT_FALSE(panel->editing());
     EXPECT_FALSE(panel->hasUnsavedEdits());
     EXPECT_FALSE(store()->hasChanges());
+}
+
+// A note whose title and details have no place to break shows every
+// character, its fields as tall as the layout measured them, and typing
+// keeps the text as typed while the fields switch to word wrapping once a
+// place to break comes.
+TEST_F(NotePanelTest, ALongNoteWithoutBreaksShowsAndEditsItsWholeText)
+{
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QChar(u'a' + i % 26);
+    open(note(text, nullptr, text));
+    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), text);
+    EXPECT_EQ(panel->textFieldDetail()->toPlainText(), text);
+    EXPECT_EQ(panel->textFieldDetail()->wordWrapMode(), QTextOption::WrapAnywhere);
+    const NoteLayout::Frames shown = panel->frames();
+    EXPECT_EQ(panel->viewDetail()->height(), int(std::ceil(shown.detail.height())));
+    EXPECT_GT(shown.detail.height(), 50 * QFontMetricsF(panel->textFieldDetail()->font()).height());
+    // Every line the field lays out fits in its frame.
+    const QTextBlock block = panel->textFieldDetail()->document()->firstBlock();
+    EXPECT_LE(block.layout()->lineCount() * QFontMetricsF(panel->textFieldDetail()->font()).height(),
+              shown.detail.height());
+
+    panel->clickButtonEdit();
+    QPlainTextEdit *detail = panel->textFieldDetail();
+    detail->setFocus();
+    detail->moveCursor(QTextCursor::End);
+    QTest::keyClicks(detail, QStringLiteral("xyz"));
+    EXPECT_EQ(panel->noteCopy().detail(), text + QStringLiteral("xyz"));
+    EXPECT_EQ(detail->wordWrapMode(), QTextOption::WrapAnywhere);
+    QTest::keyClicks(detail, QStringLiteral(" end"));
+    EXPECT_EQ(detail->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(panel->noteCopy().detail(), text + QStringLiteral("xyz end"));
+    EXPECT_EQ(panel->viewDetail()->height(), int(std::ceil(panel->frames().detail.height())));
+    panel->clickButtonEdit();
+    EXPECT_EQ(panel->note()->detail(), text + QStringLiteral("xyz end"));
+    EXPECT_EQ(panel->note()->title(), text);
 }

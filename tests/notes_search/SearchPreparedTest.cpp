@@ -100,6 +100,49 @@ TEST_P(SearchPreparedTest, ChangesSavedAfterTheTextsAreReadyAreFound)
     expectCases();
 }
 
+// A keystroke while the prepared texts are still being read and ordered
+// finds exactly what it finds once they are done and what texts built from
+// the store's records find: the same records in the same order, among
+// them records made, renamed and deleted between the open and the end of
+// the read, contacts shown in the name order and records with several rows.
+TEST_P(SearchPreparedTest, AKeystrokeBeforeTheReadEndsFindsWhatOneAfterItFinds)
+{
+    for (int i = 0; i < 300; ++i) {
+        task(QStringLiteral("Report %1 on résumé").arg(i % 37), i % 3 ? QStringLiteral("details %1").arg(i) : QString());
+        if (i % 10 == 0) {
+            contact(QStringLiteral("Ann%1").arg(i), QStringLiteral("Réport"));
+            titled<EntityProject>(QStringLiteral("Project report %1").arg(i));
+            titled<EntityCompany>(QStringLiteral("Reports Inc %1").arg(i));
+            titled<EntityNote>(QStringLiteral("note %1 re"));
+        }
+    }
+    save();
+    restart();
+    // Between the open and the end of the read: a new task, a rename, a deletion.
+    task(QStringLiteral("report made after the open"));
+    store()->recordForIdentifier<EntityTask>(renamedId)->setTitle(QStringLiteral("Report renamed"));
+    store()->deleteRecord(store()->recordForIdentifier(goneId));
+    save();
+    const QString typed[] = {QStringLiteral("r"),      QStringLiteral("re"),      QStringLiteral("report"),
+                             QStringLiteral("RÉSUMÉ"), QStringLiteral("ann1"),    QStringLiteral("details 1"),
+                             QStringLiteral("inc 2"),  QStringLiteral("nothing"), QStringLiteral("e")};
+    std::vector<QStringList> before;
+    for (const QString &text : typed)
+        before.push_back(shown(SearchQuery().run(text)));
+    QCoreApplication::processEvents();
+    for (size_t k = 0; k < std::size(typed); ++k)
+        EXPECT_EQ(shown(SearchQuery().run(typed[k])), before[k]) << qPrintable(typed[k]);
+    // Texts made from the records (the rows read into the store).
+    SearchCache::clear();
+    ASSERT_FALSE(DBWorker::searchEntityWithString(QStringLiteral("report")).empty());
+    ASSERT_TRUE(store()->isLoaded(EntitySearchIndex::EntityIndex));
+    for (size_t k = 0; k < std::size(typed); ++k)
+        EXPECT_EQ(shown(SearchQuery().run(typed[k])), before[k]) << qPrintable(typed[k]);
+    EXPECT_TRUE(before[2].contains(QStringLiteral("report made after the open")));
+    EXPECT_TRUE(before[2].contains(QStringLiteral("Report renamed")));
+    EXPECT_FALSE(before[0].contains(QStringLiteral("Gone soon")));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, SearchPreparedTest,
                          ::testing::Values(StoreStacks::User, StoreStacks::Sample),
                          [](const auto &info) { return info.param == StoreStacks::User ? "User" : "Sample"; });

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <variant>
 
 namespace
 {
@@ -912,4 +913,59 @@ TEST_F(StoreFixture, TitleOrdersFollowEveryChangeOfTitles)
     check("after a restart");
     store()->all<EntityTask>().toVector()[3]->setTitle(QStringLiteral("report cab"));
     check("renamed after the restart");
+}
+
+// Right after an open the title ranks are still being made beside the
+// store's thread: the lists then compare the titles themselves and show the
+// very order the ranks give.
+TEST_F(StoreFixture, ListsMadeBeforeTheTitleRanksAreReadyKeepTheRankedOrder)
+{
+    Clock::setFixed(at(3, 12));
+    std::mt19937 rng(21);
+    const QString pool[] = {QString(),          QStringLiteral(""),           QStringLiteral("report call"),
+                            QStringLiteral("report calls"), QStringLiteral("report cab"), QStringLiteral("b"),
+                            QStringLiteral("Berlin"),       QStringLiteral("résumé"),     QStringLiteral("Résumé")};
+    auto *contact = store()->create<EntityContacts>();
+    contact->setFirstName(QStringLiteral("Ann"));
+    // Enough tasks that ranking them takes longer than a list's first steps.
+    for (int i = 0; i < 20000; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(pool[rng() % std::size(pool)] + (i % 5 ? QString() : QString::number(rng() % 50)));
+        t->setType(taskTypeFromNumber(int(rng() % 3)));
+        if (rng() % 4) { // few instants: titles break the ties
+            t->setStartDate(at(int(1 + rng() % 4), 9));
+            t->setDueDate(at(int(3 + rng() % 3), 9));
+        } else {
+            t->setDueSomeDay(rng() % 2);
+        }
+        if (i % 7 == 0)
+            t->setDelegateToUser(contact);
+    }
+    ASSERT_TRUE(store()->save().ok());
+    // Each list's rows: the task, or the header's spelling.
+    const auto lists = [] {
+        std::vector<std::vector<std::variant<EntityTask *, QString>>> out;
+        for (const auto &tasks : {DBWorker::allTodayTasks(), DBWorker::allScheduledTasks(),
+                                  DBWorker::allSomedayTasks(), DBWorker::allNotDoneTasks(), DBWorker::allTasks()})
+            out.emplace_back(tasks.begin(), tasks.end());
+        for (const TaskList &list : {DBWorker::allNotDoneTasksGrouped(0), DBWorker::allTasksWithDelegates()}) {
+            const QStringList spelled = spell(list);
+            auto &rows = out.emplace_back();
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (auto *const *t = std::get_if<EntityTask *>(&list[i]))
+                    rows.emplace_back(*t);
+                else
+                    rows.emplace_back(spelled[qsizetype(i)]);
+            }
+        }
+        return out;
+    };
+    const auto ranked = lists();
+    ASSERT_GT(ranked[3].size(), 10000u);
+    // A change that leaves every order as it was, so that no list keeps its
+    // last order, and ranks begun anew as at an open.
+    store()->all<EntityTask>().toVector()[5]->setDetails(QStringLiteral("changed"));
+    DBWorker::prepareListQueries(store());
+    EXPECT_EQ(lists(), ranked);
+    Clock::reset();
 }

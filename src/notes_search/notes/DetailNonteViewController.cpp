@@ -142,6 +142,7 @@ void DetailNonteViewController::buildView()
 void DetailNonteViewController::resizeEvent(QResizeEvent *event)
 {
     RecordPanel::resizeEvent(event);
+    m_sized = true;
     setAllFrame();
 }
 
@@ -258,9 +259,9 @@ void DetailNonteViewController::setAllData()
     const QScopedValueRollback<bool> filling(m_filling, true);
     // Every field shows the note as it is, an empty value included.
     if (textFieldTitle()->toPlainText() != m_note.title())
-        textFieldTitle()->setPlainText(m_note.title());
+        NoteFields::setText(textFieldTitle(), m_note.title());
     if (textFieldDetail()->toPlainText() != m_note.detail())
-        textFieldDetail()->setPlainText(m_note.detail());
+        NoteFields::setText(textFieldDetail(), m_note.detail());
 
     if (EntityContacts *contact = shownContact()) {
         m_contactPreview->imageViewAvatar()->setImage(photoOf(contact));
@@ -275,15 +276,28 @@ void DetailNonteViewController::setAllData()
 
 void DetailNonteViewController::setAllFrame()
 {
-    if (m_emptied || !m_fields)
+    // Before its first size the panel is laid out by the resize that gives
+    // it one: measuring a long text for a width it never shows is wasted.
+    if (m_emptied || !m_fields || !m_sized)
         return;
-    const qreal W = m_fields->layoutWidth();
+    // The first layout of a long note starts at the width the scroll bar
+    // leaves, so that its texts are measured once.
+    layOutAt(m_fields->layoutWidth(m_laidOutWidth < 0 && m_fields->looksTaller()));
+    // The document grew past its view (or back): laid out again for the
+    // width the scroll bar leaves.
+    if (const qreal W = m_fields->layoutWidth(); W != m_laidOutWidth)
+        layOutAt(W);
+}
+
+void DetailNonteViewController::layOutAt(qreal W)
+{
+    m_laidOutWidth = W;
     NoteLayout::Input in;
     in.width = W;
     in.editing = editing();
     in.hasDateLabel = true;
     in.hasContact = !m_contactPreview->labelTitle()->text().isEmpty();
-    in.titleEmpty = textFieldTitle()->toPlainText().isEmpty();
+    in.titleEmpty = textFieldTitle()->document()->isEmpty();
     in.popUpTitleWidth = m_fields->contacts().chosenTitleWidth();
     in.measure = [this](NoteLayout::Text text, qreal width) {
         switch (text) {

@@ -87,6 +87,8 @@ private:
     void setPreviewMode();
     void modeChanged();
     void setAllData();
+    // Measures the texts and places the controls for the document width W.
+    void layOutAt(qreal W);
     EntityContacts *shownContact() const;
     bool storeEdits();
     void reloadFromStore();
@@ -97,6 +99,8 @@ private:
     bool m_filling = false;
     QString m_firstTitleStart;
     NoteLayout::Frames m_frames;
+    qreal m_laidOutWidth = -1;
+    bool m_sized = false; // had its first resize
     QPointer<DetailPanel> m_contactDetailViewController;
 
     std::unique_ptr<NoteFields> m_fields;

@@ -7,6 +7,7 @@
 #include "uikit/rows/EditorTextField.h"
 #include "uikit/style/QMFont.h"
 
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -72,10 +73,22 @@ QRect NoteFields::pixels(const QRectF &r)
                  int(std::ceil(r.height())));
 }
 
-qreal NoteFields::layoutWidth() const
+qreal NoteFields::layoutWidth(bool taller) const
 {
-    const bool taller = document->height() > scroll->height();
+    taller = taller || document->height() > scroll->height();
     return std::max(0, scroll->width() - (taller ? kScrollBarSpace : 0));
+}
+
+bool NoteFields::looksTaller() const
+{
+    const qreal width = std::max(1, scroll->width() - kScrollBarSpace);
+    qreal height = 0;
+    for (const QPlainTextEdit *field : {title, detail}) {
+        const QFontMetricsF metrics(field->font());
+        height += std::ceil(field->document()->characterCount() * metrics.averageCharWidth() / width) *
+                  metrics.lineSpacing();
+    }
+    return height > scroll->height();
 }
 
 QSizeF NoteFields::measure(NoteLayout::Text text, qreal width) const
@@ -87,8 +100,22 @@ QSizeF NoteFields::measure(NoteLayout::Text text, qreal width) const
     return QSizeF();
 }
 
+void NoteFields::setText(QPlainTextEdit *field, const QString &text)
+{
+    const QTextOption::WrapMode mode = NoteLayout::wrapMode(text);
+    if (field->wordWrapMode() != mode)
+        field->setWordWrapMode(mode);
+    field->setPlainText(text);
+}
+
 void NoteFields::place(const NoteLayout::Frames &f, qreal width)
 {
+    // Each field wraps as its text was measured, typed text included.
+    for (QPlainTextEdit *field : {title, detail}) {
+        const QTextOption::WrapMode mode = NoteLayout::wrapMode(field->toPlainText());
+        if (field->wordWrapMode() != mode)
+            field->setWordWrapMode(mode);
+    }
     viewTitle->setGeometry(pixels(f.title));
     title->setGeometry(viewTitle->rect());
     deleteContact->setGeometry(pixels(f.deleteContact));

@@ -39,11 +39,18 @@ public:
     NoteContactPopUp &contacts() const { return *m_contacts; }
 
     // The width the document lays out at: the scroll area's, less room
-    // for the scroll bar while the document is taller than its view.
-    qreal layoutWidth() const;
+    // for the scroll bar while the document is taller than its view (or
+    // when it will be).
+    qreal layoutWidth(bool taller = false) const;
+    // Whether the texts look too long for the view at a glance (from their
+    // lengths, without laying them out).
+    bool looksTaller() const;
     // The title's or the details' size as shown (the placeholder while
     // empty) wrapped in `width`; other texts are the owner's.
     QSizeF measure(NoteLayout::Text text, qreal width) const;
+    // Shows text in the title or details field, wrapped as wrapMode() says
+    // before it is laid out.
+    static void setText(QPlainTextEdit *field, const QString &text);
     // Puts the fields at their frames and sizes the document.
     void place(const NoteLayout::Frames &frames, qreal width);
     // Each delete button shows while the pointer is in its row's band.

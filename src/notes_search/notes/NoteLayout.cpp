@@ -1,19 +1,30 @@
 #include "notes_search/notes/NoteLayout.h"
 
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <array>
 #include <algorithm>
 #include <cmath>
 
-QSizeF NoteLayout::measureText(const QString &text, const QFont &font, qreal width)
+namespace
 {
-    if (text.isEmpty())
-        return {0, 0};
+// Whether the paragraph has no place to break a line but between its
+// characters.
+bool unbroken(QStringView paragraph)
+{
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, paragraph.constData(), int(paragraph.size()));
+    const qsizetype next = lines.toNextBoundary();
+    return next < 0 || next >= paragraph.size();
+}
+
+QSizeF layOut(const QString &text, const QFont &font, qreal width)
+{
     // Laid out as the text fields lay out their text: paragraph by paragraph,
     // wrapped at word boundaries, or anywhere in a word longer than a line.
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     qreal w = 0, h = 0;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextOption option;
+        option.setWrapMode(NoteLayout::wrapMode(paragraph));
         QTextLayout layout(paragraph, font);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -26,6 +37,49 @@ QSizeF NoteLayout::measureText(const QString &text, const QFont &font, qreal wid
         layout.endLayout();
     }
     return {std::ceil(w), std::ceil(h)};
+}
+} // namespace
+
+QSizeF NoteLayout::measureText(const QString &text, const QFont &font, qreal width)
+{
+    if (text.isEmpty())
+        return {0, 0};
+    struct Measured {
+        QString text;
+        QFont font;
+        qreal width = 0;
+        QSizeF size;
+    };
+    // The interface's thread only.
+    static std::array<Measured, 8> kept;
+    static size_t next = 0;
+    for (const Measured &m : kept)
+        if (m.width == width && m.text.size() == text.size() && m.text == text && m.font == font)
+            return m.size;
+    const QSizeF size = layOut(text, font, width);
+    kept[next] = {text, font, width, size};
+    next = (next + 1) % kept.size();
+    return size;
+}
+
+QTextOption::WrapMode NoteLayout::wrapMode(const QString &text)
+{
+    // The same texts come back while a panel is laid out: the last few
+    // answers are kept (the interface's thread only).
+    static std::array<std::pair<QString, QTextOption::WrapMode>, 4> kept;
+    static size_t next = 0;
+    for (const auto &[known, mode] : kept)
+        if (known.size() == text.size() && known == text)
+            return mode;
+    QTextOption::WrapMode mode = QTextOption::WrapAnywhere;
+    for (QStringView paragraph : QStringView(text).tokenize(QLatin1Char('\n')))
+        if (!unbroken(paragraph)) {
+            mode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+            break;
+        }
+    kept[next] = {text, mode};
+    next = (next + 1) % kept.size();
+    return mode;
 }
 
 qreal NoteLayout::narrowedPopUpWidth(qreal x, qreal titleWidth, qreal limit)

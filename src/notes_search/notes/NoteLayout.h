@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QTextOption>
 #include <QSizeF>
 #include <functional>
 
@@ -40,8 +41,15 @@ public:
 
     static Frames frames(const Input &in);
     // A text's size in the font wrapped in `width` (unbounded height); a
-    // trailing line break counts as a line, as a text field shows it.
+    // trailing line break counts as a line, as a text field shows it. The
+    // last few sizes are kept: the layout asks for the same ones often.
     static QSizeF measureText(const QString &text, const QFont &font, qreal width);
+    // How a field showing text wraps it: at word boundaries, or anywhere in
+    // a word longer than a line; where no paragraph of the text has a place
+    // to break but its characters, breaking anywhere gives the same lines
+    // and takes time in proportion to the text, where Qt's word wrapping
+    // takes it in proportion to its square.
+    static QTextOption::WrapMode wrapMode(const QString &text);
     // The pop-up at x narrowed to its title: title + 25, or, when that would
     // reach past `limit`, what is left of it less 10.
     static qreal narrowedPopUpWidth(qreal x, qreal titleWidth, qreal limit);
