@@ -638,7 +638,17 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
     // more than the moves.
     QList<Event> out = std::move(m_spareAnswer);
     out.clear();
-    out.reserve(m_lastEventCount);
+    // Room for the whole answer at once: growing it moves every event again.
+    qsizetype expected = 0;
+    for (const CalendarFolder &f : m_calendars) {
+        if (!calendarIdentifiers.contains(f.calendar.identifier))
+            continue;
+        for (const auto &[name, entry] : f.files)
+            for (const WindowOccurrences &w : entry.windows)
+                if (w.start == start && w.end == end)
+                    expected += w.events.size();
+    }
+    out.reserve(std::max(m_lastEventCount, expected));
     std::vector<QueriedFile> files;
     for (CalendarFolder &f : m_calendars) {
         if (!calendarIdentifiers.contains(f.calendar.identifier))
@@ -703,6 +713,36 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
             windowOf(f, name, entry, start, end);
         }
     }
+    // Then the answer itself, file by file, for events() to give as it is.
+    if (m_lastQuery && m_lastQuery->start == start && m_lastQuery->end == end &&
+        m_lastQuery->calendars == calendarIdentifiers && m_lastQuery->generation == m_generation)
+        return true;
+    if (!m_building || m_building->query.start != start || m_building->query.end != end ||
+        m_building->query.calendars != calendarIdentifiers || m_building->query.generation != m_generation) {
+        m_building = Building{LastQuery{start, end, calendarIdentifiers, m_generation, {}, {}}, 0, QString()};
+        m_building->query.events.reserve(m_lastEventCount);
+    }
+    Building &b = *m_building;
+    for (; b.folder < m_calendars.size(); ++b.folder, b.nextFile.clear()) {
+        CalendarFolder &f = m_calendars[b.folder];
+        if (!calendarIdentifiers.contains(f.calendar.identifier))
+            continue;
+        for (auto it = f.files.lower_bound(b.nextFile); it != f.files.end(); ++it) {
+            if (!it->second.parsed)
+                continue;
+            if (!first && deadline.hasExpired()) {
+                b.nextFile = it->first;
+                return false;
+            }
+            first = false;
+            const WindowOccurrences &w = windowOf(f, it->first, it->second, start, end);
+            b.query.events += w.events;
+            b.query.files.push_back(QueriedFile{&it->second, it->second.version, 0, w.events.size()});
+        }
+    }
+    m_lastEventCount = b.query.events.size();
+    m_lastQuery = std::move(b.query);
+    m_building.reset();
     return true;
 }
 

@@ -200,4 +200,13 @@ protected:
     quint64 m_fileVersions = 0;
     QList<Event> m_spareAnswer; // empty, with the memory of an older answer
     std::optional<LastQuery> m_lastQuery;
+    // An answer put together a few files at a time (prepareEvents): copying
+    // tens of thousands of events at once would hold the caller up. Where it
+    // stands: the calendar folder and the file to go on from.
+    struct Building {
+        LastQuery query;
+        qsizetype folder = 0;
+        QString nextFile; // empty: the folder's first
+    };
+    std::optional<Building> m_building;
 };
