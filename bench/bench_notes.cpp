@@ -210,12 +210,8 @@ int main(int argc, char **argv)
             PopUpMenuList *menu = button->buttonMenu();
             if (!menu)
                 qFatal("the contact pop-up has no list");
-            opens.push_back(bench::untilPainted(menu->view()->viewport(), [&] {
-                const QPointF at(5, button->height() / 2.0);
-                QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
-                                  Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(button, &press);
-            }));
+            opens.push_back(bench::untilPainted(menu->view()->viewport(),
+                                                [&] { bench::press(button, QPointF(5, button->height() / 2.0)); }));
             if (!menu->isVisible())
                 qFatal("the contact pop-up did not open");
             menu->hide();

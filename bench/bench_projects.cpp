@@ -42,7 +42,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QListView>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -57,10 +56,7 @@ double pickListOpened(QMPopUp *pick)
     std::vector<double> runs;
     for (int run = 0; run < 5; ++run) {
         runs.push_back(bench::untilPainted(pick->controller()->tableViewData()->viewport(), [&] {
-            const QPointF at(pick->width() / 2.0, pick->height() / 2.0);
-            QMouseEvent press(QEvent::MouseButtonPress, at, pick->mapToGlobal(at), Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(pick, &press);
+            bench::press(pick, QPointF(pick->width() / 2.0, pick->height() / 2.0));
         }));
         if (!pick->isPopoverShown())
             qFatal("the pick list did not open");

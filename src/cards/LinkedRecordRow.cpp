@@ -148,6 +148,7 @@ void LinkedRecordRow::rebuild()
     m_lines.clear(); // their views go with them
     m_shown = sorted(m_config.kind, m_get ? m_get() : std::vector<Record *>());
     m_titles.clear();
+    m_heights.clear();
     m_titles.reserve(m_shown.size());
     for (Record *record : m_shown)
         m_titles.push_back(titleOf(record));
@@ -193,25 +194,29 @@ void LinkedRecordRow::relayout()
     const bool edit = editing();
     const qreal width = m_view ? m_view->width() : 0;
     const qreal titleWidth = std::max(LinkedRecordLayout::titleWidth(m_config.column, width), qreal(1));
-    // Every title's height, for the row's. A Latin title that fits on one
-    // line is not laid out (a long list would pay that for every line);
-    // other scripts may take a fallback font of another height.
-    const QFontMetricsF fm(QMFont::SFUIDisplayRegular14());
-    const QRectF within(0, 0, titleWidth, 1e6);
-    const qreal oneLine = fm.boundingRect(within, Qt::TextWordWrap, QStringLiteral("X")).height();
-    const auto plainLatin = [](const QString &t) {
-        return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
-            return c.unicode() >= 0x20 && c.unicode() < 0x250;
-        });
-    };
-    std::vector<qreal> heights;
-    heights.reserve(m_titles.size());
-    for (const QString &title : m_titles) {
-        const bool fits = plainLatin(title) && fm.horizontalAdvance(title) <= titleWidth;
-        heights.push_back(fits ? oneLine : fm.boundingRect(within, Qt::TextWordWrap, title).height());
+    // Every title's height, for the row's, measured again only for a new set
+    // or a new width (a panel lays the row out several times as it settles).
+    // A Latin title that fits on one line is not laid out, which a long list
+    // would pay for every line; other scripts may take a fallback font of
+    // another height.
+    if (m_heightsWidth != titleWidth || m_heights.size() != m_titles.size()) {
+        const QFontMetricsF fm(QMFont::SFUIDisplayRegular14());
+        const QRectF within(0, 0, titleWidth, 1e6);
+        const qreal oneLine = fm.boundingRect(within, Qt::TextWordWrap, QStringLiteral("X")).height();
+        const auto plainLatin = [](const QString &t) {
+            return !t.isEmpty() &&
+                   std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x250; });
+        };
+        m_heights.clear();
+        m_heights.reserve(m_titles.size());
+        for (const QString &title : m_titles) {
+            const bool fits = plainLatin(title) && fm.horizontalAdvance(title) <= titleWidth;
+            m_heights.push_back(fits ? oneLine : fm.boundingRect(within, Qt::TextWordWrap, title).height());
+        }
+        m_heightsWidth = titleWidth;
     }
     m_popUp->sizeToFitMax(231);
-    m_frames = LinkedRecordLayout::layout(m_config.column, edit, width, heights, m_popUp->width());
+    m_frames = LinkedRecordLayout::layout(m_config.column, edit, width, m_heights, m_popUp->width());
     m_caption->setVisible(m_frames.showsCaption);
     m_caption->setGeometry(m_frames.caption.toRect());
     for (size_t i = 0; i < m_lines.size(); ++i)

@@ -122,5 +122,7 @@ private:
     std::vector<std::unique_ptr<ItemListProject>> m_lines;
     std::vector<Record *> m_shown;
     std::vector<QString> m_titles;
+    std::vector<qreal> m_heights; // of the titles, within m_heightsWidth
+    qreal m_heightsWidth = -1;
     LinkedRecordLayout::Frames m_frames;
 };
