@@ -30,7 +30,7 @@ protected:
     {
         EXPECT_TRUE(DBWorker::saveContext().ok());
         panel = new DetailContactViewController(c, PanelPlacement::Pushed);
-        place(panel, 1);
+        place(panel, PanelPlacement::Pushed);
         return panel->tasksBlock();
     }
     static QStringList titles(const std::vector<EntityTask *> &tasks)

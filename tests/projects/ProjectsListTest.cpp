@@ -127,7 +127,7 @@ TEST_F(ProjectsListTest, RowsRunByDueDateAndAReloadKeepsTheSelection)
     EXPECT_EQ(titles(), (QStringList{"Done first", "Middle", "Later"}));
     screen->tableViewProjects()->selectRowAlone(1);
     ASSERT_NE(screen->projectDetailViewController(), nullptr);
-    EXPECT_EQ(screen->projectDetailViewController()->shownProject(), middle);
+    EXPECT_EQ(screen->projectDetailViewController()->shownRecord(), middle);
     QPointer<DetailPanel> embedded = screen->projectDetailViewController();
 
     middle->setDueDate(at(2024, 7, 1, 23, 59, 59));
@@ -181,7 +181,8 @@ TEST_F(ProjectsListTest, DeleteSelectsTheRowThatTookTheHighestIndexAndClosesPane
     EXPECT_EQ(titles(), (QStringList{"P1", "P3", "P4"}));
     EXPECT_EQ(selectedTitle(), "P3");
     EXPECT_TRUE(stacked().isEmpty());
-    EXPECT_EQ(screen->projectDetailViewController()->shownProject()->title(), "P3");
+    EXPECT_EQ(static_cast<EntityProject *>(screen->projectDetailViewController()->shownRecord())->title(),
+              "P3");
 
     // The last row: the new last one.
     screen->tableViewProjects()->selectRowAlone(2);
