@@ -62,6 +62,7 @@ void longNoteShown(QWidget *parent)
     note->setDetail(text);
     note->setCreationDate(Clock::now());
     (void)DBWorker::saveContext();
+    QApplication::processEvents(); // what the save posted (the list's reload) is not timed
     std::vector<double> times;
     for (int run = 0; run < 3; ++run) {
         const double t0 = bench::clockMs();
@@ -96,6 +97,7 @@ void typingAtTheEndOfALongNote(QWidget *parent)
     note->setDetail(text);
     note->setCreationDate(Clock::now());
     (void)DBWorker::saveContext();
+    QApplication::processEvents();
     auto *panel = new DetailNonteViewController(note, parent);
     panel->setGeometry(0, 0, 660, 740);
     panel->show();

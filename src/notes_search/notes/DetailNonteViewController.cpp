@@ -139,6 +139,14 @@ void DetailNonteViewController::buildView()
     m_contactPreview->addFromSuperview(doc);
 }
 
+void DetailNonteViewController::showEvent(QShowEvent *event)
+{
+    RecordPanel::showEvent(event);
+    // The fields have their sizes now: they lay the texts out once.
+    if (m_textsPending)
+        showTexts();
+}
+
 void DetailNonteViewController::resizeEvent(QResizeEvent *event)
 {
     RecordPanel::resizeEvent(event);
@@ -254,14 +262,24 @@ EntityContacts *DetailNonteViewController::shownContact() const
     return contact && !contact->isDeleted() ? contact : nullptr;
 }
 
-void DetailNonteViewController::setAllData()
+void DetailNonteViewController::showTexts()
 {
     const QScopedValueRollback<bool> filling(m_filling, true);
-    // Every field shows the note as it is, an empty value included.
+    m_textsPending = false;
     if (textFieldTitle()->toPlainText() != m_note.title())
         NoteFields::setText(textFieldTitle(), m_note.title());
     if (textFieldDetail()->toPlainText() != m_note.detail())
         NoteFields::setText(textFieldDetail(), m_note.detail());
+}
+
+void DetailNonteViewController::setAllData()
+{
+    // Every field shows the note as it is, an empty value included; before
+    // the panel shows the fields get their texts once they have their
+    // widths (a field lays its text out as soon as it gets it).
+    m_textsPending = !isVisible();
+    if (!m_textsPending)
+        showTexts();
 
     if (EntityContacts *contact = shownContact()) {
         m_contactPreview->imageViewAvatar()->setImage(photoOf(contact));
@@ -282,7 +300,8 @@ void DetailNonteViewController::setAllFrame()
         return;
     // The first layout of a long note starts at the width the scroll bar
     // leaves, so that its texts are measured once.
-    layOutAt(m_fields->layoutWidth(m_laidOutWidth < 0 && m_fields->looksTaller()));
+    const bool first = m_laidOutWidth < 0;
+    layOutAt(m_fields->layoutWidth(first && m_fields->looksTaller(m_note.title().size(), m_note.detail().size())));
     // The document grew past its view (or back): laid out again for the
     // width the scroll bar leaves.
     if (const qreal W = m_fields->layoutWidth(); W != m_laidOutWidth)
@@ -297,7 +316,7 @@ void DetailNonteViewController::layOutAt(qreal W)
     in.editing = editing();
     in.hasDateLabel = true;
     in.hasContact = !m_contactPreview->labelTitle()->text().isEmpty();
-    in.titleEmpty = textFieldTitle()->document()->isEmpty();
+    in.titleEmpty = m_textsPending ? m_note.title().isEmpty() : textFieldTitle()->document()->isEmpty();
     in.popUpTitleWidth = m_fields->contacts().chosenTitleWidth();
     in.measure = [this](NoteLayout::Text text, qreal width) {
         switch (text) {
@@ -310,6 +329,8 @@ void DetailNonteViewController::layOutAt(qreal W)
         case NoteLayout::Text::Detail:
             break;
         }
+        if (m_textsPending)
+            return m_fields->measure(text, text == NoteLayout::Text::Title ? m_note.title() : m_note.detail(), width);
         return m_fields->measure(text, width);
     };
     m_frames = NoteLayout::frames(in);
@@ -326,6 +347,8 @@ void DetailNonteViewController::layOutAt(qreal W)
                           static_cast<QWidget *>(m_contactPreview->buttonGoToItemDetail())})
         part->setVisible(f.contactLineShown);
     m_fields->place(f, W);
+    if (m_textsPending && isVisible())
+        showTexts();
 }
 
 // ---------------------------------------------------------------- edits

@@ -80,6 +80,7 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildView();
@@ -87,6 +88,8 @@ private:
     void setPreviewMode();
     void modeChanged();
     void setAllData();
+    // The note's title and details into their fields.
+    void showTexts();
     // Measures the texts and places the controls for the document width W.
     void layOutAt(qreal W);
     EntityContacts *shownContact() const;
@@ -100,7 +103,8 @@ private:
     QString m_firstTitleStart;
     NoteLayout::Frames m_frames;
     qreal m_laidOutWidth = -1;
-    bool m_sized = false; // had its first resize
+    bool m_sized = false;        // had its first resize
+    bool m_textsPending = false; // the fields get the note's texts at the next layout
     QPointer<DetailPanel> m_contactDetailViewController;
 
     std::unique_ptr<NoteFields> m_fields;

@@ -26,11 +26,6 @@ ImageButton *deleteButton(QWidget *parent, const QString &name, const QPixmap &i
     return button;
 }
 
-QString shownText(const QPlainTextEdit *field)
-{
-    const QString text = field->toPlainText();
-    return text.isEmpty() ? field->placeholderText() : text;
-}
 } // namespace
 
 NoteFields::NoteFields(QWidget *owner, const QString &scrollName)
@@ -79,14 +74,14 @@ qreal NoteFields::layoutWidth(bool taller) const
     return std::max(0, scroll->width() - (taller ? kScrollBarSpace : 0));
 }
 
-bool NoteFields::looksTaller() const
+bool NoteFields::looksTaller(qsizetype titleLength, qsizetype detailLength) const
 {
     const qreal width = std::max(1, scroll->width() - kScrollBarSpace);
     qreal height = 0;
-    for (const QPlainTextEdit *field : {title, detail}) {
+    for (const auto &[field, length] : {std::pair<const QPlainTextEdit *, qsizetype>{title, titleLength},
+                                        std::pair<const QPlainTextEdit *, qsizetype>{detail, detailLength}}) {
         const QFontMetricsF metrics(field->font());
-        height += std::ceil(field->document()->characterCount() * metrics.averageCharWidth() / width) *
-                  metrics.lineSpacing();
+        height += std::ceil(qreal(length) * metrics.averageCharWidth() / width) * metrics.lineSpacing();
     }
     return height > scroll->height();
 }
@@ -94,10 +89,20 @@ bool NoteFields::looksTaller() const
 QSizeF NoteFields::measure(NoteLayout::Text text, qreal width) const
 {
     if (text == NoteLayout::Text::Title)
-        return NoteLayout::measureText(shownText(title), title->font(), width);
+        return measure(text, title->toPlainText(), width);
     if (text == NoteLayout::Text::Detail)
-        return NoteLayout::measureText(shownText(detail), detail->font(), width);
+        return measure(text, detail->toPlainText(), width);
     return QSizeF();
+}
+
+QSizeF NoteFields::measure(NoteLayout::Text text, const QString &shown, qreal width) const
+{
+    const QPlainTextEdit *field = text == NoteLayout::Text::Title    ? title
+                                  : text == NoteLayout::Text::Detail ? detail
+                                                                     : nullptr;
+    if (!field)
+        return QSizeF();
+    return NoteLayout::measureText(shown.isEmpty() ? field->placeholderText() : shown, field->font(), width);
 }
 
 void NoteFields::setText(QPlainTextEdit *field, const QString &text)

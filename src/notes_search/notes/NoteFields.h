@@ -42,12 +42,14 @@ public:
     // for the scroll bar while the document is taller than its view (or
     // when it will be).
     qreal layoutWidth(bool taller = false) const;
-    // Whether the texts look too long for the view at a glance (from their
-    // lengths, without laying them out).
-    bool looksTaller() const;
+    // Whether texts of these lengths in the title and details look too long
+    // for the view at a glance (without laying them out).
+    bool looksTaller(qsizetype titleLength, qsizetype detailLength) const;
     // The title's or the details' size as shown (the placeholder while
     // empty) wrapped in `width`; other texts are the owner's.
     QSizeF measure(NoteLayout::Text text, qreal width) const;
+    // The same for the text the field is about to show.
+    QSizeF measure(NoteLayout::Text text, const QString &shown, qreal width) const;
     // Shows text in the title or details field, wrapped as wrapMode() says
     // before it is laid out.
     static void setText(QPlainTextEdit *field, const QString &text);
