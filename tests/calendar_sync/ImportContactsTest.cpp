@@ -25,15 +25,20 @@
 
 namespace
 {
-QByteArray png(Qt::GlobalColor color)
+QByteArray pngOf(const QImage &image)
 {
-    QImage image(2, 2, QImage::Format_ARGB32);
-    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray png(Qt::GlobalColor color)
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(color);
+    return pngOf(image);
 }
 
 QByteArray card(const QString &family, const QString &given, const QByteArray &extra = {})
@@ -75,11 +80,7 @@ QByteArray hugePng()
 {
     QImage image(5000, 5000, QImage::Format_Mono);
     image.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 // Folded at 75 octets, as writers do.
