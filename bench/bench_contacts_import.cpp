@@ -51,9 +51,9 @@ QByteArray card(int i)
 {
     const QByteArray n = QByteArray::number(i);
     QByteArray out = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bench-" + n + "\r\nN:Family" + n + ";Given" +
-                     QByteArray::number(i % 997) + ";;;\r\nFN:Given" + QByteArray::number(i % 997) + " Family" +
-                     n + "\r\nTEL;TYPE=CELL:+49 30 " + QByteArray::number(1000000 + i) + "\r\nEMAIL;TYPE=WORK:p" +
-                     n + "@example.org\r\n";
+                     QByteArray::number(i % 997) + ";;;\r\nFN:Given" + QByteArray::number(i % 997) +
+                     " Family" + n + "\r\nTEL;TYPE=CELL:+49 30 " + QByteArray::number(1000000 + i) +
+                     "\r\nEMAIL;TYPE=WORK:p" + n + "@example.org\r\n";
     if (i % 4 == 0)
         out += "ADR;TYPE=HOME:;;" + n + " Main Street;Berlin;;10115;Germany\r\n";
     if (i % 10 == 0)

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reader.addData(QByteArrayView(input).sliced(at, std::min(piece, input.size() - at)));
     const VCardReader::Result pieces = reader.finish();
     FUZZ_CHECK(pieces.cards == result.cards && pieces.cutCards == result.cutCards &&
-                   pieces.groups.size() == result.groups.size() && sameContacts(pieces.contacts, result.contacts),
+                   pieces.groups.size() == result.groups.size() &&
+                   sameContacts(pieces.contacts, result.contacts),
                QString::fromLatin1(input.toBase64()));
     return 0;
 }

@@ -25,15 +25,20 @@
 
 namespace
 {
-QByteArray png(Qt::GlobalColor color)
+QByteArray pngOf(const QImage &image)
 {
-    QImage image(2, 2, QImage::Format_ARGB32);
-    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray png(Qt::GlobalColor color)
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(color);
+    return pngOf(image);
 }
 
 QByteArray card(const QString &family, const QString &given, const QByteArray &extra = {})
@@ -49,7 +54,9 @@ QByteArray card(const QString &family, const QString &given, const QByteArray &e
 QString described(EntityContacts *c)
 {
     const auto text = [](const QString &t) { return t.isNull() ? QStringLiteral("∅") : t; };
-    const auto type = [](auto *t) { return t ? QStringLiteral(" (") + t->title() + QLatin1Char(')') : QString(); };
+    const auto type = [](auto *t) {
+        return t ? QStringLiteral(" (") + t->title() + QLatin1Char(')') : QString();
+    };
     QStringList parts{text(c->firstName()) + QLatin1Char('/') + text(c->lastName())};
     if (c->company())
         parts << QStringLiteral("org ") + c->company()->title();
@@ -75,11 +82,7 @@ QByteArray hugePng()
 {
     QImage image(5000, 5000, QImage::Format_Mono);
     image.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 // Folded at 75 octets, as writers do.
@@ -397,7 +400,9 @@ TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
           "mail soeren@example.org (other) | adr Hauptstraße 1/Köln//50667/Deutschland (home)"},
          {}},
         {"utf16le-bom.vcf", {"Zoë/Ångström | tel +46 8 555 0109 (mobile) | mail zoe@example.se (work)"}, {}},
-        {"utf16be-bom.vcf", {"Zoé/Ångström | tel +46 8 555 0109 (mobile) | mail zoe.be@example.se (work)"}, {}},
+        {"utf16be-bom.vcf",
+         {"Zoé/Ångström | tel +46 8 555 0109 (mobile) | mail zoe.be@example.se (work)"},
+         {}},
         {"utf8-bom.vcf", {"Ünal/Bömer | tel +49 89 555 0110 (work)"}, {}},
         {"cut-card.vcf",
          {"Walter/Whole | mail walter@example.org (other)"},
@@ -405,7 +410,8 @@ TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
           "“cut-card.vcf”: card 2 (“Tina Example”) is cut short (it has no END:VCARD) and was left out."}},
         {"no-card.vcf", {}, {"No contact card was found.", "“no-card.vcf” holds no contact card."}},
         {"nested-agent.vcf",
-         {"Anna/Agentson | tel +1 555 0112 (work) | tel +1 555 0114 (mobile) | mail anna@agents.example (other)"},
+         {"Anna/Agentson | tel +1 555 0112 (work) | tel +1 555 0114 (mobile) | mail anna@agents.example "
+          "(other)"},
          {}},
         {"fn-only.vcf",
          {"Nora/Named"},
@@ -416,10 +422,13 @@ TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
          {}},
         {"escapes.vcf",
          {"Liam/Smith, Jr. | org Acme, Inc. | mail liam,smith@acme.example (work) | "
-          "url https://acme.example/a;b,c (other) | adr 1 Main St\nSuite 2; rear/Town, North//12345/USA (work)"},
+          "url https://acme.example/a;b,c (other) | adr 1 Main St\nSuite 2; rear/Town, North//12345/USA "
+          "(work)"},
          {}},
         {"two-org.vcf", {"Olga/First | org First Org | tel +1 555 0117 (home)"}, {}},
-        {"big-6mib.vcf", {"Huge/Photo | tel +1 555 0118 (home)", "Lena/Last | mail lena@last.example (home) | photo"}, {}},
+        {"big-6mib.vcf",
+         {"Huge/Photo | tel +1 555 0118 (home)", "Lena/Last | mail lena@last.example (home) | photo"},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -429,7 +438,8 @@ TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
         if (file == QLatin1String("big-6mib.vcf"))
             write(file, big);
         else
-            ASSERT_TRUE(QFile::copy(QStringLiteral(QM_VCARD_FIXTURES "/") + file, root + QLatin1Char('/') + file));
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(QM_VCARD_FIXTURES "/") + file, root + QLatin1Char('/') + file));
 
         std::vector<EntityContacts *> before = contacts();
         auto *w = new ImportContactWindowController(root);

@@ -128,9 +128,7 @@ TEST_F(StoreFixture, ALargeSetKeepsItsOrderAndHoldsEachRecordOnce)
         t->addTagsObject(tag);
         tasks.push_back(t);
     }
-    const auto order = [](const RecordSet<EntityTask> &set) {
-        return set.toVector();
-    };
+    const auto order = [](const RecordSet<EntityTask> &set) { return set.toVector(); };
     // Linked again, from either end: no second entry.
     for (EntityTask *t : tasks) {
         t->setCategory(home);

@@ -264,12 +264,14 @@ QString ImportContactWindowController::problemsText() const
     if (m_cardsFound == 0)
         lines << QMLocalized("No contact card was found.");
     else if (listed == m_cardsFound)
-        lines << (m_cardsFound == 1 ? QMLocalized("The one card found is listed.")
-                                    : QMLocalized("All %1 cards found are listed.").arg(locale.toString(m_cardsFound)));
+        lines << (m_cardsFound == 1
+                      ? QMLocalized("The one card found is listed.")
+                      : QMLocalized("All %1 cards found are listed.").arg(locale.toString(m_cardsFound)));
     else
-        lines << (m_cardsFound == 1 ? QMLocalized("%1 of 1 card found is listed.").arg(locale.toString(listed))
-                                    : QMLocalized("%1 of %2 cards found are listed.")
-                                          .arg(locale.toString(listed), locale.toString(m_cardsFound)));
+        lines << (m_cardsFound == 1
+                      ? QMLocalized("%1 of 1 card found is listed.").arg(locale.toString(listed))
+                      : QMLocalized("%1 of %2 cards found are listed.")
+                            .arg(locale.toString(listed), locale.toString(m_cardsFound)));
     if (m_withoutName == 1)
         lines << QMLocalized("1 card has no first or last name and is not listed.");
     else if (m_withoutName > 1)

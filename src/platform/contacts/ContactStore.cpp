@@ -71,7 +71,8 @@ void ContactStore::load() const
             if (info.fileName().startsWith(QLatin1Char('.')))
                 continue;
             if (info.size() > MaxFileSize) {
-                Log::line(QStringLiteral("contacts: %@ is larger than 512 MiB and is skipped"), info.filePath());
+                Log::line(QStringLiteral("contacts: %@ is larger than 512 MiB and is skipped"),
+                          info.filePath());
                 m_problems << QMLocalized("“%1” is too large to read.").arg(info.fileName());
                 continue;
             }
@@ -119,7 +120,8 @@ void ContactStore::readFile(const QString &path, const QString &fileName, QSet<Q
         m_problems << (cut.name.isEmpty()
                            ? QMLocalized("“%1”: card %2 is cut short (it has no END:VCARD) and was left out.")
                                  .arg(fileName, QString::number(cut.number))
-                           : QMLocalized("“%1”: card %2 (“%3”) is cut short (it has no END:VCARD) and was left out.")
+                           : QMLocalized(
+                                 "“%1”: card %2 (“%3”) is cut short (it has no END:VCARD) and was left out.")
                                  .arg(fileName, QString::number(cut.number), cut.name));
     }
     m_cardsFound += int(read.cutCards.size());

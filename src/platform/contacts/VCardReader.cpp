@@ -13,8 +13,8 @@ namespace
 enum class Encoding { None, QuotedPrintable, Base64 };
 
 struct Property {
-    QByteArray group;     // "item1", lower-cased
-    QByteArray name;      // upper-cased
+    QByteArray group; // "item1", lower-cased
+    QByteArray name;  // upper-cased
     Encoding encoding = Encoding::None;
     QByteArray charset;   // lower-cased
     QByteArray valueType; // VALUE=, lower-cased
@@ -104,9 +104,8 @@ void addParameter(Property &p, QByteArrayView param)
 // The properties a contact is made of, and those that shape the text.
 bool isRead(QByteArrayView name)
 {
-    static const char *const names[] = {"BEGIN", "END",   "AGENT", "UID", "N",     "FN",
-                                        "ORG",   "TITLE", "BDAY",  "PHOTO", "TEL", "EMAIL",
-                                        "URL",   "ADR",   "KIND",  "MEMBER"};
+    static const char *const names[] = {"BEGIN", "END",   "AGENT", "UID",   "N",   "FN",  "ORG",  "TITLE",
+                                        "BDAY",  "PHOTO", "TEL",   "EMAIL", "URL", "ADR", "KIND", "MEMBER"};
     for (const char *n : names)
         if (sameText(name, n))
             return true;
@@ -146,7 +145,8 @@ std::optional<Property> parseProperty(QByteArrayView line)
     p.name = name.toByteArray().toUpper();
     p.rawValue = line.sliced(colon + 1).toByteArray();
     if (semicolon >= 0)
-        forEachOutsideQuotes(head.sliced(semicolon + 1), ';', [&](QByteArrayView param) { addParameter(p, param); });
+        forEachOutsideQuotes(head.sliced(semicolon + 1), ';',
+                             [&](QByteArrayView param) { addParameter(p, param); });
     return p;
 }
 
@@ -199,10 +199,10 @@ QByteArray valueBytes(const Property &p)
 // the C1 controls, as decoders commonly keep them).
 QString fromWindows1252(QByteArrayView bytes)
 {
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *at = out.data();
     for (const char c : bytes) {
@@ -297,7 +297,8 @@ QByteArray photoBytes(const Property &p)
             return {};
         const QByteArray meta = raw.mid(5, comma - 5);
         const QByteArray data = raw.mid(comma + 1);
-        return meta.endsWith(";base64") ? QByteArray::fromBase64(data) : QByteArray::fromPercentEncoding(data);
+        return meta.endsWith(";base64") ? QByteArray::fromBase64(data)
+                                        : QByteArray::fromPercentEncoding(data);
     }
     if (p.valueType == "uri" || p.valueType == "url")
         return {}; // nothing is fetched
@@ -472,8 +473,8 @@ void VCardReader::State::readLogicalHead()
     if (colon < 0)
         return;
     logicalHeadRead = true;
-    logicalQuotedPrintable = QByteArrayView(logical).first(colon).toByteArray().toUpper().contains(
-        "QUOTED-PRINTABLE");
+    logicalQuotedPrintable =
+        QByteArrayView(logical).first(colon).toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
 void VCardReader::State::endLogical()
@@ -581,8 +582,9 @@ QString VCardReader::State::text(const Property &p)
         auto it = decoders.find(cs);
         if (it == decoders.end()) {
             QStringDecoder decoder(cs.constData(), QStringConverter::Flag::Stateless);
-            it = decoders.emplace(cs, decoder.isValid() ? std::optional<QStringDecoder>(std::move(decoder))
-                                                        : std::nullopt)
+            it = decoders
+                     .emplace(cs, decoder.isValid() ? std::optional<QStringDecoder>(std::move(decoder))
+                                                    : std::nullopt)
                      .first;
         }
         if (it->second)
@@ -656,8 +658,8 @@ void VCardReader::State::endCard()
             c.urlAddresses << LabeledValue{labelOf(p), unescaped(text(p))};
         } else if (n == "ADR") {
             const QStringList a = components(text(p));
-            c.postalAddresses << PostalAddress{labelOf(p), a.value(2), a.value(3), a.value(4), a.value(5),
-                                               a.value(6)};
+            c.postalAddresses << PostalAddress{labelOf(p), a.value(2), a.value(3),
+                                               a.value(4), a.value(5), a.value(6)};
         } else if ((n == "KIND" || n == "X-ADDRESSBOOKSERVER-KIND") &&
                    text(p).trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) {
             group = true;
