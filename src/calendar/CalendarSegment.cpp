@@ -6,9 +6,11 @@
 #include "uikit/style/QMFont.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 CalendarSegment::CalendarSegment(QWidget *parent)
@@ -17,6 +19,7 @@ CalendarSegment::CalendarSegment(QWidget *parent)
 {
     setObjectName(QStringLiteral("calendarSegment"));
     setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CalendarSegment::setItems(const QStringList &items)
@@ -167,4 +170,17 @@ void CalendarSegment::mouseReleaseEvent(QMouseEvent *event)
     }
     if (self)
         update();
+}
+
+void CalendarSegment::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (!step || (event->modifiers() & ~Qt::KeypadModifier) || m_items.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int to = std::clamp(m_selectItemIndex + step, 0, int(m_items.size()) - 1);
+    if (to != m_selectItemIndex)
+        setSelectSegment(to);
 }

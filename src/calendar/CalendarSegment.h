@@ -10,7 +10,8 @@
 
 // The Day/Week/Month switch of the calendar's title strip: equal segments,
 // the selected one's title in the selection colour; a completed click on
-// another segment selects it and tells the delegate.
+// another segment selects it and tells the delegate; with the keyboard
+// focus, Left and Right select the segment beside the selected one.
 class CalendarSegment : public QWidget
 {
     Q_OBJECT
@@ -59,6 +60,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QStringList m_items;

@@ -5,6 +5,7 @@
 #include "uikit/controls/ControlPainting.h"
 #include "uikit/style/QMColor.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -14,6 +15,7 @@ DaysControllerButton::DaysControllerButton(QWidget *parent)
 {
     setObjectName(QStringLiteral("daysCalendarController"));
     setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::TabFocus);
     m_buttonPreview->setObjectName(QStringLiteral("buttonPreview"));
     m_buttonToday->setObjectName(QStringLiteral("buttonToday"));
     m_buttonNext->setObjectName(QStringLiteral("buttonNext"));
@@ -165,4 +167,33 @@ void DaysControllerButton::mouseReleaseEvent(QMouseEvent *event)
     }
     if (self)
         seperatorStateFrom(point, true);
+}
+
+void DaysControllerButton::keyPressEvent(QKeyEvent *event)
+{
+    const DaysControllerButtonCell *cell = nullptr;
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            cell = m_buttonPreview;
+            break;
+        case Qt::Key_Right:
+            cell = m_buttonNext;
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            cell = m_buttonToday;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!cell) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_delegate.get())
+        m_delegate.get()->daysControllerSelectButton(this, cell->number(), nullptr);
 }

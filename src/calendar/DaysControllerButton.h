@@ -38,6 +38,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // With the keyboard focus: Left the previous, Right the next, Space or
+    // Return today.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void layoutCells();

@@ -113,6 +113,27 @@ QList<QWidget *> walk(bool forward, int limit)
     }
     return seen;
 }
+// Tab from start round the window: every control once, then back to start;
+// Shift+Tab goes the same way back. The controls visited, start first.
+QList<QWidget *> expectRing(QWidget *start, const QList<QWidget *> &controls)
+{
+    start->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(focused(), start);
+    const QList<QWidget *> forward = walk(true, int(controls.size()) + 2);
+    QList<QWidget *> ring{start};
+    ring += forward;
+    QStringList order;
+    for (QWidget *w : ring)
+        order << describe(w);
+    SCOPED_TRACE(("order:\n" + order.join(QStringLiteral("\n"))).toStdString());
+    EXPECT_EQ(QSet<QWidget *>(ring.begin(), ring.end()), QSet<QWidget *>(controls.begin(), controls.end()));
+    EXPECT_EQ(ring.size(), controls.size()) << "every control once, then back to the first";
+    start->setFocus(Qt::OtherFocusReason);
+    QList<QWidget *> backward = walk(false, int(controls.size()) + 2);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
+    return ring;
+}
 } // namespace
 
 TEST(TabOrder, ReachesEveryControlOfEachWindowInReadingOrder)
@@ -166,28 +187,10 @@ TEST(TabOrder, ReachesEveryControlOfEachWindowInReadingOrder)
         for (QWidget *w : controls)
             if (placed(w).top() <= placed(top).bottom() && placed(w).left() < placed(first).left())
                 first = w;
-        first->setFocus(Qt::OtherFocusReason);
-        ASSERT_EQ(focused(), first);
-
-        const QList<QWidget *> forward = walk(true, int(controls.size()) + 2);
-        QList<QWidget *> ring{first};
-        ring += forward;
-        QStringList order;
-        for (QWidget *w : ring)
-            order << describe(w);
-        SCOPED_TRACE(order.join(QStringLiteral("\n")).toStdString());
-        // Every control once, then back to the first.
-        EXPECT_EQ(QSet<QWidget *>(ring.begin(), ring.end()),
-                  QSet<QWidget *>(controls.begin(), controls.end()));
-        EXPECT_EQ(ring.size(), controls.size());
+        const QList<QWidget *> ring = expectRing(first, controls);
         for (qsizetype i = 1; i < ring.size(); ++i)
             EXPECT_TRUE(readsAfter(ring.at(i - 1), ring.at(i)))
                 << describe(ring.at(i)).toStdString() << " after " << describe(ring.at(i - 1)).toStdString();
-        // Shift+Tab goes the same way back.
-        first->setFocus(Qt::OtherFocusReason);
-        QList<QWidget *> backward = walk(false, int(controls.size()) + 2);
-        std::reverse(backward.begin(), backward.end());
-        EXPECT_EQ(backward, forward);
         window->close();
     }
 }
@@ -240,22 +243,7 @@ TEST(TabOrder, MainWindowGoesRoundTheSidebarAndEachScreen)
                 start = w;
                 break;
             }
-        start->setFocus(Qt::MouseFocusReason);
-        ASSERT_EQ(focused(), start);
-        const QList<QWidget *> forward = walk(true, int(controls.size()) + 2);
-        QList<QWidget *> ring{start};
-        ring += forward;
-        QStringList order;
-        for (QWidget *w : ring)
-            order << describe(w);
-        SCOPED_TRACE(("order:\n" + order.join(QStringLiteral("\n"))).toStdString());
-        EXPECT_EQ(QSet<QWidget *>(ring.begin(), ring.end()),
-                  QSet<QWidget *>(controls.begin(), controls.end()));
-        EXPECT_EQ(ring.size(), controls.size()) << "every control once, then back to the first";
-        start->setFocus(Qt::MouseFocusReason);
-        QList<QWidget *> backward = walk(false, int(controls.size()) + 2);
-        std::reverse(backward.begin(), backward.end());
-        EXPECT_EQ(backward, forward);
+        expectRing(start, controls);
     }
 
     // Tab from the search field reaches the Inbox's list; a row chosen with

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -214,6 +215,30 @@ TEST_F(CalendarControls, SetSelectSegmentCallsOnlyOnAChange)
     segment.setSelectSegment(2);
     EXPECT_EQ(recorder.segments, (std::vector<int>{1, 2}));
     EXPECT_EQ(segment.selectItemIndex(), 2);
+}
+
+TEST_F(CalendarControls, TheKeyboardWorksBothControls)
+{
+    // Tab reaches them; keys sent to the control as its focus would get them.
+    DaysControllerButton days;
+    days.resize(200, 26);
+    Recorder r;
+    days.setDelegate(&r);
+    EXPECT_EQ(days.focusPolicy(), Qt::TabFocus);
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Space, Qt::Key_Right, Qt::Key_Return, Qt::Key_Up})
+        QTest::keyClick(&days, key);
+    EXPECT_EQ(r.numbers, (std::vector<int>{-1, 0, 1, 0})) << "previous, today, next, today; Up does nothing";
+
+    CalendarSegment segment;
+    segment.resize(300, 26);
+    segment.setItems({"Day", "Week", "Month"});
+    segment.setSelectSegment(0);
+    segment.setDelegate(&recorder);
+    EXPECT_EQ(segment.focusPolicy(), Qt::TabFocus);
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left})
+        QTest::keyClick(&segment, key);
+    EXPECT_EQ(recorder.segments, (std::vector<int>{1, 2, 1})) << "Left at the first and Right at the last stay";
+    EXPECT_EQ(segment.selectItemIndex(), 1);
 }
 
 TEST_F(CalendarControls, DelegateGoneIsNoDelegate)
