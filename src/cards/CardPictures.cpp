@@ -1,5 +1,7 @@
 #include "cards/CardPictures.h"
 
+#include "cards/ScaledPngReader.h"
+
 #include "platform/Alert.h"
 #include "platform/Localization.h"
 
@@ -51,6 +53,40 @@ QSize fittedSize(const QSize &size)
         return size;
     return size.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
+
+Brought tooLarge(const QString &name, const QSize &size)
+{
+    Brought out;
+    out.refusal = QMLocalized("This picture is too large.");
+    out.detail = QMLocalized("“%1” is %2 × %3 pixels.").arg(name).arg(size.width()).arg(size.height());
+    return out;
+}
+
+// A PNG too large to decode whole, read row by row at the size kept. An
+// interlaced one would need the whole picture, one over a gigapixel too
+// long: both stay too large.
+Brought readLargePng(const QString &path, const QString &name, const QSize &size)
+{
+    const ScaledPngReader::Result read = ScaledPngReader::read(path, fittedSize(size));
+    Brought out;
+    switch (read.outcome) {
+    case ScaledPngReader::Outcome::Read:
+        out.picture = read.picture;
+        break;
+    case ScaledPngReader::Outcome::Interlaced:
+    case ScaledPngReader::Outcome::TooManyPixels:
+        return tooLarge(name, size);
+    case ScaledPngReader::Outcome::CutShort:
+        out.refusal = QMLocalized("This picture could not be read.");
+        out.detail = QMLocalized("“%1” is cut short.").arg(name);
+        break;
+    case ScaledPngReader::Outcome::Unreadable:
+        out.refusal = QMLocalized("This picture could not be read.");
+        out.detail = QStringLiteral("“%1”: %2").arg(name, read.error);
+        break;
+    }
+    return out;
+}
 } // namespace
 
 Brought readFile(const QString &path)
@@ -59,7 +95,8 @@ Brought readFile(const QString &path)
     const QString name = QFileInfo(path).fileName();
     QImageReader reader(path);
     // A decoder that cannot scale while it reads (PNG, TIFF) decodes the
-    // whole picture first: a camera's size fits this limit.
+    // whole picture first: a camera's size fits this limit, a larger PNG is
+    // read row by row.
     reader.setAllocationLimit(kDecodeLimitMB);
     // A camera's picture stands as it was taken.
     reader.setAutoTransform(true);
@@ -74,11 +111,8 @@ Brought readFile(const QString &path)
     if (const QSize kept = fittedSize(size); kept != size)
         reader.setScaledSize(kept);
     const bool scalesWhileReading = reader.format() == "jpeg";
-    if (!scalesWhileReading && qint64(size.width()) * size.height() * 4 > qint64(kDecodeLimitMB) << 20) {
-        out.refusal = QMLocalized("This picture is too large.");
-        out.detail = QMLocalized("“%1” is %2 × %3 pixels.").arg(name).arg(size.width()).arg(size.height());
-        return out;
-    }
+    if (!scalesWhileReading && qint64(size.width()) * size.height() * 4 > qint64(kDecodeLimitMB) << 20)
+        return reader.format() == "png" ? readLargePng(path, name, size) : tooLarge(name, size);
     out.picture = reader.read();
     if (!out.picture.isNull() && scalesWhileReading && !jpegIsWhole(path)) {
         out.picture = QImage();

@@ -15,7 +15,7 @@ namespace CardPictures
 {
 constexpr int kLongestSide = 1024;
 // The most a brought picture may take decoded, in megabytes (a JPEG is
-// decoded at the size kept).
+// decoded at the size kept, a larger PNG read row by row).
 constexpr int kDecodeLimitMB = 256;
 
 // A picture brought, or why there is none.

@@ -1,6 +1,7 @@
 #include "cards/CardPhoto.h"
 #include "cards/CardPictures.h"
 #include "cards/ImageViewSelected.h"
+#include "cards/ScaledPngReader.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QApplication>
@@ -77,13 +78,49 @@ struct Bits {
     }
 };
 
-// A black PNG of this size, grey or RGB, a few megabytes on disk however
-// large it is decoded: its rows are one run of zeros, written as deflate
-// matches of 258 bytes (made here: the zeros themselves would take long to
-// compress).
-QByteArray blackPng(quint32 width, quint32 height, bool rgb)
+enum class PngKind { Grey, Rgb, Palette };
+
+// The one colour of a palette PNG made here.
+constexpr QRgb kPaletteColour = 0xFFE0801F;
+
+// The signature and the header of a PNG of this size, 8 bits a sample.
+QByteArray pngHeader(quint32 width, quint32 height, PngKind kind, bool interlaced)
 {
-    const quint64 total = quint64(height) * (1 + quint64(width) * (rgb ? 3 : 1)); // a filter byte a row
+    QByteArray header = bigEndian(width) + bigEndian(height);
+    header += char(8); // bits a sample
+    header += char(kind == PngKind::Grey ? 0 : kind == PngKind::Rgb ? 2 : 3);
+    header += QByteArray(2, '\0'); // compression, filter
+    header += char(interlaced ? 1 : 0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header);
+}
+
+// The bytes a PNG's picture data inflates to: a filter byte a row, of each
+// of the seven passes when interlaced.
+quint64 pngDataSize(quint32 width, quint32 height, int channels, bool interlaced)
+{
+    if (!interlaced)
+        return quint64(height) * (1 + quint64(width) * channels);
+    struct Pass {
+        quint32 x, y, dx, dy;
+    };
+    quint64 total = 0;
+    for (const Pass &p : {Pass{0, 0, 8, 8}, Pass{4, 0, 8, 8}, Pass{0, 4, 4, 8}, Pass{2, 0, 4, 4},
+                          Pass{0, 2, 2, 4}, Pass{1, 0, 2, 2}, Pass{0, 1, 1, 2}}) {
+        const quint64 w = width > p.x ? (width - p.x + p.dx - 1) / p.dx : 0;
+        const quint64 h = height > p.y ? (height - p.y + p.dy - 1) / p.dy : 0;
+        if (w && h)
+            total += h * (1 + w * channels);
+    }
+    return total;
+}
+
+// A one-colour PNG of this size (black, or kPaletteColour for a palette
+// one), a few megabytes on disk however large it is decoded: its data is
+// one run of zeros, written as deflate matches of 258 bytes (made here:
+// the zeros themselves would take long to compress).
+QByteArray flatPng(quint32 width, quint32 height, PngKind kind, bool interlaced = false)
+{
+    const quint64 total = pngDataSize(width, height, kind == PngKind::Rgb ? 3 : 1, interlaced);
     Bits bits;
     bits.put(1, 1);     // the last block
     bits.put(1, 2);     // fixed Huffman codes
@@ -100,11 +137,11 @@ QByteArray blackPng(quint32 width, quint32 height, bool rgb)
     const quint32 adler = (quint32(total % 65521) << 16) | 1;
     const QByteArray zlib = QByteArray("\x78\x01", 2) + bits.bytes + bigEndian(adler);
 
-    QByteArray header = bigEndian(width) + bigEndian(height);
-    header += char(8);             // bits a sample
-    header += char(rgb ? 2 : 0);   // colour type
-    header += QByteArray(3, '\0'); // compression, filter, no interlace
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) +
+    QByteArray palette;
+    if (kind == PngKind::Palette)
+        palette = chunk("PLTE", QByteArray(1, char(qRed(kPaletteColour))) + char(qGreen(kPaletteColour)) +
+                                    char(qBlue(kPaletteColour)));
+    return pngHeader(width, height, kind, interlaced) + palette + chunk("IDAT", zlib) +
            chunk("IEND", QByteArray());
 }
 
@@ -128,14 +165,29 @@ struct BroughtCase {
     std::function<QByteArray()> bytes;
     QSize kept;          // invalid: refused
     const char *refusal; // the title told
+    QRgb colour = 0;     // of every pixel kept, when not 0
 };
 
 std::vector<BroughtCase> broughtCases()
 {
     return {
         {"camera.jpg", [] { return jpeg(QSize(6000, 4000), false); }, QSize(1024, 682), nullptr},
-        {"wide.png", [] { return blackPng(6000, 4000, true); }, QSize(1024, 682), nullptr},
-        {"huge.png", [] { return blackPng(20000, 20000, false); }, QSize(), "This picture is too large."},
+        {"wide.png", [] { return flatPng(6000, 4000, PngKind::Rgb); }, QSize(1024, 682), nullptr,
+         qRgb(0, 0, 0)},
+        // Over the decoding limit whole: read row by row.
+        {"huge.png", [] { return flatPng(20000, 20000, PngKind::Grey); }, QSize(1024, 1024), nullptr,
+         qRgb(0, 0, 0)},
+        {"tall.png", [] { return flatPng(8000, 9000, PngKind::Palette); }, QSize(910, 1024), nullptr,
+         kPaletteColour},
+        // Adam7 needs the whole picture.
+        {"interlaced.png", [] { return flatPng(20000, 20000, PngKind::Grey, true); }, QSize(),
+         "This picture is too large."},
+        {"cut.png",
+         [] {
+             const QByteArray b = flatPng(8000, 9000, PngKind::Palette);
+             return b.left(b.size() / 3);
+         },
+         QSize(), "This picture could not be read."},
         {"small.jpg", [] { return jpeg(QSize(300, 200), true); }, QSize(300, 200), nullptr},
         {"cut.jpg",
          [] {
@@ -166,8 +218,9 @@ protected:
 // A large picture is taken scaled down to what a well keeps: a JPEG is
 // decoded at that size (the 6000 x 4000 camera picture is over the photo
 // files' decoding limit whole), another picture whole within a larger
-// limit, then scaled. One larger still (20000 x 20000), a file cut short or
-// one that is no picture is refused with its reason.
+// limit, then scaled, a PNG larger still (20000 x 20000) row by row. An
+// interlaced PNG that large, a file cut short or one that is no picture is
+// refused with its reason.
 TEST_F(LargePhotoTest, FilesAreTakenScaledDownOrRefusedWithTheirReason)
 {
     for (const BroughtCase &c : broughtCases()) {
@@ -177,6 +230,14 @@ TEST_F(LargePhotoTest, FilesAreTakenScaledDownOrRefusedWithTheirReason)
         if (c.kept.isValid()) {
             EXPECT_EQ(brought.picture.size(), c.kept);
             EXPECT_TRUE(brought.refusal.isEmpty()) << brought.detail.toStdString();
+            if (c.colour) {
+                const QImage kept = brought.picture.convertToFormat(QImage::Format_RGB32);
+                int unlike = 0;
+                for (int y = 0; y < kept.height(); ++y)
+                    for (int x = 0; x < kept.width(); ++x)
+                        unlike += kept.pixel(x, y) != c.colour;
+                EXPECT_EQ(unlike, 0);
+            }
         } else {
             EXPECT_TRUE(brought.picture.isNull());
             EXPECT_EQ(brought.refusal, QString::fromUtf8(c.refusal));
@@ -247,5 +308,104 @@ TEST_F(LargePhotoTest, TheWellTakesOrTellsForAPasteAndADrop)
                 EXPECT_TRUE(photoName.isEmpty());
             }
         }
+    }
+}
+
+namespace
+{
+struct PngKindCase {
+    const char *name;
+    QImage::Format format; // the picture saved as PNG in it
+    int depth;             // and the PNG's bits a sample and colour type
+    int colourType;
+    QRgb left, right; // the colours of its halves
+    QRgb mean;        // of the whole
+};
+} // namespace
+
+// The row reader takes every kind of PNG: each kept pixel is the mean of
+// the pixels it covers (a transparent one's colour counts for nothing).
+TEST_F(LargePhotoTest, ThePngRowReaderAveragesEveryKindOfPng)
+{
+    const QRgb a = qRgb(200, 100, 50), b = qRgb(20, 40, 240), grey = qRgb(200, 200, 200),
+               dark = qRgb(40, 40, 40);
+    const std::vector<PngKindCase> cases = {
+        {"rgb", QImage::Format_RGB32, 8, 2, a, b, qRgb(110, 70, 145)},
+        {"rgb 16-bit", QImage::Format_RGBX64, 16, 2, a, b, qRgb(110, 70, 145)},
+        {"rgba 16-bit", QImage::Format_RGBA64, 16, 6, a, qRgba(20, 40, 240, 0), qRgba(200, 100, 50, 128)},
+        {"rgba", QImage::Format_ARGB32, 8, 6, qRgba(200, 100, 50, 100), qRgba(20, 40, 240, 200),
+         qRgba(80, 60, 177, 150)},
+        {"palette", QImage::Format_Indexed8, 8, 3, a, b, qRgb(110, 70, 145)},
+        {"grey", QImage::Format_Grayscale8, 8, 0, grey, dark, qRgb(120, 120, 120)},
+        {"grey 16-bit", QImage::Format_Grayscale16, 16, 0, grey, dark, qRgb(120, 120, 120)},
+        {"1-bit palette", QImage::Format_Mono, 1, 3, qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(128, 128, 128)},
+    };
+    for (const PngKindCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(40, 30, QImage::Format_ARGB32);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                picture.setPixel(x, y, x < 20 ? c.left : c.right);
+        const QString path = dir.filePath(QStringLiteral("kind.png"));
+        // Qt's own conversion to a palette would dither to its own colours.
+        QImage saved = picture.convertToFormat(c.format, {c.left, c.right}, Qt::ThresholdDither);
+        if (c.format != QImage::Format_Indexed8 && c.format != QImage::Format_Mono)
+            saved = picture.convertToFormat(c.format);
+        ASSERT_TRUE(saved.save(path, "PNG"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(int(bytes.at(24)), c.depth);
+        EXPECT_EQ(int(bytes.at(25)), c.colourType);
+
+        const ScaledPngReader::Result halves = ScaledPngReader::read(path, QSize(4, 3));
+        ASSERT_EQ(halves.outcome, ScaledPngReader::Outcome::Read) << halves.error.toStdString();
+        ASSERT_EQ(halves.picture.size(), QSize(4, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const QRgb half = x < 2 ? c.left : c.right;
+                EXPECT_EQ(halves.picture.pixel(x, y), qAlpha(half) ? half : 0) << x << "," << y;
+            }
+        const ScaledPngReader::Result whole = ScaledPngReader::read(path, QSize(1, 1));
+        ASSERT_EQ(whole.picture.size(), QSize(1, 1));
+        EXPECT_EQ(whole.picture.pixel(0, 0), c.mean);
+    }
+}
+
+// What the row reader does not read: an interlaced PNG (Adam7 needs the
+// whole picture), one over a gigapixel, one cut short, one that is no PNG.
+TEST_F(LargePhotoTest, ThePngRowReaderTellsWhatItDoesNotRead)
+{
+    using Outcome = ScaledPngReader::Outcome;
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray smallPng;
+    QBuffer buffer(&smallPng);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(small.save(&buffer, "PNG"));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        Outcome outcome;
+    } cases[] = {
+        {"interlaced", flatPng(16, 16, PngKind::Grey, true), Outcome::Interlaced},
+        // Read no further than its header.
+        {"gigapixels", pngHeader(40000, 30000, PngKind::Grey, false) + chunk("IDAT", QByteArray(16, '\0')),
+         Outcome::TooManyPixels},
+        {"cut", smallPng.left(smallPng.size() - 20), Outcome::CutShort},
+        {"no png", QByteArray("a shopping list, not a picture\n"), Outcome::Unreadable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        const ScaledPngReader::Result read = ScaledPngReader::read(path, QSize(4, 3));
+        EXPECT_EQ(read.outcome, c.outcome);
+        EXPECT_TRUE(read.picture.isNull());
+        if (c.outcome == Outcome::Unreadable)
+            EXPECT_FALSE(read.error.isEmpty()); // libpng's reason
     }
 }
