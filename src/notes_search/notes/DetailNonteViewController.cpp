@@ -27,6 +27,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 namespace
 {
