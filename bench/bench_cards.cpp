@@ -116,14 +116,14 @@ int main(int argc, char **argv)
         QApplication::processEvents();
 
         const double made = bench::medianMs(5, [&] {
-            auto *panel = new DetailContactViewController(contact, 1);
+            auto *panel = new DetailContactViewController(contact, PanelPlacement::Pushed);
             stack.showDetail(panel, &asking);
             panel->repaint();
             stack.removeAllDetail();
         });
         line("Contact panel: made, loaded and painted", made);
 
-        auto *panel = new DetailContactViewController(contact, 1);
+        auto *panel = new DetailContactViewController(contact, PanelPlacement::Pushed);
         stack.showDetail(panel, &asking);
         panel->repaint();
         std::vector<double> edits, dones;

@@ -66,7 +66,7 @@ void longNoteShown(QWidget *parent)
     std::vector<double> times;
     for (int run = 0; run < 3; ++run) {
         const double t0 = bench::clockMs();
-        auto *panel = new DetailNonteViewController(note, parent);
+        auto *panel = new DetailNonteViewController(note, PanelPlacement::Embedded, parent);
         panel->setGeometry(0, 0, 660, 740);
         panel->show();
         settle(panel);
@@ -98,7 +98,7 @@ void typingAtTheEndOfALongNote(QWidget *parent)
     note->setCreationDate(Clock::now());
     (void)DBWorker::saveContext();
     QApplication::processEvents();
-    auto *panel = new DetailNonteViewController(note, parent);
+    auto *panel = new DetailNonteViewController(note, PanelPlacement::Embedded, parent);
     panel->setGeometry(0, 0, 660, 740);
     panel->show();
     panel->clickButtonEdit();
@@ -177,7 +177,7 @@ int main(int argc, char **argv)
         DetailNonteViewController *panel = nullptr;
         const double opened = bench::medianMs(5, [&] {
             delete panel;
-            panel = new DetailNonteViewController(note, list->rightView());
+            panel = new DetailNonteViewController(note, PanelPlacement::Embedded, list->rightView());
             panel->setGeometry(0, 0, 660, 740);
             panel->show();
             panel->repaint();
@@ -188,7 +188,7 @@ int main(int argc, char **argv)
         std::vector<double> edits;
         for (int run = 0; run < 5; ++run) {
             delete panel;
-            panel = new DetailNonteViewController(note, list->rightView());
+            panel = new DetailNonteViewController(note, PanelPlacement::Embedded, list->rightView());
             panel->setGeometry(0, 0, 660, 740);
             panel->show();
             QApplication::processEvents();

@@ -189,7 +189,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 5; ++i) {
             delete panel;
             const double t0 = bench::clockMs();
-            panel = new CompanyDetailViewController(big, 0, companiesList->rightView());
+            panel = new CompanyDetailViewController(big, PanelPlacement::Embedded, companiesList->rightView());
             panel->setGeometry(0, 0, 660, 740);
             panel->show();
             panel->repaint();

@@ -182,7 +182,7 @@ int main(int argc, char **argv)
         ProjectDetailViewController *panel = nullptr;
         const double made = bench::medianMs(5, [&] {
             delete panel;
-            panel = new ProjectDetailViewController(project, 1);
+            panel = new ProjectDetailViewController(project, PanelPlacement::Pushed);
             stack.showDetail(panel, list);
             panel->repaint();
             bench::settle();
