@@ -331,7 +331,7 @@ check_repeat_return() {
   # The Repeat pop-up's last item, "Custom", opens the picker.
   windows=$(app_windows)
   click_in "$new" "$REPEAT_X" "$REPEAT_Y"
-  if new_window "$windows" >/dev/null; then xdotool key Up Return; fi
+  if new_window "$windows" >/dev/null; then xdotool key End Return; fi
   picker=$(new_window "$windows") || { fail "Custom opened no repeat picker"; close_new_task "$new"; return; }
   settle
   shot wm-1440x900-repeat-picker
