@@ -241,7 +241,7 @@ std::vector<std::vector<const Event *>> InboundSyncPass::groupedEvents(const QLi
 // ---------------------------------------------------------------- the pass
 
 struct InboundSyncPass::State {
-    enum class Phase { Start, Expand, Index, Group, Match, Delete, Remove, Over };
+    enum class Phase { Start, Retry, Records, Expand, Index, Group, Match, Delete, Remove, Over };
     Phase phase = Phase::Start;
     EntityTask *only = nullptr;
 
@@ -251,6 +251,7 @@ struct InboundSyncPass::State {
     quint64 loadId = 0;
     std::shared_ptr<EventStore> events;
 
+    QString retriedUpTo; // the write marks tried so far
     QSet<const EntityTask *> pending;
     std::vector<EntityTask *> linked;
     QSet<EntityTask *> unmatched;
@@ -288,6 +289,9 @@ struct InboundSyncPass::State {
     void save();
 
     void start();
+    // The linked tasks and the chosen calendars, once the writes waiting
+    // were tried.
+    void readRecords();
     // The series of the chosen calendars expanded a few files a step, then
     // the events taken and grouped.
     void expandStep(QDeadlineTimer deadline);
@@ -371,7 +375,12 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
         for (bool first = true; d->phase != State::Phase::Over; first = false) {
             if (!first && (deadline.hasExpired() || d->saveDue()))
                 break;
-            if (d->phase == State::Phase::Expand) {
+            if (d->phase == State::Phase::Retry) {
+                if (CalendarWritePending::retry(d->retriedUpTo, deadline))
+                    d->phase = State::Phase::Records;
+            } else if (d->phase == State::Phase::Records) {
+                d->readRecords();
+            } else if (d->phase == State::Phase::Expand) {
                 d->expandStep(deadline);
             } else if (d->phase == State::Phase::Index) {
                 d->indexStep(deadline);
@@ -437,10 +446,13 @@ void InboundSyncPass::State::start()
     // What changed on disk since the last look (an event file another
     // program wrote while the app ran) is read before the events are matched.
     events->refresh();
-    // Edits whose events could not be written go first; those still waiting
-    // are left as they are below.
-    if (!only)
-        CalendarWritePending::retry();
+    // Edits whose events could not be written go first, a few a step;
+    // those still waiting are left as they are below.
+    phase = only ? Phase::Records : Phase::Retry;
+}
+
+void InboundSyncPass::State::readRecords()
+{
     pending = CalendarWritePending::pendingTasks();
     linked = DBWorker::getAllTasksWithCalendarID(QString());
     unmatched = QSet<EntityTask *>(linked.begin(), linked.end());

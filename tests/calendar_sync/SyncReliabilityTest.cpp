@@ -618,6 +618,36 @@ TEST_F(VdirSyncFixture, EditsBetweenSlicesAreNeitherOverwrittenNorLost)
     EXPECT_EQ(tasksTitled(QStringLiteral("Mine")).size(), 1u);
 }
 
+// Records changed under the pass again and again: past MaxRestarts the
+// pass still runs in steps (after a pause), never all at once, and ends
+// with every event's task.
+TEST_F(VdirSyncFixture, APassChangedAgainAndAgainGoesOnInSteps)
+{
+    for (int i = 0; i < 30; ++i)
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
+                   "20260312T100000Z");
+    EntityTask *mine = nullptr;
+    const int lastChange = 3 * (InboundSyncRun::MaxRestarts + 2);
+    QSet<size_t> seenAfter; // the numbers of tasks seen after the last change
+    const SteppedPass pass = runStepped(store(), [&](int step) {
+        if (step > 0 && step <= lastChange && step % 3 == 0) {
+            if (!mine)
+                mine = store()->create<EntityTask>();
+            mine->setTitle(QStringLiteral("Mine %1").arg(step));
+        } else if (step > lastChange) {
+            seenAfter.insert(store()->all<EntityTask>().size());
+        }
+    });
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->title(), QStringLiteral("Mine %1").arg(lastChange));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(tasksTitled(QStringLiteral("Event %1").arg(i)).size(), 1u) << i;
+    // The tasks came a few at a time, not all in one step.
+    EXPECT_GE(seenAfter.size(), 3u);
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_GE(pass.saves, 1);
+}
+
 // The app quits while a pass is under way: what the pass saved on the way
 // and the quit's own save hold everything it made; the next launch's pass
 // finishes the work without a second task of any event.
