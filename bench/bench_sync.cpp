@@ -18,8 +18,10 @@
 // named zones. longestStretchMs is the longest single stretch the event
 // loop was held: for the rows h to l the longest one event (a step of the
 // pass, the save at its end and what the save runs) took, timed from the
-// delivery of each event of the loop (activationMs is the activation's own
-// refresh before the pass, run at once as the app does); for the rows a to
+// delivery of each event of the loop (longestStretchCpuMs the longest in
+// the thread's CPU time, which a busy machine does not stretch;
+// activationMs is the activation's own refresh before the pass, run at
+// once as the app does); for the rows a to
 // c and g the whole pass, which runs in one go; for d and e the longest
 // single save.
 //   bench_sync [events] [tasks]
@@ -50,6 +52,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <sqlite3.h>
@@ -122,6 +125,9 @@ class TimedApplication : public QCoreApplication
 public:
     using QCoreApplication::QCoreApplication;
     qint64 longestNs = 0;
+    // The longest in the thread's own CPU time: what the event's work took,
+    // whatever else the machine ran meanwhile.
+    qint64 longestCpuNs = 0;
     bool notify(QObject *receiver, QEvent *event) override
     {
         if (m_depth > 0)
@@ -129,10 +135,18 @@ public:
         ++m_depth;
         QElapsedTimer t;
         t.start();
+        const qint64 cpuBefore = threadCpuNs();
         const bool done = QCoreApplication::notify(receiver, event);
         longestNs = std::max(longestNs, t.nsecsElapsed());
+        longestCpuNs = std::max(longestCpuNs, threadCpuNs() - cpuBefore);
         --m_depth;
         return done;
+    }
+    static qint64 threadCpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
 
 private:
@@ -204,7 +218,7 @@ int main(int argc, char **argv)
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
 
     std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB,longestStretchMs,"
-                "activationMs\n");
+                "activationMs,longestStretchCpuMs\n");
     auto run = [&](const char *name) {
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
@@ -239,6 +253,7 @@ int main(int argc, char **argv)
         // Whatever waited from before runs first, outside the figure.
         QCoreApplication::processEvents();
         app.longestNs = 0;
+        app.longestCpuNs = 0;
         bool saved = false;
         CalendarEvent::syncCalendarToAppInSteps([&] {
             (void)DBWorker::saveContext();
@@ -247,11 +262,11 @@ int main(int argc, char **argv)
         while (!saved)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,%.1f\n", name, count, ms,
+        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,%.1f,%.1f\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
                     size_t(store->all<EntityTask>().size()), peakRssKiB(), double(app.longestNs) / 1e6,
-                    activation);
+                    activation, double(app.longestCpuNs) / 1e6);
     };
     run("a-cold");
     run("b-warm");

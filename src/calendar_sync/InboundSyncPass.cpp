@@ -375,6 +375,10 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
         for (bool first = true; d->phase != State::Phase::Over; first = false) {
             if (!first && (deadline.hasExpired() || d->saveDue()))
                 break;
+            // Reading the linked tasks is a good part of a step: in steps, it
+            // starts one.
+            if (!first && d->phase == State::Phase::Records && !deadline.isForever())
+                break;
             if (d->phase == State::Phase::Retry) {
                 if (CalendarWritePending::retry(d->retriedUpTo, deadline))
                     d->phase = State::Phase::Records;

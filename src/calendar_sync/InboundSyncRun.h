@@ -33,7 +33,7 @@ public:
     static constexpr int PauseMs = 1000;
     // What a pass changed is saved on the way in parts of at most about
     // this many records, each in a step of its own (InboundSyncPass::saveEvery).
-    static constexpr size_t SaveEvery = 250;
+    static constexpr size_t SaveEvery = 150;
     // Tests: saves on the way after fewer records.
     static void setSaveEvery(size_t records);
 
