@@ -1,6 +1,9 @@
 // Calendar sync benchmark: 5,000 events in 3 calendars (70 % single timed,
 // 10 % all-day, 10 % weekly open-ended, 5 % daily COUNT=10, 5 % with alarms
-// and GEO), window 31 days back and 93 ahead, N = 3. Prints a CSV row per
+// and GEO), window 31 days back and 93 ahead, N = 3, over a generated store
+// of 100,000 tasks (SeedStore.h; 0 starts from an empty store). The saves
+// do the app's upkeep: the search rows in the same transaction, then the
+// badge and the sidebar's counts. Prints a CSV row per
 // case: (a) the cold first sync into an empty store, (b) a warm activation
 // with nothing changed, (c) after 1 % of the files changed; each with the
 // files parsed and written, store rows written and SQL statements run (f);
@@ -11,19 +14,29 @@
 // cap) added to one calendar: (g) the pass that reads it. Rows h to k run
 // the activation's pass as the app does, in steps on the event loop:
 // nothing changed, 1 % changed, the runaway series changed, and a cold
-// pass into an empty store; (l) 50 more runaway series, in named zones;
-// longestStretchMs is the longest time the event loop was held (a 1 ms
-// timer's longest gap), for the rows a to c and g the whole pass, for d and
-// e the longest single save.
-//   bench_sync [events]
+// pass (the tasks the calendars made gone); (l) 50 more runaway series, in
+// named zones. longestStretchMs is the longest single stretch the event
+// loop was held: for the rows h to l the longest one event (a step of the
+// pass, the save at its end and what the save runs) took, timed from the
+// delivery of each event of the loop (longestStretchCpuMs the longest in
+// the thread's CPU time, which a busy machine does not stretch;
+// activationMs is the activation's own refresh before the pass, run at
+// once as the app does); for the rows a to
+// c and g the whole pass, which runs in one go; for d and e the longest
+// single save.
+//   bench_sync [events] [tasks]
 
 #include "BenchSupport.h"
+#include "SeedStore.h"
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/InboundSyncRun.h"
+#include "notes_search/SearchIndex.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/VdirEventStore.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
+#include "shell/app/ShellQueries.h"
 #include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
@@ -31,7 +44,6 @@
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
-#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +52,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <sqlite3.h>
@@ -104,6 +117,42 @@ int countStatement(unsigned, void *, void *, void *)
     return 0;
 }
 
+// The app whose every event delivery from the loop is timed: the longest
+// one is the longest the loop was held at a time (events sent from inside
+// another one belong to it).
+class TimedApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+    qint64 longestNs = 0;
+    // The longest in the thread's own CPU time: what the event's work took,
+    // whatever else the machine ran meanwhile.
+    qint64 longestCpuNs = 0;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0)
+            return QCoreApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        const qint64 cpuBefore = threadCpuNs();
+        const bool done = QCoreApplication::notify(receiver, event);
+        longestNs = std::max(longestNs, t.nsecsElapsed());
+        longestCpuNs = std::max(longestCpuNs, threadCpuNs() - cpuBefore);
+        --m_depth;
+        return done;
+    }
+    static qint64 threadCpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+
+private:
+    int m_depth = 0;
+};
+
 long peakRssKiB()
 {
     rusage usage{};
@@ -114,10 +163,11 @@ long peakRssKiB()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmate"));
     const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int seededTasks = argc > 2 ? std::atoi(argv[2]) : 100000;
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
@@ -125,6 +175,8 @@ int main(int argc, char **argv)
     UserDefaults::standard().reload();
     UserDefaults::standard().clear();
     QDir().mkpath(FileManager::appFolderURL());
+    if (seededTasks > 0)
+        seed::generate(StoreStacks::userStorePath(), seededTasks);
 
     const QDateTime now(QDate(2026, 3, 11), QTime(10, 0));
     Clock::setFixed(now);
@@ -151,6 +203,13 @@ int main(int argc, char **argv)
     StoreHooks::hasCalendarAccess = [] { return CalendarEvent::hasAccesToCalendar(); };
     StoreHooks::hasAppleCalendarAccess = [] { return CalendarEvent::hasAccesToAppleCalendar(); };
     StoreHooks::eventExists = [](const QString &uid) { return CalendarEvent::eventExists(uid); };
+    // The app's upkeep of every save (AppWiring), its widgets apart.
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    StoreHooks::badgeUpdate = [] {
+        (void)DBWorker::countStaleTasks();
+        (void)ShellQueries::listCounts();
+    };
     ObjectStore *store = StoreStacks::managedObjectContext();
     if (!store)
         return 1;
@@ -158,7 +217,8 @@ int main(int argc, char **argv)
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, nullptr);
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
 
-    std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB,longestStretchMs\n");
+    std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB,longestStretchMs,"
+                "activationMs,longestStretchCpuMs\n");
     auto run = [&](const char *name) {
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
@@ -172,14 +232,14 @@ int main(int argc, char **argv)
         CalendarEvent::syncCalendarToAppWithTask(nullptr);
         (void)DBWorker::saveContext();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f\n", name, count, ms,
+        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
                     size_t(store->all<EntityTask>().size()), peakRssKiB(), ms);
     };
-    // The activation's road as the app takes it: the pass in steps on the
-    // event loop, saved when over. A 1 ms timer measures how long the loop
-    // was held at a time.
+    // The activation's road as the app takes it: its refresh at once, then
+    // the pass in steps on the event loop, saved when over. Every event the
+    // loop delivers meanwhile is timed (TimedApplication).
     auto stepped = [&](const char *name) {
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
@@ -187,19 +247,13 @@ int main(int argc, char **argv)
         const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
         QElapsedTimer timer;
         timer.start();
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        qint64 longest = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed());
-            sinceTick.restart();
-        });
-        tick.start();
         CalendarEvent::refreshSourcesIfNecessary();
         CalendarEvent::handleChangedCalendars();
+        const double activation = double(timer.nsecsElapsed()) / 1e6;
+        // Whatever waited from before runs first, outside the figure.
+        QCoreApplication::processEvents();
+        app.longestNs = 0;
+        app.longestCpuNs = 0;
         bool saved = false;
         CalendarEvent::syncCalendarToAppInSteps([&] {
             (void)DBWorker::saveContext();
@@ -207,13 +261,12 @@ int main(int argc, char **argv)
         });
         while (!saved)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        tick.stop();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f\n", name, count, ms,
+        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,%.1f,%.1f\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
-                    size_t(store->all<EntityTask>().size()), peakRssKiB(), double(longest) / 1e6);
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), double(app.longestNs) / 1e6,
+                    activation, double(app.longestCpuNs) / 1e6);
     };
     run("a-cold");
     run("b-warm");
@@ -245,7 +298,7 @@ int main(int argc, char **argv)
         timer.start();
         write();
         const double ms = double(timer.nsecsElapsed()) / 1e6 / std::max(1, saves);
-        std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld,%.2f\n", name, count, ms,
+        std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld,%.2f,\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
                     size_t(store->all<EntityTask>().size()), peakRssKiB(), longestSave);
@@ -253,7 +306,9 @@ int main(int argc, char **argv)
     std::vector<EntityTask *> singles;
     EntityTask *occurrence = nullptr;
     for (EntityTask *t : store->all<EntityTask>()) {
-        if (t->calendarID().isEmpty() || t->type() != TaskType::Appointment)
+        // Tasks of the bench's calendars (the generated store's linked
+        // tasks name a calendar that is not there).
+        if (!t->calendarID().startsWith(QLatin1String("bench-")) || t->type() != TaskType::Appointment)
             continue;
         if (t->repeat().isEmpty()) {
             if (singles.size() < 100)
@@ -314,9 +369,11 @@ int main(int argc, char **argv)
     if (!writeRunaway(QStringLiteral("Every second, renamed")))
         return 1;
     stepped("j-stepped-runaway");
-    // Cold: every task gone, the calendars read afresh.
+    // Cold: every task the calendars made gone (the generated store's stay),
+    // the calendars read afresh.
     for (EntityTask *t : store->all<EntityTask>().toVector())
-        store->deleteRecord(t);
+        if (t->calendarID().startsWith(QLatin1String("bench-")))
+            store->deleteRecord(t);
     (void)DBWorker::saveContext();
     auto fresh = std::make_shared<VdirEventStore>(root, &files);
     events = fresh;

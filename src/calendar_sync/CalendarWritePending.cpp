@@ -97,48 +97,52 @@ QSet<const EntityTask *> CalendarWritePending::pendingTasks()
 
 int CalendarWritePending::retry()
 {
+    if (!DBWorker::store() || retrying())
+        return 0;
+    QString from;
+    retry(from, QDeadlineTimer(QDeadlineTimer::Forever));
+    return int(marks().size());
+}
+
+bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
+{
     ObjectStore *s = DBWorker::store();
     if (!s || retrying())
-        return 0;
+        return true;
     const QVariantMap m = marks();
     if (m.isEmpty())
-        return 0;
+        return true;
     // Without the calendar (access off, no chosen calendar) nothing can be
     // written: every mark waits as it is.
     if (!CalendarEvent::hasAccesToCalendar() || CalendarEvent::getAllAccessCalendars().isEmpty())
-        return int(m.size());
-    retrying() = true;
-    QVariantMap kept;
-    for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+        return true;
+    for (auto [it, first] = std::pair(m.upperBound(from), true); it != m.constEnd(); ++it, first = false) {
+        if (!first && deadline.hasExpired())
+            return false;
+        from = it.key();
         auto *t = s->recordForIdentifier<EntityTask>(it.key());
-        // Marks of another store's tasks are left to that store.
-        if (!t && s->parseIdentifier(it.key())) {
-            continue; // the task is gone: nothing to write
-        }
-        if (!t) {
-            kept.insert(it.key(), it.value());
-            continue;
-        }
-        if (t->isDeleted())
+        // Marks of another store's tasks are left to that store; a task
+        // gone has nothing to write.
+        if (!t || t->isDeleted())
             continue;
         const QVariantMap args = it.value().toMap();
         // The mark stays until the write succeeds (the write clears it);
         // a write that fails again, or is not made, leaves it.
+        retrying() = true;
         CalendarEvent::writeTaskToCalendar(t, repeatSpanFromNumber(args.value(QStringLiteral("span")).toInt()),
                                            args.value(QStringLiteral("formerDate")).toDateTime(),
                                            args.value(QStringLiteral("wasRepeat")).toBool());
+        retrying() = false;
         if (isPending(t)) {
             // Again as first asked (a failed write may have marked it anew).
-            kept.insert(it.key(), it.value());
+            QVariantMap now = marks();
+            if (now.value(it.key()) != it.value()) {
+                now.insert(it.key(), it.value());
+                store(now);
+            }
         }
     }
-    retrying() = false;
-    // Whatever this pass did not settle stays marked.
-    QVariantMap now = marks();
-    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
-        now.insert(it.key(), it.value());
-    store(now);
-    return int(now.size());
+    return true;
 }
 
 void CalendarWritePending::noteSuccess()

@@ -4,6 +4,7 @@
 #include "platform/calendar/RepeatSpan.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
 
@@ -27,6 +28,10 @@ public:
     // Writes every marked task again; answers how many are still marked.
     // Nothing while a write is under way.
     static int retry();
+    // The same a few at a time: the marks after `from` (by identifier)
+    // until the deadline has passed, one at least; `from` moves on. True
+    // once every mark was tried.
+    static bool retry(QString &from, QDeadlineTimer deadline);
     // A write succeeded: the next failure starts a new run and is told.
     static void noteSuccess();
 

@@ -44,11 +44,6 @@ CalendarEventInfo infoOf(const Event &e)
 class LinkIndex
 {
 public:
-    explicit LinkIndex(const std::vector<EntityTask *> &tasks)
-    {
-        for (EntityTask *t : tasks)
-            m_byLink[t->calendarID()].push_back(t);
-    }
     void add(EntityTask *t) { m_byLink[t->calendarID()].push_back(t); }
     // The first unclaimed task with this link, one of the event's own
     // calendar first.
@@ -94,104 +89,159 @@ void setRepeatFromEvent(EntityTask *task, const Event &e, RuleTexts &texts)
     task->setEndRepeat(end && end->hasEndDate() ? end->endDate() : QDateTime());
 }
 
-} // namespace
-
 // The grouping of getEventsGroupedCalendarIDfromAllEvents over the events
-// where they are: the run sorts pointers, never copies of the events.
-std::vector<std::vector<const Event *>> InboundSyncPass::groupedEvents(const QList<Event> &all)
+// where they are (pointers, never copies of the events), a slice at a time:
+// a window of tens of thousands of events is too much for one step.
+class EventGrouping
 {
-    std::vector<const Event *> events;
-    events.reserve(size_t(all.size()));
-    for (const Event &e : all)
-        events.push_back(&e);
-    // By external identifier, then calendar, then start: one series in two
-    // calendars makes two whole groups, each kept to the limit (by start
-    // alone their occurrences would alternate into groups of one).
-    std::stable_sort(events.begin(), events.end(), [](const Event *a, const Event *b) {
-        const int c = a->uid.compare(b->uid);
-        if (c != 0)
-            return c < 0;
-        if (a->calendarIdentifier != b->calendarIdentifier)
-            return a->calendarIdentifier < b->calendarIdentifier;
-        return a->start < b->start;
-    });
-    const qint64 limit = CalendarSyncSettings::calendarFrequencyDay();
-    const QDateTime endOfToday = DayBounds::endOfDay(Clock::now());
-    auto isFuture = [&](const Event *e) { return e->hasRecurrenceRules() && e->start > endOfToday; };
-
-    // A repeating series, whether or not its rule can be shown here (every
-    // second, every minute), keeps its latest MaxPastOccurrences instances up
-    // to today and its first `limit` later ones: a runaway rule would
-    // otherwise make a task of every instance in the window.
+public:
+    explicit EventGrouping(const QList<Event> &all)
+        : m_all(all), m_limit(CalendarSyncSettings::calendarFrequencyDay()),
+          m_endOfToday(DayBounds::endOfDay(Clock::now()))
     {
-        std::vector<const Event *> kept;
-        kept.reserve(events.size());
-        for (size_t from = 0; from < events.size();) {
-            size_t to = from + 1;
-            const Event *first = events[from];
-            while (to < events.size() && events[to]->uid == first->uid &&
-                   events[to]->calendarIdentifier == first->calendarIdentifier)
-                ++to;
-            size_t past = from;
-            while (past < to && events[past]->start <= endOfToday)
-                ++past;
-            const size_t pastCount = past - from;
-            const bool series =
-                to - from > 1 && std::any_of(events.begin() + qsizetype(from), events.begin() + qsizetype(to),
-                                             [](const Event *e) { return e->repeats; });
-            size_t keepFrom = from;
-            size_t keepTo = to;
-            if (series) {
-                if (pastCount > size_t(CalendarEvent::MaxPastOccurrences))
-                    keepFrom = past - size_t(CalendarEvent::MaxPastOccurrences);
-                keepTo = std::min(to, past + size_t(std::max<qint64>(limit, 0)));
-            }
-            if (keepFrom != from || keepTo != to) {
-                // Once per series and file in a run of the program, not at every sync.
-                static QSet<QString> told;
-                const QString where = first->storedCalendarIdentifier + QLatin1Char('/') + first->fileName;
-                const QString key = first->uid + QLatin1Char('\n') + where;
-                if (!told.contains(key)) {
-                    told.insert(key);
-                    Log::line(
-                        QStringLiteral("calendar sync: series %@ in %@ has %@ instances in the window; %@ "
-                                       "become tasks"),
-                        first->uid, where, qint64(to - from), qint64(keepTo - keepFrom));
-                }
-            }
-            kept.insert(kept.end(), events.begin() + qsizetype(keepFrom), events.begin() + qsizetype(keepTo));
-            from = to;
-        }
-        events = std::move(kept);
     }
 
-    std::vector<std::vector<const Event *>> groups;
-    qint64 future = 0;
-    for (size_t i = 0; i < events.size(); ++i) {
-        const Event *e = events[i];
-        if (i > 0) {
-            const Event *before = events[i - 1];
-            const bool sameSeries = e->uid == before->uid && e->hasRecurrenceRules() &&
-                                    before->hasRecurrenceRules() &&
-                                    e->calendarIdentifier == before->calendarIdentifier;
-            if (sameSeries) {
-                if (future < limit) {
-                    groups.back().push_back(e);
+    // Runs on until the groups are made or the deadline has passed (looked
+    // at every few events); true once they are made.
+    bool run(QDeadlineTimer deadline)
+    {
+        int sinceLook = 0;
+        auto expired = [&] {
+            if (++sinceLook < LookEvery)
+                return false;
+            sinceLook = 0;
+            return deadline.hasExpired();
+        };
+        // The events of one external identifier in one calendar together,
+        // in the order they came.
+        for (; m_next < m_all.size(); ++m_next) {
+            if (expired())
+                return false;
+            const Event &e = m_all.at(m_next);
+            std::pair<QString, QString> key(e.uid, e.calendarIdentifier);
+            const auto it = m_seriesOf.constFind(key);
+            if (it != m_seriesOf.constEnd()) {
+                m_series[*it].push_back(&e);
+            } else {
+                m_seriesOf.insert(std::move(key), m_series.size());
+                m_series.push_back({&e});
+            }
+        }
+        // By external identifier, then calendar: one series in two calendars
+        // makes two whole groups, each kept to the limit (by start alone their
+        // occurrences would alternate into groups of one).
+        if (!m_ordered) {
+            m_seriesOf.clear();
+            m_order.resize(m_series.size());
+            for (size_t i = 0; i < m_order.size(); ++i)
+                m_order[i] = i;
+            std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) {
+                const Event *x = m_series[a].front();
+                const Event *y = m_series[b].front();
+                const int c = x->uid.compare(y->uid);
+                if (c != 0)
+                    return c < 0;
+                return x->calendarIdentifier < y->calendarIdentifier;
+            });
+            m_ordered = true;
+            if (deadline.hasExpired())
+                return false;
+        }
+        for (bool first = true; m_nextSeries < m_order.size(); ++m_nextSeries, first = false) {
+            if (!first && deadline.hasExpired())
+                return false;
+            addGroups(m_series[m_order[m_nextSeries]]);
+            m_series[m_order[m_nextSeries]] = {};
+        }
+        return true;
+    }
+
+    std::vector<std::vector<const Event *>> takeGroups() { return std::move(m_groups); }
+
+private:
+    static constexpr int LookEvery = 64;
+
+    bool isFuture(const Event *e) const { return e->hasRecurrenceRules() && e->start > m_endOfToday; }
+
+    // One identifier's events in one calendar, by start.
+    void addGroups(std::vector<const Event *> &events)
+    {
+        if (!std::is_sorted(events.begin(), events.end(),
+                            [](const Event *a, const Event *b) { return a->start < b->start; }))
+            std::stable_sort(events.begin(), events.end(),
+                             [](const Event *a, const Event *b) { return a->start < b->start; });
+        // A repeating series, whether or not its rule can be shown here
+        // (every second, every minute), keeps its latest MaxPastOccurrences
+        // instances up to today and its first `limit` later ones: a runaway
+        // rule would otherwise make a task of every instance in the window.
+        const size_t past =
+            size_t(std::partition_point(events.begin(), events.end(),
+                                        [this](const Event *e) { return e->start <= m_endOfToday; }) -
+                   events.begin());
+        const bool series = events.size() > 1 && std::any_of(events.begin(), events.end(),
+                                                             [](const Event *e) { return e->repeats; });
+        size_t keepFrom = 0;
+        size_t keepTo = events.size();
+        if (series) {
+            if (past > size_t(CalendarEvent::MaxPastOccurrences))
+                keepFrom = past - size_t(CalendarEvent::MaxPastOccurrences);
+            keepTo = std::min(events.size(), past + size_t(std::max<qint64>(m_limit, 0)));
+        }
+        if (keepFrom != 0 || keepTo != events.size()) {
+            // Once per series and file in a run of the program, not at every sync.
+            static QSet<QString> told;
+            const Event *first = events.front();
+            const QString where = first->storedCalendarIdentifier + QLatin1Char('/') + first->fileName;
+            const QString key = first->uid + QLatin1Char('\n') + where;
+            if (!told.contains(key)) {
+                told.insert(key);
+                Log::line(QStringLiteral("calendar sync: series %@ in %@ has %@ instances in the window; %@ "
+                                         "become tasks"),
+                          first->uid, where, qint64(events.size()), qint64(keepTo - keepFrom));
+            }
+        }
+        // The occurrences of a series in one group, up to `limit` later ones;
+        // an instance that does not repeat stands alone.
+        qint64 future = 0;
+        for (size_t i = keepFrom; i < keepTo; ++i) {
+            const Event *e = events[i];
+            if (i > keepFrom && e->hasRecurrenceRules() && events[i - 1]->hasRecurrenceRules()) {
+                if (future < m_limit) {
+                    m_groups.back().push_back(e);
                     future += isFuture(e) ? 1 : 0;
                 }
                 continue;
             }
+            m_groups.push_back({e});
+            future = isFuture(e) ? 1 : 0;
         }
-        groups.push_back({e});
-        future = isFuture(e) ? 1 : 0;
     }
-    return groups;
+
+    const QList<Event> &m_all;
+    const qint64 m_limit;
+    const QDateTime m_endOfToday;
+    qsizetype m_next = 0;
+    QHash<std::pair<QString, QString>, size_t> m_seriesOf;
+    std::vector<std::vector<const Event *>> m_series;
+    bool m_ordered = false;
+    std::vector<size_t> m_order;
+    size_t m_nextSeries = 0;
+    std::vector<std::vector<const Event *>> m_groups;
+};
+
+} // namespace
+
+std::vector<std::vector<const Event *>> InboundSyncPass::groupedEvents(const QList<Event> &all)
+{
+    EventGrouping grouping(all);
+    grouping.run(QDeadlineTimer(QDeadlineTimer::Forever));
+    return grouping.takeGroups();
 }
 
 // ---------------------------------------------------------------- the pass
 
 struct InboundSyncPass::State {
-    enum class Phase { Start, Expand, Match, Delete, Over };
+    enum class Phase { Start, Retry, Records, Expand, Index, Group, Match, Delete, Remove, Over };
     Phase phase = Phase::Start;
     EntityTask *only = nullptr;
 
@@ -201,6 +251,7 @@ struct InboundSyncPass::State {
     quint64 loadId = 0;
     std::shared_ptr<EventStore> events;
 
+    QString retriedUpTo; // the write marks tried so far
     QSet<const EntityTask *> pending;
     std::vector<EntityTask *> linked;
     QSet<EntityTask *> unmatched;
@@ -209,6 +260,10 @@ struct InboundSyncPass::State {
     QHash<QString, SystemCalendar> calendarById;
     std::unique_ptr<LinkIndex> links;
     std::unique_ptr<TaskByEventIndex> byEvent;
+    // Where the indexes stand: in linked, in the store's tasks.
+    size_t nextIndexedLink = 0;
+    size_t nextIndexedTask = 0;
+    std::unique_ptr<EventGrouping> grouping;
     QSet<const EntityTask *> claimed;
     QDateTime now;
     QDateTime horizon;
@@ -224,11 +279,24 @@ struct InboundSyncPass::State {
     QSet<QString> chosenTexts;
     size_t nextLinked = 0;
     std::vector<EntityTask *> doomed;
+    size_t nextDoomed = 0;
+
+    // Saves on the way (saveEvery): none once one failed. The tasks made,
+    // synced or deleted since the last one.
+    size_t saveEvery = 0;
+    size_t touched = 0;
+    bool saveDue() const { return saveEvery > 0 && touched >= saveEvery; }
+    void save();
 
     void start();
+    // The linked tasks and the chosen calendars, once the writes waiting
+    // were tried.
+    void readRecords();
     // The series of the chosen calendars expanded a few files a step, then
     // the events taken and grouped.
     void expandStep(QDeadlineTimer deadline);
+    // The look-ups by link and by due date, a few tasks a step.
+    void indexStep(QDeadlineTimer deadline);
     void matchStep();
     void matchSingle(const Event &first);
     // False once the series has made its tasks up to the horizon.
@@ -243,6 +311,7 @@ struct InboundSyncPass::State {
     }
     void claim(EntityTask *t)
     {
+        ++touched;
         claimed.insert(t);
         unmatched.remove(t);
     }
@@ -281,6 +350,11 @@ bool InboundSyncPass::isStale() const
            CalendarEvent::eventStore() != d->events;
 }
 
+void InboundSyncPass::saveEvery(size_t records)
+{
+    d->saveEvery = records;
+}
+
 bool InboundSyncPass::run(QDeadlineTimer deadline)
 {
     if (d->phase == State::Phase::Over)
@@ -290,26 +364,51 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
         if (d->phase == State::Phase::Over)
             return true;
     }
-    {
+    if (d->saveDue()) {
+        // A step of its own, so its time never adds to a step's work.
+        d->save();
+    } else {
         // The calendar's changes came from outside: Edit > Undo never takes
         // them back (the next sync would only bring them again).
         const StoreUndoLog::Pause notUndoable(d->store);
         // One event or task at least each time, so a pass always moves on.
         for (bool first = true; d->phase != State::Phase::Over; first = false) {
-            if (!first && deadline.hasExpired())
+            if (!first && (deadline.hasExpired() || d->saveDue()))
                 break;
-            if (d->phase == State::Phase::Expand) {
+            // Reading the linked tasks is a good part of a step: in steps, it
+            // starts one.
+            if (!first && d->phase == State::Phase::Records && !deadline.isForever())
+                break;
+            if (d->phase == State::Phase::Retry) {
+                if (CalendarWritePending::retry(d->retriedUpTo, deadline))
+                    d->phase = State::Phase::Records;
+            } else if (d->phase == State::Phase::Records) {
+                d->readRecords();
+            } else if (d->phase == State::Phase::Expand) {
                 d->expandStep(deadline);
+            } else if (d->phase == State::Phase::Index) {
+                d->indexStep(deadline);
+            } else if (d->phase == State::Phase::Group) {
+                if (d->grouping->run(deadline)) {
+                    d->groups = d->grouping->takeGroups();
+                    d->grouping.reset();
+                    d->phase = State::Phase::Match;
+                }
             } else if (d->phase == State::Phase::Match) {
                 if (d->nextGroup < d->groups.size())
                     d->matchStep();
                 else
                     d->startDeletion();
-            } else if (d->nextLinked < d->linked.size()) {
-                d->considerDeletion(d->linked[d->nextLinked++]);
+            } else if (d->phase == State::Phase::Delete) {
+                if (d->nextLinked < d->linked.size())
+                    d->considerDeletion(d->linked[d->nextLinked++]);
+                else
+                    d->phase = State::Phase::Remove;
+            } else if (d->nextDoomed < d->doomed.size()) {
+                // Decided on the records as they were; taken out a few a step.
+                d->store->deleteRecord(d->doomed[d->nextDoomed++]);
+                ++d->touched;
             } else {
-                for (EntityTask *t : d->doomed)
-                    d->store->deleteRecord(t);
                 d->doomed.clear();
                 d->phase = State::Phase::Over;
             }
@@ -320,6 +419,20 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
         d->loadId = d->store->loadId();
     }
     return d->phase == State::Phase::Over;
+}
+
+void InboundSyncPass::State::save()
+{
+    touched = 0;
+    if (!store->hasChanges())
+        return;
+    // Told by the caller's save at the end (which tries again), not here.
+    const StoreError err = store->save();
+    if (err.failed()) {
+        Log::line(QStringLiteral("calendar sync: saving on the way failed (%@); saved at the end"),
+                  err.message);
+        saveEvery = 0;
+    }
 }
 
 void InboundSyncPass::State::start()
@@ -337,10 +450,13 @@ void InboundSyncPass::State::start()
     // What changed on disk since the last look (an event file another
     // program wrote while the app ran) is read before the events are matched.
     events->refresh();
-    // Edits whose events could not be written go first; those still waiting
-    // are left as they are below.
-    if (!only)
-        CalendarWritePending::retry();
+    // Edits whose events could not be written go first, a few a step;
+    // those still waiting are left as they are below.
+    phase = only ? Phase::Records : Phase::Retry;
+}
+
+void InboundSyncPass::State::readRecords()
+{
     pending = CalendarWritePending::pendingTasks();
     linked = DBWorker::getAllTasksWithCalendarID(QString());
     unmatched = QSet<EntityTask *>(linked.begin(), linked.end());
@@ -359,12 +475,31 @@ void InboundSyncPass::State::expandStep(QDeadlineTimer deadline)
     if (!CalendarEvent::prepareEventsForCalendars(chosen, deadline))
         return;
     windowEvents = CalendarEvent::eventsForCalendars(chosen);
-    links = std::make_unique<LinkIndex>(linked);
-    byEvent = std::make_unique<TaskByEventIndex>(store);
+    links = std::make_unique<LinkIndex>();
+    byEvent = std::make_unique<TaskByEventIndex>();
     now = Clock::now();
     horizon = now.addSecs(CalendarSyncSettings::rightIntervalAccessCalendar());
-    groups = groupedEvents(windowEvents);
-    phase = Phase::Match;
+    phase = Phase::Index;
+}
+
+void InboundSyncPass::State::indexStep(QDeadlineTimer deadline)
+{
+    constexpr size_t LookEvery = 256;
+    for (size_t n = 1; nextIndexedLink < linked.size(); ++n) {
+        links->add(linked[nextIndexedLink++]);
+        if (n % LookEvery == 0 && deadline.hasExpired())
+            return;
+    }
+    // The store's tasks by place: the pass starts again if any came or went
+    // between two steps (isStale), so the places hold meanwhile.
+    const std::vector<Record *> &tasks = store->records(EntityTask::EntityIndex);
+    for (size_t n = 1; nextIndexedTask < tasks.size(); ++n) {
+        byEvent->add(static_cast<EntityTask *>(tasks[nextIndexedTask++]));
+        if (n % LookEvery == 0 && deadline.hasExpired())
+            return;
+    }
+    grouping = std::make_unique<EventGrouping>(windowEvents);
+    phase = Phase::Group;
 }
 
 void InboundSyncPass::State::matchStep()

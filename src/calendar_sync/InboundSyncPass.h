@@ -24,6 +24,12 @@ public:
     InboundSyncPass(const InboundSyncPass &) = delete;
     InboundSyncPass &operator=(const InboundSyncPass &) = delete;
 
+    // While the pass runs in steps, what it changed so far is saved whenever
+    // this many records wait for the save, in a step of its own (0, as
+    // made: only the caller saves, once the pass is over). A pass cut short
+    // then leaves less unsaved, and no save writes many records at once.
+    void saveEvery(size_t records);
+
     // Runs on until the pass is over or the deadline has passed (looked at
     // between events); true once it is over.
     bool run(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));

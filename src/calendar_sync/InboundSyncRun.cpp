@@ -50,6 +50,11 @@ void InboundSyncRun::setSliceMs(int ms)
     shared().m_sliceMs = ms;
 }
 
+void InboundSyncRun::setSaveEvery(size_t records)
+{
+    shared().m_saveEvery = records;
+}
+
 bool InboundSyncRun::isRunning()
 {
     return shared().m_pass != nullptr;
@@ -65,8 +70,9 @@ void InboundSyncRun::finishNow()
 void InboundSyncRun::begin()
 {
     m_pass = std::make_unique<InboundSyncPass>();
+    m_pass->saveEvery(m_saveEvery);
     m_restarts = 0;
-    m_timer.start();
+    m_timer.start(0);
 }
 
 void InboundSyncRun::step(bool toTheEnd)
@@ -80,15 +86,22 @@ void InboundSyncRun::step(bool toTheEnd)
         // stays (it is what the calendars say).
         ++m_restarts;
         m_pass = std::make_unique<InboundSyncPass>();
-        if (m_restarts > MaxRestarts)
-            Log::line(QStringLiteral("calendar sync: changed under way %@ times; finishing at once"),
-                      qint64(m_restarts));
+        m_pass->saveEvery(m_saveEvery);
+        if (m_restarts > MaxRestarts && !toTheEnd) {
+            // Changed again and again (the user at work): the new pass waits
+            // for a pause, still in steps; finishing it at once would hold
+            // the UI for the whole pass.
+            Log::line(
+                QStringLiteral("calendar sync: changed under way %@ times; starting again after a pause"),
+                qint64(m_restarts));
+            m_timer.start(PauseMs);
+            return;
+        }
     }
-    const bool atOnce = toTheEnd || m_restarts > MaxRestarts;
     const QDeadlineTimer deadline =
-        atOnce ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(m_sliceMs, Qt::PreciseTimer);
+        toTheEnd ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(m_sliceMs, Qt::PreciseTimer);
     if (!m_pass->run(deadline)) {
-        m_timer.start();
+        m_timer.start(0);
         return;
     }
     m_pass.reset();

@@ -10,10 +10,11 @@ class InboundSyncPass;
 
 // The running app's full inbound sync, in steps on the event loop: each step
 // runs at most SliceMs, so the UI stays responsive while a large calendar
-// (or a runaway series) is read, and what the pass changed is saved once,
-// when it is over. A pass that finds the records changed under it between
-// two steps (the user edited, a task was saved) starts again from the
-// calendars as they are then; after MaxRestarts it runs to its end at once.
+// (or a runaway series) is read. What the pass changed is saved when it is
+// over, and on the way whenever SaveEvery records wait, in steps of their
+// own. A pass that finds the records changed under it between two steps
+// (the user edited, a task was saved) starts again from the calendars as
+// they are then; after MaxRestarts each new start waits PauseMs first.
 class InboundSyncRun : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,12 @@ public:
     // The length of a step (tests: 0 takes one event or task a step).
     static void setSliceMs(int ms);
     static constexpr int MaxRestarts = 3;
+    static constexpr int PauseMs = 1000;
+    // What a pass changed is saved on the way in parts of at most about
+    // this many records, each in a step of its own (InboundSyncPass::saveEvery).
+    static constexpr size_t SaveEvery = 150;
+    // Tests: saves on the way after fewer records.
+    static void setSaveEvery(size_t records);
 
 private:
     InboundSyncRun();
@@ -44,4 +51,5 @@ private:
     bool m_again = false;
     int m_restarts = 0;
     int m_sliceMs = SliceMs;
+    size_t m_saveEvery = SaveEvery;
 };

@@ -22,15 +22,19 @@ TaskByEventIndex::TaskByEventIndex(ObjectStore *store)
 {
     if (!store)
         return;
-    for (EntityTask *t : store->all<EntityTask>()) {
-        if (t->isDeleted() || t->status() == TaskStatus::Done)
-            continue;
-        const auto due = DBWorker::effectiveDueDate(t);
-        if (!due)
-            continue;
-        m_byMinute[minuteOf(*due)].push_back(t);
-        ++m_size;
-    }
+    for (EntityTask *t : store->all<EntityTask>())
+        add(t);
+}
+
+void TaskByEventIndex::add(EntityTask *t)
+{
+    if (t->isDeleted() || t->status() == TaskStatus::Done)
+        return;
+    const auto due = DBWorker::effectiveDueDate(t);
+    if (!due)
+        return;
+    m_byMinute[minuteOf(*due)].push_back(t);
+    ++m_size;
 }
 
 EntityTask *TaskByEventIndex::find(const CalendarEventInfo &event, const QSet<const EntityTask *> &claimed,

@@ -20,6 +20,10 @@ class TaskByEventIndex
 {
 public:
     explicit TaskByEventIndex(ObjectStore *store);
+    // Empty, to be filled a few tasks at a time (add).
+    TaskByEventIndex() = default;
+    // Takes the task in if it is open and has a due date.
+    void add(EntityTask *task);
     // The answer TaskByEvent::find gives with claimed and calendarText.
     EntityTask *find(const CalendarEventInfo &event, const QSet<const EntityTask *> &claimed,
                      const QString &calendarText) const;

@@ -152,6 +152,44 @@ TEST_F(PendingWriteTest, ARetryWithoutAChosenCalendarKeepsTheMarks)
     EXPECT_TRUE(eventFile().contains("SUMMARY:Edited"));
 }
 
+// The writes waiting are tried a few at a time (the sync's steps), each
+// once, from where the last step stopped: a write that fails again keeps
+// its mark as first asked, the others are written.
+TEST_F(PendingWriteTest, ARetryInStepsTriesEachMarkOnce)
+{
+    for (int i = 0; i < 4; ++i)
+        writeEvent(QStringLiteral("e%1").arg(i), QStringLiteral("Old %1").arg(i), "20260312T090000",
+                   "20260312T100000");
+    sync();
+    files.unwritable = true;
+    std::vector<EntityTask *> tasks;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(tasksTitled(QStringLiteral("Old %1").arg(i)).size(), 1u);
+        EntityTask *task = tasksTitled(QStringLiteral("Old %1").arg(i)).front();
+        task->setTitle(QStringLiteral("Edited %1").arg(i));
+        CalendarEvent::writeTaskToCalendar(task, RepeatSpan::FutureEvents, task->startDate(), false);
+        ASSERT_TRUE(CalendarWritePending::isPending(task));
+        tasks.push_back(task);
+    }
+    files.unwritable = false;
+    QString from;
+    int steps = 0;
+    const QDeadlineTimer spent(0);
+    while (!CalendarWritePending::retry(from, spent)) {
+        ++steps;
+        ASSERT_LT(steps, 10);
+    }
+    // One mark a step: three steps stopped short, the fourth finished.
+    EXPECT_EQ(steps, 3);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(CalendarWritePending::isPending(tasks[size_t(i)])) << i;
+        QFile file(root + QStringLiteral("/work/e%1.ics").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("SUMMARY:Edited " + QByteArray::number(i))) << i;
+    }
+    EXPECT_EQ(CalendarWritePending::retry(), 0);
+}
+
 // A folder that cannot be written is the calendar it is when writable,
 // named by its title; a choice stored under its read-only name still holds.
 TEST_F(PendingWriteTest, AFolderThatCannotBeWrittenStaysTheCalendarItWas)

@@ -9,10 +9,11 @@
 #include "store/CloudDefaults.h"
 #include "store/TaskValues.h"
 
-#include <QFileInfo>
-#include <QSet>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimeZone>
 #include <QTimer>
 #include <functional>
 
@@ -342,10 +343,12 @@ struct SteppedPass {
     int saves = 0;
 };
 
-SteppedPass runStepped(ObjectStore *store, const std::function<void(int step)> &betweenSteps = {})
+SteppedPass runStepped(ObjectStore *store, const std::function<void(int step)> &betweenSteps = {},
+                       size_t saveEvery = InboundSyncRun::SaveEvery)
 {
     SteppedPass out;
     InboundSyncRun::setSliceMs(0);
+    InboundSyncRun::setSaveEvery(saveEvery);
     const int token = store->observeDidSave([&](const DidSaveInfo &) { ++out.saves; });
     bool over = false;
     QTimer turn;
@@ -370,13 +373,15 @@ SteppedPass runStepped(ObjectStore *store, const std::function<void(int step)> &
     turn.stop();
     store->removeDidSaveObserver(token);
     InboundSyncRun::setSliceMs(InboundSyncRun::SliceMs);
+    InboundSyncRun::setSaveEvery(InboundSyncRun::SaveEvery);
     return out;
 }
 } // namespace
 
 // The running app's pass leaves the event loop free between its steps and
-// saves what it made once, at its end: the same tasks the pass in one go
-// makes, the runaway series bounded as there.
+// saves what it made in parts (SaveEvery records on the way, the rest at
+// its end): the same tasks the pass in one go makes, the runaway series
+// bounded as there.
 TEST_F(VdirSyncFixture, ThePassInStepsLetsTheEventLoopRunAndSavesOnce)
 {
     ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
@@ -391,7 +396,8 @@ TEST_F(VdirSyncFixture, ThePassInStepsLetsTheEventLoopRunAndSavesOnce)
     const SteppedPass pass = runStepped(store());
     // A step per event: the loop ran between them (in one go it would not).
     EXPECT_GT(pass.turns, 50);
-    EXPECT_EQ(pass.saves, 1);
+    // 520 tasks: a part every SaveEvery on the way, the rest at the end.
+    EXPECT_EQ(pass.saves, 1 + 520 / int(InboundSyncRun::SaveEvery));
     EXPECT_FALSE(store()->hasChanges());
     EXPECT_EQ(tasksTitled(QStringLiteral("Every second")).size(), size_t(CalendarEvent::MaxPastOccurrences));
     for (int i = 0; i < 20; ++i)
@@ -426,4 +432,259 @@ TEST_F(VdirSyncFixture, ThePassInStepsStartsAgainWhenTheRecordsChangeUnderIt)
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(tasksTitled(QStringLiteral("Event %1").arg(i)).size(), 1u) << i;
     EXPECT_FALSE(store()->hasChanges());
+}
+
+namespace
+{
+// Every live task with every field and link, one line each, in order: two
+// stores made alike give the same lines.
+QStringList taskLines(ObjectStore *store)
+{
+    QStringList out;
+    for (EntityTask *t : store->all<EntityTask>()) {
+        if (t->isDeleted())
+            continue;
+        QStringList fields;
+        const EntityDescription &kind = t->entity();
+        for (size_t a = 0; a < kind.attributes.size(); ++a)
+            fields << kind.attributes[a].name + QLatin1Char('=') + t->value(int(a)).toString();
+        for (size_t r = 0; r < kind.relationships.size(); ++r) {
+            if (kind.relationships[r].toMany)
+                continue;
+            const Record *to = t->toOne(int(r));
+            fields << kind.relationships[r].name + QLatin1Char('=') +
+                          (to ? to->value(0).toString() + QLatin1Char('/') + to->entity().name : QString());
+        }
+        out << fields.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+}
+
+// A calendar as the user leaves it, and what changes in it before the pass
+// that is compared (nothing, or files removed and changed).
+struct SliceCase {
+    const char *name;
+    std::function<void()> before;
+    std::function<void()> change;
+};
+
+QByteArray zoned(const char *uid, const char *title, const char *zone, const char *start, const char *rule)
+{
+    return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:") + uid +
+           "\r\nSUMMARY:" + title + "\r\nDTSTART;TZID=" + zone + ":" + start + "\r\nDURATION:PT1S\r\n" +
+           rule + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+} // namespace
+
+// The pass in slices (one event or task a step, saved every few records on
+// the way) leaves the same tasks, field for field, as the pass done whole,
+// for every kind of calendar; nothing waits unsaved once it is over.
+TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
+{
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
+    auto plain = [this] {
+        for (int i = 0; i < 12; ++i)
+            writeEvent(QStringLiteral("plain-%1").arg(i), QStringLiteral("Plain %1").arg(i % 5),
+                       "202603" + QByteArray::number(12 + i) + "T090000Z",
+                       "202603" + QByteArray::number(12 + i) + "T100000Z");
+        write(QStringLiteral("work/all-day.ics"),
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:all-day\r\n"
+              "SUMMARY:All day\r\nDTSTART;VALUE=DATE:20260314\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    };
+    auto recurring = [this] {
+        writeEvent(QStringLiteral("weekly"), QStringLiteral("Weekly"), "20260202T090000Z", "20260202T100000Z",
+                   "RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR\r\n");
+        writeEvent(QStringLiteral("daily"), QStringLiteral("Daily"), "20260309T070000Z", "20260309T073000Z",
+                   "RRULE:FREQ=DAILY;COUNT=10\r\n");
+        writeEvent(QStringLiteral("monthly"), QStringLiteral("Weekly"), "20260115T120000Z",
+                   "20260115T130000Z", "RRULE:FREQ=MONTHLY;UNTIL=20260715T120000Z\r\n");
+    };
+    auto runaway = [this] {
+        writeEvent(QStringLiteral("seconds"), QStringLiteral("Every second"), "20260301T100000Z",
+                   "20260301T100001Z", "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n");
+        write(QStringLiteral("work/berlin.ics"), zoned("berlin", "Every minute in Berlin", "Europe/Berlin",
+                                                       "20260220T080000", "RRULE:FREQ=MINUTELY\r\n"));
+        write(QStringLiteral("work/tokyo.ics"),
+              zoned("tokyo", "Every second in Tokyo", "Asia/Tokyo", "20260305T230000",
+                    "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n"));
+    };
+    const SliceCase cases[] = {
+        {"plain", plain, {}},
+        {"recurring", recurring, {}},
+        {"runaway", runaway, {}},
+        {"deletions",
+         [&] {
+             plain();
+             recurring();
+             runaway();
+         },
+         [this] {
+             for (const char *gone : {"plain-1", "plain-2", "plain-7", "daily", "berlin"})
+                 ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/") + QLatin1String(gone) +
+                                           QStringLiteral(".ics")));
+             writeEvent(QStringLiteral("plain-3"), QStringLiteral("Plain 3, moved"), "20260320T150000Z",
+                        "20260320T160000Z");
+         }},
+    };
+    for (const SliceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines[2];
+        for (const bool sliced : {false, true}) {
+            SCOPED_TRACE(sliced ? "in slices" : "whole");
+            // A fresh store and folder, brought to the case's state.
+            StoreStacks::closeAll();
+            QDir(FileManager::appFolderURL()).removeRecursively();
+            for (const QFileInfo &file :
+                 QDir(root + QStringLiteral("/work")).entryInfoList({QStringLiteral("*.ics")}))
+                ASSERT_TRUE(QFile::remove(file.filePath()));
+            CalendarEvent::reset();
+            ASSERT_NE(store(), nullptr);
+            c.before();
+            if (c.change) {
+                sync();
+                ASSERT_TRUE(DBWorker::saveContext().ok());
+                c.change();
+            }
+            if (sliced) {
+                const SteppedPass pass = runStepped(store(), {}, 3);
+                EXPECT_GT(pass.saves, 1);
+            } else {
+                sync();
+                ASSERT_TRUE(DBWorker::saveContext().ok());
+            }
+            EXPECT_FALSE(store()->hasChanges());
+            lines[sliced] = taskLines(store());
+        }
+        EXPECT_FALSE(lines[0].isEmpty());
+        EXPECT_EQ(lines[1], lines[0]);
+    }
+}
+
+// What the user does between two slices stays, saved: a task marked done,
+// a linked task edited and written to its event, a new task. The pass
+// starts again on what is there then and makes no second task of an event.
+TEST_F(VdirSyncFixture, EditsBetweenSlicesAreNeitherOverwrittenNorLost)
+{
+    for (int i = 0; i < 40; ++i)
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
+                   "20260312T100000Z");
+    sync();
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    // The calendar changes under the app: the next pass has work to do.
+    for (int i = 0; i < 40; ++i)
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260313T090000Z",
+                   "20260313T100000Z");
+    EntityTask *done = tasksTitled(QStringLiteral("Event 30")).at(0);
+    EntityTask *edited = tasksTitled(QStringLiteral("Event 35")).at(0);
+    EntityTask *mine = nullptr;
+    const SteppedPass pass = runStepped(
+        store(),
+        [&](int step) {
+            if (step == 5) {
+                done->setStatus(TaskStatus::Done);
+                ASSERT_TRUE(DBWorker::saveContext().ok());
+            } else if (step == 9) {
+                // As the task panel saves: the task, then its event.
+                const QDateTime former = edited->startDate();
+                edited->setTitle(QStringLiteral("Event 35, renamed"));
+                CalendarEvent::writeTaskToCalendar(edited, RepeatSpan::FutureEvents, former, false);
+                ASSERT_TRUE(DBWorker::saveContext().ok());
+            } else if (step == 14) {
+                mine = store()->create<EntityTask>();
+                mine->setTitle(QStringLiteral("Mine"));
+            }
+        },
+        4);
+    EXPECT_GT(pass.saves, 1);
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_EQ(done->status(), TaskStatus::Done);
+    EXPECT_EQ(edited->title(), QStringLiteral("Event 35, renamed"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_FALSE(mine->isDeleted());
+    for (int i = 0; i < 40; ++i) {
+        const QString title =
+            i == 35 ? QStringLiteral("Event 35, renamed") : QStringLiteral("Event %1").arg(i);
+        const auto found = tasksTitled(title);
+        ASSERT_EQ(found.size(), 1u) << i;
+        if (i != 35)
+            EXPECT_EQ(found[0]->startDate(), QDateTime(QDate(2026, 3, 13), QTime(9, 0), Qt::UTC)) << i;
+    }
+    // Read back from the file: everything was saved.
+    StoreStacks::closeAll();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(tasksTitled(QStringLiteral("Event 30")).at(0)->status(), TaskStatus::Done);
+    EXPECT_EQ(tasksTitled(QStringLiteral("Event 35, renamed")).size(), 1u);
+    EXPECT_EQ(tasksTitled(QStringLiteral("Mine")).size(), 1u);
+}
+
+// Records changed under the pass again and again: past MaxRestarts the
+// pass still runs in steps (after a pause), never all at once, and ends
+// with every event's task.
+TEST_F(VdirSyncFixture, APassChangedAgainAndAgainGoesOnInSteps)
+{
+    for (int i = 0; i < 30; ++i)
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
+                   "20260312T100000Z");
+    EntityTask *mine = nullptr;
+    const int lastChange = 3 * (InboundSyncRun::MaxRestarts + 2);
+    QSet<size_t> seenAfter; // the numbers of tasks seen after the last change
+    const SteppedPass pass = runStepped(store(), [&](int step) {
+        if (step > 0 && step <= lastChange && step % 3 == 0) {
+            if (!mine)
+                mine = store()->create<EntityTask>();
+            mine->setTitle(QStringLiteral("Mine %1").arg(step));
+        } else if (step > lastChange) {
+            seenAfter.insert(store()->all<EntityTask>().size());
+        }
+    });
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->title(), QStringLiteral("Mine %1").arg(lastChange));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(tasksTitled(QStringLiteral("Event %1").arg(i)).size(), 1u) << i;
+    // The tasks came a few at a time, not all in one step.
+    EXPECT_GE(seenAfter.size(), 3u);
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_GE(pass.saves, 1);
+}
+
+// The app quits while a pass is under way: what the pass saved on the way
+// and the quit's own save hold everything it made; the next launch's pass
+// finishes the work without a second task of any event.
+TEST_F(VdirSyncFixture, AQuitMidPassKeepsWhatThePassMade)
+{
+    for (int i = 0; i < 30; ++i)
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
+                   "20260312T100000Z");
+    InboundSyncRun::setSliceMs(0);
+    InboundSyncRun::setSaveEvery(4);
+    int saves = 0;
+    const int token = store()->observeDidSave([&](const DidSaveInfo &) { ++saves; });
+    CalendarEvent::refreshSourcesIfNecessary();
+    CalendarEvent::syncCalendarToAppInSteps({});
+    // Until the pass made a few tasks and saved some of them (a step a turn).
+    QElapsedTimer waited;
+    waited.start();
+    while (saves < 2 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_GE(saves, 2);
+    ASSERT_TRUE(InboundSyncRun::isRunning());
+    const size_t made = store()->all<EntityTask>().size();
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, 30u);
+    // The quit: the pass is dropped, the quit saves.
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    EXPECT_FALSE(InboundSyncRun::isRunning());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    store()->removeDidSaveObserver(token);
+    InboundSyncRun::setSliceMs(InboundSyncRun::SliceMs);
+    InboundSyncRun::setSaveEvery(InboundSyncRun::SaveEvery);
+    // The next launch.
+    StoreStacks::closeAll();
+    CalendarEvent::reset();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(store()->all<EntityTask>().size(), made);
+    sync();
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(tasksTitled(QStringLiteral("Event %1").arg(i)).size(), 1u) << i;
 }
