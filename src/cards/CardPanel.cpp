@@ -299,13 +299,13 @@ bool CardPanel::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_titleRow) {
             layoutTitle();
         } else if (watched == m_linkedView) {
-            if (static_cast<QResizeEvent *>(event)->oldSize().width() != m_linkedView->width())
-                m_linked->relayout();
+            // The row filter and, while shown, the application filter both
+            // see a resize: the row is laid out once for a new width.
+            m_linked->fitWidth();
         } else {
             for (size_t i = 0; i < m_sectionRows.size(); ++i)
-                if (watched == m_sectionRows[i] &&
-                    static_cast<QResizeEvent *>(event)->oldSize().width() != m_sectionRows[i]->width())
-                    m_sections->layoutAll();
+                if (watched == m_sectionRows[i])
+                    m_sections->fitWidth(CardSections::Section(i));
         }
         break;
     default:
