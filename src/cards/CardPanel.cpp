@@ -19,6 +19,7 @@
 #include "uikit/views/QMDetailInfoBlock.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -292,6 +293,12 @@ bool CardPanel::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && isAncestorOf(widget))
             hoverAt(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        break;
+    case QEvent::KeyPress:
+        // Tab runs through every row of the card, those out of sight too.
+        if (const int key = static_cast<QKeyEvent *>(event)->key(); key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && isAncestorOf(widget))
+                m_sections->makeAll();
         break;
     case QEvent::Resize:
         if (!m_built)

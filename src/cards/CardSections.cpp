@@ -541,6 +541,15 @@ void CardSections::makeRowsInSight(Section section)
             r->make();
 }
 
+void CardSections::makeAll()
+{
+    for (const auto &rows : m_items)
+        for (const auto &r : rows)
+            r->make();
+    for (const auto &r : m_addresses)
+        r->make();
+}
+
 void CardSections::fitWidth(Section section)
 {
     QWidget *view = m_views[size_t(section)];

@@ -64,6 +64,10 @@ public:
 
     // Lays out every section again (the views' widths changed).
     void layoutAll();
+    // Makes every row not made yet: the keyboard's Tab goes through the
+    // controls in reading order, out of sight too. The hosts call it before
+    // a Tab or Backtab in their card is handled.
+    void makeAll();
     // Lays out the section again when its view's width is not the one it
     // was laid out for.
     void fitWidth(Section section);

@@ -155,8 +155,11 @@ void ItemListAddress::setTexts(const std::array<QString, kFieldCount> &texts)
             all[i]->setPlainText(texts[size_t(i)]);
         return;
     }
+    // As the fields report new texts.
     m_texts = texts;
     copyFieldsToAddress();
+    if (m_textChanged)
+        m_textChanged(this);
 }
 
 QString ItemListAddress::shownText(int field) const

@@ -238,8 +238,11 @@ void ItemListEmailPhoneUrl::setText(const QString &text)
         m_textFieldTitle->setText(text);
         return;
     }
+    // As the field reports a new text.
     m_text = text;
     setValueText(text);
+    if (m_textChanged)
+        m_textChanged(this);
 }
 
 QString ItemListEmailPhoneUrl::placeholderText() const

@@ -397,4 +397,14 @@ TEST_F(CompanyPanelTest, ManyTypedItemsMakeTheirRowsNearSightYetEachShowsEditsAn
     EXPECT_EQ(addresses[9]->city(), QStringLiteral("Harbour"));
     EXPECT_EQ(addresses[8]->city(), QStringLiteral("Town 8"));
     EXPECT_EQ(acme->address().size(), 10u);
+
+    // Tab goes through the controls in reading order, those out of sight
+    // too: the first Tab in the card makes every row.
+    bar->setValue(0);
+    panel->clickButtonEdit();
+    QApplication::processEvents();
+    ASSERT_FALSE(s.addressRows().back()->isMade());
+    QTest::keyClick(panel->textFieldName(), Qt::Key_Tab);
+    for (const auto &row : s.addressRows())
+        EXPECT_TRUE(row->isMade());
 }
