@@ -19,6 +19,7 @@
 #include "uikit/views/QMDetailInfoBlock.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -293,19 +294,25 @@ bool CardPanel::eventFilter(QObject *watched, QEvent *event)
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && isAncestorOf(widget))
             hoverAt(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
         break;
+    case QEvent::KeyPress:
+        // Tab runs through every row of the card, those out of sight too.
+        if (const int key = static_cast<QKeyEvent *>(event)->key(); key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && isAncestorOf(widget))
+                m_sections->makeAll();
+        break;
     case QEvent::Resize:
         if (!m_built)
             break;
         if (watched == m_titleRow) {
             layoutTitle();
         } else if (watched == m_linkedView) {
-            if (static_cast<QResizeEvent *>(event)->oldSize().width() != m_linkedView->width())
-                m_linked->relayout();
+            // The row filter and, while shown, the application filter both
+            // see a resize: the row is laid out once for a new width.
+            m_linked->fitWidth();
         } else {
             for (size_t i = 0; i < m_sectionRows.size(); ++i)
-                if (watched == m_sectionRows[i] &&
-                    static_cast<QResizeEvent *>(event)->oldSize().width() != m_sectionRows[i]->width())
-                    m_sections->layoutAll();
+                if (watched == m_sectionRows[i])
+                    m_sections->fitWidth(CardSections::Section(i));
         }
         break;
     default:

@@ -30,8 +30,13 @@ static_assert(EntityAddress::Rel::addressType == kTypeRel);
 QSizeF oneLine(const QFont &font, const QString &text, qreal width)
 {
     const QFontMetricsF fm(font);
-    const QString shown = width > 0 ? fm.elidedText(text, Qt::ElideRight, width) : QString();
-    return QSizeF(fm.horizontalAdvance(shown), fm.height());
+    if (width <= 0)
+        return QSizeF(0, fm.height());
+    // A text that fits is shown whole: no eliding to measure.
+    const qreal whole = fm.horizontalAdvance(text);
+    if (whole <= width)
+        return QSizeF(whole, fm.height());
+    return QSizeF(fm.horizontalAdvance(fm.elidedText(text, Qt::ElideRight, width)), fm.height());
 }
 
 QSizeF wrapped(const QFont &font, const QString &text, qreal width)
@@ -40,12 +45,6 @@ QSizeF wrapped(const QFont &font, const QString &text, qreal width)
         return QSizeF(0, 0);
     const QFontMetricsF fm(font);
     return fm.boundingRect(QRectF(0, 0, std::max(width, qreal(1)), 1e6), Qt::TextWordWrap, text).size();
-}
-
-QString shownText(const QPlainTextEdit *field)
-{
-    const QString text = field->toPlainText();
-    return text.isEmpty() ? field->placeholderText() : text;
 }
 
 template <typename T> std::vector<T *> typed(const std::vector<Record *> &records)
@@ -81,8 +80,13 @@ CardSections::~CardSections()
 
 void CardSections::setViews(const std::array<QWidget *, kSectionCount> &views, QWidget *titleRow)
 {
-    for (size_t i = 0; i < views.size(); ++i)
+    for (size_t i = 0; i < views.size(); ++i) {
         m_views[i] = views[i];
+        delete m_sights[i];
+        m_sights[i] = views[i] ? new ViewInSight(
+                                     views[i], [this, i] { makeRowsInSight(Section(i)); }, this)
+                               : nullptr;
+    }
     m_titleRow = titleRow;
 }
 
@@ -149,6 +153,9 @@ void CardSections::load(EditCopy *copy, bool editing)
         loadItems(s);
     loadAddresses();
     m_loading = false;
+    for (ViewInSight *sight : m_sights)
+        if (sight)
+            sight->follow();
     for (int s = 0; s < kSectionCount; ++s)
         layoutSection(Section(s));
 }
@@ -177,7 +184,7 @@ void CardSections::loadItems(Section section)
         Record *type = child->toOne(kTypeRel);
         ItemListEmailPhoneUrl *row = makeItemRow(section, positionOf(section, type));
         m_children[row] = child;
-        row->textFieldTitle()->setText(child->text(kValueAttr));
+        row->setText(child->text(kValueAttr));
         // The row's value is the child copy from now on.
         row->bindValue(child);
     }
@@ -190,11 +197,9 @@ void CardSections::loadAddresses()
         ItemListAddress *row = makeAddressRow(positionOf(Addresses, type));
         m_children[row] = child;
         row->address()->setAddressType(static_cast<EntityAddressType *>(type));
-        row->textFieldStreet1()->setPlainText(child->text(EntityAddress::Attr::street1));
-        row->textFieldCity()->setPlainText(child->text(EntityAddress::Attr::city));
-        row->textFieldState()->setPlainText(child->text(EntityAddress::Attr::state));
-        row->textFieldZip()->setPlainText(child->text(EntityAddress::Attr::zip));
-        row->textFieldCountry()->setPlainText(child->text(EntityAddress::Attr::country));
+        row->setTexts({child->text(EntityAddress::Attr::street1), child->text(EntityAddress::Attr::city),
+                       child->text(EntityAddress::Attr::state), child->text(EntityAddress::Attr::zip),
+                       child->text(EntityAddress::Attr::country)});
         if (child->record())
             row->setEntityAddress(static_cast<EntityAddress *>(child->record()));
         row->bindValue(child);
@@ -217,11 +222,11 @@ ItemListEmailPhoneUrl *CardSections::makeItemRow(Section section, int position)
         row = ItemListEmailPhoneUrl::initURLItem(position, typed<EntityURLType>(types), rows, m_editing);
         break;
     }
-    row->textFieldTitle()->setObjectName(QStringLiteral("%1.%2")
-                                             .arg(QLatin1String(section == Phones   ? "phone"
-                                                                : section == Emails ? "email"
-                                                                                    : "url"))
-                                             .arg(rows.size() - 1));
+    row->setFieldName(QStringLiteral("%1.%2")
+                          .arg(QLatin1String(section == Phones   ? "phone"
+                                             : section == Emails ? "email"
+                                                                 : "url"))
+                          .arg(rows.size() - 1));
     wire(section, row);
     return row;
 }
@@ -237,16 +242,16 @@ ItemListAddress *CardSections::makeAddressRow(int position)
 void CardSections::wire(Section section, ItemListEmailPhoneUrl *row)
 {
     row->setEditabled(m_editing);
-    row->textFieldTitle()->installEventFilter(this);
+    row->setFieldFilter(this);
     row->setTextChanged([this, section](ItemListEmailPhoneUrl *r) {
         if (!m_loading)
-            changeText(section, indexOf(section, r), r->textFieldTitle()->text());
+            changeText(section, indexOf(section, r), r->text());
     });
     row->setTypeChanged([this, section](ItemListEmailPhoneUrl *r) {
         changeType(section, indexOf(section, r), r->popupButtonTitle()->selectIndex());
     });
-    QObject::connect(row->buttonDelete(), &QAbstractButton::clicked, this,
-                     [this, section, row] { deleteRow(section, indexOf(section, row)); });
+    row->setDeleteClicked(
+        [this, section](ItemListEmailPhoneUrl *r) { deleteRow(section, indexOf(section, r)); });
     if (m_views[size_t(section)])
         row->addFromSuperview(m_views[size_t(section)]);
 }
@@ -261,8 +266,7 @@ void CardSections::wireAddress(ItemListAddress *row)
     row->setTypeChanged([this](ItemListAddress *r) {
         changeType(Addresses, indexOf(Addresses, r), r->popupButtonTitle()->selectIndex());
     });
-    QObject::connect(row->buttonDelete(), &QAbstractButton::clicked, this,
-                     [this, row] { deleteRow(Addresses, indexOf(Addresses, row)); });
+    row->setDeleteClicked([this](ItemListAddress *r) { deleteRow(Addresses, indexOf(Addresses, r)); });
     if (m_views[Addresses])
         row->addFromSuperview(m_views[Addresses]);
 }
@@ -270,13 +274,12 @@ void CardSections::wireAddress(ItemListAddress *row)
 bool CardSections::filled(Section section, int row) const
 {
     if (section == Addresses) {
-        const auto &r = m_addresses[size_t(row)];
-        for (QPlainTextEdit *field : r->fields())
-            if (!field->toPlainText().isEmpty())
+        for (const QString &text : m_addresses[size_t(row)]->texts())
+            if (!text.isEmpty())
                 return true;
         return false;
     }
-    return !m_items[size_t(section)][size_t(row)]->textFieldTitle()->text().isEmpty();
+    return !m_items[size_t(section)][size_t(row)]->text().isEmpty();
 }
 
 void CardSections::autoGrow(Section section)
@@ -463,17 +466,13 @@ void CardSections::layoutItemRow(Section section, int row)
         return;
     ItemListEmailPhoneUrl *r = rows[size_t(row)].get();
     const qreal width = view ? view->width() : 0;
-    QMPopUpButton *popup = r->popupButtonTitle();
-    const QSizeF title = oneLine(popup->titleFont(), popup->title(), 1e6);
-    QMTextFieldLink *field = r->textFieldTitle();
-    const QString text = field->text().isEmpty() ? field->placeholderText() : field->text();
-    const QSizeF value = oneLine(field->font(), text, CardLayout::valueMeasureWidth(m_profile, width));
+    // Measured from what the row shows, made or not.
+    const QSizeF title = oneLine(r->typeFont(), r->typeTitle(), 1e6);
+    const QString text = r->text().isEmpty() ? r->placeholderText() : r->text();
+    const QSizeF value = oneLine(r->valueFont(), text, CardLayout::valueMeasureWidth(m_profile, width));
     const CardLayout::ItemFrames f = CardLayout::itemRow(m_profile, row, title, value, width);
-    r->setPopupFrame(f.popup.toRect());
-    field->setGeometry(f.value.toRect());
-    r->buttonDelete()->setGeometry(f.deleteButton.toRect());
-    r->seperator()->setGeometry(f.separator.toRect());
-    r->seperator()->setVisible(m_profile.separatorsShown && f.separator.height() > 0);
+    r->place({f.popup.toRect(), f.value.toRect(), f.deleteButton.toRect(), f.separator.toRect(),
+              m_profile.separatorsShown});
     r->addFromSuperview(view);
 }
 
@@ -481,12 +480,14 @@ void CardSections::layoutSection(Section section)
 {
     if (m_loading)
         return;
+    m_laidOutWidths[size_t(section)] = m_views[size_t(section)] ? m_views[size_t(section)]->width() : 0;
     autoGrow(section);
     if (section != Addresses) {
         for (int i = 0; i < rowCount(section); ++i)
             layoutItemRow(section, i);
         relinkRing(section);
         setHeight(section, CardLayout::itemSectionHeight(rowCount(section)));
+        makeRowsInSight(section);
         return;
     }
     QWidget *view = m_views[Addresses];
@@ -497,29 +498,63 @@ void CardSections::layoutSection(Section section)
     for (size_t i = 0; i < m_addresses.size(); ++i) {
         ItemListAddress *r = m_addresses[i].get();
         r->addFromSuperview(view);
-        const QFont font = r->textFieldCity()->font();
-        const CardLayout::AddressSizes sizes{wrapped(font, shownText(r->textFieldStreet1()), measure),
-                                             wrapped(font, shownText(r->textFieldCity()), measure),
-                                             wrapped(font, shownText(r->textFieldState()), measure),
-                                             wrapped(font, shownText(r->textFieldZip()), measure),
-                                             wrapped(font, shownText(r->textFieldCountry()), measure)};
-        QMPopUpButton *popup = r->popupButtonTitle();
-        const CardLayout::AddressFrames f = CardLayout::addressRow(
-            m_profile, blockTop, sizes, oneLine(popup->titleFont(), popup->title(), 1e6), measure, rowWidth,
-            i + 1 == m_addresses.size(), m_editing);
-        r->textFieldStreet1()->setGeometry(f.street.toRect());
-        r->textFieldCity()->setGeometry(f.city.toRect());
-        r->textFieldState()->setGeometry(f.state.toRect());
-        r->textFieldZip()->setGeometry(f.zip.toRect());
-        r->textFieldCountry()->setGeometry(f.country.toRect());
-        r->seperator()->setGeometry(f.separator.toRect());
-        r->seperator()->setVisible(m_profile.separatorsShown && f.separator.height() > 0);
-        r->setPopupFrame(f.popup.toRect());
-        r->buttonDelete()->setGeometry(f.deleteButton.toRect());
+        // Measured from what the row shows, made or not.
+        const QFont font = r->fieldFont();
+        const CardLayout::AddressSizes sizes{
+            wrapped(font, r->shownText(0), measure), wrapped(font, r->shownText(1), measure),
+            wrapped(font, r->shownText(2), measure), wrapped(font, r->shownText(3), measure),
+            wrapped(font, r->shownText(4), measure)};
+        const CardLayout::AddressFrames f =
+            CardLayout::addressRow(m_profile, blockTop, sizes, oneLine(r->typeFont(), r->typeTitle(), 1e6),
+                                   measure, rowWidth, i + 1 == m_addresses.size(), m_editing);
+        r->place({f.street.toRect(), f.city.toRect(), f.state.toRect(), f.zip.toRect(), f.country.toRect(),
+                  f.separator.toRect(), f.popup.toRect(), f.deleteButton.toRect(),
+                  m_profile.separatorsShown});
         blockTop = f.bottom();
     }
     relinkRing(Addresses);
     setHeight(Addresses, m_addresses.empty() ? 0 : blockTop);
+    makeRowsInSight(Addresses);
+}
+
+void CardSections::makeRowsInSight(Section section)
+{
+    QWidget *view = m_views[size_t(section)];
+    // A view not shown has nothing in sight: its rows wait for its showing
+    // (or for a caller that asks for their controls).
+    if (!view || !view->isVisible())
+        return;
+    const auto [top, bottom] = ViewInSight::band(view);
+    // A typed row is quick to make as it scrolls in: a small margin.
+    constexpr int kRowMargin = 40;
+    const auto near = [top, bottom](const QRect &r) {
+        return !r.isNull() && r.bottom() >= top - kRowMargin && r.top() <= bottom + kRowMargin;
+    };
+    if (section == Addresses) {
+        for (const auto &r : m_addresses)
+            if (!r->isMade() && near(r->placedBounds()))
+                r->make();
+        return;
+    }
+    for (const auto &r : m_items[size_t(section)])
+        if (!r->isMade() && near(r->placedBounds()))
+            r->make();
+}
+
+void CardSections::makeAll()
+{
+    for (const auto &rows : m_items)
+        for (const auto &r : rows)
+            r->make();
+    for (const auto &r : m_addresses)
+        r->make();
+}
+
+void CardSections::fitWidth(Section section)
+{
+    QWidget *view = m_views[size_t(section)];
+    if ((view ? view->width() : 0) != m_laidOutWidths[size_t(section)])
+        layoutSection(section);
 }
 
 void CardSections::layoutAll()
@@ -535,11 +570,19 @@ void CardSections::relinkRing(Section section)
     const size_t n = m_addresses.size();
     for (size_t i = 0; i < n; ++i) {
         if (n < 2) {
-            m_addresses[i]->setSectionRing(nullptr, nullptr);
+            m_addresses[i]->setSectionRing(nullptr);
             continue;
         }
-        m_addresses[i]->setSectionRing(m_addresses[(i + 1) % n]->textFieldStreet1(),
-                                       m_addresses[(i + n - 1) % n]->textFieldCountry());
+        // The neighbour is looked up when the key comes (and made then).
+        ItemListAddress *row = m_addresses[i].get();
+        m_addresses[i]->setSectionRing([this, row](bool forward) -> QWidget * {
+            const int at = indexOf(Addresses, row);
+            const int count = int(m_addresses.size());
+            if (at < 0 || count < 2)
+                return nullptr;
+            ItemListAddress *to = m_addresses[size_t((at + (forward ? 1 : count - 1)) % count)].get();
+            return forward ? to->textFieldStreet1() : to->textFieldCountry();
+        });
     }
 }
 
@@ -554,7 +597,7 @@ bool CardSections::eventFilter(QObject *watched, QEvent *event)
     for (Section s : {Phones, Emails, Urls}) {
         const auto &rows = m_items[size_t(s)];
         for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i]->textFieldTitle() != watched)
+            if (!rows[i]->isMade() || rows[i]->textFieldTitle() != watched)
                 continue;
             if (rows.size() < 2)
                 return QObject::eventFilter(watched, event);
@@ -574,12 +617,15 @@ void CardSections::setHeight(Section section, qreal height)
 
 std::vector<QWidget *> CardSections::deleteButtons() const
 {
+    // Rows not made yet have no buttons to show.
     std::vector<QWidget *> out;
     for (const auto &r : m_addresses)
-        out.push_back(r->buttonDelete());
+        if (r->isMade())
+            out.push_back(r->buttonDelete());
     for (Section s : {Emails, Phones, Urls})
         for (const auto &r : m_items[size_t(s)])
-            out.push_back(r->buttonDelete());
+            if (r->isMade())
+                out.push_back(r->buttonDelete());
     return out;
 }
 

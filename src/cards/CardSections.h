@@ -3,6 +3,7 @@
 #include "cards/CardLayout.h"
 #include "cards/ItemListAddress.h"
 #include "cards/ItemListEmailPhoneUrl.h"
+#include "cards/ViewInSight.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,9 @@ class Record;
 // or a typed value touches the row's child copy only; a deleted or emptied
 // stored row goes to the copy's removal queue. The four editors differ only
 // in their profile. Rows are found by object, never by tag or placeholder.
+// Every row is laid out from what it shows, but makes its controls only
+// when they come near the part of its section in sight (or are asked for),
+// so a card of many items shows as fast as one of a few.
 class CardSections : public QObject
 {
     Q_OBJECT
@@ -60,6 +64,13 @@ public:
 
     // Lays out every section again (the views' widths changed).
     void layoutAll();
+    // Makes every row not made yet: the keyboard's Tab goes through the
+    // controls in reading order, out of sight too. The hosts call it before
+    // a Tab or Backtab in their card is handled.
+    void makeAll();
+    // Lays out the section again when its view's width is not the one it
+    // was laid out for.
+    void fitWidth(Section section);
     // The hover pass: each delete button shows while the pointer (in global
     // coordinates) is within its height widened by 10; nothing in preview.
     void hover(const QPoint &globalPos);
@@ -98,6 +109,8 @@ private:
     // The row's value becomes the child copy (nullptr: its own again).
     void bindRow(const void *row, EditCopy *child);
     void layoutSection(Section section);
+    // Makes the placed rows near the part of the section's view in sight.
+    void makeRowsInSight(Section section);
     void layoutItemRow(Section section, int row);
     void setHeight(Section section, qreal height);
     int indexOf(Section section, const void *row) const;
@@ -106,6 +119,7 @@ private:
     CardProfile m_profile;
     Relations m_relations;
     std::array<QPointer<QWidget>, kSectionCount> m_views;
+    std::array<ViewInSight *, kSectionCount> m_sights{};
     QPointer<QWidget> m_titleRow;
     std::array<std::vector<Record *>, kSectionCount> m_types;
     EditCopy *m_copy = nullptr;
@@ -115,4 +129,5 @@ private:
     ItemListAddress::Rows m_addresses;
     std::map<const void *, EditCopy *> m_children;
     std::array<qreal, kSectionCount> m_heights{};
+    std::array<int, kSectionCount> m_laidOutWidths{-1, -1, -1, -1};
 };

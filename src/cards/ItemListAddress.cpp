@@ -38,13 +38,15 @@ public:
         setPalette(pal);
         setAttribute(Qt::WA_MacShowFocusRect, false);
     }
-    QPointer<QWidget> next;
-    QPointer<QWidget> previous;
+    // Where Tab and Backtab go; none: the window's order.
+    std::function<QWidget *()> next;
+    std::function<QWidget *()> previous;
 
 protected:
     bool focusNextPrevChild(bool forward) override
     {
-        QWidget *to = forward ? next : previous;
+        const std::function<QWidget *()> &ring = forward ? next : previous;
+        QWidget *to = ring ? ring() : nullptr;
         if (!to)
             return QPlainTextEdit::focusNextPrevChild(forward);
         to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -53,14 +55,23 @@ protected:
 };
 } // namespace
 
-ItemListAddress::ItemListAddress(int) : m_holder(std::make_unique<CardRowHolder>())
+ItemListAddress::ItemListAddress(int) {}
+
+void ItemListAddress::make()
 {
+    if (m_holder)
+        return;
+    m_holder = std::make_unique<CardRowHolder>();
     ChromeImages::registerAll();
     QWidget *holder = m_holder.get();
 
     m_buttonDelete = new ImageButton(ImageRegistry::pixmap(QLatin1String(ChromeImages::IconDelete)), holder);
     m_buttonDelete->setObjectName(QStringLiteral("buttonDelete"));
     m_buttonDelete->hide();
+    QObject::connect(m_buttonDelete, &QAbstractButton::clicked, holder, [this] {
+        if (m_deleteClicked)
+            m_deleteClicked(this);
+    });
     m_seperator = new SeparatorView(holder);
 
     m_popupButtonTitle = new QMPopUpButton(holder);
@@ -70,6 +81,7 @@ ItemListAddress::ItemListAddress(int) : m_holder(std::make_unique<CardRowHolder>
     m_popupButtonTitle->setItemTextColor(QMColor::standartTextColor());
     m_popupButtonTitle->setTitleFont(QMFont::SFUIDisplayRegular14());
     m_popupButtonTitle->setTitleTextColor(QMColor::standartTextColor());
+    showTypes();
     m_popupButtonTitle->setActionSelectedIndex([this](int index) {
         if (index >= 0 && index < int(m_types.size()))
             m_address.setAddressType(m_types[size_t(index)]);
@@ -83,26 +95,36 @@ ItemListAddress::ItemListAddress(int) : m_holder(std::make_unique<CardRowHolder>
     auto *zip = new AddressField(holder);
     auto *country = new AddressField(holder);
     const QList<AddressField *> ring{street, city, state, zip, country};
-    for (qsizetype i = 0; i < ring.size(); ++i) {
-        ring[i]->next = ring[(i + 1) % ring.size()];
-        ring[i]->previous = ring[(i + ring.size() - 1) % ring.size()];
-        QObject::connect(ring[i], &QPlainTextEdit::textChanged, holder, [this] {
-            copyFieldsToAddress();
-            if (m_textChanged)
-                m_textChanged(this);
-        });
-    }
+    for (qsizetype i = 0; i < ring.size(); ++i)
+        ring[i]->setPlainText(m_texts[size_t(i)]);
     m_textFieldStreet1 = street;
     m_textFieldCity = city;
     m_textFieldState = state;
     m_textFieldZip = zip;
     m_textFieldCountry = country;
+    setPlaceholders(m_placeholders);
+    for (AddressField *field : ring) {
+        field->setReadOnly(!m_fieldsEditable);
+        field->setTextInteractionFlags(m_fieldsEditable
+                                           ? Qt::TextEditorInteraction
+                                           : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QObject::connect(field, &QPlainTextEdit::textChanged, holder, [this] {
+            copyFieldsToAddress();
+            if (m_textChanged)
+                m_textChanged(this);
+        });
+    }
+    applyRing();
 
     m_textFieldHeader = new Label(holder);
     m_textFieldHeader->setFont(QMFont::SFUIDisplayRegular14());
     m_textFieldHeader->setTextColor(QMColor::standartTextGrayColor());
     m_textFieldHeader->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_holder->follow(m_popupButtonTitle, m_textFieldHeader);
+
+    applyFrames();
+    if (m_view)
+        addFromSuperview(m_view);
 }
 
 ItemListAddress::~ItemListAddress()
@@ -112,7 +134,75 @@ ItemListAddress::~ItemListAddress()
 
 QList<QPlainTextEdit *> ItemListAddress::fields() const
 {
+    made();
     return {m_textFieldStreet1, m_textFieldCity, m_textFieldState, m_textFieldZip, m_textFieldCountry};
+}
+
+std::array<QString, ItemListAddress::kFieldCount> ItemListAddress::texts() const
+{
+    if (!m_holder)
+        return m_texts;
+    return {m_textFieldStreet1->toPlainText(), m_textFieldCity->toPlainText(),
+            m_textFieldState->toPlainText(), m_textFieldZip->toPlainText(),
+            m_textFieldCountry->toPlainText()};
+}
+
+void ItemListAddress::setTexts(const std::array<QString, kFieldCount> &texts)
+{
+    if (m_holder) {
+        const QList<QPlainTextEdit *> all = fields();
+        for (qsizetype i = 0; i < all.size(); ++i)
+            all[i]->setPlainText(texts[size_t(i)]);
+        return;
+    }
+    // As the fields report new texts.
+    m_texts = texts;
+    copyFieldsToAddress();
+    if (m_textChanged)
+        m_textChanged(this);
+}
+
+QString ItemListAddress::shownText(int field) const
+{
+    if (m_holder) {
+        const QPlainTextEdit *f = fields()[field];
+        const QString text = f->toPlainText();
+        return text.isEmpty() ? f->placeholderText() : text;
+    }
+    static const char *const kPlaceholders[kFieldCount] = {"Street", "City", "State", "ZIP", "Country"};
+    const QString &text = m_texts[size_t(field)];
+    if (!text.isEmpty())
+        return text;
+    return m_placeholders ? QMLocalized(kPlaceholders[field]) : QString();
+}
+
+QString ItemListAddress::typeTitle() const
+{
+    if (m_holder)
+        return m_popupButtonTitle->title();
+    return m_index >= 0 ? Localization::localized(m_types[size_t(m_index)]->title()) : QString();
+}
+
+QFont ItemListAddress::fieldFont() const
+{
+    return m_holder ? m_textFieldCity->font() : QMFont::SFUIDisplayRegular14();
+}
+
+QFont ItemListAddress::typeFont() const
+{
+    return m_holder ? m_popupButtonTitle->titleFont() : QMFont::SFUIDisplayRegular14();
+}
+
+void ItemListAddress::showTypes()
+{
+    QStringList titles;
+    for (EntityAddressType *type : m_types)
+        titles << Localization::localized(type->title());
+    m_popupButtonTitle->setItems(titles);
+    if (m_index >= 0)
+        m_popupButtonTitle->setSelectIndex(m_index);
+    else
+        m_popupButtonTitle->clearSelection();
 }
 
 ItemListAddress *ItemListAddress::initAddressItem(int index, const std::vector<EntityAddressType *> &types,
@@ -120,17 +210,11 @@ ItemListAddress *ItemListAddress::initAddressItem(int index, const std::vector<E
 {
     auto row = std::make_unique<ItemListAddress>(3);
     row->m_edit = editable;
-    row->setPlaceholders(true);
+    row->m_placeholders = true;
     row->m_types = types;
-    QStringList titles;
-    for (EntityAddressType *type : types)
-        titles << Localization::localized(type->title());
-    row->m_popupButtonTitle->setItems(titles);
     if (index >= 0 && index < int(types.size())) {
-        row->m_popupButtonTitle->setSelectIndex(index);
+        row->m_index = index;
         row->m_address.setAddressType(types[size_t(index)]);
-    } else {
-        row->m_popupButtonTitle->clearSelection();
     }
     rows.push_back(std::move(row));
     return rows.back().get();
@@ -151,6 +235,9 @@ EntityAddressType *ItemListAddress::typeNoSelectAddress(const std::vector<Entity
 
 void ItemListAddress::setPlaceholders(bool shown)
 {
+    m_placeholders = shown;
+    if (!m_holder)
+        return;
     m_textFieldStreet1->setPlaceholderText(shown ? QMLocalized("Street") : QString());
     m_textFieldCountry->setPlaceholderText(shown ? QMLocalized("Country") : QString());
     m_textFieldCity->setPlaceholderText(shown ? QMLocalized("City") : QString());
@@ -170,42 +257,91 @@ void ItemListAddress::bindValue(EditCopy *child)
 
 void ItemListAddress::copyFieldsToAddress()
 {
-    m_address.setStreet1(m_textFieldStreet1->toPlainText());
-    m_address.setCity(m_textFieldCity->toPlainText());
-    m_address.setState(m_textFieldState->toPlainText());
-    m_address.setZip(m_textFieldZip->toPlainText());
-    m_address.setCountry(m_textFieldCountry->toPlainText());
+    const std::array<QString, kFieldCount> shown = texts();
+    m_address.setStreet1(shown[0]);
+    m_address.setCity(shown[1]);
+    m_address.setState(shown[2]);
+    m_address.setZip(shown[3]);
+    m_address.setCountry(shown[4]);
 }
 
-void ItemListAddress::setSectionRing(QWidget *afterCountry, QWidget *beforeStreet)
+void ItemListAddress::setSectionRing(RingExit exit)
+{
+    m_ring = exit ? Ring::Section : Ring::Lone;
+    m_ringExit = std::move(exit);
+    if (m_holder)
+        applyRing();
+}
+
+void ItemListAddress::applyRing()
 {
     QList<AddressField *> ring;
-    for (QPlainTextEdit *field : fields())
+    for (QPlainTextEdit *field :
+         {m_textFieldStreet1, m_textFieldCity, m_textFieldState, m_textFieldZip, m_textFieldCountry})
         if (auto *f = dynamic_cast<AddressField *>(field))
             ring << f;
     if (ring.size() != 5)
         return;
-    const bool lone = !afterCountry && !beforeStreet;
+    // A section's only row is no ring: Tab goes through it, its type pop-up
+    // too, in the window's reading order and on out of it.
+    const bool lone = m_ring == Ring::Lone;
     for (qsizetype i = 0; i < ring.size(); ++i) {
-        // A section's only row is no ring: Tab goes through it, its type
-        // pop-up too, in the window's reading order and on out of it.
-        ring[i]->next = lone ? nullptr : ring[(i + 1) % ring.size()];
-        ring[i]->previous = lone ? nullptr : ring[(i + ring.size() - 1) % ring.size()];
+        QPointer<QWidget> after = ring[(i + 1) % ring.size()];
+        QPointer<QWidget> before = ring[(i + ring.size() - 1) % ring.size()];
+        ring[i]->next = lone ? std::function<QWidget *()>() : [after] { return after.data(); };
+        ring[i]->previous = lone ? std::function<QWidget *()>() : [before] { return before.data(); };
     }
-    if (!lone) {
-        ring.last()->next = afterCountry;
-        ring.first()->previous = beforeStreet;
+    if (m_ring == Ring::Section) {
+        ring.last()->next = [this] { return m_ringExit ? m_ringExit(true) : nullptr; };
+        ring.first()->previous = [this] { return m_ringExit ? m_ringExit(false) : nullptr; };
     }
 }
 
 void ItemListAddress::setPopupFrame(const QRect &frame)
 {
-    m_holder->setPopupFrame(frame);
+    m_popupFrame = frame;
+    if (m_holder)
+        m_holder->setPopupFrame(frame);
+}
+
+void ItemListAddress::place(const Frames &frames)
+{
+    m_popupFrame = frames.popup;
+    m_frames = frames;
+    if (m_holder)
+        applyFrames();
+}
+
+void ItemListAddress::applyFrames()
+{
+    if (m_frames) {
+        m_textFieldStreet1->setGeometry(m_frames->street);
+        m_textFieldCity->setGeometry(m_frames->city);
+        m_textFieldState->setGeometry(m_frames->state);
+        m_textFieldZip->setGeometry(m_frames->zip);
+        m_textFieldCountry->setGeometry(m_frames->country);
+        m_seperator->setGeometry(m_frames->separator);
+        m_seperator->setVisible(m_frames->separatorShown && m_frames->separator.height() > 0);
+        m_buttonDelete->setGeometry(m_frames->deleteButton);
+    }
+    if (m_popupFrame)
+        m_holder->setPopupFrame(*m_popupFrame);
+}
+
+QRect ItemListAddress::placedBounds() const
+{
+    if (!m_frames)
+        return QRect();
+    const Frames &f = *m_frames;
+    return f.street | f.city | f.state | f.zip | f.country | f.separator | f.popup | f.deleteButton;
 }
 
 void ItemListAddress::addFromSuperview(QWidget *view)
 {
     if (!view)
+        return;
+    m_view = view;
+    if (!m_holder)
         return;
     CardRowHolder::moveAll({m_seperator, m_buttonDelete, m_textFieldCountry, m_textFieldCity,
                             m_textFieldState, m_textFieldStreet1, m_textFieldZip},
@@ -224,6 +360,9 @@ void ItemListAddress::addFromSuperview(QWidget *view)
 
 void ItemListAddress::removeFromSuperview()
 {
+    m_view = nullptr;
+    if (!m_holder)
+        return;
     CardRowHolder::moveAll({m_seperator, m_buttonDelete, m_popupButtonTitle, m_textFieldCountry,
                             m_textFieldCity, m_textFieldState, m_textFieldStreet1, m_textFieldZip,
                             m_textFieldHeader},
@@ -232,15 +371,20 @@ void ItemListAddress::removeFromSuperview()
 
 bool ItemListAddress::isInSuperview() const
 {
+    if (!m_holder)
+        return m_view != nullptr;
     return m_textFieldStreet1 && m_textFieldStreet1->parentWidget() != m_holder.get();
 }
 
 void ItemListAddress::setEditabled(bool editable)
 {
+    m_fieldsEditable = editable;
+    setPlaceholders(editable);
+    if (!m_holder)
+        return;
     for (QPlainTextEdit *field : fields()) {
         field->setReadOnly(!editable);
         field->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
                                                 : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
-    setPlaceholders(editable);
 }

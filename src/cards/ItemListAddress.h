@@ -10,8 +10,10 @@
 
 #include <QPointer>
 #include <QRect>
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CardRowHolder;
@@ -26,6 +28,8 @@ class QWidget;
 // breaks the line), a delete button hidden until the editor shows it and a
 // separator. A plain object owning its controls; its value is the card's
 // child copy once the editor binds one, like the phone, e-mail and web rows.
+// Like them it makes its controls when first asked for (or by make()) and
+// keeps until then what they are to show.
 class ItemListAddress
 {
 public:
@@ -59,26 +63,49 @@ public:
     // Only keeps the record: the editor copies a stored address itself.
     void setEntityAddress(EntityAddress *record) { m_entityAddress = record; }
 
-    ImageButton *buttonDelete() const { return m_buttonDelete; }
-    QMPopUpButton *popupButtonTitle() const { return m_popupButtonTitle; }
-    QPlainTextEdit *textFieldStreet1() const { return m_textFieldStreet1; }
-    QPlainTextEdit *textFieldCity() const { return m_textFieldCity; }
-    QPlainTextEdit *textFieldState() const { return m_textFieldState; }
-    QPlainTextEdit *textFieldZip() const { return m_textFieldZip; }
-    QPlainTextEdit *textFieldCountry() const { return m_textFieldCountry; }
-    Label *textFieldHeader() const { return m_textFieldHeader; }
-    SeparatorView *seperator() const { return m_seperator; }
+    // The controls, made first when they are not yet.
+    ImageButton *buttonDelete() const { return made().m_buttonDelete; }
+    QMPopUpButton *popupButtonTitle() const { return made().m_popupButtonTitle; }
+    QPlainTextEdit *textFieldStreet1() const { return made().m_textFieldStreet1; }
+    QPlainTextEdit *textFieldCity() const { return made().m_textFieldCity; }
+    QPlainTextEdit *textFieldState() const { return made().m_textFieldState; }
+    QPlainTextEdit *textFieldZip() const { return made().m_textFieldZip; }
+    QPlainTextEdit *textFieldCountry() const { return made().m_textFieldCountry; }
+    Label *textFieldHeader() const { return made().m_textFieldHeader; }
+    SeparatorView *seperator() const { return made().m_seperator; }
     // Street, City, State, ZIP, Country: the keyboard order.
     QList<QPlainTextEdit *> fields() const;
+    bool isMade() const { return bool(m_holder); }
+    void make();
+
+    // What the controls show, whether made or not, in the keyboard order:
+    // the fields' texts, and each one's text or, when empty, its
+    // placeholder; the selected type's title; the fonts.
+    enum { kFieldCount = 5 };
+    std::array<QString, kFieldCount> texts() const;
+    void setTexts(const std::array<QString, kFieldCount> &texts);
+    QString shownText(int field) const;
+    QString typeTitle() const;
+    QFont fieldFont() const;
+    QFont typeFont() const;
 
     // Places the pop-up, and the header 10 to its right.
     void setPopupFrame(const QRect &frame);
-    // Where Tab goes from the country field and Backtab from the street
-    // field (a section's ring over its rows). Both nullptr, for a section's
-    // only row, make no ring: Tab follows the window's order through the row
-    // and out of it. Until it is called the row's five fields ring among
-    // themselves.
-    void setSectionRing(QWidget *afterCountry, QWidget *beforeStreet);
+    // Places every control; the separator shows when asked and not empty.
+    struct Frames {
+        QRect street, city, state, zip, country, separator, popup, deleteButton;
+        bool separatorShown = false;
+    };
+    void place(const Frames &frames);
+    // The part of its view the placed row covers (empty before place()).
+    QRect placedBounds() const;
+    // Where Tab goes from the country field (forward) and Backtab from the
+    // street field (a section's ring over its rows), asked when the key
+    // comes. None, for a section's only row, makes no ring: Tab follows the
+    // window's order through the row and out of it. Until it is called the
+    // row's five fields ring among themselves.
+    using RingExit = std::function<QWidget *(bool forward)>;
+    void setSectionRing(RingExit exit);
     void addFromSuperview(QWidget *view);
     void removeFromSuperview();
     bool isInSuperview() const;
@@ -97,15 +124,39 @@ public:
     {
         m_textChanged = std::move(callback);
     }
+    // A click on the delete button.
+    void setDeleteClicked(std::function<void(ItemListAddress *)> callback)
+    {
+        m_deleteClicked = std::move(callback);
+    }
 
 private:
     void setPlaceholders(bool shown);
     void copyFieldsToAddress();
+    void showTypes();
+    void applyFrames();
+    void applyRing();
+    const ItemListAddress &made() const
+    {
+        const_cast<ItemListAddress *>(this)->make();
+        return *this;
+    }
 
     bool m_edit = false;
     QMAddress m_address;
     EntityAddress *m_entityAddress = nullptr;
     std::vector<EntityAddressType *> m_types;
+
+    // What the controls are to show until they are made.
+    int m_index = -1;
+    std::array<QString, kFieldCount> m_texts;
+    bool m_placeholders = false;
+    bool m_fieldsEditable = true;
+    QPointer<QWidget> m_view;
+    std::optional<QRect> m_popupFrame;
+    std::optional<Frames> m_frames;
+    enum class Ring { Own, Lone, Section } m_ring = Ring::Own;
+    RingExit m_ringExit;
 
     std::unique_ptr<CardRowHolder> m_holder;
     QPointer<ImageButton> m_buttonDelete;
@@ -119,4 +170,5 @@ private:
     QPointer<SeparatorView> m_seperator;
     std::function<void(ItemListAddress *)> m_typeChanged;
     std::function<void(ItemListAddress *)> m_textChanged;
+    std::function<void(ItemListAddress *)> m_deleteClicked;
 };

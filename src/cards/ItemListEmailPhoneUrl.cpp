@@ -65,15 +65,23 @@ void setPlaceholderLook(QWidget *field)
 }
 } // namespace
 
-ItemListEmailPhoneUrl::ItemListEmailPhoneUrl(int kind)
-    : m_kind(kind), m_holder(std::make_unique<CardRowHolder>())
+ItemListEmailPhoneUrl::ItemListEmailPhoneUrl(int kind) : m_kind(kind) {}
+
+void ItemListEmailPhoneUrl::make()
 {
+    if (m_holder)
+        return;
+    m_holder = std::make_unique<CardRowHolder>();
     ChromeImages::registerAll();
     QWidget *holder = m_holder.get();
 
     m_buttonDelete = new ImageButton(ImageRegistry::pixmap(QLatin1String(ChromeImages::IconDelete)), holder);
     m_buttonDelete->setObjectName(QStringLiteral("buttonDelete"));
     m_buttonDelete->hide();
+    QObject::connect(m_buttonDelete, &QAbstractButton::clicked, holder, [this] {
+        if (m_deleteClicked)
+            m_deleteClicked(this);
+    });
 
     m_seperator = new SeparatorView(holder);
 
@@ -84,6 +92,7 @@ ItemListEmailPhoneUrl::ItemListEmailPhoneUrl(int kind)
     m_popupButtonTitle->setItemTextColor(QMColor::standartTextColor());
     m_popupButtonTitle->setTitleFont(QMFont::SFUIDisplayRegular14());
     m_popupButtonTitle->setTitleTextColor(QMColor::standartTextColor());
+    showTypes();
     m_popupButtonTitle->setActionSelectedIndex([this](int index) {
         if (index >= 0 && index < int(m_types.size()))
             setValueType(m_types[size_t(index)]);
@@ -92,9 +101,15 @@ ItemListEmailPhoneUrl::ItemListEmailPhoneUrl(int kind)
     });
 
     m_textFieldTitle = new QMTextFieldLink(holder);
-    m_textFieldTitle->setEditable(true);
+    if (!m_fieldName.isEmpty())
+        m_textFieldTitle->setObjectName(m_fieldName);
     setPlaceholderLook(m_textFieldTitle);
-    QObject::connect(m_textFieldTitle, &QLineEdit::textChanged, m_holder.get(), [this](const QString &text) {
+    m_textFieldTitle->setPlaceholderText(m_placeholder);
+    m_textFieldTitle->setText(m_text);
+    m_textFieldTitle->setEditable(m_fieldEditable);
+    if (m_fieldFilter)
+        m_textFieldTitle->installEventFilter(m_fieldFilter);
+    QObject::connect(m_textFieldTitle, &QLineEdit::textChanged, holder, [this](const QString &text) {
         setValueText(text);
         if (m_textChanged)
             m_textChanged(this);
@@ -115,8 +130,13 @@ ItemListEmailPhoneUrl::ItemListEmailPhoneUrl(int kind)
     m_textFieldHeader->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_holder->follow(m_popupButtonTitle, m_textFieldHeader);
 
+    const int kind = m_kind;
     if (kind == Phone || kind == Email || kind == Url)
         m_textFieldTitle->setSelectBlock([kind](const QString &text) { openLink(kind, text); });
+
+    applyFrames();
+    if (m_view)
+        addFromSuperview(m_view);
 }
 
 ItemListEmailPhoneUrl::~ItemListEmailPhoneUrl()
@@ -173,27 +193,93 @@ void ItemListEmailPhoneUrl::setValueText(const QString &text)
     }
 }
 
+QString ItemListEmailPhoneUrl::titleOf(Record *type) const
+{
+    QString title;
+    if (m_kind == Phone)
+        title = static_cast<EntityPhoneType *>(type)->title();
+    else if (m_kind == Email)
+        title = static_cast<EntityEmailType *>(type)->title();
+    else
+        title = static_cast<EntityURLType *>(type)->title();
+    return Localization::localized(title);
+}
+
 void ItemListEmailPhoneUrl::fillTypes(const std::vector<Record *> &types, int index)
 {
     m_types = types;
+    m_index = index >= 0 && index < int(types.size()) ? index : -1;
+    if (m_index >= 0)
+        setValueType(types[size_t(m_index)]);
+    if (m_holder)
+        showTypes();
+}
+
+void ItemListEmailPhoneUrl::showTypes()
+{
     QStringList titles;
-    for (Record *type : types) {
-        QString title;
-        if (m_kind == Phone)
-            title = static_cast<EntityPhoneType *>(type)->title();
-        else if (m_kind == Email)
-            title = static_cast<EntityEmailType *>(type)->title();
-        else
-            title = static_cast<EntityURLType *>(type)->title();
-        titles << Localization::localized(title);
-    }
+    for (Record *type : m_types)
+        titles << titleOf(type);
     m_popupButtonTitle->setItems(titles);
-    if (index >= 0 && index < int(types.size())) {
-        m_popupButtonTitle->setSelectIndex(index);
-        setValueType(types[size_t(index)]);
-    } else {
+    if (m_index >= 0)
+        m_popupButtonTitle->setSelectIndex(m_index);
+    else
         m_popupButtonTitle->clearSelection();
+}
+
+QString ItemListEmailPhoneUrl::text() const
+{
+    return m_holder ? m_textFieldTitle->text() : m_text;
+}
+
+void ItemListEmailPhoneUrl::setText(const QString &text)
+{
+    if (m_holder) {
+        m_textFieldTitle->setText(text);
+        return;
     }
+    // As the field reports a new text.
+    m_text = text;
+    setValueText(text);
+    if (m_textChanged)
+        m_textChanged(this);
+}
+
+QString ItemListEmailPhoneUrl::placeholderText() const
+{
+    return m_holder ? m_textFieldTitle->placeholderText() : m_placeholder;
+}
+
+QString ItemListEmailPhoneUrl::typeTitle() const
+{
+    if (m_holder)
+        return m_popupButtonTitle->title();
+    return m_index >= 0 ? titleOf(m_types[size_t(m_index)]) : QString();
+}
+
+QFont ItemListEmailPhoneUrl::valueFont() const
+{
+    // The value field's own font (QMTextFieldLink's).
+    return m_holder ? m_textFieldTitle->font() : QMFont::SFUIDisplayRegular14();
+}
+
+QFont ItemListEmailPhoneUrl::typeFont() const
+{
+    return m_holder ? m_popupButtonTitle->titleFont() : QMFont::SFUIDisplayRegular14();
+}
+
+void ItemListEmailPhoneUrl::setFieldName(const QString &name)
+{
+    m_fieldName = name;
+    if (m_holder)
+        m_textFieldTitle->setObjectName(name);
+}
+
+void ItemListEmailPhoneUrl::setFieldFilter(QObject *filter)
+{
+    m_fieldFilter = filter;
+    if (m_holder && filter)
+        m_textFieldTitle->installEventFilter(filter);
 }
 
 template <typename Type>
@@ -202,9 +288,8 @@ ItemListEmailPhoneUrl *ItemListEmailPhoneUrl::make(int kind, int index, const st
 {
     auto row = std::make_unique<ItemListEmailPhoneUrl>(kind);
     row->m_edit = editable;
-    row->m_textFieldTitle->setPlaceholderText(editable ? QMLocalized(placeholderOf(kind)) : QString());
+    row->m_placeholder = editable ? QMLocalized(placeholderOf(kind)) : QString();
     row->fillTypes(std::vector<Record *>(types.begin(), types.end()), index);
-    row->m_textFieldTitle->setEditable(true);
     rows.push_back(std::move(row));
     return rows.back().get();
 }
@@ -279,7 +364,7 @@ void ItemListEmailPhoneUrl::bindValue(EditCopy *child)
     }
     if (!child) {
         setValueType(type);
-        setValueText(m_textFieldTitle->text());
+        setValueText(text());
     }
 }
 
@@ -288,7 +373,7 @@ void ItemListEmailPhoneUrl::setEntityPhone(EntityPhone *record)
     m_entityPhone = record;
     if (!record || record->number().isEmpty())
         return;
-    m_textFieldTitle->setText(record->number());
+    setText(record->number());
     m_phone.setNumber(record->number());
     m_phone.setType(record->type());
 }
@@ -298,7 +383,7 @@ void ItemListEmailPhoneUrl::setEntityEmail(EntityEmail *record)
     m_entityEmail = record;
     if (!record || record->mail().isEmpty())
         return;
-    m_textFieldTitle->setText(record->mail());
+    setText(record->mail());
     m_email.setMail(record->mail());
     m_email.setType(record->type());
 }
@@ -308,19 +393,51 @@ void ItemListEmailPhoneUrl::setEntityUrl(EntityURL *record)
     m_entityUrl = record;
     if (!record || record->url().isEmpty())
         return;
-    m_textFieldTitle->setText(record->url());
+    setText(record->url());
     m_url.setUrl(record->url());
     m_url.setType(record->type());
 }
 
 void ItemListEmailPhoneUrl::setPopupFrame(const QRect &frame)
 {
-    m_holder->setPopupFrame(frame);
+    m_popupFrame = frame;
+    if (m_holder)
+        m_holder->setPopupFrame(frame);
+}
+
+void ItemListEmailPhoneUrl::place(const Frames &frames)
+{
+    m_popupFrame = frames.popup;
+    m_frames = frames;
+    if (m_holder)
+        applyFrames();
+}
+
+void ItemListEmailPhoneUrl::applyFrames()
+{
+    if (m_popupFrame)
+        m_holder->setPopupFrame(*m_popupFrame);
+    if (!m_frames)
+        return;
+    m_textFieldTitle->setGeometry(m_frames->value);
+    m_buttonDelete->setGeometry(m_frames->deleteButton);
+    m_seperator->setGeometry(m_frames->separator);
+    m_seperator->setVisible(m_frames->separatorShown && m_frames->separator.height() > 0);
+}
+
+QRect ItemListEmailPhoneUrl::placedBounds() const
+{
+    if (!m_frames)
+        return QRect();
+    return m_frames->popup | m_frames->value | m_frames->deleteButton | m_frames->separator;
 }
 
 void ItemListEmailPhoneUrl::addFromSuperview(QWidget *view)
 {
     if (!view)
+        return;
+    m_view = view;
+    if (!m_holder)
         return;
     CardRowHolder::moveAll({m_buttonDelete, m_textFieldTitle, m_seperator}, view);
     if (m_edit) {
@@ -338,6 +455,9 @@ void ItemListEmailPhoneUrl::addFromSuperview(QWidget *view)
 
 void ItemListEmailPhoneUrl::removeFromSuperview()
 {
+    m_view = nullptr;
+    if (!m_holder)
+        return;
     CardRowHolder::moveAll(
         {m_buttonDelete, m_popupButtonTitle, m_textFieldTitle, m_textFieldHeader, m_seperator},
         m_holder.get());
@@ -345,10 +465,14 @@ void ItemListEmailPhoneUrl::removeFromSuperview()
 
 bool ItemListEmailPhoneUrl::isInSuperview() const
 {
+    if (!m_holder)
+        return m_view != nullptr;
     return m_textFieldTitle && m_textFieldTitle->parentWidget() != m_holder.get();
 }
 
 void ItemListEmailPhoneUrl::setEditabled(bool editable)
 {
-    m_textFieldTitle->setEditable(editable);
+    m_fieldEditable = editable;
+    if (m_holder)
+        m_textFieldTitle->setEditable(editable);
 }

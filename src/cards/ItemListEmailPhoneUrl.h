@@ -14,6 +14,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CardRowHolder;
@@ -34,7 +35,9 @@ class Record;
 // value is the card's child copy of the item once the editor binds one, and
 // a value of its own only until then. The editor places the controls and
 // lends them to a row view. A double click on the value while it is not
-// editable opens it as a link.
+// editable opens it as a link. The controls are made when first asked for
+// (or by make()): until then the row keeps what they are to show, where and
+// how, so that a card of many items makes only the rows in sight.
 class ItemListEmailPhoneUrl
 {
 public:
@@ -87,14 +90,36 @@ public:
     void setEntityEmail(EntityEmail *record);
     void setEntityUrl(EntityURL *record);
 
-    ImageButton *buttonDelete() const { return m_buttonDelete; }
-    QMPopUpButton *popupButtonTitle() const { return m_popupButtonTitle; }
-    QMTextFieldLink *textFieldTitle() const { return m_textFieldTitle; }
-    QLineEdit *textFieldHeader() const { return m_textFieldHeader; }
-    SeparatorView *seperator() const { return m_seperator; }
+    // The controls, made first when they are not yet.
+    ImageButton *buttonDelete() const { return made().m_buttonDelete; }
+    QMPopUpButton *popupButtonTitle() const { return made().m_popupButtonTitle; }
+    QMTextFieldLink *textFieldTitle() const { return made().m_textFieldTitle; }
+    QLineEdit *textFieldHeader() const { return made().m_textFieldHeader; }
+    SeparatorView *seperator() const { return made().m_seperator; }
+    bool isMade() const { return bool(m_holder); }
+    void make();
+
+    // What the controls show, whether made or not: the value's text and
+    // placeholder, the selected type's title, and their font.
+    QString text() const;
+    void setText(const QString &text);
+    QString placeholderText() const;
+    QString typeTitle() const;
+    QFont valueFont() const;
+    QFont typeFont() const;
+    // The value field's object name.
+    void setFieldName(const QString &name);
 
     // Places the pop-up, and the header 10 to its right.
     void setPopupFrame(const QRect &frame);
+    // Places every control; the separator shows when asked and not empty.
+    struct Frames {
+        QRect popup, value, deleteButton, separator;
+        bool separatorShown = false;
+    };
+    void place(const Frames &frames);
+    // The part of its view the placed row covers (empty before place()).
+    QRect placedBounds() const;
 
     // The delete button, the value field and the separator, then the pop-up
     // (edit look) or the header with the pop-up's selected title (preview).
@@ -115,6 +140,13 @@ public:
     {
         m_textChanged = std::move(callback);
     }
+    // A click on the delete button.
+    void setDeleteClicked(std::function<void(ItemListEmailPhoneUrl *)> callback)
+    {
+        m_deleteClicked = std::move(callback);
+    }
+    // Gets the value field's events first (the card's Tab ring).
+    void setFieldFilter(QObject *filter);
 
 private:
     template <typename Type>
@@ -124,6 +156,14 @@ private:
     void setValueType(Record *type);
     void setValueText(const QString &text);
     void fillTypes(const std::vector<Record *> &types, int index);
+    void showTypes();
+    QString titleOf(Record *type) const;
+    const ItemListEmailPhoneUrl &made() const
+    {
+        const_cast<ItemListEmailPhoneUrl *>(this)->make();
+        return *this;
+    }
+    void applyFrames();
 
     int m_kind;
     bool m_edit = false;
@@ -135,6 +175,17 @@ private:
     EntityURL *m_entityUrl = nullptr;
     std::vector<Record *> m_types;
 
+    // What the controls are to show until they are made.
+    int m_index = -1;
+    QString m_text;
+    QString m_placeholder;
+    QString m_fieldName;
+    bool m_fieldEditable = true;
+    QPointer<QWidget> m_view;
+    QPointer<QObject> m_fieldFilter;
+    std::optional<QRect> m_popupFrame;
+    std::optional<Frames> m_frames;
+
     std::unique_ptr<CardRowHolder> m_holder;
     QPointer<ImageButton> m_buttonDelete;
     QPointer<QMPopUpButton> m_popupButtonTitle;
@@ -143,4 +194,5 @@ private:
     QPointer<SeparatorView> m_seperator;
     std::function<void(ItemListEmailPhoneUrl *)> m_typeChanged;
     std::function<void(ItemListEmailPhoneUrl *)> m_textChanged;
+    std::function<void(ItemListEmailPhoneUrl *)> m_deleteClicked;
 };

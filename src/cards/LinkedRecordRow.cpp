@@ -14,12 +14,9 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
-#include <QAbstractScrollArea>
-#include <QEvent>
 #include <QFontMetricsF>
-#include <QScrollBar>
 #include <algorithm>
-#include <limits>
+#include <array>
 
 LinkedRecordRow::Config LinkedRecordRow::Config::contactPanel()
 {
@@ -81,6 +78,7 @@ LinkedRecordRow::LinkedRecordRow(const Config &config, QWidget *rowView, QObject
     m_popUp->setTextColor(config.greyButtonTitle ? QMColor::standartTextGrayColor()
                                                  : QMColor::standartTextColor());
     m_popUp->setDelegatePopUp(this);
+    m_sight = new ViewInSight(rowView, [this] { showVisibleLines(); }, this);
 }
 
 LinkedRecordRow::~LinkedRecordRow()
@@ -149,11 +147,12 @@ void LinkedRecordRow::rebuild()
     m_shown = sorted(m_config.kind, m_get ? m_get() : std::vector<Record *>());
     m_titles.clear();
     m_heights.clear();
+    m_advances.clear();
     m_titles.reserve(m_shown.size());
     for (Record *record : m_shown)
         m_titles.push_back(titleOf(record));
     m_lines.resize(m_shown.size());
-    watchScrolling();
+    m_sight->follow();
     relayout();
 }
 
@@ -198,23 +197,58 @@ void LinkedRecordRow::relayout()
     // or a new width (a panel lays the row out several times as it settles).
     // A Latin title that fits on one line is not laid out, which a long list
     // would pay for every line; other scripts may take a fallback font of
-    // another height.
-    if (m_heightsWidth != titleWidth || m_heights.size() != m_titles.size()) {
-        const QFontMetricsF fm(QMFont::SFUIDisplayRegular14());
-        const QRectF within(0, 0, titleWidth, 1e6);
+    // another height. A row not given a size yet (a panel being built) is
+    // laid out a line a title for now: its first size measures them.
+    const QFontMetricsF fm(QMFont::SFUIDisplayRegular14());
+    const QRectF within(0, 0, titleWidth, 1e6);
+    const bool sized = m_view && m_view->testAttribute(Qt::WA_Resized);
+    if (!sized) {
+        m_heights.assign(m_titles.size(), fm.boundingRect(within, Qt::TextWordWrap, QStringLiteral("X")).height());
+        m_heightsWidth = -1;
+    } else if (m_heightsWidth != titleWidth || m_heights.size() != m_titles.size()) {
         const qreal oneLine = fm.boundingRect(within, Qt::TextWordWrap, QStringLiteral("X")).height();
         const auto plainLatin = [](const QString &t) {
             return !t.isEmpty() &&
                    std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x250; });
         };
+        // An ASCII title fits without being shaped when its letters' own
+        // advances, each widened by a quarter of the line height (far more
+        // than kerning ever moves a letter), fit.
+        const qreal slack = fm.height() / 4;
+        std::array<qreal, 0x7f> letters{};
+        const auto surelyFits = [&](const QString &t) {
+            qreal sum = 0;
+            for (QChar c : t) {
+                const ushort u = c.unicode();
+                if (u < 0x20 || u >= 0x7f)
+                    return false;
+                if (letters[u] == 0)
+                    letters[u] = fm.horizontalAdvance(c) + slack;
+                sum += letters[u];
+            }
+            return sum <= titleWidth;
+        };
+        if (m_advances.size() != m_titles.size())
+            m_advances.assign(m_titles.size(), -1);
         m_heights.clear();
         m_heights.reserve(m_titles.size());
-        for (const QString &title : m_titles) {
-            const bool fits = plainLatin(title) && fm.horizontalAdvance(title) <= titleWidth;
+        for (size_t i = 0; i < m_titles.size(); ++i) {
+            const QString &title = m_titles[i];
+            bool fits = false;
+            if (plainLatin(title)) {
+                if (surelyFits(title)) {
+                    fits = true;
+                } else {
+                    if (m_advances[i] < 0)
+                        m_advances[i] = fm.horizontalAdvance(title);
+                    fits = m_advances[i] <= titleWidth;
+                }
+            }
             m_heights.push_back(fits ? oneLine : fm.boundingRect(within, Qt::TextWordWrap, title).height());
         }
         m_heightsWidth = titleWidth;
     }
+    m_frameWidth = width;
     m_popUp->sizeToFitMax(231);
     m_frames = LinkedRecordLayout::layout(m_config.column, edit, width, m_heights, m_popUp->width());
     m_caption->setVisible(m_frames.showsCaption);
@@ -229,32 +263,22 @@ void LinkedRecordRow::relayout()
     emit heightChanged(m_frames.height);
 }
 
+void LinkedRecordRow::fitWidth()
+{
+    if (!m_view || m_view->width() != m_frameWidth)
+        relayout();
+}
+
 size_t LinkedRecordRow::madeLines() const
 {
     return size_t(std::count_if(m_lines.begin(), m_lines.end(), [](const auto &l) { return bool(l); }));
-}
-
-std::pair<qreal, qreal> LinkedRecordRow::visibleBand() const
-{
-    qreal top = -std::numeric_limits<qreal>::infinity();
-    qreal bottom = std::numeric_limits<qreal>::infinity();
-    if (!m_view)
-        return {top, bottom};
-    // Each view around the row clips it to its own rectangle, up to the window.
-    for (QWidget *w = m_view; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
-        QWidget *around = w->parentWidget();
-        const qreal offset = m_view->mapTo(around, QPoint(0, 0)).y();
-        top = std::max(top, -offset);
-        bottom = std::min(bottom, around->height() - offset);
-    }
-    return {top, bottom};
 }
 
 void LinkedRecordRow::showVisibleLines()
 {
     if (m_frames.lines.size() != m_lines.size())
         return; // laid out for another set: rebuild places them
-    const auto [top, bottom] = visibleBand();
+    const auto [top, bottom] = ViewInSight::band(m_view);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const QRectF &title = m_frames.lines[i].title;
         const QRectF &divider = m_frames.lines[i].divider;
@@ -271,30 +295,6 @@ void LinkedRecordRow::showVisibleLines()
                 m_lines[i].reset();
         }
     }
-}
-
-void LinkedRecordRow::watchScrolling()
-{
-    if (!m_view)
-        return;
-    m_view->installEventFilter(this); // once: installing again moves it to the front
-    for (QWidget *w = m_view->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
-            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                    &LinkedRecordRow::showVisibleLines, Qt::UniqueConnection);
-            area->viewport()->installEventFilter(this);
-        }
-        if (w->isWindow())
-            break;
-    }
-}
-
-bool LinkedRecordRow::eventFilter(QObject *watched, QEvent *event)
-{
-    // The row moved within what scrolls it, or what shows it changed size.
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
-        showVisibleLines();
-    return QObject::eventFilter(watched, event);
 }
 
 std::vector<QWidget *> LinkedRecordRow::deleteButtons() const

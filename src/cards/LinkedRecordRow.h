@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/LinkedRecordLayout.h"
+#include "cards/ViewInSight.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/controls/QMPopUp.h"
 #include "uikit/fields/Label.h"
@@ -54,12 +55,14 @@ public:
     bool editing() const { return m_editing || m_config.column.alwaysEditing; }
 
     // Above and below the part in sight, lines are made this far ahead.
-    static constexpr int kLineMargin = 200;
+    static constexpr int kLineMargin = ViewInSight::kMargin;
 
     // Rebuilds the lines from the set: sorted, one line per record.
     void rebuild();
     // Lays the lines out again for the row's width (the set unchanged).
     void relayout();
+    // The same, when the row's width is not the one it was laid out for.
+    void fitWidth();
     qreal height() const { return m_frames.height; }
     // The records shown, in line order.
     std::vector<Record *> shown() const { return m_shown; }
@@ -95,25 +98,18 @@ public:
 signals:
     void heightChanged(qreal height);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QString titleOf(Record *record) const;
     QPixmap imageOf(Record *record) const;
     // The line of record i, its views in the row with the mode's buttons.
     std::unique_ptr<ItemListProject> makeLine(size_t i);
     void placeLine(size_t i);
-    // The part of the row the views around it leave in sight, in the row's
-    // coordinates (top, bottom); unbounded in a row that nothing clips.
-    std::pair<qreal, qreal> visibleBand() const;
-    // Follows the scroll areas around the row.
-    void watchScrolling();
 
     Config m_config;
     QPointer<QWidget> m_view;
     QPointer<Label> m_caption;
     QPointer<QMPopUp> m_popUp;
+    ViewInSight *m_sight = nullptr;
     std::function<std::vector<Record *>()> m_get;
     std::function<void(std::vector<Record *>)> m_set;
     std::function<void(Record *)> m_open;
@@ -124,5 +120,7 @@ private:
     std::vector<QString> m_titles;
     std::vector<qreal> m_heights; // of the titles, within m_heightsWidth
     qreal m_heightsWidth = -1;
+    std::vector<qreal> m_advances; // of the titles measured so far (-1: not yet)
+    qreal m_frameWidth = -1;       // the row's width at the last layout
     LinkedRecordLayout::Frames m_frames;
 };

@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -304,6 +305,14 @@ bool NewCardWindow::eventFilter(QObject *watched, QEvent *event)
                     focus->clearFocus();
         }
         break;
+    case QEvent::KeyPress: {
+        // Tab runs through every row of the card, those out of sight too.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && widget && widget->window() == this && m_sections)
+            m_sections->makeAll();
+        break;
+    }
     case QEvent::Resize: {
         auto *r = qobject_cast<RowItemView *>(watched);
         if (r && r->window() == this) {

@@ -320,3 +320,91 @@ TEST_F(CompanyPanelTest, ManyContactsMakeLinesOnlyInSightYetEveryOneIsReachable)
     EXPECT_EQ(seen.size(), size_t(count)) << "every contact's line came into view";
     EXPECT_TRUE(seen.count(size_t(count - 1)));
 }
+
+TEST_F(CompanyPanelTest, ManyTypedItemsMakeTheirRowsNearSightYetEachShowsEditsAndSavesItsValue)
+{
+    EntityCompany *acme = company("Acme");
+    std::vector<EntityPhone *> phones;
+    for (int i = 0; i < 12; ++i)
+        phones.push_back(companyPhone(acme, QStringLiteral("+49 30 5%1").arg(i, 2, 10, QLatin1Char('0'))));
+    std::vector<EntityAddress *> addresses;
+    for (int i = 0; i < 10; ++i) {
+        auto *a = store()->create<EntityAddress>();
+        a->setStreet1(QStringLiteral("Street %1").arg(i));
+        a->setCity(QStringLiteral("Town %1").arg(i));
+        acme->addAddressObject(a);
+        addresses.push_back(a);
+    }
+    open(acme);
+    CardSections &s = panel->sections();
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("mainScrollView"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QWidget *viewport = scroll->viewport();
+    ASSERT_EQ(s.rowCount(CardSections::Addresses), 10);
+    EXPECT_TRUE(s.itemRows(CardSections::Phones)[0]->isMade());
+    EXPECT_FALSE(s.addressRows().back()->isMade()) << "far below the view";
+
+    // Every row scrolled into view is made where it was laid out, showing
+    // its record.
+    const auto inView = [&](QWidget *w) {
+        return w->isVisible() &&
+               viewport->rect().intersects(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+    };
+    const auto checkShown = [&](const char *mode) {
+        SCOPED_TRACE(mode);
+        std::set<int> seenAddresses;
+        for (int value = 0;; value += viewport->height() / 2) {
+            bar->setValue(std::min(value, bar->maximum()));
+            QApplication::processEvents();
+            for (int i = 0; i < 10; ++i) {
+                ItemListAddress *row = s.addressRows()[size_t(i)].get();
+                if (!row->isMade() || !inView(row->textFieldStreet1()))
+                    continue;
+                EXPECT_EQ(row->textFieldStreet1()->toPlainText(), QStringLiteral("Street %1").arg(i));
+                EXPECT_EQ(row->textFieldCity()->toPlainText(), QStringLiteral("Town %1").arg(i));
+                EXPECT_TRUE(row->placedBounds().contains(row->textFieldCity()->geometry()));
+                seenAddresses.insert(i);
+            }
+            if (bar->value() >= bar->maximum())
+                break;
+        }
+        EXPECT_EQ(seenAddresses.size(), 10u) << "every address came into view";
+    };
+    checkShown("preview");
+    panel->clickButtonEdit();
+    checkShown("edit");
+
+    // Scrolled to the end, the first phone row is out of sight; asked for,
+    // it is made and edits its record; Tab from the last address's country
+    // goes round to the first address's street.
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    ItemListEmailPhoneUrl *firstPhone = s.itemRows(CardSections::Phones)[0].get();
+    EXPECT_EQ(firstPhone->textFieldTitle()->text(), QStringLiteral("+49 30 500"));
+    firstPhone->textFieldTitle()->setText(QStringLiteral("+1 555"));
+    ItemListAddress *last = s.addressRows()[9].get();
+    ASSERT_TRUE(last->isMade());
+    typeInto(last->textFieldCity(), QStringLiteral("Harbour"));
+    QPlainTextEdit *trailing = s.addressRows().back()->textFieldCountry();
+    trailing->setFocus();
+    QTest::keyClick(trailing, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), s.addressRows()[0]->textFieldStreet1());
+    panel->clickButtonEdit();
+
+    EXPECT_EQ(phones[0]->number(), QStringLiteral("+1 555"));
+    EXPECT_EQ(phones[11]->number(), QStringLiteral("+49 30 511"));
+    EXPECT_EQ(addresses[9]->city(), QStringLiteral("Harbour"));
+    EXPECT_EQ(addresses[8]->city(), QStringLiteral("Town 8"));
+    EXPECT_EQ(acme->address().size(), 10u);
+
+    // Tab goes through the controls in reading order, those out of sight
+    // too: the first Tab in the card makes every row.
+    bar->setValue(0);
+    panel->clickButtonEdit();
+    QApplication::processEvents();
+    ASSERT_FALSE(s.addressRows().back()->isMade());
+    QTest::keyClick(panel->textFieldName(), Qt::Key_Tab);
+    for (const auto &row : s.addressRows())
+        EXPECT_TRUE(row->isMade());
+}

@@ -195,11 +195,19 @@ TEST(NoteLayout, TextWithoutABreakMeasuresAsWordWrappingDoes)
     QString letters;
     for (int i = 0; i < 3000; ++i)
         letters += QChar(u'a' + (i * 7) % 26);
+    const QString prose = QStringLiteral("the first paragraph of a note\nthen a second one, long enough to wrap "
+                                         "at the narrower widths\nand a third");
     const QString cases[] = {letters,
                              letters.left(500) + QStringLiteral("\n") + letters.left(900),
                              QStringLiteral("Straße") + letters.left(400) + QStringLiteral("é"),
                              QStringLiteral("two words ") + letters.left(800),
-                             QStringLiteral("one\n\nthree lines")};
+                             QStringLiteral("one\n\nthree lines"),
+                             // A note typed into, paragraph by paragraph: each
+                             // edit measures as a fresh layout does.
+                             prose,
+                             QString(prose).replace(QStringLiteral("second"), QStringLiteral("second typed")),
+                             prose + QStringLiteral("\n"),
+                             prose.section(QLatin1Char('\n'), 0, 1)};
     for (const QString &text : cases)
         for (const qreal width : {57.0, 200.0, 333.5})
             EXPECT_EQ(NoteLayout::measureText(text, font, width), wordWrapped(text, width))

@@ -11,6 +11,9 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <cmath>
 
 namespace
@@ -24,6 +27,24 @@ ImageButton *deleteButton(QWidget *parent, const QString &name, const QPixmap &i
     button->setCursor(Qt::PointingHandCursor);
     button->hide();
     return button;
+}
+
+// A plain text field drops the shaped glyphs of a paragraph as soon as it
+// has laid it out, then shapes its lines again to paint them and to place
+// the cursor: for a long paragraph, on every keystroke. Its paragraphs keep
+// them instead (a note's text is at most a few hundred kilobytes).
+void keepShapes(QPlainTextEdit *field)
+{
+    QTextDocument *document = field->document();
+    QObject::connect(document, &QTextDocument::contentsChange, field,
+                     [document](int from, int /*removed*/, int added) {
+                         const QTextBlock last = document->findBlock(from + added);
+                         for (QTextBlock b = document->findBlock(from); b.isValid(); b = b.next()) {
+                             b.layout()->setCacheEnabled(true);
+                             if (b == last)
+                                 break;
+                         }
+                     });
 }
 
 } // namespace
@@ -45,6 +66,7 @@ NoteFields::NoteFields(QWidget *owner, const QString &scrollName)
     viewTitle->setObjectName(QStringLiteral("viewTitle"));
     title = EditorTextField::make(viewTitle, "textFieldTitle", QString());
     title->setFont(QMFont::SFUIDisplayLight20());
+    keepShapes(title);
 
     const QPixmap deleteIcon = DataConteiner::shared().iconDelete();
     deleteContact = deleteButton(document, QStringLiteral("buttonDeleteContact"), deleteIcon);
@@ -57,6 +79,7 @@ NoteFields::NoteFields(QWidget *owner, const QString &scrollName)
     viewDetail = new QWidget(document);
     viewDetail->setObjectName(QStringLiteral("viewDetail"));
     detail = EditorTextField::make(viewDetail, "textFieldDetail", QString());
+    keepShapes(detail);
     deleteDetail = deleteButton(document, QStringLiteral("buttonDeleteDetail"), deleteIcon);
 }
 

@@ -1,5 +1,6 @@
 #include "notes_search/notes/NoteLayout.h"
 
+#include <QHash>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <array>
@@ -17,25 +18,57 @@ bool unbroken(QStringView paragraph)
     return next < 0 || next >= paragraph.size();
 }
 
+// One paragraph's widest line and height, as a text field lays it out:
+// wrapped at word boundaries, or anywhere in a word longer than a line.
+QSizeF paragraphSize(const QString &paragraph, const QFont &font, qreal width)
+{
+    QTextOption option;
+    option.setWrapMode(NoteLayout::wrapMode(paragraph));
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal w = 0, h = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        line.setPosition(QPointF(0, h));
+        h += line.height();
+        w = std::max(w, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {w, h};
+}
+
 QSizeF layOut(const QString &text, const QFont &font, qreal width)
 {
-    // Laid out as the text fields lay out their text: paragraph by paragraph,
-    // wrapped at word boundaries, or anywhere in a word longer than a line.
+    // Paragraph by paragraph, as the text fields lay their text out. A
+    // keystroke changes one paragraph: the sizes of the last text's
+    // paragraphs are kept for each font and width measured lately, so a
+    // long note of many paragraphs lays out only the changed one again
+    // (the interface's thread only).
+    struct Kept {
+        QFont font;
+        qreal width = -1;
+        QHash<QString, QSizeF> sizes;
+    };
+    static std::array<Kept, 8> kept;
+    static size_t next = 0;
+    auto slot = std::find_if(kept.begin(), kept.end(),
+                             [&](const Kept &k) { return k.width == width && k.font == font; });
+    if (slot == kept.end()) {
+        slot = kept.begin() + qsizetype(next);
+        next = (next + 1) % kept.size();
+        *slot = Kept{font, width, {}};
+    }
+    QHash<QString, QSizeF> sizes;
     qreal w = 0, h = 0;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
-        QTextOption option;
-        option.setWrapMode(NoteLayout::wrapMode(paragraph));
-        QTextLayout layout(paragraph, font);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max<qreal>(1, width));
-            line.setPosition(QPointF(0, h));
-            h += line.height();
-            w = std::max(w, line.naturalTextWidth());
-        }
-        layout.endLayout();
+        const auto known = slot->sizes.constFind(paragraph);
+        const QSizeF size = known != slot->sizes.constEnd() ? *known : paragraphSize(paragraph, font, width);
+        sizes.insert(paragraph, size);
+        h += size.height();
+        w = std::max(w, size.width());
     }
+    slot->sizes = std::move(sizes);
     return {std::ceil(w), std::ceil(h)};
 }
 } // namespace
@@ -120,7 +153,8 @@ NoteLayout::Frames NoteLayout::frames(const Input &in)
     f.deleteContact = QRectF(2, R, 14, 14);
     f.popUp = QRectF(14, f.deleteContact.y() + (f.deleteContact.height() - 20) / 2, W - 20, 20);
     if (in.editing)
-        f.popUp.setWidth(narrowedPopUpWidth(f.popUp.x(), in.popUpTitleWidth, in.popUpLimit < 0 ? W : in.popUpLimit));
+        f.popUp.setWidth(
+            narrowedPopUpWidth(f.popUp.x(), in.popUpTitleWidth, in.popUpLimit < 0 ? W : in.popUpLimit));
     f.popUpShown = in.editing;
 
     f.avatar = QRectF(20, R, 25, 25);

@@ -41,6 +41,20 @@ QRectF InfoCardPainting::cardRect(const QRectF &bounds, bool outerShadow)
     return outerShadow ? bounds.adjusted(0, 0, -2, -2) : bounds;
 }
 
+QRectF InfoCardPainting::paintedBounds(const QRectF &bounds, const QRectF &exposed)
+{
+    // Well beyond what a corner, the border and the shadows reach.
+    constexpr qreal kReach = 40;
+    QRectF painted = bounds;
+    if (exposed.isEmpty())
+        return painted;
+    if (exposed.top() - kReach > painted.top())
+        painted.setTop(exposed.top() - kReach);
+    if (exposed.bottom() + kReach < painted.bottom())
+        painted.setBottom(exposed.bottom() + kReach);
+    return painted.isValid() ? painted : bounds;
+}
+
 void InfoCardPainting::paint(QPainter &p, const QRectF &bounds, int corners, bool outerShadow, bool clear)
 {
     p.save();

@@ -17,4 +17,9 @@ public:
                       bool clear = false);
     // The card's shape inside the view's bounds (room kept for the shadow).
     static QRectF cardRect(const QRectF &bounds, bool outerShadow);
+    // The part of a tall card's bounds worth painting for an exposed
+    // rectangle: its edges, corners and shadows look the same within the
+    // exposed part, while a card of thousands of points (a long list in it)
+    // is not stroked and clipped whole for a view's worth of it.
+    static QRectF paintedBounds(const QRectF &bounds, const QRectF &exposed);
 };

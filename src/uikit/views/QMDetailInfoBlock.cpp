@@ -3,6 +3,7 @@
 #include "uikit/style/MYBezierPath.h"
 #include "uikit/views/InfoCardPainting.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 QMDetailInfoBlock::QMDetailInfoBlock(QWidget *parent) : FlippedView(parent)
@@ -10,8 +11,9 @@ QMDetailInfoBlock::QMDetailInfoBlock(QWidget *parent) : FlippedView(parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void QMDetailInfoBlock::paintEvent(QPaintEvent *)
+void QMDetailInfoBlock::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    InfoCardPainting::paint(p, rect(), kCorners, true, true);
+    // Only the part in sight: a card of a long list is thousands of points high.
+    InfoCardPainting::paint(p, InfoCardPainting::paintedBounds(rect(), event->rect()), kCorners, true, true);
 }
