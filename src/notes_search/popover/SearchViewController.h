@@ -27,6 +27,8 @@ public:
 
     bool isPopoverShown() const override { return m_showPopover; }
     void showPopover(QWidget *anchor) override;
+    // Searches text; an answer from part of the rows (right after the
+    // store opens) is completed once they are all read.
     void changeFileterString(const QString &text) override;
 
     // Shows these results: rows, row heights and the popover's size.
@@ -43,6 +45,8 @@ public:
 
 private:
     void applySize();
+    // The last text searched again, now that every row is read.
+    void completeResults();
 
     QPointer<Popover> m_popover;
     QTableView *m_table = nullptr;
@@ -50,6 +54,8 @@ private:
     CellViewSearch *m_cell = nullptr;
     QPointer<QWidget> m_controlView;
     SearchQuery m_query;
+    QString m_text;
+    bool m_awaitingRows = false;
     int m_height = SearchQuery::MinimumHeight;
     bool m_showPopover = false;
 };
