@@ -261,6 +261,7 @@ struct SearchCache::Harvest {
     std::mutex lock;
     std::vector<std::unique_ptr<Slice>> slices;
     bool ordered = false;
+    bool released = false; // staged, slices and records gone
     // Made by stage(): the groups without their records, and the
     // identifiers of rows naming records the reader did not know.
     GroupData staged[GroupCount];
@@ -411,6 +412,25 @@ struct SearchCache::Harvest {
             assemble(pieces, k.prefix, k.slotCount, d.texts, d.slotOf, d.listing, d.placeOf);
             kept.clear();
         }
+    }
+
+    // Once staged: what only the read and a search during it needed goes,
+    // on the reader's thread, and so does what it left of the allocator's
+    // pages (its pieces were freed one by one, and would otherwise stay).
+    void release()
+    {
+        std::vector<std::unique_ptr<Slice>> gone;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            gone.swap(slices);
+            released = true;
+        }
+        gone.clear();
+        for (Known &k : known)
+            k = Known();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
     }
 
     // Each row that follows: its item is that of the identifier.
@@ -583,6 +603,7 @@ void SearchCache::startReading(quint64 token)
             harvest->order();
             harvest->read(rows);
             harvest->stage();
+            harvest->release();
             {
                 std::lock_guard<std::mutex> lock(c->m_harvestedLock);
                 c->m_harvested = true;
@@ -662,7 +683,7 @@ bool SearchCache::finishWithin(int ms)
 
 namespace
 {
-std::atomic<int> g_searchWait{20};
+std::atomic<int> g_searchWait{10};
 }
 
 int SearchCache::searchWait()
@@ -721,6 +742,25 @@ size_t SearchCache::size() const
     size_t n = 0;
     for (const GroupData &d : m_groups)
         n += d.slotOf.size();
+    return n;
+}
+
+size_t SearchCache::bytesHeld() const
+{
+    size_t n = sizeof(*this);
+    for (const GroupData &d : m_groups) {
+        n += d.texts.text.capacity() + d.texts.starts.capacity() * sizeof(size_t) +
+             (d.slotOf.capacity() + d.placeOf.capacity()) * sizeof(quint32);
+        if (d.listing) {
+            n += sizeof(Listing) + d.listing->keys.capacity() * sizeof(qint64) +
+                 d.listing->displays.capacity() * sizeof(QString);
+            for (const QString &display : d.listing->displays)
+                if (display.isDetached())
+                    n += 16 + size_t(display.capacity()) * sizeof(QChar);
+        }
+        for (const auto &[slot, change] : d.changes)
+            n += 64 + change.text.capacity() + size_t(change.display.capacity()) * sizeof(QChar);
+    }
     return n;
 }
 
@@ -813,11 +853,6 @@ void SearchCache::completeBuild()
     for (Record *r : changed)
         update(r);
     tellWaiters();
-#ifdef __GLIBC__
-    // The read's slices and staging were freed in many pieces: their pages
-    // go back now, not whenever the allocator gets round to it.
-    malloc_trim(0);
-#endif
 }
 
 bool SearchCache::install(Harvest &harvest)
@@ -856,13 +891,17 @@ bool SearchCache::install(Harvest &harvest)
     return true;
 }
 
-void SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
+bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
 {
     for (int g = 0; g < GroupCount; ++g)
         out[g] = {};
     if (!m_building || !m_harvest)
-        return;
+        return false;
     Harvest &h = *m_harvest;
+    // The reader waits to add rows (or let them go) until this is done.
+    std::lock_guard<std::mutex> hold(h.lock);
+    if (h.released)
+        return false;
     // Records whose rows changed since the read began: their current rows
     // count, not those read.
     std::vector<Record *> changed = m_changedWhileReading;
@@ -874,40 +913,37 @@ void SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
         QString display;
     };
     std::vector<Hit> hits[GroupCount];
-    {
-        std::lock_guard<std::mutex> hold(h.lock);
-        if (h.ordered) {
-            std::vector<char> skip[GroupCount];
-            std::vector<char> found[GroupCount];
-            for (int g = 0; g < GroupCount; ++g) {
-                skip[g].assign(h.known[g].keys.size(), 0);
-                found[g].assign(h.known[g].keys.size(), 0);
+    if (h.ordered) {
+        std::vector<char> skip[GroupCount];
+        std::vector<char> found[GroupCount];
+        for (int g = 0; g < GroupCount; ++g) {
+            skip[g].assign(h.known[g].keys.size(), 0);
+            found[g].assign(h.known[g].keys.size(), 0);
+        }
+        for (Record *r : changed) {
+            const int g = groupOf(r);
+            const qint64 index = g < 0 ? -1 : h.known[g].indexOf(r->primaryKey());
+            if (index >= 0)
+                skip[g][size_t(index)] = 1;
+        }
+        for (const auto &slice : h.slices)
+            for (quint32 place : scan(slice->texts)) {
+                const int g = slice->group[place];
+                const quint32 index = slice->index[place];
+                if (g >= 0 && !skip[g][index])
+                    found[g][index] = 1;
             }
-            for (Record *r : changed) {
-                const int g = groupOf(r);
-                const qint64 index = g < 0 ? -1 : h.known[g].indexOf(r->primaryKey());
-                if (index >= 0)
-                    skip[g][size_t(index)] = 1;
-            }
-            for (const auto &slice : h.slices)
-                for (quint32 place : scan(slice->texts)) {
-                    const int g = slice->group[place];
-                    const quint32 index = slice->index[place];
-                    if (g >= 0 && !skip[g][index])
-                        found[g][index] = 1;
-                }
-            for (int g = 0; g < GroupCount; ++g) {
-                const Harvest::Known &k = h.known[g];
-                const ColumnScan columns(*m_store, entityOf(g));
-                for (quint32 index : k.sorted) {
-                    if (!found[g][index])
-                        continue;
-                    // Left out when deleted since.
-                    const quint32 slot = k.slotOf[index];
-                    const Record *r = slot < columns.size() ? columns.record(slot) : nullptr;
-                    if (r && r->primaryKey() == k.keys[index])
-                        hits[g].push_back({slot, k.keys[index], k.displays[index]});
-                }
+        for (int g = 0; g < GroupCount; ++g) {
+            const Harvest::Known &k = h.known[g];
+            const ColumnScan columns(*m_store, entityOf(g));
+            for (quint32 index : k.sorted) {
+                if (!found[g][index])
+                    continue;
+                // Left out when deleted since.
+                const quint32 slot = k.slotOf[index];
+                const Record *r = slot < columns.size() ? columns.record(slot) : nullptr;
+                if (r && r->primaryKey() == k.keys[index])
+                    hits[g].push_back({slot, k.keys[index], k.displays[index]});
             }
         }
     }
@@ -976,6 +1012,7 @@ void SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
         }
         out[g].listing = std::move(listing);
     }
+    return true;
 }
 
 void SearchCache::update(Record *record)

@@ -105,8 +105,10 @@ public:
     // before that (a new load, a closed store); nothing if context is gone.
     void whenReady(QObject *context, std::function<void()> f);
     // While not ready: the records whose texts read so far, or whose rows
-    // changed since (their current rows), scan finds, in display order.
-    void findWhileReading(const Scanner &scan, Found out[GroupCount]);
+    // changed since (their current rows), scan finds, in display order;
+    // false (nothing found) when the read has just ended: finishWithin(0)
+    // then completes the cache.
+    bool findWhileReading(const Scanner &scan, Found out[GroupCount]);
 
     // The texts of the group's records in display order: case-insensitive,
     // ties by primary key. Re-sorted when the contact name order changed.
@@ -120,6 +122,9 @@ public:
     // seen under one generation stay valid while it is the same.
     quint64 generation() const { return m_generation; }
     size_t size() const;
+    // The bytes the texts, order and listings hold (display texts shared
+    // with the store's not counted).
+    size_t bytesHeld() const;
 
     // The result group of a record's kind; -1 for a kind without rows.
     static int groupOf(const Record *record);

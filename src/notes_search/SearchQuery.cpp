@@ -163,17 +163,19 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
         out.push_back(std::move(group));
     };
 
-    if (!cache->finishWithin(SearchCache::searchWait())) {
-        // Not every row is read yet: the records of those read (and of
-        // those written since), in their order; the rest follows once read.
-        m_partial = true;
-        m_store = nullptr;
-        SearchCache::Found found[SearchCache::GroupCount];
-        cache->findWhileReading(
+    SearchCache::Found found[SearchCache::GroupCount];
+    const auto findWhileReading = [&] {
+        return cache->findWhileReading(
             [&](const SearchCache::Texts &texts) {
                 return byBytes ? scan(texts, finder) : std::vector<quint32>();
             },
             found);
+    };
+    if (!cache->finishWithin(SearchCache::searchWait()) && findWhileReading()) {
+        // Not every row is read yet: the records of those read (and of
+        // those written since), in their order; the rest follows once read.
+        m_partial = true;
+        m_store = nullptr;
         for (int g = 0; g < SearchCache::GroupCount; ++g) {
             std::vector<quint32> all(found[g].slotOf.size());
             for (quint32 i = 0; i < all.size(); ++i)
@@ -183,6 +185,8 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
         return out;
     }
 
+    // The read may have ended just now.
+    cache->finishWithin(-1);
     // A text that contains the last one matches a subset of its hits.
     for (int g = 0; g < SearchCache::GroupCount; ++g)
         cache->texts(g);

@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         SearchCache::clear();
-        SearchCache::setSearchWait(20);
+        SearchCache::setSearchWait(10);
         StoreFixture::TearDown();
     }
 

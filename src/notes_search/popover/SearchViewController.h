@@ -40,6 +40,8 @@ public:
     QTableView *tableViewSearch() const { return m_table; }
     SearchResultsModel *filterData() const { return m_model; }
     QWidget *controlView() const { return m_controlView; }
+    // Whether the results shown are from part of the rows (to be completed).
+    bool partialResults() const { return m_query.partial(); }
     // The popover's content height for the current results.
     int popoverHeight() const { return m_height; }
 
