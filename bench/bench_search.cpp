@@ -20,10 +20,10 @@
 #include "store/DidSaveHandling.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
+#include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
 #include "store/StoreStacks.h"
-#include "store/FileManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,8 +109,8 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     if (!QFile::copy(path, StoreStacks::userStorePath()))
         qFatal("cannot copy the seeded store");
     // The memory the open store holds: what the search adds (the texts read
-    // beside the open included) is measured from here, what was freed given
-    // back on both sides.
+    // beside the open included) is measured from here, once what the open
+    // freed is given back.
     const double opened = bench::residentMb();
     StoreHooks::storeOpened = &SearchCache::prepare;
     ObjectStore *const store = StoreStacks::managedObjectContext();
@@ -135,9 +135,6 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     while (popover.partialResults())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double whole = bench::clockMs() - t0;
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
     const double added = bench::residentMb() - opened - before;
     SearchCache *cache = SearchCache::of(store);
     const double held = cache ? double(cache->bytesHeld()) / (1024 * 1024) : 0;
@@ -147,8 +144,9 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     std::printf("%-34s %7d tasks: %8.2f ms  goal <= 50 %-6s  memory added %6.1f MB  goal <= 30 %s\n", what,
                 tasks, first, goals ? bench::verdict(first, 50) : "", added,
                 goals ? bench::verdict(added, 30) : "");
-    std::printf("%-34s %7d tasks: %8.2f ms  (%s); the texts hold %.1f MB\n", "  its whole answer shown", tasks,
-                whole, partial ? "first answer from the rows read so far" : "the first answer was whole", held);
+    std::printf("%-34s %7d tasks: %8.2f ms  (%s); the texts hold %.1f MB\n", "  its whole answer shown",
+                tasks, whole,
+                partial ? "first answer from the rows read so far" : "the first answer was whole", held);
     SearchCache::clear();
     StoreStacks::closeAll();
 }
@@ -194,15 +192,14 @@ void runSize(int tasks, const QString &folder)
     {
         SearchViewController popover;
         SearchQuery query;
-        typing("keystroke: query + popover", tasks,
-           [&](const QStringList &keys, std::vector<double> *times) {
-               SearchQuery query;
-               for (const QString &k : keys) {
-                   const auto t0 = std::chrono::steady_clock::now();
-                   popover.showResults(query.run(k, &store));
-                   times->push_back(since(t0));
-               }
-           });
+        typing("keystroke: query + popover", tasks, [&](const QStringList &keys, std::vector<double> *times) {
+            SearchQuery query;
+            for (const QString &k : keys) {
+                const auto t0 = std::chrono::steady_clock::now();
+                popover.showResults(query.run(k, &store));
+                times->push_back(since(t0));
+            }
+        });
         typing("popover table refill", tasks, [&](const QStringList &keys, std::vector<double> *times) {
             for (const QString &k : keys) {
                 auto groups = query.run(k, &store);

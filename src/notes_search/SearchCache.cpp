@@ -24,9 +24,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace
 {
@@ -46,12 +43,14 @@ quint64 nextGeneration()
 
 constexpr quint32 None = 0xFFFFFFFFu;
 
+template <class T> using Array = SearchCache::Array<T>;
+
 // The order of records by display text case folded, ties by primary key:
 // the indices `which` of displays and keys sorted. The folded texts are
 // made once, into one buffer; their first twelve UTF-16 units as three
 // numbers order most pairs without a string compare.
-std::vector<quint32> displayOrder(const std::vector<QString> &displays, const std::vector<qint64> &keys,
-                                  std::vector<quint32> which)
+template <class Strings, class Keys, class Which>
+Which displayOrder(const Strings &displays, const Keys &keys, Which which)
 {
     QString folded;
     {
@@ -60,8 +59,8 @@ std::vector<quint32> displayOrder(const std::vector<QString> &displays, const st
             total += size_t(displays[i].size());
         folded.reserve(qsizetype(total));
     }
-    std::vector<quint32> at(displays.size(), 0);
-    std::vector<quint32> length(displays.size(), 0);
+    Array<quint32> at(displays.size(), 0);
+    Array<quint32> length(displays.size(), 0);
     for (quint32 i : which) {
         at[i] = quint32(folded.size());
         folded += displays[i].toCaseFolded();
@@ -71,7 +70,7 @@ std::vector<quint32> displayOrder(const std::vector<QString> &displays, const st
         quint64 prefix[3];
         quint32 index;
     };
-    std::vector<Keyed> keyed;
+    Array<Keyed> keyed;
     keyed.reserve(which.size());
     for (quint32 i : which) {
         Keyed k{{0, 0, 0}, i};
@@ -107,7 +106,8 @@ struct Piece {
 };
 
 // The group's arrays made from pieces in display order.
-void assemble(std::vector<Piece> &pieces, const QString &prefix, size_t slotCount, SearchCache::Texts &texts,
+template <class Pieces>
+void assemble(Pieces &pieces, const QString &prefix, size_t slotCount, SearchCache::Texts &texts,
               std::vector<quint32> &slotOf, std::shared_ptr<const SearchCache::Listing> &listing,
               std::vector<quint32> &placeOf)
 {
@@ -211,7 +211,7 @@ const std::array<QByteArray, 128> &latin1Folds()
     return folds;
 }
 
-void appendRow(std::string &folded, QStringView row)
+template <class Out> void appendRow(Out &folded, QStringView row)
 {
     if (!folded.empty())
         folded += char(SearchCache::Separator);
@@ -232,12 +232,12 @@ struct SearchCache::Harvest {
         QString prefix;
         QByteArray prefixUtf8;
         quint32 slotCount = 0;
-        std::vector<quint32> slotOf;
-        std::vector<qint64> keys;
-        std::vector<QString> displays;
+        Array<quint32> slotOf;
+        Array<qint64> keys;
+        Array<QString> displays;
         // Made by the reader before any row.
-        std::vector<std::pair<qint64, quint32>> byKey; // sorted
-        std::vector<quint32> sorted;                   // indices in display order
+        Array<std::pair<qint64, quint32>> byKey; // sorted
+        Array<quint32> sorted;                   // indices in display order
 
         qint64 indexOf(qint64 key) const
         {
@@ -246,9 +246,9 @@ struct SearchCache::Harvest {
         }
     };
     struct Slice {
-        Texts texts;
-        std::vector<qint8> group;   // per item; -1: the identifier names no known record
-        std::vector<quint32> index; // in the group's Known, or in unknown
+        ReadTexts texts;
+        Array<qint8> group;   // per item; -1: the identifier names no known record
+        Array<quint32> index; // in the group's Known, or in unknown
         std::vector<QByteArray> unknown;
         size_t rows = 0;
     };
@@ -281,7 +281,7 @@ struct SearchCache::Harvest {
             for (quint32 i = 0; i < k.keys.size(); ++i)
                 k.byKey.emplace_back(k.keys[i], i);
             std::sort(k.byKey.begin(), k.byKey.end());
-            std::vector<quint32> all(k.keys.size());
+            Array<quint32> all(k.keys.size());
             for (quint32 i = 0; i < all.size(); ++i)
                 all[i] = i;
             k.sorted = displayOrder(k.displays, k.keys, std::move(all));
@@ -347,10 +347,10 @@ struct SearchCache::Harvest {
         size_t count = 0;
         for (const auto &s : slices)
             count += s->group.size();
-        std::vector<std::pair<quint32, quint32>> where(count); // slice, item
-        std::vector<quint32> next(count, None);
-        std::vector<quint32> firstOf[GroupCount];
-        std::vector<quint32> lastOf[GroupCount];
+        Array<std::pair<quint32, quint32>> where(count); // slice, item
+        Array<quint32> next(count, None);
+        Array<quint32> firstOf[GroupCount];
+        Array<quint32> lastOf[GroupCount];
         for (int g = 0; g < GroupCount; ++g) {
             firstOf[g].assign(known[g].keys.size(), None);
             lastOf[g].assign(known[g].keys.size(), None);
@@ -384,7 +384,7 @@ struct SearchCache::Harvest {
         std::deque<std::string> kept; // stays where it is as it grows
         for (int g = 0; g < GroupCount; ++g) {
             const Known &k = known[g];
-            std::vector<Piece> pieces;
+            Array<Piece> pieces;
             for (quint32 index : k.sorted) {
                 quint32 at = firstOf[g][index];
                 if (at == None)
@@ -415,8 +415,8 @@ struct SearchCache::Harvest {
     }
 
     // Once staged: what only the read and a search during it needed goes,
-    // on the reader's thread, and so does what it left of the allocator's
-    // pages (its pieces were freed one by one, and would otherwise stay).
+    // on the reader's thread. (Its pages are not forced back: on this
+    // system a page faulted in again costs more than it saves.)
     void release()
     {
         std::vector<std::unique_ptr<Slice>> gone;
@@ -428,9 +428,6 @@ struct SearchCache::Harvest {
         gone.clear();
         for (Known &k : known)
             k = Known();
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
     }
 
     // Each row that follows: its item is that of the identifier.
@@ -496,7 +493,7 @@ struct SearchCache::Harvest {
     }
 
     // A row as the file holds it, folded as appendFolded() folds its text.
-    static void appendFoldedUtf8(std::string &out, QByteArrayView row)
+    template <class Out> static void appendFoldedUtf8(Out &out, QByteArrayView row)
     {
         const char *from = row.data();
         const qsizetype n = row.size();
@@ -956,7 +953,7 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
         const int g = groupOf(r);
         if (g < 0 || r->isDeleted() || r->store() != m_store)
             continue;
-        Texts texts;
+        ReadTexts texts;
         for (Record *row : m_store->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
                                          r->identifier()))
             appendRow(texts.text, row->textRef(EntitySearchIndex::Attr::string));
@@ -1070,7 +1067,7 @@ void SearchCache::settle(int group)
     const size_t n = d.slotOf.size();
     // Out go the places of changed records; in, at their place in the
     // order, those that still have rows.
-    std::vector<char> gone(n, 0);
+    Array<char> gone(n, 0);
     struct Insert {
         QString folded;
         Change *change;
@@ -1231,7 +1228,24 @@ void SearchCache::touch()
     m_generation = nextGeneration();
 }
 
+namespace
+{
+template <class Out> void foldInto(Out &out, QStringView row);
+}
+
 void SearchCache::appendFolded(std::string &out, QStringView row)
+{
+    foldInto(out, row);
+}
+
+void SearchCache::appendFolded(Bytes &out, QStringView row)
+{
+    foldInto(out, row);
+}
+
+namespace
+{
+template <class Out> void foldInto(Out &out, QStringView row)
 {
     // Most rows are ASCII: folded they are lower case, byte for byte.
     const qsizetype n = row.size();
@@ -1268,3 +1282,4 @@ void SearchCache::appendFolded(std::string &out, QStringView row)
         }
     }
 }
+} // namespace

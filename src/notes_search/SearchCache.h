@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/mman.h>
+
 class ObjectStore;
 class QObject;
 class Record;
@@ -44,12 +46,47 @@ public:
     // reaches it.
     static constexpr char End = char(0xFF);
 
+    // Large arrays take pages of their own (mapped at once), given back
+    // whole when freed: the read's passing arrays leave no holes in the
+    // heap that the allocator would keep.
+    template <class T> struct Pages {
+        using value_type = T;
+        static constexpr size_t Threshold = 64 * 1024;
+        Pages() = default;
+        template <class U> Pages(const Pages<U> &) {}
+        T *allocate(size_t n)
+        {
+            if (n * sizeof(T) < Threshold)
+                return std::allocator<T>().allocate(n);
+            void *p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            return static_cast<T *>(p);
+        }
+        void deallocate(T *p, size_t n)
+        {
+            if (n * sizeof(T) < Threshold)
+                std::allocator<T>().deallocate(p, n);
+            else
+                ::munmap(p, n * sizeof(T));
+        }
+        template <class U> bool operator==(const Pages<U> &) const { return true; }
+    };
+    using Bytes = std::basic_string<char, std::char_traits<char>, Pages<char>>;
+    template <class T> using Array = std::vector<T, Pages<T>>;
+
     // Records' texts end to end: record i's text is text[starts[i],
     // starts[i + 1] - 1), followed by End (and any End left by a shorter new
     // text).
     struct Texts {
         std::string text;
         std::vector<size_t> starts; // one more than records: the last is text.size()
+    };
+    // Texts laid out as Texts are, while the rows are read.
+    struct ReadTexts {
+        Bytes text;
+        Array<size_t> starts;
     };
 
     // Records of a group in display order as results show them; never
@@ -68,7 +105,7 @@ public:
         std::vector<quint32> slotOf;
     };
     // The places of the texts that hold what is searched for, in order.
-    using Scanner = std::function<std::vector<quint32>(const Texts &)>;
+    using Scanner = std::function<std::vector<quint32>(const ReadTexts &)>;
 
     // The store's cache (nullptr without an open store); never waits. Made
     // when the store loaded since the last use: read on a thread (not
@@ -134,6 +171,7 @@ public:
     static QString displayText(const Record *record, int nameOrder);
     // Appends row folded as TextFold does, in UTF-8.
     static void appendFolded(std::string &out, QStringView row);
+    static void appendFolded(Bytes &out, QStringView row);
 
     // For tests: the reader makes rows searchable rowsPerSlice at a time
     // and stops once it has made `slices` of them (0: before the first)

@@ -101,7 +101,7 @@ private:
 };
 
 // The places of the records whose text holds the needle, in order.
-std::vector<quint32> scan(const SearchCache::Texts &texts, const Finder &finder)
+template <class Texts> std::vector<quint32> scan(const Texts &texts, const Finder &finder)
 {
     std::vector<quint32> hits;
     const char *text = texts.text.data();
@@ -166,7 +166,7 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
     SearchCache::Found found[SearchCache::GroupCount];
     const auto findWhileReading = [&] {
         return cache->findWhileReading(
-            [&](const SearchCache::Texts &texts) {
+            [&](const SearchCache::ReadTexts &texts) {
                 return byBytes ? scan(texts, finder) : std::vector<quint32>();
             },
             found);
@@ -180,7 +180,7 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
             std::vector<quint32> all(found[g].slotOf.size());
             for (quint32 i = 0; i < all.size(); ++i)
                 all[i] = i;
-            add(g, found[g].listing, shownOf(g, *store, found[g].slotOf, all));
+            add(g, found[g].listing, shownOf(g, *store, found[g].slotOf.data(), all));
         }
         return out;
     }
@@ -219,11 +219,11 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
 
     for (int g = 0; g < SearchCache::GroupCount; ++g)
         if (!m_hits[g].empty())
-            add(g, cache->listing(g), shownOf(g, *store, cache->recordSlots(g), m_hits[g]));
+            add(g, cache->listing(g), shownOf(g, *store, cache->recordSlots(g).data(), m_hits[g]));
     return out;
 }
 
-std::vector<quint32> SearchQuery::shownOf(int g, const ObjectStore &store, const std::vector<quint32> &slotOf,
+std::vector<quint32> SearchQuery::shownOf(int g, const ObjectStore &store, const quint32 *slotOf,
                                           const std::vector<quint32> &hits)
 {
     // Deleted (not yet saved) records and tasks of unchosen calendars are

@@ -101,8 +101,8 @@ private:
     static bool rowMatches(ObjectStore *store, const QString &identifier, const QString &needle);
     // Of hits (places in a group's order, slotOf giving each place's slot),
     // those shown: not deleted, and tasks only of the chosen calendars.
-    static std::vector<quint32> shownOf(int group, const ObjectStore &store,
-                                        const std::vector<quint32> &slotOf, const std::vector<quint32> &hits);
+    static std::vector<quint32> shownOf(int group, const ObjectStore &store, const quint32 *slotOf,
+                                        const std::vector<quint32> &hits);
 
     const ObjectStore *m_store = nullptr;
     quint64 m_generation = 0;
