@@ -178,10 +178,19 @@ struct ReaderGate {
     int rowsPerSlice = 0;
     bool released = false;
 
-    void reached(int slices)
+        // Waits while held, unless the reader's cache goes.
+    void reached(int slices, const std::atomic<bool> &cancelled)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return holdAt < 0 || slices < holdAt || released; });
+        changed.wait(lock, [&] { return holdAt < 0 || slices < holdAt || released || cancelled; });
+    }
+    void cancel(std::atomic<bool> &cancelled)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            cancelled = true;
+        }
+        changed.notify_all();
     }
     int sliceRows()
     {
@@ -256,7 +265,8 @@ struct SearchCache::Harvest {
     int nameOrder = 0;
     Known known[GroupCount];
     bool ok = false;
-    bool onThread = false; // read by the reader thread (tests may hold it)
+        bool onThread = false; // read by the reader thread (tests may hold it)
+    std::atomic<bool> cancelled{false}; // its cache goes: a held reader goes on
     // Published slices; a search reads them while the reader adds more.
     std::mutex lock;
     std::vector<std::unique_ptr<Slice>> slices;
@@ -290,8 +300,8 @@ struct SearchCache::Harvest {
             std::lock_guard<std::mutex> hold(lock);
             ordered = true;
         }
-        if (onThread)
-            gate().reached(0);
+                if (onThread)
+            gate().reached(0, cancelled);
     }
 
     // Reads every row of the file.
@@ -488,8 +498,8 @@ struct SearchCache::Harvest {
             slices.push_back(std::move(m_slice));
             published = int(slices.size());
         }
-        if (onThread)
-            gate().reached(published);
+                if (onThread)
+            gate().reached(published, cancelled);
     }
 
     // A row as the file holds it, folded as appendFolded() folds its text.
@@ -528,8 +538,8 @@ SearchCache::SearchCache(ObjectStore *store) : m_store(store) {}
 
 SearchCache::~SearchCache()
 {
-    if (m_reader.joinable()) {
-        releaseReader();
+        if (m_reader.joinable()) {
+        gate().cancel(m_harvest->cancelled);
         m_reader.join();
     }
     tellWaiters();
@@ -561,6 +571,10 @@ void SearchCache::start()
     m_building = true;
     m_harvest = std::make_unique<Harvest>();
     describeRecords(*m_harvest);
+    size_t records = 0;
+    for (const auto &known : m_harvest->known)
+        records += known.keys.size();
+    m_fewRecords = records <= 2000;
     const quint64 token = nextGeneration();
     m_generation = token;
     startReading(token);
@@ -666,10 +680,12 @@ bool SearchCache::finishWithin(int ms)
 {
     if (!m_building)
         return true;
+    if (ms == Adaptive)
+        ms = m_fewRecords ? UntilRead : 10;
     if (m_reader.joinable()) {
         std::unique_lock<std::mutex> lock(m_harvestedLock);
         const auto done = [&] { return m_harvested.load(); };
-        if (ms < 0)
+        if (ms == UntilRead)
             m_harvestedChanged.wait(lock, done);
         else if (!m_harvestedChanged.wait_for(lock, std::chrono::milliseconds(ms), done))
             return false;
@@ -680,7 +696,7 @@ bool SearchCache::finishWithin(int ms)
 
 namespace
 {
-std::atomic<int> g_searchWait{10};
+std::atomic<int> g_searchWait{SearchCache::Adaptive};
 }
 
 int SearchCache::searchWait()

@@ -130,12 +130,19 @@ public:
     // Waits for the read under way and completes the cache (benchmarks,
     // tests; a search waits searchWait() at most).
     void finish();
-    // Completes the cache if its read ends within ms (< 0: however long it
-    // takes); whether it is ready.
-    bool finishWithin(int ms);
     // How long a search waits for a read under way before it answers from
-    // what is read so far: a small store's read ends within it. Tests set
-    // -1 (until read) for whole answers, or 0.
+    // what is read so far, in ms, or:
+    enum Wait : int {
+        UntilRead = -1,
+        // Until read in a store of few records (their read is over in
+        // moments), else 10 ms: a large store's read that is about to end.
+        Adaptive = -2,
+    };
+    // Completes the cache if its read ends within ms (or Wait); whether it
+    // is ready.
+    bool finishWithin(int ms);
+    // What a search waits (Adaptive; tests set UntilRead for whole
+    // answers, or 0).
     static int searchWait();
     static void setSearchWait(int ms);
     // Calls f on context's thread once the cache is ready, or is dropped
@@ -240,6 +247,7 @@ private:
     std::vector<Record *> m_changedWhileReading;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiters;
     bool m_building = false;
+    bool m_fewRecords = false; // its read is short
     int m_nameOrder = 0;
     quint64 m_generation = 0;
     GroupData m_groups[GroupCount];

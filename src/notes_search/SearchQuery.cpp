@@ -186,7 +186,7 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
     }
 
     // The read may have ended just now.
-    cache->finishWithin(-1);
+    cache->finishWithin(SearchCache::UntilRead);
     // A text that contains the last one matches a subset of its hits.
     for (int g = 0; g < SearchCache::GroupCount; ++g)
         cache->texts(g);

@@ -43,14 +43,14 @@ protected:
         StoreFixture::SetUp();
         SearchCache::clear();
         // Whole answers: a search waits for the rows read beside it.
-        SearchCache::setSearchWait(-1);
+        SearchCache::setSearchWait(SearchCache::UntilRead);
         StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
         StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     }
     void TearDown() override
     {
         SearchCache::clear();
-        SearchCache::setSearchWait(10);
+        SearchCache::setSearchWait(SearchCache::Adaptive);
         StoreFixture::TearDown();
     }
 
