@@ -155,8 +155,9 @@ void runSize(int tasks, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
     seed::generate(path, tasks);
-    firstKeystroke(path, tasks, 0);
-    firstKeystroke(path, tasks, 3000);
+        // Right after the open, halfway through the read and after it.
+    for (const int waitMs : {0, 150, 3000})
+        firstKeystroke(path, tasks, waitMs);
     ObjectStore store(StoreSchema::schema());
     if (store.open(path).failed())
         qFatal("cannot open %s", qPrintable(path));

@@ -178,7 +178,7 @@ struct ReaderGate {
     int rowsPerSlice = 0;
     bool released = false;
 
-        // Waits while held, unless the reader's cache goes.
+    // Waits while held, unless the reader's cache goes.
     void reached(int slices, const std::atomic<bool> &cancelled)
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -265,7 +265,7 @@ struct SearchCache::Harvest {
     int nameOrder = 0;
     Known known[GroupCount];
     bool ok = false;
-        bool onThread = false; // read by the reader thread (tests may hold it)
+    bool onThread = false;              // read by the reader thread (tests may hold it)
     std::atomic<bool> cancelled{false}; // its cache goes: a held reader goes on
     // Published slices; a search reads them while the reader adds more.
     std::mutex lock;
@@ -300,7 +300,7 @@ struct SearchCache::Harvest {
             std::lock_guard<std::mutex> hold(lock);
             ordered = true;
         }
-                if (onThread)
+        if (onThread)
             gate().reached(0, cancelled);
     }
 
@@ -498,7 +498,7 @@ struct SearchCache::Harvest {
             slices.push_back(std::move(m_slice));
             published = int(slices.size());
         }
-                if (onThread)
+        if (onThread)
             gate().reached(published, cancelled);
     }
 
@@ -538,7 +538,7 @@ SearchCache::SearchCache(ObjectStore *store) : m_store(store) {}
 
 SearchCache::~SearchCache()
 {
-        if (m_reader.joinable()) {
+    if (m_reader.joinable()) {
         gate().cancel(m_harvest->cancelled);
         m_reader.join();
     }
@@ -681,7 +681,7 @@ bool SearchCache::finishWithin(int ms)
     if (!m_building)
         return true;
     if (ms == Adaptive)
-        ms = m_fewRecords ? UntilRead : 10;
+        ms = m_fewRecords ? UntilRead : 5;
     if (m_reader.joinable()) {
         std::unique_lock<std::mutex> lock(m_harvestedLock);
         const auto done = [&] { return m_harvested.load(); };
@@ -920,12 +920,8 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
     std::vector<Record *> changed = m_changedWhileReading;
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    struct Hit {
-        quint32 slot;
-        qint64 key;
-        QString display;
-    };
-    std::vector<Hit> hits[GroupCount];
+    // The known records found, by index in their group, in display order.
+    std::vector<quint32> chosen[GroupCount];
     if (h.ordered) {
         std::vector<char> skip[GroupCount];
         std::vector<char> found[GroupCount];
@@ -939,16 +935,20 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
             if (index >= 0)
                 skip[g][size_t(index)] = 1;
         }
+        size_t count[GroupCount] = {};
         for (const auto &slice : h.slices)
             for (quint32 place : scan(slice->texts)) {
                 const int g = slice->group[place];
                 const quint32 index = slice->index[place];
-                if (g >= 0 && !skip[g][index])
+                if (g >= 0 && !skip[g][index] && !found[g][index]) {
                     found[g][index] = 1;
+                    ++count[g];
+                }
             }
         for (int g = 0; g < GroupCount; ++g) {
             const Harvest::Known &k = h.known[g];
             const ColumnScan columns(*m_store, entityOf(g));
+            chosen[g].reserve(count[g]);
             for (quint32 index : k.sorted) {
                 if (!found[g][index])
                     continue;
@@ -956,15 +956,23 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
                 const quint32 slot = k.slotOf[index];
                 const Record *r = slot < columns.size() ? columns.record(slot) : nullptr;
                 if (r && r->primaryKey() == k.keys[index])
-                    hits[g].push_back({slot, k.keys[index], k.displays[index]});
+                    chosen[g].push_back(index);
             }
         }
     }
-    // The changed records by their rows now, merged into the order.
+    // The changed records by their rows now, each placed before the first
+    // chosen one that comes after it.
+    struct Extra {
+        QString folded;
+        size_t at;
+        quint32 slot;
+        qint64 key;
+        QString display;
+    };
+    std::vector<Extra> extra[GroupCount];
     QString prefix[GroupCount];
     for (int g = 0; g < GroupCount; ++g)
         prefix[g] = h.known[g].prefix;
-    std::vector<Hit> extra[GroupCount];
     for (Record *r : changed) {
         const int g = groupOf(r);
         if (g < 0 || r->isDeleted() || r->store() != m_store)
@@ -979,49 +987,42 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
             continue;
         if (prefix[g].isEmpty())
             prefix[g] = identifierPrefix(r);
-        extra[g].push_back({r->slot(), r->primaryKey(), displayText(r, h.nameOrder)});
+        Extra e{{}, 0, r->slot(), r->primaryKey(), displayText(r, h.nameOrder)};
+        e.folded = e.display.toCaseFolded();
+        const Harvest::Known &k = h.known[g];
+        const auto at = std::lower_bound(chosen[g].begin(), chosen[g].end(), 0, [&](quint32 index, int) {
+            return before(k.displays[index].toCaseFolded(), k.keys[index], e.folded, e.key);
+        });
+        e.at = size_t(at - chosen[g].begin());
+        extra[g].push_back(std::move(e));
     }
     for (int g = 0; g < GroupCount; ++g) {
-        std::vector<Hit> &in = hits[g];
-        if (!extra[g].empty()) {
-            struct Placed {
-                QString folded;
-                size_t at;
-                Hit hit;
-            };
-            std::vector<Placed> placed;
-            for (Hit &e : extra[g]) {
-                const QString folded = e.display.toCaseFolded();
-                const auto at = std::lower_bound(in.begin(), in.end(), 0, [&](const Hit &x, int) {
-                    return before(x.display.toCaseFolded(), x.key, folded, e.key);
-                });
-                placed.push_back({folded, size_t(at - in.begin()), std::move(e)});
-            }
-            std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
-                return a.at != b.at ? a.at < b.at : before(a.folded, a.hit.key, b.folded, b.hit.key);
-            });
-            std::vector<Hit> merged;
-            merged.reserve(in.size() + placed.size());
-            size_t k = 0;
-            for (size_t i = 0; i <= in.size(); ++i) {
-                for (; k < placed.size() && placed[k].at == i; ++k)
-                    merged.push_back(std::move(placed[k].hit));
-                if (i < in.size())
-                    merged.push_back(std::move(in[i]));
-            }
-            in = std::move(merged);
-        }
-        if (in.empty())
+        const Harvest::Known &k = h.known[g];
+        auto &extras = extra[g];
+        std::sort(extras.begin(), extras.end(), [](const Extra &a, const Extra &b) {
+            return a.at != b.at ? a.at < b.at : before(a.folded, a.key, b.folded, b.key);
+        });
+        const size_t n = chosen[g].size() + extras.size();
+        if (n == 0)
             continue;
         auto listing = std::make_shared<Listing>();
         listing->prefix = prefix[g];
-        listing->keys.reserve(in.size());
-        listing->displays.reserve(in.size());
-        out[g].slotOf.reserve(in.size());
-        for (Hit &hit : in) {
-            listing->keys.push_back(hit.key);
-            listing->displays.push_back(std::move(hit.display));
-            out[g].slotOf.push_back(hit.slot);
+        listing->keys.reserve(n);
+        listing->displays.reserve(n);
+        out[g].slotOf.reserve(n);
+        size_t e = 0;
+        for (size_t i = 0; i <= chosen[g].size(); ++i) {
+            for (; e < extras.size() && extras[e].at == i; ++e) {
+                listing->keys.push_back(extras[e].key);
+                listing->displays.push_back(std::move(extras[e].display));
+                out[g].slotOf.push_back(extras[e].slot);
+            }
+            if (i == chosen[g].size())
+                break;
+            const quint32 index = chosen[g][i];
+            listing->keys.push_back(k.keys[index]);
+            listing->displays.push_back(k.displays[index]);
+            out[g].slotOf.push_back(k.slotOf[index]);
         }
         out[g].listing = std::move(listing);
     }

@@ -135,7 +135,7 @@ public:
     enum Wait : int {
         UntilRead = -1,
         // Until read in a store of few records (their read is over in
-        // moments), else 10 ms: a large store's read that is about to end.
+        // moments), else 5 ms: a large store's read that is about to end.
         Adaptive = -2,
     };
     // Completes the cache if its read ends within ms (or Wait); whether it
