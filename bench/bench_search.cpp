@@ -1,7 +1,9 @@
 // Global search at 10k and 100k tasks (with contacts, companies, projects
 // and notes): the first keystroke after a fresh open of the store (query and
 // popover, right after the open and three seconds after it, once the texts
-// the open prepares are read) with the memory it adds, building the in-memory search texts,
+// the open prepares are read), until its first answer is shown and until its
+// whole answer is (the same when the rows were read by then), with the memory
+// the search texts add, building the in-memory search texts,
 // scripted typing against the query core and the results popover, and the
 // index upkeep of one task save; each beside its goal at 100k.
 //
@@ -18,16 +20,19 @@
 #include "store/DidSaveHandling.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
+#include "store/FileManager.h"
 #include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
 #include "store/StoreStacks.h"
-#include "store/FileManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <memory>
 
@@ -104,29 +109,44 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     if (!QFile::copy(path, StoreStacks::userStorePath()))
         qFatal("cannot copy the seeded store");
     // The memory the open store holds: what the search adds (the texts read
-    // beside the open included) is measured from here.
+    // beside the open included) is measured from here, once what the open
+    // freed is given back.
     const double opened = bench::residentMb();
     StoreHooks::storeOpened = &SearchCache::prepare;
     ObjectStore *const store = StoreStacks::managedObjectContext();
     StoreHooks::storeOpened = nullptr;
     if (!store)
         qFatal("cannot open the seeded store");
+#ifdef __GLIBC__
+    // What the open freed goes back first: only what the search adds counts.
+    malloc_trim(0);
+#endif
     const double before = bench::residentMb() - opened; // the graph's own
     const auto waited = std::chrono::steady_clock::now();
     while (since(waited) < waitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     SearchViewController popover;
-    SearchQuery query;
     const double t0 = bench::clockMs();
-    popover.showResults(query.run(QStringLiteral("r"), store));
+    // As the search field does: an answer from part of the rows is
+    // completed once they are read.
+    popover.changeFileterString(QStringLiteral("r"));
     const double first = bench::clockMs() - t0;
+    const bool partial = popover.partialResults();
+    while (popover.partialResults())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double whole = bench::clockMs() - t0;
     const double added = bench::residentMb() - opened - before;
+    SearchCache *cache = SearchCache::of(store);
+    const double held = cache ? double(cache->bytesHeld()) / (1024 * 1024) : 0;
     const bool goals = tasks == 100000;
     char what[64];
     std::snprintf(what, sizeof what, "first keystroke, %d ms after open", waitMs);
     std::printf("%-34s %7d tasks: %8.2f ms  goal <= 50 %-6s  memory added %6.1f MB  goal <= 30 %s\n", what,
                 tasks, first, goals ? bench::verdict(first, 50) : "", added,
                 goals ? bench::verdict(added, 30) : "");
+    std::printf("%-34s %7d tasks: %8.2f ms  (%s); the texts hold %.1f MB\n", "  its whole answer shown",
+                tasks, whole,
+                partial ? "first answer from the rows read so far" : "the first answer was whole", held);
     SearchCache::clear();
     StoreStacks::closeAll();
 }
@@ -135,8 +155,9 @@ void runSize(int tasks, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
     seed::generate(path, tasks);
-    firstKeystroke(path, tasks, 0);
-    firstKeystroke(path, tasks, 3000);
+        // Right after the open, halfway through the read and after it.
+    for (const int waitMs : {0, 150, 3000})
+        firstKeystroke(path, tasks, waitMs);
     ObjectStore store(StoreSchema::schema());
     if (store.open(path).failed())
         qFatal("cannot open %s", qPrintable(path));
@@ -145,7 +166,7 @@ void runSize(int tasks, const QString &folder)
 
     const double build = bench::medianMs(3, [&] {
         SearchCache::clear();
-        SearchCache::of(&store);
+        SearchCache::of(&store)->finish();
     });
     std::printf("%-34s %7d tasks: %8.2f ms (%zu records)\n", "search texts built at open", tasks, build,
                 SearchCache::of(&store)->size());
@@ -172,15 +193,14 @@ void runSize(int tasks, const QString &folder)
     {
         SearchViewController popover;
         SearchQuery query;
-        typing("keystroke: query + popover", tasks,
-           [&](const QStringList &keys, std::vector<double> *times) {
-               SearchQuery query;
-               for (const QString &k : keys) {
-                   const auto t0 = std::chrono::steady_clock::now();
-                   popover.showResults(query.run(k, &store));
-                   times->push_back(since(t0));
-               }
-           });
+        typing("keystroke: query + popover", tasks, [&](const QStringList &keys, std::vector<double> *times) {
+            SearchQuery query;
+            for (const QString &k : keys) {
+                const auto t0 = std::chrono::steady_clock::now();
+                popover.showResults(query.run(k, &store));
+                times->push_back(since(t0));
+            }
+        });
         typing("popover table refill", tasks, [&](const QStringList &keys, std::vector<double> *times) {
             for (const QString &k : keys) {
                 auto groups = query.run(k, &store);

@@ -24,12 +24,14 @@
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
 #include "notes_search/SearchIndex.h"
+#include "notes_search/popover/SearchViewController.h"
 #include "platform/Clock.h"
 #include "platform/FormatLocale.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/SidebarModel.h"
+#include "shell/search/RightToolbar.h"
 #include "shell/menus/MainMenu.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
@@ -67,8 +69,9 @@ class SessionApp : public QApplication
 public:
     using QApplication::QApplication;
     std::function<bool(QObject *)> awaited;
-    bool awaitedPainted = false;
+        bool awaitedPainted = false;
     qint64 lastPaintEndNs = 0;
+    qint64 lastAwaitedEndNs = 0; // the end of the last paint of the awaited kind
 
     // With QM_BENCH_TRACE set, each paint and timer is printed to stderr
     // (where a step's wall time goes).
@@ -90,8 +93,10 @@ public:
                          double(nowNs() - begin) / 1e6);
         if (paint) {
             lastPaintEndNs = nowNs();
-            if (awaited && awaited(receiver))
+                        if (awaited && awaited(receiver)) {
                 awaitedPainted = true;
+                lastAwaitedEndNs = lastPaintEndNs;
+            }
         }
         return result;
     }
@@ -214,7 +219,12 @@ int runSession(int argc, char **argv)
     QLineEdit *field = main->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
     if (!find || !field)
         qFatal("no search field");
-    // A search typed as soon as the window shows, then one a few lists later.
+        // A search typed as soon as the window shows, then one a few lists later.
+    auto *toolbar = main->findChild<RightToolbar *>();
+    const auto results = [&] {
+        return toolbar ? dynamic_cast<SearchViewController *>(toolbar->popoverSearchViewController()) : nullptr;
+    };
+    const auto inPopover = [](QObject *o) { return within(o, "Popover"); };
     const auto search = [&](const char *first, const QStringList &keys) {
         find->trigger();
         s.settle(100);
@@ -224,7 +234,26 @@ int runSession(int argc, char **argv)
             const qint64 t0 = nowNs();
             pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text);
             const char *step = ++key == 1 ? first : "search, later keystroke";
-            const qint64 painted = s.untilPainted(step, [](QObject *o) { return within(o, "Popover"); });
+            if (key == 1 && results() && results()->partialResults()) {
+                // Typed while the rows are read: its first answer, from the
+                // rows read so far, until painted; then the whole answer,
+                // shown once they are read, until painted.
+                s.report(step, t0, s.untilPainted(step, inPopover, 0), cpu0);
+                const QByteArray whole = QByteArray(first).replace("first keystroke", "whole answer");
+                s.app->awaited = inPopover;
+                s.app->lastAwaitedEndNs = 0;
+                while (results()->partialResults()) {
+                    if (nowNs() - t0 > 20'000'000'000LL)
+                        Session::fail(whole.constData(), "the rows were not read within 20 s");
+                    QApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                const qint64 completed = nowNs();
+                s.settle(250);
+                s.app->awaited = nullptr;
+                s.report(whole.constData(), t0, std::max(completed, s.app->lastAwaitedEndNs), cpu0);
+                continue;
+            }
+            const qint64 painted = s.untilPainted(step, inPopover);
             s.report(step, t0, painted, cpu0);
         }
         pressKey(field, Qt::Key_Escape, QString());

@@ -14,13 +14,16 @@
 #include "store/StoreStacks.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QMetaObject>
+#include <QObject>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace
 {
@@ -38,48 +41,168 @@ quint64 nextGeneration()
     return ++sequence;
 }
 
-bool before(const SearchCache::Entry *a, const SearchCache::Entry *b)
+constexpr quint32 None = 0xFFFFFFFFu;
+
+template <class T> using Array = SearchCache::Array<T>;
+
+// The order of records by display text case folded, ties by primary key:
+// the indices `which` of displays and keys sorted. The folded texts are
+// made once, into one buffer; their first twelve UTF-16 units as three
+// numbers order most pairs without a string compare.
+template <class Strings, class Keys, class Which>
+Which displayOrder(const Strings &displays, const Keys &keys, Which which)
 {
-    const int c = a->sortKey.compare(b->sortKey);
-    if (c != 0)
-        return c < 0;
-    return a->primaryKey < b->primaryKey;
+    QString folded;
+    {
+        size_t total = 0;
+        for (quint32 i : which)
+            total += size_t(displays[i].size());
+        folded.reserve(qsizetype(total));
+    }
+    Array<quint32> at(displays.size(), 0);
+    Array<quint32> length(displays.size(), 0);
+    for (quint32 i : which) {
+        at[i] = quint32(folded.size());
+        folded += displays[i].toCaseFolded();
+        length[i] = quint32(folded.size()) - at[i];
+    }
+    struct Keyed {
+        quint64 prefix[3];
+        quint32 index;
+    };
+    Array<Keyed> keyed;
+    keyed.reserve(which.size());
+    for (quint32 i : which) {
+        Keyed k{{0, 0, 0}, i};
+        const QChar *key = folded.constData() + at[i];
+        for (quint32 part = 0, c = 0; part < 3; ++part) {
+            quint64 p = 0;
+            for (int n = 0; n < 4; ++n, ++c)
+                p = (p << 16) | (c < length[i] ? key[c].unicode() : 0u);
+            k.prefix[part] = p;
+        }
+        keyed.push_back(k);
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        for (int part = 0; part < 3; ++part)
+            if (a.prefix[part] != b.prefix[part])
+                return a.prefix[part] < b.prefix[part];
+        const int c = QStringView(folded.constData() + at[a.index], length[a.index])
+                          .compare(QStringView(folded.constData() + at[b.index], length[b.index]));
+        return c != 0 ? c < 0 : keys[a.index] < keys[b.index];
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        which[i] = keyed[i].index;
+    return which;
 }
 
-// The first twelve UTF-16 units of a sort key as three numbers: ordering by
-// them first, then by before(), is before()'s order with few string compares.
-struct Keyed {
-    quint64 prefix[3];
-    SearchCache::Entry *entry;
+// A record put into a group's texts: where its text is and what it lists.
+struct Piece {
+    const char *text;
+    size_t length;
+    quint32 slot;
+    qint64 key;
+    QString display;
+};
 
-    explicit Keyed(SearchCache::Entry *e) : entry(e)
-    {
-        const QString &key = e->sortKey;
-        for (qsizetype part = 0, i = 0; part < 3; ++part) {
-            quint64 p = 0;
-            for (int k = 0; k < 4; ++k, ++i)
-                p = (p << 16) | (i < key.size() ? key[i].unicode() : 0u);
-            prefix[part] = p;
-        }
+// The group's arrays made from pieces in display order.
+template <class Pieces>
+void assemble(Pieces &pieces, const QString &prefix, size_t slotCount, SearchCache::Texts &texts,
+              std::vector<quint32> &slotOf, std::shared_ptr<const SearchCache::Listing> &listing,
+              std::vector<quint32> &placeOf)
+{
+    size_t total = 0;
+    for (const Piece &p : pieces) {
+        total += p.length + 1;
+        slotCount = std::max(slotCount, size_t(p.slot) + 1);
     }
-    bool operator<(const Keyed &o) const
+    SearchCache::Texts fresh;
+    fresh.text.resize(total);
+    fresh.starts.resize(pieces.size() + 1);
+    auto made = std::make_shared<SearchCache::Listing>();
+    made->prefix = prefix;
+    made->keys.reserve(pieces.size());
+    made->displays.reserve(pieces.size());
+    std::vector<quint32> slotList;
+    slotList.reserve(pieces.size());
+    std::vector<quint32> places(slotCount, None);
+    char *to = fresh.text.data();
+    size_t at = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece &p = pieces[i];
+        fresh.starts[i] = at;
+        if (p.length)
+            std::memcpy(to + at, p.text, p.length);
+        at += p.length;
+        to[at++] = SearchCache::End;
+        made->keys.push_back(p.key);
+        made->displays.push_back(std::move(p.display));
+        slotList.push_back(p.slot);
+        places[p.slot] = quint32(i);
+    }
+    fresh.starts[pieces.size()] = at;
+    texts = std::move(fresh);
+    slotOf = std::move(slotList);
+    listing = std::move(made);
+    placeOf = std::move(places);
+}
+
+// A place's text without the End bytes a shorter new text left.
+size_t textLength(const SearchCache::Texts &texts, size_t place)
+{
+    const char *at = texts.text.data() + texts.starts[place];
+    const size_t room = texts.starts[place + 1] - texts.starts[place];
+    const void *stop = std::memchr(at, SearchCache::End, room);
+    return stop ? size_t(static_cast<const char *>(stop) - at) : room;
+}
+
+// Whether (display folded, key) a comes before b.
+bool before(const QString &aFolded, qint64 aKey, const QString &bFolded, qint64 bKey)
+{
+    const int c = aFolded.compare(bFolded);
+    return c != 0 ? c < 0 : aKey < bKey;
+}
+
+// What precedes the primary key's digits in the record's identifier.
+QString identifierPrefix(const Record *record)
+{
+    const QString id = record->identifier();
+    return id.left(id.size() - QString::number(record->primaryKey()).size());
+}
+
+// The test hold of the reader (see SearchCache::holdReader).
+struct ReaderGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holdAt = -1;
+    int rowsPerSlice = 0;
+    bool released = false;
+
+    // Waits while held, unless the reader's cache goes.
+    void reached(int slices, const std::atomic<bool> &cancelled)
     {
-        for (int part = 0; part < 3; ++part)
-            if (prefix[part] != o.prefix[part])
-                return prefix[part] < o.prefix[part];
-        return before(entry, o.entry);
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return holdAt < 0 || slices < holdAt || released || cancelled; });
+    }
+    void cancel(std::atomic<bool> &cancelled)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            cancelled = true;
+        }
+        changed.notify_all();
+    }
+    int sliceRows()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return rowsPerSlice > 0 ? rowsPerSlice : 8192;
     }
 };
 
-void sortOrder(std::vector<SearchCache::Entry *> &order)
+ReaderGate &gate()
 {
-    std::vector<Keyed> keyed;
-    keyed.reserve(order.size());
-    for (SearchCache::Entry *e : order)
-        keyed.emplace_back(e);
-    std::sort(keyed.begin(), keyed.end());
-    for (size_t i = 0; i < keyed.size(); ++i)
-        order[i] = keyed[i].entry;
+    static ReaderGate g;
+    return g;
 }
 
 // TextFold::fold of each character from U+0080 to U+00FF, in UTF-8. A text
@@ -97,7 +220,7 @@ const std::array<QByteArray, 128> &latin1Folds()
     return folds;
 }
 
-void appendRow(std::string &folded, QStringView row)
+template <class Out> void appendRow(Out &folded, QStringView row)
 {
     if (!folded.empty())
         folded += char(SearchCache::Separator);
@@ -106,35 +229,53 @@ void appendRow(std::string &folded, QStringView row)
 
 } // namespace
 
-// Each identifier's rows folded, read in the file's order (a plain scan of
-// the table): the rows of one record mostly follow each other and their
-// text is written straight into one buffer; stage() joins the texts of a
-// record whose rows came apart.
+// The rows read, slice by slice: each record's rows that follow each other
+// in the file (most do) become one item, its rows folded and joined in the
+// slice's texts. A published slice is searched as it is while the rest is
+// read; stage() joins the items of each record and puts them in order.
 struct SearchCache::Harvest {
-    struct Item {
-        QString identifier;
-        size_t begin = 0; // its text in texts
-        size_t end = 0;
-    };
     // The records the store held when the read began, per group: each
     // live one's slot, primary key and display text, and the text its
     // identifiers begin with (the primary key follows it).
     struct Known {
         QString prefix;
+        QByteArray prefixUtf8;
         quint32 slotCount = 0;
-        std::vector<quint32> slotOf;
-        std::vector<qint64> keys;
-        std::vector<QString> displays;
+        Array<quint32> slotOf;
+        Array<qint64> keys;
+        Array<QString> displays;
+        // Made by the reader before any row.
+        Array<std::pair<qint64, quint32>> byKey; // sorted
+        Array<quint32> sorted;                   // indices in display order
+
+        qint64 indexOf(qint64 key) const
+        {
+            const auto at = std::lower_bound(byKey.begin(), byKey.end(), std::pair<qint64, quint32>(key, 0));
+            return at != byKey.end() && at->first == key ? qint64(at->second) : -1;
+        }
     };
-    std::string texts;
-    std::vector<Item> items;
-    Known known[GroupCount];
+    struct Slice {
+        ReadTexts texts;
+        Array<qint8> group;   // per item; -1: the identifier names no known record
+        Array<quint32> index; // in the group's Known, or in unknown
+        std::vector<QByteArray> unknown;
+        size_t rows = 0;
+    };
+
     int nameOrder = 0;
+    Known known[GroupCount];
     bool ok = false;
-    // Made by stage(): the cache without its records, and the items of
-    // records the reader did not know (looked up on the store's thread).
-    std::unique_ptr<SearchCache> staged;
-    std::vector<size_t> unknown;
+    bool onThread = false;              // read by the reader thread (tests may hold it)
+    std::atomic<bool> cancelled{false}; // its cache goes: a held reader goes on
+    // Published slices; a search reads them while the reader adds more.
+    std::mutex lock;
+    std::vector<std::unique_ptr<Slice>> slices;
+    bool ordered = false;
+    bool released = false; // staged, slices and records gone
+    // Made by stage(): the groups without their records, and the
+    // identifiers of rows naming records the reader did not know.
+    GroupData staged[GroupCount];
+    std::vector<QString> unknown;
 
     static StoredTextRows rows(const ObjectStore &store)
     {
@@ -142,26 +283,227 @@ struct SearchCache::Harvest {
                               {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string});
     }
 
-    void read(const StoredTextRows &rows)
+    // The display order of the known records, before any row is read.
+    void order()
+    {
+        for (Known &k : known) {
+            k.byKey.reserve(k.keys.size());
+            for (quint32 i = 0; i < k.keys.size(); ++i)
+                k.byKey.emplace_back(k.keys[i], i);
+            std::sort(k.byKey.begin(), k.byKey.end());
+            Array<quint32> all(k.keys.size());
+            for (quint32 i = 0; i < all.size(); ++i)
+                all[i] = i;
+            k.sorted = displayOrder(k.displays, k.keys, std::move(all));
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ordered = true;
+        }
+        if (onThread)
+            gate().reached(0, cancelled);
+    }
+
+    // Reads every row of the file.
+    void read(const StoredTextRows &from)
     {
         QByteArray lastId; // the identifier of the row before, as the file holds it
-        texts.reserve(1 << 20);
-        ok = rows.read([&](const QByteArrayView *values) {
+        bool first = true;
+        ok = from.read([&](const QByteArrayView *values) {
             const QByteArrayView id = values[0];
-            if (items.empty() || id != QByteArrayView(lastId)) {
+            if (first || id != QByteArrayView(lastId)) {
+                first = false;
                 lastId = id.toByteArray();
-                items.push_back({QString::fromUtf8(id), texts.size(), texts.size()});
+                beginItem(id);
             }
-            Item &item = items.back();
-            if (item.end > item.begin)
-                texts += char(Separator);
-            appendFoldedUtf8(texts, values[1]);
-            item.end = texts.size();
+            beginRow();
+            appendFoldedUtf8(m_slice->texts.text, values[1]);
         });
+        publish();
+    }
+
+    // Reads the rows of the store's graph.
+    void read(const ObjectStore &store)
+    {
+        const ColumnScan rows(store, EntitySearchIndex::EntityIndex);
+        const TextColumn::Values ids = rows.texts(EntitySearchIndex::Attr::objectId);
+        const TextColumn::Values strings = rows.texts(EntitySearchIndex::Attr::string);
+        // Rows of one record mostly share their identifier's text.
+        const QChar *lastId = nullptr;
+        qsizetype lastIdSize = -1;
+        for (quint32 slot = 0; slot < rows.size(); ++slot) {
+            if (!rows.record(slot))
+                continue;
+            const QString &id = ids[slot];
+            if (id.constData() != lastId || id.size() != lastIdSize) {
+                lastId = id.constData();
+                lastIdSize = id.size();
+                beginItem(id.toUtf8());
+            }
+            beginRow();
+            appendFolded(m_slice->texts.text, strings[slot]);
+        }
+        ok = true;
+        publish();
+    }
+
+    // On any thread once read: each group's texts, order and listing, made
+    // without touching the store.
+    void stage()
+    {
+        if (!ok)
+            return;
+        // Every item numbered across the slices; each record's items chained.
+        size_t count = 0;
+        for (const auto &s : slices)
+            count += s->group.size();
+        Array<std::pair<quint32, quint32>> where(count); // slice, item
+        Array<quint32> next(count, None);
+        Array<quint32> firstOf[GroupCount];
+        Array<quint32> lastOf[GroupCount];
+        for (int g = 0; g < GroupCount; ++g) {
+            firstOf[g].assign(known[g].keys.size(), None);
+            lastOf[g].assign(known[g].keys.size(), None);
+        }
+        quint32 item = 0;
+        for (quint32 s = 0; s < slices.size(); ++s) {
+            const Slice &slice = *slices[s];
+            for (quint32 i = 0; i < slice.group.size(); ++i, ++item) {
+                where[item] = {s, i};
+                const int g = slice.group[i];
+                if (g < 0) {
+                    unknown.push_back(QString::fromUtf8(slice.unknown[slice.index[i]]));
+                    continue;
+                }
+                const quint32 k = slice.index[i];
+                if (firstOf[g][k] == None)
+                    firstOf[g][k] = item;
+                else
+                    next[lastOf[g][k]] = item;
+                lastOf[g][k] = item;
+            }
+        }
+        const auto textOf = [&](quint32 item) {
+            const Slice &slice = *slices[where[item].first];
+            const quint32 i = where[item].second;
+            const size_t begin = slice.texts.starts[i];
+            // Without the End that closes it.
+            return std::string_view(slice.texts.text.data() + begin, slice.texts.starts[i + 1] - begin - 1);
+        };
+        std::string joined;           // the text of a record whose rows came apart
+        std::deque<std::string> kept; // stays where it is as it grows
+        for (int g = 0; g < GroupCount; ++g) {
+            const Known &k = known[g];
+            Array<Piece> pieces;
+            for (quint32 index : k.sorted) {
+                quint32 at = firstOf[g][index];
+                if (at == None)
+                    continue;
+                const std::string_view first = textOf(at);
+                if (next[at] == None) {
+                    pieces.push_back(
+                        {first.data(), first.size(), k.slotOf[index], k.keys[index], k.displays[index]});
+                    continue;
+                }
+                joined.clear();
+                for (; at != None; at = next[at]) {
+                    const std::string_view t = textOf(at);
+                    if (t.empty())
+                        continue;
+                    if (!joined.empty())
+                        joined += char(Separator);
+                    joined.append(t);
+                }
+                kept.push_back(joined);
+                pieces.push_back({kept.back().data(), kept.back().size(), k.slotOf[index], k.keys[index],
+                                  k.displays[index]});
+            }
+            GroupData &d = staged[g];
+            assemble(pieces, k.prefix, k.slotCount, d.texts, d.slotOf, d.listing, d.placeOf);
+            kept.clear();
+        }
+    }
+
+    // Once staged: what only the read and a search during it needed goes,
+    // on the reader's thread. (Its pages are not forced back: on this
+    // system a page faulted in again costs more than it saves.)
+    void release()
+    {
+        std::vector<std::unique_ptr<Slice>> gone;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            gone.swap(slices);
+            released = true;
+        }
+        gone.clear();
+        for (Known &k : known)
+            k = Known();
+    }
+
+    // Each row that follows: its item is that of the identifier.
+    void beginItem(QByteArrayView id)
+    {
+        closeItem();
+        if (m_slice && m_slice->rows >= m_sliceRows)
+            publish();
+        if (!m_slice) {
+            m_slice = std::make_unique<Slice>();
+            m_slice->texts.text.reserve(m_sliceRows * 40);
+        }
+        Slice &s = *m_slice;
+        s.texts.starts.push_back(s.texts.text.size());
+        m_open = true;
+        for (int g = 0; g < GroupCount; ++g) {
+            const Known &k = known[g];
+            if (k.prefixUtf8.isEmpty() || !id.startsWith(k.prefixUtf8))
+                continue;
+            const QByteArrayView digits = id.sliced(k.prefixUtf8.size());
+            bool ok = !digits.isEmpty();
+            for (char c : digits)
+                ok = ok && c >= '0' && c <= '9';
+            const qint64 key = ok ? digits.toLongLong(&ok) : 0;
+            const qint64 index = ok ? k.indexOf(key) : -1;
+            if (index >= 0) {
+                s.group.push_back(qint8(g));
+                s.index.push_back(quint32(index));
+                return;
+            }
+            break;
+        }
+        s.group.push_back(-1);
+        s.index.push_back(quint32(s.unknown.size()));
+        s.unknown.push_back(id.toByteArray());
+    }
+
+    // A row of the open item: apart from the one before by a separator.
+    void beginRow()
+    {
+        Slice &s = *m_slice;
+        if (s.texts.text.size() > s.texts.starts.back())
+            s.texts.text += char(Separator);
+        ++s.rows;
+    }
+
+    // Makes the slice searchable.
+    void publish()
+    {
+        if (!m_slice)
+            return;
+        closeItem();
+        m_slice->texts.starts.push_back(m_slice->texts.text.size());
+        m_slice->texts.text.shrink_to_fit();
+        int published = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            slices.push_back(std::move(m_slice));
+            published = int(slices.size());
+        }
+        if (onThread)
+            gate().reached(published, cancelled);
     }
 
     // A row as the file holds it, folded as appendFolded() folds its text.
-    static void appendFoldedUtf8(std::string &out, QByteArrayView row)
+    template <class Out> static void appendFoldedUtf8(Out &out, QByteArrayView row)
     {
         const char *from = row.data();
         const qsizetype n = row.size();
@@ -178,20 +520,34 @@ struct SearchCache::Harvest {
             to[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
         }
     }
+
+private:
+    void closeItem()
+    {
+        if (m_open)
+            m_slice->texts.text += End;
+        m_open = false;
+    }
+
+    std::unique_ptr<Slice> m_slice; // being read
+    bool m_open = false;
+    size_t m_sliceRows = size_t(gate().sliceRows());
 };
 
 SearchCache::SearchCache(ObjectStore *store) : m_store(store) {}
 
 SearchCache::~SearchCache()
 {
-    if (m_reader.joinable())
+    if (m_reader.joinable()) {
+        gate().cancel(m_harvest->cancelled);
         m_reader.join();
+    }
+    tellWaiters();
 }
 
 void SearchCache::prepare(ObjectStore *store)
 {
-    if (!store || !store->isOpen() || store->hasChanges() ||
-        store->isLoaded(EntitySearchIndex::EntityIndex))
+    if (!store || !store->isOpen() || store->hasChanges() || store->isLoaded(EntitySearchIndex::EntityIndex))
         return;
     auto &all = caches();
     for (auto &c : all)
@@ -199,18 +555,37 @@ void SearchCache::prepare(ObjectStore *store)
             return;
     all.erase(std::remove_if(all.begin(), all.end(), [&](const auto &c) { return c->m_store == store; }),
               all.end());
-    auto cache = std::unique_ptr<SearchCache>(new SearchCache(store));
-    SearchCache *c = cache.get();
-    c->m_loadId = store->loadId();
-    c->m_building = true;
-    c->m_harvest = std::make_unique<Harvest>();
-    c->describeRecords(*c->m_harvest);
-    const quint64 token = nextGeneration();
-    c->m_generation = token;
-    all.push_back(std::move(cache));
+    all.push_back(std::unique_ptr<SearchCache>(new SearchCache(store)));
     // Read at once: a search typed right after the window shows finds the
     // texts ready, and the thread leaves this one free for the launch.
+    all.back()->start();
+}
+
+void SearchCache::start()
+{
+    m_loadId = m_store->loadId();
+    if (m_store->isLoaded(EntitySearchIndex::EntityIndex) || m_store->hasChanges()) {
+        buildFromRecords();
+        return;
+    }
+    m_building = true;
+    m_harvest = std::make_unique<Harvest>();
+    describeRecords(*m_harvest);
+    size_t records = 0;
+    for (const auto &known : m_harvest->known)
+        records += known.keys.size();
+    m_fewRecords = records <= 2000;
+    const quint64 token = nextGeneration();
+    m_generation = token;
     startReading(token);
+    if (!m_reader.joinable()) {
+        // No thread could start: read now.
+        m_harvest->order();
+        m_harvest->read(Harvest::rows(*m_store));
+        m_harvest->stage();
+        m_harvested = true;
+        completeBuild();
+    }
 }
 
 // The cache of this token, while its store is still open in a stack (the
@@ -232,11 +607,19 @@ void SearchCache::startReading(quint64 token)
     if (!c || c->m_reader.joinable() || c->m_harvested)
         return;
     const StoredTextRows rows = Harvest::rows(*c->m_store);
+    Harvest *harvest = c->m_harvest.get();
+    harvest->onThread = true;
     try {
-        c->m_reader = std::thread([c, rows, token] {
-            c->m_harvest->read(rows);
-            stage(*c->m_harvest);
-            c->m_harvested = true;
+        c->m_reader = std::thread([c, harvest, rows, token] {
+            harvest->order();
+            harvest->read(rows);
+            harvest->stage();
+            harvest->release();
+            {
+                std::lock_guard<std::mutex> lock(c->m_harvestedLock);
+                c->m_harvested = true;
+            }
+            c->m_harvestedChanged.notify_all();
             // Finished on the store's thread as soon as it is free.
             if (QCoreApplication *app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
@@ -248,7 +631,8 @@ void SearchCache::startReading(quint64 token)
                     Qt::QueuedConnection);
         });
     } catch (const std::system_error &) {
-        // No thread: the first search reads the rows.
+        // No thread: start() reads the rows.
+        harvest->onThread = false;
     }
 }
 
@@ -271,15 +655,80 @@ SearchCache *SearchCache::of(ObjectStore *store)
         if (c->m_loadId != store->loadId()) {
             // Another load (or another store at the same place): start over.
             c.reset(new SearchCache(store));
-            c->build();
-        } else if (c->m_building) {
+            c->start();
+        } else if (c->m_building && c->m_harvested) {
+            // Read, not hooked up yet: no wait.
             c->completeBuild();
         }
         return c.get();
     }
     all.push_back(std::unique_ptr<SearchCache>(new SearchCache(store)));
-    all.back()->build();
+    all.back()->start();
     return all.back().get();
+}
+
+void SearchCache::finish()
+{
+    if (!m_building)
+        return;
+    if (m_reader.joinable())
+        m_reader.join();
+    completeBuild();
+}
+
+bool SearchCache::finishWithin(int ms)
+{
+    if (!m_building)
+        return true;
+    if (ms == Adaptive)
+        ms = m_fewRecords ? UntilRead : 5;
+    if (m_reader.joinable()) {
+        std::unique_lock<std::mutex> lock(m_harvestedLock);
+        const auto done = [&] { return m_harvested.load(); };
+        if (ms == UntilRead)
+            m_harvestedChanged.wait(lock, done);
+        else if (!m_harvestedChanged.wait_for(lock, std::chrono::milliseconds(ms), done))
+            return false;
+    }
+    completeBuild();
+    return !m_building;
+}
+
+namespace
+{
+std::atomic<int> g_searchWait{SearchCache::Adaptive};
+}
+
+int SearchCache::searchWait()
+{
+    return g_searchWait;
+}
+
+void SearchCache::setSearchWait(int ms)
+{
+    g_searchWait = ms;
+}
+
+void SearchCache::whenReady(QObject *context, std::function<void()> f)
+{
+    if (!context)
+        return;
+    if (!m_building) {
+        QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+        return;
+    }
+    m_waiters.emplace_back(context, std::move(f));
+}
+
+void SearchCache::tellWaiters()
+{
+    auto waiters = std::move(m_waiters);
+    m_waiters.clear();
+    if (!QCoreApplication::instance())
+        return;
+    for (auto &[context, f] : waiters)
+        if (context)
+            QMetaObject::invokeMethod(context.data(), std::move(f), Qt::QueuedConnection);
 }
 
 void SearchCache::rowsChanged(Record *record)
@@ -299,6 +748,450 @@ void SearchCache::rowsChanged(Record *record)
 void SearchCache::clear()
 {
     caches().clear();
+}
+
+size_t SearchCache::size() const
+{
+    size_t n = 0;
+    for (const GroupData &d : m_groups)
+        n += d.slotOf.size();
+    return n;
+}
+
+size_t SearchCache::bytesHeld() const
+{
+    size_t n = sizeof(*this);
+    for (const GroupData &d : m_groups) {
+        n += d.texts.text.capacity() + d.texts.starts.capacity() * sizeof(size_t) +
+             (d.slotOf.capacity() + d.placeOf.capacity()) * sizeof(quint32);
+        if (d.listing) {
+            n += sizeof(Listing) + d.listing->keys.capacity() * sizeof(qint64) +
+                 d.listing->displays.capacity() * sizeof(QString);
+            for (const QString &display : d.listing->displays)
+                if (display.isDetached())
+                    n += 16 + size_t(display.capacity()) * sizeof(QChar);
+        }
+        for (const auto &[slot, change] : d.changes)
+            n += 64 + change.text.capacity() + size_t(change.display.capacity()) * sizeof(QChar);
+    }
+    return n;
+}
+
+void SearchCache::holdReader(int slices, int rowsPerSlice)
+{
+    ReaderGate &g = gate();
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        g.holdAt = slices;
+        g.rowsPerSlice = rowsPerSlice;
+        g.released = false;
+    }
+    g.changed.notify_all();
+}
+
+void SearchCache::releaseReader()
+{
+    ReaderGate &g = gate();
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        g.released = true;
+    }
+    g.changed.notify_all();
+}
+
+int SearchCache::slicesRead(ObjectStore *store)
+{
+    for (auto &c : caches())
+        if (c->m_store == store && c->m_harvest) {
+            std::lock_guard<std::mutex> lock(c->m_harvest->lock);
+            return c->m_harvest->ordered ? int(c->m_harvest->slices.size()) : -1;
+        }
+    return -1;
+}
+
+void SearchCache::describeRecords(Harvest &harvest) const
+{
+    harvest.nameOrder = StoreHooks::displayOrder();
+    for (int g = 0; g < GroupCount; ++g) {
+        Harvest::Known &known = harvest.known[g];
+        const ColumnScan scan(*m_store, entityOf(g));
+        known.slotCount = scan.size();
+        for (quint32 slot = 0; slot < scan.size(); ++slot) {
+            const Record *r = scan.record(slot);
+            if (!r)
+                continue;
+            if (known.prefix.isEmpty()) {
+                // "…/p<primary key>": what precedes the key's digits.
+                known.prefix = identifierPrefix(r);
+                known.prefixUtf8 = known.prefix.toUtf8();
+            }
+            known.slotOf.push_back(slot);
+            known.keys.push_back(r->primaryKey());
+            known.displays.push_back(displayText(r, harvest.nameOrder));
+        }
+    }
+}
+
+void SearchCache::buildFromRecords()
+{
+    Harvest harvest;
+    describeRecords(harvest);
+    harvest.order();
+    harvest.read(*m_store);
+    harvest.stage();
+    install(harvest);
+}
+
+void SearchCache::completeBuild()
+{
+    if (!m_building)
+        return;
+    if (m_reader.joinable())
+        m_reader.join();
+    m_building = false;
+    const std::unique_ptr<Harvest> harvest = std::move(m_harvest);
+    // A load since the read began voids it; of() starts over then.
+    if (m_loadId != m_store->loadId()) {
+        tellWaiters();
+        return;
+    }
+    if (!install(*harvest))
+        buildFromRecords();
+    // Rows written meanwhile may be in the file's copy read or not: their
+    // records are read again.
+    std::vector<Record *> changed;
+    changed.swap(m_changedWhileReading);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (Record *r : changed)
+        update(r);
+    tellWaiters();
+}
+
+bool SearchCache::install(Harvest &harvest)
+{
+    if (!harvest.ok)
+        return false;
+    m_nameOrder = harvest.nameOrder;
+    touch();
+    for (int g = 0; g < GroupCount; ++g) {
+        GroupData &d = m_groups[g];
+        d = std::move(harvest.staged[g]);
+        d.changes.clear();
+        // A record deleted since the reader was told of it (its slot empty
+        // or taken by another) goes at the group's next use.
+        const ColumnScan scan(*m_store, entityOf(g));
+        if (d.placeOf.size() < scan.size())
+            d.placeOf.resize(scan.size(), NoPlace);
+        const std::vector<qint64> &keys = d.listing->keys;
+        for (size_t p = 0; p < d.slotOf.size(); ++p) {
+            const quint32 slot = d.slotOf[p];
+            const Record *r = slot < scan.size() ? scan.record(slot) : nullptr;
+            if (!r || r->primaryKey() != keys[p])
+                d.changes[slot] = Change{};
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(harvest.lock);
+        harvest.slices.clear();
+    }
+    // Rows naming records the reader did not know (made since it was told).
+    std::sort(harvest.unknown.begin(), harvest.unknown.end());
+    harvest.unknown.erase(std::unique(harvest.unknown.begin(), harvest.unknown.end()), harvest.unknown.end());
+    for (const QString &id : harvest.unknown)
+        if (Record *r = m_store->recordForIdentifier(id))
+            update(r);
+    return true;
+}
+
+bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
+{
+    for (int g = 0; g < GroupCount; ++g)
+        out[g] = {};
+    if (!m_building || !m_harvest)
+        return false;
+    Harvest &h = *m_harvest;
+    // The reader waits to add rows (or let them go) until this is done.
+    std::lock_guard<std::mutex> hold(h.lock);
+    if (h.released)
+        return false;
+    // Records whose rows changed since the read began: their current rows
+    // count, not those read.
+    std::vector<Record *> changed = m_changedWhileReading;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    // The known records found, by index in their group, in display order.
+    std::vector<quint32> chosen[GroupCount];
+    if (h.ordered) {
+        std::vector<char> skip[GroupCount];
+        std::vector<char> found[GroupCount];
+        for (int g = 0; g < GroupCount; ++g) {
+            skip[g].assign(h.known[g].keys.size(), 0);
+            found[g].assign(h.known[g].keys.size(), 0);
+        }
+        for (Record *r : changed) {
+            const int g = groupOf(r);
+            const qint64 index = g < 0 ? -1 : h.known[g].indexOf(r->primaryKey());
+            if (index >= 0)
+                skip[g][size_t(index)] = 1;
+        }
+        size_t count[GroupCount] = {};
+        for (const auto &slice : h.slices)
+            for (quint32 place : scan(slice->texts)) {
+                const int g = slice->group[place];
+                const quint32 index = slice->index[place];
+                if (g >= 0 && !skip[g][index] && !found[g][index]) {
+                    found[g][index] = 1;
+                    ++count[g];
+                }
+            }
+        for (int g = 0; g < GroupCount; ++g) {
+            const Harvest::Known &k = h.known[g];
+            const ColumnScan columns(*m_store, entityOf(g));
+            chosen[g].reserve(count[g]);
+            for (quint32 index : k.sorted) {
+                if (!found[g][index])
+                    continue;
+                // Left out when deleted since.
+                const quint32 slot = k.slotOf[index];
+                const Record *r = slot < columns.size() ? columns.record(slot) : nullptr;
+                if (r && r->primaryKey() == k.keys[index])
+                    chosen[g].push_back(index);
+            }
+        }
+    }
+    // The changed records by their rows now, each placed before the first
+    // chosen one that comes after it.
+    struct Extra {
+        QString folded;
+        size_t at;
+        quint32 slot;
+        qint64 key;
+        QString display;
+    };
+    std::vector<Extra> extra[GroupCount];
+    QString prefix[GroupCount];
+    for (int g = 0; g < GroupCount; ++g)
+        prefix[g] = h.known[g].prefix;
+    for (Record *r : changed) {
+        const int g = groupOf(r);
+        if (g < 0 || r->isDeleted() || r->store() != m_store)
+            continue;
+        ReadTexts texts;
+        for (Record *row : m_store->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
+                                         r->identifier()))
+            appendRow(texts.text, row->textRef(EntitySearchIndex::Attr::string));
+        texts.text += End;
+        texts.starts = {0, texts.text.size()};
+        if (scan(texts).empty())
+            continue;
+        if (prefix[g].isEmpty())
+            prefix[g] = identifierPrefix(r);
+        Extra e{{}, 0, r->slot(), r->primaryKey(), displayText(r, h.nameOrder)};
+        e.folded = e.display.toCaseFolded();
+        const Harvest::Known &k = h.known[g];
+        const auto at = std::lower_bound(chosen[g].begin(), chosen[g].end(), 0, [&](quint32 index, int) {
+            return before(k.displays[index].toCaseFolded(), k.keys[index], e.folded, e.key);
+        });
+        e.at = size_t(at - chosen[g].begin());
+        extra[g].push_back(std::move(e));
+    }
+    for (int g = 0; g < GroupCount; ++g) {
+        const Harvest::Known &k = h.known[g];
+        auto &extras = extra[g];
+        std::sort(extras.begin(), extras.end(), [](const Extra &a, const Extra &b) {
+            return a.at != b.at ? a.at < b.at : before(a.folded, a.key, b.folded, b.key);
+        });
+        const size_t n = chosen[g].size() + extras.size();
+        if (n == 0)
+            continue;
+        auto listing = std::make_shared<Listing>();
+        listing->prefix = prefix[g];
+        listing->keys.reserve(n);
+        listing->displays.reserve(n);
+        out[g].slotOf.reserve(n);
+        size_t e = 0;
+        for (size_t i = 0; i <= chosen[g].size(); ++i) {
+            for (; e < extras.size() && extras[e].at == i; ++e) {
+                listing->keys.push_back(extras[e].key);
+                listing->displays.push_back(std::move(extras[e].display));
+                out[g].slotOf.push_back(extras[e].slot);
+            }
+            if (i == chosen[g].size())
+                break;
+            const quint32 index = chosen[g][i];
+            listing->keys.push_back(k.keys[index]);
+            listing->displays.push_back(k.displays[index]);
+            out[g].slotOf.push_back(k.slotOf[index]);
+        }
+        out[g].listing = std::move(listing);
+    }
+    return true;
+}
+
+void SearchCache::update(Record *record)
+{
+    const int group = groupOf(record);
+    if (group < 0)
+        return;
+    touch();
+    std::string folded;
+    bool rows = false;
+    if (!record->isDeleted()) {
+        for (Record *row : m_store->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
+                                         record->identifier())) {
+            appendRow(folded, row->textRef(EntitySearchIndex::Attr::string));
+            rows = true;
+        }
+    }
+    GroupData &d = m_groups[group];
+    const quint32 slot = record->slot();
+    const quint32 place = slot < d.placeOf.size() ? d.placeOf[slot] : NoPlace;
+    if (!rows) {
+        // Dropped at the group's next use, unless its rows come back first:
+        // the did-save upkeep deletes a record's rows and then writes them again.
+        if (place != NoPlace || d.changes.count(slot))
+            d.changes[slot] = Change{};
+        return;
+    }
+    if (d.prefix.isEmpty() && d.listing->prefix.isEmpty())
+        d.prefix = identifierPrefix(record);
+    QString display = displayText(record, m_nameOrder);
+    if (place != NoPlace && d.listing->keys[place] == record->primaryKey() &&
+        d.listing->displays[place] == display &&
+        folded.size() < d.texts.starts[place + 1] - d.texts.starts[place]) {
+        // Same place and text shown, and the new text fits where the old
+        // one was.
+        char *at = d.texts.text.data() + d.texts.starts[place];
+        std::copy(folded.begin(), folded.end(), at);
+        std::fill(at + folded.size(), d.texts.text.data() + d.texts.starts[place + 1], End);
+        d.changes.erase(slot);
+        return;
+    }
+    Change &c = d.changes[slot];
+    c.text = std::move(folded);
+    c.display = std::move(display);
+    c.key = record->primaryKey();
+    c.rows = true;
+}
+
+void SearchCache::settle(int group)
+{
+    GroupData &d = m_groups[size_t(group)];
+    if (d.changes.empty())
+        return;
+    const Listing &old = *d.listing;
+    const size_t n = d.slotOf.size();
+    // Out go the places of changed records; in, at their place in the
+    // order, those that still have rows.
+    Array<char> gone(n, 0);
+    struct Insert {
+        QString folded;
+        Change *change;
+        quint32 slot;
+        size_t at;
+    };
+    std::vector<Insert> inserts;
+    for (auto &[slot, change] : d.changes) {
+        const quint32 place = slot < d.placeOf.size() ? d.placeOf[slot] : NoPlace;
+        if (place != NoPlace)
+            gone[place] = 1;
+        if (!change.rows)
+            continue;
+        Insert in{change.display.toCaseFolded(), &change, slot, 0};
+        // The first old place that comes after it.
+        size_t lo = 0, hi = n;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (before(old.displays[mid].toCaseFolded(), old.keys[mid], in.folded, change.key))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        in.at = lo;
+        inserts.push_back(std::move(in));
+    }
+    std::sort(inserts.begin(), inserts.end(), [](const Insert &a, const Insert &b) {
+        return a.at != b.at ? a.at < b.at : before(a.folded, a.change->key, b.folded, b.change->key);
+    });
+    std::vector<Piece> pieces;
+    pieces.reserve(n + inserts.size());
+    size_t k = 0;
+    for (size_t p = 0; p <= n; ++p) {
+        for (; k < inserts.size() && inserts[k].at == p; ++k) {
+            Change &c = *inserts[k].change;
+            pieces.push_back({c.text.data(), c.text.size(), inserts[k].slot, c.key, c.display});
+        }
+        if (p < n && !gone[p])
+            pieces.push_back({d.texts.text.data() + d.texts.starts[p], textLength(d.texts, p), d.slotOf[p],
+                              old.keys[p], old.displays[p]});
+    }
+    const QString prefix = old.prefix.isEmpty() ? d.prefix : old.prefix;
+    // Made beside the old arrays, which the pieces point into.
+    Texts texts;
+    std::vector<quint32> slotOf;
+    std::shared_ptr<const Listing> listing;
+    std::vector<quint32> placeOf;
+    assemble(pieces, prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
+    d.texts = std::move(texts);
+    d.slotOf = std::move(slotOf);
+    d.listing = std::move(listing);
+    d.placeOf = std::move(placeOf);
+    d.changes.clear();
+}
+
+void SearchCache::followNameOrder()
+{
+    const int order = StoreHooks::displayOrder();
+    if (order == m_nameOrder)
+        return;
+    m_nameOrder = order;
+    touch();
+    settle(Contacts);
+    GroupData &d = m_groups[Contacts];
+    const Listing &old = *d.listing;
+    const ColumnScan columns(*m_store, entityOf(Contacts));
+    std::vector<QString> displays(d.slotOf.size());
+    std::vector<quint32> all(d.slotOf.size());
+    for (quint32 p = 0; p < d.slotOf.size(); ++p) {
+        const Record *r = d.slotOf[p] < columns.size() ? columns.record(d.slotOf[p]) : nullptr;
+        displays[p] = r ? displayText(r, order) : old.displays[p];
+        all[p] = p;
+    }
+    std::vector<Piece> pieces;
+    pieces.reserve(all.size());
+    for (quint32 p : displayOrder(displays, old.keys, std::move(all)))
+        pieces.push_back({d.texts.text.data() + d.texts.starts[p], textLength(d.texts, p), d.slotOf[p],
+                          old.keys[p], std::move(displays[p])});
+    Texts texts;
+    std::vector<quint32> slotOf;
+    std::shared_ptr<const Listing> listing;
+    std::vector<quint32> placeOf;
+    assemble(pieces, old.prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
+    d.texts = std::move(texts);
+    d.slotOf = std::move(slotOf);
+    d.listing = std::move(listing);
+    d.placeOf = std::move(placeOf);
+}
+
+const SearchCache::Texts &SearchCache::texts(int group)
+{
+    if (group == Contacts)
+        followNameOrder();
+    settle(group);
+    return m_groups[size_t(group)].texts;
+}
+
+const std::vector<quint32> &SearchCache::recordSlots(int group)
+{
+    texts(group);
+    return m_groups[size_t(group)].slotOf;
+}
+
+std::shared_ptr<const SearchCache::Listing> SearchCache::listing(int group)
+{
+    texts(group);
+    return m_groups[size_t(group)].listing;
 }
 
 int SearchCache::groupOf(const Record *record)
@@ -352,7 +1245,24 @@ void SearchCache::touch()
     m_generation = nextGeneration();
 }
 
+namespace
+{
+template <class Out> void foldInto(Out &out, QStringView row);
+}
+
 void SearchCache::appendFolded(std::string &out, QStringView row)
+{
+    foldInto(out, row);
+}
+
+void SearchCache::appendFolded(Bytes &out, QStringView row)
+{
+    foldInto(out, row);
+}
+
+namespace
+{
+template <class Out> void foldInto(Out &out, QStringView row)
 {
     // Most rows are ASCII: folded they are lower case, byte for byte.
     const qsizetype n = row.size();
@@ -389,485 +1299,4 @@ void SearchCache::appendFolded(std::string &out, QStringView row)
         }
     }
 }
-
-SearchCache::Entry *SearchCache::entryOf(int group, quint32 slot) const
-{
-    const auto &bySlot = m_bySlot[size_t(group)];
-    return slot < bySlot.size() ? bySlot[slot].get() : nullptr;
-}
-
-SearchCache::Entry *SearchCache::addEntry(int group, Record *record, const QString &identifier)
-{
-    Entry *e = placeEntry(group, record->slot(), record->primaryKey(), identifier,
-                          displayText(record, m_nameOrder));
-    e->record = record;
-    return e;
-}
-
-SearchCache::Entry *SearchCache::placeEntry(int group, quint32 slot, qint64 primaryKey,
-                                            const QString &identifier, QString display)
-{
-    auto &bySlot = m_bySlot[size_t(group)];
-    if (slot >= bySlot.size())
-        bySlot.resize(slot + 1);
-    auto &owned = bySlot[slot];
-    owned = std::make_unique<Entry>();
-    ++m_count;
-    Entry *e = owned.get();
-    e->slot = slot;
-    e->primaryKey = primaryKey;
-    e->identifier = identifier;
-    e->group = group;
-    e->display = std::move(display);
-    e->sortKey = e->display.toCaseFolded();
-    return e;
-}
-
-void SearchCache::build()
-{
-    m_loadId = m_store->loadId();
-    if (!m_store->isLoaded(EntitySearchIndex::EntityIndex) && !m_store->hasChanges()) {
-        Harvest harvest;
-        describeRecords(harvest);
-        harvest.read(Harvest::rows(*m_store));
-        stage(harvest);
-        if (install(harvest))
-            return;
-    }
-    buildFromRecords();
-}
-
-void SearchCache::completeBuild()
-{
-    if (!m_building)
-        return;
-    if (m_reader.joinable())
-        m_reader.join();
-    else if (!m_harvested && m_loadId == m_store->loadId()) {
-        // No thread could start: read now.
-        m_harvest->read(Harvest::rows(*m_store));
-        stage(*m_harvest);
-    }
-    m_harvested = true;
-    m_building = false;
-    const std::unique_ptr<Harvest> harvest = std::move(m_harvest);
-    // A load since the read began voids it; of() starts over then.
-    if (m_loadId != m_store->loadId())
-        return;
-    if (!install(*harvest))
-        buildFromRecords();
-    // Rows written meanwhile may be in the file's copy read or not: their
-    // records are read again.
-    std::vector<Record *> changed;
-    changed.swap(m_changedWhileReading);
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    for (Record *r : changed)
-        update(r);
-}
-
-void SearchCache::describeRecords(Harvest &harvest) const
-{
-    harvest.nameOrder = StoreHooks::displayOrder();
-    for (int g = 0; g < GroupCount; ++g) {
-        Harvest::Known &known = harvest.known[g];
-        const ColumnScan scan(*m_store, entityOf(g));
-        known.slotCount = scan.size();
-        for (quint32 slot = 0; slot < scan.size(); ++slot) {
-            const Record *r = scan.record(slot);
-            if (!r)
-                continue;
-            if (known.prefix.isEmpty()) {
-                // "…/p<primary key>": what precedes the key's digits.
-                const QString id = r->identifier();
-                known.prefix = id.left(id.size() - QString::number(r->primaryKey()).size());
-            }
-            known.slotOf.push_back(slot);
-            known.keys.push_back(r->primaryKey());
-            known.displays.push_back(displayText(r, harvest.nameOrder));
-        }
-    }
-}
-
-void SearchCache::stage(Harvest &harvest)
-{
-    if (!harvest.ok)
-        return;
-    auto staged = std::unique_ptr<SearchCache>(new SearchCache(nullptr));
-    SearchCache &c = *staged;
-    c.m_nameOrder = harvest.nameOrder;
-    QHash<qint64, quint32> byKey[GroupCount]; // primary key -> index in known
-    for (int g = 0; g < GroupCount; ++g) {
-        const Harvest::Known &known = harvest.known[g];
-        c.m_bySlot[g].resize(known.slotCount);
-        byKey[g].reserve(qsizetype(known.keys.size()));
-        for (quint32 i = 0; i < known.keys.size(); ++i)
-            byKey[g].insert(known.keys[i], i);
-    }
-    // The record an identifier names, among the known ones.
-    const auto find = [&](const QString &id, int *group) -> qint64 {
-        for (int g = 0; g < GroupCount; ++g) {
-            const QString &prefix = harvest.known[g].prefix;
-            if (prefix.isEmpty() || !id.startsWith(prefix))
-                continue;
-            const QStringView digits = QStringView(id).mid(prefix.size());
-            bool ok = !digits.isEmpty();
-            for (QChar ch : digits)
-                ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
-            const qint64 key = ok ? digits.toLongLong(&ok) : 0;
-            const auto at = ok ? byKey[g].constFind(key) : byKey[g].constEnd();
-            if (at == byKey[g].constEnd())
-                return -1;
-            *group = g;
-            return *at;
-        }
-        return -1;
-    };
-    for (size_t k = 0; k < harvest.items.size(); ++k) {
-        Harvest::Item &item = harvest.items[k];
-        int group = 0;
-        const qint64 known = find(item.identifier, &group);
-        if (known < 0) {
-            harvest.unknown.push_back(k);
-            continue;
-        }
-        const Harvest::Known &in = harvest.known[group];
-        const quint32 slot = in.slotOf[size_t(known)];
-        Entry *e = c.entryOf(group, slot);
-        if (!e) {
-            e = c.placeEntry(group, slot, in.keys[size_t(known)], item.identifier, in.displays[size_t(known)]);
-            e->inText = true;
-            e->begin = item.begin;
-            e->end = item.end;
-            continue;
-        }
-        // Another text naming the same record: their texts joined.
-        if (e->inText) {
-            e->pending.assign(harvest.texts, e->begin, e->end - e->begin);
-            e->inText = false;
-        }
-        if (item.end > item.begin) {
-            if (!e->pending.empty())
-                e->pending += char(Separator);
-            e->pending.append(harvest.texts, item.begin, item.end - item.begin);
-        }
-    }
-    for (int g = 0; g < GroupCount; ++g) {
-        auto &order = c.m_order[g];
-        for (const auto &e : c.m_bySlot[g])
-            if (e) {
-                e->placed = true;
-                order.push_back(e.get());
-            }
-        sortOrder(order);
-        c.rebuildGroup(g, harvest.texts);
-        // What the reader was told is no longer needed.
-        harvest.known[g] = {};
-    }
-    harvest.staged = std::move(staged);
-}
-
-bool SearchCache::install(Harvest &harvest)
-{
-    if (!harvest.ok || !harvest.staged)
-        return false;
-    SearchCache &staged = *harvest.staged;
-    m_nameOrder = staged.m_nameOrder;
-    touch();
-    m_count = staged.m_count;
-    for (int g = 0; g < GroupCount; ++g) {
-        m_bySlot[g] = std::move(staged.m_bySlot[g]);
-        m_order[g] = std::move(staged.m_order[g]);
-        m_texts[g] = std::move(staged.m_texts[g]);
-        m_slots[g] = std::move(staged.m_slots[g]);
-        m_listing[g] = std::move(staged.m_listing[g]);
-        m_stale[g] = false;
-        // Each entry gets the record in its slot; one deleted since the
-        // reader was told of it (its slot empty or taken by another) goes.
-        const ColumnScan scan(*m_store, entityOf(g));
-        if (m_bySlot[g].size() < scan.size())
-            m_bySlot[g].resize(scan.size());
-        bool gone = false;
-        for (Entry *e : m_order[g]) {
-            Record *r = e->slot < scan.size() ? scan.record(e->slot) : nullptr;
-            if (r && r->primaryKey() == e->primaryKey)
-                e->record = r;
-            else
-                gone = true;
-        }
-        if (gone) {
-            auto &order = m_order[g];
-            order.erase(std::remove_if(order.begin(), order.end(),
-                                       [&](Entry *e) {
-                                           if (e->record)
-                                               return false;
-                                           m_bySlot[g][e->slot].reset();
-                                           --m_count;
-                                           return true;
-                                       }),
-                        order.end());
-            m_stale[g] = true;
-        }
-    }
-    // Records the reader did not know (made since it was told): their rows
-    // are read from the store.
-    for (size_t k : harvest.unknown)
-        if (Record *r = m_store->recordForIdentifier(harvest.items[k].identifier))
-            update(r);
-    return true;
-}
-
-void SearchCache::buildFromRecords()
-{
-    m_nameOrder = StoreHooks::displayOrder();
-    touch();
-    for (int g = 0; g < GroupCount; ++g)
-        m_bySlot[g].resize(m_store->columns(entityOf(g)).size);
-    // The rows are read from their columns. A record's rows mostly follow
-    // each other: its text is written straight into one buffer, and only a
-    // record whose rows come apart gathers its text on its own.
-    const ColumnScan rows(*m_store, EntitySearchIndex::EntityIndex);
-    const TextColumn::Values ids = rows.texts(EntitySearchIndex::Attr::objectId);
-    const TextColumn::Values strings = rows.texts(EntitySearchIndex::Attr::string);
-    std::string texts;
-    texts.reserve(size_t(rows.size()) * 32);
-    const QChar *lastId = nullptr;
-    qsizetype lastIdSize = -1;
-    Entry *last = nullptr; // the record of the row before
-    Entry *tail = nullptr; // the record whose text ends texts
-    for (quint32 slot = 0; slot < rows.size(); ++slot) {
-        if (!rows.record(slot))
-            continue;
-        const QString &id = ids[slot];
-        // Rows of one record mostly share their identifier's text: one
-        // look-up per record.
-        if (id.constData() != lastId || id.size() != lastIdSize) {
-            lastId = id.constData();
-            lastIdSize = id.size();
-            last = nullptr;
-            Record *owner = m_store->recordForIdentifier(id);
-            const int group = groupOf(owner);
-            if (group < 0)
-                continue;
-            last = entryOf(group, owner->slot());
-            if (!last) {
-                last = addEntry(group, owner, id);
-                last->begin = last->end = texts.size();
-                last->inText = true;
-                tail = last;
-            } else if (last != tail && last->inText) {
-                last->pending.assign(texts, last->begin, last->end - last->begin);
-                last->inText = false;
-            }
-        }
-        if (!last)
-            continue;
-        if (last->inText) {
-            if (last->end > last->begin)
-                texts += char(Separator);
-            appendFolded(texts, strings[slot]);
-            last->end = texts.size();
-        } else {
-            appendRow(last->pending, strings[slot]);
-        }
-    }
-    for (int g = 0; g < GroupCount; ++g) {
-        auto &order = m_order[g];
-        for (const auto &e : m_bySlot[g])
-            if (e) {
-                e->placed = true;
-                order.push_back(e.get());
-            }
-        sortOrder(order);
-        rebuildGroup(g, texts);
-    }
-}
-
-void SearchCache::update(Record *record)
-{
-    const int group = groupOf(record);
-    if (group < 0)
-        return;
-    touch();
-    std::string folded;
-    bool rows = false;
-    if (!record->isDeleted()) {
-        for (Record *row : m_store->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
-                                         record->identifier())) {
-            appendRow(folded, row->textRef(EntitySearchIndex::Attr::string));
-            rows = true;
-        }
-    }
-    Entry *e = entryOf(group, record->slot());
-    if (!rows) {
-        if (!e || e->removed)
-            return;
-        // Kept until the next read: the did-save upkeep deletes a record's
-        // rows and then writes them again.
-        e->removed = true;
-        if (!e->dropped) {
-            e->dropped = true;
-            m_dropped[group].push_back(e);
-        }
-        return;
-    }
-    const bool fresh = !e;
-    if (fresh) {
-        e = addEntry(group, record, record->identifier());
-        m_unplaced[group].push_back(e);
-    } else {
-        e->removed = false;
-        QString display = displayText(record, m_nameOrder);
-        const bool sameDisplay = display == e->display;
-        e->display = std::move(display);
-        const QString key = e->display.toCaseFolded();
-        if (key != e->sortKey) {
-            // Out of its place until the next read of the order.
-            e->sortKey = key;
-            if (e->placed) {
-                e->placed = false;
-                m_unplaced[group].push_back(e);
-            }
-        }
-        if (sameDisplay && e->placed && e->inText && folded.size() < e->end - e->begin) {
-            // Same place and text shown, and the new text fits where the old
-            // one was.
-            char *at = m_texts[group].text.data() + e->begin;
-            std::copy(folded.begin(), folded.end(), at);
-            std::fill(at + folded.size(), at + (e->end - e->begin), End);
-            return;
-        }
-    }
-    e->inText = false;
-    e->pending = std::move(folded);
-    m_stale[group] = true;
-}
-
-void SearchCache::settle(int group)
-{
-    auto &unplaced = m_unplaced[size_t(group)];
-    auto &dropped = m_dropped[size_t(group)];
-    dropped.erase(std::remove_if(dropped.begin(), dropped.end(),
-                                 [](Entry *e) {
-                                     e->dropped = e->removed;
-                                     return !e->removed;
-                                 }),
-                  dropped.end());
-    if (unplaced.empty() && dropped.empty())
-        return;
-    auto &order = m_order[size_t(group)];
-    // Drop what moved or went, then merge the moved and new ones back in.
-    order.erase(
-        std::remove_if(order.begin(), order.end(), [](const Entry *e) { return !e->placed || e->removed; }),
-        order.end());
-    unplaced.erase(
-        std::remove_if(unplaced.begin(), unplaced.end(), [](const Entry *e) { return e->removed; }),
-        unplaced.end());
-    std::sort(unplaced.begin(), unplaced.end(), before);
-    for (Entry *e : unplaced)
-        e->placed = true;
-    const size_t middle = order.size();
-    order.insert(order.end(), unplaced.begin(), unplaced.end());
-    std::inplace_merge(order.begin(), order.begin() + std::ptrdiff_t(middle), order.end(), before);
-    unplaced.clear();
-    for (Entry *e : dropped) {
-        m_bySlot[size_t(group)][e->slot].reset();
-        --m_count;
-    }
-    dropped.clear();
-    m_stale[size_t(group)] = true;
-}
-
-void SearchCache::rebuildGroup(int group, const std::string &from)
-{
-    const auto &order = m_order[size_t(group)];
-    // Each text's length: its pending text, or what precedes the first End
-    // of its place in the old buffer.
-    std::vector<size_t> lengths(order.size());
-    size_t total = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const Entry *e = order[i];
-        size_t n = e->pending.size();
-        if (e->inText) {
-            // Up to its first End, if any.
-            const char *at = from.data() + e->begin;
-            const void *stop = std::memchr(at, End, e->end - e->begin);
-            n = stop ? size_t(static_cast<const char *>(stop) - at) : e->end - e->begin;
-        }
-        lengths[i] = n;
-        total += n + 1;
-    }
-    Texts fresh;
-    fresh.text.resize(total);
-    auto listing = std::make_shared<Listing>();
-    listing->identifiers.reserve(order.size());
-    listing->displays.reserve(order.size());
-    std::vector<quint32> slotList;
-    slotList.reserve(order.size());
-    fresh.starts.resize(order.size() + 1);
-    char *to = fresh.text.data();
-    size_t at = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        Entry *e = order[i];
-        std::memcpy(to + at, e->inText ? from.data() + e->begin : e->pending.data(), lengths[i]);
-        fresh.starts[i] = at;
-        e->begin = at;
-        at += lengths[i];
-        to[at++] = End;
-        e->end = at;
-        e->inText = true;
-        std::string().swap(e->pending);
-        listing->identifiers.push_back(e->identifier);
-        listing->displays.push_back(e->display);
-        slotList.push_back(e->slot);
-    }
-    fresh.starts[order.size()] = at;
-    m_texts[size_t(group)] = std::move(fresh);
-    m_slots[size_t(group)] = std::move(slotList);
-    m_listing[size_t(group)] = std::move(listing);
-    m_stale[size_t(group)] = false;
-}
-
-void SearchCache::followNameOrder()
-{
-    const int order = StoreHooks::displayOrder();
-    if (order == m_nameOrder)
-        return;
-    m_nameOrder = order;
-    touch();
-    settle(Contacts);
-    for (Entry *e : m_order[Contacts]) {
-        e->display = displayText(e->record, order);
-        e->sortKey = e->display.toCaseFolded();
-    }
-    sortOrder(m_order[Contacts]);
-    m_stale[Contacts] = true;
-}
-
-const std::vector<SearchCache::Entry *> &SearchCache::ordered(int group)
-{
-    if (group == Contacts)
-        followNameOrder();
-    settle(group);
-    if (m_stale[size_t(group)])
-        rebuildGroup(group, m_texts[size_t(group)].text);
-    return m_order[size_t(group)];
-}
-
-const SearchCache::Texts &SearchCache::texts(int group)
-{
-    ordered(group);
-    return m_texts[size_t(group)];
-}
-
-const std::vector<quint32> &SearchCache::recordSlots(int group)
-{
-    ordered(group);
-    return m_slots[size_t(group)];
-}
-
-std::shared_ptr<const SearchCache::Listing> SearchCache::listing(int group)
-{
-    ordered(group);
-    return m_listing[size_t(group)];
-}
+} // namespace

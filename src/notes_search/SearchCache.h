@@ -1,26 +1,40 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include <sys/mman.h>
+
 class ObjectStore;
+class QObject;
 class Record;
 
 // What the global search reads, kept in memory per store: for every indexed
 // record its search rows folded as TextFold does, in UTF-8, joined by U+001F
 // (so a text never matches across two rows), and each kind's records in
 // display order with their texts end to end in one buffer, so that a search
-// is one pass over contiguous memory without a sort. Built from the stored
-// rows: read, folded and put in order on a thread of its own as soon as the
-// store opens (prepare(); the store's thread only tells it which records
-// there are and hooks the result up), else on first use after the store
-// (re)loads; the index writer hands it every record whose rows it writes or
-// deletes. The rows are read from the file, not into the store's graph, so a
-// search leaves the store's memory as it was.
+// is one pass over contiguous memory without a sort. Per record it keeps
+// only its text, slot, primary key (its identifier is the kind's prefix and
+// the key) and display text (shared with the store's own).
+//
+// Built from the stored rows: read, folded and put in order on a thread of
+// its own as soon as the store opens (prepare(), else on first use after
+// the store (re)loads). A search never waits for that read: until it ends
+// the cache answers from the rows read so far (findWhileReading()), and
+// tells whoever asked (whenReady()) once it is complete. The index writer
+// hands it every record whose rows it writes or deletes. The rows are read
+// from the file, not into the store's graph, so a search leaves the store's
+// memory as it was; a store whose rows are in its graph (or that has
+// changes not saved yet) is read from its records at once.
 class SearchCache
 {
 public:
@@ -32,49 +46,76 @@ public:
     // reaches it.
     static constexpr char End = char(0xFF);
 
-    struct Entry {
-        Record *record = nullptr;
-        quint32 slot = 0; // the record's Record::slot()
-        qint64 primaryKey = 0;
-        QString identifier;
-        QString display;     // the record's display text (a contact's full name)
-        QString sortKey;     // display, case folded
-        std::string pending; // its text while not (yet) in the group's buffer
-        size_t begin = 0;    // its place in the group's buffer, End bytes after the text included
-        size_t end = 0;
-        int group = 0;
-        bool placed = false;  // at its place in the group's order
-        bool removed = false; // no rows any more: freed at the next read unless they come back
-        bool dropped = false; // in m_dropped
-        bool inText = false;  // its text is at begin..end
+    // Large arrays take pages of their own (mapped at once), given back
+    // whole when freed: the read's passing arrays leave no holes in the
+    // heap that the allocator would keep.
+    template <class T> struct Pages {
+        using value_type = T;
+        static constexpr size_t Threshold = 64 * 1024;
+        Pages() = default;
+        template <class U> Pages(const Pages<U> &) {}
+        T *allocate(size_t n)
+        {
+            if (n * sizeof(T) < Threshold)
+                return std::allocator<T>().allocate(n);
+            void *p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            return static_cast<T *>(p);
+        }
+        void deallocate(T *p, size_t n)
+        {
+            if (n * sizeof(T) < Threshold)
+                std::allocator<T>().deallocate(p, n);
+            else
+                ::munmap(p, n * sizeof(T));
+        }
+        template <class U> bool operator==(const Pages<U> &) const { return true; }
     };
+    using Bytes = std::basic_string<char, std::char_traits<char>, Pages<char>>;
+    template <class T> using Array = std::vector<T, Pages<T>>;
 
-    // A group's records in display order and their texts: record i's text
-    // is text[starts[i], starts[i + 1] - 1), followed by End (and any End
-    // left by a shorter new text).
+    // Records' texts end to end: record i's text is text[starts[i],
+    // starts[i + 1] - 1), followed by End (and any End left by a shorter new
+    // text).
     struct Texts {
         std::string text;
         std::vector<size_t> starts; // one more than records: the last is text.size()
     };
-
-    // A group's records in display order as results show them; never
-    // changed once made, so results keep it while the cache moves on.
-    struct Listing {
-        std::vector<QString> identifiers;
-        std::vector<QString> displays;
+    // Texts laid out as Texts are, while the rows are read.
+    struct ReadTexts {
+        Bytes text;
+        Array<size_t> starts;
     };
 
-    // The cache of the store, built now when the store loaded since the last
-    // use (a build prepare() began is finished, waiting for its reader if
-    // need be); nullptr without an open store.
+    // Records of a group in display order as results show them; never
+    // changed once made, so results keep it while the cache moves on.
+    struct Listing {
+        QString prefix; // of the identifiers: each is the prefix and the primary key
+        std::vector<qint64> keys;
+        std::vector<QString> displays;
+        QString identifier(size_t i) const { return prefix + QString::number(keys[i]); }
+    };
+
+    // The records of one group a search found while the rows were read, in
+    // display order: the listing and each one's slot.
+    struct Found {
+        std::shared_ptr<const Listing> listing;
+        std::vector<quint32> slotOf;
+    };
+    // The places of the texts that hold what is searched for, in order.
+    using Scanner = std::function<std::vector<quint32>(const ReadTexts &)>;
+
+    // The store's cache (nullptr without an open store); never waits. Made
+    // when the store loaded since the last use: read on a thread (not
+    // ready() until then) or, from the store's records, at once.
     static SearchCache *of(ObjectStore *store);
     // Begins the store's cache: its rows are read from the file and made
     // into the cache's texts and order on a thread of their own at once,
-    // and hooked up to the records on this thread once that is done (or by
-    // the first of(), which waits for the rest of it, or reads them itself
-    // when no thread could start). Nothing when the store's cache of this
-    // load exists, or the store has changes not saved yet (of() then
-    // builds it from the store's records).
+    // and hooked up to the records on this thread once that is done.
+    // Nothing when the store's cache of this load exists, or the store has
+    // changes not saved yet (of() then builds it from the store's records).
     static void prepare(ObjectStore *store);
     // The record's rows were written or deleted: its entry follows them (no
     // rows, or a deleted record: no entry). Nothing when no cache is built.
@@ -83,20 +124,51 @@ public:
     static void clear();
 
     ObjectStore *store() const { return m_store; }
-    // The group's entries in display order: case-insensitive, ties by
-    // primary key. Re-sorted when the contact name order changed.
-    const std::vector<Entry *> &ordered(int group);
-    // The texts of ordered(group), record by record.
+    // Whether every row is read: texts(), recordSlots() and listing() hold
+    // every record. Until then a search uses findWhileReading().
+    bool ready() const { return !m_building; }
+    // Waits for the read under way and completes the cache (benchmarks,
+    // tests; a search waits searchWait() at most).
+    void finish();
+    // How long a search waits for a read under way before it answers from
+    // what is read so far, in ms, or:
+    enum Wait : int {
+        UntilRead = -1,
+        // Until read in a store of few records (their read is over in
+        // moments), else 5 ms: a large store's read that is about to end.
+        Adaptive = -2,
+    };
+    // Completes the cache if its read ends within ms (or Wait); whether it
+    // is ready.
+    bool finishWithin(int ms);
+    // What a search waits (Adaptive; tests set UntilRead for whole
+    // answers, or 0).
+    static int searchWait();
+    static void setSearchWait(int ms);
+    // Calls f on context's thread once the cache is ready, or is dropped
+    // before that (a new load, a closed store); nothing if context is gone.
+    void whenReady(QObject *context, std::function<void()> f);
+    // While not ready: the records whose texts read so far, or whose rows
+    // changed since (their current rows), scan finds, in display order;
+    // false (nothing found) when the read has just ended: finishWithin(0)
+    // then completes the cache.
+    bool findWhileReading(const Scanner &scan, Found out[GroupCount]);
+
+    // The texts of the group's records in display order: case-insensitive,
+    // ties by primary key. Re-sorted when the contact name order changed.
     const Texts &texts(int group);
-    // The slots (Record::slot()) of ordered(group)'s records, for reading
+    // The slots (Record::slot()) of texts(group)'s records, for reading
     // their columns without touching them.
     const std::vector<quint32> &recordSlots(int group);
-    // The identifiers and display texts of ordered(group).
+    // The identifiers and display texts of texts(group)'s records.
     std::shared_ptr<const Listing> listing(int group);
-    // Differs after every change of the entries; entries and texts seen
-    // under one generation stay valid while it is the same.
+    // Differs after every change of the records' texts or order; places
+    // seen under one generation stay valid while it is the same.
     quint64 generation() const { return m_generation; }
-    size_t size() const { return m_count; }
+    size_t size() const;
+    // The bytes the texts, order and listings hold (display texts shared
+    // with the store's not counted).
+    size_t bytesHeld() const;
 
     // The result group of a record's kind; -1 for a kind without rows.
     static int groupOf(const Record *record);
@@ -106,65 +178,77 @@ public:
     static QString displayText(const Record *record, int nameOrder);
     // Appends row folded as TextFold does, in UTF-8.
     static void appendFolded(std::string &out, QStringView row);
+    static void appendFolded(Bytes &out, QStringView row);
+
+    // For tests: the reader makes rows searchable rowsPerSlice at a time
+    // and stops once it has made `slices` of them (0: before the first)
+    // until releaseReader(); holdReader(-1, 0) ends that.
+    static void holdReader(int slices, int rowsPerSlice);
+    static void releaseReader();
+    // The slices the reader of the store's cache has made searchable.
+    static int slicesRead(ObjectStore *store);
 
     ~SearchCache();
     SearchCache(const SearchCache &) = delete;
     SearchCache &operator=(const SearchCache &) = delete;
 
 private:
-    // The folded texts read from the file, by identifier text.
+    // The rows read, by slices, and what they are made into.
     struct Harvest;
+    // A record whose rows changed since its group was last put in order:
+    // followed (moved, re-read or dropped) at the next use of the group.
+    struct Change {
+        std::string text;
+        QString display;
+        qint64 key = 0;
+        bool rows = false;
+    };
+    struct GroupData {
+        Texts texts;
+        std::vector<quint32> slotOf; // by place
+        std::shared_ptr<const Listing> listing;
+        std::vector<quint32> placeOf;                // by slot; NoPlace without a text
+        std::unordered_map<quint32, Change> changes; // by slot
+        QString prefix;                              // of identifiers, when the listing has none yet
+    };
+    static constexpr quint32 NoPlace = 0xFFFFFFFFu;
 
     explicit SearchCache(ObjectStore *store);
     // From the file when the store's rows were not read into records and
-    // nothing is pending, else from the records.
-    void build();
+    // nothing is pending (on a thread when one can start), else from the
+    // records at once.
+    void start();
     void buildFromRecords();
-    // What the reader needs of the store's records: each one's slot,
-    // primary key and display text (read on this thread).
+    // What the reader needs of the store's records (read on this thread).
     void describeRecords(Harvest &harvest) const;
-    // On any thread: the entries, order and texts of what was read, made
-    // without touching the store.
-    static void stage(Harvest &harvest);
-    // Takes the staged cache and gives its entries their records; false
-    // when the read failed.
+    // Takes the harvest's groups and gives them the records; false when the
+    // read failed.
     bool install(Harvest &harvest);
-    // The prepared build: waits for the reader (or reads now when it has
-    // not begun), then makes the entries and follows the records changed
-    // meanwhile.
+    // Once the reader is done: installs what it made, follows the records
+    // changed meanwhile and tells the waiters.
     void completeBuild();
+    void tellWaiters();
     static SearchCache *waiting(quint64 token);
     static void startReading(quint64 token);
     void update(Record *record);
     void settle(int group);
-    Entry *entryOf(int group, quint32 slot) const;
-    Entry *addEntry(int group, Record *record, const QString &identifier);
-    Entry *placeEntry(int group, quint32 slot, qint64 primaryKey, const QString &identifier, QString display);
-    // Makes the group's texts, slots and listing from its order; entries in
-    // text have theirs at begin..end of from.
-    void rebuildGroup(int group, const std::string &from);
     void followNameOrder();
     void touch();
 
     ObjectStore *m_store;
     quint64 m_loadId = 0;
-    // A prepared build under way: the reader fills m_harvest; the records
-    // whose rows changed meanwhile are followed once it is done.
+    // A build under way: the reader fills m_harvest; the records whose rows
+    // changed meanwhile are followed once it is done.
     std::unique_ptr<Harvest> m_harvest;
     std::thread m_reader;
     std::atomic<bool> m_harvested{false};
+    std::mutex m_harvestedLock;
+    std::condition_variable m_harvestedChanged;
     std::vector<Record *> m_changedWhileReading;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiters;
     bool m_building = false;
+    bool m_fewRecords = false; // its read is short
     int m_nameOrder = 0;
     quint64 m_generation = 0;
-    std::vector<std::unique_ptr<Entry>> m_bySlot[GroupCount]; // by Record::slot()
-    size_t m_count = 0;
-    std::vector<Entry *> m_order[GroupCount];
-    // Made from m_order by rebuildGroup() when stale.
-    Texts m_texts[GroupCount];
-    std::vector<quint32> m_slots[GroupCount];
-    std::shared_ptr<const Listing> m_listing[GroupCount];
-    bool m_stale[GroupCount] = {};
-    std::vector<Entry *> m_unplaced[GroupCount]; // new or re-keyed, placed at the next read
-    std::vector<Entry *> m_dropped[GroupCount];  // lost their rows, looked at again at the next read
+    GroupData m_groups[GroupCount];
 };

@@ -101,7 +101,7 @@ private:
 };
 
 // The places of the records whose text holds the needle, in order.
-std::vector<quint32> scan(const SearchCache::Texts &texts, const Finder &finder)
+template <class Texts> std::vector<quint32> scan(const Texts &texts, const Finder &finder)
 {
     std::vector<quint32> hits;
     const char *text = texts.text.data();
@@ -136,17 +136,13 @@ std::vector<quint32> scan(const SearchCache::Texts &texts, const Finder &finder,
 
 std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *store)
 {
+    m_partial = false;
     const QString needle = TextFold::fold(text);
     SearchCache *cache = needle.isEmpty() ? nullptr : SearchCache::of(store);
     if (!cache) {
         m_store = nullptr;
         return {};
     }
-    for (int g = 0; g < SearchCache::GroupCount; ++g)
-        cache->ordered(g);
-    // A text that contains the last one matches a subset of its hits.
-    const bool narrow = m_store == store && m_generation == cache->generation() && !m_needle.isEmpty() &&
-                        needle.contains(m_needle);
     // The texts are UTF-8: the needle in UTF-8 matches where it does in
     // UTF-16 unless it holds a lone surrogate (or U+FFFD, which stands for
     // one in the texts). A typed row separator must match within one row.
@@ -155,6 +151,47 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
                          !needle.contains(QChar(QChar::ReplacementCharacter)) &&
                          QString::fromUtf8(bytes) == needle;
     const Finder finder(bytes);
+    std::vector<SearchGroup> out;
+    const auto add = [&](int g, std::shared_ptr<const SearchCache::Listing> listing,
+                         std::vector<quint32> shown) {
+        if (shown.empty())
+            return;
+        SearchGroup group;
+        group.group = g;
+        group.header = header(g);
+        group.hits = SearchHits(std::move(listing), std::move(shown));
+        out.push_back(std::move(group));
+    };
+
+    SearchCache::Found found[SearchCache::GroupCount];
+    const auto findWhileReading = [&] {
+        return cache->findWhileReading(
+            [&](const SearchCache::ReadTexts &texts) {
+                return byBytes ? scan(texts, finder) : std::vector<quint32>();
+            },
+            found);
+    };
+    if (!cache->finishWithin(SearchCache::searchWait()) && findWhileReading()) {
+        // Not every row is read yet: the records of those read (and of
+        // those written since), in their order; the rest follows once read.
+        m_partial = true;
+        m_store = nullptr;
+        for (int g = 0; g < SearchCache::GroupCount; ++g) {
+            std::vector<quint32> all(found[g].slotOf.size());
+            for (quint32 i = 0; i < all.size(); ++i)
+                all[i] = i;
+            add(g, found[g].listing, shownOf(g, *store, found[g].slotOf.data(), all));
+        }
+        return out;
+    }
+
+    // The read may have ended just now.
+    cache->finishWithin(SearchCache::UntilRead);
+    // A text that contains the last one matches a subset of its hits.
+    for (int g = 0; g < SearchCache::GroupCount; ++g)
+        cache->texts(g);
+    const bool narrow = m_store == store && m_generation == cache->generation() && !m_needle.isEmpty() &&
+                        needle.contains(m_needle);
     for (int g = 0; g < SearchCache::GroupCount; ++g) {
         std::vector<quint32> hits;
         if (byBytes) {
@@ -163,14 +200,14 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
             hits = narrow && m_hits[g].size() * 2 < texts.starts.size() ? scan(texts, finder, m_hits[g])
                                                                         : scan(texts, finder);
         } else {
-            const auto &order = cache->ordered(g);
+            const auto listing = cache->listing(g);
             if (narrow) {
                 for (quint32 i : m_hits[g])
-                    if (rowMatches(order[i], needle))
+                    if (rowMatches(store, listing->identifier(i), needle))
                         hits.push_back(i);
             } else {
-                for (size_t i = 0; i < order.size(); ++i)
-                    if (rowMatches(order[i], needle))
+                for (size_t i = 0; i < listing->keys.size(); ++i)
+                    if (rowMatches(store, listing->identifier(i), needle))
                         hits.push_back(quint32(i));
             }
         }
@@ -180,58 +217,53 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
     m_generation = cache->generation();
     m_needle = needle;
 
-    std::vector<SearchGroup> out;
-    for (int g = 0; g < SearchCache::GroupCount; ++g) {
-        if (m_hits[g].empty())
-            continue;
-        // Deleted (not yet saved) records and tasks of unchosen calendars
-        // are left out, read from the columns by slot.
-        const std::vector<quint32> &slotOf = cache->recordSlots(g);
-        const ColumnScan columns(*store, SearchCache::entityOf(g));
-        std::vector<quint32> shown;
-        shown.reserve(m_hits[g].size());
-        if (g == SearchCache::Tasks) {
-            const TaskCalendarVisibility visibility;
-            const TextColumn::Values calendars = columns.texts(EntityTask::Attr::typeCalendarID);
-            const auto kept = [&](quint32 slot) {
-                return columns.record(slot) && visibility.visible(calendars[slot]);
-            };
-            if (m_hits[g].size() > columns.size() / 8) {
-                // Many hits: every task's answer in one pass over the columns.
-                std::vector<char> keptSlot(columns.size());
-                for (quint32 slot = 0; slot < columns.size(); ++slot)
-                    keptSlot[slot] = kept(slot);
-                for (quint32 i : m_hits[g])
-                    if (keptSlot[slotOf[i]])
-                        shown.push_back(i);
-            } else {
-                for (quint32 i : m_hits[g])
-                    if (kept(slotOf[i]))
-                        shown.push_back(i);
-            }
-        } else {
-            for (quint32 i : m_hits[g])
-                if (columns.record(slotOf[i]))
-                    shown.push_back(i);
-        }
-        if (shown.empty())
-            continue;
-        SearchGroup group;
-        group.group = g;
-        group.header = header(g);
-        group.hits = SearchHits(cache->listing(g), std::move(shown));
-        out.push_back(std::move(group));
-    }
+    for (int g = 0; g < SearchCache::GroupCount; ++g)
+        if (!m_hits[g].empty())
+            add(g, cache->listing(g), shownOf(g, *store, cache->recordSlots(g).data(), m_hits[g]));
     return out;
 }
 
-bool SearchQuery::rowMatches(const SearchCache::Entry *entry, const QString &needle)
+std::vector<quint32> SearchQuery::shownOf(int g, const ObjectStore &store, const quint32 *slotOf,
+                                          const std::vector<quint32> &hits)
 {
-    ObjectStore *store = entry->record->store();
+    // Deleted (not yet saved) records and tasks of unchosen calendars are
+    // left out, read from the columns by slot.
+    const ColumnScan columns(store, SearchCache::entityOf(g));
+    std::vector<quint32> shown;
+    shown.reserve(hits.size());
+    if (g == SearchCache::Tasks) {
+        const TaskCalendarVisibility visibility;
+        const TextColumn::Values calendars = columns.texts(EntityTask::Attr::typeCalendarID);
+        const auto kept = [&](quint32 slot) {
+            return slot < columns.size() && columns.record(slot) && visibility.visible(calendars[slot]);
+        };
+        if (hits.size() > columns.size() / 8) {
+            // Many hits: every task's answer in one pass over the columns.
+            std::vector<char> keptSlot(columns.size());
+            for (quint32 slot = 0; slot < columns.size(); ++slot)
+                keptSlot[slot] = kept(slot);
+            for (quint32 i : hits)
+                if (slotOf[i] < keptSlot.size() && keptSlot[slotOf[i]])
+                    shown.push_back(i);
+        } else {
+            for (quint32 i : hits)
+                if (kept(slotOf[i]))
+                    shown.push_back(i);
+        }
+    } else {
+        for (quint32 i : hits)
+            if (slotOf[i] < columns.size() && columns.record(slotOf[i]))
+                shown.push_back(i);
+    }
+    return shown;
+}
+
+bool SearchQuery::rowMatches(ObjectStore *store, const QString &identifier, const QString &needle)
+{
     if (!store)
         return false;
     for (Record *row :
-         store->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, entry->identifier))
+         store->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, identifier))
         if (TextFold::fold(row->textRef(EntitySearchIndex::Attr::string)).contains(needle))
             return true;
     return false;

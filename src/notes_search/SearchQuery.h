@@ -28,7 +28,7 @@ public:
 
     size_t size() const { return m_places.size(); }
     bool empty() const { return m_places.empty(); }
-    const QString &identifier(size_t i) const { return m_listing->identifiers[m_places[i]]; }
+    QString identifier(size_t i) const { return m_listing->identifier(m_places[i]); }
     const QString &display(size_t i) const { return m_listing->displays[m_places[i]]; }
     SearchHit operator[](size_t i) const { return {identifier(i), display(i)}; }
 
@@ -72,6 +72,10 @@ struct SearchGroup {
 // the user has not chosen are left out, except in the sample store. One
 // query object serves one search field: when the new text contains the last
 // one and the index did not change, only the last hits are searched again.
+// While the store's rows are still being read (right after it opens) a
+// search answers at once from the rows read so far, the records in their
+// order, and says so (partial()); the same text searched once the cache is
+// ready (SearchCache::whenReady) gives the whole answer.
 class SearchQuery
 {
 public:
@@ -83,6 +87,8 @@ public:
     // The non-empty groups for text in the active store; none for an empty text.
     std::vector<SearchGroup> run(const QString &text);
     std::vector<SearchGroup> run(const QString &text, ObjectStore *store);
+    // Whether the last run answered from part of the rows only.
+    bool partial() const { return m_partial; }
 
     // 27 + 40 per record for each group, kept within 40 and 466.
     static int height(const std::vector<SearchGroup> &groups);
@@ -90,11 +96,17 @@ public:
     static QString header(int group);
 
 private:
-    // Whether one of the entry's rows, folded, contains needle.
-    static bool rowMatches(const SearchCache::Entry *entry, const QString &needle);
+    // Whether one of the rows of the record named by identifier, folded,
+    // contains needle.
+    static bool rowMatches(ObjectStore *store, const QString &identifier, const QString &needle);
+    // Of hits (places in a group's order, slotOf giving each place's slot),
+    // those shown: not deleted, and tasks only of the chosen calendars.
+    static std::vector<quint32> shownOf(int group, const ObjectStore &store, const quint32 *slotOf,
+                                        const std::vector<quint32> &hits);
 
     const ObjectStore *m_store = nullptr;
     quint64 m_generation = 0;
     QString m_needle;
+    bool m_partial = false;
     std::vector<quint32> m_hits[SearchCache::GroupCount]; // places in the group's order
 };

@@ -42,12 +42,15 @@ protected:
     {
         StoreFixture::SetUp();
         SearchCache::clear();
+        // Whole answers: a search waits for the rows read beside it.
+        SearchCache::setSearchWait(SearchCache::UntilRead);
         StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
         StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     }
     void TearDown() override
     {
         SearchCache::clear();
+        SearchCache::setSearchWait(SearchCache::Adaptive);
         StoreFixture::TearDown();
     }
 

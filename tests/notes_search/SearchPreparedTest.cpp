@@ -100,11 +100,12 @@ TEST_P(SearchPreparedTest, ChangesSavedAfterTheTextsAreReadyAreFound)
     expectCases();
 }
 
-// A keystroke while the prepared texts are still being read and ordered
-// finds exactly what it finds once they are done and what texts built from
-// the store's records find: the same records in the same order, among
-// them records made, renamed and deleted between the open and the end of
-// the read, contacts shown in the name order and records with several rows.
+// A keystroke that waits for the prepared texts (as one in a store of few
+// records does) finds exactly what it finds once they are done and what
+// texts built from the store's records find: the same records in the same
+// order, among them records made, renamed and deleted between the open and
+// the end of the read, contacts shown in the name order and records with
+// several rows. (Answers given before the read ends: SearchWhileReadingTest.)
 TEST_P(SearchPreparedTest, AKeystrokeBeforeTheReadEndsFindsWhatOneAfterItFinds)
 {
     for (int i = 0; i < 300; ++i) {

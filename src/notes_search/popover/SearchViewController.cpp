@@ -48,10 +48,6 @@ SearchViewController::SearchViewController(QObject *parent) : QObject(parent)
 
     connect(m_popover, &Popover::willShow, this, [this] { m_showPopover = true; });
     connect(m_popover, &Popover::didClose, this, [this] { m_showPopover = false; });
-
-    // The search texts are read at the first search, not at launch: in a
-    // large store they are hundreds of thousands of rows that most sessions
-    // never search, and reading them would hold up the first window.
 }
 
 SearchViewController::~SearchViewController()
@@ -71,7 +67,35 @@ void SearchViewController::showPopover(QWidget *anchor)
 
 void SearchViewController::changeFileterString(const QString &text)
 {
+    m_text = text;
     showResults(m_query.run(text));
+    // Typed while the store's rows are still being read: the rest of the
+    // answer follows once they are.
+    if (m_query.partial() && !m_awaitingRows)
+        if (SearchCache *cache = SearchCache::of(DBWorker::store())) {
+            m_awaitingRows = true;
+            cache->whenReady(this, [this] {
+                m_awaitingRows = false;
+                if (m_query.partial())
+                    completeResults();
+            });
+        }
+}
+
+void SearchViewController::completeResults()
+{
+    // The chosen record stays chosen.
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    const QString chosen = selected.isEmpty() ? QString() : m_model->identifier(selected.first().row());
+    changeFileterString(m_text);
+    if (chosen.isEmpty())
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (!m_model->isHeader(row) && m_model->identifier(row) == chosen) {
+            m_table->selectRow(row);
+            m_table->scrollTo(m_model->index(row, 0));
+            break;
+        }
 }
 
 void SearchViewController::showResults(std::vector<SearchGroup> groups)

@@ -27,6 +27,8 @@ public:
 
     bool isPopoverShown() const override { return m_showPopover; }
     void showPopover(QWidget *anchor) override;
+    // Searches text; an answer from part of the rows (right after the
+    // store opens) is completed once they are all read.
     void changeFileterString(const QString &text) override;
 
     // Shows these results: rows, row heights and the popover's size.
@@ -38,11 +40,15 @@ public:
     QTableView *tableViewSearch() const { return m_table; }
     SearchResultsModel *filterData() const { return m_model; }
     QWidget *controlView() const { return m_controlView; }
+    // Whether the results shown are from part of the rows (to be completed).
+    bool partialResults() const { return m_query.partial(); }
     // The popover's content height for the current results.
     int popoverHeight() const { return m_height; }
 
 private:
     void applySize();
+    // The last text searched again, now that every row is read.
+    void completeResults();
 
     QPointer<Popover> m_popover;
     QTableView *m_table = nullptr;
@@ -50,6 +56,8 @@ private:
     CellViewSearch *m_cell = nullptr;
     QPointer<QWidget> m_controlView;
     SearchQuery m_query;
+    QString m_text;
+    bool m_awaitingRows = false;
     int m_height = SearchQuery::MinimumHeight;
     bool m_showPopover = false;
 };

@@ -1,0 +1,190 @@
+#include "SearchFixture.h"
+
+#include "notes_search/SearchResultsModel.h"
+#include "notes_search/popover/SearchViewController.h"
+
+#include <QTest>
+
+// A search typed while the rows of a store just opened are still being read
+// answers at once from the rows read so far, in the order of the whole
+// answer, and the whole answer follows once they are read. The reader is
+// held after a number of slices of rows to drive this step by step.
+
+namespace
+{
+// Whether every item of part comes in whole, in the same order.
+bool inOrderWithin(const QStringList &part, const QStringList &whole)
+{
+    qsizetype at = 0;
+    for (const QString &item : part) {
+        while (at < whole.size() && whole[at] != item)
+            ++at;
+        if (at == whole.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+// Whether each group's records come by display text ignoring case.
+bool sortedInGroups(const QStringList &shown)
+{
+    static const QStringList headers{"TASK", "PROJECT", "CONTACT", "COMPANY", "NOTE"};
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        if (!headers.contains(shown[i]) && !headers.contains(shown[i - 1]) &&
+            shown[i].toCaseFolded() < shown[i - 1].toCaseFolded())
+            return false;
+    return true;
+}
+} // namespace
+
+class SearchWhileReadingTest : public SearchFixture
+{
+protected:
+    void SetUp() override
+    {
+        SearchFixture::SetUp();
+        StoreHooks::storeOpened = &SearchCache::prepare;
+        for (int i = 0; i < 200; ++i) {
+            EntityTask *t = task(i == 150 ? QStringLiteral("Late report")
+                                          : QStringLiteral("Report %1 on résumé").arg(i % 37),
+                                 i % 3 ? QStringLiteral("details %1").arg(i) : QString());
+            if (i == 150)
+                late = t;
+            if (i % 10 == 0) {
+                contact(QStringLiteral("Ann%1").arg(i), QStringLiteral("Réport"));
+                titled<EntityProject>(QStringLiteral("Project report %1").arg(i));
+                titled<EntityNote>(QStringLiteral("note %1 re").arg(i));
+            }
+        }
+        renamed = task(QStringLiteral("Old name"));
+        gone = task(QStringLiteral("Report gone soon"));
+        save();
+        renamedId = renamed->identifier();
+        goneId = gone->identifier();
+        lateTitle = late->title();
+        lateIdText = late->identifier();
+    }
+    void TearDown() override
+    {
+        SearchCache::holdReader(-1, 0);
+        SearchCache::releaseReader();
+        SearchFixture::TearDown();
+    }
+
+    // Reopens the store with its reader held after `slices` slices of 40
+    // rows, once it is there; searches then answer without waiting.
+    void reopenReadingUpTo(int slices)
+    {
+        SearchCache::holdReader(slices, 40);
+        restart();
+        ASSERT_NE(store(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SearchCache::slicesRead(store()) >= slices; }));
+        ASSERT_EQ(SearchCache::slicesRead(store()), slices);
+        SearchCache::setSearchWait(0);
+    }
+
+    // The whole answers once the reader is let go, and the same answers
+    // from texts made from the store's records (the rows read into it).
+    void expectWholeAfterRelease(const std::vector<QStringList> &partial)
+    {
+        SearchCache::releaseReader();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SearchCache::of(store())->ready(); }));
+        std::vector<QStringList> whole;
+        for (const QString &text : typed) {
+            SearchQuery query;
+            whole.push_back(shown(query.run(text)));
+            EXPECT_FALSE(query.partial()) << qPrintable(text);
+        }
+        EXPECT_FALSE(store()->isLoaded(EntitySearchIndex::EntityIndex));
+        SearchCache::clear();
+        ASSERT_FALSE(DBWorker::searchEntityWithString(QStringLiteral("report")).empty());
+        ASSERT_TRUE(store()->isLoaded(EntitySearchIndex::EntityIndex));
+        for (size_t k = 0; k < std::size(typed); ++k) {
+            EXPECT_EQ(shown(SearchQuery().run(typed[k])), whole[k]) << qPrintable(typed[k]);
+            EXPECT_TRUE(inOrderWithin(partial[k], whole[k])) << qPrintable(typed[k]);
+            EXPECT_TRUE(sortedInGroups(partial[k])) << qPrintable(typed[k]);
+        }
+    }
+
+    const QString typed[7] = {QStringLiteral("r"),
+                              QStringLiteral("report"),
+                              QStringLiteral("RÉSUMÉ"),
+                              QStringLiteral("ann1"),
+                              QStringLiteral("details 1"),
+                              QStringLiteral("nothing"),
+                              QStringLiteral("renamed while")};
+    EntityTask *renamed = nullptr;
+    EntityTask *gone = nullptr;
+    EntityTask *late = nullptr;
+    QString renamedId, goneId, lateTitle, lateIdText;
+};
+
+TEST_F(SearchWhileReadingTest, AnswersFromTheRowsReadSoFarInOrderThenWhole)
+{
+    reopenReadingUpTo(3);
+    std::vector<QStringList> partial;
+    for (const QString &text : typed) {
+        SearchQuery query;
+        partial.push_back(shown(query.run(text)));
+        EXPECT_TRUE(query.partial()) << qPrintable(text);
+    }
+    // Some of the rows are read: some records are found, not all.
+    EXPECT_FALSE(partial[0].isEmpty());
+    EXPECT_FALSE(partial[0].contains(lateTitle));
+    EXPECT_EQ(partial[5], QStringList());
+    expectWholeAfterRelease(partial);
+}
+
+// Records written while the rows are read are found by their rows now: a
+// new one, a renamed one (by its new title only), a deleted one not at all,
+// whether the reader has read their rows yet (2 slices) or not (0).
+class SearchChangedWhileReadingTest : public SearchWhileReadingTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SearchChangedWhileReadingTest, RecordsChangedWhileReadingAreFollowed)
+{
+    reopenReadingUpTo(GetParam());
+    task(QStringLiteral("Report made while reading"));
+    store()->recordForIdentifier<EntityTask>(renamedId)->setTitle(
+        QStringLiteral("Report renamed while reading"));
+    store()->recordForIdentifier<EntityTask>(lateIdText)->setDetails(QStringLiteral("renamed while too"));
+    store()->deleteRecord(store()->recordForIdentifier(goneId));
+    save();
+    std::vector<QStringList> partial;
+    for (const QString &text : typed) {
+        SearchQuery query;
+        partial.push_back(shown(query.run(text)));
+        EXPECT_TRUE(query.partial()) << qPrintable(text);
+    }
+    EXPECT_TRUE(partial[1].contains(QStringLiteral("Report made while reading")));
+    EXPECT_TRUE(partial[1].contains(QStringLiteral("Report renamed while reading")));
+    EXPECT_FALSE(partial[1].contains(QStringLiteral("Report gone soon")));
+    EXPECT_FALSE(partial[1].contains(QStringLiteral("Old name")));
+    EXPECT_EQ(partial[6], (QStringList{"TASK", lateTitle, "Report renamed while reading"}));
+    expectWholeAfterRelease(partial);
+    EXPECT_EQ(shown(SearchQuery().run(QStringLiteral("renamed while"))),
+              (QStringList{"TASK", lateTitle, "Report renamed while reading"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, SearchChangedWhileReadingTest, ::testing::Values(0, 2));
+
+// The popover shows the answer from the rows read so far and, once every
+// row is read, the whole answer for the same text.
+TEST_F(SearchWhileReadingTest, ThePopoverCompletesItsAnswerOnceRead)
+{
+    reopenReadingUpTo(2);
+    SearchViewController popover;
+    popover.changeFileterString(QStringLiteral("report"));
+    ASSERT_TRUE(popover.partialResults());
+    const int partialRows = popover.filterData()->rowCount();
+    SearchCache::releaseReader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popover.partialResults(); }));
+    QStringList rows;
+    for (int row = 0; row < popover.filterData()->rowCount(); ++row)
+        rows << popover.filterData()->text(row);
+    EXPECT_EQ(rows, shown(SearchQuery().run(QStringLiteral("report"))));
+    EXPECT_GT(rows.size(), partialRows);
+    EXPECT_EQ(popover.popoverHeight(), SearchQuery::MaximumHeight);
+}
