@@ -424,7 +424,7 @@ void TabTaskViewController::reloadGroupable(
     const int index = groupedIndex();
     if (index < 0) {
         cancelFilterView()->setVisible(m_filterOn);
-        TaskTableRows rows = TaskTableRow::fromTasks(plain(activeFilter()));
+        TaskTableRows rows = TaskTableRow::fromTasks(plain(activeFilter()), 1);
         if (!rows.empty())
             rows.push_back(TaskTableRow{EntitySeperator(), std::nullopt});
         setRows(std::move(rows));
@@ -438,7 +438,7 @@ void TabTaskViewController::reloadGroupable(
 void TabTaskViewController::reloadWithFilter(
     const std::function<std::vector<EntityTask *>(const QVariantMap &)> &query)
 {
-    TaskTableRows rows = TaskTableRow::fromTasks(query(activeFilter()));
+    TaskTableRows rows = TaskTableRow::fromTasks(query(activeFilter()), 1);
     rows.push_back(TaskTableRow{EntitySeperator(), std::nullopt});
     setRows(std::move(rows));
     updateFilterBar(false);

@@ -29,10 +29,10 @@ std::vector<TaskTableRow> TaskTableRow::fromList(const TaskList &list)
     return rows;
 }
 
-std::vector<TaskTableRow> TaskTableRow::fromTasks(const std::vector<EntityTask *> &tasks)
+std::vector<TaskTableRow> TaskTableRow::fromTasks(const std::vector<EntityTask *> &tasks, size_t room)
 {
     std::vector<TaskTableRow> rows;
-    rows.reserve(tasks.size());
+    rows.reserve(tasks.size() + room);
     for (EntityTask *t : tasks)
         rows.push_back(TaskTableRow{t, std::nullopt});
     return rows;

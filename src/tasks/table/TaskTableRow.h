@@ -33,7 +33,9 @@ struct TaskTableRow {
     Record *record() const;
 
     static std::vector<TaskTableRow> fromList(const TaskList &list);
-    static std::vector<TaskTableRow> fromTasks(const std::vector<EntityTask *> &tasks);
+    // room: rows the caller appends after them (a list's closing separator),
+    // so that appending never copies a list of many thousand rows again.
+    static std::vector<TaskTableRow> fromTasks(const std::vector<EntityTask *> &tasks, size_t room = 0);
     // The dashboard's blocks: days, tasks, projects and "No events".
     static std::vector<TaskTableRow> fromBlock(const std::vector<DBWorker::BlockRow> &rows);
 };
