@@ -140,8 +140,16 @@ void VdirEventStore::refresh()
     // A read-ahead took notices of its own: they still count. What it read
     // is taken below file by file where it still holds.
     m_readAheadParses.clear();
+    m_readAheadListings.clear();
     m_rewrittenSinceReadAhead.clear();
     if (m_readAhead) {
+        // A folder it listed is listed again (it was not vouched for then),
+        // or its listing taken while no notice came since.
+        for (auto it = m_readAhead->listings.begin(); it != m_readAhead->listings.end(); ++it) {
+            if (it.value() && !m_changes.all && !m_changes.folders.contains(it.key()))
+                m_readAheadListings.insert(it.key(), std::move(*it.value()));
+            m_changes.folders.insert(it.key());
+        }
         m_rewrittenSinceReadAhead = m_changes.rewritten;
         const VdirFolderWatch::Changes &held = m_readAhead->held;
         m_changes.all = m_changes.all || held.all;
@@ -150,9 +158,10 @@ void VdirEventStore::refresh()
         m_readAheadParses = std::move(m_readAhead->parses);
         m_readAhead.reset();
     }
-    // Parses nobody took (files gone or changed again) go with it.
+    // What nobody took (files gone or changed again) goes with it.
     const auto dropReadAhead = qScopeGuard([this] {
         m_readAheadParses.clear();
+        m_readAheadListings.clear();
         m_rewrittenSinceReadAhead.clear();
     });
     const QStringList ownAddresses = m_settings.ownAddresses;
@@ -278,7 +287,7 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
                                          f->listed && !f->listingFailed && !f->listEveryTime &&
                                          !ahead.held.all && !ahead.held.folders.contains(path);
                     if (!vouched)
-                        ahead.folders.push_back(found.identifier);
+                        ahead.folders.push_back(found);
                 }
             }
         }
@@ -301,13 +310,24 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
                 ahead.parses.insert(paths[i], parseRead(std::move(reads[i])));
             ahead.nextFile = end;
         } else if (ahead.nextFolder < ahead.folders.size()) {
+            // A listing (of thousands of files, a few milliseconds) takes
+            // a step of its own.
+            if (worked)
+                return false;
             // The files a listing finds new or changed (their stat, or a
-            // notice of a rewrite) against what the store holds.
-            const QString identifier = ahead.folders[ahead.nextFolder++];
-            const QString path = m_root + QLatin1Char('/') + identifier;
-            const CalendarFolder *f = folder(identifier);
+            // notice of a rewrite) against what the store holds. Watched
+            // first, its listing stands for the refresh while no notice
+            // comes.
+            const FoundFolder &found = ahead.folders[ahead.nextFolder++];
+            const QString path = m_root + QLatin1Char('/') + found.identifier;
+            const CalendarFolder *f = folder(found.identifier);
+            const bool watched =
+                m_watch && (m_watch->isWatched(path, found.identity) || m_watch->watch(path, found.identity));
             QString error;
             const auto entries = m_files->listWithStats(path, &error);
+            ahead.listings.insert(
+                path, watched && entries ? std::optional<AheadListing>(AheadListing{found.identity, *entries})
+                                         : std::nullopt);
             if (!entries)
                 continue;
             for (const VdirFileSystem::Entry &listed : *entries) {
@@ -508,7 +528,15 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     if (m_watch && f->identity && !watched)
         m_watch->watch(f->path, *f->identity);
     QString error;
-    const auto entries = m_files->listWithStats(f->path, &error);
+    // The read-ahead's listing of this very folder, while the watch that
+    // watched it then still vouches for it.
+    const auto listedAhead = m_readAheadListings.find(f->path);
+    const bool takeListing = watched && listedAhead != m_readAheadListings.end() &&
+                             listedAhead->identity.device == f->identity->device &&
+                             listedAhead->identity.inode == f->identity->inode;
+    const auto entries = takeListing
+                             ? std::optional<QList<VdirFileSystem::Entry>>(std::move(listedAhead->entries))
+                             : m_files->listWithStats(f->path, &error);
     if (!entries) {
         Log::line("calendar: %@", error);
         f->listingFailed = true;

@@ -40,7 +40,7 @@ public:
     // refresh() under way ends it the same way.
     bool refreshInSteps(QDeadlineTimer deadline) override;
     // Files read ahead between two looks at the clock.
-    static constexpr size_t ReadAheadChunk = 32;
+    static constexpr size_t ReadAheadChunk = 8;
     QList<CalendarSource> sources() const override;
     QList<SystemCalendar> calendars() const override;
     std::optional<SystemCalendar> calendarWithIdentifier(const QString &identifier) const override;
@@ -246,17 +246,26 @@ protected:
     std::optional<Building> m_building;
     // A refresh read ahead in steps (refreshInSteps): the notices it took,
     // the folders still to list, the files still to read, what was read.
+    struct AheadListing {
+        VdirFileSystem::FileStat identity;
+        QList<VdirFileSystem::Entry> entries;
+    };
     struct ReadAhead {
         VdirFolderWatch::Changes held;
-        std::vector<QString> folders;
+        std::vector<FoundFolder> folders;
         size_t nextFolder = 0;
         std::vector<QString> files;
         size_t nextFile = 0;
         QHash<QString, FileParse> parses;
+        // Each folder listed, by path; the listing is kept when the watch
+        // watched the folder (this very one) before it was listed.
+        QHash<QString, std::optional<AheadListing>> listings;
     };
     std::optional<ReadAhead> m_readAhead;
-    // While a refresh takes a read-ahead in: its parses, and the files
-    // rewritten in place since it took its notices.
+    // While a refresh takes a read-ahead in: its parses, its listings that
+    // no notice since made stale, and the files rewritten in place since it
+    // took its notices.
     QHash<QString, FileParse> m_readAheadParses;
+    QHash<QString, AheadListing> m_readAheadListings;
     QSet<QString> m_rewrittenSinceReadAhead;
 };

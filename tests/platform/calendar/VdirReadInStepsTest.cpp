@@ -149,6 +149,18 @@ const std::vector<ChangeRow> changeRows = {
              t.write(QStringLiteral("cal2/o%1.ics").arg(i),
                      titled(QStringLiteral("o%1").arg(i), QStringLiteral("O")));
      }},
+    {"calendar folder replaced",
+     [](CalendarTree &t, FailingFileSystem &) {
+         QDir().rename(t.path(QStringLiteral("cal")), t.path(QStringLiteral(".old")));
+         t.write(QStringLiteral("cal/a.ics"), titled(QStringLiteral("a"), QStringLiteral("Replaced")));
+     }},
+    {"whole tree replaced",
+     [](CalendarTree &t, FailingFileSystem &) {
+         // No notice reaches the calendar folder when its parent moves.
+         QDir().rename(t.root(), t.root() + QStringLiteral("-old"));
+         t.addCalendar(QStringLiteral("cal"));
+         t.write(QStringLiteral("cal/b.ics"), titled(QStringLiteral("b"), QStringLiteral("Replaced")));
+     }},
     {"rewritten in place, same size and mtime",
      [](CalendarTree &t, FailingFileSystem &) {
          // Its title turned to as many Zs, in place.
