@@ -325,9 +325,15 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
                 m_watch && (m_watch->isWatched(path, found.identity) || m_watch->watch(path, found.identity));
             QString error;
             const auto entries = m_files->listWithStats(path, &error);
-            ahead.listings.insert(
-                path, watched && entries ? std::optional<AheadListing>(AheadListing{found.identity, *entries})
-                                         : std::nullopt);
+            // A linked file can change through a path outside the folder,
+            // unnoticed: such a folder is listed again.
+            const bool linked =
+                entries && std::any_of(entries->begin(), entries->end(),
+                                       [](const VdirFileSystem::Entry &e) { return e.linked; });
+            ahead.listings.insert(path,
+                                  watched && entries && !linked
+                                      ? std::optional<AheadListing>(AheadListing{found.identity, *entries})
+                                      : std::nullopt);
             if (!entries)
                 continue;
             for (const VdirFileSystem::Entry &listed : *entries) {

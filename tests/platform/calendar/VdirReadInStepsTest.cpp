@@ -161,6 +161,15 @@ const std::vector<ChangeRow> changeRows = {
          t.addCalendar(QStringLiteral("cal"));
          t.write(QStringLiteral("cal/b.ics"), titled(QStringLiteral("b"), QStringLiteral("Replaced")));
      }},
+    {"a linked file's target edited",
+     [](CalendarTree &t, FailingFileSystem &) {
+         t.write(QStringLiteral(".elsewhere/b.ics"), titled(QStringLiteral("b"), QStringLiteral("Linked")));
+         QFile::remove(t.path(QStringLiteral("cal/b.ics")));
+         QFile::link(t.path(QStringLiteral(".elsewhere/b.ics")), t.path(QStringLiteral("cal/b.ics")));
+         QTest::qWait(10);
+         t.write(QStringLiteral(".elsewhere/b.ics"),
+                 titled(QStringLiteral("b"), QStringLiteral("Linked, edited")));
+     }},
     {"rewritten in place, same size and mtime",
      [](CalendarTree &t, FailingFileSystem &) {
          // Its title turned to as many Zs, in place.
@@ -279,4 +288,28 @@ TEST(VdirReadInSteps, AWholeRefreshMeanwhileTakesTheReadAheadIn)
     // The next read in steps starts afresh: nothing changed, one step.
     EXPECT_TRUE(store.refreshInSteps(QDeadlineTimer(0)));
     EXPECT_EQ(store.parseCount() - parsesBefore, ManyFiles + 1);
+}
+
+// A linked file changes through a path outside its folder, with no notice
+// on the folder: its folder's listing from before is never taken for now.
+TEST(VdirReadInSteps, ALinkedFilesTargetEditedBetweenStepsIsReadAtTheEnd)
+{
+    CalendarTree tree;
+    writeTree(tree);
+    tree.write(QStringLiteral(".elsewhere/b.ics"), titled(QStringLiteral("b"), QStringLiteral("Linked")));
+    QFile::remove(tree.path(QStringLiteral("cal/b.ics")));
+    QFile::link(tree.path(QStringLiteral(".elsewhere/b.ics")), tree.path(QStringLiteral("cal/b.ics")));
+    VdirEventStore store(tree.root());
+    store.refresh();
+    QTest::qWait(10);
+    tree.write(QStringLiteral("cal/a.ics"), titled(QStringLiteral("a"), QStringLiteral("Changed")));
+    refreshInSteps(store, [&](int step) {
+        if (step == 1)
+            tree.write(QStringLiteral(".elsewhere/b.ics"),
+                       titled(QStringLiteral("b"), QStringLiteral("Linked, edited")));
+    });
+    VdirEventStore whole(tree.root());
+    whole.refresh();
+    EXPECT_EQ(described(store), described(whole));
+    EXPECT_NE(described(store).find("b Linked, edited"), std::string::npos);
 }
