@@ -294,14 +294,13 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
         m_readAhead = std::move(ahead);
     }
     ReadAhead &ahead = *m_readAhead;
-    // The refresh that takes it all in runs in a step that read no file.
-    bool readSome = false;
+    // A listing, and the refresh that takes it all in, each take a step of
+    // their own (each a few milliseconds over thousands of files).
     bool worked = false;
     for (;; worked = true) {
         if (worked && deadline.hasExpired())
             return false;
         if (ahead.nextFile < ahead.files.size()) {
-            readSome = true;
             const size_t end = std::min(ahead.files.size(), ahead.nextFile + ReadAheadChunk);
             const std::vector<QString> paths(ahead.files.begin() + qsizetype(ahead.nextFile),
                                              ahead.files.begin() + qsizetype(end));
@@ -310,8 +309,6 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
                 ahead.parses.insert(paths[i], parseRead(std::move(reads[i])));
             ahead.nextFile = end;
         } else if (ahead.nextFolder < ahead.folders.size()) {
-            // A listing (of thousands of files, a few milliseconds) takes
-            // a step of its own.
             if (worked)
                 return false;
             // The files a listing finds new or changed (their stat, or a
@@ -349,7 +346,7 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
                 }
                 ahead.files.push_back(filePath);
             }
-        } else if (!readSome) {
+        } else if (!worked) {
             refresh();
             return true;
         } else {
