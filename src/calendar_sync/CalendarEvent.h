@@ -70,10 +70,10 @@ public:
     // Reads the system calendar's sources and calendars afresh.
     static void refreshSourcesIfNecessary();
     // Reads the changed calendar files afresh in steps on the event loop
-    // (EventStore::refreshInSteps, a step of the inbound pass's length each), making the
-    // store if there is none; then runs once the read is whole, at once
-    // when one step did it. Asked again meanwhile, then joins the read
-    // under way.
+    // (EventStore::refreshInSteps, each step as long as one of the inbound
+    // pass), making the store if there is none; then runs once the read is
+    // whole, at once when one step did it. Asked again meanwhile, then
+    // joins the read under way.
     static void readCalendarsInSteps(std::function<void()> then);
     static bool isReadingCalendars();
 
