@@ -19,9 +19,10 @@
 // loop was held: for the rows h to l the longest one event (a step of the
 // pass, the save at its end and what the save runs) took, timed from the
 // delivery of each event of the loop (longestStretchCpuMs the longest in
-// the thread's CPU time, which a busy machine does not stretch;
-// activationMs is the activation's own refresh before the pass, run at
-// once as the app does); for the rows a to
+// the thread's CPU time, which a busy machine does not stretch), the
+// reading of the changed calendar files in steps before them included;
+// activationMs is the activation's calendar part once the files are read
+// (its refresh and reconciling, run at once as the app does); for the rows a to
 // c and g the whole pass, which runs in one go; for d and e the longest
 // single save.
 //   bench_sync [events] [tasks]
@@ -237,27 +238,36 @@ int main(int argc, char **argv)
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
                     size_t(store->all<EntityTask>().size()), peakRssKiB(), ms);
     };
-    // The activation's road as the app takes it: its refresh at once, then
-    // the pass in steps on the event loop, saved when over. Every event the
-    // loop delivers meanwhile is timed (TimedApplication).
+    // The activation's road as the app takes it (AppDelegate): the changed
+    // calendar files read in steps on the event loop, then its refresh and
+    // reconciling at once, then the pass in steps, saved when over. Every
+    // event the loop delivers meanwhile is timed (TimedApplication); the
+    // activation starts in one of its own, as in the app.
     auto stepped = [&](const char *name) {
+        // Whatever waited from before runs first, outside the figures.
+        QCoreApplication::processEvents();
+        app.longestNs = 0;
+        app.longestCpuNs = 0;
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
         const int statementsBefore = statements;
         const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
         QElapsedTimer timer;
         timer.start();
-        CalendarEvent::refreshSourcesIfNecessary();
-        CalendarEvent::handleChangedCalendars();
-        const double activation = double(timer.nsecsElapsed()) / 1e6;
-        // Whatever waited from before runs first, outside the figure.
-        QCoreApplication::processEvents();
-        app.longestNs = 0;
-        app.longestCpuNs = 0;
+        double activation = 0;
         bool saved = false;
-        CalendarEvent::syncCalendarToAppInSteps([&] {
-            (void)DBWorker::saveContext();
-            saved = true;
+        QTimer::singleShot(0, &app, [&] {
+            CalendarEvent::readCalendarsInSteps([&] {
+                QElapsedTimer own;
+                own.start();
+                CalendarEvent::refreshSourcesIfNecessary();
+                CalendarEvent::handleChangedCalendars();
+                activation = double(own.nsecsElapsed()) / 1e6;
+                CalendarEvent::syncCalendarToAppInSteps([&] {
+                    (void)DBWorker::saveContext();
+                    saved = true;
+                });
+            });
         });
         while (!saved)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

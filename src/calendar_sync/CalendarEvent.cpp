@@ -5,6 +5,7 @@
 #include "calendar_sync/CalendarWritePending.h"
 
 #include "calendar_sync/EventStoreBridge.h"
+#include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/OfflineCalendarBridge.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -18,6 +19,8 @@
 #include "store/IcloudManager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 namespace
 {
@@ -28,6 +31,12 @@ struct BridgeState {
     std::optional<CalendarAuthorization> authorization;
     bool requestPending = false;
     QString refusal;
+    // The store was made by readCalendarsInSteps and is not read whole yet:
+    // eventStore() reads it at once if asked first.
+    bool unread = false;
+    // A read in steps under way, and what runs once it is whole.
+    bool reading = false;
+    std::vector<std::function<void()>> afterReading;
 };
 
 BridgeState &state()
@@ -140,6 +149,7 @@ bool CalendarEvent::systemCalendarAccess()
         if (granted) {
             st.store = makeStore();
             st.store->refresh();
+            st.unread = false;
             // Elsewhere the system's access dialog takes the app out of the
             // foreground, and coming back runs the activation's checks again.
             // Here the answer comes without that round trip: say so instead.
@@ -198,15 +208,58 @@ std::shared_ptr<EventStore> CalendarEvent::eventStore()
     BridgeState &s = state();
     if (!s.store) {
         s.store = makeStore();
+        s.unread = true;
+    }
+    if (s.unread) {
+        s.unread = false;
         s.store->refresh();
     }
     return s.store;
+}
+
+void CalendarEvent::readCalendarsInSteps(std::function<void()> then)
+{
+    BridgeState &s = state();
+    if (then)
+        s.afterReading.push_back(std::move(then));
+    if (s.reading)
+        return;
+    s.reading = true;
+    readStep();
+}
+
+bool CalendarEvent::isReadingCalendars()
+{
+    return state().reading;
+}
+
+void CalendarEvent::readStep()
+{
+    BridgeState &s = state();
+    if (!s.reading)
+        return; // reset meanwhile
+    if (!s.store) {
+        s.store = makeStore();
+        s.unread = true;
+    }
+    const std::shared_ptr<EventStore> store = s.store;
+    if (!store->refreshInSteps(QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer))) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &CalendarEvent::readStep);
+        return;
+    }
+    if (s.store == store)
+        s.unread = false;
+    s.reading = false;
+    const std::vector<std::function<void()>> then = std::exchange(s.afterReading, {});
+    for (const std::function<void()> &f : then)
+        f();
 }
 
 void CalendarEvent::setEventStoreFactory(std::function<std::shared_ptr<EventStore>()> factory)
 {
     state().factory = std::move(factory);
     state().store.reset();
+    state().unread = false;
     state().authorization.reset();
 }
 
@@ -214,6 +267,8 @@ void CalendarEvent::reset()
 {
     BridgeState &s = state();
     s.store.reset();
+    // A read in steps under way goes on, on the next store.
+    s.unread = false;
     s.authorization.reset();
     s.requestPending = false;
     s.refusal.clear();

@@ -69,6 +69,13 @@ public:
     static void reset();
     // Reads the system calendar's sources and calendars afresh.
     static void refreshSourcesIfNecessary();
+    // Reads the changed calendar files afresh in steps on the event loop
+    // (EventStore::refreshInSteps, each step as long as one of the inbound
+    // pass), making the store if there is none; then runs once the read is
+    // whole, at once when one step did it. Asked again meanwhile, then
+    // joins the read under way.
+    static void readCalendarsInSteps(std::function<void()> then);
+    static bool isReadingCalendars();
 
     // ------------------------------------------------------------ calendars
 
@@ -223,5 +230,6 @@ public:
     static constexpr const char *OwnCalendarTitle = "Quillmate Pro";
 
 private:
+    static void readStep();
     static SyncPasses &passesSoFar();
 };

@@ -241,7 +241,7 @@ std::vector<std::vector<const Event *>> InboundSyncPass::groupedEvents(const QLi
 // ---------------------------------------------------------------- the pass
 
 struct InboundSyncPass::State {
-    enum class Phase { Start, Retry, Records, Expand, Index, Group, Match, Delete, Remove, Over };
+    enum class Phase { Start, Refresh, Retry, Records, Expand, Index, Group, Match, Delete, Remove, Over };
     Phase phase = Phase::Start;
     EntityTask *only = nullptr;
 
@@ -289,6 +289,7 @@ struct InboundSyncPass::State {
     void save();
 
     void start();
+    void refreshStep(QDeadlineTimer deadline);
     // The linked tasks and the chosen calendars, once the writes waiting
     // were tried.
     void readRecords();
@@ -379,7 +380,9 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
             // starts one.
             if (!first && d->phase == State::Phase::Records && !deadline.isForever())
                 break;
-            if (d->phase == State::Phase::Retry) {
+            if (d->phase == State::Phase::Refresh) {
+                d->refreshStep(deadline);
+            } else if (d->phase == State::Phase::Retry) {
                 if (CalendarWritePending::retry(d->retriedUpTo, deadline))
                     d->phase = State::Phase::Records;
             } else if (d->phase == State::Phase::Records) {
@@ -448,8 +451,17 @@ void InboundSyncPass::State::start()
         return;
     events = CalendarEvent::eventStore();
     // What changed on disk since the last look (an event file another
-    // program wrote while the app ran) is read before the events are matched.
-    events->refresh();
+    // program wrote while the app ran) is read before the events are
+    // matched: in steps, the pass goes on once the read is whole.
+    phase = Phase::Refresh;
+}
+
+void InboundSyncPass::State::refreshStep(QDeadlineTimer deadline)
+{
+    if (deadline.isForever())
+        events->refresh();
+    else if (!events->refreshInSteps(deadline))
+        return;
     // Edits whose events could not be written go first, a few a step;
     // those still waiting are left as they are below.
     phase = only ? Phase::Records : Phase::Retry;

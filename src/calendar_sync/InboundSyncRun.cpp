@@ -50,6 +50,11 @@ void InboundSyncRun::setSliceMs(int ms)
     shared().m_sliceMs = ms;
 }
 
+int InboundSyncRun::sliceMs()
+{
+    return shared().m_sliceMs;
+}
+
 void InboundSyncRun::setSaveEvery(size_t records)
 {
     shared().m_saveEvery = records;

@@ -29,6 +29,7 @@ public:
     static constexpr int SliceMs = 8;
     // The length of a step (tests: 0 takes one event or task a step).
     static void setSliceMs(int ms);
+    static int sliceMs();
     static constexpr int MaxRestarts = 3;
     static constexpr int PauseMs = 1000;
     // What a pass changed is saved on the way in parts of at most about

@@ -688,3 +688,61 @@ TEST_F(VdirSyncFixture, AQuitMidPassKeepsWhatThePassMade)
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(tasksTitled(QStringLiteral("Event %1").arg(i)).size(), 1u) << i;
 }
+
+// The activation reads the changed calendar files in steps, and the pass
+// starts on the whole read only: files another program renamed (every UID
+// in a new file) never make the pass delete the tasks of events not read
+// yet, and what is really gone goes at the end.
+TEST_F(VdirSyncFixture, ThePassWaitsForTheWholeReadOfTheCalendarFiles)
+{
+    const int count = int(VdirEventStore::ReadAheadChunk) * 2 + 5;
+    auto day = [](int i) { return QByteArray("202603") + QByteArray::number(12 + i % 15); };
+    for (int i = 0; i < count; ++i)
+        writeEvent(QStringLiteral("e%1").arg(i), QStringLiteral("E%1").arg(i), day(i) + "T090000Z",
+                   day(i) + "T100000Z");
+    sync();
+    ASSERT_EQ(tasksTitled(QStringLiteral("E0")).size(), 1u);
+
+    // Every file renamed but the last one's, which is gone; one new event.
+    for (int i = 0; i < count; ++i) {
+        const QString name = root + QStringLiteral("/work/e%1.ics").arg(i);
+        if (i == count - 1)
+            ASSERT_TRUE(QFile::remove(name));
+        else
+            ASSERT_TRUE(QFile::rename(name, root + QStringLiteral("/work/renamed-e%1.ics").arg(i)));
+    }
+    writeEvent(QStringLiteral("new"), QStringLiteral("New"), "20260320T090000Z", "20260320T100000Z");
+
+    InboundSyncRun::setSliceMs(0);
+    int turns = 0, turnsReading = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        ++turns;
+        if (CalendarEvent::isReadingCalendars())
+            ++turnsReading;
+        for (int i = 0; i < count - 1; ++i)
+            ASSERT_EQ(tasksTitled(QStringLiteral("E%1").arg(i)).size(), 1u) << i << " at turn " << turns;
+    });
+    turn.start();
+    bool over = false;
+    CalendarEvent::readCalendarsInSteps([&] {
+        CalendarEvent::refreshSourcesIfNecessary();
+        CalendarEvent::syncCalendarToAppInSteps([&] {
+            (void)DBWorker::saveContext();
+            over = true;
+        });
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!over && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    turn.stop();
+    InboundSyncRun::setSliceMs(InboundSyncRun::SliceMs);
+    ASSERT_TRUE(over);
+    EXPECT_GT(turnsReading, 2) << "the files were read over several turns";
+    for (int i = 0; i < count - 1; ++i)
+        EXPECT_EQ(tasksTitled(QStringLiteral("E%1").arg(i)).size(), 1u) << i;
+    EXPECT_TRUE(tasksTitled(QStringLiteral("E%1").arg(count - 1)).empty());
+    EXPECT_EQ(tasksTitled(QStringLiteral("New")).size(), 1u);
+}

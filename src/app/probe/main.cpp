@@ -131,6 +131,7 @@
 #include "TaskTableProbe.h"
 
 #include "app/AppWiring.h"
+#include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/InboundSyncRun.h"
 #include "model/QMContactGroup.h"
 #include "model/QMTask.h"
@@ -258,8 +259,10 @@ struct Probe {
     {
         QElapsedTimer t;
         t.start();
-        // An inbound sync under way (it runs in steps) is waited for too.
-        while (t.elapsed() < ms || (InboundSyncRun::isRunning() && t.elapsed() < 120000)) {
+        // An inbound sync under way (it runs in steps, after the activation's
+        // read of the calendar files) is waited for too.
+        while (t.elapsed() < ms || ((InboundSyncRun::isRunning() || CalendarEvent::isReadingCalendars()) &&
+                                    t.elapsed() < 120000)) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             QTest::qWait(10);
         }

@@ -32,6 +32,16 @@ public:
 
     // Reads the system calendar afresh (sources, calendars, changed files).
     virtual void refresh() = 0;
+    // refresh() a little at a time: what it would read is read ahead, then
+    // taken in by a refresh() of its own. Until then every answer stands as
+    // at the last refresh. True once that refresh is done; false when the
+    // deadline passed first (call again).
+    virtual bool refreshInSteps(QDeadlineTimer deadline)
+    {
+        (void)deadline;
+        refresh();
+        return true;
+    }
 
     virtual QList<CalendarSource> sources() const = 0;
     // Every calendar of every source, in store order.

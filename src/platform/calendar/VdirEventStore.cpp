@@ -5,8 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSemaphore>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -136,6 +137,33 @@ void VdirEventStore::refresh()
     m_scanned = true;
     // The notices first: whatever changes from here on is noticed again.
     m_changes = m_watch ? m_watch->take() : VdirFolderWatch::Changes{};
+    // A read-ahead took notices of its own: they still count. What it read
+    // is taken below file by file where it still holds.
+    m_readAheadParses.clear();
+    m_readAheadListings.clear();
+    m_rewrittenSinceReadAhead.clear();
+    if (m_readAhead) {
+        // A folder it listed is listed again (it was not vouched for then),
+        // or its listing taken while no notice came since.
+        for (auto it = m_readAhead->listings.begin(); it != m_readAhead->listings.end(); ++it) {
+            if (it.value() && !m_changes.all && !m_changes.folders.contains(it.key()))
+                m_readAheadListings.insert(it.key(), std::move(*it.value()));
+            m_changes.folders.insert(it.key());
+        }
+        m_rewrittenSinceReadAhead = m_changes.rewritten;
+        const VdirFolderWatch::Changes &held = m_readAhead->held;
+        m_changes.all = m_changes.all || held.all;
+        m_changes.folders.unite(held.folders);
+        m_changes.rewritten.unite(held.rewritten);
+        m_readAheadParses = std::move(m_readAhead->parses);
+        m_readAhead.reset();
+    }
+    // What nobody took (files gone or changed again) goes with it.
+    const auto dropReadAhead = qScopeGuard([this] {
+        m_readAheadParses.clear();
+        m_readAheadListings.clear();
+        m_rewrittenSinceReadAhead.clear();
+    });
     const QStringList ownAddresses = m_settings.ownAddresses;
     m_settings = SystemCalendarSettings::read(m_root);
     if (m_settings.ownAddresses != ownAddresses) {
@@ -157,26 +185,10 @@ void VdirEventStore::refresh()
         return;
     }
 
-    QList<SystemCalendarSettings::Source> sourceList;
-    if (m_settings.sources) {
-        sourceList = *m_settings.sources;
-    } else {
-        sourceList << SystemCalendarSettings::Source{QString(), QStringLiteral("On This Computer"),
-                                                     CalendarSource::Kind::Local};
-    }
-    m_sources.clear();
+    m_sources = sourcesOf(m_settings, true);
     QStringList sourcePaths;
-    for (const SystemCalendarSettings::Source &s : std::as_const(sourceList)) {
-        const auto path = cleanSourcePath(s.path);
-        if (!path) {
-            Log::line("calendar: source path %@ outside the calendar folder is ignored", s.path);
-            continue;
-        }
-        if (sourcePaths.contains(*path))
-            continue;
-        sourcePaths << *path;
-        m_sources << CalendarSource{*path, s.title, s.kind};
-    }
+    for (const CalendarSource &s : std::as_const(m_sources))
+        sourcePaths << s.identifier;
 
     const qsizetype calendarsBefore = m_calendars.size();
     QStringList identifiersBefore;
@@ -193,13 +205,11 @@ void VdirEventStore::refresh()
     };
 
     for (const CalendarSource &source : std::as_const(m_sources)) {
-        const QString sourceDir =
-            source.identifier.isEmpty() ? m_root : m_root + QLatin1Char('/') + source.identifier;
         QString error;
-        const auto names = m_files->list(sourceDir, &error);
+        const auto found = foldersOf(source, sourcePaths, &error);
         QStringList identifiers;
         QHash<QString, VdirFileSystem::FileStat> identities;
-        if (!names) {
+        if (!found) {
             // An unlistable source keeps its last listing.
             Log::line("calendar: %@", error);
             for (const CalendarFolder &f : std::as_const(previous)) {
@@ -207,21 +217,9 @@ void VdirEventStore::refresh()
                     identifiers << f.calendar.identifier;
             }
         } else {
-            QStringList sorted = *names;
-            std::sort(sorted.begin(), sorted.end());
-            for (const QString &name : std::as_const(sorted)) {
-                if (name.startsWith(QLatin1Char('.')))
-                    continue;
-                const QString identifier =
-                    source.identifier.isEmpty() ? name : source.identifier + QLatin1Char('/') + name;
-                if (sourcePaths.contains(identifier))
-                    continue; // another source's folder
-                bool missing = false;
-                const auto st = m_files->stat(sourceDir + QLatin1Char('/') + name, &missing);
-                if (!st || !st->isDirectory)
-                    continue;
-                identifiers << identifier;
-                identities.insert(identifier, *st);
+            for (const FoundFolder &folder : *found) {
+                identifiers << folder.identifier;
+                identities.insert(folder.identifier, folder.identity);
             }
         }
         for (const QString &identifier : std::as_const(identifiers)) {
@@ -261,6 +259,102 @@ void VdirEventStore::refresh()
         rebuildUidIndex();
 }
 
+bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
+{
+    if (!m_readAhead) {
+        // What the refresh would list: the folders with notices (or that no
+        // watch vouches for), as scanFolder decides. The notices are held
+        // for that refresh; nothing the answers give changes until it runs.
+        ReadAhead ahead;
+        ahead.held = m_watch ? m_watch->take() : VdirFolderWatch::Changes{};
+        const SystemCalendarSettings settings = SystemCalendarSettings::read(m_root);
+        const CalendarAuthorization status =
+            settings.authorization ? *settings.authorization : derivedAuthorization(m_root, m_files);
+        if (status == CalendarAuthorization::Authorized) {
+            const QList<CalendarSource> sources = sourcesOf(settings, false);
+            QStringList sourcePaths;
+            for (const CalendarSource &source : sources)
+                sourcePaths << source.identifier;
+            for (const CalendarSource &source : sources) {
+                QString error;
+                const auto found = foldersOf(source, sourcePaths, &error);
+                if (!found)
+                    continue; // the refresh tells it
+                for (const FoundFolder &found : *found) {
+                    const QString path = m_root + QLatin1Char('/') + found.identifier;
+                    const CalendarFolder *f = folder(found.identifier);
+                    const bool vouched = f && m_watch && m_watch->isWatched(path, found.identity) &&
+                                         f->listed && !f->listingFailed && !f->listEveryTime &&
+                                         !ahead.held.all && !ahead.held.folders.contains(path);
+                    if (!vouched)
+                        ahead.folders.push_back(found);
+                }
+            }
+        }
+        m_readAhead = std::move(ahead);
+    }
+    ReadAhead &ahead = *m_readAhead;
+    // A listing, and the refresh that takes it all in, each take a step of
+    // their own (each a few milliseconds over thousands of files).
+    bool worked = false;
+    for (;; worked = true) {
+        if (worked && deadline.hasExpired())
+            return false;
+        if (ahead.nextFile < ahead.files.size()) {
+            const size_t end = std::min(ahead.files.size(), ahead.nextFile + ReadAheadChunk);
+            const std::vector<QString> paths(ahead.files.begin() + qsizetype(ahead.nextFile),
+                                             ahead.files.begin() + qsizetype(end));
+            std::vector<FileRead> reads = readAll(paths);
+            for (size_t i = 0; i < paths.size(); ++i)
+                ahead.parses.insert(paths[i], parseRead(std::move(reads[i])));
+            ahead.nextFile = end;
+        } else if (ahead.nextFolder < ahead.folders.size()) {
+            if (worked)
+                return false;
+            // The files a listing finds new or changed (their stat, or a
+            // notice of a rewrite) against what the store holds. Watched
+            // first, its listing stands for the refresh while no notice
+            // comes.
+            const FoundFolder &found = ahead.folders[ahead.nextFolder++];
+            const QString path = m_root + QLatin1Char('/') + found.identifier;
+            const CalendarFolder *f = folder(found.identifier);
+            const bool watched =
+                m_watch && (m_watch->isWatched(path, found.identity) || m_watch->watch(path, found.identity));
+            QString error;
+            const auto entries = m_files->listWithStats(path, &error);
+            // A linked file can change through a path outside the folder,
+            // unnoticed: such a folder is listed again.
+            const bool linked =
+                entries && std::any_of(entries->begin(), entries->end(),
+                                       [](const VdirFileSystem::Entry &e) { return e.linked; });
+            ahead.listings.insert(path,
+                                  watched && entries && !linked
+                                      ? std::optional<AheadListing>(AheadListing{found.identity, *entries})
+                                      : std::nullopt);
+            if (!entries)
+                continue;
+            for (const VdirFileSystem::Entry &listed : *entries) {
+                if (listed.name.startsWith(QLatin1Char('.')) ||
+                    !listed.name.endsWith(QLatin1String(".ics")) || !listed.stat || listed.stat->isDirectory)
+                    continue;
+                const QString filePath = path + QLatin1Char('/') + listed.name;
+                if (f) {
+                    const auto known = f->files.find(listed.name);
+                    if (known != f->files.end() && known->second.stat == *listed.stat &&
+                        !ahead.held.rewritten.contains(filePath))
+                        continue;
+                }
+                ahead.files.push_back(filePath);
+            }
+        } else if (!worked) {
+            refresh();
+            return true;
+        } else {
+            return false;
+        }
+    }
+}
+
 VdirEventStore::FileRead VdirEventStore::readFile(const QString &path) const
 {
     FileRead r;
@@ -270,27 +364,38 @@ VdirEventStore::FileRead VdirEventStore::readFile(const QString &path) const
     return r;
 }
 
-bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *prepared)
+VdirEventStore::FileParse VdirEventStore::parseRead(FileRead r)
 {
-    FileRead r = prepared ? std::move(*prepared) : readFile(path);
-    if (!r.bytes) {
-        Log::line("calendar: cannot read %@", r.error);
+    FileParse p;
+    p.error = r.error;
+    if (!r.bytes)
+        return p;
+    p.read = true;
+    p.stat = r.stat;
+    p.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &p.error);
+    if (!p.parsed)
+        p.heldUids = heldUidsOf(*r.bytes);
+    return p;
+}
+
+bool VdirEventStore::applyParse(const QString &path, FileParse p, FileEntry *entry)
+{
+    if (!p.read) {
+        Log::line("calendar: cannot read %@", p.error);
         entry->unreadable = true;
         entry->heldUids.reset();
         return false;
     }
     ++m_parseCount;
     ++m_generation;
-    QString error;
-    auto parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &error);
-    entry->stat = r.stat;
-    if (!parsed) {
-        Log::line("calendar: cannot read %@: %@", path, error);
+    entry->stat = p.stat;
+    if (!p.parsed) {
+        Log::line("calendar: cannot read %@: %@", path, p.error);
         entry->unreadable = true;
-        entry->heldUids = heldUidsOf(*r.bytes);
+        entry->heldUids = std::move(p.heldUids);
         return false;
     }
-    entry->parsed = std::move(parsed);
+    entry->parsed = std::move(p.parsed);
     entry->unreadable = false;
     entry->heldUids.reset();
     entry->windows.clear();
@@ -298,20 +403,24 @@ bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *
     return true;
 }
 
-void VdirEventStore::parseAll(std::vector<std::pair<QString, FileEntry *>> &files)
+bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *prepared)
+{
+    return applyParse(path, parseRead(prepared ? std::move(*prepared) : readFile(path)), entry);
+}
+
+std::vector<VdirEventStore::FileRead> VdirEventStore::readAll(const std::vector<QString> &paths) const
 {
     // Reading and parsing the text, most of a cold start, runs on a few
-    // threads; the events are read out of the trees here, on this one
-    // (libical's time zones are not safe to share).
-    std::vector<FileRead> reads(files.size());
+    // threads; the events are read out of the trees on the caller's.
+    std::vector<FileRead> reads(paths.size());
     const size_t threads =
-        std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), 4, files.size() / 32});
+        std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), 4, paths.size() / 32});
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++)
+            reads[i] = readFile(paths[i]);
+    };
     if (threads > 1) {
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t i = next++; i < files.size(); i = next++)
-                reads[i] = readFile(files[i].first);
-        };
         // Our own pool: its threads (and their heaps) stay between scans,
         // and no other work can hold them up.
         static QThreadPool pool;
@@ -324,9 +433,90 @@ void VdirEventStore::parseAll(std::vector<std::pair<QString, FileEntry *>> &file
             });
         work();
         done.acquire(int(threads - 1));
+    } else {
+        work();
     }
+    return reads;
+}
+
+void VdirEventStore::parseAll(std::vector<std::pair<QString, FileEntry *>> &files)
+{
+    std::vector<QString> paths;
+    paths.reserve(files.size());
+    for (const auto &[path, entry] : files)
+        paths.push_back(path);
+    std::vector<FileRead> reads = readAll(paths);
     for (size_t i = 0; i < files.size(); ++i)
-        parseInto(files[i].first, files[i].second, threads > 1 ? &reads[i] : nullptr);
+        parseInto(files[i].first, files[i].second, &reads[i]);
+}
+
+bool VdirEventStore::takeReadAhead(const QString &path, const VdirFileSystem::FileStat &listed,
+                                   FileEntry *entry)
+{
+    const auto it = m_readAheadParses.find(path);
+    if (it == m_readAheadParses.end())
+        return false;
+    FileParse p = std::move(*it);
+    m_readAheadParses.erase(it);
+    // A file that could not be read is tried again; one rewritten since
+    // may keep its stat (a coarse clock): read again too.
+    if (!p.read || p.stat != listed || m_rewrittenSinceReadAhead.contains(path))
+        return false;
+    applyParse(path, std::move(p), entry);
+    return true;
+}
+
+QList<CalendarSource> VdirEventStore::sourcesOf(const SystemCalendarSettings &settings, bool log) const
+{
+    QList<SystemCalendarSettings::Source> sourceList;
+    if (settings.sources) {
+        sourceList = *settings.sources;
+    } else {
+        sourceList << SystemCalendarSettings::Source{QString(), QStringLiteral("On This Computer"),
+                                                     CalendarSource::Kind::Local};
+    }
+    QList<CalendarSource> sources;
+    QStringList sourcePaths;
+    for (const SystemCalendarSettings::Source &s : std::as_const(sourceList)) {
+        const auto path = cleanSourcePath(s.path);
+        if (!path) {
+            if (log)
+                Log::line("calendar: source path %@ outside the calendar folder is ignored", s.path);
+            continue;
+        }
+        if (sourcePaths.contains(*path))
+            continue;
+        sourcePaths << *path;
+        sources << CalendarSource{*path, s.title, s.kind};
+    }
+    return sources;
+}
+
+std::optional<QList<VdirEventStore::FoundFolder>>
+VdirEventStore::foldersOf(const CalendarSource &source, const QStringList &sourcePaths, QString *error) const
+{
+    const QString sourceDir =
+        source.identifier.isEmpty() ? m_root : m_root + QLatin1Char('/') + source.identifier;
+    const auto names = m_files->list(sourceDir, error);
+    if (!names)
+        return std::nullopt;
+    QStringList sorted = *names;
+    std::sort(sorted.begin(), sorted.end());
+    QList<FoundFolder> found;
+    for (const QString &name : std::as_const(sorted)) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString identifier =
+            source.identifier.isEmpty() ? name : source.identifier + QLatin1Char('/') + name;
+        if (sourcePaths.contains(identifier))
+            continue; // another source's folder
+        bool missing = false;
+        const auto st = m_files->stat(sourceDir + QLatin1Char('/') + name, &missing);
+        if (!st || !st->isDirectory)
+            continue;
+        found << FoundFolder{identifier, *st};
+    }
+    return found;
 }
 
 void VdirEventStore::scanFolder(CalendarFolder *f)
@@ -341,7 +531,15 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     if (m_watch && f->identity && !watched)
         m_watch->watch(f->path, *f->identity);
     QString error;
-    const auto entries = m_files->listWithStats(f->path, &error);
+    // The read-ahead's listing of this very folder, while the watch that
+    // watched it then still vouches for it.
+    const auto listedAhead = m_readAheadListings.find(f->path);
+    const bool takeListing = watched && listedAhead != m_readAheadListings.end() &&
+                             listedAhead->identity.device == f->identity->device &&
+                             listedAhead->identity.inode == f->identity->inode;
+    const auto entries = takeListing
+                             ? std::optional<QList<VdirFileSystem::Entry>>(std::move(listedAhead->entries))
+                             : m_files->listWithStats(f->path, &error);
     if (!entries) {
         Log::line("calendar: %@", error);
         f->listingFailed = true;
@@ -393,7 +591,8 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         } else if (*st != entry.stat || m_changes.rewritten.contains(path)) {
             // Written in place, a file may keep its size and, on a coarse
             // clock, its mtime: the notice says it changed all the same.
-            toParse.emplace_back(path, &entry);
+            if (!takeReadAhead(path, *st, &entry))
+                toParse.emplace_back(path, &entry);
             m_indexDirty = true;
         }
         entry.seen = generation;

@@ -34,6 +34,13 @@ public:
     CalendarAuthorization authorizationStatus() const override;
     void requestAccess(std::function<void(bool granted)> answer) override;
     void refresh() override;
+    // Reads the changed files ahead a few at a time (parsed, not taken in);
+    // the refresh that ends it takes a file's parse only while its stat is
+    // the one read, and reads again a file rewritten in place meanwhile. A
+    // refresh() under way ends it the same way.
+    bool refreshInSteps(QDeadlineTimer deadline) override;
+    // Files read ahead between two looks at the clock.
+    static constexpr size_t ReadAheadChunk = 8;
     QList<CalendarSource> sources() const override;
     QList<SystemCalendar> calendars() const override;
     std::optional<SystemCalendar> calendarWithIdentifier(const QString &identifier) const override;
@@ -146,11 +153,39 @@ protected:
         }
     };
     FileRead readFile(const QString &path) const;
+    // What reading a file gave, ready to go into its entry.
+    struct FileParse {
+        bool read = false; // its bytes were read
+        VdirFileSystem::FileStat stat;
+        QString error;
+        std::shared_ptr<const IcalEventFile> parsed; // null: not read or not parsed
+        std::optional<QStringList> heldUids;         // read, not parsed: heldUidsOf
+    };
+    // The events out of the tree, on this thread (libical's time zones are
+    // not safe to share).
+    static FileParse parseRead(FileRead read);
+    // Takes a parse into the file's entry; false leaves the last good parse.
+    bool applyParse(const QString &path, FileParse parse, FileEntry *entry);
     // Reads a file (or takes what was read of it) into its entry; false
     // leaves the last good parse.
     bool parseInto(const QString &path, FileEntry *entry, FileRead *prepared = nullptr);
-    // parseInto for many files, their reading shared among a few threads.
+    // The files' bytes and trees, their reading shared among a few threads.
+    std::vector<FileRead> readAll(const std::vector<QString> &paths) const;
+    // parseInto for many files, read by readAll.
     void parseAll(std::vector<std::pair<QString, FileEntry *>> &files);
+    // The sources the settings name, each once and inside the root.
+    QList<CalendarSource> sourcesOf(const SystemCalendarSettings &settings, bool log) const;
+    struct FoundFolder {
+        QString identifier;
+        VdirFileSystem::FileStat identity;
+    };
+    // The calendar folders of a source, by name; nothing when it cannot be
+    // listed.
+    std::optional<QList<FoundFolder>> foldersOf(const CalendarSource &source, const QStringList &sourcePaths,
+                                                QString *error) const;
+    // A file's parse read ahead, into its entry, if it still holds (the
+    // stat listed now is the one read, and no rewrite came since).
+    bool takeReadAhead(const QString &path, const VdirFileSystem::FileStat &listed, FileEntry *entry);
     void scanFolder(CalendarFolder *folder);
     // The calendar's read errors and held UIDs from its files.
     static void updateReadErrors(CalendarFolder *folder);
@@ -209,4 +244,28 @@ protected:
         QString nextFile; // empty: the folder's first
     };
     std::optional<Building> m_building;
+    // A refresh read ahead in steps (refreshInSteps): the notices it took,
+    // the folders still to list, the files still to read, what was read.
+    struct AheadListing {
+        VdirFileSystem::FileStat identity;
+        QList<VdirFileSystem::Entry> entries;
+    };
+    struct ReadAhead {
+        VdirFolderWatch::Changes held;
+        std::vector<FoundFolder> folders;
+        size_t nextFolder = 0;
+        std::vector<QString> files;
+        size_t nextFile = 0;
+        QHash<QString, FileParse> parses;
+        // Each folder listed, by path; the listing is kept when the watch
+        // watched the folder (this very one) before it was listed.
+        QHash<QString, std::optional<AheadListing>> listings;
+    };
+    std::optional<ReadAhead> m_readAhead;
+    // While a refresh takes a read-ahead in: its parses, its listings that
+    // no notice since made stale, and the files rewritten in place since it
+    // took its notices.
+    QHash<QString, FileParse> m_readAheadParses;
+    QHash<QString, AheadListing> m_readAheadListings;
+    QSet<QString> m_rewrittenSinceReadAhead;
 };

@@ -207,6 +207,22 @@ void AppDelegate::applicationDidBecomeActive()
     DBWorker::checkStoreFile();
     // The zone may have changed while the app was in the background.
     Clock::refreshSystemTimeZone();
+    // The calendar files changed meanwhile are read first, in steps (many
+    // changed files never hold the window); the rest runs on a whole read,
+    // once for activations that came meanwhile.
+    if (m_activationWaiting)
+        return;
+    m_activationWaiting = true;
+    CalendarEvent::readCalendarsInSteps([self = QPointer<AppDelegate>(this)] {
+        if (self) {
+            self->m_activationWaiting = false;
+            self->activateWithCalendarsRead();
+        }
+    });
+}
+
+void AppDelegate::activateWithCalendarsRead()
+{
     DBWorker::handleBeforeAllCalendarsSync();
     UserDefaults &defaults = UserDefaults::standard();
     const QVariant previousSum = defaults.value(QStringLiteral("sumStatuses"));

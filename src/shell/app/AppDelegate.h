@@ -113,6 +113,9 @@ signals:
 
 private:
     void wireApplicationState();
+    // The activation's calendar part, once the changed calendar files are
+    // read (CalendarEvent::readCalendarsInSteps).
+    void activateWithCalendarsRead();
     // At quit, while the store's file is gone or replaced: whether to write
     // a new one first (the default), quit and lose every record, or stay.
     // Nothing when the file is the store's own or a new one was written.
@@ -122,6 +125,8 @@ private:
     QPointer<QWidget> m_window;
     bool m_isPositionInbox = false;
     bool m_active = false;
+    // An activation waits for the calendar files to be read.
+    bool m_activationWaiting = false;
     bool m_launched = false;
     QuitState m_quitState = QuitState::Running;
     bool m_completeQuit = false;
