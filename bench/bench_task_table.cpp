@@ -23,6 +23,7 @@
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/lists/UserDelegateViewController.h"
 #include "tasks/table/TaskTableModel.h"
+#include "uikit/style/ApplicationFont.h"
 #include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
@@ -91,6 +92,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
+    // The app's own fonts, installed as the app does before its first window:
+    // the screens are timed as the app shows them.
+    ApplicationFont::install();
     const std::vector<int> sizes = bench::sizes(argc, argv, {10000, 100000});
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
     StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Work")}; };
@@ -107,6 +111,13 @@ int main(int argc, char **argv)
                                                       {QStringLiteral("2"), -1},
                                                       {QStringLiteral("3"), -1}});
         std::printf("\n%d tasks\n", n);
+        if (n == sizes.front()) {
+            // The app has shown its windows before a list comes up: the
+            // process's first screen (style, widget classes, glyph caches) is
+            // not what a list costs. Each list below opens the store afresh.
+            std::unique_ptr<NotDoneViewController> first;
+            shown(&first);
+        }
         listReload<NotDoneViewController>("Not Done: reload + first paint", 5, n == 100000);
         listReload<InboxViewController>("Inbox: reload + first paint", 5, n == 100000);
         listReload<TodayViewController>("Today: reload + first paint", 5, n == 100000);
