@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 CalendarTree::CalendarTree()
 {
@@ -176,4 +178,19 @@ bool FailingFileSystem::writeAtomically(const QString &path, const QByteArray &b
         return false;
     }
     return VdirFileSystem::writeAtomically(path, bytes, newStat, error);
+}
+
+// Sets a file's mtime, to the nanosecond.
+void setMtime(const QString &path, const struct timespec &mtime)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, mtime};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+struct timespec mtimeOf(const QString &path)
+{
+    struct stat st {
+    };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
 }

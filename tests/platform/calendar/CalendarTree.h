@@ -7,6 +7,11 @@
 #include <QSet>
 #include <QString>
 #include <QTemporaryDir>
+#include <ctime>
+
+// Sets a file's mtime, to the nanosecond.
+void setMtime(const QString &path, const struct timespec &mtime);
+struct timespec mtimeOf(const QString &path);
 
 // A small calendar folder tree in a temporary folder.
 class CalendarTree

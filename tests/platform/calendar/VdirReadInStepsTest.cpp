@@ -63,21 +63,6 @@ std::string described(VdirEventStore &store)
     return (out + events).join(QStringLiteral(", ")).toStdString();
 }
 
-// Sets a file's mtime, to the nanosecond.
-void setMtime(const QString &path, const struct timespec &mtime)
-{
-    const struct timespec times[2] = {{0, UTIME_OMIT}, mtime};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
-struct timespec mtimeOf(const QString &path)
-{
-    struct stat st {
-    };
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_mtim;
-}
-
 struct WatchKind {
     const char *name;
     std::function<std::unique_ptr<VdirFolderWatch>()> make;

@@ -25,21 +25,6 @@ QByteArray titled(const QString &uid, const QString &title)
         {QStringLiteral("DTEND:20260310T110000Z"), QStringLiteral("SUMMARY:") + title});
 }
 
-// Sets a file's mtime, to the nanosecond.
-void setMtime(const QString &path, const struct timespec &mtime)
-{
-    const struct timespec times[2] = {{0, UTIME_OMIT}, mtime};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
-struct timespec mtimeOf(const QString &path)
-{
-    struct stat st {
-    };
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_mtim;
-}
-
 // Notices are lost (the queue overflowed): the watch says so.
 class LosingWatch : public VdirFolderWatch
 {
