@@ -248,7 +248,7 @@ void NewCardWindow::clickButtonSave()
     Record *record = insertCopy(store, *m_copy, made);
     if (!record)
         return;
-    if (const StoreError error = DBWorker::saveContext(); error.failed()) {
+    if (const StoreError error = DBWorker::saveContext(); !error.changesKept()) {
         // Nothing of this window stays pending for a later save: the
         // records made here go again, the window keeps its edits. The
         // gateway has told the user why.
@@ -262,6 +262,11 @@ void NewCardWindow::clickButtonSave()
     m_savedRecord = record;
     NotificationCenter::defaultCenter().post(QString::fromLatin1(m_spec.notification));
     close();
+}
+
+bool NewCardWindow::holdsInput() const
+{
+    return m_copy->hasEdits() || m_photo.hasPending();
 }
 
 void NewCardWindow::closeEvent(QCloseEvent *event)

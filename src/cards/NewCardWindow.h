@@ -22,7 +22,8 @@ class RowItemView;
 // the pending photo first, inserts the copy (the record, its typed items,
 // its links to records still alive), saves once, posts the window's
 // notification and closes. A failed save takes the inserted records out
-// again and keeps the window with its edits. The title bar's close button
+// again and keeps the window with its edits (a store whose file went holds
+// them: StoreError::changesKept). The title bar's close button
 // asks first ("Save", "Cancel", "Don't Save"), even for an untouched card.
 class NewCardWindow : public NewRecordWindow
 {
@@ -57,6 +58,8 @@ public:
     Record *savedRecord() const { return m_savedRecord; }
 
     void clickButtonSave() override;
+    // Whether anything was typed, chosen or pasted into the card.
+    bool holdsInput() const override;
 
 protected:
     NewCardWindow(const Spec &spec, QWidget *parent = nullptr);

@@ -77,7 +77,7 @@ bool ProjectManager::saveProjectTemp(QMProject &project)
     project.save();
     if (!project.project())
         return false;
-    if (const StoreError error = DBWorker::saveContext(); error.failed()) {
+    if (const StoreError error = DBWorker::saveContext(); !error.changesKept()) {
         if (creating) {
             // The record made by this call goes again and the copy keeps its
             // fields unbound: a later "Don't Save" leaves nothing behind, and

@@ -11,8 +11,9 @@ class QMProject;
 class ProjectManager
 {
 public:
-    // YES when the project was written and the store saved; NO after a
-    // refused check or a failed store save.
+    // YES when the project was written and the store saved (or held by a
+    // store whose file went, StoreError::changesKept); NO after a refused
+    // check or a failed store save.
     [[nodiscard]] static bool saveProjectTemp(QMProject &project);
     // The earliest and the latest date of the tasks that are not done; an
     // invalid date where no task offers one.

@@ -26,6 +26,8 @@ public:
     void setProject(EntityProject *project);
     EntityProject *project() const { return m_project; }
     bool isNewProject() const { return m_isNew; }
+    // The same record and values.
+    bool operator==(const QMProject &other) const = default;
 
     // Writes the fields into the bound record, creating it when there is
     // none. Does not save the store.

@@ -107,6 +107,8 @@ public:
     [[nodiscard]] bool saveStatus();
 
     bool isNewTask() const { return m_isNew; }
+    // The same record and values (observers are no part of a task's value).
+    bool operator==(const QMTask &other) const = default;
     bool isChangedTask() const;
     // Whether saving the copy would change its record: as isChangedTask, but
     // a number absent on both sides is the same (a task made without calendar
@@ -361,6 +363,7 @@ private:
         Observers() = default;
         Observers(const Observers &) {}
         Observers &operator=(const Observers &) { return *this; }
+        bool operator==(const Observers &) const { return true; }
         std::vector<std::shared_ptr<ObserverHandle::Entry>> list;
     };
     // The reference moment of the alerts: the due date of an Email/Call,

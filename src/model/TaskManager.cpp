@@ -139,7 +139,7 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
     const bool access = CalendarEvent::hasAccesToCalendar();
     if (autoSave || !access) {
         const StoreError error = DBWorker::saveContext();
-        if (error.failed()) {
+        if (!error.changesKept()) {
             Log::line(QStringLiteral("Can't Save Task! %@ %@"),
                       QStringLiteral("StoreError %1").arg(int(error.code)), error.message);
             // The edit stays in the store, pending: what shows the task follows it.

@@ -20,9 +20,9 @@ class Record;
 class TaskManager
 {
 public:
-
     // YES when saved (or when the user cancelled the repeating-task
-    // question); NO after a refused check or a failed store save.
+    // question) or held by a store whose file went (StoreError::changesKept);
+    // NO after a refused check or a failed store save.
     [[nodiscard]] static bool saveTaskTemp(QMTask &task, bool autoSave);
 
     // Asks, deletes the tasks and projects among records (others are

@@ -9,6 +9,8 @@ Alert::Answerer &answerer()
     return fn;
 }
 
+quint64 g_runCount = 0;
+
 const QStringList &destructiveTitles()
 {
     static const QStringList titles{QStringLiteral("Delete"), QStringLiteral("Don't Save"),
@@ -18,6 +20,11 @@ const QStringList &destructiveTitles()
 } // namespace
 
 void Alert::setAnswerer(Answerer fn) { answerer() = std::move(fn); }
+
+quint64 Alert::runCount()
+{
+    return g_runCount;
+}
 
 bool Alert::isDestructive(const AlertRequest &request, const QString &button)
 {
@@ -38,6 +45,7 @@ int Alert::escapeAnswer(const AlertRequest &request)
 
 int Alert::run(const AlertRequest &request)
 {
+    ++g_runCount;
     if (answerer())
         return answerer()(request);
     AlertDialog dialog(request, request.parent);

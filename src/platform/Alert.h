@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 class QWidget;
@@ -30,6 +31,9 @@ public:
 
     // Tests script the answers; passing an empty function restores the dialog.
     static void setAnswerer(Answerer answerer);
+    // How many alerts were run so far: a caller sees whether a step it ran
+    // told the user something.
+    static quint64 runCount();
 
     static bool isDestructive(const AlertRequest &request, const QString &button);
     // The answer Escape or closing the window gives: the "Cancel" button when

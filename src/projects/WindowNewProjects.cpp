@@ -105,6 +105,7 @@ WindowNewProjects::WindowNewProjects(QWidget *parent)
     rowContactsAddViews();
     updateSaveButton();
     m_textFieldTitle->setFocus();
+    m_startProject = m_project;
 
     // Every mouse move in the window shows the delete buttons near it.
     qApp->installEventFilter(this);
@@ -332,6 +333,11 @@ void WindowNewProjects::clickButtonSave()
     }
     if (saved)
         close();
+}
+
+bool WindowNewProjects::holdsInput() const
+{
+    return !(m_project == m_startProject);
 }
 
 // ---------------------------------------------------------------- dates

@@ -52,6 +52,8 @@ public:
 
     // Actions.
     void clickButtonSave() override;
+    // Whether the project differs from the one the window opened with.
+    bool holdsInput() const override;
     void clickButtonDelete(Row row);
     void deleteContactItem(int index);
     void changePopUp(Row row, int index);
@@ -86,6 +88,8 @@ private:
     void layoutContactRow();
 
     QMProject m_project;
+    // The project as the window opened with it.
+    QMProject m_startProject;
     ProjectFieldPopups m_popups{m_project};
     bool m_savePause = false;
 

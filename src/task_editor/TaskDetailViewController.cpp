@@ -650,6 +650,13 @@ bool TaskDetailViewController::done()
     return true;
 }
 
+QString TaskDetailViewController::missingForDone() const
+{
+    if (m_task.title().trimmed().isEmpty())
+        return QMLocalized("The task needs a title");
+    return RecordPanel::missingForDone();
+}
+
 void TaskDetailViewController::dropEdits()
 {
     {

@@ -51,6 +51,8 @@ public:
     EntityTask *shownTask() const { return m_task.task(); }
     void clearController() override;
     bool hasUnsavedEdits() const override { return editing() && m_task.hasEditsToSave(); }
+    // A title, when the copy has none (Done only takes the title field then).
+    QString missingForDone() const override;
 
     QMTask &currentTask() { return m_task; }
     TaskFieldPopups &popups() { return *m_popups; }

@@ -166,6 +166,7 @@ WindowNewTask::WindowNewTask(const NewTaskPresets &presets, QWidget *parent)
     // Every mouse move in the window shows the delete buttons near it.
     qApp->installEventFilter(this);
     m_settingUp = false;
+    m_startTask = m_task;
 }
 
 WindowNewTask::~WindowNewTask()
@@ -540,6 +541,11 @@ void WindowNewTask::clickButtonSave()
         m_closing = true;
         close();
     }
+}
+
+bool WindowNewTask::holdsInput() const
+{
+    return !(m_task == m_startTask);
 }
 
 void WindowNewTask::closeEvent(QCloseEvent *event)

@@ -58,6 +58,9 @@ public:
 
     // Actions.
     void clickButtonSave() override;
+    // Whether the task differs from the one the window opened with (its
+    // presets are not the user's input).
+    bool holdsInput() const override;
     void changeCheckBoxDone(bool on);
     void clickButtonDelete(TaskRow row);
 
@@ -98,6 +101,8 @@ private:
 
     NewTaskPresets m_presets;
     QMTask m_task;
+    // The task as the presets made it.
+    QMTask m_startTask;
     QMTask::ObserverHandle m_observer;
     bool m_savePause = false;
     RepeatPickerWindow *m_repeat = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/calendar/InMemoryEventStore.h"
 #include "platform/contacts/ContactsAccess.h"
+#include "projects/ProjectDetailViewController.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
@@ -24,11 +25,14 @@
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
+#include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "task_editor/TaskDetailViewController.h"
 
 #include "uikit/chrome/ButtonHome.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -709,6 +713,40 @@ protected:
         };
     }
 
+    // The card kinds, then the project and task panels.
+    static std::vector<Kind> allKinds()
+    {
+        std::vector<Kind> kinds = cardKinds();
+        kinds.push_back(
+            {"project",
+             [](ObjectStore *s) -> Record * {
+                 auto *p = s->create<EntityProject>();
+                 p->setTitle(QStringLiteral("Anna"));
+                 p->setStatus(TaskStatus::Open);
+                 p->setPriority(TaskPriority::None);
+                 return p;
+             },
+             [](Record *r, QWidget *parent) -> RecordPanel * {
+                 return new ProjectDetailViewController(static_cast<EntityProject *>(r),
+                                                        PanelPlacement::Embedded, parent);
+             },
+             [](RecordPanel *p) { return static_cast<ProjectDetailViewController *>(p)->textFieldTitle(); },
+             [](Record *r) { return static_cast<EntityProject *>(r)->title(); }});
+        kinds.push_back(
+            {"task",
+             [](ObjectStore *s) -> Record * {
+                 auto *t = s->create<EntityTask>();
+                 t->setTitle(QStringLiteral("Anna"));
+                 return t;
+             },
+             [](Record *r, QWidget *parent) -> RecordPanel * {
+                 return new TaskDetailViewController(static_cast<EntityTask *>(r), parent);
+             },
+             [](RecordPanel *p) { return static_cast<TaskDetailViewController *>(p)->textFieldTitle(); },
+             [](Record *r) { return static_cast<EntityTask *>(r)->title(); }});
+        return kinds;
+    }
+
     // The record stored, its panel shown and put into edit mode, the name
     // typed.
     Record *editing(const Kind &kind, const QString &typed)
@@ -817,9 +855,23 @@ TEST_F(PanelEditsTest, ARefusedDoneCancelsTheQuit)
     expectQuitCancelled(1);
 }
 
-TEST_F(PanelEditsTest, ATaskWithoutTitleCancelsTheQuit)
+TEST_F(PanelEditsTest, ARefusedDoneThatToldNothingIsToldByTheQuit)
 {
-    // A task's Done refuses an empty title: the title field takes the keys.
+    // The store tells a run of failed saves once: the second quit's Done
+    // refuses without a word of its own, and the quit says so.
+    editing(cardKinds()[2], QStringLiteral("Berta"));
+    makeSavesFail();
+    alerts.answer(QStringLiteral("OK"));
+    expectQuitCancelled(1);
+    alerts.answer(QStringLiteral("OK"));
+    expectQuitCancelled(2);
+    EXPECT_EQ(alerts.shown()[1].title, QStringLiteral("The edit could not be saved"));
+}
+
+TEST_F(PanelEditsTest, ATaskWithoutTitleCancelsTheQuitWithAnAlertNamingIt)
+{
+    // A task's Done refuses an empty title and only gives the title field
+    // the keys: the quit names what is missing, the field keeps the keys.
     auto *task = store()->create<EntityTask>();
     task->setTitle(QStringLiteral("Call Anna"));
     ASSERT_TRUE(store()->save().ok());
@@ -829,8 +881,66 @@ TEST_F(PanelEditsTest, ATaskWithoutTitleCancelsTheQuit)
     taskPanel->show();
     taskPanel->clickButtonEdit();
     taskPanel->textFieldTitle()->setPlainText(QString());
-    expectQuitCancelled(0);
+    alerts.answer(QStringLiteral("OK"));
+    expectQuitCancelled(1);
+    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("The task needs a title"));
+    EXPECT_EQ(alerts.shown()[0].buttons, QStringList{"OK"});
+    EXPECT_EQ(taskPanel->focusWidget(), taskPanel->textFieldTitle());
     EXPECT_EQ(task->title(), QStringLiteral("Call Anna"));
+}
+
+TEST_F(PanelEditsTest, DoneWhileTheStoreFileIsGoneKeepsTheEditForANewFile)
+{
+    // The store file (and its log) removed while a panel edits, "Not Now"
+    // answered: Done keeps the edit as an unsaved change, and the quit asks
+    // to write a new store file, which holds the edit. Done before the
+    // quit, or the quit's own.
+    for (const bool doneFirst : {true, false}) {
+        for (const Kind &kind : allKinds()) {
+            SCOPED_TRACE(std::string(kind.name) + (doneFirst ? ", Done first" : ", Done at quit"));
+            delete panel.data();
+            delegate.reset();
+            StoreStacks::closeAll();
+            QDir(FileManager::appFolderURL()).removeRecursively();
+            delegate = std::make_unique<AppDelegate>();
+            ASSERT_TRUE(delegate->launch());
+            Record *record = editing(kind, QStringLiteral("Anna B"));
+            const QString id = record->identifier();
+            const QString path = store()->path();
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
+            ASSERT_FALSE(QFileInfo::exists(path));
+
+            const qsizetype shown = alerts.shown().size();
+            alerts.answer(QStringLiteral("Not Now"));
+            if (doneFirst) {
+                panel->clickButtonEdit();
+                EXPECT_FALSE(panel->editing());
+                EXPECT_EQ(alerts.shown().size(), shown + 1);
+                EXPECT_EQ(kind.stored(record), QStringLiteral("Anna B"));
+            }
+            alerts.answer(QStringLiteral("Write a New Store File"));
+            QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+            EXPECT_TRUE(delegate->requestQuit());
+            EXPECT_EQ(quit.count(), 1);
+            ASSERT_EQ(alerts.shown().size(), shown + 2);
+            EXPECT_EQ(alerts.shown()[shown].title, QStringLiteral("The store file was removed or replaced"));
+            EXPECT_EQ(alerts.shown()[shown + 1].title,
+                      QStringLiteral("Write a new store file before quitting?"));
+            EXPECT_EQ(alerts.shown()[shown + 1].buttons,
+                      (QStringList{"Write a New Store File", "Quit anyway", "Cancel"}));
+
+            // The next launch reads the edit from the new file.
+            delete panel.data();
+            delegate.reset();
+            StoreStacks::closeAll();
+            ASSERT_NE(store(), nullptr);
+            Record *again = store()->recordForIdentifier(id);
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(kind.stored(again), QStringLiteral("Anna B"));
+        }
+    }
+    EXPECT_EQ(alerts.pending(), 0);
 }
 
 TEST_F(PanelEditsTest, EscapeLeavesAnEditingPanelAsCancelDoes)

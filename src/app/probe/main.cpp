@@ -38,6 +38,9 @@
 //                          running after 2 s (state "exitMs": how long it took)
 //   relaunch               end this run's delegate and launch again on the same folders
 //   fail-saves             every later save of the active store fails
+//   remove-store-file      another program removes the active store's file, its log and index
+//   grab-alert:FILE.png    the next alert drawn as its dialog shows it over the window in front
+//                          (each alert of the state names that window: "front")
 //   event-file:CAL/UID=TITLE  another program writes an event (tomorrow 09:00-10:00) into the
 //                          calendar folder CAL
 //   newgroup:TITLE[:filter] a new contact group, as the people filter posts it
@@ -127,6 +130,7 @@
 #include "NotesProbe.h"
 #include "PeopleProbe.h"
 #include "ProjectsProbe.h"
+#include "QuitProbe.h"
 #include "SearchProbe.h"
 #include "TaskTableProbe.h"
 
@@ -200,6 +204,7 @@
 #include <csignal>
 #include <memory>
 #include <sqlite3.h>
+#include <utility>
 
 namespace
 {
@@ -232,11 +237,15 @@ Record *recordOfKind(const QString &kind, const QString &title)
 struct AlertRecord {
     AlertRequest request;
     int answer = 0;
+    // The window in front while it was asked.
+    QString front;
 };
 
 struct Probe {
     QList<QString> answers;
     QList<AlertRecord> alerts;
+    // The picture of the next alert (grab-alert:).
+    QString alertShot;
     QStringList urls;
     QStringList errors;
     QStringList searchResults;
@@ -273,7 +282,11 @@ struct Probe {
 
     int answerAlert(const AlertRequest &request)
     {
-        AlertRecord record{request, 0};
+        QWidget *front = QuitProbe::frontWindow(main());
+        AlertRecord record{request, 0, front ? front->objectName() : QString()};
+        if (!alertShot.isEmpty() &&
+            !QuitProbe::grabAlert(request, front, std::exchange(alertShot, QString())))
+            errors << QStringLiteral("alert \"%1\" could not be grabbed").arg(request.title);
         if (!answers.isEmpty()) {
             const QString wanted = answers.takeFirst();
             const int i = request.buttons.isEmpty() && wanted == QLatin1String("OK")
@@ -527,6 +540,13 @@ bool Probe::step(const QString &s)
                                   "DTEND:%2T100000\r\nSUMMARY:%3\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
                        .arg(uid, day, arg.mid(eq + 1))
                        .toUtf8());
+    } else if (verb == QLatin1String("remove-store-file")) {
+        if (!QuitProbe::removeStoreFile())
+            return false;
+    } else if (verb == QLatin1String("grab-alert")) {
+        if (arg.isEmpty())
+            return false;
+        alertShot = arg;
     } else if (verb == QLatin1String("fail-saves")) {
         ObjectStore *store = StoreStacks::managedObjectContext();
         if (!store)
@@ -1020,7 +1040,8 @@ QJsonObject Probe::state() const
             QJsonObject{{QStringLiteral("title"), a.request.title},
                         {QStringLiteral("message"), a.request.message},
                         {QStringLiteral("buttons"), QJsonArray::fromStringList(a.request.buttons)},
-                        {QStringLiteral("answer"), a.answer}});
+                        {QStringLiteral("answer"), a.answer},
+                        {QStringLiteral("front"), a.front}});
     out.insert(QStringLiteral("alerts"), alertList);
     out.insert(QStringLiteral("quit"), quit);
     if (exitMs >= 0)

@@ -223,7 +223,7 @@ bool DetailNonteViewController::storeEdits()
         closeIfDeleted();
         return false;
     }
-    if (DBWorker::saveContext().failed()) {
+    if (!DBWorker::saveContext().changesKept()) {
         // The gateway told why. The note goes back to what is stored, so no
         // later save writes the edits unasked; the copy keeps them for the
         // next Done.

@@ -196,7 +196,7 @@ void WindowAddNewNote::clickButtonSave()
     // A contact deleted since it was chosen is no contact.
     EntityContacts *contact = m_noteTemp.contact();
     note->setContact(contact && !contact->isDeleted() ? contact : nullptr);
-    if (const StoreError error = DBWorker::saveContext(); error.failed()) {
+    if (const StoreError error = DBWorker::saveContext(); !error.changesKept()) {
         // The gateway told why; the note goes again, so a later save does
         // not store it behind the window's back, and the window keeps its text.
         store->deleteRecord(note);
@@ -211,6 +211,16 @@ void WindowAddNewNote::clickButtonSave()
 void WindowAddNewNote::clickButtonClose()
 {
     NewRecordWindow::askToSave(this, [this] { clickButtonSave(); });
+}
+
+bool WindowAddNewNote::holdsInput() const
+{
+    return m_noteTemp.copy().hasEdits();
+}
+
+bool WindowAddNewNote::settleBeforeQuit()
+{
+    return NewRecordWindow::askToSaveAtQuit(this, holdsInput(), [this] { clickButtonSave(); });
 }
 
 // ---------------------------------------------------------------- hover

@@ -3,6 +3,7 @@
 #include "model/QMNote.h"
 #include "notes_search/notes/NoteFields.h"
 #include "uikit/chrome/GeneralWindow.h"
+#include "uikit/chrome/PendingInput.h"
 
 #include <memory>
 #include <vector>
@@ -17,8 +18,9 @@ class QScrollArea;
 
 // The "New Note" window: a title, a contact and details composed in a note
 // value that is no record until Save inserts it with one save. The close
-// button asks whether to save, whatever the window holds.
-class WindowAddNewNote : public GeneralWindow
+// button asks whether to save, whatever the window holds; a quit asks when
+// it holds input.
+class WindowAddNewNote : public GeneralWindow, public PendingInput
 {
     Q_OBJECT
 public:
@@ -48,10 +50,14 @@ public:
 
     // Save: an empty title only takes the focus; else the note is inserted
     // (made now), saved, "CoreDataAddNewNote" posted and the window closed.
-    // A failed save takes the note out again and keeps the window.
+    // A failed save takes the note out again and keeps the window (a store
+    // whose file went holds it: StoreError::changesKept).
     void clickButtonSave();
     // The close button: "Save", "Cancel" or "Don't Save".
     void clickButtonClose();
+    // PendingInput: a title, contact or details entered; the close question.
+    bool holdsInput() const override;
+    bool settleBeforeQuit() override;
     void changePopupButtonContact(int index);
     void clickButtonDeleteContact();
     void clickButtonDeleteDetail();

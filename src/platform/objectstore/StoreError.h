@@ -24,4 +24,8 @@ struct [[nodiscard]] StoreError {
 
     bool ok() const { return code == None; }
     bool failed() const { return code != None; }
+    // Saved, or held: a store whose file went keeps every change in memory
+    // (told once), and a quit offers to write them all to a new file, so an
+    // editor takes its edit as kept.
+    bool changesKept() const { return ok() || code == FileGone; }
 };

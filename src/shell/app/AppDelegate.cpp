@@ -346,6 +346,9 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     // first. One that refuses keeps its panel editing, with its alert.
     if (!RecordPanel::finishAllEditing())
         return TerminateCancel;
+    // A new-record window holding typed content asks its close question.
+    if (!MainWindowController::settleRecordWindowsBeforeQuit())
+        return TerminateCancel;
     ObjectStore *store = openActiveStore();
     if (const auto reply = askWhenStoreFileGone(store))
         return *reply;

@@ -28,6 +28,7 @@
 #include "uikit/chrome/ButtonHome.h"
 #include "uikit/chrome/ChengedToolBar.h"
 #include "uikit/chrome/LeftToolbar.h"
+#include "uikit/chrome/PendingInput.h"
 #include "uikit/chrome/SplitView.h"
 #include "uikit/chrome/StandartWindowButtonsView.h"
 #include "uikit/fields/SearchBackgraundView.h"
@@ -73,6 +74,18 @@ void MainWindowController::registerRecordWindow(QWidget *window)
     auto &windows = recordWindows();
     std::erase_if(windows, [](const QPointer<QWidget> &w) { return !w; });
     windows.emplace_back(window);
+}
+
+bool MainWindowController::settleRecordWindowsBeforeQuit()
+{
+    // A Save or "Don't Save" closes its window: the ones open now, each once.
+    const std::vector<QPointer<QWidget>> windows = recordWindows();
+    for (const QPointer<QWidget> &w : windows) {
+        auto *pending = dynamic_cast<PendingInput *>(w.data());
+        if (pending && w->isVisible() && !pending->settleBeforeQuit())
+            return false;
+    }
+    return true;
 }
 
 MainWindowController::MainWindowController(QWidget *parent) : MainWindow(parent)

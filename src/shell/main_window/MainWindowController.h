@@ -93,6 +93,10 @@ public:
     // New-record windows (new task, project, contact, company, contacts
     // import, attach tasks) register here; closing the main window closes them.
     static void registerRecordWindow(QWidget *window);
+    // Before a quit, every registered window on screen holding input
+    // (PendingInput) asks its close question, oldest first. False at the
+    // first that keeps the app running (its Cancel, or its refused Save).
+    static bool settleRecordWindowsBeforeQuit();
     // Shows the welcome window and hides this one.
     void openWelcomeWindow();
 

@@ -1,5 +1,6 @@
 #include "shell/main_window/RecordPanel.h"
 
+#include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/Record.h"
@@ -205,15 +206,31 @@ bool RecordPanel::finishAllEditing()
     // A Done may close or make panels: the ones alive now, each once.
     std::vector<QPointer<RecordPanel>> panels(livePanels().begin(), livePanels().end());
     for (const QPointer<RecordPanel> &panel : panels) {
-        if (!panel || !panel->editing() || panel->finishEditing())
+        if (!panel || !panel->editing())
             continue;
+        const quint64 alerts = Alert::runCount();
+        if (panel->finishEditing())
+            continue;
+        if (!panel)
+            return false;
         if (QWidget *window = panel->window()) {
             window->raise();
             window->activateWindow();
         }
+        // A quit that stops says why, once.
+        if (Alert::runCount() == alerts)
+            Alert::run(panel->missingForDone(),
+                       QMLocalized("Correct the edit, or press Escape to leave the record as it was; "
+                                   "then quit again."),
+                       {QMLocalized("OK")});
         return false;
     }
     return true;
+}
+
+QString RecordPanel::missingForDone() const
+{
+    return QMLocalized("The edit could not be saved");
 }
 
 // ---------------------------------------------------------------- events

@@ -56,11 +56,15 @@ public:
     bool finishEditing();
     // Whether the panel holds edits not in the store.
     virtual bool hasUnsavedEdits() const { return m_editing; }
+    // What its Done misses while it refuses: told at quit when the Done
+    // itself told nothing (a task panel: its title).
+    virtual QString missingForDone() const;
 
     // Whether some record panel holds edits not in the store.
     static bool anyUnsavedEdits();
     // Done in every record panel in edit mode, before a quit. Stops at the
-    // first refused one, brought to the front, and returns false.
+    // first refused one, brought to the front, and returns false; a refusal
+    // the panel did not tell is told (missingForDone).
     static bool finishAllEditing();
 
 protected:

@@ -9,6 +9,7 @@
 #include "uikit/style/QMFont.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -78,4 +79,46 @@ void NewRecordWindow::askToSave(QWidget *window, const std::function<void()> &sa
         save();
     else if (answer == 1002)
         window->close();
+}
+
+namespace
+{
+void bringToFront(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
+
+bool NewRecordWindow::askToSaveAtQuit(QWidget *window, bool holdsInput, const std::function<void()> &save)
+{
+    if (!holdsInput)
+        return true;
+    // The question is about this window: it comes to the front first.
+    QPointer<QWidget> asked(window);
+    bringToFront(window);
+    const int answer = Alert::run(QMAlert::alertDontSave());
+    if (!asked)
+        return true;
+    if (answer == 1002) {
+        window->close();
+        return true;
+    }
+    if (answer != 1000)
+        return false;
+    save();
+    // A saved window has closed; one still open refused its Save and shows why
+    // (its alert, or the field that needs a value).
+    if (!asked || !asked->isVisible())
+        return true;
+    bringToFront(asked);
+    return false;
+}
+
+bool NewRecordWindow::settleBeforeQuit()
+{
+    return askToSaveAtQuit(this, holdsInput(), [this] { clickButtonSave(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uikit/chrome/GeneralWindow.h"
+#include "uikit/chrome/PendingInput.h"
 
 #include <QColor>
 #include <QSize>
@@ -13,8 +14,9 @@ class QVBoxLayout;
 // The frame of the windows that create one record (task, project, contact,
 // company): the title bar, whose close button asks before closing, a
 // scrolling page whose rows the window stacks, and the Save button under
-// it, which the window enables while its record can be saved.
-class NewRecordWindow : public GeneralWindow
+// it, which the window enables while its record can be saved. A quit asks
+// as the close button does when the window holds input (PendingInput).
+class NewRecordWindow : public GeneralWindow, public PendingInput
 {
     Q_OBJECT
 public:
@@ -38,6 +40,14 @@ public:
     // save, "Don't Save" closes the window; Escape or closing the alert
     // answers Cancel, never "Don't Save".
     static void askToSave(QWidget *window, const std::function<void()> &save);
+    // The same question before a quit, for a window holding input (an
+    // untouched one is left alone): true when the window is done with (saved
+    // and closed, or "Don't Save"); false for "Cancel" and for a Save the
+    // window refused, which leaves it in front.
+    static bool askToSaveAtQuit(QWidget *window, bool holdsInput, const std::function<void()> &save);
+
+    // PendingInput: the close question, "Save" running clickButtonSave.
+    bool settleBeforeQuit() override;
 
     // The enabled Save's title colour, and the disabled one.
     static QColor saveTitleColor(bool enabled);

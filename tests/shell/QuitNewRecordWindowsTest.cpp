@@ -1,0 +1,248 @@
+#include "ShellFixture.h"
+
+#include "app/AppWiring.h"
+#include "companies/WindowNewCompany.h"
+#include "contacts/WindowNewContacts.h"
+#include "notes_search/notes/WindowAddNewNote.h"
+#include "projects/WindowNewProjects.h"
+#include "shell/app/AppDelegate.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityNote.h"
+#include "store/EntityProject.h"
+#include "store/EntityTask.h"
+#include "task_editor/WindowNewTask.h"
+#include "uikit/controls/DatePicker.h"
+#include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/ToolBarButton.h"
+#include "uikit/controls/ToolBarWindows.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <functional>
+#include <memory>
+
+namespace
+{
+const QString kQuestion = QStringLiteral("Do you want to save the changes you have made?");
+
+// One kind of new-record window: its toolbar command, the field that
+// names its record, something entered without a name (which its Save
+// refuses), and the names of the records of its kind in the store.
+struct WindowKind {
+    const char *name;
+    ToolBarCommand command;
+    std::function<QPlainTextEdit *(QWidget *)> nameField;
+    std::function<void(QWidget *)> enterWithoutName;
+    std::function<QStringList(ObjectStore *)> stored;
+};
+
+template <class T, class F> QStringList namesOf(ObjectStore *store, F name)
+{
+    QStringList out;
+    for (T *r : store->all<T>())
+        if (!r->isDeleted())
+            out << name(r);
+    out.sort();
+    return out;
+}
+
+std::vector<WindowKind> windowKinds()
+{
+    return {
+        {"task", ToolBarCommand::NewTask,
+         [](QWidget *w) { return static_cast<WindowNewTask *>(w)->textFieldTitle(); },
+         [](QWidget *w) { static_cast<WindowNewTask *>(w)->textFieldDetails()->setPlainText("details"); },
+         [](ObjectStore *s) { return namesOf<EntityTask>(s, [](EntityTask *t) { return t->title(); }); }},
+        {"project", ToolBarCommand::NewProject,
+         [](QWidget *w) { return static_cast<WindowNewProjects *>(w)->textFieldTitle(); },
+         [](QWidget *w) { static_cast<WindowNewProjects *>(w)->textFieldDetails()->setPlainText("details"); },
+         [](ObjectStore *s) {
+             return namesOf<EntityProject>(s, [](EntityProject *p) { return p->title(); });
+         }},
+        {"contact", ToolBarCommand::NewContact,
+         [](QWidget *w) { return static_cast<WindowNewContacts *>(w)->textFieldFirstName(); },
+         [](QWidget *w) {
+             auto *window = static_cast<WindowNewContacts *>(w);
+             window->datePickerClickButtonDone(window->datePickerBirthday(), QDateTime(),
+                                               QDateTime(QDate(1990, 5, 17), QTime(0, 0)), 0);
+         },
+         [](ObjectStore *s) {
+             return namesOf<EntityContacts>(s, [](EntityContacts *c) { return c->firstName(); });
+         }},
+        {"company", ToolBarCommand::NewCompany,
+         [](QWidget *w) { return static_cast<WindowNewCompany *>(w)->textFieldName(); },
+         [](QWidget *w) { static_cast<WindowNewCompany *>(w)->textFieldDetails()->setPlainText("details"); },
+         [](ObjectStore *s) {
+             return namesOf<EntityCompany>(s, [](EntityCompany *c) { return c->title(); });
+         }},
+        {"note", ToolBarCommand::NewNote,
+         [](QWidget *w) { return static_cast<WindowAddNewNote *>(w)->textFieldTitle(); },
+         [](QWidget *w) { static_cast<WindowAddNewNote *>(w)->textFieldDetail()->setPlainText("details"); },
+         [](ObjectStore *s) { return namesOf<EntityNote>(s, [](EntityNote *n) { return n->title(); }); }},
+    };
+}
+} // namespace
+
+// A quit with the windows that create a record open: the ones holding
+// what the user entered ask the close button's question first.
+class QuitNewRecordWindowsTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        AppWiring::installStoreHooks();
+        WindowNewTask::install();
+        WindowNewProjects::install();
+        WindowNewContacts::install();
+        WindowNewCompany::install();
+        WindowAddNewNote::install();
+        relaunch();
+    }
+    void TearDown() override
+    {
+        closeWindows();
+        delegate.reset();
+        ToolBarWindows::clear();
+        ShellFixture::TearDown();
+    }
+    // A fresh run: a decided quit ends the delegate's.
+    void relaunch()
+    {
+        closeWindows();
+        delegate.reset();
+        delegate = std::make_unique<AppDelegate>();
+        ASSERT_TRUE(delegate->launch());
+    }
+    // A window of the kind as its toolbar button opens it.
+    QWidget *open(const WindowKind &kind)
+    {
+        QWidget *window = ToolBarWindows::make(kind.command);
+        windows.emplace_back(window);
+        window->show();
+        return window;
+    }
+    void closeWindows()
+    {
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
+        windows.clear();
+    }
+    // The quit asked for: whether it was decided, and whether the delegate
+    // says so.
+    bool quit()
+    {
+        QSignalSpy spy(delegate.get(), &AppDelegate::quitRequested);
+        const bool quits = delegate->requestQuit();
+        EXPECT_EQ(spy.count(), quits ? 1 : 0);
+        EXPECT_EQ(delegate->quitState(),
+                  quits ? AppDelegate::QuitState::Quitting : AppDelegate::QuitState::Running);
+        // Closed windows go with the events of the loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return quits;
+    }
+
+    std::unique_ptr<AppDelegate> delegate;
+    std::vector<QPointer<QWidget>> windows;
+};
+
+TEST_F(QuitNewRecordWindowsTest, AWindowHoldingInputAsksItsCloseQuestionAtQuit)
+{
+    const struct {
+        const char *name;
+        bool named; // the name typed (else only something its Save refuses)
+        const char *answer;
+        bool quits;
+        bool stored;
+    } cases[] = {
+        {"saved", true, "Save", true, true},
+        {"discarded", true, "Don't Save", true, false},
+        {"cancelled", true, "Cancel", false, false},
+        {"a refused save", false, "Save", false, false},
+    };
+    for (const WindowKind &kind : windowKinds()) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+            relaunch();
+            const QStringList before = kind.stored(store());
+            QPointer<QWidget> window = open(kind);
+            ASSERT_TRUE(window);
+            const QString typed = QStringLiteral("Unsaved window %1").arg(QLatin1String(kind.name));
+            if (c.named)
+                kind.nameField(window)->setPlainText(typed);
+            else
+                kind.enterWithoutName(window);
+            ASSERT_TRUE(dynamic_cast<PendingInput *>(window.data())->holdsInput());
+
+            const qsizetype shown = alerts.shown().size();
+            alerts.answer(QString::fromLatin1(c.answer));
+            EXPECT_EQ(quit(), c.quits);
+            ASSERT_EQ(alerts.shown().size(), shown + 1);
+            const AlertRequest &asked = alerts.shown()[shown];
+            EXPECT_EQ(asked.title, kQuestion);
+            EXPECT_EQ(asked.buttons, (QStringList{"Save", "Cancel", "Don't Save"}));
+
+            QStringList expected = before;
+            if (c.stored)
+                expected << typed;
+            expected.sort();
+            EXPECT_EQ(kind.stored(store()), expected);
+            EXPECT_FALSE(store()->hasChanges());
+            // A window the quit did not end stays with what was entered; a
+            // refused Save shows its usual response, the name to fill in.
+            EXPECT_EQ(bool(window), !c.quits);
+            if (!window)
+                continue;
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(kind.nameField(window)->toPlainText(), c.named ? typed : QString());
+            if (!c.named) {
+                EXPECT_EQ(window->focusWidget(), kind.nameField(window));
+            }
+        }
+    }
+}
+
+TEST_F(QuitNewRecordWindowsTest, UntouchedWindowsCloseWithoutAQuestion)
+{
+    for (const WindowKind &kind : windowKinds()) {
+        SCOPED_TRACE(kind.name);
+        relaunch();
+        const QStringList before = kind.stored(store());
+        QPointer<QWidget> window = open(kind);
+        // Shown and laid out, nothing entered.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dynamic_cast<PendingInput *>(window.data())->holdsInput());
+        EXPECT_TRUE(quit());
+        EXPECT_TRUE(alerts.shown().isEmpty());
+        EXPECT_EQ(kind.stored(store()), before);
+    }
+}
+
+TEST_F(QuitNewRecordWindowsTest, EveryWindowHoldingInputIsAskedAndACancelStopsTheRest)
+{
+    // An untouched window among them asks nothing; the first Cancel leaves
+    // the later windows unasked.
+    const std::vector<WindowKind> kinds = windowKinds();
+    QPointer<QWidget> untouched = open(kinds[0]);
+    QPointer<QWidget> note = open(kinds[4]);
+    QPointer<QWidget> company = open(kinds[3]);
+    kinds[4].nameField(note)->setPlainText(QStringLiteral("A note"));
+    kinds[3].nameField(company)->setPlainText(QStringLiteral("A company"));
+
+    alerts.answer(QStringLiteral("Don't Save"));
+    alerts.answer(QStringLiteral("Cancel"));
+    EXPECT_FALSE(quit());
+    EXPECT_EQ(alerts.shown().size(), 2);
+    EXPECT_FALSE(note);
+    ASSERT_TRUE(company);
+    EXPECT_TRUE(untouched && untouched->isVisible());
+
+    // Asked again at the next quit, the company is saved and the quit goes on.
+    alerts.answer(QStringLiteral("Save"));
+    EXPECT_TRUE(quit());
+    EXPECT_EQ(alerts.shown().size(), 3);
+    EXPECT_TRUE(kinds[3].stored(store()).contains(QStringLiteral("A company")));
+    EXPECT_FALSE(kinds[4].stored(store()).contains(QStringLiteral("A note")));
+}
