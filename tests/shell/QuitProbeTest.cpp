@@ -62,12 +62,13 @@ TEST(QuitProbe, ATypedNewTaskWindowAsksAtQuitWithTheWindowInFront)
 
 TEST(QuitProbe, ANoteEditedWhileTheStoreFileIsGoneIsWrittenToANewFileAtQuit)
 {
-    // The note panel's Done keeps " B" after "Not Now"; Ctrl+Q asks to
+    // Edit puts the keys at the end of the title. The note panel's Done
+    // keeps " B" after "Not Now"; Ctrl+Q asks to
     // write a new store file, and the next launch reads the edit from it.
     const QList<QJsonObject> states =
-        run({"select:Notes", "row:Report outline", "remove-store-file", "click:@buttonEdit",
-             "click:@textFieldTitle", "key:End", "type: B", "answer:Not Now", "click:@buttonEdit",
-             "answer:Write a New Store File", "key:Ctrl+Q", "state", "relaunch", "select:Notes"});
+        run({"select:Notes", "row:Report outline", "remove-store-file", "click:@buttonEdit", "type: B",
+             "answer:Not Now", "click:@buttonEdit", "answer:Write a New Store File", "key:Ctrl+Q", "state",
+             "relaunch", "select:Notes"});
     ASSERT_EQ(states.size(), 2);
     EXPECT_TRUE(states[0].value("quit").toBool());
     ASSERT_EQ(states[0].value("alerts").toArray().size(), 2);
@@ -78,9 +79,9 @@ TEST(QuitProbe, ANoteEditedWhileTheStoreFileIsGoneIsWrittenToANewFileAtQuit)
 
 TEST(QuitProbe, AQuitStoppedByATaskPanelWithoutTitleSaysWhy)
 {
-    const QList<QJsonObject> states =
-        run({"select:Inbox", "panel:task=Report", "click:@buttonEdit", "click:@textFieldTitle", "key:Ctrl+A",
-             "key:Backspace", "key:Ctrl+Q"});
+    // Edit gives the title field the keys; emptied, it stops the quit.
+    const QList<QJsonObject> states = run({"select:Inbox", "panel:task=Report", "click:@buttonEdit",
+                                           "key:Ctrl+A", "key:Backspace", "key:Ctrl+Q"});
     ASSERT_EQ(states.size(), 1);
     EXPECT_FALSE(states[0].value("quit").toBool());
     EXPECT_EQ(alert(states[0], 0).value("title").toString(), "The task needs a title");
