@@ -28,6 +28,9 @@ bool removeStoreFile()
 
 QWidget *frontWindow(QWidget *main)
 {
+    // A window brought to the front just now is active once the window
+    // system's events are in (as the alert's own loop would take them).
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QWidget *active = QApplication::activeWindow();
     return active && active->isVisible() ? active : main;
 }
@@ -38,9 +41,9 @@ bool grabAlert(const AlertRequest &request, QWidget *front, const QString &file)
     dialog.adjustSize();
     const QPixmap alert = dialog.grab();
     const QPixmap behind = front ? front->grab() : QPixmap();
-    // The dialog sits in the upper middle of its window, a 1-pixel edge
-    // around it as the window manager draws none.
-    constexpr int Top = 60;
+    // The dialog sits in the upper middle of its window (below a window's
+    // first row), a 1-pixel edge around it as the window manager draws none.
+    constexpr int Top = 110;
     const QSize size(std::max(behind.width(), alert.width() + 40),
                      std::max(behind.height(), alert.height() + Top + 20));
     QPixmap shot(size);
