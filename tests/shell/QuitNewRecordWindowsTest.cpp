@@ -17,6 +17,7 @@
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -245,4 +246,34 @@ TEST_F(QuitNewRecordWindowsTest, EveryWindowHoldingInputIsAskedAndACancelStopsTh
     EXPECT_EQ(alerts.shown().size(), 3);
     EXPECT_TRUE(kinds[3].stored(store()).contains(QStringLiteral("A company")));
     EXPECT_FALSE(kinds[4].stored(store()).contains(QStringLiteral("A note")));
+}
+
+TEST_F(QuitNewRecordWindowsTest, ASaveWhileTheStoreFileIsGoneKeepsTheRecordForANewFile)
+{
+    // The store file removed under the app: the window's Save keeps its
+    // record in memory ("Not Now" to the store's alert) and closes, and the
+    // quit's "Write a New Store File" writes it.
+    for (const WindowKind &kind : windowKinds()) {
+        SCOPED_TRACE(kind.name);
+        relaunch();
+        QPointer<QWidget> window = open(kind);
+        const QString typed = QStringLiteral("Kept %1").arg(QLatin1String(kind.name));
+        kind.nameField(window)->setPlainText(typed);
+        const QString path = store()->path();
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+
+        const qsizetype shown = alerts.shown().size();
+        alerts.answer(QStringLiteral("Save"));
+        alerts.answer(QStringLiteral("Not Now"));
+        alerts.answer(QStringLiteral("Write a New Store File"));
+        EXPECT_TRUE(quit());
+        EXPECT_EQ(alerts.shown().size(), shown + 3);
+        EXPECT_FALSE(window);
+        delegate.reset();
+        StoreStacks::closeAll();
+        ASSERT_NE(store(), nullptr);
+        EXPECT_TRUE(kind.stored(store()).contains(typed));
+    }
+    EXPECT_EQ(alerts.pending(), 0);
 }
