@@ -42,6 +42,7 @@ void store(const QVariantMap &m)
         defaults.setValue(key(), m);
     defaults.synchronize();
 }
+
 // Marks left by earlier runs for tasks with no calendar: nothing was ever
 // to be written for them.
 void dropMarksWithoutCalendar(ObjectStore &records)

@@ -131,6 +131,17 @@ struct ToldCase {
     const char *name;
     bool closed; // x.ics cannot be opened; else it holds an event without UID
 };
+
+// The red text beside "work" in the calendar chooser.
+QString chooserText()
+{
+    CalendarChooserModel model;
+    model.load();
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (const SystemCalendar *c = model.calendarAt(row); c && c->identifier == QLatin1String("work"))
+            return model.data(model.index(row), CalendarChooserModel::ReadErrorsRole).toString();
+    return QStringLiteral("(no row)");
+}
 } // namespace
 
 // A file whose events cannot be told holds every deletion of its calendar:
@@ -145,14 +156,6 @@ TEST_F(VdirSyncFixture, AFileThatHoldsBackDeletionsIsToldOncePerRun)
     auto message = [](const char *file) {
         return QStringLiteral("Events deleted from Work are kept as tasks until “%1” can be read.")
             .arg(QLatin1String(file));
-    };
-    auto chooserText = [] {
-        CalendarChooserModel model;
-        model.load();
-        for (int row = 0; row < model.rowCount(); ++row)
-            if (const SystemCalendar *c = model.calendarAt(row); c && c->identifier == QLatin1String("work"))
-                return model.data(model.index(row), CalendarChooserModel::ReadErrorsRole).toString();
-        return QStringLiteral("(no row)");
     };
     const ToldCase cases[] = {{"the file cannot be opened", true}, {"the file holds no UID", false}};
     for (const ToldCase &c : cases) {
@@ -844,14 +847,6 @@ TEST_F(VdirSyncFixture, OneBadEventLeavesTheOthersOfItsFileRead)
 {
     QStringList told;
     CalendarReadErrors::eventsUnusable = [&](const QString &message) { told << message; };
-    auto chooserText = [] {
-        CalendarChooserModel model;
-        model.load();
-        for (int row = 0; row < model.rowCount(); ++row)
-            if (const SystemCalendar *c = model.calendarAt(row); c && c->identifier == QLatin1String("work"))
-                return model.data(model.index(row), CalendarChooserModel::ReadErrorsRole).toString();
-        return QStringLiteral("(no row)");
-    };
     const QByteArray goodReview = vevent("review", "Review", "20260315T100000", "20260315T110000");
     const QByteArray goodStandup = vevent("standup", "Standup", "20260316T100000", "20260316T110000");
     const QByteArray badStandup = vevent("standup", "Standup moved", "20260316T100000", "20260316T11000");
