@@ -111,11 +111,14 @@ void AppWiring::installCalendarHooks()
                    {QMLocalized("OK")});
     };
 
-    // A file that holds back the deletions of its calendar is told once per
-    // run of read errors, after the sync's step that found it.
-    CalendarReadErrors::deletionsHeldBack = [](const QString &message) {
+    // A file that holds back the deletions of its calendar, or events that
+    // cannot be read, is told once per run of read errors, after the sync's
+    // step that found it.
+    const auto tellReadError = [](const QString &message) {
         QTimer::singleShot(0, qApp, [message] { Alert::run(message, QString(), {QMLocalized("OK")}); });
     };
+    CalendarReadErrors::deletionsHeldBack = tellReadError;
+    CalendarReadErrors::eventsUnusable = tellReadError;
 
     // The calendar screen's "Calendars" button opens the chooser.
     CalendarsAppleWindowController::install();

@@ -450,6 +450,13 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
         spreadOverSeries(task, offsets);
         return;
     }
+    // A task with no calendar has no event to write: never pending, never
+    // told as a failed write.
+    if (CalendarWritePending::hasNoCalendar(task)) {
+        CalendarWritePending::clear(task);
+        spreadOverSeries(task, offsets);
+        return;
+    }
     if (task->status() == TaskStatus::Done || !task->dueDate().isValid()) {
         CalendarWritePending::clear(task);
         return;

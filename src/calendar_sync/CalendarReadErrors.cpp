@@ -15,6 +15,13 @@ QSet<QString> &told()
     return calendars;
 }
 
+// The calendars whose run of unusable events was told.
+QSet<QString> &toldUnusable()
+{
+    static QSet<QString> calendars;
+    return calendars;
+}
+
 QString quoted(const QString &name)
 {
     return QStringLiteral("“%1”").arg(name);
@@ -49,6 +56,14 @@ QString CalendarReadErrors::heldBackMessage(const SystemCalendar &c)
         .arg(title, fileList(c.untoldFiles));
 }
 
+QString CalendarReadErrors::unusableEventsMessage(const SystemCalendar &c)
+{
+    if (c.partlyReadFiles.isEmpty())
+        return QString();
+    return QMLocalized("Some events in %1 cannot be read (%2); they are left as they are until mended.")
+        .arg(CalendarEvent::localizedTitleCalendar(c), fileList(c.partlyReadFiles));
+}
+
 QString CalendarReadErrors::summary(const SystemCalendar &c)
 {
     if (!c.hasReadErrors())
@@ -63,6 +78,15 @@ QString CalendarReadErrors::summary(const SystemCalendar &c)
 void CalendarReadErrors::note(const QList<SystemCalendar> &calendars)
 {
     for (const SystemCalendar &c : calendars) {
+        if (c.partlyReadFiles.isEmpty()) {
+            toldUnusable().remove(c.identifier);
+        } else if (!toldUnusable().contains(c.identifier)) {
+            toldUnusable().insert(c.identifier);
+            const QString message = unusableEventsMessage(c);
+            Log::line(QStringLiteral("calendar %@: %@"), c.identifier, message);
+            if (eventsUnusable)
+                eventsUnusable(message);
+        }
         if (!holdsBack(c)) {
             told().remove(c.identifier);
             continue;
@@ -80,4 +104,5 @@ void CalendarReadErrors::note(const QList<SystemCalendar> &calendars)
 void CalendarReadErrors::reset()
 {
     told().clear();
+    toldUnusable().clear();
 }

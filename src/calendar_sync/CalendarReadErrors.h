@@ -9,8 +9,9 @@
 // The chosen calendars' read errors, told to the user: a file whose events
 // cannot be told (it cannot be opened, or holds no UID) keeps every event
 // deleted from its calendar as a task, and the user learns which file holds
-// them back, once per calendar and run of errors (a calendar read whole again
-// ends its run).
+// them back; a file read but for an event that cannot be used (a bad DTEND)
+// is named too. Each once per calendar and run of errors (a calendar read
+// whole again ends its run).
 class CalendarReadErrors
 {
 public:
@@ -20,6 +21,9 @@ public:
     // "Events deleted from Work are kept as tasks until “x.ics” can be
     // read."; empty when no deletion waits.
     static QString heldBackMessage(const SystemCalendar &calendar);
+    // "Some events in Work cannot be read (“x.ics”); they are left as they
+    // are until mended."; empty when every file read parsed in full.
+    static QString unusableEventsMessage(const SystemCalendar &calendar);
     // The calendar's read errors in a few words, for its row in the chooser;
     // empty when it reads whole.
     static QString summary(const SystemCalendar &calendar);
@@ -28,4 +32,6 @@ public:
 
     static inline UpwardSlot<void(const QString &message)> deletionsHeldBack{
         "CalendarReadErrors::deletionsHeldBack"};
+    static inline UpwardSlot<void(const QString &message)> eventsUnusable{
+        "CalendarReadErrors::eventsUnusable"};
 };

@@ -42,12 +42,31 @@ void store(const QVariantMap &m)
         defaults.setValue(key(), m);
     defaults.synchronize();
 }
+
+// Marks left by earlier runs for tasks with no calendar: nothing was ever
+// to be written for them.
+void dropMarksWithoutCalendar(ObjectStore &records)
+{
+    QVariantMap m = marks();
+    bool dropped = false;
+    for (auto it = m.begin(); it != m.end();) {
+        const auto *t = records.recordForIdentifier<EntityTask>(it.key());
+        if (t && !t->isDeleted() && CalendarWritePending::hasNoCalendar(t)) {
+            it = m.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        store(m);
+}
 } // namespace
 
 void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
                                 const QString &error)
 {
-    if (!task)
+    if (!task || hasNoCalendar(task))
         return;
     Log::line(QStringLiteral("calendar: the event of %@ could not be written, kept to write again: %@"),
               task->title(), error);
@@ -82,6 +101,18 @@ bool CalendarWritePending::isPending(const EntityTask *task)
     return task && marks().contains(task->identifier());
 }
 
+QDateTime CalendarWritePending::formerDate(const EntityTask *task)
+{
+    if (!task)
+        return QDateTime();
+    return marks().value(task->identifier()).toMap().value(QStringLiteral("formerDate")).toDateTime();
+}
+
+bool CalendarWritePending::hasNoCalendar(const EntityTask *task)
+{
+    return task && task->typeCalendarID().isEmpty();
+}
+
 QSet<const EntityTask *> CalendarWritePending::pendingTasks()
 {
     QSet<const EntityTask *> out;
@@ -109,6 +140,7 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
     ObjectStore *s = DBWorker::store();
     if (!s || retrying())
         return true;
+    dropMarksWithoutCalendar(*s);
     const QVariantMap m = marks();
     if (m.isEmpty())
         return true;

@@ -23,10 +23,17 @@ public:
                      const QString &error);
     static void clear(EntityTask *task);
     static bool isPending(const EntityTask *task);
+    // The start (due) date the task had before the edit that waits: it names
+    // the occurrence of a series whose event is still to be written.
+    static QDateTime formerDate(const EntityTask *task);
+    // A task that names no calendar has no event to write: it is never
+    // marked, and a mark left for it (an earlier run) is dropped.
+    static bool hasNoCalendar(const EntityTask *task);
     // The live tasks marked in the open store.
     static QSet<const EntityTask *> pendingTasks();
     // Writes every marked task again; answers how many are still marked.
-    // Nothing while a write is under way.
+    // Nothing while a write is under way. The marks of tasks with no
+    // calendar go first, whether the calendar can be written or not.
     static int retry();
     // The same a few at a time: the marks after `from` (by identifier)
     // until the deadline has passed, one at least; `from` moves on. True

@@ -253,6 +253,13 @@ struct InboundSyncPass::State {
 
     QString retriedUpTo; // the write marks tried so far
     QSet<const EntityTask *> pending;
+    // The linked tasks whose edits wait to be written, by link, each with
+    // the day of the occurrence its event stands for.
+    struct Waiting {
+        EntityTask *task;
+        QDate day;
+    };
+    QHash<QString, std::vector<Waiting>> waitingByLink;
     std::vector<EntityTask *> linked;
     QSet<EntityTask *> unmatched;
     QList<SystemCalendar> chosen;
@@ -300,6 +307,9 @@ struct InboundSyncPass::State {
     void indexStep(QDeadlineTimer deadline);
     void matchStep();
     void matchSingle(const Event &first);
+    // The task whose edit waits to be written for this event (a series'
+    // occurrence: the one of its day), claimed; false when there is none.
+    bool claimWaiting(const Event &e, bool single);
     // False once the series has made its tasks up to the horizon.
     bool matchOccurrence(const Event &e);
     void startDeletion();
@@ -472,6 +482,14 @@ void InboundSyncPass::State::readRecords()
     pending = CalendarWritePending::pendingTasks();
     linked = DBWorker::getAllTasksWithCalendarID(QString());
     unmatched = QSet<EntityTask *>(linked.begin(), linked.end());
+    for (EntityTask *t : linked) {
+        if (!pending.contains(t))
+            continue;
+        QDateTime day = CalendarWritePending::formerDate(t);
+        if (!day.isValid())
+            day = EventTaskDates::dateOfTask(t);
+        waitingByLink[t->calendarID()].push_back({t, day.isValid() ? day.toLocalTime().date() : QDate()});
+    }
 
     chosen = CalendarEvent::getAllAccessCalendars();
     for (const SystemCalendar &c : events->calendars())
@@ -534,8 +552,29 @@ void InboundSyncPass::State::matchStep()
     }
 }
 
+bool InboundSyncPass::State::claimWaiting(const Event &e, bool single)
+{
+    const auto waiting = waitingByLink.constFind(e.externalIdentifier());
+    if (waiting == waitingByLink.constEnd())
+        return false;
+    const QDate day = e.start.toLocalTime().date();
+    for (const Waiting &w : *waiting) {
+        if (claimed.contains(w.task) || (!single && w.day != day))
+            continue;
+        claim(w.task);
+        return true;
+    }
+    // A single event's task was claimed already (the same UID twice):
+    // still the edit's event, no task of its own.
+    return single;
+}
+
 void InboundSyncPass::State::matchSingle(const Event &first)
 {
+    // While the task's edit waits to be written, its event is the task's as
+    // it was: it makes no task of its own and changes nothing of the task.
+    if (claimWaiting(first, true))
+        return;
     const QString text = textOf(first);
     EntityTask *t = links->find(first.externalIdentifier(), claimed, text);
     if (t && !(t->allowsContentModifications() || t->title() == first.title))
@@ -564,6 +603,8 @@ void InboundSyncPass::State::matchSingle(const Event &first)
 
 bool InboundSyncPass::State::matchOccurrence(const Event &e)
 {
+    if (claimWaiting(e, false))
+        return e.start < horizon;
     const QString text = textOf(e);
     EntityTask *t = byEvent->find(infoOf(e), claimed, text);
     if (!t) {

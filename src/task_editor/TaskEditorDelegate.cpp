@@ -1,15 +1,21 @@
 #include "task_editor/TaskEditorDelegate.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "model/Functional.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
+#include "platform/Localization.h"
 #include "store/EntityLocation.h"
 #include "task_editor/SavePause.h"
 #include "task_editor/TaskEditorRows.h"
 #include "task_editor/location/LocationPopup.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
+#include "uikit/controls/QMPopUpButton.h"
 #include "uikit/popover/Popover.h"
+#include "uikit/rows/RowItemView.h"
+
+#include <QScrollArea>
 
 void TaskEditorDelegate::datePickerMouseDown(DatePicker *field)
 {
@@ -64,11 +70,34 @@ void TaskEditorDelegate::labelLocationDidDeleteLocation(LocationPopup *)
     locationChanged();
 }
 
+void TaskEditorDelegate::showCalendarRow()
+{
+    RowItemView *row = editorRows().row(TaskRow::Calendar);
+    if (!row)
+        return;
+    for (QWidget *w = row->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(row);
+            break;
+        }
+    }
+    if (QMPopUpButton *popUp = editorRows().popUp(TaskRow::Calendar))
+        popUp->setFocus(Qt::OtherFocusReason);
+}
+
 bool TaskEditorDelegate::saveCopy(bool &savePause)
 {
     QMTask &task = editedTask();
-    if (const std::optional<SystemCalendar> calendar =
-            CalendarEvent::calendarOfIdentifier(task.typeCalendarID())) {
+    const std::optional<SystemCalendar> calendar = CalendarEvent::calendarOfIdentifier(task.typeCalendarID());
+    // A task repeats through its calendar's series: without a calendar its
+    // rule would be lost in silence (no next occurrence, ever).
+    if (!task.repeat().isEmpty() && !calendar && CalendarEvent::hasAccesToCalendar()) {
+        Functional::messageAlertWithTitle(QMLocalized("A repeating task needs a calendar."),
+                                          QMLocalized("Choose a calendar for it, or set Repeat to Never."));
+        showCalendarRow();
+        return false;
+    }
+    if (calendar) {
         task.setCalendarTitle(calendar->title);
         const QColor color = CalendarEvent::getColorOfCalendar(*calendar);
         task.setColorCalendarR(double(float(color.redF())));

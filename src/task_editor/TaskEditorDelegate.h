@@ -36,6 +36,9 @@ protected:
     virtual void locationChanged() {}
 
     // Gives the copy its calendar's title and colour and saves it through
-    // the task services with the editor's save pause raised.
+    // the task services with the editor's save pause raised. A repeating
+    // task with no calendar is refused (told, its Calendar row shown).
     bool saveCopy(bool &savePause);
+    // Scrolls the Calendar row into view and puts the focus on its pop-up.
+    void showCalendarRow();
 };

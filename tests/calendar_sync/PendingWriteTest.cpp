@@ -212,3 +212,170 @@ TEST_F(PendingWriteTest, AFolderThatCannotBeWrittenStaysTheCalendarItWas)
     EXPECT_FALSE(CalendarEvent::getAllCalendars()[0].unwritableForNow);
     EXPECT_TRUE(CalendarEvent::getAllAccessCalendars().isEmpty());
 }
+
+// A task with no calendar (the default calendar not chosen) has no event to
+// write: whatever is saved of it, it is never marked and never told as a
+// failed write, nothing is written to the calendar, and a mark an earlier
+// run left for it goes at the next activation, also after a relaunch.
+TEST_F(PendingWriteTest, ATaskWithNoCalendarIsNeverPending)
+{
+    const struct {
+        const char *name;
+        bool repeats;
+        bool relaunch; // the stale mark meets a new run
+    } cases[] = {
+        {"a single task", false, false},
+        {"a single task, after a relaunch", false, true},
+        {"a weekly task", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        auto *task = store()->create<EntityTask>();
+        task->setTitle(QStringLiteral("Off the calendar"));
+        task->setType(TaskType::ToDo);
+        task->setStatus(TaskStatus::Open);
+        task->setStartDate(QDateTime(QDate(2026, 3, 12), QTime(0, 0)));
+        task->setDueDate(QDateTime(QDate(2026, 3, 12), QTime(23, 59)));
+        if (c.repeats)
+            task->setRepeat(QStringLiteral("RRULE:FREQ=WEEKLY"));
+        // Saved new, renamed, moved a day, marked done.
+        CalendarEvent::writeTaskToCalendar(task, RepeatSpan::FutureEvents, QDateTime(), false);
+        task->setTitle(QStringLiteral("Renamed"));
+        CalendarEvent::writeTaskToCalendar(task, RepeatSpan::FutureEvents, task->startDate(), c.repeats);
+        const QDateTime was = task->startDate();
+        task->setStartDate(task->startDate().addDays(1));
+        task->setDueDate(task->dueDate().addDays(1));
+        CalendarEvent::writeTaskToCalendar(task, RepeatSpan::FutureEvents, was, c.repeats);
+        EXPECT_FALSE(CalendarWritePending::isPending(task));
+        EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(task->calendarID().isEmpty());
+        EXPECT_TRUE(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}).isEmpty());
+        if (c.repeats)
+            EXPECT_EQ(task->repeat(), QStringLiteral("RRULE:FREQ=WEEKLY"));
+
+        // A mark an earlier run left for it.
+        UserDefaults::standard().setValue(
+            QString::fromLatin1(CalendarWritePending::DefaultsKey),
+            QVariantMap{{task->identifier(), QVariantMap{{QStringLiteral("span"), 1},
+                                                         {QStringLiteral("formerDate"), QDateTime()},
+                                                         {QStringLiteral("wasRepeat"), false}}}});
+        ASSERT_TRUE(CalendarWritePending::isPending(task));
+        const QString id = task->identifier();
+        if (c.relaunch) {
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            StoreStacks::closeAll();
+            CalendarEvent::reset();
+            ASSERT_NE(store(), nullptr);
+            task = store()->recordForIdentifier<EntityTask>(id);
+            ASSERT_NE(task, nullptr);
+        }
+        sync();
+        EXPECT_FALSE(CalendarWritePending::isPending(task));
+        EXPECT_FALSE(
+            UserDefaults::standard().contains(QString::fromLatin1(CalendarWritePending::DefaultsKey)));
+        EXPECT_TRUE(told.isEmpty());
+        EXPECT_FALSE(task->isDeleted());
+        store()->deleteRecord(task);
+    }
+}
+
+// While a task's edit waits to be written, the inbound sync makes no task
+// for its event and changes nothing of it: no "Standup" beside "Standup
+// edited" through any activation or a relaunch, whether the folder was
+// found unwritable before the edit (its tasks read-only meanwhile) or by
+// the edit's write; an occurrence moved a day makes no second one either.
+// Once the folder can be written, the edit reaches the file, and the tasks
+// are the events', one each.
+TEST_F(PendingWriteTest, AnEditWaitingToBeWrittenGetsNoDouble)
+{
+    const struct {
+        const char *name;
+        bool seenBeforeTheEdit;
+        bool occurrence; // a weekly series' occurrence moved a day, this one only
+    } cases[] = {
+        {"renamed, the folder found unwritable by an activation", true, false},
+        {"renamed, the folder found unwritable by the write", false, false},
+        {"an occurrence moved, the folder found unwritable by an activation", true, true},
+        {"an occurrence moved, the folder found unwritable by the write", false, true},
+    };
+    auto count = [&](const QString &title) { return tasksTitled(title).size(); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        files.unwritable = false;
+        told.clear();
+        for (EntityTask *t : store()->all<EntityTask>())
+            store()->deleteRecord(t);
+        QDir(root + QStringLiteral("/work")).removeRecursively();
+        QDir().mkpath(root + QStringLiteral("/work"));
+        write(QStringLiteral("work/displayname"), "Work");
+        CalendarEvent::reset();
+        // In the past: every occurrence of the series becomes a task.
+        writeEvent(QStringLiteral("a"), QStringLiteral("Standup"),
+                   c.occurrence ? "20260223T090000" : "20260302T090000",
+                   c.occurrence ? "20260223T093000" : "20260302T093000",
+                   c.occurrence ? "RRULE:FREQ=WEEKLY;COUNT=3\r\n" : "");
+        writeEvent(QStringLiteral("b"), QStringLiteral("Review"), "20260303T140000", "20260303T150000");
+        sync();
+        const size_t standups = c.occurrence ? 3 : 1;
+        ASSERT_EQ(count(QStringLiteral("Standup")), standups);
+        ASSERT_EQ(count(QStringLiteral("Review")), 1u);
+
+        files.unwritable = true;
+        if (c.seenBeforeTheEdit)
+            sync();
+        EntityTask *task = nullptr;
+        for (EntityTask *t : tasksTitled(QStringLiteral("Standup")))
+            if (t->startDate().date() == QDate(2026, 3, 2))
+                task = t;
+        ASSERT_NE(task, nullptr);
+        const QString id = task->identifier();
+        const QDateTime formerDate = task->startDate();
+        QString edited = QStringLiteral("Standup");
+        if (c.occurrence) {
+            task->setStartDate(task->startDate().addDays(1));
+            task->setDueDate(task->dueDate().addDays(1));
+            CalendarEvent::writeTaskToCalendar(task, RepeatSpan::ThisEvent, formerDate, true);
+        } else {
+            edited = QStringLiteral("Standup edited");
+            task->setTitle(edited);
+            CalendarEvent::writeTaskToCalendar(task, RepeatSpan::FutureEvents, formerDate, false);
+        }
+        ASSERT_TRUE(CalendarWritePending::isPending(task));
+        EXPECT_EQ(told.size(), 1);
+
+        auto expectNoDouble = [&](const char *when) {
+            SCOPED_TRACE(when);
+            task = store()->recordForIdentifier<EntityTask>(id);
+            ASSERT_NE(task, nullptr);
+            ASSERT_FALSE(task->isDeleted());
+            EXPECT_EQ(task->title(), edited);
+            EXPECT_EQ(task->startDate(), c.occurrence ? formerDate.addDays(1) : formerDate);
+            EXPECT_EQ(count(QStringLiteral("Standup")) + count(QStringLiteral("Standup edited")), standups);
+            EXPECT_EQ(count(QStringLiteral("Review")), 1u);
+        };
+        for (int activation = 0; activation < 2; ++activation) {
+            sync();
+            expectNoDouble("an activation while unwritable");
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        StoreStacks::closeAll();
+        CalendarEvent::reset();
+        ASSERT_NE(store(), nullptr);
+        sync();
+        expectNoDouble("a relaunch while unwritable");
+        EXPECT_EQ(told.size(), 2) << "once per run of the program";
+
+        files.unwritable = false;
+        sync();
+        EXPECT_FALSE(CalendarWritePending::isPending(task));
+        if (c.occurrence)
+            EXPECT_TRUE(QDir(root + QStringLiteral("/work")).entryList({QStringLiteral("*.ics")}).size() ==
+                        3u)
+                << "the occurrence written as an event of its own";
+        else
+            EXPECT_TRUE(eventFile().contains("SUMMARY:Standup edited")) << eventFile().toStdString();
+        sync();
+        expectNoDouble("written");
+    }
+}

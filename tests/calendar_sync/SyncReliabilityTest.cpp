@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <QTest>
 #include <QTimeZone>
 #include <QTimer>
 #include <functional>
@@ -130,6 +131,17 @@ struct ToldCase {
     const char *name;
     bool closed; // x.ics cannot be opened; else it holds an event without UID
 };
+
+// The red text beside "work" in the calendar chooser.
+QString chooserText()
+{
+    CalendarChooserModel model;
+    model.load();
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (const SystemCalendar *c = model.calendarAt(row); c && c->identifier == QLatin1String("work"))
+            return model.data(model.index(row), CalendarChooserModel::ReadErrorsRole).toString();
+    return QStringLiteral("(no row)");
+}
 } // namespace
 
 // A file whose events cannot be told holds every deletion of its calendar:
@@ -144,14 +156,6 @@ TEST_F(VdirSyncFixture, AFileThatHoldsBackDeletionsIsToldOncePerRun)
     auto message = [](const char *file) {
         return QStringLiteral("Events deleted from Work are kept as tasks until “%1” can be read.")
             .arg(QLatin1String(file));
-    };
-    auto chooserText = [] {
-        CalendarChooserModel model;
-        model.load();
-        for (int row = 0; row < model.rowCount(); ++row)
-            if (const SystemCalendar *c = model.calendarAt(row); c && c->identifier == QLatin1String("work"))
-                return model.data(model.index(row), CalendarChooserModel::ReadErrorsRole).toString();
-        return QStringLiteral("(no row)");
     };
     const ToldCase cases[] = {{"the file cannot be opened", true}, {"the file holds no UID", false}};
     for (const ToldCase &c : cases) {
@@ -745,4 +749,147 @@ TEST_F(VdirSyncFixture, ThePassWaitsForTheWholeReadOfTheCalendarFiles)
         EXPECT_EQ(tasksTitled(QStringLiteral("E%1").arg(i)).size(), 1u) << i;
     EXPECT_TRUE(tasksTitled(QStringLiteral("E%1").arg(count - 1)).empty());
     EXPECT_EQ(tasksTitled(QStringLiteral("New")).size(), 1u);
+}
+
+namespace
+{
+QByteArray calendarOf(const QByteArray &events)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + events + "END:VCALENDAR\r\n";
+}
+
+QByteArray vevent(const QByteArray &uid, const QByteArray &title, const QByteArray &start,
+                  const QByteArray &end, const QByteArray &extra = QByteArray())
+{
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + title + "\r\nDTSTART:" + start +
+           "\r\nDTEND:" + end + "\r\n" + extra + "END:VEVENT\r\n";
+}
+
+struct CancelledCase {
+    const char *name;
+    QByteArray before; // the file as first synced
+    QByteArray after;  // the file once the meeting is called off
+    std::vector<QDate> days;
+};
+} // namespace
+
+// A cancelled occurrence yields no task, as an excluded date does: a task
+// made for it before goes. A cancelled single event yields none, as a
+// deleted one: its task goes too.
+TEST_F(VdirSyncFixture, ACancelledOccurrenceOrEventYieldsNoTask)
+{
+    const QByteArray master =
+        vevent("s", "Weekly", "20260216T090000", "20260216T100000", "RRULE:FREQ=WEEKLY;COUNT=3\r\n");
+    const QByteArray cancelledOverride = vevent("s", "Weekly", "20260223T090000", "20260223T100000",
+                                                "RECURRENCE-ID:20260223T090000\r\nSTATUS:CANCELLED\r\n");
+    const QByteArray movedOverride =
+        vevent("s", "Weekly", "20260224T090000", "20260224T100000", "RECURRENCE-ID:20260223T090000\r\n");
+    const QDate d16(2026, 2, 16), d23(2026, 2, 23), d02(2026, 3, 2);
+    const CancelledCase cases[] = {
+        {"an excluded date",
+         calendarOf(master),
+         calendarOf(vevent("s", "Weekly", "20260216T090000", "20260216T100000",
+                           "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE:20260223T090000\r\n")),
+         {d16, d02}},
+        {"an override cancelled", calendarOf(master), calendarOf(master + cancelledOverride), {d16, d02}},
+        {"a moved override cancelled",
+         calendarOf(master + movedOverride),
+         calendarOf(master + cancelledOverride),
+         {d16, d02}},
+        {"a cancelled series",
+         calendarOf(master),
+         calendarOf(vevent("s", "Weekly", "20260216T090000", "20260216T100000",
+                           "RRULE:FREQ=WEEKLY;COUNT=3\r\nSTATUS:CANCELLED\r\n")),
+         {}},
+        {"a single event cancelled",
+         calendarOf(vevent("s", "Weekly", "20260223T090000", "20260223T100000")),
+         calendarOf(vevent("s", "Weekly", "20260223T090000", "20260223T100000", "STATUS:CANCELLED\r\n")),
+         {}},
+        {"a single event tentative",
+         calendarOf(vevent("s", "Weekly", "20260223T090000", "20260223T100000")),
+         calendarOf(vevent("s", "Weekly", "20260223T090000", "20260223T100000", "STATUS:TENTATIVE\r\n")),
+         {d23}},
+    };
+    auto days = [&] {
+        std::vector<QDate> out;
+        for (EntityTask *t : tasksTitled(QStringLiteral("Weekly")))
+            out.push_back(t->startDate().date());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const CancelledCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("work/s.ics"), c.before);
+        sync();
+        ASSERT_FALSE(days().empty());
+        QTest::qWait(10); // a new mtime even on coarse clocks
+        write(QStringLiteral("work/s.ics"), c.after);
+        sync();
+        EXPECT_EQ(days(), c.days);
+        // Never read in before: the same.
+        for (EntityTask *t : store()->all<EntityTask>())
+            store()->deleteRecord(t);
+        CalendarEvent::reset();
+        sync();
+        EXPECT_EQ(days(), c.days);
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/s.ics")));
+        sync();
+        for (EntityTask *t : store()->all<EntityTask>())
+            store()->deleteRecord(t);
+    }
+}
+
+// A file that parses but one of whose events cannot be used (an unreadable
+// DTEND) still gives its good events; the bad one is told as a read error
+// of that file, once per run, and the chooser shows it. A task the bad
+// event made before stays as it was until the file is mended.
+TEST_F(VdirSyncFixture, OneBadEventLeavesTheOthersOfItsFileRead)
+{
+    QStringList told;
+    CalendarReadErrors::eventsUnusable = [&](const QString &message) { told << message; };
+    const QByteArray goodReview = vevent("review", "Review", "20260315T100000", "20260315T110000");
+    const QByteArray goodStandup = vevent("standup", "Standup", "20260316T100000", "20260316T110000");
+    const QByteArray badStandup = vevent("standup", "Standup moved", "20260316T100000", "20260316T11000");
+    const QString message = QStringLiteral(
+        "Some events in Work cannot be read (“two.ics”); they are left as they are until mended.");
+    const struct {
+        const char *name;
+        bool readBefore; // the file was read whole once
+    } cases[] = {{"a file read whole before", true}, {"a file never read before", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        CalendarEvent::reset();
+        if (c.readBefore) {
+            write(QStringLiteral("work/two.ics"), calendarOf(goodReview + goodStandup));
+            sync();
+            ASSERT_EQ(tasksTitled(QStringLiteral("Standup")).size(), 1u);
+            QTest::qWait(10);
+        }
+        write(
+            QStringLiteral("work/two.ics"),
+            calendarOf(vevent("review", "Review edited", "20260315T100000", "20260315T110000") + badStandup));
+        sync();
+        sync();
+        EXPECT_EQ(tasksTitled(QStringLiteral("Review edited")).size(), 1u);
+        EXPECT_TRUE(tasksTitled(QStringLiteral("Review")).empty());
+        EXPECT_EQ(tasksTitled(QStringLiteral("Standup")).size(), c.readBefore ? 1u : 0u);
+        EXPECT_TRUE(tasksTitled(QStringLiteral("Standup moved")).empty());
+        EXPECT_EQ(told, QStringList{message});
+        EXPECT_EQ(chooserText(), QStringLiteral("Cannot read “two.ics”"));
+
+        // Mended: the run ends, the event is read.
+        QTest::qWait(10);
+        write(QStringLiteral("work/two.ics"), calendarOf(goodReview + goodStandup));
+        sync();
+        EXPECT_EQ(tasksTitled(QStringLiteral("Standup")).size(), 1u);
+        EXPECT_EQ(tasksTitled(QStringLiteral("Review")).size(), 1u);
+        EXPECT_EQ(chooserText(), QString());
+        EXPECT_EQ(told.size(), 1);
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/two.ics")));
+        sync();
+        EXPECT_TRUE(tasksTitled(QStringLiteral("Standup")).empty());
+        EXPECT_TRUE(tasksTitled(QStringLiteral("Review")).empty());
+    }
+    CalendarReadErrors::eventsUnusable = nullptr;
 }

@@ -839,3 +839,30 @@ TEST_F(TaskDetailPanelTest, DoneCopiesTheChosenCalendarsTitleAndColour)
     EXPECT_NEAR(record->decimal(EntityTask::Attr::colorCalendarB), 220 / 255.0, 1e-6);
     EXPECT_EQ(panel->labelCalendarPreview()->text(), "Work");
 }
+
+// The panel saves as the new-task window does: a task given a repeat rule
+// while it has no calendar is refused with its alert and stays in edit
+// mode, its Calendar row in view; with a calendar it saves.
+TEST_F(TaskDetailPanelTest, DoneRefusesARepeatingTaskWithoutCalendar)
+{
+    calendar.twoSources();
+    calendar.access = true;
+    UserDefaults::standard().setValue("savedChooseCalendars", "Work");
+    EntityTask *record = appointment("Call Anna");
+    open(record);
+    panel->clickButtonEdit();
+    panel->currentTask().setRepeat(QStringLiteral("RRULE:FREQ=WEEKLY"));
+    ScriptedAlerts alerts;
+    alerts.answer(QStringLiteral("OK"));
+    panel->clickButtonEdit();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("A repeating task needs a calendar."));
+    EXPECT_TRUE(panel->editing());
+    EXPECT_TRUE(record->repeat().isEmpty());
+    panel->currentTask().setTypeCalendarID(QStringLiteral("Work"));
+    panel->clickButtonEdit();
+    EXPECT_EQ(alerts.shown().size(), 1);
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(record->repeat(), QStringLiteral("RRULE:FREQ=WEEKLY"));
+    EXPECT_EQ(record->calendarTitle(), QStringLiteral("Work"));
+}

@@ -433,6 +433,72 @@ TEST_F(WindowNewTaskTest, SaveStoresTheTaskOrStaysOpen)
     EXPECT_NEAR(tasks[0]->decimal(EntityTask::Attr::colorCalendarB), 220 / 255.0, 1e-6);
 }
 
+// With the default calendar not chosen a new task has no calendar. It saves
+// so, but a repeating one is refused: without a calendar its rule would
+// never repeat. The alert says so and the window stays open on its
+// Calendar row; the row keeps showing no calendar until one is chosen.
+TEST_F(WindowNewTaskTest, ARepeatingTaskNeedsACalendar)
+{
+    calendar.twoSources();
+    calendar.access = true;
+    UserDefaults::standard().setValue("savedChooseCalendars", "Work");
+    UserDefaults::standard().setValue("defaultCalendar", "Home");
+    const struct {
+        const char *name;
+        bool weekly;
+        bool chooseWork;
+        bool refused;
+    } cases[] = {
+        {"no calendar, no repeat", false, false, false},
+        {"no calendar, weekly", true, false, true},
+        {"Work chosen in the row, weekly", true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAlerts alerts;
+        open();
+        EXPECT_TRUE(task().typeCalendarID().isEmpty());
+        EXPECT_LT(window->popUp(TaskRow::Calendar)->selectIndex(), 0);
+        task().setStartDate(at(2024, 5, 3, 0));
+        task().setDueDate(at(2024, 5, 3, 23, 59));
+        window->textFieldTitle()->setPlainText(QStringLiteral("Standup"));
+        if (c.weekly)
+            window->popups().change(TaskRow::Repeat, 2);
+        if (c.chooseWork) {
+            const auto &items = window->popups().content(TaskRow::Calendar).items;
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i].title == QLatin1String("Work"))
+                    window->popups().change(TaskRow::Calendar, int(i));
+            ASSERT_EQ(task().typeCalendarID(), QStringLiteral("Work"));
+        }
+        if (c.refused)
+            alerts.answer(QStringLiteral("OK"));
+        window->clickButtonSave();
+        QApplication::processEvents();
+        const std::vector<EntityTask *> tasks = store()->all<EntityTask>().toVector();
+        if (c.refused) {
+            ASSERT_EQ(alerts.shown().size(), 1);
+            EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("A repeating task needs a calendar."));
+            EXPECT_EQ(alerts.shown()[0].message,
+                      QStringLiteral("Choose a calendar for it, or set Repeat to Never."));
+            ASSERT_FALSE(window.isNull());
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), window->popUp(TaskRow::Calendar));
+            EXPECT_FALSE(task().repeat().isEmpty());
+            EXPECT_TRUE(task().typeCalendarID().isEmpty());
+            EXPECT_TRUE(tasks.empty());
+        } else {
+            EXPECT_TRUE(alerts.shown().isEmpty());
+            EXPECT_TRUE(window.isNull() || !window->isVisible());
+            ASSERT_EQ(tasks.size(), 1u);
+            EXPECT_EQ(tasks[0]->repeat().isEmpty(), !c.weekly);
+            EXPECT_EQ(tasks[0]->calendarTitle(), c.chooseWork ? QStringLiteral("Work") : QString());
+        }
+        for (EntityTask *t : tasks)
+            store()->deleteRecord(t);
+    }
+}
+
 TEST_F(WindowNewTaskTest, LocationFieldAnswersToTheWindow)
 {
     UserDefaults::standard().setValue("GeoServicesEnabled", false);

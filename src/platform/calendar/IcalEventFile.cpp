@@ -295,7 +295,9 @@ bool IcalEventFile::load(QString *error)
         *error = QStringLiteral("the file holds no VCALENDAR");
         return false;
     }
-    // Errors libical recorded anywhere in the tree.
+    // Errors libical recorded anywhere in the tree; an event that lost a
+    // key property cannot be used.
+    QHash<icalcomponent *, QString> unusable;
     QList<icalcomponent *> pending{m_root};
     while (!pending.isEmpty()) {
         icalcomponent *c = pending.takeLast();
@@ -303,28 +305,47 @@ bool IcalEventFile::load(QString *error)
              p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
             m_parseErrors = true;
             const QString message = text(icalproperty_get_xlicerror(p));
-            if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT && namesKeyProperty(message)) {
-                *error = message;
-                return false;
-            }
+            if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT && namesKeyProperty(message) &&
+                !unusable.contains(c))
+                unusable.insert(c, message);
         }
         for (icalcomponent *child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
              child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
             pending << child;
     }
 
+    // One unusable component makes its whole series unusable (a bad
+    // override would otherwise let the master give the instance it moved);
+    // the file's other events are read. A file of unusable events alone, or
+    // one whose events cannot all be told apart, is unreadable.
+    QString firstProblem;
+    QList<std::pair<QString, Component>> components;
     for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
         const QString uid = text(icalcomponent_get_uid(c));
         if (uid.isEmpty()) {
-            *error = QStringLiteral("an event without UID");
+            *error = unusable.contains(c) ? unusable.value(c) : QStringLiteral("an event without UID");
             return false;
         }
         Component component;
-        if (!readComponent(c, &component, error)) {
-            *error = QStringLiteral("%1: %2").arg(uid, *error);
-            return false;
+        QString problem = unusable.value(c);
+        if (problem.isEmpty()) {
+            QString why;
+            if (!readComponent(c, &component, &why))
+                problem = why.isEmpty() ? QStringLiteral("cannot be read") : why;
         }
+        if (!problem.isEmpty()) {
+            if (firstProblem.isEmpty())
+                firstProblem = QStringLiteral("%1: %2").arg(uid, problem);
+            if (!m_unusableUids.contains(uid))
+                m_unusableUids << uid;
+            continue;
+        }
+        components.append({uid, component});
+    }
+    for (const auto &[uid, component] : std::as_const(components)) {
+        if (m_unusableUids.contains(uid))
+            continue;
         // A file holds one series, rarely a few: a look-up table costs more.
         auto found = std::find_if(m_series.begin(), m_series.end(),
                                   [&](const Series &known) { return known.uid == uid; });
@@ -341,6 +362,15 @@ bool IcalEventFile::load(QString *error)
             Log::line("calendar: a second event %@ in one file is ignored", uid);
         } else {
             series.master = component;
+        }
+    }
+    if (!m_unusableUids.isEmpty()) {
+        // Never written back: the tree no longer holds what the other
+        // program wrote for those events.
+        m_parseErrors = true;
+        if (m_series.isEmpty()) {
+            *error = firstProblem;
+            return false;
         }
     }
     for (Series &series : m_series) {
@@ -410,6 +440,8 @@ bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *err
             return false;
         }
     }
+
+    out->cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
 
     Event &e = out->base;
     e.uid = text(icalcomponent_get_uid(c));
@@ -651,10 +683,17 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
     // events made at the end are local again.
     const QDateTime windowStart = localWindowStart.toUTC();
     const QDateTime windowEnd = localWindowEnd.toUTC();
-    // Overrides stand for the instance they name, wherever they moved to.
+    // A cancelled series has no instance.
+    if (series.master && series.master->cancelled)
+        return;
+    // Overrides stand for the instance they name, wherever they moved to; a
+    // cancelled one takes its instance away, as an EXDATE does (calendar
+    // servers cancel one meeting of a series so).
     QHash<qint64, const Component *> overrideOf;
     for (const Component &o : series.overrides) {
         overrideOf.insert(o.recurrenceId->toInstant().toSecsSinceEpoch(), &o);
+        if (o.cancelled)
+            continue;
         const QDateTime s = o.start.toInstant();
         const QDateTime e = endOf(o.start, o.start.wall, s, o.duration);
         if (overlaps(s, e, windowStart, windowEnd)) {

@@ -21,8 +21,10 @@ public:
     IcalEventFile &operator=(const IcalEventFile &) = delete;
 
     // Nothing, with the reason, when the file is unreadable: libical gives no
-    // calendar (a file cut short), or a UID, DTSTART, DTEND, DURATION,
-    // RECURRENCE-ID or RRULE did not parse or names an impossible date.
+    // calendar (a file cut short), an event has no UID, or no event can be
+    // used. An event whose DTSTART, DTEND, DURATION, RECURRENCE-ID or RRULE
+    // did not parse or names an impossible date cannot be used: its series
+    // is left out (unusableUids), the file's other events are read.
     static std::shared_ptr<const IcalEventFile> parse(const QByteArray &bytes, QString *error);
     // parse() in two steps. The first reads the text into a libical tree
     // (nothing when it holds no calendar); it touches no time zone or other
@@ -43,6 +45,9 @@ public:
     // Each stored component at its own dates (a master once, by its DTSTART).
     QList<Event> storedEvents() const;
     QStringList uids() const;
+    // The series left out because one of their events cannot be used; such
+    // a file has parse errors (it is never written back).
+    const QStringList &unusableUids() const { return m_unusableUids; }
     // Whether the series of this UID has any instance left.
     bool hasInstances(const QString &uid) const;
     // libical replaced something it could not parse by an X-LIC-ERROR or
@@ -72,6 +77,8 @@ private:
         IcalTime start;
         Duration duration;
         std::optional<IcalTime> recurrenceId;
+        // STATUS:CANCELLED: the instance (or a single event) is not held.
+        bool cancelled = false;
         Event base; // every field but the dates
     };
     struct Series {
@@ -98,4 +105,5 @@ private:
     // Components directly in the VCALENDAR that libical drops (unknown
     // names), kept as their text and written back before END:VCALENDAR.
     QList<QByteArray> m_keptBlocks;
+    QStringList m_unusableUids;
 };

@@ -32,6 +32,10 @@ struct SystemCalendar {
     // and no file named, the folder itself could not be listed.
     QStringList unreadableFiles;
     QStringList untoldFiles;
+    // Those of the unreadable files that were read but for some events
+    // that cannot be used (a bad DTEND, ...): the others count, the UIDs
+    // of those are held.
+    QStringList partlyReadFiles;
 
     bool hasReadErrors() const { return readErrors; }
     bool operator==(const SystemCalendar &) const = default;

@@ -395,6 +395,9 @@ bool VdirEventStore::applyParse(const QString &path, FileParse p, FileEntry *ent
         entry->heldUids = std::move(p.heldUids);
         return false;
     }
+    if (!p.parsed->unusableUids().isEmpty())
+        Log::line("calendar: %@: events left out, they cannot be used: %@", path,
+                  p.parsed->unusableUids().join(QStringLiteral(", ")));
     entry->parsed = std::move(p.parsed);
     entry->unreadable = false;
     entry->heldUids.reset();
@@ -618,15 +621,22 @@ void VdirEventStore::updateReadErrors(CalendarFolder *f)
     c.heldUids.clear();
     c.unreadableFiles.clear();
     c.untoldFiles.clear();
+    c.partlyReadFiles.clear();
     for (const auto &[name, entry] : f->files) {
-        if (!entry.unreadable)
+        const bool partly = !entry.unreadable && entry.parsed && !entry.parsed->unusableUids().isEmpty();
+        if (!entry.unreadable && !partly)
             continue;
         c.readErrors = true;
         c.unreadableFiles << name;
+        if (partly) {
+            c.partlyReadFiles << name;
+            c.heldUids << entry.parsed->unusableUids();
+            continue;
+        }
         // The last good parse still answers for its events; what the text
         // names now is held too (a file first seen unreadable has no parse).
         if (entry.parsed)
-            c.heldUids << entry.parsed->uids();
+            c.heldUids << entry.parsed->uids() << entry.parsed->unusableUids();
         if (entry.heldUids) {
             c.heldUids << *entry.heldUids;
         } else if (!entry.parsed) {

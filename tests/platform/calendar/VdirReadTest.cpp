@@ -780,3 +780,68 @@ TEST(VdirRead, SubDailyRulesInNamedZonesCountOutTheIteratorsInstances)
     }
     Clock::reset();
 }
+
+// One event that cannot be used (a DTEND that does not parse, an impossible
+// date) leaves out its own series only: the file's other events are read,
+// its calendar has a read error naming the file, the bad UID is held, and
+// the file is never written back (that would lose what the other program
+// wrote). A file of bad events alone stays unreadable as a whole.
+TEST(VdirRead, AnUnusableEventLeavesTheOthersOfItsFile)
+{
+    auto event = [](const char *uid, const char *title, const char *end, const char *extra = "") {
+        return QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nSUMMARY:" + title +
+               "\r\nDTSTART:20260316T100000\r\nDTEND:" + end + "\r\n" + extra + "END:VEVENT\r\n";
+    };
+    auto file = [](const QByteArray &events) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + events + "END:VCALENDAR\r\n";
+    };
+    const QByteArray good = event("good", "Good", "20260316T110000");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QStringList read; // the titles read
+        bool wholeFileUnreadable;
+    } cases[] = {
+        {"a DTEND cut short",
+         file(good + event("bad", "Bad", "20260316T11000")),
+         {QStringLiteral("Good")},
+         false},
+        {"an impossible date",
+         file(event("bad", "Bad", "20260431T110000") + good),
+         {QStringLiteral("Good")},
+         false},
+        {"a bad override takes its series",
+         file(good + event("bad", "Bad", "20260316T110000", "RRULE:FREQ=DAILY;COUNT=3\r\n") +
+              event("bad", "Bad moved", "20260317T11000", "RECURRENCE-ID:20260317T100000\r\n")),
+         {QStringLiteral("Good")},
+         false},
+        {"bad events alone", file(event("bad", "Bad", "20260316T11000")), {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CalendarTree tree;
+        tree.addCalendar(QStringLiteral("cal"));
+        tree.write(QStringLiteral("cal/two.ics"), c.bytes);
+        VdirEventStore store(tree.root());
+        QStringList titles;
+        for (const Event &e :
+             store.events(local("2026-03-01T00:00"), local("2026-04-01T00:00"), {QStringLiteral("cal")}))
+            titles << e.title;
+        EXPECT_EQ(titles, c.read);
+        const SystemCalendar cal = store.calendars().at(0);
+        EXPECT_TRUE(cal.hasReadErrors());
+        EXPECT_EQ(cal.unreadableFiles, QStringList{QStringLiteral("two.ics")});
+        EXPECT_EQ(cal.partlyReadFiles.isEmpty(), c.wholeFileUnreadable);
+        EXPECT_TRUE(cal.heldUids.contains(QStringLiteral("bad")));
+        EXPECT_TRUE(cal.heldUidsKnown);
+        if (c.read.isEmpty())
+            continue;
+        // An edit of the good event is refused; the file stays as it was.
+        Event edited = store.eventsWithExternalIdentifier(QStringLiteral("good")).at(0);
+        edited.title = QStringLiteral("Edited");
+        QString error;
+        EXPECT_FALSE(store.save(edited, RepeatSpan::FutureEvents, true, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("cannot read"))) << error.toStdString();
+        EXPECT_EQ(tree.read(QStringLiteral("cal/two.ics")), c.bytes);
+    }
+}
