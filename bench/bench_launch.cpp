@@ -1,15 +1,17 @@
 // Launch benchmark at 1k, 10k and 100k tasks: each run starts a fresh
 // `quillmate` process (offscreen, its own data, settings, cache and runtime
 // folders, the generated store copied in as the user's store) and times it
-// from the spawn to the home dashboard's first paint (after the first row's
-// delay), which the app reports on its standard output before it ends
+// from the spawn to the complete home dashboard: its Overdue and Week
+// columns filled, what the launch posted run and its last paint done, which
+// the app reports on its standard output before it ends
 // (QUILLMATE_EXIT_AFTER_FIRST_PAINT=dashboard, see
 // src/shell/app/LaunchProbe.h) together with its peak memory at that moment;
-// the main window's own first paint is beside it.
+// the main window's and the dashboard's first paints are beside it.
 // The table gives the median and the worst of the runs (10, or
-// QM_BENCH_RUNS), wall-clock milliseconds, and the CPU time of the process,
-// then where the launch time went: the steps the app marks on the way
-// (LaunchProbe::mark), each as the median time from the step before.
+// QM_BENCH_RUNS), wall-clock milliseconds, and the CPU time of the process
+// (until it ended, 250 ms of quiet after the last paint), then where the
+// launch time went: the steps the app marks on the way (LaunchProbe::mark),
+// each as the median time from the step before.
 //
 //   bench_launch [tasks...]     (default: 1000 10000 100000)
 
@@ -40,7 +42,9 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 struct Launch {
-    double paintedMs = 0, windowMs = 0, cpuMs = 0, peakMb = 0;
+    // To the dashboard's first paint, to the window's, to the complete
+    // dashboard (the end of its last paint).
+    double paintedMs = 0, windowMs = 0, completeMs = 0, cpuMs = 0, peakMb = 0;
     // The app's marked steps, in order.
     struct Step {
         QByteArray name;
@@ -62,7 +66,8 @@ const char *stepTitle(const QByteArray &step)
         {"paint event", "event loop to the first paint"},
         {"first paint", "the window's first paint itself"},
         {"dashboard paint event", "to the dashboard's first paint"},
-        {"dashboard painted", "the dashboard's paint itself"},
+        {"dashboard first painted", "the dashboard's first paint itself"},
+        {"dashboard complete", "columns filled, last paint done"},
     };
     for (const auto &[key, title] : titles)
         if (step == key)
@@ -94,15 +99,16 @@ void writeCalendar(const QString &root, Calendar kind)
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < 50; ++i) {
         const QByteArray zone = i % 2 ? "Asia/Tokyo" : "Europe/Berlin";
-        const QByteArray start = now.addDays(-10 - i).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
+        const QByteArray start =
+            now.addDays(-10 - i).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
         QByteArray rule;
         if (kind == Calendar::Runaways)
             rule = i % 4 < 2 ? "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n" : "RRULE:FREQ=MINUTELY\r\n";
         put(folder + QStringLiteral("/event-%1.ics").arg(i),
             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VEVENT\r\nUID:bench-" +
-                QByteArray::number(i) + "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Event " + QByteArray::number(i) +
-                "\r\nDTSTART;TZID=" + zone + ":" + start + "\r\nDURATION:PT1S\r\n" + rule +
-                "END:VEVENT\r\nEND:VCALENDAR\r\n");
+                QByteArray::number(i) + "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Event " +
+                QByteArray::number(i) + "\r\nDTSTART;TZID=" + zone + ":" + start + "\r\nDURATION:PT1S\r\n" +
+                rule + "END:VEVENT\r\nEND:VCALENDAR\r\n");
     }
 }
 
@@ -151,13 +157,9 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
         qFatal("cannot start %s", app.constData());
     close(out[1]);
     QByteArray text;
-    double paintedMs = 0;
     char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
         text.append(buffer, n);
-        if (!paintedMs && text.contains("painted "))
-            paintedMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    }
     close(out[0]);
     int status = 0;
     struct rusage usage {
@@ -168,8 +170,6 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
     if (at < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("the app did not report its first paint (%d): %s", status, text.constData());
     Launch l;
-    l.paintedMs = paintedMs;
-    l.peakMb = text.mid(at + 8).trimmed().split('\n').value(0).toDouble() / 1024.0;
     l.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     // "mark <ns> <peak KiB> <resident KiB> <step>": the app's steady clock is
@@ -181,9 +181,16 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
         l.steps.push_back({line.mid(f[0].size() + f[1].size() + f[2].size() + f[3].size() + 4),
                            (f[1].toLongLong() - t0Ns) / 1e6, f[2].toDouble() / 1024.0,
                            f[3].toDouble() / 1024.0});
-        if (l.steps.back().name == "first paint")
-            l.windowMs = l.steps.back().ms;
+        const Launch::Step &step = l.steps.back();
+        if (step.name == "first paint")
+            l.windowMs = step.ms;
+        else if (step.name == "dashboard first painted")
+            l.paintedMs = step.ms;
+        else if (step.name == "dashboard complete")
+            l.completeMs = step.ms, l.peakMb = step.peakMb;
     }
+    if (!l.completeMs)
+        qFatal("the app did not report its complete dashboard: %s", text.constData());
     return l;
 }
 
@@ -229,9 +236,10 @@ int main(int argc, char **argv)
             return median;
         };
         line("launch to main window painted", "ms", &Launch::windowMs);
-        const double painted = line("launch to dashboard painted", "ms", &Launch::paintedMs);
+        line("launch to dashboard's first paint", "ms", &Launch::paintedMs);
+        const double painted = line("launch to complete dashboard", "ms", &Launch::completeMs);
         line("CPU time (user + system)", "ms", &Launch::cpuMs);
-        const double peak = line("peak memory, dashboard painted", "MB", &Launch::peakMb);
+        const double peak = line("peak memory, complete dashboard", "MB", &Launch::peakMb);
         // Where the time and the memory went: each marked step's median time
         // from the one before, and the peak and resident memory at its end.
         if (!launches.front().steps.empty()) {
@@ -254,7 +262,7 @@ int main(int argc, char **argv)
         summary.push_back({n, painted, peak});
         std::fflush(stdout);
     }
-    std::printf("\nSummary (medians)\n  %8s %30s %22s\n", "tasks", "dashboard painted ms (<= 800)",
+    std::printf("\nSummary (medians)\n  %8s %30s %22s\n", "tasks", "complete dashboard ms (<= 800)",
                 "peak MB (<= 150)");
     for (const Row &r : summary)
         std::printf("  %8d %23.1f %-6s %15.1f %-6s\n", r.tasks, r.painted, bench::verdict(r.painted, 800),
@@ -266,23 +274,27 @@ int main(int argc, char **argv)
     const QString seeded = dir.path() + QStringLiteral("/seed-%1.sqlite").arg(tasks);
     if (!QFileInfo::exists(seeded))
         seed::generate(seeded, tasks);
-    std::printf("\n%d tasks and a chosen calendar of 50 files (median and worst of %d launches)\n", tasks, runs);
-    std::printf("  %-34s %21s %21s\n", "", "main window painted", "dashboard painted");
+    std::printf("\n%d tasks and a chosen calendar of 50 files (median and worst of %d launches)\n", tasks,
+                runs);
+    std::printf("  %-34s %21s %21s\n", "", "main window painted", "complete dashboard");
     double plainWindow = 0;
-    const std::pair<const char *, Calendar> kinds[] = {{"no calendar", Calendar::None},
-                                                       {"50 ordinary events", Calendar::Plain},
-                                                       {"50 runaway series, named zones", Calendar::Runaways}};
+    const std::pair<const char *, Calendar> kinds[] = {
+        {"no calendar", Calendar::None},
+        {"50 ordinary events", Calendar::Plain},
+        {"50 runaway series, named zones", Calendar::Runaways}};
     for (const auto &[what, kind] : kinds) {
         std::vector<Launch> launches;
         for (int i = 0; i < runs; ++i)
             launches.push_back(launchOnce(quillmate, seeded, dir.path() + QStringLiteral("/run"), kind));
         const auto [window, windowWorst] = medianAndWorst(launches, &Launch::windowMs);
-        const auto [painted, paintedWorst] = medianAndWorst(launches, &Launch::paintedMs);
-        std::printf("  %-34s %10.1f %10.1f %10.1f %10.1f ms", what, window, windowWorst, painted, paintedWorst);
+        const auto [painted, paintedWorst] = medianAndWorst(launches, &Launch::completeMs);
+        std::printf("  %-34s %10.1f %10.1f %10.1f %10.1f ms", what, window, windowWorst, painted,
+                    paintedWorst);
         if (kind == Calendar::Plain)
             plainWindow = window;
         if (kind == Calendar::Runaways)
-            std::printf("   %s (within 100 ms of ordinary events)", bench::verdict(window - plainWindow, 100));
+            std::printf("   %s (within 100 ms of ordinary events)",
+                        bench::verdict(window - plainWindow, 100));
         std::printf("\n");
         std::fflush(stdout);
     }

@@ -10,6 +10,7 @@
 //   bench_search [tasks...]     (default: 10000 100000)
 
 #include "BenchSupport.h"
+#include "ScreenBench.h"
 #include "SeedStore.h"
 
 #include "notes_search/SearchCache.h"
@@ -17,6 +18,7 @@
 #include "notes_search/SearchQuery.h"
 #include "notes_search/popover/SearchViewController.h"
 #include "platform/objectstore/ObjectStore.h"
+#include "shell/search/RightToolbar.h"
 #include "store/DidSaveHandling.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
@@ -28,6 +30,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <chrono>
 #ifdef __GLIBC__
@@ -96,8 +100,18 @@ void typing(const char *what, int tasks,
     std::printf("\n");
 }
 
-// The first keystroke after a fresh open: the query and the popover's
-// rows, with the memory the process holds more after it.
+// A key pressed and released in the widget, as the keyboard sends it.
+void pressKey(QWidget *w, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+// The first keystroke after a fresh open, typed in the app's own search
+// bar: until the results popover is painted with its first answer, and
+// until its whole answer is; with the memory the process holds more after.
 void firstKeystroke(const QString &path, int tasks, int waitMs)
 {
     // Opened as the app opens the user's store, with its hook.
@@ -108,13 +122,23 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
         QFile::remove(StoreStacks::userStorePath() + QLatin1String(suffix));
     if (!QFile::copy(path, StoreStacks::userStorePath()))
         qFatal("cannot copy the seeded store");
+    // The search bar of the main window's toolbar, as wide as there.
+    QWidget window;
+    window.resize(1060, 52);
+    auto *bar = new RightToolbar(&window);
+    bar->setGeometry(window.rect());
+    auto *field = bar->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
+    auto *results = dynamic_cast<SearchViewController *>(bar->popoverSearchViewController());
+    if (!field || !results)
+        qFatal("no search bar");
+    window.show();
+    bench::quietFor(50);
     // The memory the open store holds: what the search adds (the texts read
     // beside the open included) is measured from here, once what the open
     // freed is given back.
     const double opened = bench::residentMb();
-    StoreHooks::storeOpened = &SearchCache::prepare;
+    const double open0 = bench::clockMs();
     ObjectStore *const store = StoreStacks::managedObjectContext();
-    StoreHooks::storeOpened = nullptr;
     if (!store)
         qFatal("cannot open the seeded store");
 #ifdef __GLIBC__
@@ -125,28 +149,58 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     const auto waited = std::chrono::steady_clock::now();
     while (since(waited) < waitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    SearchViewController popover;
-    const double t0 = bench::clockMs();
+    field->setFocus();
+    SearchCache *const cache = SearchCache::of(store);
+    const bool reading = cache && !cache->ready();
     // As the search field does: an answer from part of the rows is
     // completed once they are read.
-    popover.changeFileterString(QStringLiteral("r"));
-    const double first = bench::clockMs() - t0;
-    const bool partial = popover.partialResults();
-    while (popover.partialResults())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double whole = bench::clockMs() - t0;
+    const bench::Complete first = bench::untilComplete(
+        "first keystroke", [&] { pressKey(field, Qt::Key_R, QStringLiteral("r")); },
+        [](QObject *o) { return bench::inside(o, "Popover"); }, {}, reading ? 0 : 250);
+    const bool partial = results->partialResults();
+    const bench::Complete whole =
+        partial ? bench::untilComplete(
+                      "whole answer", {}, [](QObject *o) { return bench::inside(o, "Popover"); },
+                      [&] { return !results->partialResults(); })
+                : first;
+    const double wholeMs = whole.endMs - (first.endMs - first.ms);
+    const double fromOpen = whole.endMs - open0;
     const double added = bench::residentMb() - opened - before;
-    SearchCache *cache = SearchCache::of(store);
-    const double held = cache ? double(cache->bytesHeld()) / (1024 * 1024) : 0;
+    SearchCache *cache2 = SearchCache::of(store);
+    const double held = cache2 ? double(cache2->bytesHeld()) / (1024 * 1024) : 0;
     const bool goals = tasks == 100000;
     char what[64];
     std::snprintf(what, sizeof what, "first keystroke, %d ms after open", waitMs);
-    std::printf("%-34s %7d tasks: %8.2f ms  goal <= 50 %-6s  memory added %6.1f MB  goal <= 30 %s\n", what,
-                tasks, first, goals ? bench::verdict(first, 50) : "", added,
-                goals ? bench::verdict(added, 30) : "");
-    std::printf("%-34s %7d tasks: %8.2f ms  (%s); the texts hold %.1f MB\n", "  its whole answer shown",
-                tasks, whole,
-                partial ? "first answer from the rows read so far" : "the first answer was whole", held);
+    std::printf(
+        "%-34s %7d tasks: %8.2f ms until painted  goal <= 50 %-6s  memory added %6.1f MB  goal <= 30 %s\n",
+        what, tasks, first.ms, goals ? bench::verdict(first.ms, 50) : "", added,
+        goals ? bench::verdict(added, 30) : "");
+    if (partial)
+        std::printf(
+            "%-34s %7d tasks: %8.2f ms from the key, %8.2f ms from the open  goal <= 1000 %-6s; the texts "
+            "hold %.1f MB\n",
+            "  its whole answer painted", tasks, wholeMs, fromOpen,
+            goals ? bench::verdict(fromOpen, 1000) : "", held);
+    else
+        std::printf("%-34s %7d tasks: the first answer was whole; the texts hold %.1f MB\n",
+                    "  its whole answer", tasks, held);
+    if (!partial) {
+        // Later keystrokes, each until the popover is painted.
+        std::vector<double> later;
+        for (const char *key : {"e", "p", "o", "r", "t"}) {
+            const QString text = QString::fromLatin1(key);
+            later.push_back(bench::untilComplete(
+                                "later keystroke",
+                                [&] { pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text); },
+                                [](QObject *o) { return bench::inside(o, "Popover"); }, {}, 50)
+                                .ms);
+        }
+        std::printf("%-34s %7d tasks: %8.2f ms until painted (median of %zu)  goal <= 10 %s\n",
+                    "  later keystrokes", tasks, bench::median(later), later.size(),
+                    goals ? bench::verdict(bench::median(later), 10) : "");
+    }
+    pressKey(field, Qt::Key_Escape, QString());
+    bench::quietFor(50);
     SearchCache::clear();
     StoreStacks::closeAll();
 }
@@ -155,7 +209,7 @@ void runSize(int tasks, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
     seed::generate(path, tasks);
-        // Right after the open, halfway through the read and after it.
+    // Right after the open, halfway through the read and after it.
     for (const int waitMs : {0, 150, 3000})
         firstKeystroke(path, tasks, waitMs);
     ObjectStore store(StoreSchema::schema());
@@ -259,9 +313,13 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", folder.path().toUtf8() + "/data");
     qputenv("XDG_CONFIG_HOME", folder.path().toUtf8() + "/config");
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
-    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    bench::ScreenApp app(argc, argv);
+    // Its look, its wiring and its store-open hook, as the app's.
+    bench::setUpAsApp();
+    // The search field keeps the focus: its blinking caret would repaint.
+    QApplication::setCursorFlashTime(0);
+    // The seed's tasks of a system calendar are hidden: the task filter runs.
+    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Home")}; };
     // The seed's tasks of a system calendar are hidden: the task filter runs.
     StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Home")}; };
     for (int tasks : bench::sizes(argc, argv, {10000, 100000}))

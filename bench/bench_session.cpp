@@ -1,38 +1,43 @@
-// A user's first minute at 100k tasks, replayed in one fresh app process:
-// the launch until the dashboard is painted, a search keystroke typed at
-// once, five lists each until its rows are painted, a search of three
-// keystrokes each until its results are painted, a task edited and saved
-// through the task services until the app has painted what followed, and
-// the calendar's week. Each step's wall
-// time runs from the user's action to the end of the last paint it caused
-// (the launch: from the spawn), beside its CPU time and the process's peak
-// and resident memory after it; then each figure beside its goal.
+// A user's first minute at 100k tasks, replayed in one fresh app process
+// set up as main() sets it up (its look, its wiring, the store-open hook):
+// the launch until the main window is painted, a search keystroke typed at
+// once (until the popover is painted, then until its whole answer is,
+// from the key and from the store's open), the dashboard until complete,
+// six lists, a search of three keystrokes, a task edited and saved through
+// the task services, and the calendar's week. Each step runs from the
+// user's action (the launch: from the spawn) until its screen is complete:
+// what it posted run and the end of the last paint it caused (ScreenBench's
+// untilComplete), beside its CPU time and the process's peak and resident
+// memory after it; then each figure beside its goal.
 //
 //   bench_session [tasks]      (default: 100000; QM_BENCH_RUNS sessions, default 3)
 //
 // The store is seeded in this process; each session runs in a child
 // process (this program again, with --session ROOT) on its own folders. A
-// step whose awaited paint never comes, or whose paints never stop, ends
-// the bench with a message naming it; a session that takes longer than
-// QM_SESSION_LIMIT_S seconds (default 300) is ended.
+// step whose screen is not complete within 20 s ends the bench with a
+// message naming it; a session that takes longer than QM_SESSION_LIMIT_S
+// seconds (default 300) is ended. QM_BENCH_TRACE=1 traces each paint.
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
 
+#include "ScreenBench.h"
 #include "app/AppWiring.h"
 #include "calendar/CalendarViewController.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
+#include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/popover/SearchViewController.h"
 #include "platform/Clock.h"
-#include "platform/FormatLocale.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/home/HomeTabViewController.h"
+#include "shell/home/OverdueTableView.h"
+#include "shell/home/WeekEventsTableView.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/SidebarModel.h"
-#include "shell/search/RightToolbar.h"
 #include "shell/menus/MainMenu.h"
+#include "shell/search/RightToolbar.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
@@ -42,72 +47,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QKeyEvent>
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <thread>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
-using SteadyClock = std::chrono::steady_clock;
-
 qint64 nowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
-}
-
-// Notes when each paint ends, and whether a paint of the awaited kind came.
-class SessionApp : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    std::function<bool(QObject *)> awaited;
-        bool awaitedPainted = false;
-    qint64 lastPaintEndNs = 0;
-    qint64 lastAwaitedEndNs = 0; // the end of the last paint of the awaited kind
-
-    // With QM_BENCH_TRACE set, each paint and timer is printed to stderr
-    // (where a step's wall time goes).
-    const bool trace = qEnvironmentVariableIsSet("QM_BENCH_TRACE");
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        const bool paint = event->type() == QEvent::Paint;
-        const bool timer = trace && event->type() == QEvent::Timer;
-        const qint64 begin = trace ? nowNs() : 0;
-        // Named before: the event may delete the receiver.
-        const QByteArray name = trace ? QByteArray(receiver->metaObject()->className()) + ' ' +
-                                            receiver->objectName().toUtf8()
-                                      : QByteArray();
-        const int type = int(event->type());
-        const bool result = QApplication::notify(receiver, event);
-        if (trace && (paint || timer || nowNs() - begin > 2'000'000))
-            std::fprintf(stderr, "%.3f %s %d %.2f ms\n", double(nowNs()) / 1e6, name.constData(), type,
-                         double(nowNs() - begin) / 1e6);
-        if (paint) {
-            lastPaintEndNs = nowNs();
-                        if (awaited && awaited(receiver)) {
-                awaitedPainted = true;
-                lastAwaitedEndNs = lastPaintEndNs;
-            }
-        }
-        return result;
-    }
-};
-
-bool within(QObject *o, const char *className)
-{
-    for (; o; o = o->parent())
-        if (o->inherits(className))
-            return true;
-    return false;
+    return bench::steadyNs();
 }
 
 // A key pressed and released in the widget, as the keyboard sends it.
@@ -119,49 +75,28 @@ void pressKey(QWidget *w, int key, const QString &text)
     QApplication::sendEvent(w, &release);
 }
 
+std::function<bool(QObject *)> inside(const char *className)
+{
+    return [className](QObject *o) { return bench::inside(o, className); };
+}
+
 struct Session {
-    SessionApp *app;
     qint64 spawnNs = 0;
+    double cpu0 = 0;
 
-    // Runs the app until a paint of the awaited kind has come and then
-    // nothing was painted for quietMs; the end of the last paint. The
-    // session fails, naming the step, when the awaited paint does not come
-    // within 20 s or the paints go on for 20 s without a quiet gap.
-    qint64 untilPainted(const char *step, const std::function<bool(QObject *)> &awaited, int quietMs = 250)
+    // Runs action and the app until the screen is complete (the awaited
+    // paint came, `ready` holds, and nothing more was painted for quietMs);
+    // the end of its last paint on the steady clock. The session fails,
+    // naming the step, when the screen is not complete within 20 s.
+    qint64 untilComplete(const char *step, const std::function<void()> &action,
+                         const std::function<bool(QObject *)> &awaited,
+                         const std::function<bool()> &ready = {}, int quietMs = 250)
     {
-        app->awaited = awaited;
-        app->awaitedPainted = false;
-        app->lastPaintEndNs = 0;
-        const qint64 start = nowNs();
-        constexpr qint64 limit = 20'000'000'000LL;
-        while (!app->awaitedPainted && nowNs() - start < limit) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        if (!app->awaitedPainted)
-            fail(step, "the paint it waits for never came (20 s)");
-        qint64 last = app->lastPaintEndNs;
-        const qint64 painted = nowNs();
-        while (nowNs() - app->lastPaintEndNs < qint64(quietMs) * 1'000'000) {
-            if (nowNs() - painted > limit)
-                fail(step, "its paints went on for 20 s without a pause");
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            last = app->lastPaintEndNs;
-        }
-        app->awaited = nullptr;
-        return last;
-    }
-
-    // Runs the app until nothing was painted for quietMs (a paint or none).
-    void settle(int quietMs)
-    {
-        app->lastPaintEndNs = nowNs();
-        const qint64 start = nowNs();
-        while (nowNs() - app->lastPaintEndNs < qint64(quietMs) * 1'000'000 && nowNs() - start < 20'000'000'000LL) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        cpu0 = bench::cpuMs();
+        const bench::Complete c = bench::untilComplete(step, action, awaited, ready, quietMs);
+        if (!c.complete)
+            fail(step, "its screen was not complete within 20 s");
+        return c.endNs;
     }
 
     [[noreturn]] static void fail(const char *step, const char *why)
@@ -172,7 +107,7 @@ struct Session {
         std::_Exit(2);
     }
 
-    void report(const char *step, qint64 fromNs, qint64 paintedNs, double cpu0)
+    void report(const char *step, qint64 fromNs, qint64 paintedNs)
     {
         const double ms = paintedNs ? double(paintedNs - fromNs) / 1e6 : -1;
         std::printf("step\t%s\t%.2f\t%.2f\t%.1f\t%.1f\n", step, ms, bench::cpuMs() - cpu0, bench::peakMb(),
@@ -181,19 +116,23 @@ struct Session {
     }
 };
 
+// The dashboard shown with its Overdue and Week columns filled.
+bool dashboardFilled(MainWindowController *main)
+{
+    auto *home = main ? qobject_cast<HomeTabViewController *>(main->listOnShow()) : nullptr;
+    return home && home->isVisible() && home->overdueTableView() && home->weekEventsTableView() &&
+           home->overdueTableView()->numberOfRows() > 0 && home->weekEventsTableView()->numberOfRows() > 0;
+}
+
 int runSession(int argc, char **argv)
 {
     Clock::pinSystemTimeZone();
-    SessionApp app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillmate"));
-    QApplication::setOrganizationName(QStringLiteral("Quillmate"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    FormatLocale::apply();
+    bench::ScreenApp app(argc, argv);
     // The search field keeps the focus after a search: its blinking cursor
-    // would repaint the toolbar every half second, and a step's wall time
-    // would end at a blink that came in its quiet wait, not at its own paint.
+    // would repaint the toolbar every half second, and a step would never
+    // see its paints pause.
     QApplication::setCursorFlashTime(0);
-    Session s{&app, qgetenv("QM_SESSION_SPAWN_NS").toLongLong()};
+    Session s{qgetenv("QM_SESSION_SPAWN_NS").toLongLong()};
     // Never a hang: a session that does not end in time is ended.
     const int limitS = qEnvironmentVariableIntValue("QM_SESSION_LIMIT_S") > 0
                            ? qEnvironmentVariableIntValue("QM_SESSION_LIMIT_S")
@@ -203,76 +142,91 @@ int runSession(int argc, char **argv)
         Session::fail("the whole session", "it did not end in time (QM_SESSION_LIMIT_S)");
     }).detach();
 
-    // Launch: until the dashboard is painted (the first row's delay included).
-    double cpu0 = 0;
-    AppWiring::install();
+    // Launch, as main() does, until the main window is painted; the user
+    // types a search at once, while the store's search texts are still
+    // being read and the dashboard fills.
+    bench::setUpAsApp();
     AppDelegate delegate;
-    if (!delegate.launch())
-        qFatal("the app did not launch");
-    s.report("launch, dashboard painted", s.spawnNs,
-             s.untilPainted("launch", [](QObject *o) { return within(o, "HomeTabViewController"); }), cpu0);
+    // The end of the dashboard's last paint with its columns filled.
+    qint64 dashboardPaintedNs = 0;
+    app.painted = [&](QObject *o) {
+        if (bench::inside(o, "HomeTabViewController") && dashboardFilled(delegate.mainWindow()))
+            dashboardPaintedNs = app.lastPaintEndNs;
+    };
+    qint64 openNs = 0;
+    s.report("launch, window painted", s.spawnNs,
+             s.untilComplete(
+                 "launch",
+                 [&] {
+                     openNs = nowNs();
+                     if (!delegate.launch())
+                         qFatal("the app did not launch");
+                 },
+                 inside("MainWindowController"), {}, 0));
     MainWindowController *main = delegate.mainWindow();
     if (!main)
         qFatal("no main window");
 
-    QAction *find = delegate.mainMenu() ? delegate.mainMenu()->item(QStringLiteral("itemSearchQuillmate")) : nullptr;
+    QAction *find =
+        delegate.mainMenu() ? delegate.mainMenu()->item(QStringLiteral("itemSearchQuillmate")) : nullptr;
     QLineEdit *field = main->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
     if (!find || !field)
         qFatal("no search field");
-        // A search typed as soon as the window shows, then one a few lists later.
     auto *toolbar = main->findChild<RightToolbar *>();
     const auto results = [&] {
-        return toolbar ? dynamic_cast<SearchViewController *>(toolbar->popoverSearchViewController()) : nullptr;
+        return toolbar ? dynamic_cast<SearchViewController *>(toolbar->popoverSearchViewController())
+                       : nullptr;
     };
-    const auto inPopover = [](QObject *o) { return within(o, "Popover"); };
-    const auto search = [&](const char *first, const QStringList &keys) {
+    // Each keystroke until the popover is painted with what it shows; the
+    // first one typed while the rows are read also until the whole answer
+    // is painted, from the key and from the store's open.
+    const auto search = [&](const char *first, const char *whole, const QStringList &keys) {
         find->trigger();
-        s.settle(100);
         int key = 0;
         for (const QString &text : keys) {
-            cpu0 = bench::cpuMs();
-            const qint64 t0 = nowNs();
-            pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text);
             const char *step = ++key == 1 ? first : "search, later keystroke";
-            if (key == 1 && results() && results()->partialResults()) {
-                // Typed while the rows are read: its first answer, from the
-                // rows read so far, until painted; then the whole answer,
-                // shown once they are read, until painted.
-                s.report(step, t0, s.untilPainted(step, inPopover, 0), cpu0);
-                const QByteArray whole = QByteArray(first).replace("first keystroke", "whole answer");
-                s.app->awaited = inPopover;
-                s.app->lastAwaitedEndNs = 0;
-                while (results()->partialResults()) {
-                    if (nowNs() - t0 > 20'000'000'000LL)
-                        Session::fail(whole.constData(), "the rows were not read within 20 s");
-                    QApplication::processEvents(QEventLoop::AllEvents, 5);
-                }
-                const qint64 completed = nowNs();
-                s.settle(250);
-                s.app->awaited = nullptr;
-                s.report(whole.constData(), t0, std::max(completed, s.app->lastAwaitedEndNs), cpu0);
-                continue;
+            // Typed while the rows are read: its first answer, from the rows
+            // read so far, until it is painted (the whole answer follows).
+            SearchCache *cache = SearchCache::of(DBWorker::store());
+            const bool reading = cache && !cache->ready();
+            const qint64 t0 = nowNs();
+            s.report(step, t0,
+                     s.untilComplete(
+                         step, [&] { pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text); },
+                         inside("Popover"), {}, reading ? 0 : 250));
+            if (key == 1 && whole && reading) {
+                const qint64 done = s.untilComplete(
+                    whole, {}, inside("Popover"), [&] { return results() && !results()->partialResults(); });
+                s.report(whole, t0, done);
+                s.report(QByteArray(whole).append(", from the store's open").constData(), openNs, done);
             }
-            const qint64 painted = s.untilPainted(step, inPopover);
-            s.report(step, t0, painted, cpu0);
         }
         pressKey(field, Qt::Key_Escape, QString());
-        s.settle(100);
+        bench::quietFor(100);
     };
-    search("search at once, first keystroke", {QStringLiteral("r")});
+    search("search at once, first keystroke", "search at once, whole answer", {QStringLiteral("r")});
 
-    for (const char *title : {"Inbox", "Today", "Scheduled", "Someday", "Not Done"}) {
-        cpu0 = bench::cpuMs();
-        const qint64 t0 = nowNs();
-        if (!main->selectSidebarItem(SidebarItem{QString::fromLatin1(title)}))
-            qFatal("no list %s", title);
+    // The dashboard the launch showed, complete: its columns filled and
+    // the last of its paints done (the search above ran meanwhile).
+    s.untilComplete("dashboard", {}, {}, [&] { return dashboardFilled(main) && dashboardPaintedNs; });
+    app.painted = nullptr;
+    s.report("launch, dashboard complete", s.spawnNs, dashboardPaintedNs);
+
+    for (const char *title : {"Inbox", "Today", "Scheduled", "Someday", "Delegated", "Not Done"}) {
         const QByteArray step = QByteArray("list ").append(title);
-        const qint64 painted =
-            s.untilPainted(step.constData(), [](QObject *o) { return within(o, "TabTaskViewController"); });
-        s.report(step.constData(), t0, painted, cpu0);
+        const qint64 t0 = nowNs();
+        s.report(step.constData(), t0,
+                 s.untilComplete(
+                     step.constData(),
+                     [&] {
+                         if (!main->selectSidebarItem(SidebarItem{QString::fromLatin1(title)}))
+                             qFatal("no list %s", title);
+                     },
+                     inside("TabTaskViewController")));
     }
 
-    search("search, first keystroke", {QStringLiteral("r"), QStringLiteral("e"), QStringLiteral("p")});
+    search("search, first keystroke", nullptr,
+           {QStringLiteral("r"), QStringLiteral("e"), QStringLiteral("p")});
 
     // An edit of a task the shown list holds, saved as the task panel saves:
     // one that does not repeat (a repeating one asks which occurrences the
@@ -286,37 +240,40 @@ int runSession(int argc, char **argv)
                 task = nullptr;
         if (!task)
             qFatal("no task to edit");
-        cpu0 = bench::cpuMs();
         const qint64 t0 = nowNs();
-        QMTask copy(task);
-        copy.setTitle(copy.title() + QStringLiteral(" (edited)"));
-        if (!TaskManager::saveTaskTemp(copy, true))
-            qFatal("the save failed");
-        const double saveCpu = bench::cpuMs() - cpu0;
-        const qint64 saved = nowNs();
+        qint64 saved = 0;
+        double saveCpu = 0;
+        const qint64 painted = s.untilComplete(
+            "save",
+            [&] {
+                QMTask copy(task);
+                copy.setTitle(copy.title() + QStringLiteral(" (edited)"));
+                if (!TaskManager::saveTaskTemp(copy, true))
+                    qFatal("the save failed");
+                saveCpu = bench::cpuMs() - s.cpu0;
+                saved = nowNs();
+            },
+            [](QObject *) { return true; });
         std::printf("step\tsave, the call\t%.2f\t%.2f\t%.1f\t%.1f\n", double(saved - t0) / 1e6, saveCpu,
                     bench::peakMb(), bench::residentMb());
-        const qint64 painted = s.untilPainted("save", [](QObject *) { return true; });
-        s.report("save, until painted", t0, painted ? painted : saved, cpu0);
+        s.report("save, until painted", t0, painted ? painted : saved);
     }
 
     {
-        cpu0 = bench::cpuMs();
         const qint64 t0 = nowNs();
-        if (app.trace)
-            std::fprintf(stderr, "%.3f select Calendar\n", double(nowNs()) / 1e6);
-        if (!main->selectSidebarItem(SidebarItem{QStringLiteral("Calendar")}))
-            qFatal("no calendar");
-        QApplication::processEvents();
-        auto *calendar = qobject_cast<CalendarViewController *>(main->listOnShow());
-        if (!calendar)
-            qFatal("no calendar screen");
-        if (app.trace)
-            std::fprintf(stderr, "%.3f calendarWeek\n", double(nowNs()) / 1e6);
-        calendar->calendarWeek();
         s.report("calendar week", t0,
-                 s.untilPainted("calendar week", [](QObject *o) { return within(o, "CalendarViewController"); }),
-                 cpu0);
+                 s.untilComplete(
+                     "calendar week",
+                     [&] {
+                         if (!main->selectSidebarItem(SidebarItem{QStringLiteral("Calendar")}))
+                             qFatal("no calendar");
+                         QApplication::processEvents();
+                         auto *calendar = qobject_cast<CalendarViewController *>(main->listOnShow());
+                         if (!calendar)
+                             qFatal("no calendar screen");
+                         calendar->calendarWeek();
+                     },
+                     inside("CalendarViewController")));
     }
     std::printf("peak\t%.1f\n", bench::peakMb());
     std::fflush(stdout);
@@ -341,7 +298,8 @@ int main(int argc, char **argv)
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     const int tasks = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int runs = qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QM_BENCH_RUNS") : 3;
+    const int runs =
+        qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QM_BENCH_RUNS") : 3;
     const QString seeded = dir.path() + QStringLiteral("/seed.sqlite");
     seed::generate(seeded, tasks);
 
@@ -416,13 +374,15 @@ int main(int argc, char **argv)
     }
 
     const std::map<std::string, std::pair<double, const char *>> goals = {
-        {"launch, dashboard painted", {800, "wall"}},
+        {"launch, dashboard complete", {800, "wall"}},
         {"list Inbox", {50, "wall"}},
         {"list Today", {50, "wall"}},
         {"list Scheduled", {50, "wall"}},
         {"list Someday", {50, "wall"}},
+        {"list Delegated", {50, "wall"}},
         {"list Not Done", {50, "wall"}},
         {"search at once, first keystroke", {50, "wall"}},
+        {"search at once, whole answer, from the store's open", {1000, "wall"}},
         {"search, first keystroke", {50, "wall"}},
         {"search, later keystroke", {10, "wall"}},
         {"save, the call", {5, "cpu"}},
@@ -441,7 +401,8 @@ int main(int argc, char **argv)
             std::snprintf(goal, sizeof goal, "<= %g %s %s", g->second.first, byCpu ? "CPU" : "wall",
                           bench::verdict(byCpu ? cpu : wall, g->second.first));
         }
-        std::printf("  %-32s %10.1f %10.1f %10.1f %14s\n", name.c_str(), wall, cpu, bench::median(f.peak), goal);
+        std::printf("  %-32s %10.1f %10.1f %10.1f %14s\n", name.c_str(), wall, cpu, bench::median(f.peak),
+                    goal);
     }
     const double peak = bench::median(peaks);
     std::printf("  %-32s %32.1f MB  goal <= 150 %s\n", "peak memory over the session", peak,

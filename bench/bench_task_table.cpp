@@ -1,12 +1,17 @@
 // Task table benchmark: at 10k and 100k tasks, in an offscreen 1280 x 800
-// window, each list screen made, shown and painted with its first rows as
-// the first screen after a fresh open of the store, right after it and half
-// a second after it (goal at 100k: <= 50 ms), and again warm, the median time of each list's reload (query, model reset
-// and the first paint of the visible rows), of Today grouped by category and
-// by project, of one page scrolled, and of an Inbox drop.
+// window of the app set up as main() sets it up (its look, its wiring, the
+// store-open hook that starts reading the search texts), each list screen
+// made and shown as the first screen after a fresh open of the store, right
+// after it and half a second after it, until it is complete (what it posted
+// run, the end of its last paint; goal at 100k: <= 50 ms), and again warm;
+// the median time of each list's reload (query, model reset and the first
+// paint of the visible rows), of Today grouped by category and by project,
+// of one page scrolled, and of an Inbox drop. Given 100k and 1M, the first
+// lists at 1M are set beside ten times their 100k figure.
 //   bench_task_table [tasks...]
 
 #include "BenchSupport.h"
+#include "ScreenBench.h"
 #include "SeedStore.h"
 
 #include "platform/Clock.h"
@@ -23,16 +28,17 @@
 #include "tasks/lists/TodayViewController.h"
 #include "tasks/lists/UserDelegateViewController.h"
 #include "tasks/table/TaskTableModel.h"
-#include "uikit/style/ApplicationFont.h"
 #include "uikit/views/TableViewExtended.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -43,27 +49,37 @@ void paint(QWidget *w)
     w->repaint();
 }
 
-// The screen made, shown and its rows painted, as a sidebar click does.
-template <class S> double shown(std::unique_ptr<S> *screen)
+// The screen made and shown, as a sidebar click does, until it is complete.
+template <class S> double shown(std::unique_ptr<S> *screen, int *paints = nullptr)
 {
-    const double t0 = bench::clockMs();
-    *screen = std::make_unique<S>();
-    (*screen)->resize(1280, 800);
-    (*screen)->show();
-    QApplication::processEvents();
-    paint((*screen)->tableViewTasks()->viewport());
-    return bench::clockMs() - t0;
+    const bench::Complete c = bench::untilComplete(
+        S::staticMetaObject.className(),
+        [&] {
+            *screen = std::make_unique<S>();
+            (*screen)->resize(1280, 800);
+            (*screen)->show();
+        },
+        [](QObject *o) { return bench::inside(o, S::staticMetaObject.className()); });
+    if (paints)
+        *paints = c.paints;
+    return c.ms;
 }
 
-template <class S> void listReload(const char *name, int runs, bool goals)
+// The first list after a fresh open, per list and store size.
+std::map<std::string, std::map<int, double>> g_first;
+
+template <class S> void listReload(const char *name, int runs, int tasks)
 {
+    const bool goals = tasks == 100000;
     std::unique_ptr<S> screen;
-    // The first screen right after a fresh open, and half a second after
-    // it (the window is up by then).
+    // The first screen right after a fresh open (the search texts are read
+    // meanwhile, as in the app), and half a second after it (the window is
+    // up by then).
     StoreStacks::closeAll();
     if (!StoreStacks::managedObjectContext())
         qFatal("cannot open the seeded store");
-    const double first = shown(&screen);
+    int paints = 0;
+    const double first = shown(&screen, &paints);
     screen.reset();
     StoreStacks::closeAll();
     if (!StoreStacks::managedObjectContext())
@@ -76,10 +92,12 @@ template <class S> void listReload(const char *name, int runs, bool goals)
         screen->reloadData();
         paint(screen->tableViewTasks()->viewport());
     });
-    std::printf("  %-34s %9.3f ms  (%d rows)  shown: first right after open %8.2f ms %s, 500 ms after open "
-                "%8.2f ms %s, warm %8.2f ms\n",
-                name, ms, screen->dataSourceTasks()->rowCount(), first, goals ? bench::verdict(first, 50) : "",
-                later, goals ? bench::verdict(later, 50) : "", warm);
+    g_first[std::string(name).substr(0, std::string(name).find(':'))][tasks] = first;
+    std::printf(
+        "  %-34s %9.3f ms  (%d rows)  shown until complete: first right after open %8.2f ms (%d paints) "
+        "%s, 500 ms after open %8.2f ms %s, warm %8.2f ms\n",
+        name, ms, screen->dataSourceTasks()->rowCount(), first, paints,
+        goals ? bench::verdict(first, 50) : "", later, goals ? bench::verdict(later, 50) : "", warm);
 }
 } // namespace
 
@@ -90,13 +108,13 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillmate"));
-    // The app's own fonts, installed as the app does before its first window:
-    // the screens are timed as the app shows them.
-    ApplicationFont::install();
+    bench::ScreenApp app(argc, argv);
+    // The screens are timed as the app shows them: its look, its wiring and
+    // its store-open hook.
+    bench::setUpAsApp();
     const std::vector<int> sizes = bench::sizes(argc, argv, {10000, 100000});
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
+    // The seeded store's calendar tasks are those of a chosen calendar.
     StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Work")}; };
 
     for (int n : sizes) {
@@ -118,13 +136,13 @@ int main(int argc, char **argv)
             std::unique_ptr<NotDoneViewController> first;
             shown(&first);
         }
-        listReload<NotDoneViewController>("Not Done: reload + first paint", 5, n == 100000);
-        listReload<InboxViewController>("Inbox: reload + first paint", 5, n == 100000);
-        listReload<TodayViewController>("Today: reload + first paint", 5, n == 100000);
-        listReload<ScheduledViewController>("Scheduled: reload + first paint", 5, n == 100000);
-        listReload<SomedayViewController>("Someday: reload + first paint", 5, n == 100000);
-        listReload<UserDelegateViewController>("Delegated: reload + first paint", 5, n == 100000);
-        listReload<DoneViewController>("Done: reload + first paint", 5, n == 100000);
+        listReload<NotDoneViewController>("Not Done: reload + first paint", 5, n);
+        listReload<InboxViewController>("Inbox: reload + first paint", 5, n);
+        listReload<TodayViewController>("Today: reload + first paint", 5, n);
+        listReload<ScheduledViewController>("Scheduled: reload + first paint", 5, n);
+        listReload<SomedayViewController>("Someday: reload + first paint", 5, n);
+        listReload<UserDelegateViewController>("Delegated: reload + first paint", 5, n);
+        listReload<DoneViewController>("Done: reload + first paint", 5, n);
 
         {
             TodayViewController today;
@@ -173,5 +191,18 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     StoreStacks::closeAll();
+
+    // The goals: the first Not Done, Today and Delegated lists after open
+    // within 50 ms at 100k tasks; at 1M the first list within ten times its
+    // 100k figure.
+    std::printf("\nThe first list after open, until complete (goals)\n");
+    for (const char *list : {"Not Done", "Today", "Delegated"})
+        if (const auto &f = g_first[list]; f.count(100000))
+            bench::goalLine((std::string(list) + ", first after open, 100k").c_str(), f.at(100000), 50);
+    for (auto &[list, f] : g_first)
+        if (f.count(100000) && f.count(1000000))
+            bench::goalLine(
+                (list + ", first after open, 1M").c_str(), f.at(1000000), 10 * f.at(100000),
+                QStringLiteral("(%1x its 100k time)").arg(f.at(1000000) / f.at(100000), 0, 'f', 1));
     return 0;
 }

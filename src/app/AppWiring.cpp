@@ -11,15 +11,16 @@
 #include "companies/CompanyDetailViewController.h"
 #include "contacts/Contacts.h"
 #include "contacts/DetailContactViewController.h"
-#include "notes_search/notes/DetailNonteViewController.h"
-#include "notes_search/notes/Notes.h"
 #include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
-#include "projects/ProjectDetailViewController.h"
-#include "projects/Projects.h"
+#include "notes_search/notes/DetailNonteViewController.h"
+#include "notes_search/notes/Notes.h"
 #include "notes_search/popover/SearchViewController.h"
 #include "platform/Alert.h"
+#include "platform/FormatLocale.h"
 #include "platform/Localization.h"
+#include "projects/ProjectDetailViewController.h"
+#include "projects/Projects.h"
 #include "shell/DataConteiner.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/help/MenuHelp.h"
@@ -41,6 +42,10 @@
 #include "tasks/lists/TabTaskViewController.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "uikit/controls/ToolBarWindows.h"
+#include "uikit/style/ApplicationFont.h"
+#include "uikit/style/FocusRing.h"
+#include "uikit/style/OverlayScrollBars.h"
+#include "uikit/style/ScrollBarStyle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,6 +65,15 @@ void AppWiring::install()
     installStoreHooks();
     installCalendarHooks();
     installScreens();
+}
+
+void AppWiring::installAppearance()
+{
+    FormatLocale::apply();
+    ScrollBarStyle::install();
+    OverlayScrollBars::install();
+    ApplicationFont::install();
+    FocusRing::install();
 }
 
 void AppWiring::installStoreHooks()

@@ -9,6 +9,10 @@ class AppWiring
 {
 public:
     static void install();
+    // The app's look, set once the QApplication is made: formats of a C or
+    // POSIX locale are en_US's, Inter is every widget's face, every pane
+    // scrolls with the kit's thin bars, focus shows as the kit's ring.
+    static void installAppearance();
 
     // Parts of install(), for tests that drive one layer with the app's
     // own wiring.

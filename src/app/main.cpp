@@ -1,14 +1,9 @@
 #include "app/AppWiring.h"
 #include "platform/Clock.h"
-#include "platform/FormatLocale.h"
 #include "platform/MakerInfo.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/LaunchProbe.h"
 #include "shell/app/SingleInstance.h"
-#include "uikit/style/ApplicationFont.h"
-#include "uikit/style/FocusRing.h"
-#include "uikit/style/OverlayScrollBars.h"
-#include "uikit/style/ScrollBarStyle.h"
 
 #include <QApplication>
 
@@ -23,13 +18,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(MakerInfo::shortVersion));
     // Closing the last window keeps the app running; it ends by quitting.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Formats of a C or POSIX locale are en_US's; Inter is every widget's
-    // face; every pane scrolls with the kit's thin bars.
-    FormatLocale::apply();
-    ScrollBarStyle::install();
-    OverlayScrollBars::install();
-    ApplicationFont::install();
-    FocusRing::install();
+    AppWiring::installAppearance();
 
     // A second launch shows the running app's window and ends.
     if (SingleInstance::askRunningInstanceToReopen())

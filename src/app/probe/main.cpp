@@ -142,7 +142,6 @@
 #include "model/TaskManager.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
-#include "platform/FormatLocale.h"
 #include "platform/MakerInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -177,10 +176,6 @@
 #include "uikit/controls/QMPopUp.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
-#include "uikit/style/ApplicationFont.h"
-#include "uikit/style/FocusRing.h"
-#include "uikit/style/OverlayScrollBars.h"
-#include "uikit/style/ScrollBarStyle.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include <QAction>
 
@@ -1112,13 +1107,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(version.isEmpty() ? QString::fromLatin1(MakerInfo::shortVersion)
                                                           : version);
     UserDefaults::standard().reload();
-    // Formats of a C or POSIX locale are en_US's; Inter is every widget's
-    // face; every pane scrolls with the kit's thin bars.
-    FormatLocale::apply();
-    ScrollBarStyle::install();
-    OverlayScrollBars::install();
-    ApplicationFont::install();
-    FocusRing::install();
+    AppWiring::installAppearance();
 
     if (!now.isEmpty())
         Clock::setFixed(QDateTime::fromString(now, Qt::ISODate));

@@ -1,9 +1,13 @@
 #include "shell/app/LaunchProbe.h"
 
+#include "shell/home/HomeTabViewController.h"
+#include "shell/home/OverdueTableView.h"
+#include "shell/home/WeekEventsTableView.h"
 #include "uikit/chrome/MainWindow.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -26,12 +30,12 @@ bool untilDashboard()
     return on;
 }
 
-bool withinDashboard(QObject *o)
+HomeTabViewController *dashboardOf(QObject *o)
 {
     for (; o; o = o->parent())
-        if (o->inherits("HomeTabViewController"))
-            return true;
-    return false;
+        if (auto *home = qobject_cast<HomeTabViewController *>(o))
+            return home;
+    return nullptr;
 }
 
 // The steady clock the benchmark starts its own from (CLOCK_MONOTONIC).
@@ -71,6 +75,13 @@ std::vector<Mark> &marks()
     return steps;
 }
 
+// The dashboard is complete once its Overdue and Week columns show rows
+// and nothing more was painted for this long.
+constexpr long long QuietNs = 250'000'000;
+// A store without overdue or week rows: complete once the paints pause
+// this long after the dashboard's first paint.
+constexpr long long FillLimitNs = 5'000'000'000;
+
 class FirstPaint : public QObject
 {
 public:
@@ -88,30 +99,67 @@ protected:
                 QTimer::singleShot(0, [] { LaunchProbe::mark("first paint"); });
             else
                 finish();
-        } else if (untilDashboard() && !m_dashboardSeen && withinDashboard(watched)) {
-            m_dashboardSeen = true;
+        } else if (untilDashboard() && !m_dashboard && (m_dashboard = dashboardOf(watched))) {
             LaunchProbe::mark("dashboard paint event");
-            finish();
+            QTimer::singleShot(0, [] { LaunchProbe::mark("dashboard first painted"); });
+            m_dashboardNs = nowNs();
+            m_watch.callOnTimeout([this] { watchDashboard(); });
+            m_watch.start(5);
+        }
+        // The end of this paint (and of the others of the same frame): once
+        // what the frame posted before it has run.
+        if (m_dashboard && !m_paintEndPosted) {
+            m_paintEndPosted = true;
+            QTimer::singleShot(0, this, [this] {
+                m_paintEndPosted = false;
+                m_lastPaint = {nowNs(), residentKiB(), "dashboard complete"};
+            });
         }
         return false;
     }
 
 private:
+    // The dashboard complete: its columns filled and its paints over.
+    void watchDashboard()
+    {
+        const long long now = nowNs();
+        if (m_paintEndPosted || now - m_lastPaint.ns < QuietNs)
+            return;
+        const bool filled = m_dashboard && m_dashboard->overdueTableView() &&
+                            m_dashboard->weekEventsTableView() &&
+                            m_dashboard->overdueTableView()->numberOfRows() > 0 &&
+                            m_dashboard->weekEventsTableView()->numberOfRows() > 0;
+        if (!filled && now - m_dashboardNs < FillLimitNs)
+            return;
+        m_watch.stop();
+        marks().push_back(m_lastPaint);
+        report();
+    }
+
     // Reports and ends after the rest of this paint (the window's children).
     static void finish()
     {
         QTimer::singleShot(0, [] {
-                LaunchProbe::mark(untilDashboard() ? "dashboard painted" : "first paint");
-                for (const Mark &m : marks())
-                    std::printf("mark %lld %ld %ld %s\n", m.ns, m.memory.peak, m.memory.now, m.step);
-                std::printf("painted %ld\n", residentKiB().peak);
-                std::fflush(stdout);
-                ::_exit(0);
+            LaunchProbe::mark("first paint");
+            report();
         });
     }
 
+    static void report()
+    {
+        for (const Mark &m : marks())
+            std::printf("mark %lld %ld %ld %s\n", m.ns, m.memory.peak, m.memory.now, m.step);
+        std::printf("painted %ld\n", residentKiB().peak);
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+
     bool m_windowSeen = false;
-    bool m_dashboardSeen = false;
+    QPointer<HomeTabViewController> m_dashboard;
+    long long m_dashboardNs = 0;
+    bool m_paintEndPosted = false;
+    Mark m_lastPaint{0, {}, "dashboard complete"};
+    QTimer m_watch;
 };
 } // namespace
 
