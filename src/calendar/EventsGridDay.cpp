@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarDayView.h"
+#include "calendar/TimeGridSplit.h"
 #include "platform/NotificationCenter.h"
 #include "store/DBWorker.h"
 
@@ -68,22 +69,8 @@ void EventsGridDay::createItems()
 void EventsGridDay::crossViews()
 {
     const double W = width();
-    const std::vector<EventCalendarView *> all = items();
-    for (EventCalendarView *a : all) {
-        if (!a->event().isAppointment())
-            continue;
-        for (EventCalendarView *b : all) {
-            if (!b->event().isEmailCall() || !CalendarManager::isCrossRect(a->frame(), b->frame()))
-                continue;
-            QRectF fa = a->frame();
-            fa.setWidth(W / 2 - 2 * kInset);
-            a->setFrame(fa);
-            QRectF fb = b->frame();
-            fb.moveLeft(fa.x() + fa.width() + 2 * kInset + 1);
-            fb.setWidth(W / 2 - 4 * kInset);
-            b->setFrame(fb);
-        }
-    }
+    TimeGridSplit::splitViews(items(), [](EventCalendarView *) { return true; },
+                              {W / 2 - 2 * kInset, 2 * kInset + 1, W / 2 - 4 * kInset});
 }
 
 void EventsGridDay::eventViewSelectedItem(EventCalendarView *view)
