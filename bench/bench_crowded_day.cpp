@@ -14,6 +14,7 @@
 
 #include "calendar/CalendarViews.h"
 #include "calendar/DayCalendarViewController.h"
+#include "calendar/EventsGridDay.h"
 #include "calendar/WeekCalendarViewController.h"
 #include "model/QMDate.h"
 #include "notes_search/SearchIndex.h"
@@ -167,6 +168,18 @@ int main(int argc, char **argv)
             WeekCalendarViewController week(start, QMDate::endOfWeek(start));
             untilPainted(week);
         }));
+    // Where the day screen's time goes: its grid made and laid out, and
+    // the part of it a screen shows painted.
+    row("day grid made and laid out", timed(app, [&] {
+            EventsGridDay grid(now);
+            grid.resize(kScreen.width() - 50, 1680);
+        }));
+    {
+        EventsGridDay grid(now);
+        grid.resize(kScreen.width() - 50, 1680);
+        row("day grid, 06:00 to 15:00 painted",
+            timed(app, [&] { (void)grid.grab(QRect(0, 420, grid.width(), 630)); }));
+    }
     DayCalendarViewController day(now);
     untilPainted(day);
     row("\"TaskChange\" while the day screen is shown", timed(app, [&] {

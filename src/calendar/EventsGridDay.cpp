@@ -102,5 +102,20 @@ void EventsGridDay::resizeEvent(QResizeEvent *event)
     TimeGrid::resizeEvent(event);
     // The boxes follow the width; a drag in progress keeps its box.
     if (event->oldSize().width() != event->size().width() && !grabbedItem())
-        createItems();
+        placeItems();
+}
+
+void EventsGridDay::placeItems()
+{
+    // As createItems places them, without making them anew.
+    const double W = width();
+    for (EventCalendarView *view : items()) {
+        const QRectF f = view->frame();
+        view->setFrame({kInset, f.y(), W - 2 * kInset - 1, f.height()});
+    }
+    crossViews();
+    for (EventCalendarView *view : items())
+        rememberPlacement(view, 0);
+    refreshViewNotVisible();
+    update();
 }
