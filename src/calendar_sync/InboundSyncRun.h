@@ -33,8 +33,9 @@ public:
     static constexpr int MaxRestarts = 3;
     static constexpr int PauseMs = 1000;
     // What a pass changed is saved on the way in parts of at most about
-    // this many records, each in a step of its own (InboundSyncPass::saveEvery).
-    static constexpr size_t SaveEvery = 150;
+    // this many records, each in a step of its own (InboundSyncPass::saveEvery):
+    // a save of 150 with its search rows took 14-20 ms in a large store.
+    static constexpr size_t SaveEvery = 60;
     // Tests: saves on the way after fewer records.
     static void setSaveEvery(size_t records);
 
