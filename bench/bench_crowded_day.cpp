@@ -182,6 +182,14 @@ int main(int argc, char **argv)
     }
     DayCalendarViewController day(now);
     untilPainted(day);
+    // With QM_BENCH_GRAB set to a folder, Home and the day screen are saved
+    // there as they show the day.
+    if (const QString grabs = qEnvironmentVariable("QM_BENCH_GRAB"); !grabs.isEmpty()) {
+        HomeTabViewController home;
+        untilPainted(home);
+        home.grab().save(grabs + QStringLiteral("/home.png"));
+        day.grab().save(grabs + QStringLiteral("/day.png"));
+    }
     row("\"TaskChange\" while the day screen is shown", timed(app, [&] {
             NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
             QApplication::processEvents();
