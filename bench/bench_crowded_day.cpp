@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
+#include "TimedApplication.h"
 
 #include "calendar/CalendarViews.h"
 #include "calendar/DayCalendarViewController.h"
@@ -39,30 +40,6 @@
 namespace
 {
 constexpr QSize kScreen(1280, 800);
-
-// Times every event the loop delivers: the longest is the longest the
-// loop was held at a time (events sent from inside another belong to it).
-class TimedApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    qint64 longestNs = 0;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer t;
-        t.start();
-        const bool done = QApplication::notify(receiver, event);
-        longestNs = std::max(longestNs, t.nsecsElapsed());
-        --m_depth;
-        return done;
-    }
-
-private:
-    int m_depth = 0;
-};
 
 void crowdToday(ObjectStore *store, const QDateTime &now)
 {
@@ -98,7 +75,7 @@ struct Figure {
 };
 
 // Median of 3 runs of action until painted (as the loop runs it).
-Figure timed(TimedApplication &app, const std::function<void()> &action)
+Figure timed(bench::TimedApplication &app, const std::function<void()> &action)
 {
     std::vector<double> walls, longest;
     for (int run = 0; run < 3; ++run) {
@@ -123,11 +100,8 @@ void row(const char *what, const Figure &f)
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimedApplication app(argc, argv);
+    bench::useFreshFolders(dir);
+    bench::TimedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     QMFont::registerFonts();
     DayCalendarViewController::setSlideDuration(0);

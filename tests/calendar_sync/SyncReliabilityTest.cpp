@@ -20,6 +20,19 @@
 
 namespace
 {
+// The activation's road: the calendar files read in steps, then the pass in
+// steps, saved when over.
+void readThenSyncInSteps(bool &over)
+{
+    CalendarEvent::readCalendarsInSteps([&over] {
+        CalendarEvent::refreshSourcesIfNecessary();
+        CalendarEvent::syncCalendarToAppInSteps([&over] {
+            (void)DBWorker::saveContext();
+            over = true;
+        });
+    });
+}
+
 // now is 11 March 2026 10:00 in Berlin; the window runs from 8 February.
 struct RunawayCase {
     const char *name;
@@ -727,13 +740,7 @@ TEST_F(VdirSyncFixture, ThePassWaitsForTheWholeReadOfTheCalendarFiles)
     });
     turn.start();
     bool over = false;
-    CalendarEvent::readCalendarsInSteps([&] {
-        CalendarEvent::refreshSourcesIfNecessary();
-        CalendarEvent::syncCalendarToAppInSteps([&] {
-            (void)DBWorker::saveContext();
-            over = true;
-        });
-    });
+    readThenSyncInSteps(over);
     QElapsedTimer waited;
     waited.start();
     while (!over && waited.elapsed() < 60000)
@@ -770,13 +777,7 @@ TEST_F(VdirSyncFixture, TheLaunchReadsNoEventFileBeforeTheReadInSteps)
     EXPECT_EQ(files->parseCount(), 0);
 
     bool over = false;
-    CalendarEvent::readCalendarsInSteps([&] {
-        CalendarEvent::refreshSourcesIfNecessary();
-        CalendarEvent::syncCalendarToAppInSteps([&] {
-            (void)DBWorker::saveContext();
-            over = true;
-        });
-    });
+    readThenSyncInSteps(over);
     ASSERT_TRUE(QTest::qWaitFor([&] { return over; }, 20000));
     EXPECT_EQ(files->parseCount(), 2);
     EXPECT_EQ(tasksTitled(QStringLiteral("A")).size(), 1u);
