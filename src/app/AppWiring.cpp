@@ -93,10 +93,10 @@ void AppWiring::installStoreHooks()
 {
     StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
     // Every save that touches tasks updates the launcher badge and the
-    // sidebar's counts: at once, or for the saves of a calendar pass under
-    // way, once after the step that saved.
+    // sidebar's counts: at once, or for the saves of a calendar pass's
+    // steps, once after the step that saved.
     StoreHooks::badgeUpdate = [] {
-        if (InboundSyncRun::isRunning())
+        if (InboundSyncRun::isStepping())
             updateBadgesOnceThisTurn();
         else
             updateBadges();

@@ -23,6 +23,8 @@ public:
     // once, after the pass that covers this request is over.
     static void start(std::function<void()> then);
     static bool isRunning();
+    // Inside a step of the pass (its saves on the way, the save at its end).
+    static bool isStepping();
     // The pass under way (and one asked to follow it) run to their end now.
     static void finishNow();
 
@@ -51,6 +53,7 @@ private:
     std::vector<std::function<void()>> m_then;      // of the pass under way
     std::vector<std::function<void()>> m_thenAgain; // of the one to follow
     bool m_again = false;
+    bool m_stepping = false;
     int m_restarts = 0;
     int m_sliceMs = SliceMs;
     size_t m_saveEvery = SaveEvery;
