@@ -76,11 +76,13 @@ const char *stepTitle(const QByteArray &step)
 }
 
 // What the user's calendar folder holds at the launch.
-enum class Calendar { None, Plain, Runaways };
+enum class Calendar { None, Plain, Runaways, LongLine };
 
 // One chosen calendar "Work" of 50 event files: ordinary events, or series
 // repeating every second a billion times or every minute without end in
-// named zones (with and without daylight saving).
+// named zones (with and without daylight saving); or the ordinary events
+// and, beside them, a calendar not chosen whose one event has a SUMMARY
+// line of 3 MB.
 void writeCalendar(const QString &root, Calendar kind)
 {
     if (kind == Calendar::None)
@@ -97,6 +99,17 @@ void writeCalendar(const QString &root, Calendar kind)
     defaults.setValue(QStringLiteral("savedChooseCalendars"), QStringLiteral("Work"));
     defaults.sync();
     const QDateTime now = QDateTime::currentDateTime();
+    if (kind == Calendar::LongLine) {
+        const QString home = root + QStringLiteral("/data/calendars/home");
+        QDir().mkpath(home);
+        put(home + QStringLiteral("/displayname"), "Home");
+        put(home + QStringLiteral("/long.ics"),
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VEVENT\r\nUID:bench-long\r\n"
+            "DTSTAMP:20260101T000000Z\r\nSUMMARY:" +
+                QByteArray(3 * 1024 * 1024, 'x') + "\r\nDTSTART:" +
+                now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() +
+                "\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
     for (int i = 0; i < 50; ++i) {
         const QByteArray zone = i % 2 ? "Asia/Tokyo" : "Europe/Berlin";
         const QByteArray start =
@@ -277,11 +290,12 @@ int main(int argc, char **argv)
     std::printf("\n%d tasks and a chosen calendar of 50 files (median and worst of %d launches)\n", tasks,
                 runs);
     std::printf("  %-34s %21s %21s\n", "", "main window painted", "complete dashboard");
-    double plainWindow = 0;
+    double plainWindow = 0, plainPainted = 0;
     const std::pair<const char *, Calendar> kinds[] = {
         {"no calendar", Calendar::None},
         {"50 ordinary events", Calendar::Plain},
-        {"50 runaway series, named zones", Calendar::Runaways}};
+        {"50 runaway series, named zones", Calendar::Runaways},
+        {"and a 3 MB SUMMARY line, not chosen", Calendar::LongLine}};
     for (const auto &[what, kind] : kinds) {
         std::vector<Launch> launches;
         for (int i = 0; i < runs; ++i)
@@ -290,11 +304,16 @@ int main(int argc, char **argv)
         const auto [painted, paintedWorst] = medianAndWorst(launches, &Launch::completeMs);
         std::printf("  %-34s %10.1f %10.1f %10.1f %10.1f ms", what, window, windowWorst, painted,
                     paintedWorst);
-        if (kind == Calendar::Plain)
+        if (kind == Calendar::Plain) {
             plainWindow = window;
+            plainPainted = painted;
+        }
         if (kind == Calendar::Runaways)
             std::printf("   %s (within 100 ms of ordinary events)",
                         bench::verdict(window - plainWindow, 100));
+        if (kind == Calendar::LongLine)
+            std::printf("   %s %s (both within 100 ms of ordinary events)",
+                        bench::verdict(window - plainWindow, 100), bench::verdict(painted - plainPainted, 100));
         std::printf("\n");
         std::fflush(stdout);
     }

@@ -15,7 +15,11 @@
 // the activation's pass as the app does, in steps on the event loop:
 // nothing changed, 1 % changed, the runaway series changed, and a cold
 // pass (the tasks the calendars made gone); (l) 50 more runaway series, in
-// named zones. longestStretchMs is the longest single stretch the event
+// named zones; (m) 1 % changed with the home dashboard shown. The stepped
+// rows run as the app runs: the app's wiring (AppWiring) installed as its
+// main() does, the app launched with its main window up and the Not Done
+// list shown (m: Home), every save's upkeep that of the app's widgets.
+// longestStretchMs is the longest single stretch the event
 // loop was held: for the rows h to l the longest one event (a step of the
 // pass, the save at its end and what the save runs) took, timed from the
 // delivery of each event of the loop (longestStretchCpuMs the longest in
@@ -29,10 +33,17 @@
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
+#include "TimedApplication.h"
+
+#include "app/AppWiring.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/SidebarModel.h"
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/InboundSyncRun.h"
 #include "notes_search/SearchIndex.h"
+#include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/VdirEventStore.h"
@@ -46,7 +57,7 @@
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -118,41 +129,6 @@ int countStatement(unsigned, void *, void *, void *)
     return 0;
 }
 
-// The app whose every event delivery from the loop is timed: the longest
-// one is the longest the loop was held at a time (events sent from inside
-// another one belong to it).
-class TimedApplication : public QCoreApplication
-{
-public:
-    using QCoreApplication::QCoreApplication;
-    qint64 longestNs = 0;
-    // The longest in the thread's own CPU time: what the event's work took,
-    // whatever else the machine ran meanwhile.
-    qint64 longestCpuNs = 0;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0)
-            return QCoreApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer t;
-        t.start();
-        const qint64 cpuBefore = threadCpuNs();
-        const bool done = QCoreApplication::notify(receiver, event);
-        longestNs = std::max(longestNs, t.nsecsElapsed());
-        longestCpuNs = std::max(longestCpuNs, threadCpuNs() - cpuBefore);
-        --m_depth;
-        return done;
-    }
-    static qint64 threadCpuNs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
-
-private:
-    int m_depth = 0;
-};
 
 long peakRssKiB()
 {
@@ -164,7 +140,12 @@ long peakRssKiB()
 
 int main(int argc, char **argv)
 {
-    TimedApplication app(argc, argv);
+    Clock::pinSystemTimeZone();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::TimedApplication app(argc, argv);
+    app.busy = &InboundSyncRun::isRunning;
+    QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmate"));
     const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
@@ -199,14 +180,15 @@ int main(int argc, char **argv)
     CountingFileSystem files;
     auto events = std::make_shared<VdirEventStore>(root, &files);
     CalendarEvent::setEventStoreFactory([events] { return events; });
-    CalendarEvent::installSystemCalendar();
-    StoreHooks::chosenCalendarIdentifiers = [] { return CalendarEvent::chosenIdentifierTexts(); };
-    StoreHooks::hasCalendarAccess = [] { return CalendarEvent::hasAccesToCalendar(); };
-    StoreHooks::hasAppleCalendarAccess = [] { return CalendarEvent::hasAccesToAppleCalendar(); };
-    StoreHooks::eventExists = [](const QString &uid) { return CalendarEvent::eventExists(uid); };
-    // The app's upkeep of every save (AppWiring), its widgets apart.
-    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
-    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    // The app's wiring, as its main() installs it before the first store
+    // access; until the app is launched below, a save's upkeep is the
+    // widgets' counts without the widgets.
+    AppWiring::install();
+    // No one answers an alert in a bench: it is printed and answered as Escape would.
+    Alert::setAnswerer([](const AlertRequest &request) {
+        std::fprintf(stderr, "alert: %s\n", qPrintable(request.title));
+        return Alert::escapeAnswer(request);
+    });
     StoreHooks::badgeUpdate = [] {
         (void)DBWorker::countStaleTasks();
         (void)ShellQueries::listCounts();
@@ -369,6 +351,23 @@ int main(int argc, char **argv)
         return 1;
     run("g-runaway-series");
 
+    // The app launched on this store: its main window up, its launch's
+    // activation over, the Not Done list shown.
+    AppWiring::installStoreHooks();
+    auto *delegate = new AppDelegate; // lives to the end of the run
+    if (!delegate->launch() || !delegate->mainWindow())
+        qFatal("the app did not launch");
+    while (CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const auto show = [&](const char *list) {
+        if (!delegate->mainWindow()->selectSidebarItem(SidebarItem{QString::fromLatin1(list)}))
+            qFatal("no list %s", list);
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    show("Not Done");
     stepped("h-stepped-warm");
     for (int i = 50; i < count; i += 100) {
         QFile f(path(i));
@@ -414,6 +413,14 @@ int main(int argc, char **argv)
                     .toUtf8());
     }
     stepped("l-stepped-50-zoned-runaways");
-    StoreStacks::closeAll();
-    return 0;
+    show("Home");
+    for (int i = 25; i < count; i += 100) {
+        QFile f(path(i));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(eventText(i, QStringLiteral("Event %1 changed on Home").arg(i), now, again));
+    }
+    stepped("m-stepped-one-percent-home");
+    std::fflush(stdout);
+    // As the launch probe ends the app: no quit road.
+    std::_Exit(0);
 }

@@ -4,6 +4,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "cards/LinkedRecordRow.h"
@@ -58,6 +59,32 @@ MainWindowController *mainWindow()
     AppDelegate *app = AppDelegate::shared();
     return app ? app->mainWindow() : nullptr;
 }
+
+// The launcher badge and the sidebar's counts.
+void updateBadges()
+{
+    AppDelegate *app = AppDelegate::shared();
+    if (!app)
+        return;
+    app->badgeUpdata();
+    if (MainWindowController *main = app->mainWindow())
+        main->countTasksBadge();
+}
+
+// The saves a calendar pass makes on its way count once a turn of the event
+// loop, in an event of their own: never inside the pass's steps, and never
+// once per save.
+void updateBadgesOnceThisTurn()
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, qApp, [] {
+        pending = false;
+        updateBadges();
+    });
+}
 } // namespace
 
 void AppWiring::install()
@@ -80,14 +107,13 @@ void AppWiring::installStoreHooks()
 {
     StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
     // Every save that touches tasks updates the launcher badge and the
-    // sidebar's counts.
+    // sidebar's counts: at once, or for the saves of a calendar pass's
+    // steps, once after the step that saved.
     StoreHooks::badgeUpdate = [] {
-        AppDelegate *app = AppDelegate::shared();
-        if (!app)
-            return;
-        app->badgeUpdata();
-        if (MainWindowController *main = app->mainWindow())
-            main->countTasksBadge();
+        if (InboundSyncRun::isStepping())
+            updateBadgesOnceThisTurn();
+        else
+            updateBadges();
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;

@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarDayView.h"
+#include "calendar/TimeGridSplit.h"
 #include "platform/NotificationCenter.h"
 #include "store/DBWorker.h"
 
@@ -111,26 +112,13 @@ void EventGridWeek::createItems()
 void EventGridWeek::crossViews(int column)
 {
     const double cw = columnWidth();
-    const std::vector<EventCalendarView *> &list = m_views[size_t(column)];
-    for (EventCalendarView *a : list) {
-        if (!a->event().isAppointment())
-            continue;
-        const QDateTime aStart =
-            a->event().startDate().isValid() ? a->event().startDate() : a->event().dueDate();
-        if (CalendarManager::columnWithDate(aStart, m_startWeek) == -1)
-            continue;
-        for (EventCalendarView *b : list) {
-            if (!b->event().isEmailCall() || !CalendarManager::isCrossRect(a->frame(), b->frame()))
-                continue;
-            QRectF fa = a->frame();
-            fa.setWidth(cw / 2 - 2 * kInset);
-            a->setFrame(fa);
-            QRectF fb = b->frame();
-            fb.moveLeft(fa.x() + fa.width() + 3);
-            fb.setWidth(cw / 2 - 4 * kInset);
-            b->setFrame(fb);
-        }
-    }
+    // Only an Appointment that starts in the shown week is split.
+    const auto inWeek = [this](EventCalendarView *a) {
+        const CalendarItemTask &task = a->event();
+        const QDateTime start = task.startDate().isValid() ? task.startDate() : task.dueDate();
+        return CalendarManager::columnWithDate(start, m_startWeek) != -1;
+    };
+    TimeGridSplit::splitViews(m_views[size_t(column)], inWeek, {cw / 2 - 2 * kInset, 3, cw / 2 - 4 * kInset});
 }
 
 void EventGridWeek::resizeItems()

@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarManager.h"
 #include "calendar/EventCalendarDayView.h"
+#include "calendar/TimeGridSplit.h"
 #include "platform/NotificationCenter.h"
 #include "store/DBWorker.h"
 
@@ -68,22 +69,8 @@ void EventsGridDay::createItems()
 void EventsGridDay::crossViews()
 {
     const double W = width();
-    const std::vector<EventCalendarView *> all = items();
-    for (EventCalendarView *a : all) {
-        if (!a->event().isAppointment())
-            continue;
-        for (EventCalendarView *b : all) {
-            if (!b->event().isEmailCall() || !CalendarManager::isCrossRect(a->frame(), b->frame()))
-                continue;
-            QRectF fa = a->frame();
-            fa.setWidth(W / 2 - 2 * kInset);
-            a->setFrame(fa);
-            QRectF fb = b->frame();
-            fb.moveLeft(fa.x() + fa.width() + 2 * kInset + 1);
-            fb.setWidth(W / 2 - 4 * kInset);
-            b->setFrame(fb);
-        }
-    }
+    TimeGridSplit::splitViews(items(), [](EventCalendarView *) { return true; },
+                              {W / 2 - 2 * kInset, 2 * kInset + 1, W / 2 - 4 * kInset});
 }
 
 void EventsGridDay::eventViewSelectedItem(EventCalendarView *view)
@@ -115,5 +102,20 @@ void EventsGridDay::resizeEvent(QResizeEvent *event)
     TimeGrid::resizeEvent(event);
     // The boxes follow the width; a drag in progress keeps its box.
     if (event->oldSize().width() != event->size().width() && !grabbedItem())
-        createItems();
+        placeItems();
+}
+
+void EventsGridDay::placeItems()
+{
+    // As createItems places them, without making them anew.
+    const double W = width();
+    for (EventCalendarView *view : items()) {
+        const QRectF f = view->frame();
+        view->setFrame({kInset, f.y(), W - 2 * kInset - 1, f.height()});
+    }
+    crossViews();
+    for (EventCalendarView *view : items())
+        rememberPlacement(view, 0);
+    refreshViewNotVisible();
+    update();
 }

@@ -20,6 +20,8 @@ public:
 
     void getItemsFromDataBase();
     void createItems();
+    // The items placed again at the grid's width.
+    void placeItems();
     void reload() override;
     void crossViews();
     const std::vector<EntityTask *> &tasks() const { return m_tasks; }

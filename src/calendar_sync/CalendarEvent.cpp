@@ -31,9 +31,6 @@ struct BridgeState {
     std::optional<CalendarAuthorization> authorization;
     bool requestPending = false;
     QString refusal;
-    // The store was made by readCalendarsInSteps and is not read whole yet:
-    // eventStore() reads it at once if asked first.
-    bool unread = false;
     // A read in steps under way, and what runs once it is whole.
     bool reading = false;
     std::vector<std::function<void()>> afterReading;
@@ -56,6 +53,20 @@ std::shared_ptr<EventStore> makeStore()
     if (state().factory)
         return state().factory();
     return std::make_shared<VdirEventStore>();
+}
+
+// The shared store, made if there is none. A new one knows its calendars
+// (what the lists' hiding and the colours ask at launch) but has read no
+// event file yet: the read in steps reads them, or else the first question
+// about events, in full.
+const std::shared_ptr<EventStore> &sharedStore()
+{
+    BridgeState &s = state();
+    if (!s.store) {
+        s.store = makeStore();
+        s.store->refreshCalendars();
+    }
+    return s.store;
 }
 
 const QString &statusKey()
@@ -149,7 +160,6 @@ bool CalendarEvent::systemCalendarAccess()
         if (granted) {
             st.store = makeStore();
             st.store->refresh();
-            st.unread = false;
             // Elsewhere the system's access dialog takes the app out of the
             // foreground, and coming back runs the activation's checks again.
             // Here the answer comes without that round trip: say so instead.
@@ -205,16 +215,7 @@ void CalendarEvent::resetMessageForBanChangeRepeat()
 
 std::shared_ptr<EventStore> CalendarEvent::eventStore()
 {
-    BridgeState &s = state();
-    if (!s.store) {
-        s.store = makeStore();
-        s.unread = true;
-    }
-    if (s.unread) {
-        s.unread = false;
-        s.store->refresh();
-    }
-    return s.store;
+    return sharedStore();
 }
 
 void CalendarEvent::readCalendarsInSteps(std::function<void()> then)
@@ -238,17 +239,11 @@ void CalendarEvent::readStep()
     BridgeState &s = state();
     if (!s.reading)
         return; // reset meanwhile
-    if (!s.store) {
-        s.store = makeStore();
-        s.unread = true;
-    }
-    const std::shared_ptr<EventStore> store = s.store;
+    const std::shared_ptr<EventStore> store = sharedStore();
     if (!store->refreshInSteps(QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer))) {
         QTimer::singleShot(0, QCoreApplication::instance(), &CalendarEvent::readStep);
         return;
     }
-    if (s.store == store)
-        s.unread = false;
     s.reading = false;
     const std::vector<std::function<void()>> then = std::exchange(s.afterReading, {});
     for (const std::function<void()> &f : then)
@@ -259,7 +254,6 @@ void CalendarEvent::setEventStoreFactory(std::function<std::shared_ptr<EventStor
 {
     state().factory = std::move(factory);
     state().store.reset();
-    state().unread = false;
     state().authorization.reset();
 }
 
@@ -268,7 +262,6 @@ void CalendarEvent::reset()
     BridgeState &s = state();
     s.store.reset();
     // A read in steps under way goes on, on the next store.
-    s.unread = false;
     s.authorization.reset();
     s.requestPending = false;
     s.refusal.clear();

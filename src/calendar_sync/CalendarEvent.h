@@ -61,8 +61,10 @@ public:
     // ------------------------------------------------------------ store
 
     // The shared event store, made on first use by the factory (the user's
-    // vdir folder by default). A granted access request replaces it; holders
-    // of the previous one keep it.
+    // vdir folder by default). A new one has read its calendars but no event
+    // file: the read in steps reads them, or else its first question about
+    // events, at once. A granted access request replaces it; holders of the
+    // previous one keep it.
     static std::shared_ptr<EventStore> eventStore();
     static void setEventStoreFactory(std::function<std::shared_ptr<EventStore>()> factory);
     // Drops the shared store (the next use makes one) and every recorded state.

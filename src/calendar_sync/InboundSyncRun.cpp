@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 
 InboundSyncRun::InboundSyncRun()
 {
@@ -65,6 +66,11 @@ bool InboundSyncRun::isRunning()
     return shared().m_pass != nullptr;
 }
 
+bool InboundSyncRun::isStepping()
+{
+    return shared().m_stepping;
+}
+
 void InboundSyncRun::finishNow()
 {
     InboundSyncRun &run = shared();
@@ -83,6 +89,12 @@ void InboundSyncRun::begin()
 void InboundSyncRun::step(bool toTheEnd)
 {
     m_timer.stop();
+    const bool outer = !m_stepping;
+    m_stepping = true;
+    const auto stepped = qScopeGuard([this, outer] {
+        if (outer)
+            m_stepping = false;
+    });
     if (!m_pass)
         return;
     if (m_pass->isStale()) {

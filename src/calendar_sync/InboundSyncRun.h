@@ -23,6 +23,8 @@ public:
     // once, after the pass that covers this request is over.
     static void start(std::function<void()> then);
     static bool isRunning();
+    // Inside a step of the pass (its saves on the way, the save at its end).
+    static bool isStepping();
     // The pass under way (and one asked to follow it) run to their end now.
     static void finishNow();
 
@@ -33,8 +35,9 @@ public:
     static constexpr int MaxRestarts = 3;
     static constexpr int PauseMs = 1000;
     // What a pass changed is saved on the way in parts of at most about
-    // this many records, each in a step of its own (InboundSyncPass::saveEvery).
-    static constexpr size_t SaveEvery = 150;
+    // this many records, each in a step of its own (InboundSyncPass::saveEvery):
+    // a save of 150 with its search rows took 14-20 ms in a large store.
+    static constexpr size_t SaveEvery = 60;
     // Tests: saves on the way after fewer records.
     static void setSaveEvery(size_t records);
 
@@ -50,6 +53,7 @@ private:
     std::vector<std::function<void()>> m_then;      // of the pass under way
     std::vector<std::function<void()>> m_thenAgain; // of the one to follow
     bool m_again = false;
+    bool m_stepping = false;
     int m_restarts = 0;
     int m_sliceMs = SliceMs;
     size_t m_saveEvery = SaveEvery;

@@ -20,6 +20,19 @@
 
 namespace
 {
+// The activation's road: the calendar files read in steps, then the pass in
+// steps, saved when over.
+void readThenSyncInSteps(bool &over)
+{
+    CalendarEvent::readCalendarsInSteps([&over] {
+        CalendarEvent::refreshSourcesIfNecessary();
+        CalendarEvent::syncCalendarToAppInSteps([&over] {
+            (void)DBWorker::saveContext();
+            over = true;
+        });
+    });
+}
+
 // now is 11 March 2026 10:00 in Berlin; the window runs from 8 February.
 struct RunawayCase {
     const char *name;
@@ -730,13 +743,7 @@ TEST_F(VdirSyncFixture, ThePassWaitsForTheWholeReadOfTheCalendarFiles)
     });
     turn.start();
     bool over = false;
-    CalendarEvent::readCalendarsInSteps([&] {
-        CalendarEvent::refreshSourcesIfNecessary();
-        CalendarEvent::syncCalendarToAppInSteps([&] {
-            (void)DBWorker::saveContext();
-            over = true;
-        });
-    });
+    readThenSyncInSteps(over);
     QElapsedTimer waited;
     waited.start();
     while (!over && waited.elapsed() < 60000)
@@ -892,4 +899,36 @@ TEST_F(VdirSyncFixture, OneBadEventLeavesTheOthersOfItsFileRead)
         EXPECT_TRUE(tasksTitled(QStringLiteral("Review")).empty());
     }
     CalendarReadErrors::eventsUnusable = nullptr;
+}
+
+// At launch the lists ask which calendars are chosen and the items their
+// calendar's colour before the window shows: that reads no event file. The
+// first read is the one in steps, whole at its end, also with a summary of
+// 300,000 characters in a calendar not chosen.
+TEST_F(VdirSyncFixture, TheLaunchReadsNoEventFileBeforeTheReadInSteps)
+{
+    writeEvent(QStringLiteral("a"), QStringLiteral("A"), "20260312T090000Z", "20260312T100000Z");
+    QDir().mkpath(root + QStringLiteral("/home"));
+    write(QStringLiteral("home/displayname"), "Home");
+    write(QStringLiteral("home/long.ics"),
+          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:long\r\nSUMMARY:" +
+              QByteArray(300000, 'x') +
+              "\r\nDTSTART:20260312T090000Z\r\nDTEND:20260312T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    CalendarEvent::reset();
+    (void)CalendarEvent::hasAccesToCalendar();
+    EXPECT_EQ(CalendarEvent::chosenIdentifierTexts(), QStringList{QStringLiteral("Work")});
+    EXPECT_TRUE(CalendarEvent::calendarOfIdentifier(QStringLiteral("Work")).has_value());
+    auto *files = dynamic_cast<VdirEventStore *>(CalendarEvent::eventStore().get());
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->parseCount(), 0);
+
+    bool over = false;
+    readThenSyncInSteps(over);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return over; }, 20000));
+    EXPECT_EQ(files->parseCount(), 2);
+    EXPECT_EQ(tasksTitled(QStringLiteral("A")).size(), 1u);
+    const QList<Event> longEvent = files->eventsWithExternalIdentifier(QStringLiteral("long"));
+    ASSERT_EQ(longEvent.size(), 1);
+    EXPECT_EQ(longEvent.first().title.size(), 300000);
+    EXPECT_EQ(files->parseCount(), 2) << "read once";
 }

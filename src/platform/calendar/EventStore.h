@@ -32,6 +32,11 @@ public:
 
     // Reads the system calendar afresh (sources, calendars, changed files).
     virtual void refresh() = 0;
+    // A store never refreshed: its sources and calendars as they are now,
+    // without reading a file of their events (the first question about
+    // events reads them all, as refresh() does). Once refreshed, a store
+    // answers as it did.
+    virtual void refreshCalendars() { refresh(); }
     // refresh() a little at a time: what it would read is read ahead, then
     // taken in by a refresh() of its own. Until then every answer stands as
     // at the last refresh. True once that refresh is done; false when the

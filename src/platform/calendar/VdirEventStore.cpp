@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <utility>
 
 namespace
@@ -66,6 +67,12 @@ VdirEventStore::VdirEventStore(const QString &root, VdirFileSystem *files,
                                std::unique_ptr<VdirFolderWatch> watch)
     : m_root(root), m_files(files), m_watch(std::move(watch))
 {
+}
+
+VdirEventStore::~VdirEventStore()
+{
+    if (m_lastChunk)
+        m_lastChunk->waitUntil(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 QString VdirEventStore::defaultRoot()
@@ -164,6 +171,17 @@ void VdirEventStore::refresh()
         m_readAheadListings.clear();
         m_rewrittenSinceReadAhead.clear();
     });
+    readCalendarFolders(true);
+}
+
+void VdirEventStore::refreshCalendars()
+{
+    if (!m_scanned)
+        readCalendarFolders(false);
+}
+
+void VdirEventStore::readCalendarFolders(bool files)
+{
     const QStringList ownAddresses = m_settings.ownAddresses;
     m_settings = SystemCalendarSettings::read(m_root);
     if (m_settings.ownAddresses != ownAddresses) {
@@ -246,7 +264,8 @@ void VdirEventStore::refresh()
             f.identity = identity == identities.constEnd()
                              ? std::nullopt
                              : std::optional<VdirFileSystem::FileStat>(*identity);
-            scanFolder(&f);
+            if (files)
+                scanFolder(&f);
             m_calendars << std::move(f);
         }
     }
@@ -300,14 +319,30 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
     for (;; worked = true) {
         if (worked && deadline.hasExpired())
             return false;
-        if (ahead.nextFile < ahead.files.size()) {
+        if (ahead.reading) {
+            // The events come out of the trees here (libical's time zones
+            // stay on this thread).
+            if (!ahead.reading->waitUntil(deadline))
+                return false;
+            const std::shared_ptr<ReadChunk> chunk = std::exchange(ahead.reading, nullptr);
+            for (size_t i = 0; i < chunk->paths.size(); ++i)
+                ahead.parses.insert(chunk->paths[i], parseRead(std::move(chunk->reads[i])));
+        } else if (ahead.nextFile < ahead.files.size()) {
             const size_t end = std::min(ahead.files.size(), ahead.nextFile + ReadAheadChunk);
-            const std::vector<QString> paths(ahead.files.begin() + qsizetype(ahead.nextFile),
-                                             ahead.files.begin() + qsizetype(end));
-            std::vector<FileRead> reads = readAll(paths);
-            for (size_t i = 0; i < paths.size(); ++i)
-                ahead.parses.insert(paths[i], parseRead(std::move(reads[i])));
+            auto chunk = std::make_shared<ReadChunk>();
+            chunk->paths.assign(ahead.files.begin() + qsizetype(ahead.nextFile),
+                                ahead.files.begin() + qsizetype(end));
             ahead.nextFile = end;
+            ahead.reading = chunk;
+            m_lastChunk = chunk;
+            // Its own pool: never held up behind other work, and the threads
+            // of readAllWith's pool stay free for it.
+            static QThreadPool pool;
+            pool.setMaxThreadCount(2);
+            pool.start([chunk, files = m_files] {
+                chunk->reads = readAllWith(files, chunk->paths);
+                chunk->done.release();
+            });
         } else if (ahead.nextFolder < ahead.folders.size()) {
             if (worked)
                 return false;
@@ -355,10 +390,29 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
     }
 }
 
+bool VdirEventStore::isReadingAhead() const
+{
+    return m_readAhead && m_readAhead->reading && m_readAhead->reading->done.available() == 0;
+}
+
+bool VdirEventStore::ReadChunk::waitUntil(QDeadlineTimer deadline)
+{
+    const qint64 left = deadline.isForever() ? -1 : std::max<qint64>(0, deadline.remainingTime());
+    if (!done.tryAcquire(1, int(std::min<qint64>(left, std::numeric_limits<int>::max()))))
+        return false;
+    done.release();
+    return true;
+}
+
 VdirEventStore::FileRead VdirEventStore::readFile(const QString &path) const
 {
+    return readFileWith(m_files, path);
+}
+
+VdirEventStore::FileRead VdirEventStore::readFileWith(VdirFileSystem *files, const QString &path)
+{
     FileRead r;
-    r.bytes = m_files->read(path, MaxFileSize, &r.stat, &r.error);
+    r.bytes = files->read(path, MaxFileSize, &r.stat, &r.error);
     if (r.bytes)
         r.root = IcalEventFile::parseText(*r.bytes);
     return r;
@@ -413,6 +467,12 @@ bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *
 
 std::vector<VdirEventStore::FileRead> VdirEventStore::readAll(const std::vector<QString> &paths) const
 {
+    return readAllWith(m_files, paths);
+}
+
+std::vector<VdirEventStore::FileRead> VdirEventStore::readAllWith(VdirFileSystem *files,
+                                                                  const std::vector<QString> &paths)
+{
     // Reading and parsing the text, most of a cold start, runs on a few
     // threads; the events are read out of the trees on the caller's.
     std::vector<FileRead> reads(paths.size());
@@ -421,7 +481,7 @@ std::vector<VdirEventStore::FileRead> VdirEventStore::readAll(const std::vector<
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < paths.size(); i = next++)
-            reads[i] = readFile(paths[i]);
+            reads[i] = readFileWith(files, paths[i]);
     };
     if (threads > 1) {
         // Our own pool: its threads (and their heaps) stay between scans,

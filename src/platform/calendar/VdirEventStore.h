@@ -7,6 +7,7 @@
 #include "platform/calendar/VdirFolderWatch.h"
 
 #include <QHash>
+#include <QSemaphore>
 #include <map>
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
     explicit VdirEventStore(const QString &root = defaultRoot(),
                             VdirFileSystem *files = &VdirFileSystem::standard(),
                             std::unique_ptr<VdirFolderWatch> watch = std::make_unique<VdirFolderWatch>());
+    // Waits for a chunk still read on another thread.
+    ~VdirEventStore() override;
 
     // $XDG_DATA_HOME/calendars
     static QString defaultRoot();
@@ -34,13 +37,19 @@ public:
     CalendarAuthorization authorizationStatus() const override;
     void requestAccess(std::function<void(bool granted)> answer) override;
     void refresh() override;
+    void refreshCalendars() override;
     // Reads the changed files ahead a few at a time (parsed, not taken in);
     // the refresh that ends it takes a file's parse only while its stat is
     // the one read, and reads again a file rewritten in place meanwhile. A
-    // refresh() under way ends it the same way.
+    // refresh() under way ends it the same way. The files' text is read and
+    // parsed on another thread, a chunk at a time: one slow file (a line of
+    // megabytes) never holds the caller past its deadline.
     bool refreshInSteps(QDeadlineTimer deadline) override;
-    // Files read ahead between two looks at the clock.
+    // Files read ahead in one chunk.
     static constexpr size_t ReadAheadChunk = 8;
+    // A chunk is being read on another thread (tests change files between
+    // steps once it is in).
+    bool isReadingAhead() const;
     QList<CalendarSource> sources() const override;
     QList<SystemCalendar> calendars() const override;
     std::optional<SystemCalendar> calendarWithIdentifier(const QString &identifier) const override;
@@ -153,6 +162,7 @@ protected:
         }
     };
     FileRead readFile(const QString &path) const;
+    static FileRead readFileWith(VdirFileSystem *files, const QString &path);
     // What reading a file gave, ready to go into its entry.
     struct FileParse {
         bool read = false; // its bytes were read
@@ -171,6 +181,15 @@ protected:
     bool parseInto(const QString &path, FileEntry *entry, FileRead *prepared = nullptr);
     // The files' bytes and trees, their reading shared among a few threads.
     std::vector<FileRead> readAll(const std::vector<QString> &paths) const;
+    static std::vector<FileRead> readAllWith(VdirFileSystem *files, const std::vector<QString> &paths);
+    // A chunk of files read ahead on another thread.
+    struct ReadChunk {
+        std::vector<QString> paths;
+        std::vector<FileRead> reads;
+        QSemaphore done; // released once the reads are in
+        // Waits for the reads until the deadline; whether they are in.
+        bool waitUntil(QDeadlineTimer deadline);
+    };
     // parseInto for many files, read by readAll.
     void parseAll(std::vector<std::pair<QString, FileEntry *>> &files);
     // The sources the settings name, each once and inside the root.
@@ -187,6 +206,9 @@ protected:
     // stat listed now is the one read, and no rewrite came since).
     bool takeReadAhead(const QString &path, const VdirFileSystem::FileStat &listed, FileEntry *entry);
     void scanFolder(CalendarFolder *folder);
+    // The settings, sources and calendar folders afresh; with files, each
+    // folder's files as well (refresh), else none (refreshCalendars).
+    void readCalendarFolders(bool files);
     // The calendar's read errors and held UIDs from its files.
     static void updateReadErrors(CalendarFolder *folder);
     void rebuildUidIndex();
@@ -257,11 +279,14 @@ protected:
         std::vector<QString> files;
         size_t nextFile = 0;
         QHash<QString, FileParse> parses;
+        std::shared_ptr<ReadChunk> reading; // the chunk being read, if any
         // Each folder listed, by path; the listing is kept when the watch
         // watched the folder (this very one) before it was listed.
         QHash<QString, std::optional<AheadListing>> listings;
     };
     std::optional<ReadAhead> m_readAhead;
+    // The last chunk handed to another thread, which uses m_files until it is in.
+    std::shared_ptr<ReadChunk> m_lastChunk;
     // While a refresh takes a read-ahead in: its parses, its listings that
     // no notice since made stale, and the files rewritten in place since it
     // took its notices.

@@ -5,7 +5,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
 #include <QTest>
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -170,11 +174,14 @@ const std::vector<ChangeRow> changeRows = {
 };
 
 // Steps of no time at all (one listing or chunk each) until the refresh is
-// whole; between runs after every step that did not end it.
+// whole; between runs after every step that did not end it, once the chunk
+// it handed to another thread is read.
 int refreshInSteps(VdirEventStore &store, const std::function<void(int step)> &between = {})
 {
     int steps = 1;
     for (; !store.refreshInSteps(QDeadlineTimer(0)); ++steps) {
+        while (store.isReadingAhead())
+            QThread::yieldCurrentThread();
         if (between)
             between(steps);
         if (steps > 1000)
@@ -297,4 +304,88 @@ TEST(VdirReadInSteps, ALinkedFilesTargetEditedBetweenStepsIsReadAtTheEnd)
     whole.refresh();
     EXPECT_EQ(described(store), described(whole));
     EXPECT_NE(described(store).find("b Linked, edited"), std::string::npos);
+}
+
+namespace
+{
+// Holds the read of one file until let go, as libical's line reader holds
+// on a line of megabytes.
+class HeldFileSystem : public FailingFileSystem
+{
+public:
+    QString held;
+    QSemaphore letGo;
+    std::atomic<bool> reading = false;
+    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat, QString *error) override
+    {
+        if (path == held) {
+            reading = true;
+            letGo.acquire();
+        }
+        return FailingFileSystem::read(path, maxBytes, stat, error);
+    }
+};
+} // namespace
+
+// A file slow to read is read on another thread: every step returns by its
+// deadline meanwhile, answering as before, and the read ends whole.
+TEST(VdirReadInSteps, AFileSlowToReadHoldsNoStep)
+{
+    CalendarTree tree;
+    writeTree(tree);
+    // A summary line of 300,000 characters.
+    tree.write(QStringLiteral("cal/long.ics"), titled(QStringLiteral("long"), QString(300000, QLatin1Char('x'))));
+    HeldFileSystem files;
+    files.held = tree.path(QStringLiteral("cal/long.ics"));
+    VdirEventStore stepped(tree.root(), &files);
+    const auto release = qScopeGuard([&] { files.letGo.release(); });
+    int steps = 0;
+    for (; !files.reading && steps < 1000; ++steps)
+        ASSERT_FALSE(stepped.refreshInSteps(QDeadlineTimer(5)));
+    ASSERT_TRUE(files.reading);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(stepped.refreshInSteps(QDeadlineTimer(5))) << "held, the step ends by its deadline";
+    EXPECT_TRUE(stepped.isReadingAhead());
+    EXPECT_TRUE(stepped.calendars().isEmpty()) << "answers as before: never refreshed";
+    files.letGo.release();
+    for (steps = 0; !stepped.refreshInSteps(QDeadlineTimer(5)) && steps < 1000; ++steps) {
+    }
+    VdirEventStore whole(tree.root());
+    whole.refresh();
+    EXPECT_EQ(described(stepped), described(whole));
+    const QList<Event> longEvent = stepped.eventsWithExternalIdentifier(QStringLiteral("long"));
+    ASSERT_EQ(longEvent.size(), 1);
+    EXPECT_EQ(longEvent.first().title.size(), 300000);
+    EXPECT_EQ(stepped.parseCount(), ManyFiles + 3);
+}
+
+// A store never refreshed tells its calendars without reading an event
+// file; its first question about events reads them all.
+TEST(VdirReadInSteps, TheCalendarsAloneReadNoEventFile)
+{
+    CalendarTree tree;
+    writeTree(tree);
+    tree.addCalendar(QStringLiteral("other"));
+    VdirEventStore store(tree.root());
+    store.refreshCalendars();
+    QStringList identifiers;
+    for (const SystemCalendar &c : store.calendars())
+        identifiers << c.identifier;
+    identifiers.sort();
+    EXPECT_EQ(identifiers, QStringList({QStringLiteral("cal"), QStringLiteral("other")}));
+    for (const SystemCalendar &c : store.calendars())
+        EXPECT_FALSE(c.heldUidsKnown) << "what a calendar not read holds is not known";
+    EXPECT_EQ(store.parseCount(), 0);
+    EXPECT_EQ(store.eventsWithExternalIdentifier(QStringLiteral("a")).size(), 1)
+        << "the first question reads every file";
+    VdirEventStore whole(tree.root());
+    whole.refresh();
+    EXPECT_EQ(described(store), described(whole));
+    EXPECT_EQ(store.parseCount(), ManyFiles + 2);
+
+    // Once read, the calendars alone change nothing.
+    QTest::qWait(10);
+    tree.write(QStringLiteral("cal/a.ics"), titled(QStringLiteral("a"), QStringLiteral("Later")));
+    store.refreshCalendars();
+    EXPECT_EQ(store.parseCount(), ManyFiles + 2);
 }

@@ -1,0 +1,173 @@
+// A crowded day: about 12,000 timed tasks on today, as 50 runaway series of
+// the system calendar leave them (240 occurrences each, one second long,
+// every second or every minute), with 200 e-mail/calls among them, over a
+// generated store of 10,000 tasks. Offscreen at 1280 x 800: the home
+// dashboard with its day column, the calendar's day screen and its week
+// screen, each built and shown until painted, and a "TaskChange" while the
+// day screen is shown. Each row: the median wall time of 3 runs from the
+// action to the paint, and the longest single event the loop delivered
+// meanwhile (goals: both at most 100 ms).
+//   bench_crowded_day
+
+#include "BenchSupport.h"
+#include "SeedStore.h"
+#include "TimedApplication.h"
+
+#include "calendar/CalendarViews.h"
+#include "calendar/DayCalendarViewController.h"
+#include "calendar/EventsGridDay.h"
+#include "calendar/WeekCalendarViewController.h"
+#include "model/QMDate.h"
+#include "notes_search/SearchIndex.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "shell/home/HomeTabViewController.h"
+#include "shell/home/HomeTableHooks.h"
+#include "store/EntityTask.h"
+#include "store/FileManager.h"
+#include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+#include "store/TaskValues.h"
+#include "uikit/style/QMFont.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+constexpr QSize kScreen(1280, 800);
+
+void crowdToday(ObjectStore *store, const QDateTime &now)
+{
+    const QDateTime day = now.date().startOfDay();
+    for (int series = 0; series < 50; ++series) {
+        const QDateTime first = day.addSecs(6 * 3600 + series * 17 * 60);
+        const int step = series % 2 ? 60 : 1;
+        for (int i = 0; i < 240; ++i) {
+            auto *t = store->create<EntityTask>();
+            t->setTitle(QStringLiteral("Runaway %1").arg(series));
+            t->setType(TaskType::Appointment);
+            t->setStatus(TaskStatus::Open);
+            t->setStartDate(first.addSecs(qint64(i) * step));
+            t->setDueDate(first.addSecs(qint64(i) * step + 1));
+            t->setTypeCalendarID(QStringLiteral("Work"));
+            t->setCalendarID(QStringLiteral("runaway-%1").arg(series));
+        }
+    }
+    for (int i = 0; i < 200; ++i) {
+        auto *t = store->create<EntityTask>();
+        t->setTitle(QStringLiteral("Call %1").arg(i));
+        t->setType(TaskType::EmailCall);
+        t->setStatus(TaskStatus::Open);
+        t->setDueDate(day.addSecs(7 * 3600 + i * 4 * 60));
+    }
+    if (store->save().failed())
+        qFatal("cannot save the crowded day");
+}
+
+struct Figure {
+    double wallMs;
+    double longestMs;
+};
+
+// Median of 3 runs of action until painted (as the loop runs it).
+Figure timed(bench::TimedApplication &app, const std::function<void()> &action)
+{
+    std::vector<double> walls, longest;
+    for (int run = 0; run < 3; ++run) {
+        QApplication::processEvents();
+        app.longestNs = 0;
+        const double t0 = bench::clockMs();
+        action();
+        walls.push_back(bench::clockMs() - t0);
+        longest.push_back(double(app.longestNs) / 1e6);
+    }
+    return {bench::median(walls), bench::median(longest)};
+}
+
+void row(const char *what, const Figure &f)
+{
+    std::printf("  %-44s %9.1f ms %-6s longest event %7.1f ms %s\n", what, f.wallMs,
+                bench::verdict(f.wallMs, 100), f.longestMs, bench::verdict(f.longestMs, 100));
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    bench::useFreshFolders(dir);
+    bench::TimedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmate"));
+    QMFont::registerFonts();
+    DayCalendarViewController::setSlideDuration(0);
+    WeekCalendarViewController::setSlideDuration(0);
+    const QDateTime now(QDate(2026, 1, 7), QTime(10, 0));
+    Clock::setFixed(now);
+    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("Work")}; };
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    HomeTableHooks::dayCalendar = &CalendarViews::dayCalendar;
+
+    QDir().mkpath(FileManager::appFolderURL());
+    seed::generate(StoreStacks::userStorePath(), 10000);
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    if (!store)
+        qFatal("cannot open the seeded store");
+    crowdToday(store, now);
+    std::printf("\n12,200 timed tasks on %s (median of 3; goals <= 100 ms)\n",
+                qPrintable(now.date().toString(Qt::ISODate)));
+
+    // Each shown until a paint of its own has come and what it posted ran.
+    const auto untilPainted = [](QWidget &w) {
+        w.resize(kScreen);
+        w.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    row("home dashboard with its day column, painted", timed(app, [&] {
+            HomeTabViewController home;
+            untilPainted(home);
+        }));
+    row("day screen built and painted", timed(app, [&] {
+            DayCalendarViewController day(now);
+            untilPainted(day);
+        }));
+    row("week screen built and painted", timed(app, [&] {
+            const QDateTime start = QMDate::startOfWeek(now);
+            WeekCalendarViewController week(start, QMDate::endOfWeek(start));
+            untilPainted(week);
+        }));
+    // Where the day screen's time goes: its grid made and laid out, and
+    // the part of it a screen shows painted.
+    row("day grid made and laid out", timed(app, [&] {
+            EventsGridDay grid(now);
+            grid.resize(kScreen.width() - 50, 1680);
+        }));
+    {
+        EventsGridDay grid(now);
+        grid.resize(kScreen.width() - 50, 1680);
+        row("day grid, 06:00 to 15:00 painted",
+            timed(app, [&] { (void)grid.grab(QRect(0, 420, grid.width(), 630)); }));
+    }
+    DayCalendarViewController day(now);
+    untilPainted(day);
+    // With QM_BENCH_GRAB set to a folder, Home and the day screen are saved
+    // there as they show the day.
+    if (const QString grabs = qEnvironmentVariable("QM_BENCH_GRAB"); !grabs.isEmpty()) {
+        HomeTabViewController home;
+        untilPainted(home);
+        home.grab().save(grabs + QStringLiteral("/home.png"));
+        day.grab().save(grabs + QStringLiteral("/day.png"));
+    }
+    row("\"TaskChange\" while the day screen is shown", timed(app, [&] {
+            NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+            QApplication::processEvents();
+        }));
+    StoreStacks::closeAll();
+    return 0;
+}
