@@ -18,6 +18,9 @@
 #  - closed with its close button and shown again by a second launch, the
 #    main window paints Home's day grid as wide as before; from the
 #    toolbar, Tab reaches the list and Return opens the row's panel;
+#  - with no compositing manager running, the popovers and pop-up lists
+#    have no black rim (their shadow's room), the chooser sheet no window
+#    buttons, and a list reached by Tab shows its focus ring;
 #  - screenshots at 1440 x 900 and 900 x 560 go to $QM_SHOT_DIR (when set).
 # Every step waits for what it needs (a window, the focus, a still screen),
 # never for a fixed time, so a loaded machine only makes it slower.
@@ -294,6 +297,13 @@ check_chooser_sheet() {
   allows_maximise "$sheet" && fail "the chooser offers maximise" || pass "the chooser offers no maximise"
   settle
   shot wm-1440x900-chooser
+  # No title bar with window buttons: none of the close button's red (nor
+  # its inactive grey disc) in the sheet's top strip.
+  local sw red
+  read -r sx sy sw _ <<<"$(geometry "$sheet")"
+  red=$(count_pixels "$sx" "$sy" "$sw" 40 "r > 200 and g < 140 and b < 130")
+  ((red == 0)) && pass "the chooser has no window buttons" || fail "the chooser shows window buttons ($red red pixels)"
+  check_no_black_rim "$sheet" "the chooser sheet"
   read -r mx my _ _ <<<"$(geometry "$MAIN")"
   read -r sx sy _ _ <<<"$(geometry "$sheet")"
   xdotool windowmove --sync "$MAIN" $((mx + 40)) $((my + 30)) 2>/dev/null
@@ -325,13 +335,18 @@ close_new_task() { # id
 }
 
 check_repeat_return() {
-  local new windows picker
+  local new windows picker list
   new=$(open_new_task) || { fail "Ctrl+N opened no new-task window"; return; }
   settle
   # The Repeat pop-up's last item, "Custom", opens the picker.
   windows=$(app_windows)
   click_in "$new" "$REPEAT_X" "$REPEAT_Y"
-  if new_window "$windows" >/dev/null; then xdotool key End Return; fi
+  if list=$(new_window "$windows"); then
+    settle
+    check_no_black_rim "$list" "the Repeat pop-up list"
+    shot wm-1440x900-repeat-list
+    xdotool key End Return
+  fi
   picker=$(new_window "$windows") || { fail "Custom opened no repeat picker"; close_new_task "$new"; return; }
   settle
   shot wm-1440x900-repeat-picker
@@ -367,6 +382,7 @@ check_location_popover() {
   settle
   on_screen "$popover" 1440 900 && pass "the location popover lies on the screen" ||
     fail "the location popover leaves the screen: $(geometry "$popover")"
+  check_no_black_rim "$popover" "the location popover"
   shot wm-1440x900-location-popover
   # "Add New Location": the map page, switched off here (no geo services).
   click_in "$popover" "$ADD_LOCATION_X" "$ADD_LOCATION_Y"
@@ -380,9 +396,71 @@ check_location_popover() {
   close_new_task "$new"
 }
 
+# ------------------------------------------------------------ no compositor
+# openbox composites nothing: a translucent part of a window shows black.
+
+# Whether a compositing manager owns the screen's selection.
+compositor_running() {
+  python3 - <<'PY'
+import ctypes, ctypes.util, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0)) else 1)
+PY
+}
+
+# How many pixels of the screen's rectangle X Y W H pass a test on r, g, b
+# (a Python expression), from a dump of the screen.
+count_pixels() { # x y w h expression
+  xwd -root -silent >"$WORK/count.xwd"
+  python3 - "$WORK/count.xwd" "$@" <<'PY'
+import struct, sys
+x0, y0, w, h = (int(v) for v in sys.argv[2:6])
+test = eval("lambda r, g, b: " + sys.argv[6])
+data = open(sys.argv[1], "rb").read()
+hd = struct.unpack(">25I", data[:100])
+header, width, height, order, bpp, line, ncolors = hd[0], hd[4], hd[5], hd[7], hd[11], hd[12], hd[19]
+pixels = data[header + 12 * ncolors:]
+step = bpp // 8
+n = 0
+for y in range(max(0, y0), min(height, y0 + h)):
+    for x in range(max(0, x0), min(width, x0 + w)):
+        p = pixels[y * line + step * x:y * line + step * x + step]
+        b, g, r = (p[0], p[1], p[2]) if order == 0 else (p[-1], p[-2], p[-3])
+        n += 1 if test(r, g, b) else 0
+print(n)
+PY
+}
+
+# A shadow drawn without a compositor comes out pure black: the pixels of
+# that colour in the window's outer 10 px (the shadow's room).
+black_rim_pixels() { # id
+  local x y w h black="r == g == b == 0" n=0
+  read -r x y w h <<<"$(geometry "$1")"
+  for strip in "$x $y $w 10" "$x $((y + h - 10)) $w 10" "$x $((y + 10)) 10 $((h - 20))" \
+    "$((x + w - 10)) $((y + 10)) 10 $((h - 20))"; do
+    # shellcheck disable=SC2086
+    n=$((n + $(count_pixels $strip "$black")))
+  done
+  echo "$n"
+}
+
+check_no_black_rim() { # id what
+  local n
+  n=$(black_rim_pixels "$1")
+  ((n <= 20)) && pass "$2 has no black rim" || fail "$2 has a black rim ($n black pixels around it)"
+}
+
 # ------------------------------------------------------------ 1440 x 900
 start_display 1440x900
 launch || exit 1
+if compositor_running; then echo "note: a compositing manager runs on this display"; else
+  pass "no compositing manager runs (openbox alone)"; fi
 read -r MX MY MW MH <<<"$(geometry "$MAIN")"
 pass "main window at $MX,$MY ${MW}x$MH"
 shot wm-1440x900-home
@@ -601,7 +679,7 @@ PY
 changed_from() { [[ "$(panel_area_sum "$MAIN")" != "$1" ]]; }
 
 tab_reaches_the_list_and_return_opens_a_panel() {
-  local before
+  local before ring
   xdotool windowactivate --sync "$MAIN" 2>/dev/null
   click_in "$MAIN" 75 234 # Tasks: the Inbox
   settle
@@ -610,6 +688,14 @@ tab_reaches_the_list_and_return_opens_a_panel() {
   settle
   # Search field, then the list's Filter button, then the list.
   xdotool key Tab Tab
+  settle
+  shot wm-keys-list-tabbed
+  # The list shows it has the focus: the ring's blue down its left edge.
+  local lx ly
+  read -r lx ly _ _ <<<"$(geometry "$MAIN")"
+  ring=$(count_pixels $((lx + 221)) $((ly + 140)) 8 300 "b > 200 and r < 170 and 120 < g < 220")
+  ((ring >= 100)) && pass "the list reached by Tab shows its focus ring" ||
+    fail "the list reached by Tab shows no focus ring ($ring ring pixels)"
   xdotool key Down
   settle
   shot wm-keys-list-focused
