@@ -300,8 +300,8 @@ check_chooser_sheet() {
   # No title bar with window buttons: none of the close button's red (nor
   # its inactive grey disc) in the sheet's top strip.
   local sw red
-  read -r sx sy sw _ <<<"$(geometry "$sheet")"
-  red=$(count_pixels "$sx" "$sy" "$sw" 40 "r > 200 and g < 140 and b < 130")
+  read -r _ _ sw _ <<<"$(geometry "$sheet")"
+  red=$(count_pixels "$sheet" 0 0 "$sw" 40 "r > 200 and g < 140 and b < 130")
   ((red == 0)) && pass "the chooser has no window buttons" || fail "the chooser shows window buttons ($red red pixels)"
   check_no_black_rim "$sheet" "the chooser sheet"
   read -r mx my _ _ <<<"$(geometry "$MAIN")"
@@ -414,10 +414,12 @@ sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0
 PY
 }
 
-# How many pixels of the screen's rectangle X Y W H pass a test on r, g, b
-# (a Python expression), from a dump of the screen.
-count_pixels() { # x y w h expression
-  xwd -root -silent >"$WORK/count.xwd"
+# How many pixels of a window's rectangle X Y W H (its own coordinates) pass
+# a test on r, g, b (a Python expression), from a dump of the window itself
+# (a window just shown may not be on the screen's dump yet).
+count_pixels() { # id x y w h expression
+  xwd -id "$1" -silent >"$WORK/count.xwd"
+  shift
   python3 - "$WORK/count.xwd" "$@" <<'PY'
 import struct, sys
 x0, y0, w, h = (int(v) for v in sys.argv[2:6])
@@ -440,12 +442,11 @@ PY
 # A shadow drawn without a compositor comes out pure black: the pixels of
 # that colour in the window's outer 10 px (the shadow's room).
 black_rim_pixels() { # id
-  local x y w h black="r == g == b == 0" n=0
-  read -r x y w h <<<"$(geometry "$1")"
-  for strip in "$x $y $w 10" "$x $((y + h - 10)) $w 10" "$x $((y + 10)) 10 $((h - 20))" \
-    "$((x + w - 10)) $((y + 10)) 10 $((h - 20))"; do
+  local w h black="r == g == b == 0" n=0
+  read -r _ _ w h <<<"$(geometry "$1")"
+  for strip in "0 0 $w 10" "0 $((h - 10)) $w 10" "0 10 10 $((h - 20))" "$((w - 10)) 10 10 $((h - 20))"; do
     # shellcheck disable=SC2086
-    n=$((n + $(count_pixels $strip "$black")))
+    n=$((n + $(count_pixels "$1" $strip "$black")))
   done
   echo "$n"
 }
@@ -691,9 +692,7 @@ tab_reaches_the_list_and_return_opens_a_panel() {
   settle
   shot wm-keys-list-tabbed
   # The list shows it has the focus: the ring's blue down its left edge.
-  local lx ly
-  read -r lx ly _ _ <<<"$(geometry "$MAIN")"
-  ring=$(count_pixels $((lx + 221)) $((ly + 140)) 8 300 "b > 200 and r < 170 and 120 < g < 220")
+  ring=$(count_pixels "$MAIN" 221 140 8 300 "b > 200 and r < 170 and 120 < g < 220")
   ((ring >= 100)) && pass "the list reached by Tab shows its focus ring" ||
     fail "the list reached by Tab shows no focus ring ($ring ring pixels)"
   xdotool key Down

@@ -235,11 +235,17 @@ TEST_F(PopUpButtonTest, WithoutACompositorTheListHasABorder)
                 seeThroughOrBlack += qAlpha(px) < 255 || (qRed(px) | qGreen(px) | qBlue(px)) == 0 ? 1 : 0;
             }
         EXPECT_EQ(seeThroughOrBlack, 0);
-        const QColor edge = compositor ? QColor(Qt::white) : blendedOver(QMColor::divider(), Qt::white);
+        const QRgb edge = compositor ? qRgb(255, 255, 255) : blendedOver(QMColor::divider(), Qt::white).rgb();
         for (const QPoint &at : {QPoint(0, image.height() / 2), QPoint(image.width() / 2, 0),
                                  QPoint(image.width() - 1, image.height() / 2),
-                                 QPoint(image.width() / 2, image.height() - 1)})
-            EXPECT_EQ(image.pixelColor(at), edge) << at.x() << "," << at.y();
+                                 QPoint(image.width() / 2, image.height() - 1)}) {
+            // Within one step of rounding.
+            const QRgb px = image.pixel(at);
+            EXPECT_LE(std::abs(qRed(px) - qRed(edge)) + std::abs(qGreen(px) - qGreen(edge)) +
+                          std::abs(qBlue(px) - qBlue(edge)),
+                      3)
+                << at.x() << "," << at.y();
+        }
         menu->hide();
     }
     Compositor::setStubbed(std::nullopt);

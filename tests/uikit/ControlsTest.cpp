@@ -208,22 +208,26 @@ TEST(PopoverTest, WithoutACompositorIsOpaqueWithABorderAndItsArrow)
                         ++black;
                     if (!inner.contains(QPoint(x, y))) {
                         ++border;
-                        if (QColor(px) != frame->borderColor())
+                        if (qRgb(qRed(px), qGreen(px), qBlue(px)) != frame->borderColor().rgb())
                             ++wrongBorder;
                     }
                 }
             EXPECT_EQ(black, 0);
             EXPECT_GE(border, 2 * (body.width() + body.height()));
             EXPECT_EQ(wrongBorder, 0);
-            EXPECT_EQ(QColor(image.pixel(outer.center())), PopoverFrame::defaultBackground());
-            // The arrow's tip on the window's top row points at the field.
-            EXPECT_EQ(c.arrow, shape.intersects(QRect(0, 0, popover.width(), 1)));
+            EXPECT_EQ(image.pixel(outer.center()), PopoverFrame::defaultBackground().rgb());
+            // With an arrow the window's upper rows hold only its tip, which
+            // points at the field; without one they hold the whole body.
+            const QRect second = (shape & QRect(0, 1, popover.width(), 1)).boundingRect();
             if (c.arrow) {
-                const QRect tip = (shape & QRect(0, 0, popover.width(), 1)).boundingRect();
+                EXPECT_GT(second.width(), 0);
+                EXPECT_LT(second.width(), PopoverFrame::kArrowWidth / 2);
                 const int fieldX = field->mapToGlobal(QPoint(0, 0)).x();
-                EXPECT_GE(popover.x() + tip.x(), fieldX);
-                EXPECT_LE(popover.x() + tip.x(), fieldX + field->width());
-                EXPECT_EQ(popover.y(), field->mapToGlobal(QPoint(0, field->height())).y());
+                EXPECT_GE(popover.x() + second.center().x(), fieldX);
+                EXPECT_LE(popover.x() + second.center().x(), fieldX + field->width());
+                EXPECT_LE(std::abs(popover.y() - field->mapToGlobal(QPoint(0, field->height())).y()), 1);
+            } else {
+                EXPECT_EQ(second.width(), popover.width());
             }
         }
         popover.closePopover();

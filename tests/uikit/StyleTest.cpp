@@ -304,10 +304,10 @@ TEST(FocusRingTest, AListReachedByTabShowsTheRingAndItsCurrentRow)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const auto ringPixels = [&] {
-        // Blue along the list's inner edge, away from the rows' text.
+        // Blue along the list's inner edge, below its rows.
         const QImage image = window.grab().toImage();
         int blue = 0;
-        for (int y = 60; y < 250; ++y) {
+        for (int y = 150; y < 250; ++y) {
             const QColor px = image.pixelColor(1, y);
             blue += px.blue() > px.red() + 40 ? 1 : 0;
         }
@@ -316,7 +316,8 @@ TEST(FocusRingTest, AListReachedByTabShowsTheRingAndItsCurrentRow)
     const auto currentRowMarked = [&](int row) {
         const QImage image = window.grab().toImage();
         const QRect r = list->visualRect(model.index(row, 0)).translated(list->viewport()->mapTo(&window, QPoint()));
-        const QColor px = image.pixelColor(r.left() + 40, r.top() + 2);
+        // The mark's lower edge (its upper one may lie under the ring).
+        const QColor px = image.pixelColor(r.left() + 40, r.bottom() - 1);
         return px.blue() > px.red() + 40;
     };
 
@@ -326,7 +327,7 @@ TEST(FocusRingTest, AListReachedByTabShowsTheRingAndItsCurrentRow)
     QTest::keyClick(&window, Qt::Key_Tab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FocusRing::shown() && FocusRing::shown()->control() == list; }, 2000));
-    EXPECT_GT(ringPixels(), 150) << "the ring runs down the list's side";
+    EXPECT_GT(ringPixels(), 90) << "the ring runs down the list's side";
     ASSERT_TRUE(list->currentIndex().isValid());
     EXPECT_TRUE(list->selectedRows().isEmpty());
     EXPECT_TRUE(currentRowMarked(list->currentIndex().row()));
