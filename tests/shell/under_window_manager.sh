@@ -214,11 +214,15 @@ alert_escape() { # windows-before (a list from app_windows)
   wait_until 30 count_is "$(wc -l <<<"$1")"
 }
 
-shot() { # name
+shot() { # name [window-id]
   [[ -n "${QM_SHOT_DIR:-}" ]] || return 0
   settle
   mkdir -p "$QM_SHOT_DIR"
-  xwd -root -silent > "$WORK/$1.xwd" && python3 - "$WORK/$1.xwd" "$QM_SHOT_DIR/$1.png" <<'PY'
+  # A window just shown may be missing from the screen's dump on a virtual
+  # display: a window's own shot reads the window itself.
+  local what=(-root)
+  [[ -n "${2:-}" ]] && what=(-id "$2")
+  xwd "${what[@]}" -silent > "$WORK/$1.xwd" && python3 - "$WORK/$1.xwd" "$QM_SHOT_DIR/$1.png" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
 h = struct.unpack(">25I", data[:100])
@@ -251,11 +255,13 @@ PY
 # Where the controls are in the 1440 x 900 layout, in their window's
 # coordinates: the toolbar's Calendars button; the new-task window's Repeat
 # pop-up and Location field; the repeat picker's Frequency pop-up; the
-# location popover's "Add New Location" row and its map page's size.
+# location popover's "Add New Location" row (in its body) and its map
+# page's body size. The popover above its field has its arrow below; its
+# body lies inside the shadow's room, or (no compositor) a 1-px border.
 CALENDARS_X=408 CALENDARS_Y=47
 REPEAT_X=165 REPEAT_Y=403 LOCATION_X=168 LOCATION_Y=483
 FREQUENCY_X=190 FREQUENCY_Y=62
-ADD_LOCATION_X=110 ADD_LOCATION_Y=66 MAP_PAGE_W=620 MAP_PAGE_H=579
+ADD_LOCATION_X=100 ADD_LOCATION_Y=56 MAP_BODY_W=600 MAP_BODY_H=550 ARROW_H=9
 
 # The window manager's frame around a window: "l, r, t, b", empty when none.
 frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p'; }
@@ -304,6 +310,7 @@ check_chooser_sheet() {
   red=$(count_pixels "$sheet" 0 0 "$sw" 40 "r > 200 and g < 140 and b < 130")
   ((red == 0)) && pass "the chooser has no window buttons" || fail "the chooser shows window buttons ($red red pixels)"
   check_no_black_rim "$sheet" "the chooser sheet"
+  shot wm-1440x900-chooser-window "$sheet"
   read -r mx my _ _ <<<"$(geometry "$MAIN")"
   read -r sx sy _ _ <<<"$(geometry "$sheet")"
   xdotool windowmove --sync "$MAIN" $((mx + 40)) $((my + 30)) 2>/dev/null
@@ -345,6 +352,7 @@ check_repeat_return() {
     settle
     check_no_black_rim "$list" "the Repeat pop-up list"
     shot wm-1440x900-repeat-list
+    shot wm-1440x900-repeat-list-window "$list"
     xdotool key End Return
   fi
   picker=$(new_window "$windows") || { fail "Custom opened no repeat picker"; close_new_task "$new"; return; }
@@ -384,9 +392,13 @@ check_location_popover() {
     fail "the location popover leaves the screen: $(geometry "$popover")"
   check_no_black_rim "$popover" "the location popover"
   shot wm-1440x900-location-popover
+  shot wm-1440x900-location-popover-window "$popover"
   # "Add New Location": the map page, switched off here (no geo services).
-  click_in "$popover" "$ADD_LOCATION_X" "$ADD_LOCATION_Y"
-  wait_until 10 size_is "$popover" "$MAP_PAGE_W" "$MAP_PAGE_H" || fail "Add New Location showed no map page"
+  local edge=1
+  compositor_running && edge=10
+  click_in "$popover" $((edge + ADD_LOCATION_X)) $((edge + ADD_LOCATION_Y))
+  wait_until 10 size_is "$popover" $((MAP_BODY_W + 2 * edge)) $((MAP_BODY_H + 2 * edge + ARROW_H - (edge == 1))) ||
+    fail "Add New Location showed no map page ($(geometry "$popover"))"
   settle
   on_screen "$popover" 1440 900 && pass "the map page lies on the screen" ||
     fail "the map page leaves the screen: $(geometry "$popover")"
@@ -440,19 +452,50 @@ PY
 }
 
 # A shadow drawn without a compositor comes out pure black: the pixels of
-# that colour in the window's outer 10 px (the shadow's room).
+# that colour in the window's outer 10 px (the shadow's room), where the
+# window shows (a window cut to a shape shows only inside it).
 black_rim_pixels() { # id
-  local w h black="r == g == b == 0" n=0
-  read -r _ _ w h <<<"$(geometry "$1")"
-  for strip in "0 0 $w 10" "0 $((h - 10)) $w 10" "0 10 10 $((h - 20))" "$((w - 10)) 10 10 $((h - 20))"; do
-    # shellcheck disable=SC2086
-    n=$((n + $(count_pixels "$1" $strip "$black")))
-  done
-  echo "$n"
+  xwd -id "$1" -silent >"$WORK/rim.xwd"
+  python3 - "$WORK/rim.xwd" "$1" <<'PY'
+import ctypes, ctypes.util, struct, sys
+class Rect(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("w", ctypes.c_ushort), ("h", ctypes.c_ushort)]
+x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+ext = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xext"))
+x11.XOpenDisplay.restype = ctypes.c_void_p
+ext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+ext.XShapeGetRectangles.restype = ctypes.POINTER(Rect)
+display = x11.XOpenDisplay(None)
+count, order = ctypes.c_int(), ctypes.c_int()
+rects = ext.XShapeGetRectangles(display, int(sys.argv[2]), 0, ctypes.byref(count), ctypes.byref(order))
+shape = [(rects[i].x, rects[i].y, rects[i].w, rects[i].h) for i in range(count.value)]
+data = open(sys.argv[1], "rb").read()
+h = struct.unpack(">25I", data[:100])
+header, width, height, order, bpp, line, ncolors = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
+pixels = data[header + 12 * ncolors:]
+step = bpp // 8
+black = 0
+for y in range(height):
+    for x in range(width):
+        if 10 <= x < width - 10 and 10 <= y < height - 10:
+            continue
+        if not any(rx <= x < rx + rw and ry <= y < ry + rh for rx, ry, rw, rh in shape):
+            continue
+        p = pixels[y * line + step * x:y * line + step * x + step]
+        rgb = (p[0], p[1], p[2]) if order == 0 else (p[-1], p[-2], p[-3])
+        black += 1 if rgb == (0, 0, 0) else 0
+print(black)
+PY
 }
+
+# Whether the window has painted (a window just shown can stay black a
+# moment on a loaded virtual display): some colour in its upper left.
+window_painted() { (($(count_pixels "$1" 12 12 24 24 "(r, g, b) != (0, 0, 0)") > 0)); }
 
 check_no_black_rim() { # id what
   local n
+  wait_until 10 window_painted "$1" || echo "note: $2 still shows nothing of its own"
   n=$(black_rim_pixels "$1")
   ((n <= 20)) && pass "$2 has no black rim" || fail "$2 has a black rim ($n black pixels around it)"
 }
@@ -692,8 +735,8 @@ tab_reaches_the_list_and_return_opens_a_panel() {
   settle
   shot wm-keys-list-tabbed
   # The list shows it has the focus: the ring's blue down its left edge.
-  ring=$(count_pixels "$MAIN" 221 140 8 300 "b > 200 and r < 170 and 120 < g < 220")
-  ((ring >= 100)) && pass "the list reached by Tab shows its focus ring" ||
+  ring=$(count_pixels "$MAIN" 222 400 80 300 "b > 200 and r < 170 and 120 < g < 220")
+  ((ring >= 300)) && pass "the list reached by Tab shows its focus ring" ||
     fail "the list reached by Tab shows no focus ring ($ring ring pixels)"
   xdotool key Down
   settle
