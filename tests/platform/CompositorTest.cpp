@@ -16,8 +16,8 @@ TEST(Compositor, StubbedEitherWayAndBackToTheSystem)
         std::optional<bool> stub;
         bool running;
     };
-    const Step steps[] = {{false, false}, {false, false}, {true, true}, {false, false}, {std::nullopt, true},
-                          {true, true}, {std::nullopt, true}};
+    const Step steps[] = {{false, false},       {false, false}, {true, true},        {false, false},
+                          {std::nullopt, true}, {true, true},   {std::nullopt, true}};
     for (const Step &step : steps) {
         Compositor::setStubbed(step.stub);
         EXPECT_EQ(Compositor::isRunning(), step.running);

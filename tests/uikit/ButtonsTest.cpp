@@ -236,9 +236,9 @@ TEST_F(PopUpButtonTest, WithoutACompositorTheListHasABorder)
             }
         EXPECT_EQ(seeThroughOrBlack, 0);
         const QRgb edge = compositor ? qRgb(255, 255, 255) : blendedOver(QMColor::divider(), Qt::white).rgb();
-        for (const QPoint &at : {QPoint(0, image.height() / 2), QPoint(image.width() / 2, 0),
-                                 QPoint(image.width() - 1, image.height() / 2),
-                                 QPoint(image.width() / 2, image.height() - 1)}) {
+        for (const QPoint &at :
+             {QPoint(0, image.height() / 2), QPoint(image.width() / 2, 0),
+              QPoint(image.width() - 1, image.height() / 2), QPoint(image.width() / 2, image.height() - 1)}) {
             // Within one step of rounding.
             const QRgb px = image.pixel(at);
             EXPECT_LE(std::abs(qRed(px) - qRed(edge)) + std::abs(qGreen(px) - qGreen(edge)) +

@@ -170,8 +170,8 @@ TEST(PopoverTest, WithoutACompositorIsOpaqueWithABorderAndItsArrow)
         bool arrow;
     };
     const Case cases[] = {
-        {"composited, with an arrow", true, true},      {"no compositor, with an arrow", false, true},
-        {"no compositor, at a point", false, false},    {"composited again, at a point", true, false},
+        {"composited, with an arrow", true, true},           {"no compositor, with an arrow", false, true},
+        {"no compositor, at a point", false, false},         {"composited again, at a point", true, false},
         {"no compositor again, with an arrow", false, true},
     };
     for (const Case &c : cases) {

@@ -18,9 +18,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
-#include <QStringListModel>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -296,7 +296,8 @@ TEST(FocusRingTest, AListReachedByTabShowsTheRingAndItsCurrentRow)
     auto *button = new QPushButton(QStringLiteral("Before"), &window);
     button->setGeometry(10, 10, 80, 28);
     button->setFocusPolicy(Qt::StrongFocus);
-    QStringListModel model(QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+    QStringListModel model(
+        QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
     auto *list = new TableViewExtended(&window);
     list->setModel(&model);
     list->setGeometry(0, 50, 320, 210);
@@ -315,7 +316,8 @@ TEST(FocusRingTest, AListReachedByTabShowsTheRingAndItsCurrentRow)
     };
     const auto currentRowMarked = [&](int row) {
         const QImage image = window.grab().toImage();
-        const QRect r = list->visualRect(model.index(row, 0)).translated(list->viewport()->mapTo(&window, QPoint()));
+        const QRect r =
+            list->visualRect(model.index(row, 0)).translated(list->viewport()->mapTo(&window, QPoint()));
         // The mark's lower edge (its upper one may lie under the ring).
         const QColor px = image.pixelColor(r.left() + 40, r.bottom() - 1);
         return px.blue() > px.red() + 40;
@@ -326,7 +328,8 @@ TEST(FocusRingTest, AListReachedByTabShowsTheRingAndItsCurrentRow)
     EXPECT_EQ(ringPixels(), 0);
     QTest::keyClick(&window, Qt::Key_Tab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FocusRing::shown() && FocusRing::shown()->control() == list; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return FocusRing::shown() && FocusRing::shown()->control() == list; }, 2000));
     EXPECT_GT(ringPixels(), 90) << "the ring runs down the list's side";
     ASSERT_TRUE(list->currentIndex().isValid());
     EXPECT_TRUE(list->selectedRows().isEmpty());
@@ -394,7 +397,7 @@ TEST(FocusRingTest, FollowsTheFocusedControlExceptOwnLooks)
         bool ring;
     };
     const Case cases[] = {
-        {"a button", first, true}, {"the next one", second, true}, {"a list", list, true},
+        {"a button", first, true}, {"the next one", second, true},    {"a list", list, true},
         {"own look", own, false},  {"back to a button", first, true},
     };
     for (const Case &c : cases) {

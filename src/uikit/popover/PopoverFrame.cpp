@@ -202,8 +202,8 @@ void PopoverFrame::paintEvent(QPaintEvent *)
         // Pixel-exact: the border is the shape's outermost pixels, so it
         // follows the window's cut along the arrow too.
         const QRegion shape = this->shape();
-        const QRegion inner = shape & shape.translated(1, 0) & shape.translated(-1, 0) & shape.translated(0, 1) &
-                              shape.translated(0, -1);
+        const QRegion inner = shape & shape.translated(1, 0) & shape.translated(-1, 0) &
+                              shape.translated(0, 1) & shape.translated(0, -1);
         for (const QRect &r : shape - inner)
             p.fillRect(r, borderColor());
         for (const QRect &r : inner)

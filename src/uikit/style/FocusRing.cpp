@@ -205,7 +205,10 @@ void FocusRing::paintEvent(QPaintEvent *)
     p.drawRoundedRect(r, inside() ? 3 : 5, inside() ? 3 : 5);
 }
 
-QColor FocusRing::color() { return QColor(59, 153, 252, 150); }
+QColor FocusRing::color()
+{
+    return QColor(59, 153, 252, 150);
+}
 
 void FocusRing::paintCurrentRow(QAbstractItemView *view)
 {
