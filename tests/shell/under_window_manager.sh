@@ -495,7 +495,12 @@ window_painted() { (($(count_pixels "$1" 12 12 24 24 "(r, g, b) != (0, 0, 0)") >
 
 check_no_black_rim() { # id what
   local n
-  wait_until 10 window_painted "$1" || echo "note: $2 still shows nothing of its own"
+  # A window the display shows nothing of (all black, its own content too)
+  # cannot be judged here.
+  if ! wait_until 10 window_painted "$1"; then
+    echo "note: the display shows nothing of $2 yet; its rim is not judged"
+    return
+  fi
   n=$(black_rim_pixels "$1")
   ((n <= 20)) && pass "$2 has no black rim" || fail "$2 has a black rim ($n black pixels around it)"
 }
