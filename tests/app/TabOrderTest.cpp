@@ -20,6 +20,7 @@
 #include "uikit/chrome/ChengedToolBar.h"
 #include "uikit/chrome/GeneralWindow.h"
 #include "uikit/fields/CustomSearchField.h"
+#include "uikit/style/FocusRing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -250,6 +251,7 @@ TEST(TabOrder, MainWindowGoesRoundTheSidebarAndEachScreen)
     // the arrow keys opens its panel on Return.
     ASSERT_TRUE(window->selectSidebarItem({QStringLiteral("Inbox")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->listTitle() == QLatin1String("Inbox"); }));
+    FocusRing::install();
     search->setFocus(Qt::MouseFocusReason);
     QAbstractItemView *list = nullptr;
     for (int i = 0; i < 6 && !list; ++i) {
@@ -258,10 +260,31 @@ TEST(TabOrder, MainWindowGoesRoundTheSidebarAndEachScreen)
     }
     ASSERT_NE(list, nullptr) << "Tab from the search field never reached the list";
     EXPECT_TRUE(window->rightContentView()->isAncestorOf(list));
+    // Reached by Tab, the list shows it has the focus.
+    QApplication::processEvents();
+    ASSERT_NE(FocusRing::shown(), nullptr);
+    EXPECT_EQ(FocusRing::shown()->control(), list);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_FALSE(list->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_TRUE(window->detailStack().detailViewControllersArray().empty());
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->detailStack().detailViewControllersArray().empty(); }));
+
+    // Tab on round to the sidebar: its ring runs down the sidebar's edge.
+    QWidget *outline = window->outlineViewListItem();
+    for (int i = 0; i < 40 && focused() != outline; ++i)
+        QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), outline) << "Tab never came round to the sidebar";
+    QApplication::processEvents();
+    ASSERT_NE(FocusRing::shown(), nullptr);
+    EXPECT_EQ(FocusRing::shown()->control(), outline);
+    const QImage sidebar = outline->grab().toImage();
+    int blue = 0;
+    for (int y = 10; y < outline->height() - 10; ++y) {
+        const QColor px = sidebar.pixelColor(1, y);
+        blue += px.blue() > px.red() + 60 ? 1 : 0;
+    }
+    EXPECT_GT(blue, (outline->height() - 20) * 9 / 10);
+    FocusRing::uninstall();
     window->hide();
 }

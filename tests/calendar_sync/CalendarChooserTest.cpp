@@ -2,10 +2,18 @@
 
 #include "calendar_sync/windows/CalendarChooserModel.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
+#include "platform/Compositor.h"
 #include "platform/NotificationCenter.h"
+#include "uikit/chrome/MainWindow.h"
+#include "uikit/chrome/WindowButton.h"
+#include "uikit/chrome/WindowsToolBarView.h"
+#include "uikit/controls/ToolBarWindows.h"
+#include "uikit/fields/Label.h"
+#include "uikit/views/TableViewExtended.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 // The chooser over the in-memory calendars: "Work" (chosen by the fixture),
@@ -178,4 +186,52 @@ TEST_F(CalendarChooserTest, DoneSyncsThenPostsOnceAndCloses)
     EXPECT_EQ(posts, 1);
     EXPECT_TRUE(taskThere);
     EXPECT_EQ(stored(), QStringLiteral("Home"));
+}
+
+// Begun as a sheet on the main window, with or without a compositing
+// manager: no title bar and no window buttons, its title a label at its
+// top; drawn opaque to its edge (nothing see-through, nothing black there);
+// Escape ends it.
+TEST_F(CalendarChooserTest, AsASheetItHasNoTitleBarNorWindowButtons)
+{
+    MainWindow main;
+    main.setGeometry(60, 40, 800, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    for (bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor ? "composited" : "no compositor");
+        Compositor::setStubbed(compositor);
+        auto *w = new CalendarsAppleWindowController;
+        QPointer<CalendarsAppleWindowController> alive(w);
+        ToolBarWindows::beginSheet(w, &main);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_EQ(w->windowType(), Qt::Sheet);
+        EXPECT_EQ(w->findChild<WindowsToolBarView *>(), nullptr) << "no title bar";
+        for (WindowButton *button : w->findChildren<WindowButton *>())
+            EXPECT_FALSE(button->isVisibleTo(w)) << "no window buttons";
+        ASSERT_NE(w->titleLabel(), nullptr);
+        EXPECT_EQ(w->titleLabel()->text(), QStringLiteral("Calendars"));
+        EXPECT_TRUE(w->titleLabel()->isVisibleTo(w));
+        EXPECT_LT(w->titleLabel()->geometry().top(), 24);
+        EXPECT_LT(w->titleLabel()->geometry().bottom(), w->tableViewImport()->geometry().top());
+
+        const QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int seeThrough = 0, darkEdge = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb px = image.pixel(x, y);
+                seeThrough += qAlpha(px) < 255 ? 1 : 0;
+                const bool edge = x == 0 || y == 0 || x == image.width() - 1 || y == image.height() - 1;
+                darkEdge += edge && qGray(px) < 120 ? 1 : 0;
+            }
+        EXPECT_EQ(seeThrough, 0);
+        EXPECT_EQ(darkEdge, 0);
+
+        w->activateWindow();
+        QTest::keyClick(w, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isVisible(); }, 2000));
+        delete alive.data();
+    }
+    Compositor::setStubbed(std::nullopt);
 }

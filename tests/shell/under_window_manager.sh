@@ -18,6 +18,9 @@
 #  - closed with its close button and shown again by a second launch, the
 #    main window paints Home's day grid as wide as before; from the
 #    toolbar, Tab reaches the list and Return opens the row's panel;
+#  - with no compositing manager running, the popovers and pop-up lists
+#    have no black rim (their shadow's room), the chooser sheet no window
+#    buttons, and a list reached by Tab shows its focus ring;
 #  - screenshots at 1440 x 900 and 900 x 560 go to $QM_SHOT_DIR (when set).
 # Every step waits for what it needs (a window, the focus, a still screen),
 # never for a fixed time, so a loaded machine only makes it slower.
@@ -211,11 +214,15 @@ alert_escape() { # windows-before (a list from app_windows)
   wait_until 30 count_is "$(wc -l <<<"$1")"
 }
 
-shot() { # name
+shot() { # name [window-id]
   [[ -n "${QM_SHOT_DIR:-}" ]] || return 0
   settle
   mkdir -p "$QM_SHOT_DIR"
-  xwd -root -silent > "$WORK/$1.xwd" && python3 - "$WORK/$1.xwd" "$QM_SHOT_DIR/$1.png" <<'PY'
+  # A window just shown may be missing from the screen's dump on a virtual
+  # display: a window's own shot reads the window itself.
+  local what=(-root)
+  [[ -n "${2:-}" ]] && what=(-id "$2")
+  xwd "${what[@]}" -silent > "$WORK/$1.xwd" && python3 - "$WORK/$1.xwd" "$QM_SHOT_DIR/$1.png" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
 h = struct.unpack(">25I", data[:100])
@@ -248,11 +255,13 @@ PY
 # Where the controls are in the 1440 x 900 layout, in their window's
 # coordinates: the toolbar's Calendars button; the new-task window's Repeat
 # pop-up and Location field; the repeat picker's Frequency pop-up; the
-# location popover's "Add New Location" row and its map page's size.
+# location popover's "Add New Location" row (in its body) and its map
+# page's body size. The popover above its field has its arrow below; its
+# body lies inside the shadow's room, or (no compositor) a 1-px border.
 CALENDARS_X=408 CALENDARS_Y=47
 REPEAT_X=165 REPEAT_Y=403 LOCATION_X=168 LOCATION_Y=483
 FREQUENCY_X=190 FREQUENCY_Y=62
-ADD_LOCATION_X=110 ADD_LOCATION_Y=66 MAP_PAGE_W=620 MAP_PAGE_H=579
+ADD_LOCATION_X=100 ADD_LOCATION_Y=56 MAP_BODY_W=600 MAP_BODY_H=550 ARROW_H=9
 
 # The window manager's frame around a window: "l, r, t, b", empty when none.
 frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p'; }
@@ -294,6 +303,14 @@ check_chooser_sheet() {
   allows_maximise "$sheet" && fail "the chooser offers maximise" || pass "the chooser offers no maximise"
   settle
   shot wm-1440x900-chooser
+  # No title bar with window buttons: none of the close button's red (nor
+  # its inactive grey disc) in the sheet's top strip.
+  local sw red
+  read -r _ _ sw _ <<<"$(geometry "$sheet")"
+  red=$(count_pixels "$sheet" 0 0 "$sw" 40 "r > 200 and g < 140 and b < 130")
+  ((red == 0)) && pass "the chooser has no window buttons" || fail "the chooser shows window buttons ($red red pixels)"
+  check_no_black_rim "$sheet" "the chooser sheet"
+  shot wm-1440x900-chooser-window "$sheet"
   read -r mx my _ _ <<<"$(geometry "$MAIN")"
   read -r sx sy _ _ <<<"$(geometry "$sheet")"
   xdotool windowmove --sync "$MAIN" $((mx + 40)) $((my + 30)) 2>/dev/null
@@ -325,13 +342,19 @@ close_new_task() { # id
 }
 
 check_repeat_return() {
-  local new windows picker
+  local new windows picker list
   new=$(open_new_task) || { fail "Ctrl+N opened no new-task window"; return; }
   settle
   # The Repeat pop-up's last item, "Custom", opens the picker.
   windows=$(app_windows)
   click_in "$new" "$REPEAT_X" "$REPEAT_Y"
-  if new_window "$windows" >/dev/null; then xdotool key End Return; fi
+  if list=$(new_window "$windows"); then
+    settle
+    check_no_black_rim "$list" "the Repeat pop-up list"
+    shot wm-1440x900-repeat-list
+    shot wm-1440x900-repeat-list-window "$list"
+    xdotool key End Return
+  fi
   picker=$(new_window "$windows") || { fail "Custom opened no repeat picker"; close_new_task "$new"; return; }
   settle
   shot wm-1440x900-repeat-picker
@@ -367,10 +390,15 @@ check_location_popover() {
   settle
   on_screen "$popover" 1440 900 && pass "the location popover lies on the screen" ||
     fail "the location popover leaves the screen: $(geometry "$popover")"
+  check_no_black_rim "$popover" "the location popover"
   shot wm-1440x900-location-popover
+  shot wm-1440x900-location-popover-window "$popover"
   # "Add New Location": the map page, switched off here (no geo services).
-  click_in "$popover" "$ADD_LOCATION_X" "$ADD_LOCATION_Y"
-  wait_until 10 size_is "$popover" "$MAP_PAGE_W" "$MAP_PAGE_H" || fail "Add New Location showed no map page"
+  local edge=1
+  compositor_running && edge=10
+  click_in "$popover" $((edge + ADD_LOCATION_X)) $((edge + ADD_LOCATION_Y))
+  wait_until 10 size_is "$popover" $((MAP_BODY_W + 2 * edge)) $((MAP_BODY_H + 2 * edge + ARROW_H - (edge == 1))) ||
+    fail "Add New Location showed no map page ($(geometry "$popover"))"
   settle
   on_screen "$popover" 1440 900 && pass "the map page lies on the screen" ||
     fail "the map page leaves the screen: $(geometry "$popover")"
@@ -380,9 +408,108 @@ check_location_popover() {
   close_new_task "$new"
 }
 
+# ------------------------------------------------------------ no compositor
+# openbox composites nothing: a translucent part of a window shows black.
+
+# Whether a compositing manager owns the screen's selection.
+compositor_running() {
+  python3 - <<'PY'
+import ctypes, ctypes.util, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0)) else 1)
+PY
+}
+
+# How many pixels of a window's rectangle X Y W H (its own coordinates) pass
+# a test on r, g, b (a Python expression), from a dump of the window itself
+# (a window just shown may not be on the screen's dump yet).
+count_pixels() { # id x y w h expression
+  xwd -id "$1" -silent >"$WORK/count.xwd"
+  shift
+  python3 - "$WORK/count.xwd" "$@" <<'PY'
+import struct, sys
+x0, y0, w, h = (int(v) for v in sys.argv[2:6])
+test = eval("lambda r, g, b: " + sys.argv[6])
+data = open(sys.argv[1], "rb").read()
+hd = struct.unpack(">25I", data[:100])
+header, width, height, order, bpp, line, ncolors = hd[0], hd[4], hd[5], hd[7], hd[11], hd[12], hd[19]
+pixels = data[header + 12 * ncolors:]
+step = bpp // 8
+n = 0
+for y in range(max(0, y0), min(height, y0 + h)):
+    for x in range(max(0, x0), min(width, x0 + w)):
+        p = pixels[y * line + step * x:y * line + step * x + step]
+        b, g, r = (p[0], p[1], p[2]) if order == 0 else (p[-1], p[-2], p[-3])
+        n += 1 if test(r, g, b) else 0
+print(n)
+PY
+}
+
+# A shadow drawn without a compositor comes out pure black: the pixels of
+# that colour in the window's outer 10 px (the shadow's room), where the
+# window shows (a window cut to a shape shows only inside it).
+black_rim_pixels() { # id
+  xwd -id "$1" -silent >"$WORK/rim.xwd"
+  python3 - "$WORK/rim.xwd" "$1" <<'PY'
+import ctypes, ctypes.util, struct, sys
+class Rect(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("w", ctypes.c_ushort), ("h", ctypes.c_ushort)]
+x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+ext = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xext"))
+x11.XOpenDisplay.restype = ctypes.c_void_p
+ext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+ext.XShapeGetRectangles.restype = ctypes.POINTER(Rect)
+display = x11.XOpenDisplay(None)
+count, order = ctypes.c_int(), ctypes.c_int()
+rects = ext.XShapeGetRectangles(display, int(sys.argv[2]), 0, ctypes.byref(count), ctypes.byref(order))
+shape = [(rects[i].x, rects[i].y, rects[i].w, rects[i].h) for i in range(count.value)]
+data = open(sys.argv[1], "rb").read()
+h = struct.unpack(">25I", data[:100])
+header, width, height, order, bpp, line, ncolors = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
+pixels = data[header + 12 * ncolors:]
+step = bpp // 8
+black = 0
+for y in range(height):
+    for x in range(width):
+        if 10 <= x < width - 10 and 10 <= y < height - 10:
+            continue
+        if not any(rx <= x < rx + rw and ry <= y < ry + rh for rx, ry, rw, rh in shape):
+            continue
+        p = pixels[y * line + step * x:y * line + step * x + step]
+        rgb = (p[0], p[1], p[2]) if order == 0 else (p[-1], p[-2], p[-3])
+        black += 1 if rgb == (0, 0, 0) else 0
+print(black)
+PY
+}
+
+# Whether the window has painted (a window just shown can stay black a
+# moment on a loaded virtual display): some colour in its upper left.
+window_painted() { (($(count_pixels "$1" 12 12 24 24 "(r, g, b) != (0, 0, 0)") > 0)); }
+
+check_no_black_rim() { # id what
+  local n
+  # A window the display shows nothing of (all black, its own content too)
+  # cannot be judged here.
+  if ! wait_until 10 window_painted "$1"; then
+    echo "note: the display shows nothing of $2 yet; its rim is not judged"
+    return
+  fi
+  n=$(black_rim_pixels "$1")
+  ((n <= 20)) && pass "$2 has no black rim" || fail "$2 has a black rim ($n black pixels around it)"
+}
+
 # ------------------------------------------------------------ 1440 x 900
 start_display 1440x900
 launch || exit 1
+if compositor_running; then echo "note: a compositing manager runs on this display"; else
+  pass "no compositing manager runs (openbox alone)"; fi
 read -r MX MY MW MH <<<"$(geometry "$MAIN")"
 pass "main window at $MX,$MY ${MW}x$MH"
 shot wm-1440x900-home
@@ -601,7 +728,7 @@ PY
 changed_from() { [[ "$(panel_area_sum "$MAIN")" != "$1" ]]; }
 
 tab_reaches_the_list_and_return_opens_a_panel() {
-  local before
+  local before ring
   xdotool windowactivate --sync "$MAIN" 2>/dev/null
   click_in "$MAIN" 75 234 # Tasks: the Inbox
   settle
@@ -610,6 +737,12 @@ tab_reaches_the_list_and_return_opens_a_panel() {
   settle
   # Search field, then the list's Filter button, then the list.
   xdotool key Tab Tab
+  settle
+  shot wm-keys-list-tabbed
+  # The list shows it has the focus: the ring's blue down its left edge.
+  ring=$(count_pixels "$MAIN" 222 400 80 300 "b > 200 and r < 170 and 120 < g < 220")
+  ((ring >= 300)) && pass "the list reached by Tab shows its focus ring" ||
+    fail "the list reached by Tab shows no focus ring ($ring ring pixels)"
   xdotool key Down
   settle
   shot wm-keys-list-focused

@@ -1,3 +1,5 @@
+#include "platform/Compositor.h"
+#include "uikit/chrome/OpaqueColor.h"
 #include "uikit/controls/PopUpMenuList.h"
 #include "uikit/controls/PopUpMenuModel.h"
 #include "uikit/controls/QMPopUpAddTask.h"
@@ -5,6 +7,7 @@
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarButtonDelegate.h"
 #include "uikit/controls/ToolBarWindows.h"
+#include "uikit/style/QMColor.h"
 
 #include <QApplication>
 #include <QListView>
@@ -211,6 +214,41 @@ TEST_F(PopUpButtonTest, APressOpensTheMenuOverTheButton)
     EXPECT_GE(menu->width(), button->width());
     menu->hide();
     EXPECT_TRUE(reported.isEmpty());
+}
+
+// The list is opaque either way; without a compositing manager (no shadow
+// around it) a one-pixel border in the divider colour sets it apart.
+TEST_F(PopUpButtonTest, WithoutACompositorTheListHasABorder)
+{
+    button->setItems({QStringLiteral("Manual"), QStringLiteral("Title")});
+    for (bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor ? "composited" : "no compositor");
+        Compositor::setStubbed(compositor);
+        send(button, QEvent::MouseButtonPress, QPointF(10, 10));
+        PopUpMenuList *menu = button->buttonMenu();
+        ASSERT_TRUE(menu->isVisible());
+        const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int seeThroughOrBlack = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb px = image.pixel(x, y);
+                seeThroughOrBlack += qAlpha(px) < 255 || (qRed(px) | qGreen(px) | qBlue(px)) == 0 ? 1 : 0;
+            }
+        EXPECT_EQ(seeThroughOrBlack, 0);
+        const QRgb edge = compositor ? qRgb(255, 255, 255) : blendedOver(QMColor::divider(), Qt::white).rgb();
+        for (const QPoint &at :
+             {QPoint(0, image.height() / 2), QPoint(image.width() / 2, 0),
+              QPoint(image.width() - 1, image.height() / 2), QPoint(image.width() / 2, image.height() - 1)}) {
+            // Within one step of rounding.
+            const QRgb px = image.pixel(at);
+            EXPECT_LE(std::abs(qRed(px) - qRed(edge)) + std::abs(qGreen(px) - qGreen(edge)) +
+                          std::abs(qBlue(px) - qBlue(edge)),
+                      3)
+                << at.x() << "," << at.y();
+        }
+        menu->hide();
+    }
+    Compositor::setStubbed(std::nullopt);
 }
 
 TEST_F(PopUpButtonTest, HeadingsSeparatorsAndCirclesKeepTheirPositions)

@@ -1,3 +1,4 @@
+#include "platform/Compositor.h"
 #include "platform/NotificationCenter.h"
 #include "uikit/controls/BadgeView.h"
 #include "uikit/controls/PickList.h"
@@ -143,6 +144,95 @@ TEST(PopoverTest, AGrowingPageStaysOnTheScreen)
     EXPECT_LT(popover.mapToGlobal(popover.frame()->bodyRect().bottomLeft()).y(),
               field->mapToGlobal(QPoint(0, 0)).y());
     popover.closePopover();
+}
+
+// Each showing follows the compositing manager. Without one the popover is
+// opaque: no shadow's room, the body with a one-pixel border in the divider
+// colour and the arrow, the window cut to that shape, and nothing in it see-
+// through (which would come out black). With one it is translucent as ever.
+TEST(PopoverTest, WithoutACompositorIsOpaqueWithABorderAndItsArrow)
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(100, 20, 120, 24);
+    window.setGeometry(200, 200, 400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Popover popover(&window);
+    popover.setContentWidget(new QWidget);
+    const QSize body(160, 100);
+    popover.setContentSize(body);
+    PopoverFrame *frame = popover.frame();
+
+    struct Case {
+        const char *what;
+        bool compositor;
+        bool arrow;
+    };
+    const Case cases[] = {
+        {"composited, with an arrow", true, true},           {"no compositor, with an arrow", false, true},
+        {"no compositor, at a point", false, false},         {"composited again, at a point", true, false},
+        {"no compositor again, with an arrow", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Compositor::setStubbed(c.compositor);
+        if (c.arrow)
+            popover.showRelativeToRect(field->rect(), field, PopoverEdge::Below);
+        else
+            popover.showAtPoint(QPoint(150, 150), &window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+        const QImage image = popover.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(popover.testAttribute(Qt::WA_TranslucentBackground), c.compositor);
+        EXPECT_EQ(frame->isOpaque(), !c.compositor);
+        if (c.compositor) {
+            EXPECT_TRUE(popover.mask().isEmpty());
+            EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the shadow's room is see-through";
+            const int shadow = PopoverFrame::kShadow;
+            EXPECT_EQ(popover.size(),
+                      body + QSize(2 * shadow, 2 * shadow + (c.arrow ? PopoverFrame::kArrowHeight : 0)));
+        } else {
+            const QRegion shape = frame->shape();
+            EXPECT_EQ(popover.mask(), shape);
+            const QRect outer = frame->bodyRect().adjusted(-1, -1, 1, 1);
+            EXPECT_EQ(popover.size(), outer.size() + QSize(0, c.arrow ? PopoverFrame::kArrowHeight - 1 : 0));
+            const QRegion inner = shape & shape.translated(1, 0) & shape.translated(-1, 0) &
+                                  shape.translated(0, 1) & shape.translated(0, -1);
+            int black = 0, border = 0, wrongBorder = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb px = image.pixel(x, y);
+                    if (!shape.contains(QPoint(x, y)))
+                        continue;
+                    if (qAlpha(px) < 255 || qGray(px) < 60)
+                        ++black;
+                    if (!inner.contains(QPoint(x, y))) {
+                        ++border;
+                        if (qRgb(qRed(px), qGreen(px), qBlue(px)) != frame->borderColor().rgb())
+                            ++wrongBorder;
+                    }
+                }
+            EXPECT_EQ(black, 0);
+            EXPECT_GE(border, 2 * (body.width() + body.height()));
+            EXPECT_EQ(wrongBorder, 0);
+            EXPECT_EQ(image.pixel(outer.center()), PopoverFrame::defaultBackground().rgb());
+            // With an arrow the window's upper rows hold only its tip, which
+            // points at the field; without one they hold the whole body.
+            const QRect second = (shape & QRect(0, 1, popover.width(), 1)).boundingRect();
+            if (c.arrow) {
+                EXPECT_GT(second.width(), 0);
+                EXPECT_LT(second.width(), PopoverFrame::kArrowWidth / 2);
+                const int fieldX = field->mapToGlobal(QPoint(0, 0)).x();
+                EXPECT_GE(popover.x() + second.center().x(), fieldX);
+                EXPECT_LE(popover.x() + second.center().x(), fieldX + field->width());
+                EXPECT_LE(std::abs(popover.y() - field->mapToGlobal(QPoint(0, field->height())).y()), 1);
+            } else {
+                EXPECT_EQ(second.width(), popover.width());
+            }
+        }
+        popover.closePopover();
+    }
+    Compositor::setStubbed(std::nullopt);
 }
 
 TEST(PopoverTest, ClosesOnKeyLoss)

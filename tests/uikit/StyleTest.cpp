@@ -8,6 +8,7 @@
 #include "uikit/style/KitImages.h"
 #include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
+#include "uikit/views/TableViewExtended.h"
 #include <QFontInfo>
 #include <QFontMetrics>
 
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -279,8 +281,96 @@ TEST(FocusRingTest, IsWholeAroundAFieldFillingItsRowAndNeverFramesAPanel)
     FocusRing::uninstall();
 }
 
-// The focused control gets the ring, which follows it; lists and controls
-// that show focus their own way get none.
+// Tab into a list shows it has the focus: the ring inside its edge, and its
+// current row marked though not selected. A click gives the list the focus
+// without the ring (its selection shows where it is); a list in a pop-up
+// window never gets it.
+TEST(FocusRingTest, AListReachedByTabShowsTheRingAndItsCurrentRow)
+{
+    FocusRing::install();
+    QWidget window;
+    window.resize(320, 260);
+    QPalette white = window.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    auto *button = new QPushButton(QStringLiteral("Before"), &window);
+    button->setGeometry(10, 10, 80, 28);
+    button->setFocusPolicy(Qt::StrongFocus);
+    QStringListModel model(
+        QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+    auto *list = new TableViewExtended(&window);
+    list->setModel(&model);
+    list->setGeometry(0, 50, 320, 210);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto ringPixels = [&] {
+        // Blue along the list's inner edge, below its rows.
+        const QImage image = window.grab().toImage();
+        int blue = 0;
+        for (int y = 150; y < 250; ++y) {
+            const QColor px = image.pixelColor(1, y);
+            blue += px.blue() > px.red() + 40 ? 1 : 0;
+        }
+        return blue;
+    };
+    const auto currentRowMarked = [&](int row) {
+        const QImage image = window.grab().toImage();
+        const QRect r =
+            list->visualRect(model.index(row, 0)).translated(list->viewport()->mapTo(&window, QPoint()));
+        // The mark's lower edge (its upper one may lie under the ring).
+        const QColor px = image.pixelColor(r.left() + 40, r.bottom() - 1);
+        return px.blue() > px.red() + 40;
+    };
+
+    button->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(ringPixels(), 0);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return FocusRing::shown() && FocusRing::shown()->control() == list; }, 2000));
+    EXPECT_GT(ringPixels(), 90) << "the ring runs down the list's side";
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_TRUE(list->selectedRows().isEmpty());
+    EXPECT_TRUE(currentRowMarked(list->currentIndex().row()));
+    // Ctrl+Down moves the current row without selecting it: the mark moves.
+    QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_TRUE(list->selectedRows().isEmpty());
+    EXPECT_TRUE(currentRowMarked(1));
+    EXPECT_FALSE(currentRowMarked(0));
+
+    // Away and back by a click: the focus, no ring; the clicked row is
+    // selected, and shows so.
+    button->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(currentRowMarked(1)) << "no mark without the focus";
+    const QRect third = list->visualRect(model.index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_EQ(FocusRing::shown(), nullptr);
+    EXPECT_EQ(ringPixels(), 0);
+
+    // In a pop-up window a list marks its row its own way.
+    QWidget popup(nullptr, Qt::Popup);
+    auto *popupList = new TableViewExtended(&popup);
+    popupList->setModel(&model);
+    popupList->setGeometry(0, 0, 120, 90);
+    popup.resize(120, 90);
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    popupList->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(!FocusRing::shown() || FocusRing::shown()->control() != popupList);
+    popup.close();
+    FocusRing::uninstall();
+}
+
+// The focused control gets the ring, which follows it; a list the keyboard
+// reached gets it inside its edge; controls that show focus their own way
+// get none.
 TEST(FocusRingTest, FollowsTheFocusedControlExceptOwnLooks)
 {
     FocusRing::install();
@@ -307,7 +397,7 @@ TEST(FocusRingTest, FollowsTheFocusedControlExceptOwnLooks)
         bool ring;
     };
     const Case cases[] = {
-        {"a button", first, true}, {"the next one", second, true}, {"a list", list, false},
+        {"a button", first, true}, {"the next one", second, true},    {"a list", list, true},
         {"own look", own, false},  {"back to a button", first, true},
     };
     for (const Case &c : cases) {
@@ -317,7 +407,8 @@ TEST(FocusRingTest, FollowsTheFocusedControlExceptOwnLooks)
         EXPECT_EQ(ring != nullptr, c.ring) << c.what;
         if (ring && c.ring) {
             EXPECT_EQ(ring->control(), c.focus) << c.what;
-            EXPECT_TRUE(ring->geometry().contains(c.focus->geometry())) << c.what;
+            const QRect at(c.focus->mapTo(ring->parentWidget(), QPoint(0, 0)), c.focus->size());
+            EXPECT_TRUE(ring->geometry().contains(at)) << c.what;
         }
     }
     first->move(20, 30);

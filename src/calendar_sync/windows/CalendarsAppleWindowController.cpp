@@ -9,6 +9,7 @@
 #include "store/DBWorker.h"
 #include "uikit/chrome/DialogKeys.h"
 #include "uikit/controls/ToolBarWindows.h"
+#include "uikit/fields/Label.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
@@ -29,10 +30,13 @@ CalendarsAppleWindowController::CalendarsAppleWindowController(QWidget *parent) 
 {
     setObjectName(QStringLiteral("calendarsAppleWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A sheet has no title bar and no window buttons: its title is a label
+    // inside it, and it ends by Done or Escape. The window keeps the title
+    // for the window system.
     setTitleToolBar(QMLocalized("Calendars"));
     // A sheet of one size: the window manager offers no maximise.
     setFixedSize(kWidth, kHeight);
-    QWidget *content = setUpTitleBar();
+    QWidget *content = this;
 
     m_model = new CalendarChooserModel(this);
     m_model->load();
@@ -40,8 +44,13 @@ CalendarsAppleWindowController::CalendarsAppleWindowController(QWidget *parent) 
         CalendarEvent::eventStore()->refresh();
 
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 10, 16, 14);
+    column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
+    m_title = new Label(QMLocalized("Calendars"), content);
+    m_title->setObjectName(QStringLiteral("labelTitle"));
+    m_title->setFont(QMFont::SFUIDisplayMedium14());
+    m_title->setTextColor(QMColor::standartTextColor());
+    column->addWidget(m_title);
     m_hint = new QLabel(
         QMLocalized("To set default calendar right mouse button click the required calendar title"), content);
     m_hint->setObjectName(QStringLiteral("textInfoSetDefault"));

@@ -5,12 +5,14 @@
 #include <QPointer>
 
 class CalendarChooserModel;
+class Label;
 class QLabel;
 class QMenu;
 class QPushButton;
 class TableViewExtended;
 
-// The calendar chooser, a sheet on the main window: the system's calendars
+// The calendar chooser, a sheet on the main window (no title bar, no window
+// buttons; its title is a label inside it): the system's calendars
 // under their accounts, a click chooses or unchooses one (stored at once), a
 // right click on a writable one offers "Set Default", "Done" syncs.
 class CalendarsAppleWindowController : public GeneralWindow
@@ -26,6 +28,7 @@ public:
     TableViewExtended *tableViewImport() const { return m_table; }
     QMenu *menuCalendarEdit() const { return m_menu; }
     QLabel *noAccessLabel() const { return m_noAccess; }
+    Label *titleLabel() const { return m_title; }
     QPushButton *buttonSave() const { return m_buttonSave; }
     qint64 rightClickedRow() const { return m_rightClickedRow; }
     // How many times "Set Default" was offered.
@@ -48,6 +51,7 @@ private:
     CalendarChooserModel *m_model = nullptr;
     TableViewExtended *m_table = nullptr;
     QMenu *m_menu = nullptr;
+    Label *m_title = nullptr;
     QLabel *m_hint = nullptr;
     QLabel *m_noAccess = nullptr;
     QPushButton *m_buttonSave = nullptr;

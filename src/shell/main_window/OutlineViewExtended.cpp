@@ -2,6 +2,7 @@
 
 #include "shell/main_window/SidebarDelegate.h"
 #include "store/EntityContactGroup.h"
+#include "uikit/style/FocusRing.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -156,4 +157,5 @@ QModelIndex OutlineViewExtended::moveCursor(CursorAction action, Qt::KeyboardMod
 void OutlineViewExtended::paintEvent(QPaintEvent *event)
 {
     QTreeWidget::paintEvent(event);
+    FocusRing::paintCurrentRow(this);
 }

@@ -1,5 +1,7 @@
 #include "uikit/controls/PopUpMenuList.h"
 
+#include "platform/Compositor.h"
+#include "uikit/chrome/OpaqueColor.h"
 #include "uikit/controls/PopUpMenuModel.h"
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/ImageRegistry.h"
@@ -133,6 +135,18 @@ PopUpMenuList::PopUpMenuList(QWidget *anchor)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, kVerticalPadding, 1, kVerticalPadding);
     layout->addWidget(m_view);
+}
+
+void PopUpMenuList::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    // Without a compositing manager no shadow sets the list apart from what
+    // lies under it: a one-pixel border in the divider colour does.
+    if (Compositor::isRunning())
+        return;
+    QPainter p(this);
+    p.setPen(blendedOver(QMColor::divider(), palette().color(QPalette::Window)));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void PopUpMenuList::setItemFont(const QFont &font)

@@ -57,6 +57,7 @@ protected:
     // Keys sent to the list's window go to its view.
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Return, Enter and Space choose the marked item; Escape closes.

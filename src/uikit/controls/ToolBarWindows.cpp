@@ -88,10 +88,14 @@ void ToolBarWindows::beginSheet(QWidget *sheet, QWidget *parent)
     sheet->setParent(parent, Qt::Sheet | Qt::FramelessWindowHint);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->move(sheetGeometry(sheet->size(), parent->geometry()).topLeft());
-    // A sheet goes with its window: minimised alone it would leave the
-    // window blocked by a sheet no one sees.
-    if (auto *kitWindow = qobject_cast<FramelessWindow *>(sheet))
+    // A sheet has no window buttons: it ends by its own buttons and Escape,
+    // and minimised alone it would leave the window blocked by a sheet no
+    // one sees.
+    if (auto *kitWindow = qobject_cast<FramelessWindow *>(sheet)) {
+        for (int kind = 0; kind < 3; ++kind)
+            kitWindow->standardWindowButton(kind)->hide();
         kitWindow->standardWindowButton(1)->setEnabled(false);
+    }
     if (!sheet->findChild<QObject *>(QStringLiteral("sheetFollower"), Qt::FindDirectChildrenOnly))
         new SheetFollower(sheet, parent);
 }

@@ -35,8 +35,9 @@ public:
     static QWidget *mainWindow();
 
     // Makes the window a sheet of parent: a child window without a window
-    // manager's frame, modal to it, at its top, centred across it, and
-    // following it when it moves or resizes. The caller shows it.
+    // manager's frame or window buttons, modal to it, at its top, centred
+    // across it, and following it when it moves or resizes. The caller
+    // shows it.
     static void beginSheet(QWidget *sheet, QWidget *parent);
     static constexpr int SheetTop = 40;
     // Where a sheet of that size hangs on a window of that geometry.

@@ -1,5 +1,6 @@
 #include "uikit/popover/Popover.h"
 
+#include "platform/Compositor.h"
 #include "uikit/popover/PopoverFrame.h"
 
 #include <QApplication>
@@ -76,7 +77,7 @@ void Popover::place()
     QWidget *window = view->window();
     const QRect windowFrame = window && window != this ? window->frameGeometry() : QRect();
     const int gap = m_arrow ? PopoverFrame::kArrowHeight : 2;
-    const int shadow = PopoverFrame::kShadow;
+    const int shadow = m_frame->outerMargin();
     const PopoverPlacement place = placePopover(anchorGlobal, contentSize(), available, m_preferred, gap,
                                                 windowFrame, QMargins(shadow, shadow, shadow, shadow));
     m_edge = place.edge;
@@ -85,13 +86,34 @@ void Popover::place()
     m_frame->setArrow(m_arrow ? std::optional<PopoverEdge>(place.edge) : std::nullopt, offset);
     resize(m_frame->sizeHint());
     m_frame->setGeometry(rect());
+    if (m_frame->isOpaque())
+        setMask(m_frame->shape());
+    else
+        clearMask();
     const QMargins m = m_frame->bodyMargins();
     move(place.frame.topLeft() - QPoint(m.left(), m.top()));
+}
+
+void Popover::followCompositor()
+{
+    const bool opaque = !Compositor::isRunning();
+    if (opaque == m_frame->isOpaque())
+        return;
+    m_frame->setOpaque(opaque);
+    setAttribute(Qt::WA_TranslucentBackground, !opaque);
+    // Translucency set the window's own background aside; opaque, the
+    // window fills under the frame.
+    setAttribute(Qt::WA_NoSystemBackground, !opaque);
+    // The window system's window keeps the pixel format it was made with:
+    // a hidden popover gets a new one when it shows.
+    if (!isVisible() && windowHandle())
+        destroy();
 }
 
 void Popover::present(const QRect &anchorRect, QWidget *view, std::optional<PopoverEdge> preferred,
                       bool arrow)
 {
+    followCompositor();
     m_anchor = view;
     m_anchorRect = anchorRect;
     m_preferred = preferred;

@@ -15,7 +15,8 @@ class PopoverFrame;
 // Anchored with an arrow (showRelativeToRect) or at a point without one
 // (showAtPoint). A press on the anchor view while the popover is open only
 // closes it; the anchor hears of it through anchorPressed and must not
-// reopen.
+// reopen. Each showing follows the compositing manager's presence: without
+// one the popover is opaque, with no shadow.
 class Popover : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +72,9 @@ private:
     void present(const QRect &anchorRect, QWidget *view, std::optional<PopoverEdge> preferred, bool arrow);
     // Sizes and moves the window for the body's size next to the anchor.
     void place();
+    // Translucent with a shadow while a compositing manager runs, else
+    // opaque and cut to the body's shape (see PopoverFrame).
+    void followCompositor();
 
     PopoverFrame *m_frame;
     QPointer<QWidget> m_anchor;

@@ -1,5 +1,6 @@
 #include "uikit/popover/PopoverFrame.h"
 
+#include "uikit/chrome/OpaqueColor.h"
 #include "uikit/style/QMColor.h"
 
 #include <QPainter>
@@ -24,9 +25,8 @@ void PopoverFrame::setContentWidget(QWidget *content)
     }
 }
 
-void PopoverFrame::setBodySize(const QSize &size)
+void PopoverFrame::relayout()
 {
-    m_bodySize = size.expandedTo(QSize(1, 1));
     updateGeometry();
     resize(sizeHint());
     if (m_content)
@@ -34,15 +34,25 @@ void PopoverFrame::setBodySize(const QSize &size)
     update();
 }
 
+void PopoverFrame::setBodySize(const QSize &size)
+{
+    m_bodySize = size.expandedTo(QSize(1, 1));
+    relayout();
+}
+
 void PopoverFrame::setArrow(std::optional<PopoverEdge> popoverEdge, int offset)
 {
     m_arrowEdge = popoverEdge;
     m_arrowOffset = offset;
-    updateGeometry();
-    resize(sizeHint());
-    if (m_content)
-        m_content->setGeometry(bodyRect());
-    update();
+    relayout();
+}
+
+void PopoverFrame::setOpaque(bool opaque)
+{
+    if (opaque == m_opaque)
+        return;
+    m_opaque = opaque;
+    relayout();
 }
 
 void PopoverFrame::setBackgroundColor(const std::optional<QColor> &color)
@@ -53,24 +63,33 @@ void PopoverFrame::setBackgroundColor(const std::optional<QColor> &color)
 
 QColor PopoverFrame::defaultBackground() { return QMColor::rgb255(251, 251, 251); }
 
+QColor PopoverFrame::borderColor() const
+{
+    return blendedOver(QMColor::divider(), m_background.value_or(defaultBackground()));
+}
+
 QMargins PopoverFrame::bodyMargins() const
 {
-    QMargins m(kShadow, kShadow, kShadow, kShadow);
+    const int outer = outerMargin();
+    QMargins m(outer, outer, outer, outer);
     if (!m_arrowEdge)
         return m;
     // The popover sits below its anchor: the arrow is on the body's top.
+    // Opaque, the arrow starts on the border, its tip as far out as with
+    // the shadow's room beside it.
+    const int arrow = m_opaque ? kArrowHeight : outer + kArrowHeight;
     switch (*m_arrowEdge) {
     case PopoverEdge::Below:
-        m.setTop(m.top() + kArrowHeight);
+        m.setTop(arrow);
         break;
     case PopoverEdge::Above:
-        m.setBottom(m.bottom() + kArrowHeight);
+        m.setBottom(arrow);
         break;
     case PopoverEdge::Right:
-        m.setLeft(m.left() + kArrowHeight);
+        m.setLeft(arrow);
         break;
     case PopoverEdge::Left:
-        m.setRight(m.right() + kArrowHeight);
+        m.setRight(arrow);
         break;
     }
     return m;
@@ -94,6 +113,48 @@ void PopoverFrame::resizeEvent(QResizeEvent *)
         m_content->setGeometry(bodyRect());
 }
 
+qreal PopoverFrame::arrowAlong(qreal span) const
+{
+    const qreal half = kArrowWidth / 2.0;
+    return std::clamp<qreal>(m_arrowOffset, kRadius + half, std::max(kRadius + half, span - kRadius - half));
+}
+
+QRegion PopoverFrame::shape() const
+{
+    if (!m_opaque)
+        return QRegion();
+    const QRect outer = bodyRect().adjusted(-kBorder, -kBorder, kBorder, kBorder);
+    QRegion region(outer);
+    if (!m_arrowEdge)
+        return region;
+    // A triangle from the border outwards, its tip on the widget's edge.
+    const int half = kArrowWidth / 2;
+    const bool horizontal = *m_arrowEdge == PopoverEdge::Below || *m_arrowEdge == PopoverEdge::Above;
+    const int along = int(arrowAlong(horizontal ? bodyRect().width() : bodyRect().height()));
+    const QRect body = bodyRect();
+    QPolygon arrow;
+    switch (*m_arrowEdge) {
+    case PopoverEdge::Below:
+        arrow << QPoint(body.left() + along - half, outer.top()) << QPoint(body.left() + along, 0)
+              << QPoint(body.left() + along + half, outer.top());
+        break;
+    case PopoverEdge::Above:
+        arrow << QPoint(body.left() + along - half, outer.bottom() + 1)
+              << QPoint(body.left() + along, height())
+              << QPoint(body.left() + along + half, outer.bottom() + 1);
+        break;
+    case PopoverEdge::Right:
+        arrow << QPoint(outer.left(), body.top() + along - half) << QPoint(0, body.top() + along)
+              << QPoint(outer.left(), body.top() + along + half);
+        break;
+    case PopoverEdge::Left:
+        arrow << QPoint(outer.right() + 1, body.top() + along - half) << QPoint(width(), body.top() + along)
+              << QPoint(outer.right() + 1, body.top() + along + half);
+        break;
+    }
+    return region.united(QRegion(arrow, Qt::WindingFill));
+}
+
 QPainterPath PopoverFrame::outline() const
 {
     const QRectF body = QRectF(bodyRect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -104,8 +165,7 @@ QPainterPath PopoverFrame::outline() const
     // The arrow's tip, kept clear of the rounded corners.
     const qreal half = kArrowWidth / 2.0;
     const bool horizontal = *m_arrowEdge == PopoverEdge::Below || *m_arrowEdge == PopoverEdge::Above;
-    const qreal span = horizontal ? body.width() : body.height();
-    const qreal along = std::clamp<qreal>(m_arrowOffset, kRadius + half, span - kRadius - half);
+    const qreal along = arrowAlong(horizontal ? body.width() : body.height());
     QPolygonF arrow;
     switch (*m_arrowEdge) {
     case PopoverEdge::Below:
@@ -138,6 +198,18 @@ QPainterPath PopoverFrame::outline() const
 void PopoverFrame::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_opaque) {
+        // Pixel-exact: the border is the shape's outermost pixels, so it
+        // follows the window's cut along the arrow too.
+        const QRegion shape = this->shape();
+        const QRegion inner = shape & shape.translated(1, 0) & shape.translated(-1, 0) &
+                              shape.translated(0, 1) & shape.translated(0, -1);
+        for (const QRect &r : shape - inner)
+            p.fillRect(r, borderColor());
+        for (const QRect &r : inner)
+            p.fillRect(r, m_background.value_or(defaultBackground()));
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = outline();
     // A soft shadow: a few widening, fading outlines under the body.

@@ -10,6 +10,9 @@
 // The drawn body of a popover: a rounded panel with a soft shadow and,
 // when anchored, an arrow pointing at the anchor. The content widget fills
 // the body. Used inside the popover window and, embedded, by the gallery.
+// Opaque (for a window system that shows no translucency) it has no shadow:
+// a square body with a one-pixel border in the divider colour, the arrow
+// kept, every pixel of its shape opaque; the window cuts itself to shape().
 class PopoverFrame : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +20,7 @@ public:
     static constexpr int kArrowHeight = 9;
     static constexpr int kArrowWidth = 20;
     static constexpr qreal kRadius = 6;
+    static constexpr int kBorder = 1; // the opaque body's border
 
     explicit PopoverFrame(QWidget *parent = nullptr);
 
@@ -37,6 +41,16 @@ public:
     std::optional<QColor> backgroundColor() const { return m_background; }
     static QColor defaultBackground();
 
+    void setOpaque(bool opaque);
+    bool isOpaque() const { return m_opaque; }
+    // The room around the body on a side without the arrow: the shadow, or
+    // the opaque body's border.
+    int outerMargin() const { return m_opaque ? kBorder : kShadow; }
+    // The opaque body's outline with its border and arrow, in this widget's
+    // coordinates; empty while translucent.
+    QRegion shape() const;
+    QColor borderColor() const;
+
     // Margins around the body inside this widget (shadow and arrow).
     QMargins bodyMargins() const;
     QRect bodyRect() const;
@@ -48,10 +62,14 @@ protected:
 
 private:
     QPainterPath outline() const;
+    // Where the arrow's tip lies along the body's side, clear of the corners.
+    qreal arrowAlong(qreal span) const;
+    void relayout();
 
     QPointer<QWidget> m_content;
     QSize m_bodySize{200, 120};
     std::optional<PopoverEdge> m_arrowEdge;
     int m_arrowOffset = 0;
     std::optional<QColor> m_background;
+    bool m_opaque = false;
 };

@@ -13,6 +13,13 @@
 namespace
 {
 const char kOwnFocusLook[] = "qmOwnFocusLook";
+const char kByKeyboard[] = "qmFocusByKeyboard";
+
+bool isPopUpWindow(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip;
+}
 QPointer<FocusRing> g_ring;
 
 // Watches focus changes for the whole application.
@@ -26,6 +33,13 @@ protected:
     {
         if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
+            // A list shows the ring when the keyboard (or the app) brought
+            // the focus; a window or pop-up handing it back keeps the way
+            // it came before.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (qobject_cast<QAbstractItemView *>(widget) && reason != Qt::ActiveWindowFocusReason &&
+                reason != Qt::PopupFocusReason)
+                widget->setProperty(kByKeyboard, reason != Qt::MouseFocusReason);
             if (widget == QApplication::focusWidget())
                 QMetaObject::invokeMethod(
                     this, [] { FocusRing::install(); }, Qt::QueuedConnection);
@@ -53,9 +67,10 @@ void FocusRing::install()
     if (g_ring && g_ring->m_control == focus)
         return;
     delete g_ring.data();
-    // A splitter would take the ring for a pane of its own.
+    // A splitter would take the ring for a pane of its own (a list carries
+    // its ring itself).
     if (focus && wantsRing(focus) && focus->parentWidget() &&
-        !qobject_cast<QSplitter *>(focus->parentWidget()))
+        (!qobject_cast<QSplitter *>(focus->parentWidget()) || qobject_cast<QAbstractItemView *>(focus)))
         g_ring = new FocusRing(focus);
 }
 
@@ -78,9 +93,14 @@ bool FocusRing::wantsRing(const QWidget *control)
     for (const QWidget *w = control; w && !w->isWindow(); w = w->parentWidget()) {
         if (w->property(kOwnFocusLook).toBool())
             return false;
-        // Lists show the focus by their selection.
-        if (qobject_cast<const QAbstractItemView *>(w))
+        // A list's own views (an editor in a row) show the focus themselves.
+        if (w != control && qobject_cast<const QAbstractItemView *>(w))
             return false;
+    }
+    if (qobject_cast<const QAbstractItemView *>(control)) {
+        // A pop-up list marks its row as the focus; a clicked list shows it
+        // by its selection.
+        return !isPopUpWindow(control->window()) && control->property(kByKeyboard).toBool();
     }
     // A scroll area only holds controls: a ring around it would frame a
     // whole panel or form, cut to a line by what holds it.
@@ -97,6 +117,9 @@ void FocusRing::setOwnFocusLook(QWidget *control, bool own)
 
 QWidget *FocusRing::hostFor(QWidget *control)
 {
+    // A list fills its pane: around it the ring would be cut by the pane.
+    if (qobject_cast<QAbstractItemView *>(control))
+        return control;
     // The nearest view that has room for the whole ring: a field that fills
     // its row would cut the ring to its corners. The ring stays out of a
     // splitter and never leaves a scroll area's page (it scrolls with it).
@@ -117,9 +140,11 @@ FocusRing::FocusRing(QWidget *control) : QWidget(hostFor(control)), m_control(co
     setFocusPolicy(Qt::NoFocus);
     // The control's place in the host changes when it or a view between
     // them moves.
-    for (QWidget *w = control; w && w != parentWidget(); w = w->parentWidget()) {
+    for (QWidget *w = control; w && (w == control || w != parentWidget()); w = w->parentWidget()) {
         w->installEventFilter(this);
         m_watched.append(w);
+        if (w == parentWidget())
+            break;
     }
     follow();
 }
@@ -128,6 +153,12 @@ void FocusRing::follow()
 {
     if (!m_control || !m_control->isVisible()) {
         hide();
+        return;
+    }
+    if (inside()) {
+        setGeometry(m_control->rect());
+        raise();
+        show();
         return;
     }
     const QRect at(m_control->mapTo(parentWidget(), QPoint(0, 0)), m_control->size());
@@ -167,9 +198,33 @@ void FocusRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor(59, 153, 252, 150), Width);
+    QPen pen(color(), Width);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const QRectF r = QRectF(rect()).adjusted(Width / 2.0, Width / 2.0, -Width / 2.0, -Width / 2.0);
-    p.drawRoundedRect(r, 5, 5);
+    p.drawRoundedRect(r, inside() ? 3 : 5, inside() ? 3 : 5);
+}
+
+QColor FocusRing::color()
+{
+    return QColor(59, 153, 252, 150);
+}
+
+void FocusRing::paintCurrentRow(QAbstractItemView *view)
+{
+    if (!view || !view->hasFocus() || !view->selectionModel())
+        return;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid() || view->selectionModel()->isSelected(current))
+        return;
+    const QRect row = view->visualRect(current);
+    if (row.isEmpty())
+        return;
+    QPainter p(view->viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color(), 2));
+    p.setBrush(Qt::NoBrush);
+    // Across the whole row of a one-column list, inside it.
+    const QRectF r = QRectF(0, row.top(), view->viewport()->width(), row.height()).adjusted(3, 2, -3, -2);
+    p.drawRoundedRect(r, 4, 4);
 }

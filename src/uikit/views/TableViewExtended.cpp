@@ -1,5 +1,6 @@
 #include "uikit/views/TableViewExtended.h"
 
+#include "uikit/style/FocusRing.h"
 #include "uikit/views/RecordRoles.h"
 
 #include <QApplication>
@@ -25,6 +26,25 @@ TableViewExtended::TableViewExtended(QWidget *parent) : QListView(parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
+
+void TableViewExtended::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    FocusRing::paintCurrentRow(this);
+}
+
+void TableViewExtended::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    // The mark spans the row, which may be wider than the item's own part.
+    if (hasFocus()) {
+        for (const QModelIndex &index : {previous, current}) {
+            const QRect row = index.isValid() ? visualRect(index) : QRect();
+            if (!row.isEmpty())
+                viewport()->update(QRect(0, row.top(), viewport()->width(), row.height()));
+        }
+    }
 }
 
 void TableViewExtended::setModel(QAbstractItemModel *model)
