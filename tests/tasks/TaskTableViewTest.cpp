@@ -50,11 +50,12 @@ TEST_F(TaskTableViewTest, CellLayoutAtFixedSizes)
         bool dot;
         int titleW, dateW;
     } cases[] = {
-        {400, 500, 60, true, 260, 0},   // title cut at 0.65 W; 381-11-333 = 37 left: no date
-        {400, 100, 60, true, 100, 60},  // room for both
-        {400, 100, 300, true, 80, 207}, // the title cut to 80, then the date narrowed
-        {200, 60, 40, false, 60, 40},   // no dot: the date ends 11 before the edge
-        {400, 100, 0, true, 100, 0},    // no date text
+        {400, 500, 60, true, 260, 0},    // title cut at 0.65 W; 381-11-333 = 37 left: no date
+        {400, 100, 60, true, 100, 60},   // room for both
+        {400, 100, 300, true, 100, 187}, // the date cannot show whole: it is cut, 10 after the title
+        {400, 150, 150, true, 137, 150}, // the title cut to show the date whole
+        {200, 60, 40, false, 60, 40},    // no dot: the date ends 11 before the edge
+        {400, 100, 0, true, 100, 0},     // no date text
         // A narrowed list: the title at 0.65 W leaves 44 before the dot; it
         // is cut to give the date its text and the gap.
         {420, 500, 100, true, 207, 100},

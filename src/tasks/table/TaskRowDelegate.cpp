@@ -24,7 +24,7 @@ namespace
 constexpr int kCheckColumn = 50;
 // The least space between a task's title and its date.
 constexpr int kDateGap = 10;
-// A title is cut no shorter than this to make room for its date.
+// A title is cut no shorter than this to show its date whole.
 constexpr int kLeastTitleWidth = 80;
 constexpr qreal kRadius = 8;
 
@@ -74,12 +74,12 @@ TaskCellGeometry TaskCellGeometry::layout(int W, int H, int titleWidth, int date
     const int end = g.dot.x() - 11; // where the date ends
     const int gap = end - (g.title.x() + g.title.width());
     if (dateWidth > 0 && gap > 40) {
-        // The date keeps its text and a gap from the title: a title that
-        // would run into it is cut shorter, down to kLeastTitleWidth; only
-        // then is the date cut.
-        const int room = end - kDateGap - g.title.x();
-        const int shortest = std::min(g.title.width(), kLeastTitleWidth);
-        g.title.setWidth(std::clamp(room - dateWidth, shortest, g.title.width()));
+        // The date keeps a gap from the title. A title that would run into
+        // the date's text is cut shorter when that shows the date whole
+        // and leaves the title kLeastTitleWidth; otherwise the date is cut.
+        const int titleRoom = end - kDateGap - dateWidth - g.title.x();
+        if (titleRoom < g.title.width() && titleRoom >= kLeastTitleWidth)
+            g.title.setWidth(titleRoom);
         const int w = std::min(dateWidth, end - kDateGap - (g.title.x() + g.title.width()));
         g.date = QRect(end - w, 17, w, 18);
     } else {
