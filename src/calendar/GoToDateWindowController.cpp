@@ -8,6 +8,7 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -60,7 +61,9 @@ GoToDateWindowController::GoToDateWindowController(QWidget *parent,
 
     connect(m_buttonShow, &QPushButton::clicked, this, &GoToDateWindowController::actionShow);
     connect(m_buttonCancel, &QPushButton::clicked, this, &GoToDateWindowController::actionCancel);
-    // Return shows the date even while the date picker has the focus.
+    // The arrows move the picked day from the start; Return shows the date
+    // even while the date picker has the focus.
+    m_datePickerGoToDate->calendar()->setFocus(Qt::OtherFocusReason);
     DialogKeys::install(this, m_buttonShow, m_buttonCancel);
 }
 

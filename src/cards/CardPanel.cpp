@@ -64,6 +64,10 @@ void CardPanel::buildBody()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on a control that takes no focus (a row's minus) leaves the
+    // focus where it was: the scroll view must not take it in passing. A
+    // click on the card itself still ends the editing (the panel's own).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     frameLayout()->addWidget(m_scroll, 1);
     m_document = new QWidget;
     m_document->setObjectName(QStringLiteral("documentView"));

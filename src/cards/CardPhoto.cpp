@@ -1,12 +1,12 @@
 #include "cards/CardPhoto.h"
 
+#include "cards/CardPictures.h"
 #include "cards/ImageViewSelected.h"
 #include "cards/PictureTaker.h"
 #include "platform/Clock.h"
 #include "store/FileManager.h"
 #include "store/IcloudManager.h"
 
-#include <QBuffer>
 #include <QPointer>
 
 void CardPhoto::bindWell(ImageViewSelected *well, std::function<void(const QString &)> setPhotoName)
@@ -45,12 +45,7 @@ void CardPhoto::load(const QString &photoName)
 
 QByteArray CardPhoto::bytesOf(const QImage &picture)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG"))
-        return QByteArray();
-    return bytes;
+    return CardPictures::storedBytes(picture);
 }
 
 std::optional<QString> CardPhoto::take(const QImage &picture)

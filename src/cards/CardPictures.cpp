@@ -5,10 +5,14 @@
 #include "platform/Alert.h"
 #include "platform/Localization.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
+#include <QMutex>
+#include <algorithm>
+#include <deque>
 
 namespace CardPictures
 {
@@ -65,9 +69,10 @@ Brought tooLarge(const QString &name, const QSize &size)
 // A PNG too large to decode whole, read row by row at the size kept. An
 // interlaced one would need the whole picture, one over a gigapixel too
 // long: both stay too large.
-Brought readLargePng(const QString &path, const QString &name, const QSize &size)
+Brought readLargePng(const QString &path, const QString &name, const QSize &size,
+                     const std::atomic_bool *stop)
 {
-    const ScaledPngReader::Result read = ScaledPngReader::read(path, fittedSize(size));
+    const ScaledPngReader::Result read = ScaledPngReader::read(path, fittedSize(size), stop);
     Brought out;
     switch (read.outcome) {
     case ScaledPngReader::Outcome::Read:
@@ -84,12 +89,14 @@ Brought readLargePng(const QString &path, const QString &name, const QSize &size
         out.refusal = QMLocalized("This picture could not be read.");
         out.detail = QStringLiteral("“%1”: %2").arg(name, read.error);
         break;
+    case ScaledPngReader::Outcome::Stopped:
+        break;
     }
     return out;
 }
 } // namespace
 
-Brought readFile(const QString &path)
+Brought readFile(const QString &path, const std::atomic_bool *stop)
 {
     Brought out;
     const QString name = QFileInfo(path).fileName();
@@ -112,7 +119,7 @@ Brought readFile(const QString &path)
         reader.setScaledSize(kept);
     const bool scalesWhileReading = reader.format() == "jpeg";
     if (!scalesWhileReading && qint64(size.width()) * size.height() * 4 > qint64(kDecodeLimitMB) << 20)
-        return reader.format() == "png" ? readLargePng(path, name, size) : tooLarge(name, size);
+        return reader.format() == "png" ? readLargePng(path, name, size, stop) : tooLarge(name, size);
     out.picture = reader.read();
     if (!out.picture.isNull() && scalesWhileReading && !jpegIsWhole(path)) {
         out.picture = QImage();
@@ -125,25 +132,83 @@ Brought readFile(const QString &path)
     return out;
 }
 
-Brought fromData(const QMimeData *data, QUrl *file)
+Source sourceOf(const QMimeData *data, QUrl *file)
 {
-    Brought out;
+    Source out;
     if (!data)
         return out;
     const QUrl url = firstFileUrl(data);
     if (url.isValid()) {
         if (!acceptsFile(url)) {
-            out.refusal = QMLocalized("This file is not a picture.");
-            out.detail = QStringLiteral("“%1”").arg(url.fileName());
+            out.refused.refusal = QMLocalized("This file is not a picture.");
+            out.refused.detail = QStringLiteral("“%1”").arg(url.fileName());
             return out;
         }
         if (file)
             *file = url;
-        return readFile(url.toLocalFile());
+        out.file = url;
+        return out;
     }
-    if (data->hasImage())
-        out.picture = fitted(qvariant_cast<QImage>(data->imageData()));
+    if (!data->hasImage())
+        return out;
+    // Another program's picture comes as encoded bytes, decoded later;
+    // one of this program's is a picture already.
+    QStringList formats = data->formats();
+    std::stable_partition(formats.begin(), formats.end(),
+                          [](const QString &f) { return f == QLatin1String("image/png"); });
+    for (const QString &format : std::as_const(formats))
+        if (format.startsWith(QLatin1String("image/")) &&
+            QImageReader::supportedMimeTypes().contains(format.toLatin1())) {
+            out.encoded = data->data(format);
+            if (!out.encoded.isEmpty())
+                return out;
+        }
+    out.picture = qvariant_cast<QImage>(data->imageData());
     return out;
+}
+
+Brought bring(const Source &source, const std::atomic_bool *stop)
+{
+    if (!source.refused.refusal.isEmpty())
+        return source.refused;
+    Brought out;
+    if (source.file.isValid())
+        out = readFile(source.file.toLocalFile(), stop);
+    else
+        out.picture = fitted(source.encoded.isEmpty() ? source.picture : QImage::fromData(source.encoded));
+    storedBytes(out.picture);
+    return out;
+}
+
+QByteArray storedBytes(const QImage &picture)
+{
+    if (picture.isNull())
+        return QByteArray();
+    static QMutex lock;
+    static std::deque<std::pair<qint64, QByteArray>> recent;
+    constexpr size_t kKept = 4;
+    const qint64 key = picture.cacheKey();
+    {
+        QMutexLocker locked(&lock);
+        for (const auto &[kept, bytes] : recent)
+            if (kept == key)
+                return bytes;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        return QByteArray();
+    QMutexLocker locked(&lock);
+    recent.emplace_front(key, bytes);
+    if (recent.size() > kKept)
+        recent.pop_back();
+    return bytes;
+}
+
+Brought fromData(const QMimeData *data, QUrl *file)
+{
+    return bring(sourceOf(data, file));
 }
 
 QImage fitted(const QImage &picture)

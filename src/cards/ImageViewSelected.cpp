@@ -9,10 +9,38 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDragEnterEvent>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+// A picture being brought: the worker's stop flag, the watcher of its
+// result and the turning of the busy sign.
+struct ImageViewSelected::Busy {
+    std::shared_ptr<std::atomic_bool> stop = std::make_shared<std::atomic_bool>(false);
+    // Deleted later: the result may be what is being handled.
+    QFutureWatcher<CardPictures::Brought> *watcher = new QFutureWatcher<CardPictures::Brought>;
+    QTimer turn;
+    int step = 0;
+    ~Busy()
+    {
+        stop->store(true);
+        watcher->disconnect();
+        watcher->deleteLater();
+    }
+};
+
+namespace
+{
+constexpr int kBusySpokes = 12;
+}
 
 bool ImageViewSelected::isNoPhotoName(const QString &name)
 {
@@ -40,6 +68,7 @@ QAbstractButton *ImageViewSelected::buttonAdd() const
 
 void ImageViewSelected::showName(const QString &name)
 {
+    dropBrought();
     m_imageName = name;
     m_image = ImageRegistry::pixmap(name);
     update();
@@ -54,6 +83,7 @@ void ImageViewSelected::setImageNamed(const QString &name)
 
 void ImageViewSelected::setImage(const QImage &picture)
 {
+    dropBrought();
     m_imageName.clear();
     m_image = QPixmap::fromImage(picture);
     update();
@@ -66,8 +96,10 @@ void ImageViewSelected::setEditable(bool editable)
         showName(QLatin1String(kAddPhoto));
     else if (!editable && m_imageName == QLatin1String(kAddPhoto) && !m_startName.isEmpty())
         showName(m_startName);
-    if (!editable)
+    if (!editable) {
+        dropBrought();
         unhover();
+    }
 }
 
 void ImageViewSelected::clickButtonAdd()
@@ -97,12 +129,62 @@ void ImageViewSelected::paste()
     if (!m_editable)
         return;
     QUrl file;
-    const CardPictures::Brought brought =
-        CardPictures::fromData(QApplication::clipboard()->mimeData(), &file);
-    if (!brought.picture.isNull())
-        takePicture(brought.picture, file);
-    else
-        CardPictures::tellRefused(brought, window());
+    const CardPictures::Source source = CardPictures::sourceOf(QApplication::clipboard()->mimeData(), &file);
+    bringPicture(source, file);
+}
+
+void ImageViewSelected::bringPicture(const CardPictures::Source &source, const QUrl &file)
+{
+    bring(source, [this, file](const CardPictures::Brought &brought) {
+        if (!brought.picture.isNull())
+            takePicture(brought.picture, file);
+        else
+            CardPictures::tellRefused(brought, window());
+    });
+}
+
+void ImageViewSelected::bring(const CardPictures::Source &source,
+                              std::function<void(const CardPictures::Brought &)> arrived)
+{
+    dropBrought();
+    if (source.isEmpty())
+        return;
+    m_busy = std::make_unique<Busy>();
+    Busy *busy = m_busy.get();
+    connect(busy->watcher, &QFutureWatcherBase::finished, this, [this, arrived] {
+        if (!m_busy || m_busy->watcher->future().resultCount() == 0)
+            return;
+        const CardPictures::Brought brought = m_busy->watcher->future().result();
+        const auto deliver = arrived;
+        dropBrought();
+        if (deliver)
+            deliver(brought);
+    });
+    connect(&busy->turn, &QTimer::timeout, this, [this] {
+        if (m_busy) {
+            m_busy->step = (m_busy->step + 1) % kBusySpokes;
+            update();
+        }
+    });
+    busy->turn.start(80);
+    setCursor(Qt::BusyCursor);
+    auto promise = std::make_shared<QPromise<CardPictures::Brought>>();
+    busy->watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, source, stop = busy->stop] {
+        promise->addResult(CardPictures::bring(source, stop.get()));
+        promise->finish();
+    });
+    update();
+}
+
+void ImageViewSelected::dropBrought()
+{
+    if (!m_busy)
+        return;
+    m_busy.reset();
+    unsetCursor();
+    update();
 }
 
 void ImageViewSelected::paintEvent(QPaintEvent *)
@@ -133,6 +215,23 @@ void ImageViewSelected::paintEvent(QPaintEvent *)
     if (m_dropHighlight) {
         p.setPen(QPen(palette().color(QPalette::Highlight), 2));
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    if (m_busy) {
+        // Busy: the well dimmed, and spokes turning at its centre, the
+        // newest darkest.
+        QPainterPath round;
+        round.addEllipse(QRectF(rect()));
+        p.fillPath(round, QColor(255, 255, 255, 150));
+        const QPointF centre = QRectF(rect()).center();
+        const qreal outer = std::min(width(), height()) / 5.0, inner = outer / 2;
+        for (int i = 0; i < kBusySpokes; ++i) {
+            const int age = (m_busy->step - i + kBusySpokes) % kBusySpokes;
+            p.setPen(QPen(QColor(60, 60, 60, 230 - age * 15), std::max(1.5, outer / 6), Qt::SolidLine,
+                          Qt::RoundCap));
+            const qreal angle = 2 * std::numbers::pi * i / kBusySpokes - std::numbers::pi / 2;
+            const QPointF dir(std::cos(angle), std::sin(angle));
+            p.drawLine(centre + dir * inner, centre + dir * outer);
+        }
     }
 }
 
@@ -264,15 +363,17 @@ void ImageViewSelected::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    const CardPictures::Brought brought = CardPictures::fromData(event->mimeData(), &file);
-    if (brought.picture.isNull() || !file.isValid()) {
+    const CardPictures::Source source = CardPictures::sourceOf(event->mimeData(), &file);
+    if (!source.refused.refusal.isEmpty() || !file.isValid()) {
         event->ignore();
         // Told once the drop is over: the dragging program waits for it.
         QMetaObject::invokeMethod(
-            this, [this, brought] { CardPictures::tellRefused(brought, window()); }, Qt::QueuedConnection);
+            this, [this, refused = source.refused] { CardPictures::tellRefused(refused, window()); },
+            Qt::QueuedConnection);
         return;
     }
+    // Taken as a file: it is read after the drop, as a paste is.
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    takePicture(brought.picture, file);
+    bringPicture(source, file);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cards/CardPictures.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/views/ViewTine.h"
 
@@ -9,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 
@@ -59,8 +61,18 @@ public:
 
     void clickButtonAdd();
     void clickButtonDelete();
-    // The Paste command: a file URL on the clipboard first, else its picture.
+    // The Paste command: a file URL on the clipboard first, else its picture,
+    // decoded as bring does.
     void paste();
+
+    // Decodes what the source brings on a worker thread while the well shows
+    // it is busy, then hands the result (a picture or a refusal) to
+    // `arrived`. A result that comes after the well was given another
+    // picture, left editing or was asked for another one is dropped, as is
+    // one for a well that is gone (its reading is stopped).
+    void bring(const CardPictures::Source &source,
+               std::function<void(const CardPictures::Brought &)> arrived);
+    bool isBusy() const { return m_busy != nullptr; }
 
     // The hover controls, made at the first hover while editing.
     QAbstractButton *buttonAdd() const;
@@ -81,8 +93,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Busy;
+    // Drops the picture being brought, if any.
+    void dropBrought();
     void showName(const QString &name);
     void takePicture(const QImage &picture, const QUrl &file);
+    // Brings a pasted or dropped picture: taken when it comes, else the
+    // refusal told.
+    void bringPicture(const CardPictures::Source &source, const QUrl &file);
     void makeHoverControls();
     void hover();
     void unhover();
@@ -98,4 +116,5 @@ private:
     QPointer<QAbstractButton> m_buttonAdd;
     QPointer<ImageButton> m_buttonDelete;
     QPointer<ViewTine> m_viewTine;
+    std::unique_ptr<Busy> m_busy;
 };

@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace
@@ -50,6 +51,9 @@ NewCardWindow::NewCardWindow(const Spec &spec, QWidget *parent)
 {
     setSaveEnabled(false);
     documentViewScroll()->installEventFilter(this);
+    // A click on a control that takes no focus (a row's minus) leaves the
+    // focus where it was: the scroll view must not take it in passing.
+    scrollViewMain()->setFocusPolicy(Qt::NoFocus);
 
     m_imageViewAvatar = new ImageViewSelected(documentViewScroll());
     m_imageViewAvatar->setObjectName(QStringLiteral("imageViewAvatar"));

@@ -1,6 +1,7 @@
 #include "cards/PictureTaker.h"
 
 #include "cards/CardPictures.h"
+#include "cards/ImageViewSelected.h"
 #include "platform/Localization.h"
 
 #include <QApplication>
@@ -17,6 +18,22 @@ std::vector<QImage> &recentPictures()
 {
     static std::vector<QImage> pictures;
     return pictures;
+}
+
+// The picture the source brings, read off the UI thread by a photo well
+// (nothing comes when the well moves on meanwhile), then answered; a
+// refusal is told.
+void bringTo(QWidget *well, const CardPictures::Source &source,
+             const std::function<void(int, const QImage &)> &finish)
+{
+    const auto answer = [finish, well = QPointer<QWidget>(well)](const CardPictures::Brought &brought) {
+        CardPictures::tellRefused(brought, well ? well->window() : nullptr);
+        finish(PictureTaker::kAnswerOK, brought.picture);
+    };
+    if (auto *photoWell = qobject_cast<ImageViewSelected *>(well))
+        photoWell->bring(source, answer);
+    else
+        answer(CardPictures::bring(source));
 }
 } // namespace
 
@@ -80,19 +97,23 @@ void MenuPictureTaker::begin(QWidget *well, Done done)
     }
     if (!recent().empty())
         menu->addSeparator();
+    // Set by "Choose…" and "Paste", whose answer comes later.
+    auto goesOn = std::make_shared<bool>(false);
     QAction *choose = menu->addAction(QMLocalized("Choose…"));
-    QObject::connect(choose, &QAction::triggered, menu, [finish, well] {
+    QObject::connect(choose, &QAction::triggered, menu, [finish, well, goesOn] {
+        *goesOn = true;
         auto *dialog = new QFileDialog(well->window(), QMLocalized("Choose…"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setMimeTypeFilters({QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
                                     QStringLiteral("image/tiff"), QStringLiteral("image/gif"),
                                     QStringLiteral("image/bmp"), QStringLiteral("application/octet-stream")});
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [finish, dialog](const QString &path) {
-            const CardPictures::Brought brought = CardPictures::readFile(path);
-            CardPictures::tellRefused(brought, dialog->parentWidget());
-            finish(kAnswerOK, brought.picture);
-        });
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                         [finish, guard = QPointer<QWidget>(well)](const QString &path) {
+                             CardPictures::Source source;
+                             source.file = QUrl::fromLocalFile(path);
+                             bringTo(guard, source, finish);
+                         });
         QObject::connect(dialog, &QFileDialog::rejected, dialog,
                          [finish] { finish(kAnswerCancel, QImage()); });
         dialog->open();
@@ -100,16 +121,20 @@ void MenuPictureTaker::begin(QWidget *well, Done done)
     QAction *paste = menu->addAction(QMLocalized("Paste"));
     const QMimeData *clip = QApplication::clipboard()->mimeData();
     paste->setEnabled(clip && (clip->hasImage() || CardPictures::firstFileUrl(clip).isValid()));
-    QObject::connect(paste, &QAction::triggered, menu, [finish, well] {
-        const CardPictures::Brought brought = CardPictures::fromData(QApplication::clipboard()->mimeData());
-        CardPictures::tellRefused(brought, well ? well->window() : nullptr);
-        finish(kAnswerOK, brought.picture);
+    QObject::connect(paste, &QAction::triggered, menu, [finish, well, goesOn] {
+        *goesOn = true;
+        bringTo(well, CardPictures::sourceOf(QApplication::clipboard()->mimeData()), finish);
     });
-    // "Choose…" goes on in its dialog; anything else closing the menu cancels.
-    QObject::connect(menu, &QMenu::aboutToHide, menu, [finish, choose, menu] {
-        if (menu->activeAction() != choose)
-            QMetaObject::invokeMethod(
-                menu, [finish] { finish(kAnswerCancel, QImage()); }, Qt::QueuedConnection);
+    // "Choose…" goes on in its dialog and "Paste" while its picture is read;
+    // anything else closing the menu cancels (an item's choice comes first).
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [finish, menu, goesOn] {
+        QMetaObject::invokeMethod(
+            menu,
+            [finish, goesOn] {
+                if (!*goesOn)
+                    finish(kAnswerCancel, QImage());
+            },
+            Qt::QueuedConnection);
     });
     menu->popup(well->mapToGlobal(QPoint(0, well->height())));
 }

@@ -9,9 +9,11 @@
 class QMenu;
 
 // Asks the user for a picture at a photo well. It ends once, with an answer
-// (1, OK, with one picture; 0 otherwise) through `done`. The default is a
-// menu at the well: the pictures taken in this run, "Choose…" (a file
-// dialog) and "Paste"; tests set a fake with setShared.
+// (1, OK, with one picture; 0 otherwise) through `done`, or not at all when
+// the well moves on (another picture, editing ended) or goes while the
+// picture chosen is being read. The default is a menu at the well: the
+// pictures taken in this run, "Choose…" (a file dialog) and "Paste"; tests
+// set a fake with setShared.
 class PictureTaker
 {
 public:

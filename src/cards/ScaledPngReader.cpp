@@ -63,6 +63,8 @@ struct PngAveraging {
     // the last.
     const quint32 *columnStart = nullptr;
     QImage *out = nullptr;
+    const std::atomic_bool *stop = nullptr;
+    bool stopped = false;
 };
 
 // Reads the header and asks for 8-bit RGBA rows whatever the file holds.
@@ -132,13 +134,17 @@ void writePngBand(const PngAveraging &a, int band, quint32 rows)
     }
 }
 
-bool readPngRows(png_structp png, const PngAveraging *a)
+bool readPngRows(png_structp png, PngAveraging *a)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     quint32 rows = 0; // in the band being summed
     int band = 0;
     for (quint32 y = 0; y < a->height; ++y) {
+        if (a->stop && a->stop->load(std::memory_order_relaxed)) {
+            a->stopped = true;
+            return false;
+        }
         png_read_row(png, a->row, nullptr);
         addPngRow(*a);
         ++rows;
@@ -155,7 +161,8 @@ bool readPngRows(png_structp png, const PngAveraging *a)
 }
 } // namespace
 
-ScaledPngReader::Result ScaledPngReader::read(const QString &path, const QSize &size)
+ScaledPngReader::Result ScaledPngReader::read(const QString &path, const QSize &size,
+                                              const std::atomic_bool *stop)
 {
     Result result;
     QFile file(path);
@@ -210,8 +217,14 @@ ScaledPngReader::Result ScaledPngReader::read(const QString &path, const QSize &
     averaging.keptWidth = quint32(kept.width());
     averaging.columnStart = columnStart.data();
     averaging.out = &out;
-    if (!readPngRows(state.png, &averaging))
+    averaging.stop = stop;
+    if (!readPngRows(state.png, &averaging)) {
+        if (averaging.stopped) {
+            result.outcome = Outcome::Stopped;
+            return result;
+        }
         return failed();
+    }
     result.outcome = Outcome::Read;
     result.picture = out;
     return result;

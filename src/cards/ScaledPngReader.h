@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 
 // Reads a PNG row by row and area-averages it down to a smaller size, so a
 // picture too large to decode whole (Qt's reader cannot scale while it
@@ -24,6 +25,8 @@ public:
         TooManyPixels,
         CutShort,
         Unreadable,
+        // Stopped by the caller before the end.
+        Stopped,
     };
     struct Result {
         Outcome outcome = Outcome::Unreadable;
@@ -36,5 +39,6 @@ public:
 
     // The PNG file at path scaled to `size` (each side at most the
     // picture's), each output pixel the mean of the pixels it covers.
-    static Result read(const QString &path, const QSize &size);
+    // Reading stops between rows once `stop` is set (from another thread).
+    static Result read(const QString &path, const QSize &size, const std::atomic_bool *stop = nullptr);
 };

@@ -13,11 +13,12 @@ class ProjectDetailLayout
 public:
     struct State {
         bool editing = false;
-        double blockWidth = 0; // the panel's card width
-        QString titleText;     // the field's text, or its placeholder when empty
+        QString titleText; // the field's text, or its placeholder when empty
         QFont titleFont;
+        double titleWidth = 0; // the title field's width
         QString detailsText;   // likewise
         QFont detailsFont;
+        double detailsWidth = 0;
     };
 
     struct Fill {
@@ -36,9 +37,11 @@ public:
 
     static Fill fill(const QMProject &project, const State &state);
 
-    // max(h + 20, 50), h measured by characters at the card width − 141.
-    static double titleHeight(const QString &text, const QFont &font, double blockWidth);
-    // 0 for no details in preview, else max(h + 23, 40) at the card width − 174.
+    // max(h + 20, 50), h the text's height wrapped as the field wraps it at
+    // its width.
+    static double titleHeight(const QString &text, const QFont &font, double fieldWidth);
+    // 0 for no details in preview, else max(h + 23, 40), h measured the same
+    // way: the row holds every line the field shows.
     static double detailHeight(bool editing, bool hasDetails, const QString &text, const QFont &font,
-                               double blockWidth);
+                               double fieldWidth);
 };

@@ -279,7 +279,10 @@ void ProjectDetailViewController::buildView()
         connect(button, &QPushButton::clicked, this, [this, kind] { clickButtonDelete(kind); });
         m_deleteButtons[kind] = button;
         content->addWidget(button, 0, Qt::AlignVCenter);
-        content->addStretch(1);
+        // The details field runs up to its delete button; the other
+        // controls keep their own widths.
+        if (kind != Row::Details)
+            content->addStretch(1);
         h->addLayout(content, 1);
     }
     row(Row::Details)->setDrawLine(false);
@@ -382,13 +385,15 @@ void ProjectDetailViewController::applyLayout()
 {
     ProjectDetailLayout::State state;
     state.editing = editing();
-    state.blockWidth = m_card->width();
     state.titleText = m_textFieldTitle->toPlainText().isEmpty() ? m_textFieldTitle->placeholderText()
                                                                  : m_textFieldTitle->toPlainText();
     state.titleFont = m_textFieldTitle->font();
+    // Measured at the fields' own widths, where they wrap their text.
+    state.titleWidth = m_textFieldTitle->viewport()->width();
     state.detailsText = m_textFieldDetails->toPlainText().isEmpty() ? m_textFieldDetails->placeholderText()
                                                                      : m_textFieldDetails->toPlainText();
     state.detailsFont = m_textFieldDetails->font();
+    state.detailsWidth = m_textFieldDetails->viewport()->width();
     const ProjectDetailLayout::Fill f = ProjectDetailLayout::fill(m_project, state);
     setRowHeight(Row::Title, f.title);
     setRowHeight(Row::Priority, f.priority);

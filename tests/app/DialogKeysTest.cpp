@@ -28,6 +28,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -135,6 +136,48 @@ TEST(DialogKeys, ReturnIsTheDefaultButtonAndEscapeTheCancelOfEverySheet)
             if (!opened.window)
                 own.release();
         }
+    }
+}
+
+// Go To Date opens with the focus on its days: the arrows move the picked
+// day and never close the sheet; Return shows the day picked, Escape none.
+TEST(DialogKeys, GoToDateArrowsMoveTheDayAndOnlyShowOrReturnShowsIt)
+{
+    const struct {
+        const char *name;
+        std::vector<Qt::Key> keys;
+        int shownDays; // from the day shown first; < -99: nothing shown
+    } cases[] = {
+        {"Right, Return", {Qt::Key_Right, Qt::Key_Return}, 1},
+        {"Right, Enter", {Qt::Key_Right, Qt::Key_Enter}, 1},
+        {"Right, Escape", {Qt::Key_Right, Qt::Key_Escape}, -100},
+        {"Down, Left, Return", {Qt::Key_Down, Qt::Key_Left, Qt::Key_Return}, 6},
+        {"Up, Escape", {Qt::Key_Up, Qt::Key_Escape}, -100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QDate> shown;
+        QPointer<GoToDateWindowController> sheet =
+            new GoToDateWindowController(nullptr, [&](const QDateTime &date) { shown << date.date(); });
+        showActiveForKeys(sheet);
+        const QDate first = sheet->datePickerGoToDate()->dateTime().date();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(sheet->datePickerGoToDate()->isAncestorOf(focus)) << "the days have the focus";
+        for (const Qt::Key key : c.keys) {
+            const bool last = key == c.keys.back();
+            QTest::keyClick(QApplication::focusWidget(), key);
+            if (!last) {
+                ASSERT_TRUE(sheet && sheet->isVisible()) << "an arrow never closes the sheet";
+                EXPECT_TRUE(shown.isEmpty());
+            }
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 2000));
+        if (c.shownDays < -99)
+            EXPECT_TRUE(shown.isEmpty());
+        else
+            EXPECT_EQ(shown, QList<QDate>{first.addDays(c.shownDays)});
+        delete sheet.data();
     }
 }
 

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QtEndian>
 #include <array>
 #include <functional>
@@ -290,6 +293,8 @@ TEST_F(LargePhotoTest, TheWellTakesOrTellsForAPasteAndADrop)
                 QApplication::clipboard()->setMimeData(data);
                 well->paste();
             }
+            // Read off the UI thread.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !well->isBusy(); }, 60000));
             if (c.kept.isValid()) {
                 EXPECT_TRUE(alerts.shown().isEmpty());
                 EXPECT_TRUE(well->imageName().isEmpty());
@@ -408,4 +413,98 @@ TEST_F(LargePhotoTest, ThePngRowReaderTellsWhatItDoesNotRead)
         if (c.outcome == Outcome::Unreadable)
             EXPECT_FALSE(read.error.isEmpty()); // libpng's reason
     }
+}
+
+namespace
+{
+// A well editing a card, its photo rules bound; the name each new photo
+// gets.
+struct EditingWell {
+    QWidget card;
+    QPointer<ImageViewSelected> well = new ImageViewSelected(&card);
+    CardPhoto photo;
+    QStringList names;
+    EditingWell()
+    {
+        well->setImageNamed(QStringLiteral("nophoto-contact_info"));
+        photo.bindWell(well, [this](const QString &name) { names << name; });
+        well->setEditable(true);
+    }
+    void paste(const QString &path)
+    {
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        QApplication::clipboard()->setMimeData(data);
+        well->paste();
+    }
+    // Every reading started has ended and what it sent is handled.
+    static void settle()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+};
+} // namespace
+
+// A paste returns at once, the well busy; the picture comes from a worker
+// thread, scaled as before.
+TEST_F(LargePhotoTest, APastedPictureIsReadOffTheUiThread)
+{
+    const QString path =
+        write({"big.png", [] { return flatPng(6000, 4000, PngKind::Rgb); }, QSize(), nullptr});
+    EditingWell w;
+    w.paste(path);
+    EXPECT_TRUE(w.well->isBusy());
+    EXPECT_EQ(w.well->imageName(), QStringLiteral("add_photo")) << "nothing shown before it is read";
+    EXPECT_TRUE(w.names.isEmpty());
+    EXPECT_FALSE(w.photo.hasPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.well->isBusy(); }, 60000));
+    EXPECT_TRUE(w.well->imageName().isEmpty());
+    EXPECT_EQ(w.well->image().size(), QSize(1024, 682));
+    EXPECT_EQ(w.names.size(), 1);
+    EXPECT_TRUE(w.photo.hasPending());
+}
+
+// A picture still being read when the well moves on is dropped: the well
+// never shows it and the card never takes it.
+TEST_F(LargePhotoTest, APictureReadTooLateIsDropped)
+{
+    const QString big =
+        write({"big.png", [] { return flatPng(6000, 4000, PngKind::Rgb); }, QSize(), nullptr});
+    const QString small = write({"small.jpg", [] { return jpeg(QSize(300, 200), true); }, QSize(), nullptr});
+    const struct {
+        const char *name;
+        std::function<void(EditingWell &)> moveOn;
+        QSize shown; // the picture the well ends with, invalid: a registry picture
+    } cases[] = {
+        // The panel showing another record sets its picture.
+        {"another record",
+         [](EditingWell &w) { w.well->setImageNamed(QStringLiteral("nophoto-contact_info")); }, QSize()},
+        {"editing ended", [](EditingWell &w) { w.well->setEditable(false); }, QSize()},
+        {"the photo removed", [](EditingWell &w) { w.well->clickButtonDelete(); }, QSize()},
+        {"another paste", [&](EditingWell &w) { w.paste(small); }, QSize(300, 200)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditingWell w;
+        w.paste(big);
+        ASSERT_TRUE(w.well->isBusy());
+        c.moveOn(w);
+        EditingWell::settle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.well->isBusy(); }, 60000));
+        if (c.shown.isValid()) {
+            EXPECT_EQ(w.well->image().size(), c.shown);
+            EXPECT_EQ(w.names.size(), 1);
+        } else {
+            EXPECT_FALSE(w.well->imageName().isEmpty());
+            EXPECT_FALSE(w.photo.hasPending());
+            for (const QString &name : std::as_const(w.names))
+                EXPECT_TRUE(name.isEmpty()) << "only a removal, no photo";
+        }
+    }
+    // The card closed meanwhile: its reading stops and nothing arrives.
+    auto w = std::make_unique<EditingWell>();
+    w->paste(big);
+    w.reset();
+    EditingWell::settle();
 }

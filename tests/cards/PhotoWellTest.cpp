@@ -164,6 +164,7 @@ TEST_F(PhotoWellTest, PasteTakesAFileFirstThenAPictureAndRefusesPdf)
         QApplication::clipboard()->setMimeData(data);
         reports.changed.clear();
         well->paste();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !well->isBusy(); }, 10000));
         ASSERT_EQ(reports.changed.size(), c.taken ? 1 : 0);
         ASSERT_EQ(alerts.shown().size(), c.taken ? 0 : 1);
         if (!c.taken)
@@ -206,6 +207,8 @@ TEST_F(PhotoWellTest, ADropTakesAnImageFileAndRefusesOthersWhileHovering)
     data.setUrls({QUrl::fromLocalFile(png)});
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(well, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !well->isBusy(); }, 10000));
     ASSERT_EQ(reports.changed.size(), 1);
     EXPECT_EQ(reports.changed.first(), QUrl::fromLocalFile(png));
     EXPECT_TRUE(well->imageName().isEmpty());

@@ -201,6 +201,47 @@ TEST_F(ContactPanelTest, EditFocusesTheFirstNameAndReturnBreaksTheLine)
     EXPECT_EQ(panel->contact().firstName(), "Anna\n");
 }
 
+// A click on a row's minus, that of the trailing empty row included, keeps
+// the keyboard focus where it was: what is typed next goes on there.
+TEST_F(ContactPanelTest, AClickOnARowsMinusKeepsTheFocus)
+{
+    EntityContacts *anna = contact("Anna", "Berg");
+    phone(anna, "111");
+    open(anna);
+    panel->clickButtonEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->textFieldFirstName()->hasFocus(); }, 500));
+    const struct {
+        const char *name;
+        CardSections::Section section;
+        int row;
+    } cases[] = {
+        {"the empty Email row", CardSections::Emails, 0},
+        {"the trailing empty phone row", CardSections::Phones, 1},
+        {"a filled phone row", CardSections::Phones, 0},
+    };
+    QString typed = QStringLiteral("Anna");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPlainTextEdit *field = panel->textFieldFirstName();
+        field->setFocus(Qt::MouseFocusReason);
+        field->moveCursor(QTextCursor::End);
+        ASSERT_LT(c.row, int(panel->sections().itemRows(c.section).size()));
+        QWidget *minus = panel->sections().itemRows(c.section)[size_t(c.row)]->buttonDelete();
+        // Shown while the pointer is level with it.
+        QTest::mouseMove(minus, minus->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return minus->isVisible(); }, 500));
+        QTest::mouseClick(minus, Qt::LeftButton, {}, minus->rect().center());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), field)
+            << "the focus went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none")
+                   .toStdString();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        typed += QLatin1Char('x');
+        EXPECT_EQ(field->toPlainText(), typed);
+    }
+}
+
 TEST_F(ContactPanelTest, ItemsAreStoredAtDone)
 {
     EntityContacts *anna = contact("Anna", "Berg");

@@ -372,6 +372,32 @@ TEST_F(WindowNewContactsTest, SingleValueRowsStandAtTheirColumns)
     }
 }
 
+// A click on a minus (a section row's, the Company row's) keeps the focus
+// in the field being typed in.
+TEST_F(WindowNewContactsTest, AClickOnAMinusKeepsTheFocus)
+{
+    EntityCompany *northwind = company("Northwind");
+    open();
+    QApplication::setActiveWindow(window);
+    window->changePopUpButtonCompany(1);
+    window->popUpButtonCompany()->setSelectIndex(1);
+    ASSERT_EQ(window->copy().toOne(EntityContacts::Rel::company), northwind);
+    QTest::keyClicks(first(), "Lena");
+    ASSERT_EQ(QApplication::focusWidget(), first());
+    for (QWidget *minus :
+         {static_cast<QWidget *>(window->sections().itemRows(CardSections::Emails)[0]->buttonDelete()),
+          window->buttonDeleteCompany()}) {
+        SCOPED_TRACE(minus->parentWidget()->objectName().toStdString());
+        QTest::mouseMove(minus, minus->rect().center());
+        minus->show(); // as the pointer level with it shows it
+        QTest::mouseClick(minus, Qt::LeftButton, {}, minus->rect().center());
+        EXPECT_EQ(QApplication::focusWidget(), first());
+    }
+    EXPECT_EQ(window->copy().toOne(EntityContacts::Rel::company), nullptr) << "the minus was clicked";
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    EXPECT_EQ(first()->toPlainText(), "Lenaa");
+}
+
 TEST_F(WindowNewContactsTest, DeleteButtonsShowOnHoverAndClearTheirRow)
 {
     EntityCompany *northwind = company("Northwind");

@@ -19,10 +19,13 @@
 #include "uikit/controls/QMProgressView.h"
 #include "uikit/rows/RowItemView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace
 {
@@ -90,7 +93,8 @@ TEST_F(ProjectDetailPanelTest, LayoutIsAFunctionOfTheCopyAndTheMode)
     full.setDueDate(at(2024, 5, 9, 23, 59, 59));
     full.setDetails("notes");
     ProjectDetailLayout::State state;
-    state.blockWidth = 500;
+    state.titleWidth = 400;
+    state.detailsWidth = 400;
     state.titleText = "Title";
     state.detailsText = "Details";
     struct Case {
@@ -126,6 +130,48 @@ TEST_F(ProjectDetailPanelTest, LayoutIsAFunctionOfTheCopyAndTheMode)
     const double one = ProjectDetailLayout::titleHeight("T", font, 500);
     EXPECT_EQ(one, 50);
     EXPECT_GT(ProjectDetailLayout::titleHeight("T\nT\nT\nT", font, 500), one);
+}
+
+// The Details row holds every line its field shows, in preview and while
+// editing: words wrap at the field's own width, and the row is as high as
+// those lines and its margins.
+TEST_F(ProjectDetailPanelTest, TheDetailsRowFitsTheLinesItsFieldShows)
+{
+    EntityProject *p = project("Kitchen");
+    for (const int lines : {2, 3}) {
+        for (const bool editing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << lines << " lines, " << (editing ? "editing" : "preview"));
+            p->setDetails("x");
+            open(p);
+            QPlainTextEdit *field = panel->textFieldDetails();
+            // Words enough for the lines at the field's width (the last
+            // line half full), the last one a long word as a price list has.
+            const QFontMetricsF metrics(field->font());
+            const double width = field->viewport()->width();
+            ASSERT_GT(width, 100);
+            QString text = QStringLiteral("Waiting for the final prices from");
+            while (metrics.horizontalAdvance(text) < (lines - 0.5) * width)
+                text += QStringLiteral(" Copperleaf");
+            p->setDetails(text);
+            open(p);
+            if (editing)
+                panel->clickButtonEdit();
+            QApplication::processEvents();
+            field = panel->textFieldDetails();
+            ASSERT_EQ(field->toPlainText(), text);
+            const QTextBlock block = field->document()->firstBlock();
+            ASSERT_EQ(block.layout()->lineCount(), lines) << "the words wrap into that many lines";
+            // The end of the text lies inside the field, the field inside the row.
+            QTextCursor end(field->document());
+            end.movePosition(QTextCursor::End);
+            EXPECT_LE(field->cursorRect(end).bottom(), field->viewport()->height());
+            const QRect inRow = field->geometry();
+            EXPECT_LE(inRow.bottom(), panel->row(Row::Details)->height());
+            // No taller than the lines and the row's margins.
+            const double shown = field->document()->documentLayout()->blockBoundingRect(block).height();
+            EXPECT_EQ(height(Row::Details), std::max(std::ceil(shown) + 23, 40.0));
+        }
+    }
 }
 
 TEST_F(ProjectDetailPanelTest, EditDoneAndTheStatusRules)

@@ -66,6 +66,33 @@ TEST(EditorProbe, MenuNewTaskOpensTodaysWindowAndSaveStoresTheTask)
     EXPECT_TRUE(listed);
 }
 
+// pick: chooses by title in the pop-up list a pop-up button opened, as a
+// click on its row does; a title the list does not hold fails the step.
+TEST(EditorProbe, PickChoosesInThePopUpListOnShow)
+{
+    struct Case {
+        const char *title;
+        int exitCode;
+        QJsonValue priority; // stored number, null: none
+    };
+    for (const Case &c : {Case{"High", 0, 0}, Case{"Low", 0, 2}, Case{"Urgent", 1, QJsonValue()}}) {
+        SCOPED_TRACE(c.title);
+        int code = -1;
+        const QJsonObject state =
+            probe({QStringLiteral("menu:itemNew"), QStringLiteral("click:@popUpButtonPriority"),
+                   QStringLiteral("pick:") + QString::fromUtf8(c.title)},
+                  &code);
+        EXPECT_EQ(code, c.exitCode);
+        if (c.exitCode == 0)
+            EXPECT_EQ(state.value(QStringLiteral("newTask"))
+                          .toObject()
+                          .value(QStringLiteral("task"))
+                          .toObject()
+                          .value(QStringLiteral("priority")),
+                      c.priority);
+    }
+}
+
 TEST(EditorProbe, CloseButtonFollowsTheAnswer)
 {
     int code = -1;

@@ -94,6 +94,29 @@ TEST(TaskListsProbe, HomeOverdueMenu)
         EXPECT_NE(r.toObject().value("text").toString(), "Send the quarterly report");
 }
 
+// pick: chooses in the sort pop-up's list: Inactive leaves only the
+// categories without tasks, Active brings back those with tasks.
+TEST(TaskListsProbe, CategoriesSortIsPickedByTitle)
+{
+    QTemporaryDir root;
+    int code = -1;
+    const auto titles = [](const QJsonObject &state) {
+        QStringList out;
+        for (const QJsonValue &v : state.value("categories").toArray())
+            out << v.toObject().value("title").toString();
+        return out;
+    };
+    const QJsonObject inactive =
+        probe(root.path(),
+              {"--fixture", "office.json", "select:Categories", "click:@sortPopUp", "pick:Inactive"}, &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(inactive).toJson().toStdString();
+    EXPECT_EQ(titles(inactive), QStringList{"None"});
+    const QJsonObject active =
+        probe(root.path(), {"select:Categories", "click:@sortPopUp", "pick:Active"}, &code);
+    ASSERT_EQ(code, 0) << QJsonDocument(active).toJson().toStdString();
+    EXPECT_EQ(titles(active), (QStringList{"General", "Home", "Personal", "Sport", "Work", "None"}));
+}
+
 TEST(TaskListsProbe, CategoriesAddSetDefaultAndDelete)
 {
     QTemporaryDir root;

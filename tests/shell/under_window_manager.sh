@@ -12,6 +12,7 @@
 #  - the calendar chooser is a sheet of the main window (no frame of the
 #    window manager's, no maximise, follows the main window), Return is
 #    Done; Return presses OK in the repeat picker from its Frequency pop-up;
+#    in Go To Date the arrows move the day, Return shows it, Escape closes;
 #    the location popover and its map page stay on the screen;
 #  - Ctrl+Q, SIGTERM and SIGINT each end the process within 2 s; a second
 #    launch shows the running app's main window again;
@@ -323,6 +324,32 @@ check_chooser_sheet() {
     fail "Return left the chooser open"
 }
 
+# Go To Date (Ctrl+Shift+T): the arrows move the picked day inside the
+# sheet and never close it; Return shows the day, Escape closes the sheet.
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+gone() { ! viewable "$1"; }
+open_go_to_date() {
+  local before id
+  before=$(app_windows)
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  xdotool key ctrl+shift+t
+  id=$(new_window "$before") || return 1
+  [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "Go To Date" ]] && echo "$id"
+}
+check_go_to_date() {
+  local sheet
+  sheet=$(open_go_to_date) || { fail "Ctrl+Shift+T opened no Go To Date sheet"; return; }
+  xdotool key Right Down
+  settle
+  viewable "$sheet" && pass "arrows keep the Go To Date sheet open" || fail "an arrow closed the Go To Date sheet"
+  shot wm-1440x900-gotodate
+  xdotool key Return
+  wait_until 10 gone "$sheet" && pass "Return shows the picked day" || fail "Return left Go To Date open"
+  sheet=$(open_go_to_date) || { fail "Ctrl+Shift+T opened no second Go To Date sheet"; return; }
+  xdotool key Left Escape
+  wait_until 10 gone "$sheet" && pass "Escape closes Go To Date" || fail "Escape left Go To Date open"
+}
+
 # Opens the new-task window and prints its id.
 open_new_task() {
   xdotool windowactivate --sync "$MAIN" 2>/dev/null
@@ -625,6 +652,7 @@ fi
 check_chooser_sheet
 check_repeat_return
 check_location_popover
+check_go_to_date
 
 # Ctrl+Q ends the process within 2 s.
 xdotool windowactivate --sync "$MAIN" 2>/dev/null

@@ -48,24 +48,30 @@ TEST_F(TaskTableViewTest, CellLayoutAtFixedSizes)
     struct Case {
         int W, titleWidth, dateWidth;
         bool dot;
-        int titleW;
+        int titleW, dateW;
     } cases[] = {
-        {400, 500, 60, true, 260}, // title cut at 0.65 W; 381-11-333 = 37 left: no date
-        {400, 100, 60, true, 100}, {400, 100, 300, true, 100}, // the date narrowed to the gap
-        {200, 60, 40, false, 60},                              // no dot: the date ends 11 before the edge
-        {400, 100, 0, true, 100},                              // no date text
+        {400, 500, 60, true, 260, 0},    // title cut at 0.65 W; 381-11-333 = 37 left: no date
+        {400, 100, 60, true, 100, 60},   // room for both
+        {400, 100, 300, true, 100, 187}, // the date cannot show whole: it is cut, 10 after the title
+        {400, 150, 150, true, 137, 150}, // the title cut to show the date whole
+        {200, 60, 40, false, 60, 40},    // no dot: the date ends 11 before the edge
+        {400, 100, 0, true, 100, 0},     // no date text
+        // A narrowed list: the title at 0.65 W leaves 44 before the dot; it
+        // is cut to give the date its text and the gap.
+        {420, 500, 100, true, 207, 100},
+        {700, 500, 120, true, 455, 120}, // wide enough: the title keeps its 0.65 W
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.W);
+        SCOPED_TRACE(testing::Message() << c.W << " " << c.titleWidth << " " << c.dateWidth);
         const TaskCellGeometry g = TaskCellGeometry::layout(c.W, 51, c.titleWidth, c.dateWidth, c.dot);
         EXPECT_EQ(g.title.width(), c.titleW);
+        EXPECT_EQ(g.date.width(), c.dateW);
         EXPECT_LE(g.title.width(), int(0.65 * c.W));
         EXPECT_EQ(g.title.x(), 73);
-        const int gap = g.dot.x() - 11 - g.title.right() - 1;
-        EXPECT_EQ(g.date.width() > 0, gap > 40 && c.dateWidth > 0);
         if (g.date.width() > 0) {
             EXPECT_EQ(g.date.right() + 1, g.dot.x() - 11);
-            EXPECT_LE(g.date.width(), gap);
+            // Never running into the title.
+            EXPECT_GE(g.date.left() - g.title.right() - 1, 10);
         }
         EXPECT_EQ(g.checkBox, QRect(0, 0, 50, 51));
     }

@@ -242,9 +242,14 @@ bool CardProbe::paste(const QString &name, const QString &file)
     QApplication::clipboard()->setMimeData(data);
     QApplication::setActiveWindow(target->window());
     target->setFocus();
-    if (auto *well = qobject_cast<ImageViewSelected *>(target))
+    if (auto *well = qobject_cast<ImageViewSelected *>(target)) {
+        // The picture is read off the UI thread: the step ends once it came.
         well->paste();
-    else
+        const bool came = QTest::qWaitFor(
+            [well = QPointer<ImageViewSelected>(well)] { return !well || !well->isBusy(); }, 60000);
+        if (!came)
+            return false;
+    } else
         QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
     return true;
 }

@@ -14,6 +14,8 @@
 #include "tasks/table/TaskContextMenu.h"
 #include "tasks/table/TaskRowPresenter.h"
 #include "tasks/table/TaskTableModel.h"
+#include "uikit/controls/PopUpMenuList.h"
+#include "uikit/controls/PopUpMenuModel.h"
 #include "uikit/controls/QMSegmentView.h"
 #include "uikit/views/RecordRoles.h"
 #include "uikit/views/TableViewExtended.h"
@@ -223,6 +225,20 @@ bool click(MainWindowController *main, const QString &title, const QString &how)
 
 bool pick(const QString &path)
 {
+    // An item of a pop-up button's list on show, chosen as a click on its
+    // row does (a title may hold a slash: "Email/Call").
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *list = qobject_cast<PopUpMenuList *>(w);
+        if (!list || !list->isVisible())
+            continue;
+        const std::vector<PopUpItem> &items = list->model()->items();
+        for (size_t row = 0; row < items.size(); ++row)
+            if (items[row].title == path && list->model()->isChoosable(int(row))) {
+                list->choose(int(row));
+                return true;
+            }
+        return false;
+    }
     if (!path.contains(QLatin1Char('/'))) {
         // An item of any other context menu on show ("Set Default").
         for (QWidget *w : QApplication::topLevelWidgets()) {

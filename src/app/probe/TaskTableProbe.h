@@ -15,8 +15,10 @@ QJsonArray rows(MainWindowController *main);
 // "row:TITLE", "dblclick:TITLE", "rightclick:TITLE", "tick:TITLE" on the
 // shown list (the home dashboard's tables too, where it applies).
 bool click(MainWindowController *main, const QString &title, const QString &how);
-// "pick:Status/Done": an item of the task context menu on show; "pick:Set
-// Default": an item of any other context menu on show.
+// "pick:High": the item of that title in the pop-up list on show (an
+// editor's or a list's pop-up button); else "pick:Status/Done": an item of
+// the task context menu on show; "pick:Set Default": an item of any other
+// context menu on show.
 bool pick(const QString &path);
 // "segment:Category": a grouping item of the shown list.
 bool segment(MainWindowController *main, const QString &title);

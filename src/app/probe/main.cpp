@@ -53,7 +53,8 @@
 //                          window is open, its row of this task; else the row showing this
 //                          title in any record list on show
 //   pick:MENU/ITEM         choose an item of the task context menu on show ("Status/Done"),
-//                          pick:ITEM one of another context menu ("Set Default")
+//                          pick:ITEM one of another context menu ("Set Default") or of the
+//                          pop-up list on show (click:@popUpButtonPriority, pick:High)
 //   segment:TITLE          click a grouping item of the shown list ("Category"; again clears it)
 //   drop:ROWS>ROW          drop the shown Inbox's rows ("1,3") onto a row
 //   welcome                the main window's "Start page": the welcome window opens

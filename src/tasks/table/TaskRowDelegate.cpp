@@ -16,11 +16,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr int kCheckColumn = 50;
+// The least space between a task's title and its date.
+constexpr int kDateGap = 10;
+// A title is cut no shorter than this to show its date whole.
+constexpr int kLeastTitleWidth = 80;
 constexpr qreal kRadius = 8;
 
 QPainterPath cardPath(const QRectF &r, const TaskRowLook &look)
@@ -66,10 +71,17 @@ TaskCellGeometry TaskCellGeometry::layout(int W, int H, int titleWidth, int date
     g.checkBox = QRect(0, 0, kCheckColumn, H);
     g.dot = hasDot ? QRect(W - 19, 21, 8, 8) : QRect(W, 21, 0, 0);
     g.title = QRect(73, 17, std::min(titleWidth, int(0.65 * W)), 21);
-    const int gap = g.dot.x() - 11 - (g.title.x() + g.title.width());
+    const int end = g.dot.x() - 11; // where the date ends
+    const int gap = end - (g.title.x() + g.title.width());
     if (dateWidth > 0 && gap > 40) {
-        const int w = std::min(dateWidth, gap);
-        g.date = QRect(g.dot.x() - 11 - w, 17, w, 18);
+        // The date keeps a gap from the title. A title that would run into
+        // the date's text is cut shorter when that shows the date whole
+        // and leaves the title kLeastTitleWidth; otherwise the date is cut.
+        const int titleRoom = end - kDateGap - dateWidth - g.title.x();
+        if (titleRoom < g.title.width() && titleRoom >= kLeastTitleWidth)
+            g.title.setWidth(titleRoom);
+        const int w = std::min(dateWidth, end - kDateGap - (g.title.x() + g.title.width()));
+        g.date = QRect(end - w, 17, w, 18);
     } else {
         g.date = QRect(g.dot.x() - 9, 17, 0, 0);
     }

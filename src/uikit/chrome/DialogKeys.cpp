@@ -46,7 +46,13 @@ DialogKeys *DialogKeys::of(const QWidget *window)
 
 bool DialogKeys::press(int key)
 {
-    QAbstractButton *button = key == Qt::Key_Escape ? m_cancel.data() : m_default.data();
+    // Only these keys: any other a control lets pass (an arrow that moved a
+    // calendar's date) reaches the window too and is none of ours.
+    QAbstractButton *button = nullptr;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        button = m_default;
+    else if (key == Qt::Key_Escape)
+        button = m_cancel;
     if (!button || !button->isEnabled() || !button->isVisibleTo(m_window))
         return false;
     button->click();

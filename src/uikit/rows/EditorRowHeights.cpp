@@ -1,15 +1,33 @@
 #include "uikit/rows/EditorRowHeights.h"
 
-#include <QFontMetricsF>
 #include <QPlainTextEdit>
-#include <QRectF>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
 double EditorRowHeights::wrappedHeight(const QString &text, const QFont &font, double width)
 {
-    const QFontMetricsF metrics(font);
-    return metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), 5000), Qt::TextWordWrap, text).height();
+    // Laid out as the text field lays out its paragraphs: at word
+    // boundaries, a word longer than the width anywhere, each line as high
+    // as the font's line spacing.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    double height = 0;
+    QString paragraphs = text;
+    paragraphs.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(std::max(1.0, width));
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    return height;
 }
 
 double EditorRowHeights::titleHeight(const QString &text, const QFont &font, double fieldWidth)

@@ -19,6 +19,7 @@ public:
     static double titleHeight(const QPlainTextEdit *field);
     static double detailHeight(const QPlainTextEdit *field);
 
-    // The height of the text wrapped within the width (at least 1 wide).
+    // The height of the text wrapped within the width (at least 1 wide) as
+    // a text field wraps it: at word boundaries, a longer word anywhere.
     static double wrappedHeight(const QString &text, const QFont &font, double width);
 };
