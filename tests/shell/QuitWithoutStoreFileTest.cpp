@@ -25,10 +25,27 @@ class QuitWithoutStoreFileTest : public ShellFixture
 protected:
     void TearDown() override
     {
+        quit.reset();
         delegate.reset();
         ShellFixture::TearDown();
     }
+    // A fresh launch on a store whose one task, "before", is saved.
+    void launchWithASavedTask()
+    {
+        StoreStacks::closeAll();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        AppWiring::installStoreHooks();
+        quit.reset();
+        delegate = std::make_unique<AppDelegate>();
+        ASSERT_TRUE(delegate->launch());
+        quit = std::make_unique<QSignalSpy>(delegate.get(), &AppDelegate::quitRequested);
+        for (EntityTask *t : store()->all<EntityTask>())
+            store()->deleteRecord(t);
+        store()->create<EntityTask>()->setTitle(QStringLiteral("before"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+    }
     std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<QSignalSpy> quit; // the delegate's quitRequested
 };
 
 // The store file removed while the app runs and "Not Now" answered: every
@@ -52,17 +69,8 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileWhileItsFileIsGone
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        StoreStacks::closeAll();
-        QDir(FileManager::appFolderURL()).removeRecursively();
-        AppWiring::installStoreHooks();
-        delegate = std::make_unique<AppDelegate>();
-        ASSERT_TRUE(delegate->launch());
-        QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+        ASSERT_NO_FATAL_FAILURE(launchWithASavedTask());
         const qsizetype shown = alerts.shown().size();
-        for (EntityTask *t : store()->all<EntityTask>())
-            store()->deleteRecord(t);
-        store()->create<EntityTask>()->setTitle(QStringLiteral("before"));
-        ASSERT_TRUE(DBWorker::saveContext().ok());
         const QString path = store()->path();
         ASSERT_TRUE(QFile::remove(path));
 
@@ -80,7 +88,7 @@ TEST_F(QuitWithoutStoreFileTest, AQuitAsksToWriteANewStoreFileWhileItsFileIsGone
 
         alerts.answer(QString::fromUtf8(c.answer));
         EXPECT_EQ(delegate->requestQuit(), c.quits);
-        EXPECT_EQ(quit.count(), c.quits ? 1 : 0);
+        EXPECT_EQ(quit->count(), c.quits ? 1 : 0);
         ASSERT_EQ(alerts.shown().size(), shown + 2);
         const AlertRequest &asked = alerts.shown()[shown + 1];
         EXPECT_EQ(asked.title, QStringLiteral("Write a new store file before quitting?"));
@@ -128,17 +136,8 @@ TEST_F(QuitWithoutStoreFileTest, AStoreFileDamagedInPlaceIsWrittenAnewAtQuit)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        StoreStacks::closeAll();
-        QDir(FileManager::appFolderURL()).removeRecursively();
-        AppWiring::installStoreHooks();
-        delegate = std::make_unique<AppDelegate>();
-        ASSERT_TRUE(delegate->launch());
-        QSignalSpy quit(delegate.get(), &AppDelegate::quitRequested);
+        ASSERT_NO_FATAL_FAILURE(launchWithASavedTask());
         const qsizetype shown = alerts.shown().size();
-        for (EntityTask *t : store()->all<EntityTask>())
-            store()->deleteRecord(t);
-        store()->create<EntityTask>()->setTitle(QStringLiteral("before"));
-        ASSERT_TRUE(DBWorker::saveContext().ok());
         const QString path = store()->path();
         const QByteArray damaged = c.bytes(QFileInfo(path).size());
         {
@@ -161,7 +160,7 @@ TEST_F(QuitWithoutStoreFileTest, AStoreFileDamagedInPlaceIsWrittenAnewAtQuit)
         alerts.answer(QStringLiteral("Write a New Store File"));
         alerts.answer(QStringLiteral("OK"));
         EXPECT_TRUE(delegate->requestQuit());
-        EXPECT_EQ(quit.count(), 1);
+        EXPECT_EQ(quit->count(), 1);
         ASSERT_EQ(alerts.shown().size(), shown + 3);
         EXPECT_EQ(alerts.shown()[shown + 1].title, QStringLiteral("Write a new store file before quitting?"));
         EXPECT_EQ(alerts.shown()[shown + 2].title, QStringLiteral("A new store file was written"));

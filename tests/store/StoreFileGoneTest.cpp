@@ -97,6 +97,45 @@ QStringList besideStore(const QString &path, const QString &infix)
     out.sort();
     return out;
 }
+
+// A fresh user store holding five new tasks, not saved yet.
+void freshStoreWithFiveTasks()
+{
+    StoreStacks::closeAll();
+    QDir(FileManager::appFolderURL()).removeRecursively();
+    ObjectStore *s = StoreStacks::managedObjectContext();
+    ASSERT_NE(s, nullptr);
+    for (int i = 1; i <= 5; ++i)
+        s->create<EntityTask>()->setTitle(QStringLiteral("task %1").arg(i));
+}
+
+// The tasks of both tests: five saved, the first edited and saved again, one
+// made after the file went.
+const QStringList kHeldTitles{QStringLiteral("task 1, saved in the log"),
+                              QStringLiteral("task 2"),
+                              QStringLiteral("task 3"),
+                              QStringLiteral("task 4"),
+                              QStringLiteral("task 5"),
+                              QStringLiteral("task 6, made after")};
+
+// After a new store file was written: the records in memory are the same
+// ones, now saved; saves go to the new file, and a relaunch finds everything
+// there.
+void expectHeldAndWrittenAnew(const std::vector<Record *> &held)
+{
+    ObjectStore *s = StoreStacks::managedObjectContext();
+    EXPECT_FALSE(s->hasChanges());
+    EXPECT_EQ(titles(s), kHeldTitles);
+    for (Record *r : held)
+        EXPECT_FALSE(r->isDeleted());
+    EXPECT_TRUE(DBWorker::checkStoreFile());
+    s->create<EntityTask>()->setTitle(QStringLiteral("task 7"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    StoreStacks::closeAll();
+    s = StoreStacks::managedObjectContext();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(titles(s), kHeldTitles + QStringList{QStringLiteral("task 7")});
+}
 } // namespace
 
 // The store file taken away under the open store, removed or replaced by
@@ -117,14 +156,10 @@ TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsNeverWrittenAndCanBeW
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        StoreStacks::closeAll();
-        QDir(FileManager::appFolderURL()).removeRecursively();
         std::vector<StoreError> told;
         StoreHooks::storeFileGone = [&](const StoreError &e) { told.push_back(e); };
         const QString path = StoreStacks::userStorePath();
-        ASSERT_NE(store(), nullptr);
-        for (int i = 1; i <= 5; ++i)
-            store()->create<EntityTask>()->setTitle(QStringLiteral("task %1").arg(i));
+        ASSERT_NO_FATAL_FAILURE(freshStoreWithFiveTasks());
         ASSERT_TRUE(DBWorker::saveContext().ok());
         store()->all<EntityTask>().toVector().front()->setTitle(QStringLiteral("task 1, saved in the log"));
         ASSERT_TRUE(DBWorker::saveContext().ok());
@@ -162,9 +197,6 @@ TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsNeverWrittenAndCanBeW
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
         EXPECT_EQ(sha256(kept), oldBytes);
 
-        const QStringList expected{QStringLiteral("task 1, saved in the log"), QStringLiteral("task 2"),
-                                   QStringLiteral("task 3"), QStringLiteral("task 4"),
-                                   QStringLiteral("task 5"), QStringLiteral("task 6, made after")};
         if (!c.writeNew) {
             StoreStacks::closeAll();
             EXPECT_EQ(sha256(kept), oldBytes);
@@ -188,18 +220,7 @@ TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsNeverWrittenAndCanBeW
         if (c.replace)
             EXPECT_EQ(sha256(aside), theirs);
         EXPECT_EQ(sha256(kept), oldBytes);
-        // The records in memory are the same ones, now saved.
-        EXPECT_FALSE(store()->hasChanges());
-        EXPECT_EQ(titles(store()), expected);
-        for (Record *r : held)
-            EXPECT_FALSE(r->isDeleted());
-        EXPECT_TRUE(DBWorker::checkStoreFile());
-        // Saves go to the new file, and a relaunch finds everything there.
-        store()->create<EntityTask>()->setTitle(QStringLiteral("task 7"));
-        ASSERT_TRUE(DBWorker::saveContext().ok());
-        StoreStacks::closeAll();
-        ASSERT_NE(store(), nullptr);
-        EXPECT_EQ(titles(store()), expected + QStringList{QStringLiteral("task 7")});
+        ASSERT_NO_FATAL_FAILURE(expectHeldAndWrittenAnew(held));
         EXPECT_EQ(told.size(), 1u);
     }
 }
@@ -268,16 +289,12 @@ TEST_F(StoreFixture, AStoreFileDamagedInPlaceWhileOpenIsToldAndWrittenAnewFromMe
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        StoreStacks::closeAll();
-        QDir(FileManager::appFolderURL()).removeRecursively();
         StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
         StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
         std::vector<StoreError> told;
         StoreHooks::storeFileGone = [&](const StoreError &e) { told.push_back(e); };
         const QString path = StoreStacks::userStorePath();
-        ASSERT_NE(store(), nullptr);
-        for (int i = 1; i <= 5; ++i)
-            store()->create<EntityTask>()->setTitle(QStringLiteral("task %1").arg(i));
+        ASSERT_NO_FATAL_FAILURE(freshStoreWithFiveTasks());
         store()->create<EntityNote>()->setTitle(QStringLiteral("a note"));
         ASSERT_TRUE(DBWorker::saveContext().ok());
         // A new session: the search rows stay in the file until asked for.
@@ -322,25 +339,10 @@ TEST_F(StoreFixture, AStoreFileDamagedInPlaceWhileOpenIsToldAndWrittenAnewFromMe
         EXPECT_EQ(aside + QStringLiteral("-wal"), logAside[1]);
         EXPECT_EQ(sha256(aside), damaged);
         EXPECT_EQ(besideStore(path, QStringLiteral(".damaged-")), (QStringList{aside} + logAside));
-        EXPECT_FALSE(store()->hasChanges());
         EXPECT_EQ(told.size(), 1u);
-        const QStringList expected{QStringLiteral("task 1, saved in the log"),
-                                   QStringLiteral("task 2"),
-                                   QStringLiteral("task 3"),
-                                   QStringLiteral("task 4"),
-                                   QStringLiteral("task 5"),
-                                   QStringLiteral("task 6, made after")};
-        EXPECT_EQ(titles(store()), expected);
-        for (Record *r : held)
-            EXPECT_FALSE(r->isDeleted());
-        EXPECT_TRUE(DBWorker::checkStoreFile());
-        store()->create<EntityTask>()->setTitle(QStringLiteral("task 7"));
-        ASSERT_TRUE(DBWorker::saveContext().ok());
+        ASSERT_NO_FATAL_FAILURE(expectHeldAndWrittenAnew(held));
 
-        // The next launch: every record, the same identity, the search whole.
-        StoreStacks::closeAll();
-        ASSERT_NE(store(), nullptr);
-        EXPECT_EQ(titles(store()), expected + QStringList{QStringLiteral("task 7")});
+        // After the relaunch: the same identity, the note, the search whole.
         EXPECT_EQ(store()->all<EntityNote>().size(), 1u);
         EXPECT_EQ(store()->uuid(), uuid);
         EXPECT_NE(store()->recordForIdentifier(firstId), nullptr);
