@@ -1734,6 +1734,9 @@ void ObjectStoreImpl::indexTexts(Record *r)
 
 bool ObjectStoreImpl::readRows(int e, const QByteArray &where, const std::function<int(sqlite3_stmt *)> &bind)
 {
+    // Nothing read from a damaged file can be trusted (it may be another file's pages).
+    if (m_detached == FileState::Damaged)
+        return false;
     OnDemand &od = m_onDemand[size_t(e)];
     const auto &ent = m_schema->entity(e);
     sqlite3_stmt *st = m_statements ? m_statements->get(selectRows(ent) + " WHERE " + where) : nullptr;
@@ -1775,7 +1778,7 @@ bool ObjectStoreImpl::readRows(int e, const QByteArray &where, const std::functi
 bool ObjectStoreImpl::readRemainingRows(int e)
 {
     OnDemand &od = m_onDemand[size_t(e)];
-    if (!od.pending || !m_db)
+    if (!od.pending || !m_db || m_detached == FileState::Damaged)
         return od.pending == false;
     const auto &ent = m_schema->entity(e);
     sqlite3_stmt *st = nullptr;
