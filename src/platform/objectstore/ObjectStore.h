@@ -68,7 +68,7 @@ public:
     // A file changed in place so that it is no longer our store (cut to 0
     // bytes, not SQLite's header, another kind of file, or SQLite finding it
     // damaged on a read, a write or a copy of the log) is Damaged and
-    // detached the same way; its log and index are moved aside, never removed.
+    // detached the same way; its log and index are moved aside, not removed.
     enum class FileState { Ours, Removed, Replaced, Damaged };
     // Compares the path with the noted file now; the first change seen detaches.
     FileState checkFile();
