@@ -2,6 +2,7 @@
 
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/TextFold.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCategory.h"
@@ -17,6 +18,7 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityURLType.h"
 #include "store/StoreHooks.h"
+#include "store/StoreSchema.h"
 #include "store/StoreStacks.h"
 
 #include <algorithm>
@@ -107,9 +109,23 @@ StoreError DBWorker::writeNewStoreFile(QString *movedAside)
     ObjectStore *s = store();
     if (!s)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    // A damaged file is not read: the search rows not read from it yet are
+    // made afresh from the records once the new file holds them.
+    const bool searchRowsLeftBehind =
+        s->checkFile() == ObjectStore::FileState::Damaged && !s->isLoaded(EntitySearchIndex::EntityIndex);
     StoreError err = s->writeNewFile(movedAside);
     if (!s->isDetached())
         g_toldDetached = 0; // a later removal is told again
+    if (err.ok() && searchRowsLeftBehind) {
+        // Not a step of the user's to undo.
+        StoreUndoLog *log = StoreUndoLog::of(s);
+        if (log)
+            log->disableRegistration();
+        StoreSchema::rebuildSearchRows(*s);
+        if (log)
+            log->enableRegistration();
+        err = s->save();
+    }
     if (err.failed())
         Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
     return err;

@@ -52,7 +52,8 @@ public:
     // the answer is false.
     static bool checkStoreFile();
     // Everything the active store holds, unsaved changes too, written to a
-    // new store file at its path (ObjectStore::writeNewFile).
+    // new store file at its path (ObjectStore::writeNewFile); after a
+    // damaged file, with the search rows made afresh.
     [[nodiscard]] static StoreError writeNewStoreFile(QString *movedAside = nullptr);
 
     static QString getIdFromObject(const Record *record);

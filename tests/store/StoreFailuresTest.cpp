@@ -5,10 +5,14 @@
 
 #include "store/EntityNote.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLockFile>
+#include <QSysInfo>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -112,6 +116,73 @@ TEST_F(StoreFailuresTest, OpenFailuresNameTheirCauseAndTouchNothing)
         EXPECT_FALSE(s.isOpen());
         EXPECT_EQ(folderState(folder), before);
         holder.reset();
+    }
+}
+
+// A lock left by a process that is gone (killed) is taken at once, whatever
+// the age of the guard `.rmlock` a removal killed half-way left beside it;
+// a guard a live process holds while it removes the lock is left alone.
+TEST_F(StoreFailuresTest, ALockWhoseProcessIsGoneIsTakenAtOnceWhateverItsLeftoverGuard)
+{
+    // A process id that no process has any more.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    std::unique_ptr<QLockFile> remover; // a live removal under way
+    const struct {
+        const char *name;
+        std::function<void(const QString &guard)> leave;
+        bool opens;
+    } cases[] = {
+        {"an empty guard, just made", [](const QString &guard) { QFile(guard).open(QIODevice::WriteOnly); },
+         true},
+        {"a guard naming the gone process",
+         [&](const QString &guard) {
+             QFile f(guard);
+             f.open(QIODevice::WriteOnly);
+             f.write(QByteArray::number(child) + "\nquillmate\n" + QSysInfo::machineHostName().toUtf8() +
+                     '\n');
+         },
+         true},
+        {"a guard held by a live remover",
+         [&](const QString &guard) {
+             remover = std::make_unique<QLockFile>(guard);
+             ASSERT_TRUE(remover->tryLock(0));
+         },
+         false},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = FileManager::appFolderURL() + QStringLiteral("/crashed%1").arg(++run);
+        const QString path = savedStore(folder);
+        const QString lock = path + QStringLiteral(".lock");
+        {
+            QFile f(lock);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::number(child) + "\nquillmate\n" + QSysInfo::machineHostName().toUtf8() +
+                    '\n');
+        }
+        c.leave(lock + QStringLiteral(".rmlock"));
+        ASSERT_TRUE(QFileInfo::exists(lock + QStringLiteral(".rmlock")));
+
+        ObjectStore s(StoreSchema::schema());
+        const StoreError err = s.open(path);
+        if (c.opens) {
+            EXPECT_TRUE(err.ok()) << err.message.toStdString();
+            ASSERT_EQ(s.all<EntityNote>().size(), 1u);
+            EXPECT_FALSE(QFileInfo::exists(lock + QStringLiteral(".rmlock")));
+            qint64 pid = 0;
+            QString host, app;
+            ASSERT_TRUE(QLockFile(lock).getLockInfo(&pid, &host, &app));
+            EXPECT_EQ(pid, QCoreApplication::applicationPid());
+        } else {
+            EXPECT_EQ(err.code, StoreError::Locked) << err.message.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(lock + QStringLiteral(".rmlock")));
+        }
+        remover.reset();
     }
 }
 

@@ -1,10 +1,15 @@
 #include "StoreFixture.h"
 
+#include "notes_search/SearchIndex.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "store/DBWorker.h"
+#include "store/EntityNote.h"
 #include "store/EntityTask.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace
@@ -35,6 +40,102 @@ bool makeOtherStore(const QString &path)
     other.close();
     return true;
 }
+
+// Writes bytes over the file where it is (the same inode), cut to their length.
+bool overwriteInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+// The bytes of a SQLite file of another program: a table of songs.
+QByteArray otherProgramsFile(const QString &scratch)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(scratch).constData(), &db);
+    sqlite3_exec(db, "CREATE TABLE songs (title TEXT); INSERT INTO songs VALUES ('a song')", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+    return fileBytes(scratch);
+}
+
+// One page of the table of tasks overwritten with junk, under an intact
+// first page: the log copied into the file first, so the page is read from
+// there, and nothing of it left in the connection's cache.
+bool damageTaskPage(ObjectStore &store)
+{
+    sqlite3 *db = ObjectStoreTestAccess::handle(store);
+    if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt *st = nullptr;
+    qint64 offset = -1, pageSize = 0;
+    sqlite3_prepare_v2(db,
+                       "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                       "WHERE name = 'EntityTask'",
+                       -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        pageSize = sqlite3_column_int64(st, 1);
+        offset = (sqlite3_column_int64(st, 0) - 1) * pageSize;
+    }
+    sqlite3_finalize(st);
+    QFile f(store.path());
+    if (offset <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek(offset) ||
+        f.write(QByteArray(int(pageSize), '\x5a')) != pageSize || !f.flush())
+        return false;
+    sqlite3_db_release_memory(db);
+    return true;
+}
+
+// The files beside the store whose names start with the store's and `infix`.
+QStringList besideStore(const QString &path, const QString &infix)
+{
+    QStringList out;
+    QDirIterator it(QFileInfo(path).path(), {QFileInfo(path).fileName() + infix + QLatin1Char('*')},
+                    QDir::Files | QDir::Hidden);
+    while (it.hasNext())
+        out << it.next();
+    out.sort();
+    return out;
+}
+
+// A fresh user store holding five new tasks, not saved yet.
+void freshStoreWithFiveTasks()
+{
+    StoreStacks::closeAll();
+    QDir(FileManager::appFolderURL()).removeRecursively();
+    ObjectStore *s = StoreStacks::managedObjectContext();
+    ASSERT_NE(s, nullptr);
+    for (int i = 1; i <= 5; ++i)
+        s->create<EntityTask>()->setTitle(QStringLiteral("task %1").arg(i));
+}
+
+// The tasks of both tests: five saved, the first edited and saved again, one
+// made after the file went.
+const QStringList kHeldTitles{QStringLiteral("task 1, saved in the log"),
+                              QStringLiteral("task 2"),
+                              QStringLiteral("task 3"),
+                              QStringLiteral("task 4"),
+                              QStringLiteral("task 5"),
+                              QStringLiteral("task 6, made after")};
+
+// After a new store file was written: the records in memory are the same
+// ones, now saved; saves go to the new file, and a relaunch finds everything
+// there.
+void expectHeldAndWrittenAnew(const std::vector<Record *> &held)
+{
+    ObjectStore *s = StoreStacks::managedObjectContext();
+    EXPECT_FALSE(s->hasChanges());
+    EXPECT_EQ(titles(s), kHeldTitles);
+    for (Record *r : held)
+        EXPECT_FALSE(r->isDeleted());
+    EXPECT_TRUE(DBWorker::checkStoreFile());
+    s->create<EntityTask>()->setTitle(QStringLiteral("task 7"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    StoreStacks::closeAll();
+    s = StoreStacks::managedObjectContext();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(titles(s), kHeldTitles + QStringList{QStringLiteral("task 7")});
+}
 } // namespace
 
 // The store file taken away under the open store, removed or replaced by
@@ -55,14 +156,10 @@ TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsNeverWrittenAndCanBeW
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        StoreStacks::closeAll();
-        QDir(FileManager::appFolderURL()).removeRecursively();
         std::vector<StoreError> told;
         StoreHooks::storeFileGone = [&](const StoreError &e) { told.push_back(e); };
         const QString path = StoreStacks::userStorePath();
-        ASSERT_NE(store(), nullptr);
-        for (int i = 1; i <= 5; ++i)
-            store()->create<EntityTask>()->setTitle(QStringLiteral("task %1").arg(i));
+        ASSERT_NO_FATAL_FAILURE(freshStoreWithFiveTasks());
         ASSERT_TRUE(DBWorker::saveContext().ok());
         store()->all<EntityTask>().toVector().front()->setTitle(QStringLiteral("task 1, saved in the log"));
         ASSERT_TRUE(DBWorker::saveContext().ok());
@@ -100,9 +197,6 @@ TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsNeverWrittenAndCanBeW
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
         EXPECT_EQ(sha256(kept), oldBytes);
 
-        const QStringList expected{QStringLiteral("task 1, saved in the log"), QStringLiteral("task 2"),
-                                   QStringLiteral("task 3"), QStringLiteral("task 4"),
-                                   QStringLiteral("task 5"), QStringLiteral("task 6, made after")};
         if (!c.writeNew) {
             StoreStacks::closeAll();
             EXPECT_EQ(sha256(kept), oldBytes);
@@ -126,18 +220,7 @@ TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsNeverWrittenAndCanBeW
         if (c.replace)
             EXPECT_EQ(sha256(aside), theirs);
         EXPECT_EQ(sha256(kept), oldBytes);
-        // The records in memory are the same ones, now saved.
-        EXPECT_FALSE(store()->hasChanges());
-        EXPECT_EQ(titles(store()), expected);
-        for (Record *r : held)
-            EXPECT_FALSE(r->isDeleted());
-        EXPECT_TRUE(DBWorker::checkStoreFile());
-        // Saves go to the new file, and a relaunch finds everything there.
-        store()->create<EntityTask>()->setTitle(QStringLiteral("task 7"));
-        ASSERT_TRUE(DBWorker::saveContext().ok());
-        StoreStacks::closeAll();
-        ASSERT_NE(store(), nullptr);
-        EXPECT_EQ(titles(store()), expected + QStringList{QStringLiteral("task 7")});
+        ASSERT_NO_FATAL_FAILURE(expectHeldAndWrittenAnew(held));
         EXPECT_EQ(told.size(), 1u);
     }
 }
@@ -171,4 +254,100 @@ TEST_F(StoreFixture, ANewStoreFileIsNotWrittenOverAPlaceAnotherProcessHolds)
     StoreStacks::closeAll();
     ASSERT_NE(store(), nullptr);
     EXPECT_EQ(titles(store()), (QStringList{QStringLiteral("after"), QStringLiteral("mine")}));
+}
+
+// The store file changed in place while open so that it is no longer our
+// store: cut to 0 bytes, overwritten with junk, another program's SQLite
+// file written over it, or a page of it damaged under an intact first page
+// (SQLite's SQLITE_CORRUPT on the save). It counts as replaced: told once,
+// nothing more written into it, every record kept; a new store file is
+// written from the records in memory (the store's identity kept, the search
+// rows not read from the damaged file made afresh), and the damaged file goes
+// aside unchanged, beside the log that was ours.
+TEST_F(StoreFixture, AStoreFileDamagedInPlaceWhileOpenIsToldAndWrittenAnewFromMemory)
+{
+    const struct {
+        const char *name;
+        std::function<bool(ObjectStore &)> damage;
+        const char *why;
+    } cases[] = {
+        {"cut to 0 bytes",
+         [](ObjectStore &s) { return ::truncate(QFile::encodeName(s.path()).constData(), 0) == 0; },
+         "cut to 0 bytes"},
+        {"overwritten with junk",
+         [](ObjectStore &s) {
+             return overwriteInPlace(s.path(), QByteArray(int(QFileInfo(s.path()).size()), '\xa5'));
+         },
+         "no longer a SQLite file"},
+        {"another program's file written over it",
+         [](ObjectStore &s) {
+             return overwriteInPlace(
+                 s.path(), otherProgramsFile(FileManager::appFolderURL() + QStringLiteral("/songs.sqlite")));
+         },
+         "another kind of data"},
+        {"a page damaged under an intact first page", &damageTaskPage, "SQLite finds it damaged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+        std::vector<StoreError> told;
+        StoreHooks::storeFileGone = [&](const StoreError &e) { told.push_back(e); };
+        const QString path = StoreStacks::userStorePath();
+        ASSERT_NO_FATAL_FAILURE(freshStoreWithFiveTasks());
+        store()->create<EntityNote>()->setTitle(QStringLiteral("a note"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        // A new session: the search rows stay in the file until asked for.
+        StoreStacks::closeAll();
+        ASSERT_NE(store(), nullptr);
+        ASSERT_FALSE(store()->isLoaded(StoreEntity::SearchIndex));
+        EntityTask *first = store()->all<EntityTask>().toVector().front();
+        const QString firstId = first->identifier();
+        first->setTitle(QStringLiteral("task 1, saved in the log"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        ASSERT_TRUE(DBWorker::checkStoreFile());
+        const QString uuid = store()->uuid();
+
+        ASSERT_TRUE(c.damage(*store()));
+        const QByteArray damaged = sha256(path);
+        // An edit after the damage: the save refuses, and says so once.
+        store()->create<EntityTask>()->setTitle(QStringLiteral("task 6, made after"));
+        EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
+        EXPECT_FALSE(DBWorker::checkStoreFile());
+        EXPECT_EQ(store()->checkFile(), ObjectStore::FileState::Damaged);
+        EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].message.contains(QStringLiteral("can no longer be read as Quillmate's store")))
+            << told[0].message.toStdString();
+        EXPECT_TRUE(told[0].message.contains(QString::fromUtf8(c.why))) << told[0].message.toStdString();
+        EXPECT_TRUE(store()->hasChanges());
+        // Nothing written into the damaged file; our log left its side, kept.
+        EXPECT_EQ(sha256(path), damaged);
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
+        const QStringList logAside = besideStore(path, QStringLiteral(".damaged-"));
+        ASSERT_EQ(logAside.size(), 2);
+        EXPECT_TRUE(logAside[0].endsWith(QLatin1String("-shm")));
+        EXPECT_TRUE(logAside[1].endsWith(QLatin1String("-wal")));
+
+        std::vector<Record *> held;
+        for (EntityTask *t : store()->all<EntityTask>())
+            held.push_back(t);
+        QString aside;
+        ASSERT_TRUE(DBWorker::writeNewStoreFile(&aside).ok());
+        // The damaged file beside its log, byte for byte as it was.
+        EXPECT_EQ(aside + QStringLiteral("-wal"), logAside[1]);
+        EXPECT_EQ(sha256(aside), damaged);
+        EXPECT_EQ(besideStore(path, QStringLiteral(".damaged-")), (QStringList{aside} + logAside));
+        EXPECT_EQ(told.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(expectHeldAndWrittenAnew(held));
+
+        // After the relaunch: the same identity, the note, the search whole.
+        EXPECT_EQ(store()->all<EntityNote>().size(), 1u);
+        EXPECT_EQ(store()->uuid(), uuid);
+        EXPECT_NE(store()->recordForIdentifier(firstId), nullptr);
+        for (const char *text : {"task 1, saved", "task 3", "task 6", "task 7", "a note"})
+            EXPECT_FALSE(DBWorker::searchEntityWithString(QString::fromUtf8(text)).empty()) << text;
+        StoreHooks::reset();
+    }
 }

@@ -98,3 +98,33 @@ TEST_F(StoreFixture, SavesWhileTheLogIsCopiedAndACloseDuringACopyLoseNothing)
         ASSERT_EQ(reopened[i]->detail(), QString(3000, QLatin1Char('g')));
     }
 }
+
+// The copier asks whether the file is still sound before each copy: a file
+// damaged in place is never written into, and the copier says so.
+TEST(WalCheckpointerCheck, AFileFoundDamagedIsNeverCopiedInto)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.sqlite"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (x TEXT)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
+    for (const bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "sound" : "damaged");
+        {
+            WalCheckpointer copier(db, 1);
+            int asked = 0;
+            copier.checkFileBeforeEachCopy([&] { return ++asked, sound; });
+            const QByteArray before = fileBytes(path);
+            ASSERT_EQ(sqlite3_exec(db, "INSERT INTO t VALUES ('a row')", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            copier.waitUntilIdle();
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(copier.completedCopies(), sound ? 1 : 0);
+            EXPECT_EQ(copier.refusedDamagedFile(), !sound);
+            EXPECT_EQ(fileBytes(path) == before, !sound);
+        }
+    }
+    sqlite3_close(db);
+}

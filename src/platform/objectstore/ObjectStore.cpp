@@ -14,14 +14,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <system_error>
@@ -64,6 +68,67 @@ int unwritableReason(const QString &path)
     if (::stat(p.constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return EACCES;
     return 0;
+}
+
+// Why the file at `path` is not one of our stores by its first page ("" when
+// it may be one): cut to 0 bytes, not SQLite's header, another page size, or
+// another kind once the file named ours. Reads the header only.
+QString headerDamage(const QByteArray &path, int pageSize, bool kindInFile)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {}; // unreadable for now: tells nothing
+    struct stat st {
+    };
+    unsigned char header[100];
+    const bool statted = ::fstat(fd, &st) == 0;
+    const bool read = statted && st.st_size >= qint64(sizeof header) &&
+                      ::pread(fd, header, sizeof header, 0) == qint64(sizeof header);
+    ::close(fd);
+    if (!statted)
+        return {};
+    if (st.st_size == 0)
+        return QStringLiteral("it was cut to 0 bytes");
+    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return QStringLiteral("it is no longer a SQLite file");
+    const int size = header[16] << 8 | header[17];
+    const quint32 kind = quint32(header[68]) << 24 | quint32(header[69]) << 16 | quint32(header[70]) << 8 |
+                         quint32(header[71]);
+    if ((size == 1 ? 65536 : size) != pageSize || (kindInFile && kind != quint32(kApplicationId)))
+        return QStringLiteral("it now holds another kind of data");
+    return {};
+}
+
+// SQLite's answer for a file that is not (or no longer) a sound database.
+bool isDamage(int sqliteCode)
+{
+    return (sqliteCode & 0xff) == SQLITE_CORRUPT || (sqliteCode & 0xff) == SQLITE_NOTADB;
+}
+
+// A removal of a stale lock killed half-way leaves its guard `<lock>.rmlock`
+// (often empty) behind, and QLockFile then waits until the guard is 30 s
+// old. A live remover holds a lock on the guard for as long as it removes;
+// one nobody holds beside a lock whose process is gone is left over, and
+// goes, so that lock is taken at once.
+void dropLeftoverRemovalGuard(const QString &lockPath)
+{
+    qint64 pid = 0;
+    QString host, app;
+    if (!QLockFile(lockPath).getLockInfo(&pid, &host, &app) || pid <= 0)
+        return;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return; // another machine's process: not ours to judge
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        return; // its process runs
+    const QByteArray guard = QFile::encodeName(lockPath + QStringLiteral(".rmlock"));
+    const int fd = ::open(guard.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        qWarning("A leftover %s was removed", guard.constData());
+        ::unlink(guard.constData());
+    }
+    ::close(fd);
 }
 
 bool diskFull(const QString &folder)
@@ -452,6 +517,7 @@ StoreError ObjectStoreImpl::open(const QString &path)
         }
     }
 
+    dropLeftoverRemovalGuard(path + QStringLiteral(".lock"));
     auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     lock->setStaleLockTime(0); // only a lock whose process is gone is stale
     if (!lock->tryLock(0)) {
@@ -508,7 +574,8 @@ StoreError ObjectStoreImpl::open(const QString &path)
         QFile::remove(m_openCopy);
         m_openCopy.clear();
     }
-    m_checkpointer = std::make_unique<WalCheckpointer>(m_db);
+    noteHeader();
+    startCheckpointer();
     noteFile();
     return {};
 }
@@ -539,6 +606,52 @@ void ObjectStoreImpl::noteFile()
     m_lockFile = fileIdOf(m_path + QStringLiteral(".lock"));
 }
 
+void ObjectStoreImpl::noteHeader()
+{
+    sqlite3_stmt *st = nullptr;
+    m_pageSize = 0;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        m_pageSize = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    // A new store names our kind in its log only: the log (a few pages) is
+    // copied into the file now, so that a file of another kind written over
+    // it is told apart from it.
+    const QByteArray path = QFile::encodeName(m_path);
+    m_kindInFile = m_pageSize > 0 && headerDamage(path, m_pageSize, true).isEmpty();
+    if (!m_kindInFile && m_pageSize > 0) {
+        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        m_kindInFile = headerDamage(path, m_pageSize, true).isEmpty();
+    }
+}
+
+void ObjectStoreImpl::startCheckpointer()
+{
+    m_checkpointer = std::make_unique<WalCheckpointer>(m_db);
+    if (m_pageSize > 0)
+        m_checkpointer->checkFileBeforeEachCopy(
+            [path = QFile::encodeName(m_path), pageSize = m_pageSize, kind = m_kindInFile] {
+                return headerDamage(path, pageSize, kind).isEmpty();
+            });
+}
+
+QString ObjectStoreImpl::damageInPlace() const
+{
+    QString why =
+        m_pageSize > 0 ? headerDamage(QFile::encodeName(m_path), m_pageSize, m_kindInFile) : QString();
+    if (why.isEmpty() && m_checkpointer && m_checkpointer->refusedDamagedFile())
+        why = QStringLiteral("SQLite found it damaged while copying its log into it");
+    return why;
+}
+
+void ObjectStoreImpl::noteDamage(int sqliteCode, const QString &why)
+{
+    if (!isDamage(sqliteCode) || !m_db || !m_file || m_detached != FileState::Ours)
+        return;
+    m_damage = QStringLiteral("SQLite finds it damaged: %1").arg(why);
+    detachFile(FileState::Damaged);
+}
+
 void ObjectStoreImpl::releaseLock()
 {
     if (!m_lock)
@@ -559,8 +672,15 @@ ObjectStore::FileState ObjectStoreImpl::checkFile()
         return m_detached;
     bool gone = false;
     const auto now = fileIdOf(m_path, &gone);
-    if (now ? *now == *m_file : !gone)
-        return FileState::Ours;
+    if (now ? *now == *m_file : !gone) {
+        // The same file may have been changed in place past being a store.
+        const QString why = now ? damageInPlace() : QString();
+        if (why.isEmpty())
+            return FileState::Ours;
+        m_damage = why;
+        detachFile(FileState::Damaged);
+        return m_detached;
+    }
     detachFile(now ? FileState::Replaced : FileState::Removed);
     return m_detached;
 }
@@ -568,8 +688,11 @@ ObjectStore::FileState ObjectStoreImpl::checkFile()
 void ObjectStoreImpl::detachFile(FileState state)
 {
     m_detached = state;
+    const QString how = state == FileState::Removed    ? QStringLiteral("removed")
+                        : state == FileState::Replaced ? QStringLiteral("replaced")
+                                                       : QStringLiteral("damaged (%1)").arg(m_damage);
     qWarning("The store file %s was %s while open; nothing more is written to it", qPrintable(m_path),
-             state == FileState::Removed ? "removed" : "replaced");
+             qPrintable(how));
     // No copy of the log into the old file any more, neither by the
     // checkpointer's thread nor by SQLite at a commit or at the close.
     m_checkpointer.reset();
@@ -579,11 +702,20 @@ void ObjectStoreImpl::detachFile(FileState state)
     // Our log and its index, where they still lie at the path, go: a file
     // now there (or made there later) would otherwise read our pages as its
     // own. The connection keeps them open; reads still see the old file.
+    // Beside a damaged file they are moved to where it goes when a new
+    // file is written: what they hold may help whoever mends it.
+    if (state == FileState::Damaged)
+        m_damagedAside = m_path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
     const std::pair<QString, std::optional<FileId>> ours[] = {{QStringLiteral("-wal"), m_log},
                                                               {QStringLiteral("-shm"), m_logIndex}};
     for (const auto &[suffix, id] : ours) {
         const auto there = fileIdOf(m_path + suffix);
-        if (there && id && *there == *id)
+        if (!there || !id || *there != *id)
+            continue;
+        if (state != FileState::Damaged ||
+            ::rename(QFile::encodeName(m_path + suffix).constData(),
+                     QFile::encodeName(m_damagedAside + suffix).constData()) != 0)
             QFile::remove(m_path + suffix);
     }
 }
@@ -591,6 +723,12 @@ void ObjectStoreImpl::detachFile(FileState state)
 StoreError ObjectStoreImpl::detachedError() const
 {
     const QString shown = QDir::toNativeSeparators(m_path);
+    if (m_detached == FileState::Damaged)
+        return {StoreError::FileGone,
+                QStringLiteral("The store file “%1” can no longer be read as Quillmate's store (%2). Nothing "
+                               "more is written to it; everything is still here and can be written to a new "
+                               "store file. The damaged file is then moved aside, unchanged.")
+                    .arg(shown, m_damage)};
     if (m_detached == FileState::Removed)
         return {StoreError::FileGone,
                 QStringLiteral("The store file “%1” was removed while Quillmate was open. Nothing more is "
@@ -610,6 +748,7 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     if (checkFile() == FileState::Ours)
         return save();
+    const bool damaged = m_detached == FileState::Damaged;
     const QString target = m_path;
     const QString shown = QDir::toNativeSeparators(target);
     const auto failed = [&](const QString &why) {
@@ -628,6 +767,7 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     // process now holds the path (then it is theirs).
     const auto lockThere = fileIdOf(target + QStringLiteral(".lock"));
     if (!lockThere || !m_lockFile || *lockThere != *m_lockFile) {
+        dropLeftoverRemovalGuard(target + QStringLiteral(".lock"));
         auto lock = std::make_unique<QLockFile>(target + QStringLiteral(".lock"));
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0))
@@ -637,7 +777,8 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     }
 
     // The file as last saved, page by page, beside the path: read through
-    // the connection, which still sees the old file and its log.
+    // the connection, which still sees the old file and its log. A damaged
+    // file is not read: the graph, pending changes and all, is written.
     const QString fresh = target + QStringLiteral(".writing");
     const auto dropFresh = [&] {
         for (const QString &suffix : {QString(), QStringLiteral("-journal")})
@@ -646,8 +787,14 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     dropFresh();
     sqlite3 *copy = nullptr;
     QString why;
-    if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &copy,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+    if (damaged) {
+        if (StoreWillSave::isRunning(&q))
+            return failed(QStringLiteral("a save is under way"));
+        if (hasChanges())
+            runWillSave();
+        why = writeGraph(fresh);
+    } else if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &copy,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
         sqlite3_exec(copy, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_backup *backup = sqlite3_backup_init(copy, "main", m_db, "main");
         const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
@@ -660,7 +807,7 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     } else {
         why = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : systemReason(ENOMEM);
     }
-    if (sqlite3_close(copy) != SQLITE_OK && why.isEmpty())
+    if (!damaged && sqlite3_close(copy) != SQLITE_OK && why.isEmpty())
         why = QStringLiteral("the copy could not be closed");
     if (!why.isEmpty()) {
         dropFresh();
@@ -672,8 +819,16 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     const QString suffixes[] = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
     if (std::any_of(std::begin(suffixes), std::end(suffixes),
                     [&](const QString &s) { return QFileInfo::exists(target + s); })) {
-        aside = target + QStringLiteral(".replaced-") +
-                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+        // A damaged file joins its log, moved aside when the damage was seen.
+        const bool besideItsLog =
+            damaged && !m_damagedAside.isEmpty() &&
+            std::none_of(std::begin(suffixes), std::end(suffixes), [&](const QString &s) {
+                return QFileInfo::exists(target + s) && QFileInfo::exists(m_damagedAside + s);
+            });
+        aside = besideItsLog
+                    ? m_damagedAside
+                    : target + (damaged ? QStringLiteral(".damaged-") : QStringLiteral(".replaced-")) +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
         for (const QString &suffix : suffixes) {
             if (!QFileInfo::exists(target + suffix))
                 continue;
@@ -721,11 +876,77 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     exec("PRAGMA cache_size=-16384");
     m_statements = std::make_unique<Statements>();
     m_statements->db = m_db;
-    m_checkpointer = std::make_unique<WalCheckpointer>(m_db);
     m_detached = FileState::Ours;
+    m_damage.clear();
+    m_damagedAside.clear();
+    noteHeader();
+    startCheckpointer();
     noteFile();
+    if (damaged) {
+        // The graph written held the changes made since the last save.
+        if (hasChanges())
+            finishSave();
+        return {};
+    }
     // The changes made since the last save.
     return save();
+}
+
+QString ObjectStoreImpl::writeGraph(const QString &fresh)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : systemReason(ENOMEM);
+        sqlite3_close(db);
+        return why;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // The schema and the rows are made by the store's own writers, which
+    // work on the store's connection: the new file's stands in for it.
+    std::swap(m_db, db);
+    std::unique_ptr<Statements> statements = std::exchange(m_statements, std::make_unique<Statements>());
+    m_statements->db = m_db;
+    QString why;
+    if (exec("PRAGMA synchronous=FULL", &why)) {
+        if (const StoreError made = createOrUpgradeSchema(0, false); made.failed())
+            why = made.message;
+    }
+    if (why.isEmpty()) {
+        // The store keeps its identity: identifiers kept elsewhere still name its records.
+        sqlite3_stmt *st =
+            m_statements->get("INSERT OR REPLACE INTO qm_meta (key, value) VALUES ('uuid', ?1)");
+        const QByteArray uuid = m_uuid.toUtf8();
+        if (!st ||
+            sqlite3_bind_text(st, 1, uuid.constData(), int(uuid.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
+            sqlite3_step(st) != SQLITE_DONE)
+            why = sqliteError();
+    }
+    if (why.isEmpty()) {
+        // Every live record as a new row, with the key counter.
+        std::vector<Record *> all;
+        for (const auto &live : m_live)
+            for (Record *r : live)
+                if (!r->isDeleted())
+                    all.push_back(r);
+        std::vector<Record *> inserted = std::exchange(m_inserted, std::move(all));
+        std::vector<Record *> updated = std::exchange(m_updated, {});
+        std::vector<Record *> deleted = std::exchange(m_deleted, {});
+        const qint64 savedNextPk = std::exchange(m_savedNextPk, 0);
+        const int pendingVersion = std::exchange(m_pendingVersion, 0);
+        writeChanges(&why);
+        m_inserted = std::move(inserted);
+        m_updated = std::move(updated);
+        m_deleted = std::move(deleted);
+        m_savedNextPk = savedNextPk;
+        m_pendingVersion = pendingVersion;
+    }
+    m_statements = std::move(statements); // the new file's are finalized before it closes
+    std::swap(m_db, db);
+    if (sqlite3_close(db) != SQLITE_OK && why.isEmpty())
+        why = QStringLiteral("the new file could not be closed");
+    return why;
 }
 
 StoreError ObjectStoreImpl::openFile()
@@ -1513,6 +1734,9 @@ void ObjectStoreImpl::indexTexts(Record *r)
 
 bool ObjectStoreImpl::readRows(int e, const QByteArray &where, const std::function<int(sqlite3_stmt *)> &bind)
 {
+    // Nothing read from a damaged file can be trusted (it may be another file's pages).
+    if (m_detached == FileState::Damaged)
+        return false;
     OnDemand &od = m_onDemand[size_t(e)];
     const auto &ent = m_schema->entity(e);
     sqlite3_stmt *st = m_statements ? m_statements->get(selectRows(ent) + " WHERE " + where) : nullptr;
@@ -1545,6 +1769,7 @@ bool ObjectStoreImpl::readRows(int e, const QByteArray &where, const std::functi
     sqlite3_clear_bindings(st);
     if (rc != SQLITE_DONE) {
         qWarning("The store could not read rows of %s: %s", qPrintable(ent.name), qPrintable(why));
+        noteDamage(rc, why);
         return false;
     }
     return true;
@@ -1553,7 +1778,7 @@ bool ObjectStoreImpl::readRows(int e, const QByteArray &where, const std::functi
 bool ObjectStoreImpl::readRemainingRows(int e)
 {
     OnDemand &od = m_onDemand[size_t(e)];
-    if (!od.pending || !m_db)
+    if (!od.pending || !m_db || m_detached == FileState::Damaged)
         return od.pending == false;
     const auto &ent = m_schema->entity(e);
     sqlite3_stmt *st = nullptr;
@@ -1608,6 +1833,7 @@ bool ObjectStoreImpl::readRemainingRows(int e)
             r->m_flags = Record::Deleted;
         m_retiredColumns.push_back(std::move(fresh));
         qWarning("The store could not read the rows of %s: %s", qPrintable(ent.name), qPrintable(why));
+        noteDamage(rc, why);
         return false;
     }
 
@@ -1709,6 +1935,10 @@ void ObjectStoreImpl::close()
     m_uuid.clear();
     m_file = m_log = m_logIndex = m_lockFile = std::nullopt;
     m_detached = FileState::Ours;
+    m_damage.clear();
+    m_damagedAside.clear();
+    m_pageSize = 0;
+    m_kindInFile = false;
 }
 
 StoreError ObjectStoreImpl::replaceStoreFile(const QString &source)
@@ -2294,6 +2524,23 @@ StoreError ObjectStoreImpl::save()
                 QStringLiteral("The changes could not be saved: a save is under way.")};
     if (checkFile() != FileState::Ours)
         return detachedError();
+    runWillSave();
+    QString why;
+    m_lastWriteError = m_lastSystemError = 0;
+    if (!writeChanges(&why)) {
+        // A file SQLite finds damaged is never written again.
+        noteDamage(m_lastWriteError, why);
+        return isDetached() ? detachedError() : saveError(why);
+    }
+    // The log may have been made anew (after the last connection closed).
+    if (!m_log || !m_logIndex)
+        noteFile();
+    finishSave();
+    return {};
+}
+
+void ObjectStoreImpl::runWillSave()
+{
     if (StoreWillSave::any(&q)) {
         // The derived records they make are written with these changes.
         DidSaveInfo pending;
@@ -2307,14 +2554,10 @@ StoreError ObjectStoreImpl::save()
             pending.deleted.push_back({r, r->m_changed});
         StoreWillSave::run(&q, pending);
     }
-    QString why;
-    m_lastWriteError = m_lastSystemError = 0;
-    if (!writeChanges(&why))
-        return saveError(why);
-    // The log may have been made anew (after the last connection closed).
-    if (!m_log || !m_logIndex)
-        noteFile();
+}
 
+void ObjectStoreImpl::finishSave()
+{
     DidSaveInfo info;
     info.store = &q;
     for (Record *r : m_inserted) {
@@ -2346,7 +2589,6 @@ StoreError ObjectStoreImpl::save()
         if (stillThere)
             o.fn(info);
     }
-    return {};
 }
 
 int ObjectStoreImpl::observeDidSave(DidSaveHandler handler)

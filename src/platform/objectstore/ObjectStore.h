@@ -65,7 +65,11 @@ public:
     // fail with FileGone, the changes stay pending), and its own log and
     // index at the path are removed, so that the file now there never reads
     // them. The graph stays whole, and writeNewFile() can put it at the path.
-    enum class FileState { Ours, Removed, Replaced };
+    // A file changed in place so that it is no longer our store (cut to 0
+    // bytes, not SQLite's header, another kind of file, or SQLite finding it
+    // damaged on a read, a write or a copy of the log) is Damaged and
+    // detached the same way; its log and index are moved aside, not removed.
+    enum class FileState { Ours, Removed, Replaced, Damaged };
     // Compares the path with the noted file now; the first change seen detaches.
     FileState checkFile();
     bool isDetached() const;
@@ -77,6 +81,9 @@ public:
     // byte with its log, to *movedAside. The graph and its records stay as
     // they are. On failure the store stays detached and nothing at the path
     // was changed. A store still on its file just saves.
+    // A damaged file is not read: the new file is written from the graph
+    // (a kind read on demand: the rows in memory), and the damaged file goes
+    // aside beside the log moved there when the damage was seen.
     StoreError writeNewFile(QString *movedAside = nullptr);
 
     // --- records

@@ -107,7 +107,21 @@ public:
 
     StoreError openFile();
     void noteFile();
+    // Notes the page size and whether the file's own first page names our
+    // kind yet (a new store has it only in its log until a copy).
+    void noteHeader();
+    // The log's copier for the connection, never writing into a file whose
+    // first page no longer says it is ours.
+    void startCheckpointer();
+    // Why the file, still ours by identity, is no longer our store ("" while
+    // it is): its first bytes, or a copy of the log that found it damaged.
+    QString damageInPlace() const;
+    // SQLite found the file damaged on a read or a write: detached as Damaged.
+    void noteDamage(int sqliteCode, const QString &why);
     void detachFile(FileState state);
+    // Every live record of the graph written to a new store file at `fresh`
+    // (this store's identity and next key kept); "" or why it failed.
+    QString writeGraph(const QString &fresh);
     // The tables the open's check leaves out (checked when read).
     QStringList tablesCheckedLater() const;
     StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
@@ -171,7 +185,13 @@ public:
     const QString *indexUpdate(Record *r, int attr, const Record::Value &oldValue,
                                const Record::Value &newValue);
     bool exec(const char *sql, QString *error = nullptr);
+    // The will-save handlers over the pending changes (their derived
+    // records are written with them).
+    void runWillSave();
     bool writeChanges(QString *error);
+    // After the pending changes were written: the records clean, the lists
+    // empty, the did-save handlers told.
+    void finishSave();
     // The error of a failed write, by its cause (disk full, not writable).
     StoreError saveError(const QString &why) const;
     StoreError writeFailure(const StoreError &otherwise) const;
@@ -187,6 +207,10 @@ public:
     // Lets go of the lock; its file is removed only while it is still ours.
     void releaseLock();
     FileState m_detached = FileState::Ours;
+    QString m_damage;          // why a Damaged file is no longer our store
+    QString m_damagedAside;    // where its log went (and the file goes at writeNewFile)
+    int m_pageSize = 0;        // the file's page size, noted at open
+    bool m_kindInFile = false; // the file's first page names our kind
     int m_lastWriteError = 0;  // SQLite's extended code of the failed write
     int m_lastSystemError = 0; // and the system's errno behind it
     QString sqliteError() const;

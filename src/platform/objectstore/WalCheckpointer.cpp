@@ -73,6 +73,11 @@ void WalCheckpointer::run()
 
 bool WalCheckpointer::copy()
 {
+    if (m_damaged || (m_fileSound && !m_fileSound())) {
+        m_damaged = true;
+        qWarning("The store's log was not copied to its file: the file is damaged");
+        return false;
+    }
     if (!m_own) {
         sqlite3 *own = nullptr;
         if (sqlite3_open_v2(m_path.constData(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
@@ -94,6 +99,8 @@ bool WalCheckpointer::copy()
     // writing while the pages are copied.
     const int rc = sqlite3_wal_checkpoint_v2(m_own, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+        if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+            m_damaged = true;
         qWarning("The store's log could not be copied to its file: %s", sqlite3_errmsg(m_own));
         return false;
     }

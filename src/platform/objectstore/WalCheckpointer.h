@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +33,14 @@ public:
     WalCheckpointer(const WalCheckpointer &) = delete;
     WalCheckpointer &operator=(const WalCheckpointer &) = delete;
 
+    // Asked on the copying thread before each copy: a file that is no
+    // longer sound (damaged in place) is never written; the copy is skipped
+    // and refusedDamagedFile() says so from then on. Set before the first save.
+    using FileCheck = std::function<bool()>;
+    void checkFileBeforeEachCopy(FileCheck fileSound) { m_fileSound = std::move(fileSound); }
+    // A copy was refused or failed because the store file is damaged.
+    bool refusedDamagedFile() const { return m_damaged.load(); }
+
     // For tests: waits until no copy is asked for or running.
     void waitUntilIdle();
     // Copies that ran to their end (every page of the log then in the file).
@@ -47,6 +57,8 @@ private:
     QByteArray m_path;
     QByteArray m_vfs;
     sqlite3 *m_own = nullptr; // the thread's connection
+    FileCheck m_fileSound;
+    std::atomic<bool> m_damaged{false};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -309,13 +309,16 @@ void AppDelegate::presentSaveError(const StoreError &error)
 bool AppDelegate::writeNewStoreFile()
 {
     QString aside;
+    ObjectStore *store = DBWorker::store();
+    const bool damaged = store && store->checkFile() == ObjectStore::FileState::Damaged;
     const StoreError written = DBWorker::writeNewStoreFile(&aside);
     if (written.failed())
         Alert::run(QMLocalized("The new store file could not be written"), written.message,
                    {QMLocalized("OK")});
     else if (!aside.isEmpty())
         Alert::run(QMLocalized("A new store file was written"),
-                   QMLocalized("The file that had taken its place was moved, unchanged, to “%1”.")
+                   (damaged ? QMLocalized("The damaged file was moved, unchanged, to “%1”.")
+                            : QMLocalized("The file that had taken its place was moved, unchanged, to “%1”."))
                        .arg(QDir::toNativeSeparators(aside)),
                    {QMLocalized("OK")});
     return written.ok();
