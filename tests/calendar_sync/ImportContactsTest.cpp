@@ -426,6 +426,33 @@ TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
           "(work)"},
          {}},
         {"two-org.vcf", {"Olga/First | org First Org | tel +1 555 0117 (home)"}, {}},
+        // John's END:VCARD has Jane's BEGIN:VCARD glued to it, and Jane's
+        // Rita's with blanks between: three people, not one.
+        {"glued.vcf",
+         {"Jane/Roe | tel +1 555 0199 (mobile) | mail jane@example.org (home)",
+          "John/Doe | tel +1 555 0100 (work)", "Rita/Ray"},
+         {"All 3 cards found are listed.", "“glued.vcf”: 2 cards begin on the line of the END:VCARD before "
+                                           "them; each was read as a card of its "
+                                           "own."}},
+        // A bare card inside John's: he keeps his phone after it; Sam's card,
+        // cut short by Nina's BEGIN:VCARD, keeps what it had.
+        {"nested-bare.vcf",
+         {"Jane/Agent | tel +1 555 0102 (work)", "John/Dole | tel +1 555 0101 (mobile)", "Nina/Next",
+          "Sam/Short | mail sam@example.org (other)"},
+         {"All 4 cards found are listed.",
+          "“nested-bare.vcf”: 2 cards begin inside other cards; each was read as a card of its own."}},
+        // KIND twice: the first counts; a group is counted, not listed.
+        {"two-kind.vcf",
+         {"Forrest/Gump | tel +1-111-555-1212 (work) | tel +1-404-555-1212 (home) | mail forrest@example.com "
+          "(other) | mail forrest.gump@example.com (work)"},
+         {"1 of 2 cards found are listed.", "1 card is a group, not a person, and is not listed."}},
+        // UTF-16 without a byte-order mark, told by the zero bytes.
+        {"utf16le-nomark.vcf",
+         {"Linnéa/Åkesson | tel +46 8 555 0121 (mobile) | mail linnea@example.se (work)"},
+         {}},
+        {"utf16be-nomark.vcf",
+         {"Märta/Åkesson | tel +46 8 555 0121 (mobile) | mail marta@example.se (work)"},
+         {}},
         {"big-6mib.vcf",
          {"Huge/Photo | tel +1 555 0118 (home)", "Lena/Last | mail lena@last.example (home) | photo"},
          {}},

@@ -238,6 +238,7 @@ void ImportContactWindowController::getAllData()
     ContactStore book(m_root);
     m_problems = book.problems();
     m_cardsFound = book.cardsFound();
+    m_groupCards = book.groupCards();
     m_withoutName = 0;
     QList<SystemContact> contacts = book.takeContacts();
     entries.reserve(size_t(contacts.size()));
@@ -249,7 +250,8 @@ void ImportContactWindowController::getAllData()
         }
         if (stored.contains(title))
             present.insert(int(entries.size()));
-        entries.push_back({title, std::move(c)});
+        entries.push_back({title, c.imageData, c.file, c.card});
+        m_contacts.push_back(std::move(c));
     }
     m_model->setEntries(std::move(entries), std::move(present));
 }
@@ -257,7 +259,7 @@ void ImportContactWindowController::getAllData()
 QString ImportContactWindowController::problemsText() const
 {
     const int listed = countContacts();
-    if (m_problems.isEmpty() && m_withoutName == 0 && listed == m_cardsFound)
+    if (m_problems.isEmpty() && m_withoutName == 0 && m_groupCards == 0 && listed == m_cardsFound)
         return {};
     const QLocale locale;
     QStringList lines;
@@ -277,6 +279,11 @@ QString ImportContactWindowController::problemsText() const
     else if (m_withoutName > 1)
         lines << QMLocalized("%1 cards have no first or last name and are not listed.")
                      .arg(locale.toString(m_withoutName));
+    if (m_groupCards == 1)
+        lines << QMLocalized("1 card is a group, not a person, and is not listed.");
+    else if (m_groupCards > 1)
+        lines << QMLocalized("%1 cards are groups, not people, and are not listed.")
+                     .arg(locale.toString(m_groupCards));
     lines << m_problems;
     return lines.join(QLatin1Char('\n'));
 }
@@ -392,7 +399,7 @@ void ImportContactWindowController::finishSave()
     QElapsedTimer shown;
     shown.start();
     for (size_t i = 0; i < chosen.size(); ++i) {
-        importContactToDataBase(m_model->entries()[size_t(chosen[i])].contact);
+        importContactToDataBase(m_contacts[size_t(chosen[i])]);
         if (m_progress->isVisible() && shown.elapsed() > 50) {
             m_progress->setValue(int(i + 1));
             // Painted, without taking the user's clicks meanwhile.

@@ -94,6 +94,7 @@ private:
     QStringList m_problems;
     int m_cardsFound = 0;
     int m_withoutName = 0; // cards left out for having neither a first nor a last name
+    int m_groupCards = 0;  // cards left out for their kind
     QPushButton *m_buttonMarkAll = nullptr;
     QPushButton *m_buttonSave = nullptr;
     bool m_markAllActive = true;
@@ -104,4 +105,5 @@ private:
     std::vector<EntityURLType *> m_urlTypes;
     std::unique_ptr<ImportIndex> m_index; // while finishSave runs
     QProgressBar *m_progress = nullptr;
+    std::vector<SystemContact> m_contacts;
 };
