@@ -80,8 +80,11 @@ QString nameInOrder(int order, const QString &firstName, const QString &lastName
 
 // Work of one step of an import, before the window's events are let in.
 constexpr int kStepMs = 25;
-// Bytes of the address book read again at a time while importing.
-constexpr qint64 kImportPiece = 64 * 1024;
+// The time one save of a large import should take, a step of its own.
+constexpr int kSaveMs = 40;
+// Bytes of the address book read again at a time while importing (some
+// forty cards, made between two looks at the clock).
+constexpr qint64 kImportPiece = 8 * 1024;
 
 template <class T>
 T *typeWith(const QString &label, const std::vector<T *> &types, std::initializer_list<const char *> words)
@@ -173,7 +176,7 @@ struct ImportContactWindowController::ImportRun {
     int total = 0;
     int done = 0;
     // Contacts made since the last save, and how many a save may take: as
-    // many as it writes in about kStepMs, learnt from the saves so far.
+    // many as it writes in about kSaveMs, learnt from the saves so far.
     int unsaved = 0;
     int perSave = 200;
     std::optional<StoreUndoLog::Pause> notUndoable;
@@ -550,11 +553,13 @@ void ImportContactWindowController::importStep()
     if (!m_run)
         return;
     ImportRun &run = *m_run;
+    const bool saveNow = run.large && run.unsaved > 0 && (run.unsaved >= run.perSave || run.cards->atEnd());
     QElapsedTimer step;
     step.start();
     // The marked cards read again in full: each made at once in a large
     // import, held for the end in a small one.
-    while (!run.cards->atEnd() && step.elapsed() < kStepMs && (!run.large || run.unsaved < run.perSave)) {
+    while (!saveNow && !run.cards->atEnd() && step.elapsed() < kStepMs &&
+           (!run.large || run.unsaved < run.perSave)) {
         for (SystemContact &c : run.cards->readSome(kImportPiece)) {
             const auto at = run.unread.constFind({c.file, c.card});
             // Another person at the place (the file changed since it was
@@ -572,7 +577,7 @@ void ImportContactWindowController::importStep()
             }
         }
     }
-    if (run.large && (run.unsaved >= run.perSave || run.cards->atEnd()) && run.unsaved > 0) {
+    if (saveNow) {
         // Saved in parts, each in a step of its own: one save of a whole
         // large import (with its search rows) would hold the window for
         // seconds.
@@ -584,11 +589,11 @@ void ImportContactWindowController::importStep()
             run.stopped = true;
         } else {
             const qint64 ms = std::max<qint64>(1, save.elapsed());
-            run.perSave = std::clamp(int(count * 2 * kStepMs / ms), 50, 5000);
+            run.perSave = std::clamp(int(count * kSaveMs / ms), 50, 5000);
         }
     }
     m_progress->setValue(run.done);
-    if (!run.stopped && !run.cards->atEnd()) {
+    if (!run.stopped && (!run.cards->atEnd() || (run.large && run.unsaved > 0))) {
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
         return;
     }
