@@ -4,6 +4,8 @@
 
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -113,6 +115,42 @@ inline void useFreshFolders(const QTemporaryDir &dir)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+
+// An application (QCoreApplication or QApplication) whose every event
+// delivery from the loop is timed: the longest one is the longest the loop
+// was held at a time (events sent from inside another one belong to it).
+template <class Base> class TimedApplication : public Base
+{
+public:
+    using Base::Base;
+    qint64 longestNs = 0;
+    // The longest in the thread's own CPU time: what the event's work took,
+    // whatever else the machine ran meanwhile.
+    qint64 longestCpuNs = 0;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0)
+            return Base::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        const qint64 cpuBefore = threadCpuNs();
+        const bool done = Base::notify(receiver, event);
+        longestNs = std::max(longestNs, t.nsecsElapsed());
+        longestCpuNs = std::max(longestCpuNs, threadCpuNs() - cpuBefore);
+        --m_depth;
+        return done;
+    }
+    static qint64 threadCpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+
+private:
+    int m_depth = 0;
+};
 
 // One figure of a screen bench: what, milliseconds, and a note.
 inline void line(const char *what, double ms, const QString &extra = QString())

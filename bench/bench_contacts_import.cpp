@@ -48,31 +48,6 @@ constexpr double kEventGoalMs = 100;
 constexpr double kHugeReadGoalMs = 30000;
 constexpr double kHugePeakGoalMb = 1200;
 
-// The app whose every event delivery from the loop is timed: the longest
-// one is the longest the loop was held at a time (events sent from inside
-// another one belong to it).
-class TimedApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    double longestMs = 0;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer t;
-        t.start();
-        const bool done = QApplication::notify(receiver, event);
-        longestMs = std::max(longestMs, double(t.nsecsElapsed()) / 1e6);
-        --m_depth;
-        return done;
-    }
-
-private:
-    int m_depth = 0;
-};
-
 QByteArray photo(int i)
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -134,7 +109,7 @@ int main(int argc, char **argv)
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("cannot make the store");
 
-    TimedApplication app(argc, argv);
+    bench::TimedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     // Every upward slot, as main() sets them before the first store access.
     AppWiring::install();
@@ -160,7 +135,7 @@ int main(int argc, char **argv)
     // Read on the window's thread: timed until listed, with the loop's
     // longest event and the bar's moves meanwhile.
     double t0 = bench::clockMs();
-    app.longestMs = 0;
+    app.longestNs = 0;
     QPointer<ImportContactWindowController> window = new ImportContactWindowController(root);
     int readMoves = 0, lastValue = -1;
     while (window->isReading()) {
@@ -171,7 +146,7 @@ int main(int argc, char **argv)
         }
     }
     const double readMs = bench::clockMs() - t0;
-    const double readEventMs = app.longestMs;
+    const double readEventMs = double(app.longestNs) / 1e6;
     const double listedMb = bench::residentMb();
     const double listedPeakMb = bench::peakMb();
     const int listed = window->countContacts();
@@ -190,7 +165,7 @@ int main(int argc, char **argv)
     }
     window->clickButtonMarkAll();
     t0 = bench::clockMs();
-    app.longestMs = 0;
+    app.longestNs = 0;
     window->clickButtonSave();
     int importMoves = 0;
     lastValue = -1;
@@ -203,7 +178,7 @@ int main(int argc, char **argv)
         }
     }
     const double importMs = bench::clockMs() - t0;
-    const double importEventMs = app.longestMs;
+    const double importEventMs = double(app.longestNs) / 1e6;
     const size_t after = store->all<EntityContacts>().size();
 
     std::printf("\n%d cards in %d file%s (%.1f MB) into a store of %d tasks and %zu contacts, app wiring\n",

@@ -118,42 +118,6 @@ int countStatement(unsigned, void *, void *, void *)
     return 0;
 }
 
-// The app whose every event delivery from the loop is timed: the longest
-// one is the longest the loop was held at a time (events sent from inside
-// another one belong to it).
-class TimedApplication : public QCoreApplication
-{
-public:
-    using QCoreApplication::QCoreApplication;
-    qint64 longestNs = 0;
-    // The longest in the thread's own CPU time: what the event's work took,
-    // whatever else the machine ran meanwhile.
-    qint64 longestCpuNs = 0;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0)
-            return QCoreApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer t;
-        t.start();
-        const qint64 cpuBefore = threadCpuNs();
-        const bool done = QCoreApplication::notify(receiver, event);
-        longestNs = std::max(longestNs, t.nsecsElapsed());
-        longestCpuNs = std::max(longestCpuNs, threadCpuNs() - cpuBefore);
-        --m_depth;
-        return done;
-    }
-    static qint64 threadCpuNs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
-
-private:
-    int m_depth = 0;
-};
-
 long peakRssKiB()
 {
     rusage usage{};
@@ -164,7 +128,7 @@ long peakRssKiB()
 
 int main(int argc, char **argv)
 {
-    TimedApplication app(argc, argv);
+    bench::TimedApplication<QCoreApplication> app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmate"));
     const int count = argc > 1 ? std::atoi(argv[1]) : 5000;

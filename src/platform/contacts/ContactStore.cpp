@@ -155,28 +155,23 @@ bool ContactStore::readFile(int file, const QString &path, const QString &fileNa
         Log::line(QStringLiteral("contacts: %@ holds no card"), path);
         m_problems << QMLocalized("“%1” holds no contact card.").arg(fileName);
     }
-    if (read.gluedCards > 0) {
-        Log::line(QStringLiteral("contacts: %@ has %@ cards begun on the line of an END:VCARD"), path,
-                  QString::number(read.gluedCards));
-        m_problems << (read.gluedCards == 1
-                           ? QMLocalized("“%1”: a card begins on the line of the END:VCARD before it; both "
-                                         "were read as cards of their own.")
-                                 .arg(fileName)
-                           : QMLocalized("“%1”: %2 cards begin on the line of the END:VCARD before them; "
-                                         "each was read as a card of its own.")
-                                 .arg(fileName, locale.toString(read.gluedCards)));
-    }
-    if (read.nestedCards > 0) {
-        Log::line(QStringLiteral("contacts: %@ has %@ cards begun inside another card"), path,
-                  QString::number(read.nestedCards));
-        m_problems << (read.nestedCards == 1
-                           ? QMLocalized("“%1”: a card begins inside another card; both were read as cards "
-                                         "of their own.")
-                                 .arg(fileName)
-                           : QMLocalized("“%1”: %2 cards begin inside other cards; each was read as a card "
-                                         "of its own.")
-                                 .arg(fileName, locale.toString(read.nestedCards)));
-    }
+    // Cards read from a damaged file as cards of their own: told with
+    // their count, one sentence per kind of damage.
+    const auto tell = [&](int count, const char *logWhat, const char *one, const char *many) {
+        if (count == 0)
+            return;
+        Log::line(QStringLiteral("contacts: %@ has %@ cards %@"), path, QString::number(count),
+                  QString::fromLatin1(logWhat));
+        m_problems << (count == 1 ? QMLocalized(one).arg(fileName)
+                                  : QMLocalized(many).arg(fileName, locale.toString(count)));
+    };
+    tell(
+        read.gluedCards, "begun on the line of an END:VCARD",
+        "“%1”: a card begins on the line of the END:VCARD before it; both were read as cards of their own.",
+        "“%1”: %2 cards begin on the line of the END:VCARD before them; each was read as a card of its own.");
+    tell(read.nestedCards, "begun inside another card",
+         "“%1”: a card begins inside another card; both were read as cards of their own.",
+         "“%1”: %2 cards begin inside other cards; each was read as a card of its own.");
     for (const VCardReader::CutCard &cut : read.cutCards) {
         Log::line(QStringLiteral("contacts: card %@ of %@ has no END:VCARD and is left out"),
                   QString::number(cut.number), path);
