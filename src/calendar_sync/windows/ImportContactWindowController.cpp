@@ -122,6 +122,7 @@ struct ImportContactWindowController::Reading {
     std::vector<ImportContactsModel::Entry> entries;
     QSet<int> present;
     std::vector<ImportContactsModel::Row> rows;
+    std::vector<ImportContactsModel::Row> shownRows;
     QStringList files;
     QStringList problems;
     int cardsFound = 0;
@@ -161,6 +162,7 @@ struct ImportContactWindowController::Reading {
         for (int i = 0; i < int(entries.size()); ++i)
             all << i;
         rows = ImportContactsModel::groupContacts(entries, all);
+        shownRows = rows;
         complete = !cancel;
     }
 };
@@ -372,7 +374,8 @@ void ImportContactWindowController::takeListing()
     m_cardsFound = r.cardsFound;
     m_groupCards = r.groupCards;
     m_withoutName = r.withoutName;
-    m_model->setGroupedEntries(std::move(r.entries), std::move(r.present), std::move(r.rows));
+    m_model->setGroupedEntries(std::move(r.entries), std::move(r.present), std::move(r.rows),
+                               std::move(r.shownRows));
     m_reading.reset();
     m_progress->setVisible(false);
     m_buttonCancel->setVisible(false);

@@ -13,11 +13,11 @@ void ImportContactsModel::setEntries(std::vector<Entry> entries, QSet<int> prese
     for (int i = 0; i < int(entries.size()); ++i)
         all << i;
     std::vector<Row> rows = groupContacts(entries, all);
-    setGroupedEntries(std::move(entries), std::move(present), std::move(rows));
+    setGroupedEntries(std::move(entries), std::move(present), std::move(rows), std::nullopt);
 }
 
 void ImportContactsModel::setGroupedEntries(std::vector<Entry> entries, QSet<int> present,
-                                            std::vector<Row> rows)
+                                            std::vector<Row> rows, std::optional<std::vector<Row>> shownRows)
 {
     beginResetModel();
     m_entries = std::move(entries);
@@ -25,7 +25,7 @@ void ImportContactsModel::setGroupedEntries(std::vector<Entry> entries, QSet<int
     m_photos.clear();
     m_marked.clear();
     m_all = std::move(rows);
-    m_rows = m_all;
+    m_rows = shownRows ? std::move(*shownRows) : m_all;
     endResetModel();
 }
 

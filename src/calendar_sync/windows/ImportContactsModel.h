@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QSet>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -37,7 +38,10 @@ public:
     void setEntries(std::vector<Entry> entries, QSet<int> present);
     // The same with the rows grouped already (groupContacts of them all),
     // as a reading thread does.
-    void setGroupedEntries(std::vector<Entry> entries, QSet<int> present, std::vector<Row> rows);
+    // shownRows, a copy of them made there too, spares the window's thread
+    // copying a long list (fresh memory is slow to touch).
+    void setGroupedEntries(std::vector<Entry> entries, QSet<int> present, std::vector<Row> rows,
+                           std::optional<std::vector<Row>> shownRows);
     // Headers and entries in list order: letter titles first (by title,
     // case-insensitive), each letter under its upper-cased header, others
     // under "#".
