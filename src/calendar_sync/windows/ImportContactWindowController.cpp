@@ -10,6 +10,7 @@
 #include "platform/contacts/ContactStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
 #include "store/EntityAddress.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCompany.h"
@@ -182,6 +183,7 @@ struct ImportContactWindowController::ImportRun {
     int unsaved = 0;
     int perSave = 200;
     std::optional<StoreUndoLog::Pause> notUndoable;
+    std::optional<DidSaveHandling::UpdatesHeld> rowsHeld;
 };
 
 void ImportContactWindowController::install()
@@ -544,8 +546,13 @@ void ImportContactWindowController::finishSave()
     // in many turns of the event loop, of which Undo would take back only
     // the last, and as one step it would hold every field of every card. A
     // small one is made in one turn at its end, one step of its own.
-    if (run.large)
+    if (run.large) {
         run.notUndoable.emplace(StoreStacks::managedObjectContext());
+        // A company gains contacts in part after part: its search rows (all
+        // its contacts' names) are written once at the end, not anew at
+        // every part's save.
+        run.rowsHeld.emplace(StoreStacks::managedObjectContext());
+    }
     m_buttonSave->setEnabled(false);
     m_buttonMarkAll->setEnabled(false);
     QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
@@ -609,6 +616,7 @@ void ImportContactWindowController::endImport()
     for (const SystemContact &c : run->held)
         importContactToDataBase(c);
     m_index.reset();
+    run->rowsHeld.reset();
     DBWorker::saveContextAndGoOn();
     run->notUndoable.reset();
     Log::trace(QStringLiteral("End Import"));
