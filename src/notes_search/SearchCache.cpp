@@ -1038,8 +1038,12 @@ void SearchCache::update(Record *record)
     std::string folded;
     bool rows = false;
     if (!record->isDeleted()) {
+        // A record never saved has its rows in memory only: no look in the
+        // file per new record (a large import makes thousands per save).
+        const ObjectStore::Look look =
+            record->isInserted() ? ObjectStore::Look::HeldOnly : ObjectStore::Look::FileToo;
         for (Record *row : m_store->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
-                                         record->identifier())) {
+                                         record->identifier(), look)) {
             appendRow(folded, row->textRef(EntitySearchIndex::Attr::string));
             rows = true;
         }

@@ -4,9 +4,11 @@
 #include "platform/objectstore/StoreWillSave.h"
 #include "store/EntityTask.h"
 #include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
 
 #include <QHash>
 #include <QSet>
+#include <vector>
 
 namespace
 {
@@ -30,7 +32,52 @@ QHash<const ObjectStore *, QSet<const Record *>> &triedNew()
     static QHash<const ObjectStore *, QSet<const Record *>> tried;
     return tried;
 }
+// Per store: the records whose rows wait for the last UpdatesHeld to go, in
+// the order first updated.
+struct Held {
+    int holds = 0;
+    std::vector<Record *> order;
+    QSet<const Record *> records;
+};
+
+QHash<const ObjectStore *, Held> &held()
+{
+    static QHash<const ObjectStore *, Held> all;
+    return all;
+}
+
+void writeRows(Record *record)
+{
+    if (StoreHooks::deleteSearchIndex)
+        StoreHooks::deleteSearchIndex(record);
+    if (StoreHooks::addSearchIndex)
+        StoreHooks::addSearchIndex(record);
+}
 } // namespace
+
+DidSaveHandling::UpdatesHeld::UpdatesHeld(ObjectStore *store)
+    : m_store(store), m_loadId(store ? store->loadId() : 0)
+{
+    if (m_store)
+        ++held()[m_store].holds;
+}
+
+DidSaveHandling::UpdatesHeld::~UpdatesHeld()
+{
+    const auto it = held().find(m_store);
+    if (it == held().end() || --it->holds > 0)
+        return;
+    const std::vector<Record *> records = std::move(it->order);
+    held().erase(it);
+    // Only a store still open, in the load the records belong to.
+    const bool open =
+        m_store && (m_store == StoreStacks::openUserStore() || m_store == StoreStacks::openSampleStore());
+    if (!open || m_store->loadId() != m_loadId)
+        return;
+    for (Record *r : records)
+        if (!r->isDeleted())
+            writeRows(r);
+}
 
 void DidSaveHandling::attach(ObjectStore *store)
 {
@@ -43,6 +90,8 @@ void DidSaveHandling::attach(ObjectStore *store)
 void DidSaveHandling::managedObjectContextWillSave(const DidSaveInfo &info)
 {
     QSet<const Record *> &tried = triedNew()[info.store];
+    const auto heldIt = held().find(info.store);
+    Held *hold = heldIt == held().end() ? nullptr : &*heldIt;
     for (const auto &c : info.inserted) {
         if (renumberedOnly(c))
             continue;
@@ -52,16 +101,23 @@ void DidSaveHandling::managedObjectContextWillSave(const DidSaveInfo &info)
             StoreHooks::addSearchIndex(c.record);
         tried.insert(c.record);
     }
-    for (const auto &c : info.deleted)
+    for (const auto &c : info.deleted) {
+        if (hold && hold->records.remove(c.record))
+            std::erase(hold->order, c.record);
         if (StoreHooks::deleteSearchIndex)
             StoreHooks::deleteSearchIndex(c.record);
+    }
     for (const auto &c : info.updated) {
         if (renumberedOnly(c))
             continue;
-        if (StoreHooks::deleteSearchIndex)
-            StoreHooks::deleteSearchIndex(c.record);
-        if (StoreHooks::addSearchIndex)
-            StoreHooks::addSearchIndex(c.record);
+        if (hold) {
+            if (!hold->records.contains(c.record)) {
+                hold->records.insert(c.record);
+                hold->order.push_back(c.record);
+            }
+            continue;
+        }
+        writeRows(c.record);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/objectstore/DidSaveInfo.h"
 
+#include <QtGlobal>
+
 class ObjectStore;
 
 // The upkeep of every save of a store: the search rows of the records about
@@ -20,4 +22,24 @@ public:
     static void managedObjectContextWillSave(const DidSaveInfo &info);
     // After the write (managedObjectContexLocalChangeData): the badge.
     static void managedObjectContexLocalChangeData(const DidSaveInfo &info);
+
+    // While one lives, the rows of the records a save of its store updates
+    // are held back and written once, as pending changes, when the last one
+    // goes (the next save writes them); new and deleted records are kept up
+    // at every save as always. A long run of saves (a large import) thus
+    // writes a record it touches at every save (a company gaining contacts)
+    // once, not once per save with all it has gathered so far. Gone with the
+    // store or after another load, nothing is written.
+    class UpdatesHeld
+    {
+    public:
+        explicit UpdatesHeld(ObjectStore *store);
+        ~UpdatesHeld();
+        UpdatesHeld(const UpdatesHeld &) = delete;
+        UpdatesHeld &operator=(const UpdatesHeld &) = delete;
+
+    private:
+        ObjectStore *m_store;
+        quint64 m_loadId;
+    };
 };

@@ -14,11 +14,14 @@
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
+#include "support/ScriptedAlerts.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,12 +157,17 @@ protected:
                 return c;
         return nullptr;
     }
+    // The address book read on its thread and listed, waited for.
+    void listed(ImportContactWindowController &w)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isReading(); }, 20000));
+    }
     // Done, waited for.
     void done(ImportContactWindowController *w)
     {
         QPointer<ImportContactWindowController> alive(w);
         w->clickButtonSave();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, 10000));
     }
 
     QTemporaryDir dir;
@@ -177,6 +185,7 @@ TEST_F(ImportContactsTest, TheListUnderLetterHeaders)
                                        card(QStringLiteral(""), QStringLiteral("42 Club")) +
                                        card(QString(), QString(), "ORG:Only a company\r\n"));
     ImportContactWindowController w(root);
+    listed(w);
     // No entry for a card without names; digits after letters under "#".
     EXPECT_EQ(titles(w), (QStringList{"A", "amy Adams", "Ann Lee", "B", "Bo berg", "#", "42 Club"}));
     EXPECT_EQ(w.countContacts(), 4);
@@ -201,6 +210,7 @@ TEST_F(ImportContactsTest, MarkingSearchingAndTheMarkButton)
     write(QStringLiteral("a.vcf"), card(QStringLiteral("One"), QStringLiteral("Al")) +
                                        card(QStringLiteral("Two"), QStringLiteral("Bea")));
     ImportContactWindowController w(root);
+    listed(w);
     EXPECT_EQ(w.buttonMarkAll()->text(), QStringLiteral("Mark all"));
     // One by one: every one marked switches the button and locks the search.
     w.didClickedRow(rowOf(w, QStringLiteral("Al One")));
@@ -275,6 +285,7 @@ TEST_F(ImportContactsTest, DoneImportsEveryFieldInOneSave)
     NotificationCenter::defaultCenter().observe(QStringLiteral("CoreDataAddNewContact"), &owner,
                                                 [&](const Notification &) { ++posts; });
     auto *w = new ImportContactWindowController(root);
+    listed(*w);
     w->show();
     w->clickButtonMarkAll();
     EXPECT_EQ(w->model()->marked().size(), 4);
@@ -317,6 +328,7 @@ TEST_F(ImportContactsTest, DoneImportsEveryFieldInOneSave)
     EXPECT_EQ(toms, 1);
     // Every entry is present the next time (both Tom cards too).
     ImportContactWindowController again(root);
+    listed(again);
     EXPECT_EQ(again.model()->present().size(), 4);
 }
 
@@ -329,6 +341,7 @@ TEST_F(ImportContactsTest, APhotoLikeAStoredFileReusesItsName)
                                         "PHOTO;ENCODING=b;TYPE=PNG:" + red.toBase64() + "\r\n") +
                                        card(QStringLiteral("Roe"), QStringLiteral("Rob")));
     auto *w = new ImportContactWindowController(root);
+    listed(*w);
     w->clickButtonMarkAll();
     done(w);
     ASSERT_NE(contact(QStringLiteral("Jane")), nullptr);
@@ -346,6 +359,7 @@ TEST_F(ImportContactsTest, FilesThatWereNotReadAreNamedInTheWindow)
     // Grown past the limit without writing it all (a sparse file).
     ASSERT_TRUE(QFile::resize(root + QStringLiteral("/big.vcf"), ContactStore::MaxFileSize + 1));
     ImportContactWindowController w(root);
+    listed(w);
     EXPECT_EQ(w.problems(), QStringList{QStringLiteral("“big.vcf” is too large to read.")});
     EXPECT_FALSE(w.labelProblems()->isHidden());
     EXPECT_TRUE(w.labelProblems()->text().contains(QStringLiteral("big.vcf")));
@@ -357,6 +371,7 @@ TEST_F(ImportContactsTest, NoProblemLineWhenEveryFileWasRead)
 {
     write(QStringLiteral("a.vcf"), card(QStringLiteral("Lee"), QStringLiteral("Ann")));
     ImportContactWindowController w(root);
+    listed(w);
     EXPECT_TRUE(w.problems().isEmpty());
     EXPECT_TRUE(w.labelProblems()->isHidden());
 }
@@ -426,6 +441,33 @@ TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
           "(work)"},
          {}},
         {"two-org.vcf", {"Olga/First | org First Org | tel +1 555 0117 (home)"}, {}},
+        // John's END:VCARD has Jane's BEGIN:VCARD glued to it, and Jane's
+        // Rita's with blanks between: three people, not one.
+        {"glued.vcf",
+         {"Jane/Roe | tel +1 555 0199 (mobile) | mail jane@example.org (home)",
+          "John/Doe | tel +1 555 0100 (work)", "Rita/Ray"},
+         {"All 3 cards found are listed.", "“glued.vcf”: 2 cards begin on the line of the END:VCARD before "
+                                           "them; each was read as a card of its "
+                                           "own."}},
+        // A bare card inside John's: he keeps his phone after it; Sam's card,
+        // cut short by Nina's BEGIN:VCARD, keeps what it had.
+        {"nested-bare.vcf",
+         {"Jane/Agent | tel +1 555 0102 (work)", "John/Dole | tel +1 555 0101 (mobile)", "Nina/Next",
+          "Sam/Short | mail sam@example.org (other)"},
+         {"All 4 cards found are listed.",
+          "“nested-bare.vcf”: 2 cards begin inside other cards; each was read as a card of its own."}},
+        // KIND twice: the first counts; a group is counted, not listed.
+        {"two-kind.vcf",
+         {"Forrest/Gump | tel +1-111-555-1212 (work) | tel +1-404-555-1212 (home) | mail forrest@example.com "
+          "(other) | mail forrest.gump@example.com (work)"},
+         {"1 of 2 cards found are listed.", "1 card is a group, not a person, and is not listed."}},
+        // UTF-16 without a byte-order mark, told by the zero bytes.
+        {"utf16le-nomark.vcf",
+         {"Linnéa/Åkesson | tel +46 8 555 0121 (mobile) | mail linnea@example.se (work)"},
+         {}},
+        {"utf16be-nomark.vcf",
+         {"Märta/Åkesson | tel +46 8 555 0121 (mobile) | mail marta@example.se (work)"},
+         {}},
         {"big-6mib.vcf",
          {"Huge/Photo | tel +1 555 0118 (home)", "Lena/Last | mail lena@last.example (home) | photo"},
          {}},
@@ -443,6 +485,8 @@ TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
 
         std::vector<EntityContacts *> before = contacts();
         auto *w = new ImportContactWindowController(root);
+        listed(*w);
+        listed(*w);
         EXPECT_EQ(w->labelProblems()->text(), c.window.join(QLatin1Char('\n')));
         EXPECT_EQ(w->labelProblems()->isHidden(), c.window.isEmpty());
         w->clickButtonMarkAll();
@@ -454,4 +498,120 @@ TEST_F(ImportContactsTest, AddressBooksAsRealProgramsWriteThem)
         stored.sort();
         EXPECT_EQ(stored, c.contacts);
     }
+}
+
+// A damaged file of 100,000 cards each begun inside the one before: each
+// named card is listed, and the window says so in a few lines, at once.
+TEST_F(ImportContactsTest, AHundredThousandNestedCardsAreListedQuickly)
+{
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;J" + QByteArray::number(i) + "\r\n";
+    write(QStringLiteral("nested.vcf"), text);
+    QElapsedTimer opened;
+    opened.start();
+    ImportContactWindowController w(root);
+    listed(w);
+    // A generous bound for a loaded machine; the bench times it closely.
+    EXPECT_LT(opened.elapsed(), 15000);
+    EXPECT_EQ(w.countContacts(), 99999);
+    EXPECT_EQ(
+        w.problemsText(),
+        QStringLiteral("99,999 of 100,000 cards found are listed.\n"
+                       "“nested.vcf”: 99,999 cards begin inside other cards; each was read as a card of "
+                       "its own.\n"
+                       "“nested.vcf”: card 100000 (“J99999 Doe”) is cut short (it has no END:VCARD) and "
+                       "was left out."));
+}
+
+// Problems of many files: the first few dozen are shown, the rest counted.
+TEST_F(ImportContactsTest, ALongListOfProblemsShowsTheFirstFewDozen)
+{
+    const int files = ImportContactWindowController::kShownProblems + 6;
+    for (int i = 0; i < files; ++i)
+        write(QStringLiteral("empty-%1.vcf").arg(i, 2, 10, QLatin1Char('0')), "no card here\r\n");
+    ImportContactWindowController w(root);
+    listed(w);
+    EXPECT_EQ(w.problems().size(), files);
+    const QStringList lines = w.labelProblems()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 1 + ImportContactWindowController::kShownProblems + 1);
+    EXPECT_EQ(lines.front(), QStringLiteral("No contact card was found."));
+    EXPECT_EQ(lines[1], QStringLiteral("“empty-00.vcf” holds no contact card."));
+    EXPECT_EQ(lines.back(), QStringLiteral("and 6 more"));
+}
+
+// The book is read on a thread with a bar and Cancel: Cancel closes the
+// window and nothing is imported.
+TEST_F(ImportContactsTest, CancelWhileReadingImportsNothing)
+{
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += card(QStringLiteral("Family%1").arg(i), QStringLiteral("Given"));
+    write(QStringLiteral("big.vcf"), text);
+    const size_t before = contacts().size();
+    QPointer<ImportContactWindowController> w = new ImportContactWindowController(root);
+    w->show();
+    EXPECT_TRUE(w->isReading());
+    EXPECT_FALSE(w->progressBar()->isHidden());
+    EXPECT_FALSE(w->buttonCancel()->isHidden());
+    EXPECT_FALSE(w->buttonMarkAll()->isEnabled());
+    w->buttonCancel()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }, 10000));
+    EXPECT_EQ(contacts().size(), before);
+}
+
+// Marked cards are read again when they are imported: a person no longer at
+// the place listed is not imported for the one marked, and the user is told.
+TEST_F(ImportContactsTest, ABookChangedAfterListingIsTold)
+{
+    write(QStringLiteral("a.vcf"), card(QStringLiteral("One"), QStringLiteral("Al")) +
+                                       card(QStringLiteral("Two"), QStringLiteral("Bea")));
+    ScriptedAlerts alerts;
+    alerts.answer(QStringLiteral("OK"));
+    auto *w = new ImportContactWindowController(root);
+    listed(*w);
+    w->clickButtonMarkAll();
+    write(QStringLiteral("a.vcf"), card(QStringLiteral("One"), QStringLiteral("Al")) +
+                                       card(QStringLiteral("Other"), QStringLiteral("Cy")));
+    done(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.pending() == 0; }, 2000));
+    EXPECT_EQ(alerts.titles(), QStringList{QStringLiteral("Not every contact was imported")});
+    EXPECT_NE(contact(QStringLiteral("Al")), nullptr);
+    EXPECT_EQ(contact(QStringLiteral("Bea")), nullptr);
+    EXPECT_EQ(contact(QStringLiteral("Cy")), nullptr);
+}
+
+// A large import is made and saved in steps with the bar moving; every
+// marked card is stored once, with its fields.
+TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
+{
+    QByteArray text;
+    for (int i = 0; i < 1500; ++i)
+        text += card(QStringLiteral("Family%1").arg(i), QStringLiteral("Given"),
+                     "TEL;TYPE=CELL:+1 555 " + QByteArray::number(1000 + i) + "\r\n");
+    write(QStringLiteral("big.vcf"), text);
+    auto *w = new ImportContactWindowController(root);
+    listed(*w);
+    w->clickButtonMarkAll();
+    QPointer<ImportContactWindowController> alive(w);
+    int stepsSeen = 0, lastValue = -1;
+    w->clickButtonSave();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (alive && !alive->progressBar()->isHidden() && alive->progressBar()->value() != lastValue) {
+                lastValue = alive->progressBar()->value();
+                ++stepsSeen;
+            }
+            return !alive;
+        },
+        20000));
+    EXPECT_GE(stepsSeen, 1);
+    EXPECT_EQ(contacts().size(), 1500u);
+    EntityContacts *last = nullptr;
+    for (EntityContacts *c : contacts())
+        if (c->lastName() == QLatin1String("Family1499"))
+            last = c;
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->phone().size(), 1u);
+    EXPECT_EQ(last->phone()[0]->number(), QStringLiteral("+1 555 2499"));
 }

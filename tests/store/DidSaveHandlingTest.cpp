@@ -3,12 +3,15 @@
 
 #include "notes_search/SearchIndex.h"
 #include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
 #include "store/EntityCategory.h"
+#include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 
 #include <QFile>
+#include <optional>
 #include <ostream>
 #include <sqlite3.h>
 
@@ -250,4 +253,83 @@ TEST_F(DidSaveHandlingTest, AFailedSaveLeavesRecordsAndRowsAsTheyWereAndTheRetry
         StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
         StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     }
+}
+
+// A company gaining a contact at every save of a run (a large import's parts):
+// while the rows of updated records are held, each save writes the new
+// contacts' rows and the company's once at the end; the file then holds the
+// rows of the same records saved in one go. A record deleted meanwhile gets
+// none.
+TEST_F(DidSaveHandlingTest, RowsHeldBackDuringARunOfSavesEndAsThoseOfOneSave)
+{
+    const auto run = [this](bool inParts) {
+        restart();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        ObjectStore *s = store();
+        std::optional<DidSaveHandling::UpdatesHeld> held;
+        if (inParts)
+            held.emplace(s);
+        auto *company = s->create<EntityCompany>();
+        company->setTitle(QStringLiteral("Acme"));
+        auto *leaving = s->create<EntityContacts>();
+        leaving->setFirstName(QStringLiteral("Lea"));
+        // The file's rows are told by whose they are: identifiers differ by store.
+        QHash<QString, QString> whose{{company->identifier(), QStringLiteral("company")},
+                                      {leaving->identifier(), QStringLiteral("deleted")}};
+        for (const char *name : {"Ada", "Bob", "Cy"}) {
+            auto *person = s->create<EntityContacts>();
+            person->setFirstName(QString::fromLatin1(name));
+            whose.insert(person->identifier(), QString::fromLatin1(name));
+            person->setCompany(company);
+            if (inParts) {
+                EXPECT_TRUE(DBWorker::saveContext().ok());
+                // Its name and its company.
+                EXPECT_EQ(rowsOf(person).size(), 2u);
+                // Held back too.
+                leaving->setLastName(QString::fromLatin1(name));
+            }
+        }
+        if (inParts) {
+            // Held back: the company's rows name its first contact only.
+            EXPECT_EQ(rowsOf(company).size(), 2u);
+            s->deleteRecord(leaving);
+            EXPECT_TRUE(DBWorker::saveContext().ok());
+            held.reset();
+            EXPECT_TRUE(s->hasChanges()); // the rows are pending for the next save
+        } else {
+            s->deleteRecord(leaving);
+        }
+        EXPECT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(rowsOf(company).size(), 4u);
+        QStringList rows;
+        for (const QString &row : fileRowsOf(s->path()).rows) {
+            const qsizetype blank = row.indexOf(QLatin1Char(' '));
+            rows << whose.value(row.left(blank), QStringLiteral("?")) + row.mid(blank);
+        }
+        rows.sort();
+        return rows;
+    };
+    const QStringList oneGo = run(false);
+    const QStringList parted = run(true);
+    EXPECT_EQ(parted, oneGo);
+    EXPECT_EQ(oneGo, (QStringList{"Ada Acme", "Ada Ada", "Bob Acme", "Bob Bob", "Cy Acme", "Cy Cy",
+                                  "company Acme", "company Ada", "company Bob", "company Cy"}));
+}
+
+// Held rows of a store no longer open are dropped, not written elsewhere.
+TEST_F(DidSaveHandlingTest, RowsHeldForAStoreClosedMeanwhileAreDropped)
+{
+    std::optional<DidSaveHandling::UpdatesHeld> held;
+    held.emplace(store());
+    auto *t = task("Before");
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    t->setTitle(QStringLiteral("After"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    ASSERT_EQ(rowsOf(t).size(), 1u);
+    EXPECT_EQ(rowsOf(t)[0]->string(), QStringLiteral("Before"));
+    StoreStacks::closeAll();
+    held.reset(); // nothing to write, nothing touched
+    ObjectStore *again = store();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->hasChanges());
 }

@@ -215,3 +215,18 @@ TEST_F(OnDemandRowsTest, AFailedReadLosesNothingAndTheNextCallReadsTheRest)
     EXPECT_TRUE(lazy.isLoaded(0));
     EXPECT_EQ(lazy.find(0, Owner, QStringLiteral("a")).front(), a);
 }
+
+// A look among the held records only: the rows in memory (a new one among
+// them), none of the file's not read yet; a later full look still finds them.
+TEST_F(OnDemandRowsTest, ALookAmongHeldRecordsReadsNoRowOfTheFile)
+{
+    ObjectStore lazy(rowSchema(true));
+    ASSERT_TRUE(lazy.open(copy(QStringLiteral("lazy.sqlite"))).ok());
+    Record *fresh = lazy.insert(0);
+    fresh->setText(Owner, QStringLiteral("a"));
+    fresh->setInteger(Rank, 99);
+    EXPECT_EQ(lazy.find(0, Owner, QStringLiteral("a"), ObjectStore::Look::HeldOnly),
+              std::vector<Record *>{fresh});
+    EXPECT_FALSE(lazy.isLoaded(0));
+    EXPECT_EQ(lazy.find(0, Owner, QStringLiteral("a")).size(), 5u); // four of the file and the new one
+}

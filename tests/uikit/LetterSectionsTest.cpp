@@ -1,5 +1,6 @@
 #include "uikit/views/LetterSections.h"
 
+#include <QCollator>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -64,4 +65,29 @@ TEST(LetterSections, SectionsAreRunsOfOneSection)
     EXPECT_EQ(LetterSections::sectionOf("ñandú"), "Ñ");
     EXPECT_EQ(LetterSections::sectionOf(" lead"), "#");
     EXPECT_FALSE(LetterSections::beginsWithLetter(""));
+}
+
+// A long list is sorted by collation keys: the same order as comparing the
+// titles pair by pair, equal titles in their order.
+TEST(LetterSections, ALongListSortsAsPairsOfTitlesCompare)
+{
+    const QStringList words{"banner", "Banana",       "apple",   "Avocado", "ábaco",  "Éclair",
+                            "eagle",  "3 Musketeers", "zebra",   "(draft)", "Ölfeld", "anna",
+                            "ANNA",   "Straße",       "strasse", ""};
+    std::vector<QString> titles;
+    for (int i = 0; i < 3000; ++i)
+        titles.push_back(words[i % words.size()] + (i % 7 == 0 ? QString() : QString::number(i % 5)));
+    std::vector<int> expected(titles.size());
+    for (size_t i = 0; i < titles.size(); ++i)
+        expected[i] = int(i);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        const bool la = LetterSections::beginsWithLetter(titles[size_t(a)]);
+        const bool lb = LetterSections::beginsWithLetter(titles[size_t(b)]);
+        if (la != lb)
+            return la;
+        return collator.compare(titles[size_t(a)], titles[size_t(b)]) < 0;
+    });
+    EXPECT_EQ(LetterSections::order(titles), expected);
 }

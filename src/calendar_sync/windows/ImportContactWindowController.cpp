@@ -1,13 +1,16 @@
 #include "calendar_sync/windows/ImportContactWindowController.h"
 
 #include "calendar_sync/windows/ImportContactsDelegate.h"
+#include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/contacts/ContactCardReader.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
 #include "store/EntityAddress.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCompany.h"
@@ -39,8 +42,10 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 
 namespace
 {
@@ -65,6 +70,22 @@ QByteArray digestOf(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
+
+// A first and a last name in the given name order (0: first name first).
+QString nameInOrder(int order, const QString &firstName, const QString &lastName)
+{
+    if (!firstName.isEmpty() && !lastName.isEmpty())
+        return order == 0 ? firstName + QLatin1Char(' ') + lastName : lastName + QLatin1Char(' ') + firstName;
+    return firstName.isEmpty() ? lastName : firstName;
+}
+
+// Work of one step of an import, before the window's events are let in.
+constexpr int kStepMs = 25;
+// The time one save of a large import should take, a step of its own.
+constexpr int kSaveMs = 40;
+// Bytes of the address book read again at a time while importing (some
+// forty cards, made between two looks at the clock).
+constexpr qint64 kImportPiece = 8 * 1024;
 
 template <class T>
 T *typeWith(const QString &label, const std::vector<T *> &types, std::initializer_list<const char *> words)
@@ -93,6 +114,78 @@ struct ImportContactWindowController::ImportIndex {
     std::optional<QHash<qint64, QList<Photo>>> photos;
 };
 
+struct ImportContactWindowController::Reading {
+    std::atomic_bool cancel{false};
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    // Given by the thread when it ends; complete unless stopped.
+    bool complete = false;
+    std::vector<ImportContactsModel::Entry> entries;
+    QSet<int> present;
+    std::vector<ImportContactsModel::Row> rows;
+    std::vector<ImportContactsModel::Row> shownRows;
+    QStringList files;
+    QStringList problems;
+    int cardsFound = 0;
+    int groupCards = 0;
+    int withoutName = 0;
+
+    // On the thread: the address book read for the list, the entries named
+    // in this name order and those among the stored names marked present.
+    void read(const QString &root, const QSet<QString> &stored, int order)
+    {
+        ContactStore book(root);
+        const bool whole = book.read(
+            VCardReader::Detail::Names,
+            [&](SystemContact &&c) {
+                const QString title = nameInOrder(order, c.givenName, c.familyName);
+                if (title.isEmpty()) {
+                    ++withoutName;
+                    return;
+                }
+                if (stored.contains(title))
+                    present.insert(int(entries.size()));
+                entries.push_back({title, std::move(c.imageData), c.file, c.card});
+            },
+            [&](qint64 read, qint64 all) {
+                done = read;
+                total = all;
+                return !cancel;
+            });
+        if (!whole || cancel)
+            return;
+        files = book.files();
+        problems = book.problems();
+        cardsFound = book.cardsFound();
+        groupCards = book.groupCards();
+        QList<int> all;
+        all.reserve(qsizetype(entries.size()));
+        for (int i = 0; i < int(entries.size()); ++i)
+            all << i;
+        rows = ImportContactsModel::groupContacts(entries, all);
+        shownRows = rows;
+        complete = !cancel;
+    }
+};
+
+struct ImportContactWindowController::ImportRun {
+    std::unique_ptr<ContactCardReader> cards;
+    // The marked entries by their card's place, until their card is read.
+    QHash<std::pair<int, int>, int> unread;
+    // A small import: the contacts made in one turn and one save at the end.
+    std::vector<SystemContact> held;
+    bool large = false;
+    bool stopped = false;
+    int total = 0;
+    int done = 0;
+    // Contacts made since the last save, and how many a save may take: as
+    // many as it writes in about kSaveMs, learnt from the saves so far.
+    int unsaved = 0;
+    int perSave = 200;
+    std::optional<StoreUndoLog::Pause> notUndoable;
+    std::optional<DidSaveHandling::UpdatesHeld> rowsHeld;
+};
+
 void ImportContactWindowController::install()
 {
     ToolBarWindows::setMaker(ToolBarCommand::ImportContact, [] { return new ImportContactWindowController; });
@@ -100,10 +193,7 @@ void ImportContactWindowController::install()
 
 QString ImportContactWindowController::fullNameWith(const QString &firstName, const QString &lastName)
 {
-    if (!firstName.isEmpty() && !lastName.isEmpty())
-        return StoreHooks::displayOrder() == 0 ? firstName + QLatin1Char(' ') + lastName
-                                               : lastName + QLatin1Char(' ') + firstName;
-    return firstName.isEmpty() ? lastName : firstName;
+    return nameInOrder(StoreHooks::displayOrder(), firstName, lastName);
 }
 
 EntityPhoneType *ImportContactWindowController::phoneTypeWith(const QString &label,
@@ -143,7 +233,6 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
     QWidget *content = setUpTitleBar();
 
     m_model = new ImportContactsModel(this);
-    getAllData();
 
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 10, 16, 14);
@@ -155,13 +244,12 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
 
     // Files and cards of the address book that were not read are named, not
     // skipped without a word; a long list scrolls.
-    const QString problems = problemsText();
     m_scrollProblems = new QScrollArea(content);
     m_scrollProblems->setObjectName(QStringLiteral("scrollImportProblems"));
     m_scrollProblems->setFrameShape(QFrame::NoFrame);
     m_scrollProblems->setWidgetResizable(true);
     m_scrollProblems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_labelProblems = new QLabel(problems);
+    m_labelProblems = new QLabel;
     m_labelProblems->setObjectName(QStringLiteral("labelImportProblems"));
     m_labelProblems->setWordWrap(true);
     m_labelProblems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -171,10 +259,8 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
     // On the window's own background, as the line was before it could scroll.
     m_scrollProblems->viewport()->setAutoFillBackground(false);
     m_labelProblems->setAutoFillBackground(false);
-    const int lines = int(problems.count(QLatin1Char('\n'))) + 1;
-    m_scrollProblems->setFixedHeight(m_labelProblems->fontMetrics().lineSpacing() * std::min(lines + 1, 6));
-    m_scrollProblems->setVisible(!problems.isEmpty());
-    m_labelProblems->setVisible(!problems.isEmpty());
+    m_scrollProblems->setVisible(false);
+    m_labelProblems->setVisible(false);
     column->addWidget(m_scrollProblems);
 
     m_table = new TableViewExtended(content);
@@ -198,6 +284,10 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
     m_buttonSave->setObjectName(QStringLiteral("buttonSaveImport"));
     connect(m_buttonSave, &QPushButton::clicked, this, &ImportContactWindowController::clickButtonSave);
     buttons->addWidget(m_buttonSave);
+    m_buttonCancel = new QMButton(QMLocalized("Cancel"), content);
+    m_buttonCancel->setObjectName(QStringLiteral("buttonCancelImport"));
+    connect(m_buttonCancel, &QPushButton::clicked, this, &ImportContactWindowController::cancelReading);
+    buttons->addWidget(m_buttonCancel);
     column->addLayout(buttons);
     m_progress = new QProgressBar(content);
     m_progress->setObjectName(QStringLiteral("progressImport"));
@@ -210,13 +300,22 @@ ImportContactWindowController::ImportContactWindowController(const QString &cont
     m_addressTypes = EntityAddressType::allTypes();
     m_urlTypes = EntityURLType::allTypes();
     buttonMarkSetTitle();
+    startReading();
 
     // Closing the main window closes this one too.
     if (QWidget *main = ToolBarWindows::mainWindow())
         main->installEventFilter(this);
 }
 
-ImportContactWindowController::~ImportContactWindowController() = default;
+ImportContactWindowController::~ImportContactWindowController()
+{
+    if (m_thread) {
+        // Stops at its next piece of the file.
+        m_reading->cancel = true;
+        m_thread->wait();
+        delete m_thread;
+    }
+}
 
 bool ImportContactWindowController::eventFilter(QObject *watched, QEvent *event)
 {
@@ -225,7 +324,7 @@ bool ImportContactWindowController::eventFilter(QObject *watched, QEvent *event)
     return GeneralWindow::eventFilter(watched, event);
 }
 
-void ImportContactWindowController::getAllData()
+void ImportContactWindowController::startReading()
 {
     QSet<QString> stored;
     for (EntityContacts *c : EntityContacts::contacts()) {
@@ -233,31 +332,77 @@ void ImportContactWindowController::getAllData()
         if (!name.isEmpty())
             stored.insert(name);
     }
-    std::vector<ImportContactsModel::Entry> entries;
-    QSet<int> present;
-    ContactStore book(m_root);
-    m_problems = book.problems();
-    m_cardsFound = book.cardsFound();
-    m_withoutName = 0;
-    QList<SystemContact> contacts = book.takeContacts();
-    entries.reserve(size_t(contacts.size()));
-    for (SystemContact &c : contacts) {
-        const QString title = fullNameWith(c.givenName, c.familyName);
-        if (title.isEmpty()) {
-            ++m_withoutName;
-            continue;
-        }
-        if (stored.contains(title))
-            present.insert(int(entries.size()));
-        entries.push_back({title, std::move(c)});
-    }
-    m_model->setEntries(std::move(entries), std::move(present));
+    m_reading = std::make_shared<Reading>();
+    m_thread = QThread::create([reading = m_reading, root = m_root, stored = std::move(stored),
+                                order = StoreHooks::displayOrder()] { reading->read(root, stored, order); });
+    connect(m_thread, &QThread::finished, this, &ImportContactWindowController::takeListing);
+    // The bar shows how much of the files is read; until it is, nothing
+    // can be marked.
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    m_progress->setVisible(true);
+    m_buttonSave->setVisible(false);
+    m_buttonMarkAll->setEnabled(false);
+    m_search->setEnabled(false);
+    buttonMarkSetTitle();
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(50);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] {
+        const qint64 total = m_reading->total;
+        if (total > 0)
+            m_progress->setValue(int(m_reading->done * 1000 / total));
+    });
+    m_progressTimer->start();
+    m_thread->start();
+}
+
+void ImportContactWindowController::cancelReading()
+{
+    if (m_reading)
+        m_reading->cancel = true;
+    close();
+}
+
+void ImportContactWindowController::takeListing()
+{
+    m_thread->wait();
+    delete std::exchange(m_thread, nullptr);
+    m_progressTimer->stop();
+    Reading &r = *m_reading;
+    if (!r.complete)
+        return;
+    m_files = std::move(r.files);
+    m_problems = std::move(r.problems);
+    m_cardsFound = r.cardsFound;
+    m_groupCards = r.groupCards;
+    m_withoutName = r.withoutName;
+    m_model->setGroupedEntries(std::move(r.entries), std::move(r.present), std::move(r.rows),
+                               std::move(r.shownRows));
+    m_reading.reset();
+    m_progress->setVisible(false);
+    m_buttonCancel->setVisible(false);
+    m_buttonSave->setVisible(true);
+    m_buttonMarkAll->setEnabled(true);
+    m_search->setEnabled(true);
+    buttonMarkSetTitle();
+    showProblems();
+    emit listed();
+}
+
+void ImportContactWindowController::showProblems()
+{
+    const QString problems = problemsText();
+    m_labelProblems->setText(problems);
+    const int lines = int(problems.count(QLatin1Char('\n'))) + 1;
+    m_scrollProblems->setFixedHeight(m_labelProblems->fontMetrics().lineSpacing() * std::min(lines + 1, 6));
+    m_scrollProblems->setVisible(!problems.isEmpty());
+    m_labelProblems->setVisible(!problems.isEmpty());
 }
 
 QString ImportContactWindowController::problemsText() const
 {
     const int listed = countContacts();
-    if (m_problems.isEmpty() && m_withoutName == 0 && listed == m_cardsFound)
+    if (m_problems.isEmpty() && m_withoutName == 0 && m_groupCards == 0 && listed == m_cardsFound)
         return {};
     const QLocale locale;
     QStringList lines;
@@ -277,7 +422,16 @@ QString ImportContactWindowController::problemsText() const
     else if (m_withoutName > 1)
         lines << QMLocalized("%1 cards have no first or last name and are not listed.")
                      .arg(locale.toString(m_withoutName));
-    lines << m_problems;
+    if (m_groupCards == 1)
+        lines << QMLocalized("1 card is a group, not a person, and is not listed.");
+    else if (m_groupCards > 1)
+        lines << QMLocalized("%1 cards are groups, not people, and are not listed.")
+                     .arg(locale.toString(m_groupCards));
+    // A damaged file can give a line per card: a few dozen are shown, the
+    // rest counted.
+    lines << m_problems.mid(0, kShownProblems);
+    if (m_problems.size() > kShownProblems)
+        lines << QMLocalized("and %1 more").arg(locale.toString(m_problems.size() - kShownProblems));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -365,11 +519,19 @@ QString ImportContactWindowController::storedPhotoName(const QByteArray &data)
 void ImportContactWindowController::finishSave()
 {
     Log::trace(QStringLiteral("Start Import"));
-    std::vector<int> chosen;
+    m_run = std::make_unique<ImportRun>();
+    ImportRun &run = *m_run;
+    std::vector<std::pair<int, int>> places;
+    const std::vector<ImportContactsModel::Entry> &entries = m_model->entries();
     for (int entry : m_model->marked())
-        if (!m_model->present().contains(entry))
-            chosen.push_back(entry);
-    std::sort(chosen.begin(), chosen.end());
+        if (!m_model->present().contains(entry)) {
+            const ImportContactsModel::Entry &e = entries[size_t(entry)];
+            places.push_back({e.file, e.card});
+            run.unread.insert({e.file, e.card}, entry);
+        }
+    run.total = int(run.unread.size());
+    run.large = size_t(run.total) > kQuietImport;
+    run.cards = std::make_unique<ContactCardReader>(m_files, places);
     // A large address book: the names are looked up in a set made once,
     // not by a pass over every contact per card, and a bar shows how far
     // the import has come.
@@ -377,36 +539,116 @@ void ImportContactWindowController::finishSave()
     for (EntityContacts *c : EntityContacts::contacts())
         if (!c->isNull(EntityContacts::Attr::firstName) && !c->isNull(EntityContacts::Attr::lastName))
             m_index->names.insert({c->firstName(), c->lastName()});
-    m_progress->setRange(0, int(chosen.size()));
+    m_progress->setRange(0, std::max(1, run.total));
     m_progress->setValue(0);
-    m_progress->setVisible(chosen.size() > kQuietImport);
-    // A large import is not taken back by Edit > Undo: the bar's turns of
-    // the event loop would split it into many steps, of which Undo would
-    // take back only the last, and as one step it would hold every field of
-    // every card. A small one stays one step of its own.
-    std::optional<StoreUndoLog::Pause> notUndoable;
-    if (chosen.size() > kQuietImport)
-        notUndoable.emplace(StoreStacks::managedObjectContext());
+    m_progress->setVisible(run.large);
+    // A large import is not taken back by Edit > Undo: it is made and saved
+    // in many turns of the event loop, of which Undo would take back only
+    // the last, and as one step it would hold every field of every card. A
+    // small one is made in one turn at its end, one step of its own.
+    if (run.large) {
+        run.notUndoable.emplace(StoreStacks::managedObjectContext());
+        // A company gains contacts in part after part: its search rows (all
+        // its contacts' names) are written once at the end, not anew at
+        // every part's save.
+        run.rowsHeld.emplace(StoreStacks::managedObjectContext());
+    }
     m_buttonSave->setEnabled(false);
     m_buttonMarkAll->setEnabled(false);
-    QElapsedTimer shown;
-    shown.start();
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        importContactToDataBase(m_model->entries()[size_t(chosen[i])].contact);
-        if (m_progress->isVisible() && shown.elapsed() > 50) {
-            m_progress->setValue(int(i + 1));
-            // Painted, without taking the user's clicks meanwhile.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            shown.restart();
+    QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
+}
+
+void ImportContactWindowController::importStep()
+{
+    if (!m_run)
+        return;
+    ImportRun &run = *m_run;
+    const bool saveNow = run.large && run.unsaved > 0 && (run.unsaved >= run.perSave || run.cards->atEnd());
+    QElapsedTimer step;
+    step.start();
+    // The marked cards read again in full: each made at once in a large
+    // import, held for the end in a small one.
+    while (!saveNow && !run.cards->atEnd() && step.elapsed() < kStepMs &&
+           (!run.large || run.unsaved < run.perSave)) {
+        for (SystemContact &c : run.cards->readSome(kImportPiece)) {
+            const auto at = run.unread.constFind({c.file, c.card});
+            // Another person at the place (the file changed since it was
+            // listed) is not imported for the one marked.
+            if (at == run.unread.cend() ||
+                fullNameWith(c.givenName, c.familyName) != m_model->entries()[size_t(*at)].title)
+                continue;
+            run.unread.erase(at);
+            ++run.done;
+            if (run.large) {
+                importContactToDataBase(c);
+                ++run.unsaved;
+            } else {
+                run.held.push_back(std::move(c));
+            }
         }
     }
-    m_progress->setValue(int(chosen.size()));
+    if (saveNow) {
+        // Saved in parts, each in a step of its own: one save of a whole
+        // large import (with its search rows) would hold the window for
+        // seconds.
+        QElapsedTimer save;
+        save.start();
+        const int count = std::exchange(run.unsaved, 0);
+        if (DBWorker::saveContext().failed()) {
+            // Told by the store; what is made stays pending, nothing more is made.
+            run.stopped = true;
+        } else {
+            const qint64 ms = std::max<qint64>(1, save.elapsed());
+            run.perSave = std::clamp(int(count * kSaveMs / ms), 50, 5000);
+        }
+    }
+    m_progress->setValue(run.done);
+    if (!run.stopped && (!run.cards->atEnd() || (run.large && run.unsaved > 0))) {
+        QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
+        return;
+    }
+    endImport();
+}
+
+void ImportContactWindowController::endImport()
+{
+    std::unique_ptr<ImportRun> run = std::move(m_run);
+    for (const SystemContact &c : run->held)
+        importContactToDataBase(c);
     m_index.reset();
+    run->rowsHeld.reset();
     DBWorker::saveContextAndGoOn();
-    notUndoable.reset();
+    run->notUndoable.reset();
     Log::trace(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
+    const int unread = run->stopped ? 0 : int(run->unread.size());
     close();
+    if (unread > 0) {
+        // No marked person goes missing without a word.
+        Log::line(QStringLiteral("import: %@ marked contacts were not found again"), QString::number(unread));
+        QTimer::singleShot(0, qApp, [unread] {
+            Alert::run(QMLocalized("Not every contact was imported"),
+                       unread == 1
+                           ? QMLocalized("1 marked contact was not found again: the address book changed "
+                                         "after it was listed. Open the import again to list it anew.")
+                           : QMLocalized("%1 marked contacts were not found again: the address book changed "
+                                         "after they were listed. Open the import again to list them anew.")
+                                 .arg(QLocale().toString(unread)),
+                       {QMLocalized("OK")});
+        });
+    }
+}
+
+void ImportContactWindowController::closeEvent(QCloseEvent *event)
+{
+    // Closed while importing: what is made so far is saved and shown.
+    if (m_run) {
+        m_run->stopped = true;
+        m_run->unread.clear();
+        m_run->held.clear();
+        endImport();
+    }
+    GeneralWindow::closeEvent(event);
 }
 
 void ImportContactWindowController::importContactToDataBase(const SystemContact &contact)

@@ -15,12 +15,20 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QThread;
+class QTimer;
 class TableViewExtended;
 
 // "Import contacts": the address book's contacts under letter headers, the
 // ones already stored shown marked; marked ones become contact records on
 // "Done", with company, phones, e-mails, addresses, web addresses, birthday
 // and photo.
+//
+// The address book is read on a thread of its own while the window shows a
+// bar and "Cancel", keeping of each card only what the list shows; the
+// marked cards are read again in full when they are imported, in steps on
+// the event loop, so neither a large book nor a large import holds the
+// window.
 class ImportContactWindowController : public GeneralWindow
 {
     Q_OBJECT
@@ -48,42 +56,65 @@ public:
     QLineEdit *searchFieldTitle() const { return m_search; }
     QPushButton *buttonMarkAll() const { return m_buttonMarkAll; }
     QPushButton *buttonSave() const { return m_buttonSave; }
+    QPushButton *buttonCancel() const { return m_buttonCancel; }
+    QProgressBar *progressBar() const { return m_progress; }
     bool markAllActive() const { return m_markAllActive; }
     int countContacts() const { return int(m_model->entries().size()); }
+    // While the address book is being read (the list is empty meanwhile).
+    bool isReading() const { return m_thread != nullptr; }
+    // Stops the reading and closes the window; nothing is imported.
+    void cancelReading();
     // The address book's files and cards that were not read, one sentence
     // each.
     QStringList problems() const { return m_problems; }
     // What the window says when cards were left out: how many of the cards
-    // found are listed, how many have no first or last name, then the
-    // problems; empty when every card found is listed.
+    // found are listed, how many have no first or last name, how many are
+    // groups, then the problems (the first few dozen, and how many more);
+    // empty when every card found is listed.
     QString problemsText() const;
     QLabel *labelProblems() const { return m_labelProblems; }
+    // Problem sentences shown at most; the rest are counted.
+    static constexpr int kShownProblems = 24;
 
     void didClickedRow(int row);
     void clickButtonMarkAll();
     void controlTextDidChange(const QString &text);
-    // Imports the marked contacts in one save, posts "CoreDataAddNewContact"
-    // and closes (10 ms later, as the click returns first).
+    // Imports the marked contacts, posts "CoreDataAddNewContact" and closes
+    // (10 ms later, as the click returns first).
     void clickButtonSave();
     // Imports one address book contact (no save).
     void importContactToDataBase(const SystemContact &contact);
 
+signals:
+    // The address book was read and the list shows it.
+    void listed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     static constexpr int kWidth = 420;
     static constexpr int kHeight = 560;
-    // Up to this many contacts import in one turn, without the bar.
+    // Up to this many contacts import in one turn and one save, without the
+    // bar (and as one step of Undo).
     static constexpr size_t kQuietImport = 500;
 
     // What one import looks up for every card, read once per import: the
     // stored contacts' names and the photo files by size and content.
     struct ImportIndex;
+    // The reading thread's work and answer.
+    struct Reading;
+    // An import under way.
+    struct ImportRun;
     QString storedPhotoName(const QByteArray &data);
-    void getAllData();
+    void startReading();
+    void takeListing();
+    void showProblems();
     void buttonMarkSetTitle();
     void finishSave();
+    void importStep();
+    void endImport();
 
     QString m_root;
     ImportContactsModel *m_model = nullptr;
@@ -92,16 +123,23 @@ private:
     QLabel *m_labelProblems = nullptr;
     QScrollArea *m_scrollProblems = nullptr;
     QStringList m_problems;
+    QStringList m_files; // the address book's files, by the entries' `file`
     int m_cardsFound = 0;
     int m_withoutName = 0; // cards left out for having neither a first nor a last name
+    int m_groupCards = 0;  // cards left out for their kind
     QPushButton *m_buttonMarkAll = nullptr;
     QPushButton *m_buttonSave = nullptr;
+    QPushButton *m_buttonCancel = nullptr;
     bool m_markAllActive = true;
     bool m_saving = false;
     std::vector<EntityPhoneType *> m_phoneTypes;
     std::vector<EntityEmailType *> m_emailTypes;
     std::vector<EntityAddressType *> m_addressTypes;
     std::vector<EntityURLType *> m_urlTypes;
-    std::unique_ptr<ImportIndex> m_index; // while finishSave runs
+    std::unique_ptr<ImportIndex> m_index; // while an import runs
     QProgressBar *m_progress = nullptr;
+    std::shared_ptr<Reading> m_reading;
+    QThread *m_thread = nullptr;
+    QTimer *m_progressTimer = nullptr;
+    std::unique_ptr<ImportRun> m_run;
 };

@@ -9,25 +9,38 @@ ImportContactsModel::ImportContactsModel(QObject *parent) : QAbstractListModel(p
 
 void ImportContactsModel::setEntries(std::vector<Entry> entries, QSet<int> present)
 {
+    QList<int> all;
+    for (int i = 0; i < int(entries.size()); ++i)
+        all << i;
+    std::vector<Row> rows = groupContacts(entries, all);
+    setGroupedEntries(std::move(entries), std::move(present), std::move(rows), std::nullopt);
+}
+
+void ImportContactsModel::setGroupedEntries(std::vector<Entry> entries, QSet<int> present,
+                                            std::vector<Row> rows, std::optional<std::vector<Row>> shownRows)
+{
     beginResetModel();
     m_entries = std::move(entries);
     m_present = std::move(present);
     m_photos.clear();
     m_marked.clear();
-    QList<int> all;
-    for (int i = 0; i < int(m_entries.size()); ++i)
-        all << i;
-    m_all = groupContacts(all);
-    m_rows = m_all;
+    m_all = std::move(rows);
+    m_rows = shownRows ? std::move(*shownRows) : m_all;
     endResetModel();
 }
 
 std::vector<ImportContactsModel::Row> ImportContactsModel::groupContacts(const QList<int> &entries) const
 {
+    return groupContacts(m_entries, entries);
+}
+
+std::vector<ImportContactsModel::Row> ImportContactsModel::groupContacts(const std::vector<Entry> &all,
+                                                                         const QList<int> &entries)
+{
     std::vector<QString> titles;
     titles.reserve(size_t(entries.size()));
     for (int i : entries)
-        titles.push_back(m_entries[size_t(i)].title);
+        titles.push_back(all[size_t(i)].title);
     const std::vector<int> order = LetterSections::order(titles);
     std::vector<QString> sortedTitles;
     sortedTitles.reserve(order.size());
@@ -95,12 +108,12 @@ QVariant ImportContactsModel::data(const QModelIndex &index, int role) const
     case PresentRole:
         return m_present.contains(entry);
     case PhotoRole: {
-        if (e.contact.imageData.isEmpty())
+        if (e.imageData.isEmpty())
             return {};
         auto it = m_photos.find(entry);
         if (it == m_photos.end())
             it = m_photos.insert(
-                entry, QImage::fromData(e.contact.imageData)
+                entry, QImage::fromData(e.imageData)
                            .scaled(QSize(72, 72), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
         return *it;
     }

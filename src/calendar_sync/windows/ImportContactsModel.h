@@ -6,11 +6,14 @@
 #include <QHash>
 #include <QImage>
 #include <QSet>
+#include <optional>
 #include <variant>
 #include <vector>
 
 // The import list: letter headers and system contacts, with the marks.
-// Rows refer to entries by index; an entry is a contact with its title.
+// Rows refer to entries by index; an entry is what the list shows of a
+// contact (its title and photo) and where its card is, to be read in full
+// when it is imported.
 class ImportContactsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -23,7 +26,9 @@ public:
     };
     struct Entry {
         QString title;
-        SystemContact contact;
+        QByteArray imageData; // as the card has it; a photo only if it decodes
+        int file = -1;        // the card's place (SystemContact's file and card)
+        int card = 0;
     };
     using Row = std::variant<QString, int>;
 
@@ -31,10 +36,17 @@ public:
 
     // The entries and which are already present; the list shows them all.
     void setEntries(std::vector<Entry> entries, QSet<int> present);
+    // The same with the rows grouped already (groupContacts of them all),
+    // as a reading thread does.
+    // shownRows, a copy of them made there too, spares the window's thread
+    // copying a long list (fresh memory is slow to touch).
+    void setGroupedEntries(std::vector<Entry> entries, QSet<int> present, std::vector<Row> rows,
+                           std::optional<std::vector<Row>> shownRows);
     // Headers and entries in list order: letter titles first (by title,
     // case-insensitive), each letter under its upper-cased header, others
     // under "#".
     std::vector<Row> groupContacts(const QList<int> &entries) const;
+    static std::vector<Row> groupContacts(const std::vector<Entry> &all, const QList<int> &entries);
     // Shows the entries whose title holds the text (all for an empty one).
     void filter(const QString &text);
 

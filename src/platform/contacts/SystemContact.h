@@ -27,6 +27,10 @@ struct PostalAddress {
 struct SystemContact {
     // The card's UID, or its file (and place in it) for a card without one.
     QString identifier;
+    // Where the card is: its file (an index the reader's caller gives) and
+    // its number among that file's cards, from 1; so it can be read again.
+    int file = -1;
+    int card = 0;
     QString givenName;
     QString familyName;
     QString organizationName;

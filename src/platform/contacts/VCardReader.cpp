@@ -102,18 +102,22 @@ void addParameter(Property &p, QByteArrayView param)
 }
 
 // The properties a contact is made of, and those that shape the text.
-bool isRead(QByteArrayView name)
+bool isRead(QByteArrayView name, VCardReader::Detail detail)
 {
-    static const char *const names[] = {"BEGIN", "END",   "AGENT", "UID",   "N",   "FN",  "ORG",  "TITLE",
-                                        "BDAY",  "PHOTO", "TEL",   "EMAIL", "URL", "ADR", "KIND", "MEMBER"};
-    for (const char *n : names)
-        if (sameText(name, n))
+    static const char *const names[] = {"BEGIN", "END",   "AGENT", "UID", "N",     "FN",  "KIND", "PHOTO",
+                                        "ORG",   "TITLE", "BDAY",  "TEL", "EMAIL", "URL", "ADR",  "MEMBER"};
+    // A list shows names and photos: the first eight of them do.
+    const size_t count = detail == VCardReader::Detail::Names ? 8 : std::size(names);
+    for (size_t i = 0; i < count; ++i)
+        if (sameText(name, names[i]))
             return true;
+    if (detail == VCardReader::Detail::Names)
+        return sameText(name, "X-ADDRESSBOOKSERVER-KIND");
     // X-ADDRESSBOOKSERVER-KIND and -MEMBER, the item groups' X-ABLabel and kin.
     return name.size() > 2 && sameText(name.first(2), "X-");
 }
 
-std::optional<Property> parseProperty(QByteArrayView line)
+std::optional<Property> parseProperty(QByteArrayView line, VCardReader::Detail detail)
 {
     // The name and parameters end at the first colon outside quotes (at the
     // first colon when the quotes never close).
@@ -138,7 +142,7 @@ std::optional<Property> parseProperty(QByteArrayView line)
     const QByteArrayView group = dot >= 0 ? name.first(dot) : QByteArrayView();
     if (dot >= 0)
         name = name.sliced(dot + 1);
-    if (!isRead(name))
+    if (!isRead(name, detail))
         return std::nullopt;
     Property p;
     p.group = group.toByteArray().toLower();
@@ -318,10 +322,12 @@ QString withoutUuidScheme(const QString &value)
 
 struct VCardReader::State {
     QString source;
+    Detail detail = Detail::Full;
+    int file = -1;
     Result result;
 
-    // The byte-order mark is told from the first bytes.
-    bool bomChecked = false;
+    // A byte-order mark, or UTF-16 without one, is told from the first bytes.
+    bool encodingChecked = false;
     QByteArray firstBytes;
     std::optional<QStringDecoder> utf16; // a UTF-16 file, read as UTF-8
     QString highSurrogate;               // the first half of a pair split between pieces
@@ -338,15 +344,31 @@ struct VCardReader::State {
     bool logicalQuotedPrintable = false;
     bool softBreakOpen = false;
 
-    // Cards: depth 1 inside a card, more inside a card nested in it.
-    int depth = 0;
+    // The open cards, the innermost last: a card begun inside another one
+    // (without an AGENT before it) is a card of its own, and the outer one
+    // goes on after it.
+    struct Frame {
+        int number = 0;
+        bool wanted = true;
+        bool interrupted = false; // a card was begun inside it
+        std::vector<Property> properties;
+    };
+    std::vector<Frame> open;
+    // Cards open at once at most; a deeper one ends the innermost open card
+    // as it stands, so odd text never holds more than this many.
+    static constexpr size_t kMaxOpen = 64;
+    // Levels inside an AGENT's own card (its lines are not the contact's).
+    int agentDepth = 0;
     bool afterAgent = false; // the line before was an AGENT with its card to follow
-    std::vector<Property> card;
+
+    // The card numbers wanted (ascending), all when unset.
+    std::optional<std::vector<int>> wanted;
+    size_t nextWanted = 0;
 
     // Decoders of the charsets named in the text, made once.
     std::map<QByteArray, std::optional<QStringDecoder>> decoders;
 
-    void checkByteOrderMark(QByteArrayView bytes);
+    void checkEncoding(QByteArrayView bytes);
     void addText(QByteArrayView bytes);
     void addLines(QByteArrayView bytes);
     void addToPartial(QByteArrayView bytes);
@@ -356,15 +378,47 @@ struct VCardReader::State {
     void endLogical();
     void property(QByteArrayView line);
     void beginCard();
-    void cutCard();
     void endCard();
+    void cutCard(Frame &frame);
+    void makeContact(Frame &frame);
+    void finishOpenCards();
+    bool isWanted(int number);
     QString text(const Property &p);
-    QString cardName();
+    QString cardName(const Frame &frame);
 };
 
-void VCardReader::State::checkByteOrderMark(QByteArrayView bytes)
+namespace
 {
-    bomChecked = true;
+// "BEGIN:VCARD" in UTF-16 of the given order at the start of the bytes,
+// after blanks and line ends: a file without a byte-order mark.
+bool startsAsUtf16(QByteArrayView bytes, bool littleEndian)
+{
+    const int zero = littleEndian ? 1 : 0;
+    qsizetype at = 0;
+    auto unitAt = [&](qsizetype i) -> int {
+        if (i + 1 >= bytes.size() || bytes[i + zero] != 0)
+            return -1;
+        return uchar(bytes[i + 1 - zero]);
+    };
+    while (at + 1 < bytes.size() &&
+           (unitAt(at) == ' ' || unitAt(at) == '\t' || unitAt(at) == '\r' || unitAt(at) == '\n'))
+        at += 2;
+    for (const char c : QByteArrayView("BEGIN:VCARD")) {
+        const int unit = unitAt(at);
+        if (unit < 0 || QChar::toUpper(char16_t(unit)) != char16_t(c))
+            return false;
+        at += 2;
+    }
+    return true;
+}
+
+// Enough bytes to see a BEGIN:VCARD in UTF-16 after some blank lines.
+constexpr qsizetype kEncodingProbe = 256;
+} // namespace
+
+void VCardReader::State::checkEncoding(QByteArrayView bytes)
+{
+    encodingChecked = true;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes = bytes.sliced(3);
     } else if (bytes.startsWith("\xFF\xFE")) {
@@ -373,6 +427,10 @@ void VCardReader::State::checkByteOrderMark(QByteArrayView bytes)
     } else if (bytes.startsWith("\xFE\xFF")) {
         utf16.emplace(QStringDecoder::Utf16BE);
         bytes = bytes.sliced(2);
+    } else if (startsAsUtf16(bytes, true)) {
+        utf16.emplace(QStringDecoder::Utf16LE);
+    } else if (startsAsUtf16(bytes, false)) {
+        utf16.emplace(QStringDecoder::Utf16BE);
     }
     addText(bytes);
 }
@@ -489,33 +547,58 @@ void VCardReader::State::endLogical()
     softBreakOpen = false;
 }
 
+namespace
+{
+// The value of an END line that has the next card's BEGIN glued to it:
+// "VCARDBEGIN:VCARD", blanks between them or not.
+bool isGluedBegin(QByteArrayView value)
+{
+    value = value.trimmed();
+    if (value.size() < 5 || !sameText(value.first(5), "VCARD"))
+        return false;
+    return sameText(value.sliced(5).trimmed(), "BEGIN:VCARD");
+}
+} // namespace
+
 void VCardReader::State::property(QByteArrayView line)
 {
     const bool agentBefore = std::exchange(afterAgent, false);
-    std::optional<Property> p = parseProperty(line);
+    std::optional<Property> p = parseProperty(line, detail);
     if (!p)
         return;
     if (p->name == "BEGIN" && sameText(p->rawValue.trimmed(), "VCARD")) {
-        if (depth == 0) {
-            beginCard();
-        } else if (agentBefore) {
-            ++depth; // the AGENT's own card, inside this one
+        if (agentDepth > 0) {
+            ++agentDepth; // a card inside the AGENT's card
+        } else if (!open.empty() && agentBefore) {
+            agentDepth = 1; // the AGENT's own card, inside this one
         } else {
-            // A new card while one is open: the open one was cut short.
-            cutCard();
+            if (!open.empty()) {
+                ++result.nestedCards;
+                open.back().interrupted = true;
+            }
             beginCard();
         }
         return;
     }
-    if (p->name == "END" && sameText(p->rawValue.trimmed(), "VCARD")) {
-        if (depth == 1)
+    if (p->name == "END") {
+        const bool glued = agentDepth == 0 && isGluedBegin(p->rawValue);
+        if (!glued && !sameText(p->rawValue.trimmed(), "VCARD"))
+            return;
+        if (agentDepth > 0) {
+            --agentDepth;
+        } else if (!open.empty()) {
             endCard();
-        else if (depth > 1)
-            --depth;
+        }
+        if (glued) {
+            ++result.gluedCards;
+            if (!open.empty())
+                open.back().interrupted = true;
+            beginCard();
+        }
         return;
     }
-    if (depth == 0)
-        return; // outside any card
+    if (open.empty() || agentDepth > 0)
+        return; // outside any card, or in an AGENT's card
     if (p->name == "AGENT") {
         // 2.1 writes the agent's card on the lines after "AGENT:"; some
         // writers start it on the AGENT line itself.
@@ -523,31 +606,67 @@ void VCardReader::State::property(QByteArrayView line)
         if (value.isEmpty())
             afterAgent = true;
         else if (sameText(value, "BEGIN:VCARD"))
-            ++depth;
+            agentDepth = 1;
         return;
     }
-    if (depth == 1)
-        card.push_back(std::move(*p));
+    if (open.back().wanted)
+        open.back().properties.push_back(std::move(*p));
+}
+
+bool VCardReader::State::isWanted(int number)
+{
+    if (!wanted)
+        return true;
+    // Numbers are given ascending, as the cards begin.
+    while (nextWanted < wanted->size() && (*wanted)[nextWanted] < number)
+        ++nextWanted;
+    return nextWanted < wanted->size() && (*wanted)[nextWanted] == number;
 }
 
 void VCardReader::State::beginCard()
 {
-    depth = 1;
-    ++result.cards;
-    card.clear();
+    if (open.size() >= kMaxOpen) {
+        // Too deep: the innermost open card ends as it stands.
+        Frame frame = std::move(open.back());
+        open.pop_back();
+        makeContact(frame);
+    }
+    Frame frame;
+    frame.number = ++result.cards;
+    frame.wanted = isWanted(frame.number);
+    open.push_back(std::move(frame));
 }
 
-void VCardReader::State::cutCard()
+void VCardReader::State::endCard()
 {
-    result.cutCards << CutCard{result.cards, cardName()};
-    depth = 0;
-    card.clear();
+    Frame frame = std::move(open.back());
+    open.pop_back();
+    makeContact(frame);
 }
 
-QString VCardReader::State::cardName()
+void VCardReader::State::finishOpenCards()
+{
+    // The innermost card is cut short by the end of the text, unless a card
+    // begun inside it cut it short before; those around it were.
+    while (!open.empty()) {
+        Frame frame = std::move(open.back());
+        open.pop_back();
+        if (frame.interrupted)
+            makeContact(frame);
+        else
+            cutCard(frame);
+    }
+}
+
+void VCardReader::State::cutCard(Frame &frame)
+{
+    result.cutCards << CutCard{frame.number, frame.wanted ? cardName(frame) : QString()};
+}
+
+QString VCardReader::State::cardName(const Frame &frame)
 {
     QString given, family;
-    for (const Property &p : card) {
+    for (const Property &p : frame.properties) {
         if (p.name == "FN") {
             const QString name = unescaped(text(p)).trimmed();
             if (!name.isEmpty())
@@ -593,10 +712,11 @@ QString VCardReader::State::text(const Property &p)
     return fromUnnamedCharset(bytes);
 }
 
-void VCardReader::State::endCard()
+void VCardReader::State::makeContact(Frame &frame)
 {
-    depth = 0;
-    const int number = result.cards;
+    if (!frame.wanted)
+        return;
+    const std::vector<Property> &card = frame.properties;
     // The item groups' own labels (X-ABLabel and the like).
     QHash<QByteArray, QString> groupLabels;
     for (const Property &p : card)
@@ -610,7 +730,9 @@ void VCardReader::State::endCard()
     };
 
     SystemContact c;
-    bool group = false, hasName = false, hasOrganization = false;
+    c.file = file;
+    c.card = frame.number;
+    bool group = false, hasName = false, hasOrganization = false, hasKind = false;
     QStringList members;
     QString formattedName;
     for (const Property &p : card) {
@@ -642,9 +764,10 @@ void VCardReader::State::endCard()
                 c.birthday = dateOfBirthday(text(p));
         } else if (n == "PHOTO") {
             if (c.imageData.isEmpty()) {
-                const QByteArray data = photoBytes(p);
-                if (isImage(data))
-                    c.imageData = data;
+                QByteArray data = photoBytes(p);
+                // A list decodes the photos it shows; an import checks them.
+                if (detail == Detail::Names || isImage(data))
+                    c.imageData = std::move(data);
             }
         } else if (n == "TEL") {
             QString number = unescaped(text(p));
@@ -660,47 +783,60 @@ void VCardReader::State::endCard()
             const QStringList a = components(text(p));
             c.postalAddresses << PostalAddress{labelOf(p), a.value(2), a.value(3),
                                                a.value(4), a.value(5), a.value(6)};
-        } else if ((n == "KIND" || n == "X-ADDRESSBOOKSERVER-KIND") &&
-                   text(p).trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) {
-            group = true;
+        } else if (n == "KIND" || n == "X-ADDRESSBOOKSERVER-KIND") {
+            // KIND may appear once; of more, the first counts.
+            if (std::exchange(hasKind, true))
+                continue;
+            group = text(p).trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0;
         } else if (n == "MEMBER" || n == "X-ADDRESSBOOKSERVER-MEMBER") {
             members << withoutUuidScheme(text(p));
         }
     }
-    card.clear();
+    frame.properties = {};
     if (c.identifier.isEmpty())
-        c.identifier = source + QLatin1Char('#') + QString::number(number - 1);
+        c.identifier = source + QLatin1Char('#') + QString::number(frame.number - 1);
     if (group)
         result.groups << SystemContactGroup{c.identifier, formattedName, members};
     else
         result.contacts << std::move(c);
 }
 
-VCardReader::VCardReader(const QString &source) : d(std::make_unique<State>())
+VCardReader::VCardReader(const QString &source, Detail detail, int file) : d(std::make_unique<State>())
 {
     d->source = source;
+    d->detail = detail;
+    d->file = file;
 }
 
 VCardReader::~VCardReader() = default;
 
+void VCardReader::setWanted(std::vector<int> cardNumbers)
+{
+    d->wanted = std::move(cardNumbers);
+    d->nextWanted = 0;
+}
+
 void VCardReader::addData(QByteArrayView bytes)
 {
-    if (d->bomChecked) {
+    if (d->encodingChecked) {
         d->addText(bytes);
-    } else if (d->firstBytes.isEmpty() && bytes.size() >= 3) {
-        d->checkByteOrderMark(bytes);
-    } else {
-        // Too few bytes yet to tell the mark.
-        d->firstBytes.append(bytes);
-        if (d->firstBytes.size() >= 3)
-            d->checkByteOrderMark(std::exchange(d->firstBytes, QByteArray()));
+        return;
     }
+    // Too few bytes yet to tell the encoding.
+    d->firstBytes.append(bytes);
+    if (d->firstBytes.size() >= kEncodingProbe)
+        d->checkEncoding(std::exchange(d->firstBytes, QByteArray()));
+}
+
+QList<SystemContact> VCardReader::takeContacts()
+{
+    return std::exchange(d->result.contacts, {});
 }
 
 VCardReader::Result VCardReader::finish()
 {
-    if (!d->bomChecked)
-        d->checkByteOrderMark(std::exchange(d->firstBytes, QByteArray()));
+    if (!d->encodingChecked)
+        d->checkEncoding(std::exchange(d->firstBytes, QByteArray()));
     if (!d->highSurrogate.isEmpty())
         d->addLines(std::exchange(d->highSurrogate, QString()).toUtf8());
     if (!d->partial.isEmpty() || d->partialOverflow) {
@@ -709,8 +845,7 @@ VCardReader::Result VCardReader::finish()
         d->partialOverflow = false;
     }
     d->endLogical();
-    if (d->depth > 0)
-        d->cutCard();
+    d->finishOpenCards();
     return std::move(d->result);
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
 // Reads vCard 2.1, 3.0 and 4.0 text as address books write it: lines ended
 // by LF, CRLF or CR CR LF; unfolding and quoted-printable soft breaks (at the
@@ -14,13 +15,21 @@
 // ("item1.TEL" with its "item1.X-ABLabel"); bare 2.1 parameters; quoted and
 // comma-separated TYPE lists; escapes; QUOTED-PRINTABLE and CHARSET; text
 // without a CHARSET that is not UTF-8 as Windows-1252; UTF-16 (LE or BE) and
-// UTF-8 files with their byte-order mark; base64 and data: photos; 2.1 AGENT
-// cards nested in a card. A photo by URI is no photo: nothing is fetched.
+// UTF-8 files with their byte-order mark, and UTF-16 without one (told by the
+// zero bytes of its BEGIN:VCARD); base64 and data: photos; 2.1 AGENT cards
+// nested in a card (skipped). A photo by URI is no photo: nothing is fetched.
+//
+// Damaged text as exporters write it: an END:VCARD with the next card's
+// BEGIN:VCARD glued to it on one line ends one card and begins the next; a
+// bare BEGIN:VCARD inside an open card begins a card of its own, and the
+// card around it goes on after the inner one's END:VCARD. Of two KIND lines
+// the first counts (RFC 6350 allows one).
 //
 // The text is read as it comes (addData), so a large file never has to be
-// in memory whole. A card without its END:VCARD is not given as a contact
-// but named among the cut cards. Outside input: whatever it holds, reading
-// ends and gives what it could.
+// in memory whole. A card that the end of the text cuts short is not given
+// as a contact but named among the cut cards; a card cut short by a card
+// begun inside it is given with what it had. Outside input: whatever it
+// holds, reading ends and gives what it could.
 class VCardReader
 {
 public:
@@ -34,10 +43,19 @@ public:
     struct Result {
         QList<SystemContact> contacts;
         QList<SystemContactGroup> groups;
-        // Cards begun outside any other card: contacts, groups and cut ones.
+        // Every card but an AGENT's: contacts, groups and cut ones.
         int cards = 0;
         QList<CutCard> cutCards;
+        // Cards begun on the line of the END:VCARD before them.
+        int gluedCards = 0;
+        // Cards begun inside another card without an AGENT before them.
+        int nestedCards = 0;
     };
+
+    // What a contact is read with: everything, or only what a list of the
+    // contacts shows (UID, names, KIND and the photo's bytes, not checked as
+    // an image), which reads a large file faster and keeps far less.
+    enum class Detail { Full, Names };
 
     // The longest property kept, folded lines joined; a longer one (a huge
     // photo) is dropped and the rest of its card read.
@@ -45,8 +63,9 @@ public:
     // A photo whose decoded image would take more is no photo.
     static constexpr int PhotoDecodeLimitMiB = 64;
 
-    // source names the cards without UID ("file#index").
-    explicit VCardReader(const QString &source = QString());
+    // source names the cards without UID ("file#index"); file is put in
+    // every contact's `file`.
+    explicit VCardReader(const QString &source = QString(), Detail detail = Detail::Full, int file = -1);
     ~VCardReader();
     VCardReader(const VCardReader &) = delete;
     VCardReader &operator=(const VCardReader &) = delete;
@@ -54,6 +73,11 @@ public:
     // The next bytes of the text; a chunk may end anywhere, inside a line
     // or a character too.
     void addData(QByteArrayView bytes);
+    // Only the cards with these numbers (ascending) are given as contacts;
+    // the others are passed over. Set before the first addData.
+    void setWanted(std::vector<int> cardNumbers);
+    // The contacts read so far, handed over; finish() gives the rest.
+    QList<SystemContact> takeContacts();
     // The end of the text: a card still open is cut short. The reader is
     // spent afterwards.
     Result finish();

@@ -2052,11 +2052,13 @@ const std::vector<Record *> &ObjectStoreImpl::records(int entity) const
     return live;
 }
 
-std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString &value) const
+std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString &value,
+                                            ObjectStore::Look look) const
 {
     std::vector<Record *> out;
     const auto &ent = m_schema->entity(entity);
-    if (m_onDemand[size_t(entity)].pending && ent.attributes[size_t(attr)].indexed) {
+    if (look == ObjectStore::Look::FileToo && m_onDemand[size_t(entity)].pending &&
+        ent.attributes[size_t(attr)].indexed) {
         // The file's index names the rows; those without a record yet are read.
         const QByteArray utf8 = value.toUtf8();
         const_cast<ObjectStoreImpl *>(this)->readRows(
@@ -2854,9 +2856,9 @@ const AttributeColumns &ObjectStore::columns(int entity) const
     return d->columns(entity);
 }
 
-std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &value) const
+std::vector<Record *> ObjectStore::find(int entity, int attr, const QString &value, Look look) const
 {
-    return d->find(entity, attr, value);
+    return d->find(entity, attr, value, look);
 }
 
 Record *ObjectStore::recordWithPrimaryKey(int entity, qint64 pk) const

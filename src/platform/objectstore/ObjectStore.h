@@ -106,8 +106,10 @@ public:
     // record's slot names no record. Valid until the next insert of that kind.
     const AttributeColumns &columns(int entity) const;
     // Live records whose indexed text attribute equals value exactly, by
-    // primary key.
-    std::vector<Record *> find(int entity, int attr, const QString &value) const;
+    // primary key. Held only: the rows of a kind read on demand that are not
+    // read yet are not looked for (none can name a record never saved).
+    enum class Look { FileToo, HeldOnly };
+    std::vector<Record *> find(int entity, int attr, const QString &value, Look look = Look::FileToo) const;
     Record *recordWithPrimaryKey(int entity, qint64 pk) const;
     // Whether every row of the kind has its record in memory; false only for
     // a kind read on demand whose remaining rows were not asked for yet (or

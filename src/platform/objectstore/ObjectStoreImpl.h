@@ -58,7 +58,8 @@ public:
 
     const std::vector<Record *> &records(int entity) const;
     const AttributeColumns &columns(int entity) const;
-    std::vector<Record *> find(int entity, int attr, const QString &value) const;
+    std::vector<Record *> find(int entity, int attr, const QString &value,
+                               ObjectStore::Look look = ObjectStore::Look::FileToo) const;
     Record *recordWithPrimaryKey(int entity, qint64 pk) const;
     bool isLoaded(int entity) const;
 

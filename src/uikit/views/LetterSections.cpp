@@ -13,6 +13,12 @@ QString LetterSections::sectionOf(const QString &title)
     return beginsWithLetter(title) ? QString(title.at(0)).toUpper() : QStringLiteral("#");
 }
 
+namespace
+{
+// Lists longer than this are sorted by collation keys.
+constexpr size_t kKeyedSort = 2000;
+} // namespace
+
 std::vector<int> LetterSections::order(const std::vector<QString> &titles)
 {
     std::vector<int> out(titles.size());
@@ -20,6 +26,24 @@ std::vector<int> LetterSections::order(const std::vector<QString> &titles)
         out[i] = int(i);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    if (titles.size() > kKeyedSort) {
+        // A long list (a large address book): each title's collation key is
+        // made once and compared as bytes, far faster than collating a pair
+        // of titles anew at each of the sort's n log n comparisons.
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(titles.size());
+        std::vector<char> letter(titles.size());
+        for (size_t i = 0; i < titles.size(); ++i) {
+            keys.push_back(collator.sortKey(titles[i]));
+            letter[i] = beginsWithLetter(titles[i]);
+        }
+        std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
+            if (letter[size_t(a)] != letter[size_t(b)])
+                return letter[size_t(a)] > letter[size_t(b)];
+            return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+        });
+        return out;
+    }
     std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
         const QString &ta = titles[size_t(a)];
         const QString &tb = titles[size_t(b)];

@@ -110,12 +110,15 @@ TEST(VCardReader, ACardWithoutNameAndCutShortText)
     EXPECT_EQ(cut.contacts.size(), 1);
     EXPECT_EQ(cut.cards, 2);
     EXPECT_EQ(cut.cutCards, (QList<VCardReader::CutCard>{{2, QStringLiteral("Sho Cut")}}));
-    // A card begun inside another, with no AGENT before it: the open one was
-    // cut; the new one is read.
-    const auto twice = VCardReader::read("BEGIN:VCARD\nFN:First\nBEGIN:VCARD\nN:Second;Sue\nEND:VCARD\n");
-    ASSERT_EQ(twice.contacts.size(), 1);
+    // A card begun inside another, with no AGENT before it: both are read,
+    // the open one with what it had.
+    const auto twice =
+        VCardReader::read("BEGIN:VCARD\nFN:First\nTEL:1\nBEGIN:VCARD\nN:Second;Sue\nEND:VCARD\n");
+    ASSERT_EQ(twice.contacts.size(), 2);
     EXPECT_EQ(twice.contacts[0].givenName, QStringLiteral("Sue"));
-    EXPECT_EQ(twice.cutCards, (QList<VCardReader::CutCard>{{1, QStringLiteral("First")}}));
+    EXPECT_EQ(twice.contacts[1].phoneNumbers.size(), 1);
+    EXPECT_EQ(twice.nestedCards, 1);
+    EXPECT_TRUE(twice.cutCards.isEmpty());
     const auto none = VCardReader::read(QByteArray());
     EXPECT_TRUE(none.contacts.isEmpty());
     EXPECT_EQ(none.cards, 0);
@@ -179,7 +182,9 @@ TEST(ContactStore, ContainersUnifiedByUidBigFilesSkipped)
     EXPECT_EQ(store.groups().size(), 1);
     EXPECT_EQ(store.problems(), QStringList{QStringLiteral("“big.vcf” is too large to read.")});
     // Ann is one contact in two containers; the group is no contact.
-    EXPECT_EQ(store.cardsFound(), 3);
+    // The group card is found, and counted apart.
+    EXPECT_EQ(store.cardsFound(), 4);
+    EXPECT_EQ(store.groupCards(), 1);
     // No folder: no access, no contacts.
     EXPECT_TRUE(ContactStore(dir.path() + QStringLiteral("/none")).contacts().isEmpty());
 }
@@ -194,7 +199,10 @@ TEST(VCardReader, PiecesReadAsTheWholeText)
                                         "END:VCARD\r\nBEGIN:VCARD\nN:Cut;");
     QStringEncoder toUtf16(QStringEncoder::Utf16LE);
     const QByteArray utf16 = QByteArray("\xFF\xFE") + QByteArray(toUtf16.encode(text));
-    for (const QByteArray &bytes : {QByteArray("\xEF\xBB\xBF") + text.toUtf8(), utf16}) {
+    // Without a mark, after a blank line: told by the zero bytes.
+    QStringEncoder toUtf16BE(QStringEncoder::Utf16BE);
+    const QByteArray utf16be = toUtf16BE.encode(QStringLiteral("\r\n") + text);
+    for (const QByteArray &bytes : {QByteArray("\xEF\xBB\xBF") + text.toUtf8(), utf16, utf16be}) {
         const VCardReader::Result whole = VCardReader::read(bytes, QStringLiteral("f.vcf"));
         ASSERT_EQ(whole.contacts.size(), 1);
         EXPECT_EQ(whole.contacts[0].givenName, QStringLiteral("Zoë"));
@@ -234,4 +242,51 @@ TEST(VCardReader, APropertyOverTheSizeLimitIsDroppedNotItsCard)
               (QList<LabeledValue>{{QStringLiteral("Home"), QStringLiteral("+1 555 0120")}}));
     EXPECT_EQ(result.contacts[1].givenName, QStringLiteral("Ned"));
     EXPECT_TRUE(result.cutCards.isEmpty());
+}
+
+// Cards in cards as deep as a damaged file has them: each one with a name is
+// a contact; only the innermost, cut short by the end of the text, is left
+// out; what is kept open stays bounded.
+TEST(VCardReader, DeeplyNestedCardsAreEachACard)
+{
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "BEGIN:VCARD\nN:F" + QByteArray::number(i) + ";G" + QByteArray::number(i) + "\n";
+    const auto result = VCardReader::read(text, QStringLiteral("deep.vcf"));
+    EXPECT_EQ(result.cards, 200);
+    EXPECT_EQ(result.nestedCards, 199);
+    EXPECT_EQ(result.contacts.size(), 199);
+    EXPECT_EQ(result.cutCards, (QList<VCardReader::CutCard>{{200, QStringLiteral("G199 F199")}}));
+    // A file that is neither UTF-16 nor a card holds none.
+    EXPECT_EQ(VCardReader::read(QByteArray("X\0Y\0Z\0\n\0", 8)).cards, 0);
+}
+
+// A list reads only names and photos; an import reads the cards it wants
+// again, in full, by their numbers.
+TEST(VCardReader, NamesOnlyAndWantedCards)
+{
+    const QByteArray png = pngBytes();
+    const QByteArray text = "BEGIN:VCARD\nN:One;Al\nTEL:1\nEND:VCARD\n"
+                            "BEGIN:VCARD\nUID:two\nN:Two;Bo\nTEL:2\nEMAIL:bo@example.org\nPHOTO;ENCODING=b:" +
+                            png.toBase64() + "\nEND:VCARD\nBEGIN:VCARD\nN:Three;Cy\nEND:VCARD\n";
+    VCardReader names(QStringLiteral("f.vcf"), VCardReader::Detail::Names, 7);
+    names.addData(text);
+    const auto listed = names.finish();
+    ASSERT_EQ(listed.contacts.size(), 3);
+    EXPECT_EQ(listed.contacts[1].givenName, QStringLiteral("Bo"));
+    EXPECT_EQ(listed.contacts[1].identifier, QStringLiteral("two"));
+    EXPECT_EQ(listed.contacts[1].imageData, png);
+    EXPECT_TRUE(listed.contacts[1].phoneNumbers.isEmpty());
+    EXPECT_EQ(listed.contacts[1].file, 7);
+    EXPECT_EQ(listed.contacts[2].card, 3);
+
+    VCardReader full(QStringLiteral("f.vcf"));
+    full.setWanted({2});
+    full.addData(text);
+    const auto wanted = full.finish();
+    ASSERT_EQ(wanted.contacts.size(), 1);
+    EXPECT_EQ(wanted.contacts[0].card, 2);
+    EXPECT_EQ(wanted.contacts[0].phoneNumbers.size(), 1);
+    EXPECT_EQ(wanted.contacts[0].emailAddresses.size(), 1);
+    EXPECT_EQ(wanted.contacts[0].imageData, png);
 }
