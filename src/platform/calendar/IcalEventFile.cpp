@@ -343,7 +343,10 @@ bool IcalEventFile::load(QString *error)
         }
         components.append({uid, component});
     }
-    for (const auto &[uid, component] : std::as_const(components)) {
+    for (const auto &entry : std::as_const(components)) {
+        // Named, not bound: a lambda below takes the uid.
+        const QString &uid = entry.first;
+        const Component &component = entry.second;
         if (m_unusableUids.contains(uid))
             continue;
         // A file holds one series, rarely a few: a look-up table costs more.
