@@ -6,7 +6,9 @@
 // screen, each built and shown until painted, and a "TaskChange" while the
 // day screen is shown. Each row: the median wall time of 3 runs from the
 // action to the paint, and the longest single event the loop delivered
-// meanwhile (goals: both at most 100 ms).
+// meanwhile (goals: both at most 100 ms); then how many items each grid
+// holds and how many of them its paint drew. With QM_BENCH_CPU=thread the
+// times are the thread's CPU time.
 //   bench_crowded_day
 
 #include "BenchSupport.h"
@@ -15,6 +17,7 @@
 
 #include "calendar/CalendarViews.h"
 #include "calendar/DayCalendarViewController.h"
+#include "calendar/EventGridWeek.h"
 #include "calendar/EventsGridDay.h"
 #include "calendar/WeekCalendarViewController.h"
 #include "model/QMDate.h"
@@ -89,6 +92,24 @@ Figure timed(bench::TimedApplication &app, const std::function<void()> &action)
     return {bench::median(walls), bench::median(longest)};
 }
 
+// What a grid's last paint drew of its items: the cost of a paint.
+void paintCount(const char *what, const QWidget &screen)
+{
+    int items = 0, meeting = 0, painted = 0, inPart = 0;
+    for (TimeGrid *grid : screen.findChildren<TimeGrid *>()) {
+        if (!grid->isVisible())
+            continue;
+        grid->repaint();
+        items += int(grid->items().size());
+        meeting += grid->lastPaint().meeting;
+        painted += grid->lastPaint().painted;
+        inPart += grid->lastPaint().inPart;
+    }
+    std::printf("  %-44s %6d items, %6d in the painted area, %6d painted (%d of them in part)\n", what, items,
+                meeting, painted, inPart);
+    std::fflush(stdout);
+}
+
 void row(const char *what, const Figure &f)
 {
     std::printf("  %-44s %9.1f ms %-6s longest event %7.1f ms %s\n", what, f.wallMs,
@@ -156,6 +177,16 @@ int main(int argc, char **argv)
     }
     DayCalendarViewController day(now);
     untilPainted(day);
+    {
+        HomeTabViewController home;
+        untilPainted(home);
+        paintCount("home's day column, painted", home);
+        paintCount("day screen, painted", day);
+        const QDateTime start = QMDate::startOfWeek(now);
+        WeekCalendarViewController week(start, QMDate::endOfWeek(start));
+        untilPainted(week);
+        paintCount("week screen, painted", week);
+    }
     // With QM_BENCH_GRAB set to a folder, Home and the day screen are saved
     // there as they show the day.
     if (const QString grabs = qEnvironmentVariable("QM_BENCH_GRAB"); !grabs.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "calendar/CalendarItemsView.h"
 
 #include "calendar/EventCalendarView.h"
+#include "calendar/ItemOcclusion.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -115,9 +116,25 @@ void CalendarItemsView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect dirty = event->rect();
     paintBackground(painter, dirty);
-    for (const auto &item : m_items)
-        if (!item->hidden && item->frame().intersects(dirty))
-            item->paint(painter);
+    std::vector<const EventCalendarView *> meeting;
+    std::vector<QRectF> frames;
+    for (const auto &item : m_items) {
+        if (!item->hidden && item->frame().intersects(dirty)) {
+            meeting.push_back(item.get());
+            frames.push_back(item->frame());
+        }
+    }
+    // Items hidden under the many drawn after them are left out.
+    const std::vector<QRect> shown = ItemOcclusion::shownParts(frames, dirty);
+    m_lastPaint = {int(meeting.size()), 0, 0};
+    for (size_t i = 0; i < meeting.size(); ++i) {
+        if (shown[i].isEmpty())
+            continue;
+        meeting[i]->paint(painter, shown[i]);
+        ++m_lastPaint.painted;
+        if (!shown[i].contains(frames[i].toAlignedRect() & dirty))
+            ++m_lastPaint.inPart;
+    }
     paintOverlay(painter, dirty);
 }
 

@@ -40,6 +40,15 @@ public:
     // stays valid. A retired view reloads nothing any more.
     void retireView();
     bool isRetired() const { return m_retiredView; }
+    // What the last paint drew: of the items meeting its area, those it
+    // painted, and how many of those only in part (the rest of them hidden
+    // under later items).
+    struct PaintCount {
+        int meeting = 0;
+        int painted = 0;
+        int inPart = 0;
+    };
+    PaintCount lastPaint() const { return m_lastPaint; }
     // Called by an item whose frame changed.
     void itemFrameChanged(const QRectF &oldFrame, const QRectF &newFrame);
 
@@ -71,6 +80,7 @@ private:
     std::vector<std::unique_ptr<EventCalendarView>> m_retired;
     EventCalendarView *m_grabbed = nullptr;
     EventCalendarView *m_lastPressed = nullptr;
+    PaintCount m_lastPaint;
     bool m_emptyPress = false;
     bool m_retiredView = false;
     QPointF m_lastPress;

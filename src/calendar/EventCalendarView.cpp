@@ -297,12 +297,32 @@ void EventCalendarView::setCachedPainting(bool on)
 
 void EventCalendarView::paint(QPainter &p) const
 {
+    paintShown(p, QRectF());
+}
+
+void EventCalendarView::paint(QPainter &p, const QRect &shown) const
+{
+    if (shown.isEmpty())
+        return;
+    if (shown.contains(m_frame.toAlignedRect())) {
+        paintShown(p, QRectF());
+        return;
+    }
+    // Clipped at whole pixels: inside `shown` the same pixels as a whole paint.
+    p.save();
+    p.setClipRect(shown, Qt::IntersectClip);
+    paintShown(p, QRectF(shown));
+    p.restore();
+}
+
+void EventCalendarView::paintShown(QPainter &p, const QRectF &shown) const
+{
     if (m_frame.isEmpty())
         return;
     const QTransform world = p.worldTransform();
     if (!g_cachedPainting || world.type() > QTransform::TxTranslate) {
         paintBox(p, m_frame.topLeft());
-        paintContent(p);
+        paintContent(p, shown);
         return;
     }
     // The box is drawn once by Qt into a pixmap at its fraction of a device
@@ -324,7 +344,7 @@ void EventCalendarView::paint(QPainter &p) const
     p.resetTransform();
     p.drawPixmap(whole / dpr, m_box.pixmap);
     p.restore();
-    paintContent(p);
+    paintContent(p, shown);
 }
 
 QPixmap EventCalendarView::boxPixmap(const BoxLook &look) const
@@ -366,23 +386,28 @@ void EventCalendarView::paintBox(QPainter &p, const QPointF &at) const
     p.restore();
 }
 
-void EventCalendarView::paintContent(QPainter &p) const
+void EventCalendarView::paintContent(QPainter &p, const QRectF &shown) const
 {
+    // What lies wholly outside the shown part is not drawn at all (a glyph
+    // may reach a point beyond its text box).
+    const auto drawn = [&](const QRectF &own) {
+        return shown.isNull() || own.translated(m_frame.topLeft()).adjusted(-2, -2, 2, 2).intersects(shown);
+    };
     p.save();
     p.translate(m_frame.topLeft());
     p.setClipRect(QRectF(0, 0, m_frame.width(), m_frame.height()), Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!typeImage.isNull())
+    if (!typeImage.isNull() && drawn(imageRect()))
         p.drawPixmap(imageRect(), typeImage, QRectF(typeImage.rect()));
-    if (!repeatImage.isNull())
+    if (!repeatImage.isNull() && drawn(imageRepeatRect()))
         p.drawPixmap(imageRepeatRect(), repeatImage, QRectF(repeatImage.rect()));
     // A struck-through title's glyphs in the plain font, its line below.
     p.setFont(titleFont(false));
     p.setPen(Qt::white);
     // One line that fits the text box (drawnTitle elides it): drawn from its
     // laid-out glyphs, kept with the title, instead of laying it out each time.
-    const QString text = drawnTitle();
+    const QString text = drawn(textRect()) ? drawnTitle() : QString();
     if (!text.isEmpty()) {
         const QPointF textAt = textRect().topLeft();
         p.drawStaticText(textAt, m_drawn.laidOut);

@@ -94,6 +94,9 @@ public:
     // Paints the item where its frame is: its box drawn once into a pixmap
     // kept in Qt's pixmap cache, then copied; icons and title over it.
     void paint(QPainter &painter) const;
+    // Paints only what lies in `shown` (grid coordinates): the rest is
+    // hidden under other items; icons and title outside it are skipped.
+    void paint(QPainter &painter, const QRect &shown) const;
     // Whether items paint through the cache (tests compare with drawing directly).
     static void setCachedPainting(bool on);
 
@@ -151,8 +154,11 @@ private:
 
     // Fills the rounded box with its top left at `at`.
     void paintBox(QPainter &painter, const QPointF &at) const;
-    // The icons and the title over the box, where the frame is.
-    void paintContent(QPainter &painter) const;
+    // The box and its content; with `shown` not null, only what meets it.
+    void paintShown(QPainter &painter, const QRectF &shown) const;
+    // The icons and the title over the box, where the frame is; with
+    // `shown` not null, only those that meet it (grid coordinates).
+    void paintContent(QPainter &painter, const QRectF &shown) const;
     QPixmap boxPixmap(const BoxLook &look) const;
 
     // The last elided title and what it was made from.

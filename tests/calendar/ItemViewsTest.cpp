@@ -7,6 +7,7 @@
 #include "calendar/EventCalendarMonthView.h"
 #include "calendar/EventMonthViewDelegate.h"
 #include "calendar/EventViewDelegate.h"
+#include "calendar/ItemOcclusion.h"
 #include "calendar/NewEventView.h"
 #include "calendar_sync/CalendarBridge.h"
 #include "calendar_sync/CalendarEvent.h"
@@ -21,8 +22,8 @@
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "support/FakeCalendarBridge.h"
-#include "support/TestScreenHost.h"
 #include "support/ScriptedAlerts.h"
+#include "support/TestScreenHost.h"
 #include "tasks/table/SelectedTaskController.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "uikit/style/QMFont.h"
@@ -568,6 +569,51 @@ TEST_F(ItemViews, KeptTitlesPaintAsQtDraws)
     const QImage qt = paint(false);
     const QImage kept = paint(true);
     EXPECT_TRUE(kept == qt);
+}
+
+// A crowd of items a minute apart paints most of them in part or not at
+// all, with the pixels of painting every item whole; a few overlapping
+// items elsewhere are painted whole.
+TEST_F(ItemViews, ACrowdPaintsAsEveryItemWhole)
+{
+    EntityTask *t = appointment("Runaway series");
+    for (int i = 0; i < 120; ++i)
+        box(t, {1, 400 + std::floor(i * 70 / 60.0), 597, 17});
+    for (int i = 0; i < 20; ++i)
+        box(t, {1, 300, 597, 17});
+    box(appointment("Review"), {1, 1000, 597, 70});
+    box(appointment("Lunch"), {1, 1035, 297.5, 70});
+    QApplication::processEvents();
+    QPaintDevice *device = host.backingStore()->paintDevice();
+    ASSERT_TRUE(device && device->devType() == QInternal::Image);
+    host.repaint();
+    const QImage shown = static_cast<QImage *>(device)->copy(host.rect());
+    const CalendarItemsView::PaintCount count = host.lastPaint();
+    EXPECT_EQ(count.meeting, 142);
+    EXPECT_EQ(count.painted, 142 - (20 - ItemOcclusion::kCoveringLayers));
+    EXPECT_GT(count.inPart, 100);
+
+    QImage whole(shown.size(), shown.format());
+    whole.fill(shown.pixel(650, 5));
+    {
+        QPainter p(&whole);
+        for (const EventCalendarView *item : host.items())
+            item->paint(p);
+    }
+    // The stack of 20 alike boxes is painted six deep: its antialiased
+    // corners come out a shade lighter than twenty deep; all else matches.
+    const QRect stackCorners = QRect(1, 300, 597, 17) - QMargins(3, 0, 3, 0);
+    int most = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            if (y >= 300 && y < 317 && !stackCorners.contains(x, y))
+                continue;
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = whole.pixel(x, y);
+            most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(most, 1);
 }
 
 TEST_F(ItemViews, SampleStoreColoursByCategory)
