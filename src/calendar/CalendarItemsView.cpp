@@ -22,7 +22,7 @@ EventCalendarView *CalendarItemsView::addItem(std::unique_ptr<EventCalendarView>
     EventCalendarView *raw = item.get();
     raw->setHomeSuperview(this);
     m_items.push_back(std::move(item));
-    update(raw->frame().toAlignedRect().adjusted(-1, -1, 1, 1));
+    updateItemArea(raw->frame());
     return raw;
 }
 
@@ -51,6 +51,8 @@ void CalendarItemsView::removeAllItems()
     for (auto &item : items)
         retire(std::move(item));
     update();
+    // Until that paint, the items placed anew ask for no paint of their own.
+    m_wholeDirty = true;
 }
 
 void CalendarItemsView::removeItem(EventCalendarView *item)
@@ -100,19 +102,28 @@ void CalendarItemsView::bringToFront(EventCalendarView *item)
         std::unique_ptr<EventCalendarView> moved = std::move(*it);
         m_items.erase(it);
         m_items.push_back(std::move(moved));
-        update(item->frame().toAlignedRect().adjusted(-1, -1, 1, 1));
+        updateItemArea(item->frame());
         return;
     }
 }
 
 void CalendarItemsView::itemFrameChanged(const QRectF &oldFrame, const QRectF &newFrame)
 {
-    update(oldFrame.toAlignedRect().adjusted(-1, -1, 1, 1));
-    update(newFrame.toAlignedRect().adjusted(-1, -1, 1, 1));
+    updateItemArea(oldFrame);
+    updateItemArea(newFrame);
+}
+
+void CalendarItemsView::updateItemArea(const QRectF &frame)
+{
+    // Thousands of items placed after removeAllItems would each walk up to
+    // the window with a rectangle the whole paint covers anyway.
+    if (!m_wholeDirty)
+        update(frame.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void CalendarItemsView::paintEvent(QPaintEvent *event)
 {
+    m_wholeDirty = false;
     QPainter painter(this);
     const QRect dirty = event->rect();
     paintBackground(painter, dirty);

@@ -74,6 +74,8 @@ protected:
 
 private:
     void press(QMouseEvent *event, int clickCount);
+    // Marks an item's box (with its antialiased rim) for the next paint.
+    void updateItemArea(const QRectF &frame);
     void retire(std::unique_ptr<EventCalendarView> item);
 
     std::vector<std::unique_ptr<EventCalendarView>> m_items;
@@ -81,6 +83,8 @@ private:
     EventCalendarView *m_grabbed = nullptr;
     EventCalendarView *m_lastPressed = nullptr;
     PaintCount m_lastPaint;
+    // The whole view waits for a paint (asked by removeAllItems).
+    bool m_wholeDirty = false;
     bool m_emptyPress = false;
     bool m_retiredView = false;
     QPointF m_lastPress;

@@ -71,6 +71,10 @@ const QFont &titleFont(bool struck)
 
 bool g_cachedPainting = true;
 
+// Each calendar's item colour while a CalendarColours lives.
+QHash<QString, QColor> *g_calendarColours = nullptr;
+int g_calendarColourScopes = 0;
+
 // Room in Qt's pixmap cache for a few screens of item boxes (a box of a
 // week grid is a few kilobytes; a month of bars at a high pixel ratio, more).
 void reserveItemCache()
@@ -112,6 +116,21 @@ DetailPanelStack *panelStack(QWidget *inside)
 
 EventCalendarView::EventCalendarView() = default;
 
+EventCalendarView::CalendarColours::CalendarColours()
+{
+    if (!g_calendarColours)
+        g_calendarColours = new QHash<QString, QColor>;
+    ++g_calendarColourScopes;
+}
+
+EventCalendarView::CalendarColours::~CalendarColours()
+{
+    if (--g_calendarColourScopes == 0) {
+        delete g_calendarColours;
+        g_calendarColours = nullptr;
+    }
+}
+
 QColor EventCalendarView::colorOfCategory(const EntityCategory *category)
 {
     if (!category)
@@ -144,10 +163,17 @@ void EventCalendarView::setEvent(const CalendarItemTask &event)
     if (DBWorker::isSample()) {
         base = colorOfCategory(event.category());
     } else {
-        std::optional<QColor> color;
-        if (const auto calendar = CalendarEvent::calendarOfIdentifier(event.typeCalendarID()))
-            color = CalendarEvent::getColorOfCalendar(*calendar);
-        base = QMColor::colorWithCalendar(color);
+        const QString identifier = event.typeCalendarID();
+        if (g_calendarColours && g_calendarColours->contains(identifier)) {
+            base = g_calendarColours->value(identifier);
+        } else {
+            std::optional<QColor> color;
+            if (const auto calendar = CalendarEvent::calendarOfIdentifier(identifier))
+                color = CalendarEvent::getColorOfCalendar(*calendar);
+            base = QMColor::colorWithCalendar(color);
+            if (g_calendarColours)
+                g_calendarColours->insert(identifier, base);
+        }
     }
     backgraundColor = withAlpha(base, 0.75);
     selectedBacgraundColor = withAlpha(base, 1.0);

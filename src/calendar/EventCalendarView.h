@@ -35,6 +35,17 @@ public:
     const CalendarItemTask &event() const { return m_event; }
     // Takes the task; fills title, icons and colours.
     void setEvent(const CalendarItemTask &event);
+    // While one lives, the items made look up each calendar's colour once:
+    // a grid placing thousands of items asks for the same few calendars
+    // (nothing changes the calendars meanwhile).
+    class CalendarColours
+    {
+    public:
+        CalendarColours();
+        ~CalendarColours();
+        CalendarColours(const CalendarColours &) = delete;
+        CalendarColours &operator=(const CalendarColours &) = delete;
+    };
     EntityTask *taskRecord() const { return m_event.task(); }
     // A category's colour as the palette gives it (unset parts count 0).
     static QColor colorOfCategory(const EntityCategory *category);

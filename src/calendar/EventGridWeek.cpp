@@ -69,6 +69,7 @@ void EventGridWeek::createItems()
 {
     removeAllItems();
     forgetPlacements();
+    const EventCalendarView::CalendarColours colours;
     for (auto &list : m_views)
         list.clear();
     for (const auto &tasks : m_tasks) {

@@ -36,6 +36,7 @@ void EventsGridDay::createItems()
 {
     removeAllItems();
     forgetPlacements();
+    const EventCalendarView::CalendarColours colours;
     const double W = width();
     for (EntityTask *record : m_tasks) {
         auto view =
