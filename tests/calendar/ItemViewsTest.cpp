@@ -616,6 +616,29 @@ TEST_F(ItemViews, ACrowdPaintsAsEveryItemWhole)
     EXPECT_LE(most, 1);
 }
 
+// Items placed after the view was emptied are painted by the view's whole
+// paint; one moved after that paint is painted where it went and wiped
+// from where it was.
+TEST_F(ItemViews, ItemsPlacedAnewPaintAndMove)
+{
+    EntityTask *t = appointment("Review");
+    box(t, {10, 10, 200, 40});
+    QApplication::processEvents();
+    host.removeAllItems();
+    EventCalendarDayView *moved = box(t, {10, 100, 200, 40});
+    QApplication::processEvents();
+    QPaintDevice *device = host.backingStore()->paintDevice();
+    ASSERT_TRUE(device && device->devType() == QInternal::Image);
+    const auto pixel = [device](int x, int y) { return static_cast<QImage *>(device)->pixel(x, y); };
+    const QRgb background = pixel(650, 5);
+    EXPECT_EQ(pixel(100, 20), background);
+    EXPECT_NE(pixel(100, 120), background);
+    moved->setFrame({10, 300, 200, 40});
+    QApplication::processEvents();
+    EXPECT_EQ(pixel(100, 120), background);
+    EXPECT_NE(pixel(100, 320), background);
+}
+
 TEST_F(ItemViews, SampleStoreColoursByCategory)
 {
     StoreStacks::switchTo(StoreStacks::Sample);
