@@ -10,7 +10,7 @@
 // moved, and the process's peak memory, each beside its goal.
 //   bench_contacts_import [cards] [files] [note bytes per card] [--list-only]
 // A file just under the 512 MiB limit, listed only (by hand):
-//   bench_contacts_import 1200000 1 330 --list-only
+//   bench_contacts_import 1200000 1 245 --list-only
 
 #include "BenchSupport.h"
 #include "SeedStore.h"

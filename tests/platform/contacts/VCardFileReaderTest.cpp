@@ -29,8 +29,8 @@ QByteArray cards(int from, int count)
     return out;
 }
 
-// Everything a reader gives, in order, as text.
-QStringList described(const VCardReader::Result &r, const QList<SystemContact> &before)
+// Everything a reader gives, in order, a line each.
+std::string described(const VCardReader::Result &r, const QList<SystemContact> &before)
 {
     QStringList out{
         QStringLiteral("cards %1 glued %2 nested %3").arg(r.cards).arg(r.gluedCards).arg(r.nestedCards)};
@@ -47,7 +47,7 @@ QStringList described(const VCardReader::Result &r, const QList<SystemContact> &
         out << QStringLiteral("group %1 #%2 %3").arg(g.identifier).arg(g.card).arg(g.name);
     for (const VCardReader::CutCard &cut : r.cutCards)
         out << QStringLiteral("cut #%1 %2").arg(cut.number).arg(cut.name);
-    return out;
+    return out.join(QLatin1Char('\n')).toStdString();
 }
 } // namespace
 
@@ -93,7 +93,7 @@ TEST(VCardFileReader, PiecesReadSideBySideGiveWhatOneReaderGives)
         for (VCardReader::Detail detail : {VCardReader::Detail::Names, VCardReader::Detail::Full}) {
             VCardReader one(QStringLiteral("f.vcf"), detail, 3);
             one.addData(c.text);
-            const QStringList expected = described(one.finish(), {});
+            const std::string expected = described(one.finish(), {});
             // In chunks as a file is read, one not a multiple of the other.
             for (qsizetype chunk : {qsizetype(1000), qsizetype(3 * kPiece + 7)}) {
                 VCardFileReader pieces(QStringLiteral("f.vcf"), detail, 3, kPiece);
