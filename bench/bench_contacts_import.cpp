@@ -140,7 +140,9 @@ int main(int argc, char **argv)
     QPointer<ImportContactWindowController> window = new ImportContactWindowController(root);
     int readMoves = 0, lastValue = -1;
     while (window->isReading()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Waits as the app's loop does: a loop that never sleeps would take
+        // a core from the reading threads.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (window->progressBar()->value() != lastValue) {
             lastValue = window->progressBar()->value();
             ++readMoves;

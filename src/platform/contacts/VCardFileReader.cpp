@@ -84,7 +84,16 @@ void VCardFileReader::startPiece(qsizetype size, bool endsAtCard)
     auto piece = std::make_shared<Piece>();
     piece->atCard = std::exchange(m_pendingAtCard, endsAtCard);
     piece->endsAtCard = endsAtCard;
-    QByteArray rest = m_pending.sliced(size);
+    // The rest goes on in a buffer of a piece already read: fresh memory
+    // for every piece would be written into page by page anew.
+    QByteArray rest;
+    if (!m_spare.empty()) {
+        rest = std::move(m_spare.back());
+        m_spare.pop_back();
+    } else {
+        rest.reserve(2 * m_pieceSize);
+    }
+    rest.append(QByteArrayView(m_pending).sliced(size));
     piece->bytes = std::move(m_pending);
     piece->bytes.truncate(size);
     m_pending = std::move(rest);
@@ -123,6 +132,9 @@ void VCardFileReader::takePiece()
         m_readerEndsBetweenCards = piece->endsAtCard && m_reader->endsBetweenCards();
     }
     take(m_reader->takeContacts());
+    piece->bytes.truncate(0);
+    if (m_spare.size() < 2)
+        m_spare.push_back(std::move(piece->bytes));
 }
 
 void VCardFileReader::take(QList<SystemContact> contacts)

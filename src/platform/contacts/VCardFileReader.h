@@ -7,6 +7,7 @@
 #include <QString>
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QThreadPool;
 
@@ -50,6 +51,7 @@ private:
     qsizetype m_pieceSize;
     QByteArray m_pending;
     bool m_pendingAtCard = true;                 // m_pending starts a card of its own
+    std::vector<QByteArray> m_spare;             // emptied buffers of pieces read
     std::deque<std::shared_ptr<Piece>> m_pieces; // being read, in order
     std::unique_ptr<QThreadPool> m_pool;
     // The reader of the last piece taken, read on by the pieces that cannot
