@@ -10,7 +10,7 @@
 // moved, and the process's peak memory, each beside its goal.
 //   bench_contacts_import [cards] [files] [note bytes per card] [--list-only]
 // A file just under the 512 MiB limit, listed only (by hand):
-//   bench_contacts_import 1200000 1 330 --list-only
+//   bench_contacts_import 1200000 1 245 --list-only
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
@@ -140,7 +140,9 @@ int main(int argc, char **argv)
     QPointer<ImportContactWindowController> window = new ImportContactWindowController(root);
     int readMoves = 0, lastValue = -1;
     while (window->isReading()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Waits as the app's loop does: a loop that never sleeps would take
+        // a core from the reading threads.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (window->progressBar()->value() != lastValue) {
             lastValue = window->progressBar()->value();
             ++readMoves;

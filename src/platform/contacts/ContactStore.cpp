@@ -3,6 +3,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/contacts/ContactsAccess.h"
+#include "platform/contacts/VCardFileReader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -115,7 +116,7 @@ bool ContactStore::readFile(int file, const QString &path, const QString &fileNa
         m_problems << QMLocalized("“%1” could not be read.").arg(fileName);
         return true;
     }
-    VCardReader reader(path, detail, file);
+    VCardFileReader reader(path, detail, file);
     const auto hand = [&](QList<SystemContact> contacts) {
         for (SystemContact &c : contacts) {
             if (m_seen.contains(c.identifier))

@@ -55,4 +55,6 @@ struct SystemContactGroup {
     QString identifier;
     QString name;
     QStringList memberIdentifiers;
+    // Its number among its file's cards, from 1.
+    int card = 0;
 };

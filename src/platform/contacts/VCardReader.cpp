@@ -324,6 +324,7 @@ struct VCardReader::State {
     QString source;
     Detail detail = Detail::Full;
     int file = -1;
+    bool piece = false; // cards without UID are left unnamed
     Result result;
 
     // A byte-order mark, or UTF-16 without one, is told from the first bytes.
@@ -793,10 +794,10 @@ void VCardReader::State::makeContact(Frame &frame)
         }
     }
     frame.properties = {};
-    if (c.identifier.isEmpty())
+    if (c.identifier.isEmpty() && !piece)
         c.identifier = source + QLatin1Char('#') + QString::number(frame.number - 1);
     if (group)
-        result.groups << SystemContactGroup{c.identifier, formattedName, members};
+        result.groups << SystemContactGroup{c.identifier, formattedName, members, frame.number};
     else
         result.contacts << std::move(c);
 }
@@ -831,6 +832,21 @@ void VCardReader::addData(QByteArrayView bytes)
 QList<SystemContact> VCardReader::takeContacts()
 {
     return std::exchange(d->result.contacts, {});
+}
+
+void VCardReader::readAsPiece()
+{
+    d->piece = true;
+}
+
+bool VCardReader::endsBetweenCards()
+{
+    if (!d->encodingChecked)
+        d->checkEncoding(std::exchange(d->firstBytes, QByteArray()));
+    if (d->utf16 || !d->partial.isEmpty() || d->partialOverflow || d->softBreakOpen)
+        return false;
+    d->endLogical();
+    return d->open.empty() && d->agentDepth == 0 && !d->afterAgent;
 }
 
 VCardReader::Result VCardReader::finish()

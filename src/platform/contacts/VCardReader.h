@@ -78,6 +78,17 @@ public:
     void setWanted(std::vector<int> cardNumbers);
     // The contacts read so far, handed over; finish() gives the rest.
     QList<SystemContact> takeContacts();
+
+    // A piece of a text read apart from the text before it, from a card of
+    // its own on: its cards are numbered from 1, and a card without UID
+    // (contact or group) is given no identifier, for the caller to name as
+    // it numbers the pieces' cards on. Set before the first addData.
+    void readAsPiece();
+    // Whether no card is open here (nor an AGENT's card): what follows may
+    // then be read by a reader of its own. Call only where the text goes
+    // on with a BEGIN:VCARD line: the line before it is ended as that line
+    // would end it.
+    bool endsBetweenCards();
     // The end of the text: a card still open is cut short. The reader is
     // spent afterwards.
     Result finish();
