@@ -955,11 +955,54 @@ const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const Calendar
     WindowOccurrences w{start, end, {}};
     for (const Event &e : entry.parsed->occurrences(start, end))
         w.events << withContext(e, f, name);
+    return keepWindow(entry, std::move(w));
+}
+
+const VdirEventStore::WindowOccurrences &VdirEventStore::keepWindow(FileEntry &entry, WindowOccurrences w)
+{
     std::sort(w.events.begin(), w.events.end(), [](const Event &a, const Event &b) { return a.start < b.start; });
     entry.windows.prepend(std::move(w));
     if (entry.windows.size() > WindowsKept)
         entry.windows.removeLast();
     return entry.windows.front();
+}
+
+bool VdirEventStore::expandWindow(const CalendarFolder &f, const QString &name, FileEntry &entry,
+                                  const QDateTime &start, const QDateTime &end, QDeadlineTimer deadline)
+{
+    if (!m_expanding || m_expanding->calendar != f.calendar.identifier || m_expanding->fileName != name ||
+        m_expanding->start != start || m_expanding->end != end || m_expanding->generation != m_generation ||
+        m_expanding->parsed != entry.parsed) {
+        m_expanding.reset();
+        m_expanding.emplace();
+        Expanding &x = *m_expanding;
+        x.calendar = f.calendar.identifier;
+        x.fileName = name;
+        x.start = start;
+        x.end = end;
+        x.generation = m_generation;
+        x.parsed = entry.parsed;
+        x.expansion = std::make_unique<IcalEventFile::Expansion>(entry.parsed, start, end);
+    }
+    Expanding &x = *m_expanding;
+    if (x.expansion) {
+        if (!x.expansion->run(deadline))
+            return false;
+        x.occurrences = x.expansion->take();
+        x.expansion.reset();
+        x.events.reserve(x.occurrences.size());
+    }
+    // Put in context a few at a time as well: a runaway series gives a
+    // thousand events.
+    constexpr qsizetype LookEvery = 64;
+    for (qsizetype n = 1; x.events.size() < x.occurrences.size(); ++n) {
+        x.events << withContext(x.occurrences.at(x.events.size()), f, name);
+        if (n % LookEvery == 0 && x.events.size() < x.occurrences.size() && deadline.hasExpired())
+            return false;
+    }
+    keepWindow(entry, WindowOccurrences{start, end, std::move(x.events)});
+    m_expanding.reset();
+    return true;
 }
 
 bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
@@ -979,7 +1022,8 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
             if (!first && deadline.hasExpired())
                 return false;
             first = false;
-            windowOf(f, name, entry, start, end);
+            if (!expandWindow(f, name, entry, start, end, deadline))
+                return false;
         }
     }
     // Then the answer itself, file by file, for events() to give as it is.
