@@ -655,14 +655,22 @@ Resumable countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 o
                                       IcalTime::offsetAt(dtstart.zone, utc + 86400));
         return dtstart.valueType == EventRecurrenceId::ValueType::Utc ? 0 : ceilDiv(shift, step) + 1;
     };
-    // The first k whose instant lies after utc (the iterator stops there).
-    auto firstAfter = [&](qint64 utc) {
+    // The first k whose instant lies after utc (the iterator stops there),
+    // into *found. Every second near a shift of an hour is thousands of
+    // steps to look at: a few at a time.
+    auto firstAfter = [&](qint64 utc, qint64 *found) -> Resumable {
         const qint64 guess = floorDiv(dtstart.wallSecondsOfUtc(utc) - w0, step) + 1;
         const qint64 margin = shiftSteps(utc);
-        for (qint64 k = std::max<qint64>(0, guess - margin); k < guess + margin; ++k)
-            if (instantAt(k) > utc)
-                return k;
-        return std::max<qint64>(0, guess + margin);
+        Looks looks(deadline);
+        for (qint64 k = std::max<qint64>(0, guess - margin); k < guess + margin; ++k) {
+            if (looks.expired())
+                co_await std::suspend_always{};
+            if (instantAt(k) > utc) {
+                *found = k;
+                co_return;
+            }
+        }
+        *found = std::max<qint64>(0, guess + margin);
     };
     // The first k at or after utc's wall-clock time.
     auto firstFrom = [&](qint64 utc) { return ceilDiv(dtstart.wallSecondsOfUtc(utc) - w0, step); };
@@ -683,9 +691,15 @@ Resumable countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 o
     };
     if (count > 0)
         limit(count);
-    if (untilInstant.isValid())
-        limit(firstAfter(untilInstant.toSecsSinceEpoch()));
-    limit(firstAfter(windowEnd.toSecsSinceEpoch()));
+    const QDateTime bounds[] = {untilInstant, windowEnd};
+    for (const QDateTime &bound : bounds) {
+        if (!bound.isValid())
+            continue;
+        qint64 k = 0;
+        for (Resumable work = firstAfter(bound.toSecsSinceEpoch(), &k); !work.resume();)
+            co_await std::suspend_always{};
+        limit(k);
+    }
     if (capped)
         Log::line("calendar: series %@ stopped after %@ steps", uid, MaxRecurrenceSteps);
     // Only those near the window are kept; of them only the latest before
