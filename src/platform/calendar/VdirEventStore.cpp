@@ -909,12 +909,14 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
     out.clear();
     // Room for the whole answer at once: growing it moves every event again.
     qsizetype expected = 0;
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const qint64 endMs = end.toMSecsSinceEpoch();
     for (const CalendarFolder &f : m_calendars) {
         if (!calendarIdentifiers.contains(f.calendar.identifier))
             continue;
         for (const auto &[name, entry] : f.files)
             for (const WindowOccurrences &w : entry.windows)
-                if (w.start == start && w.end == end)
+                if (w.isFor(startMs, endMs))
                     expected += w.events.size();
     }
     out.reserve(std::max(m_lastEventCount, expected));
@@ -948,8 +950,10 @@ const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const Calendar
                                                                   FileEntry &entry, const QDateTime &start,
                                                                   const QDateTime &end) const
 {
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const qint64 endMs = end.toMSecsSinceEpoch();
     auto cached = std::find_if(entry.windows.begin(), entry.windows.end(),
-                               [&](const WindowOccurrences &w) { return w.start == start && w.end == end; });
+                               [&](const WindowOccurrences &w) { return w.isFor(startMs, endMs); });
     if (cached != entry.windows.end())
         return *cached;
     WindowOccurrences w{start, end, {}};
@@ -1010,14 +1014,15 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
 {
     ensureScanned();
     bool first = true;
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const qint64 endMs = end.toMSecsSinceEpoch();
     for (CalendarFolder &f : m_calendars) {
         if (!calendarIdentifiers.contains(f.calendar.identifier))
             continue;
         for (auto &[name, entry] : f.files) {
-            if (!entry.parsed || std::any_of(entry.windows.cbegin(), entry.windows.cend(),
-                                             [&](const WindowOccurrences &w) {
-                                                 return w.start == start && w.end == end;
-                                             }))
+            if (!entry.parsed ||
+                std::any_of(entry.windows.cbegin(), entry.windows.cend(),
+                            [&](const WindowOccurrences &w) { return w.isFor(startMs, endMs); }))
                 continue;
             if (!first && deadline.hasExpired())
                 return false;

@@ -89,6 +89,12 @@ protected:
         QDateTime start;
         QDateTime end;
         QList<Event> events;
+        // Whether it is the window of these bounds: as instants, since
+        // comparing local times converts them each time and every file's
+        // windows are looked at.
+        bool isFor(qint64 fromMs, qint64 toMs) const { return startMs == fromMs && endMs == toMs; }
+        qint64 startMs = start.toMSecsSinceEpoch();
+        qint64 endMs = end.toMSecsSinceEpoch();
     };
     struct FileEntry {
         VdirFileSystem::FileStat stat;
