@@ -879,6 +879,23 @@ Event VdirEventStore::withContext(Event event, const CalendarFolder &f, const QS
     return event;
 }
 
+qsizetype VdirEventStore::keptEventCount(const QDateTime &start, const QDateTime &end,
+                                         const QStringList &calendarIdentifiers) const
+{
+    qsizetype count = 0;
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const qint64 endMs = end.toMSecsSinceEpoch();
+    for (const CalendarFolder &f : m_calendars) {
+        if (!calendarIdentifiers.contains(f.calendar.identifier))
+            continue;
+        for (const auto &[name, entry] : f.files)
+            for (const WindowOccurrences &w : entry.windows)
+                if (w.isFor(startMs, endMs))
+                    count += w.events.size();
+    }
+    return count;
+}
+
 QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end,
                                     const QStringList &calendarIdentifiers)
 {
@@ -908,18 +925,7 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
     QList<Event> out = std::move(m_spareAnswer);
     out.clear();
     // Room for the whole answer at once: growing it moves every event again.
-    qsizetype expected = 0;
-    const qint64 startMs = start.toMSecsSinceEpoch();
-    const qint64 endMs = end.toMSecsSinceEpoch();
-    for (const CalendarFolder &f : m_calendars) {
-        if (!calendarIdentifiers.contains(f.calendar.identifier))
-            continue;
-        for (const auto &[name, entry] : f.files)
-            for (const WindowOccurrences &w : entry.windows)
-                if (w.isFor(startMs, endMs))
-                    expected += w.events.size();
-    }
-    out.reserve(std::max(m_lastEventCount, expected));
+    out.reserve(std::max(m_lastEventCount, keptEventCount(start, end, calendarIdentifiers)));
     std::vector<QueriedFile> files;
     for (CalendarFolder &f : m_calendars) {
         if (!calendarIdentifiers.contains(f.calendar.identifier))
@@ -1038,7 +1044,11 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
     if (!m_building || m_building->query.start != start || m_building->query.end != end ||
         m_building->query.calendars != calendarIdentifiers || m_building->query.generation != m_generation) {
         m_building = Building{LastQuery{start, end, calendarIdentifiers, m_generation, {}, {}}, 0, QString()};
-        m_building->query.events.reserve(m_lastEventCount);
+        // Every window is kept by now: room for all of it at once, whatever
+        // the last answer was (a day's, asked by another view, is small),
+        // as growing it in one step moves every event again.
+        m_building->query.events.reserve(
+            std::max(m_lastEventCount, keptEventCount(start, end, calendarIdentifiers)));
     }
     Building &b = *m_building;
     for (; b.folder < m_calendars.size(); ++b.folder, b.nextFile.clear()) {

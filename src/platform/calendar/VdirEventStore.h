@@ -227,6 +227,9 @@ protected:
     // kept; false when the deadline passed first (call again).
     bool expandWindow(const CalendarFolder &folder, const QString &fileName, FileEntry &entry,
                       const QDateTime &start, const QDateTime &end, QDeadlineTimer deadline);
+    // The events of a window that the files keep, expanded, in these calendars.
+    qsizetype keptEventCount(const QDateTime &start, const QDateTime &end,
+                             const QStringList &calendarIdentifiers) const;
     // A file's occurrences, put in context and kept among its windows.
     static const WindowOccurrences &keepWindow(FileEntry &entry, WindowOccurrences window);
     bool isOwnAddress(const QString &address) const;
