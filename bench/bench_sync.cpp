@@ -28,7 +28,11 @@
 // activationMs is the activation's calendar part once the files are read
 // (its refresh and reconciling, run at once as the app does); for the rows a to
 // c and g the whole pass, which runs in one go; for d and e the longest
-// single save.
+// single save. Each row ends with its longest beside the goal no event of
+// the loop may pass (16 ms, a frame), ok or MISSED by the wall clock and by
+// the thread's CPU time; the rows of a pass in one go (a to c, g: the road
+// of the chooser's Save and the Preferences' closing, not the activation's)
+// are judged so as well.
 //   bench_sync [events] [tasks]
 
 #include "BenchSupport.h"
@@ -136,6 +140,14 @@ long peakRssKiB()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+// No event of the loop may hold it longer than a frame.
+constexpr double GoalMs = 16;
+
+const char *verdict(double ms)
+{
+    return ms <= GoalMs ? "ok" : "MISSED";
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -201,7 +213,7 @@ int main(int argc, char **argv)
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
 
     std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB,longestStretchMs,"
-                "activationMs,longestStretchCpuMs\n");
+                "activationMs,longestStretchCpuMs,goalMs,wall,cpu\n");
     auto run = [&](const char *name) {
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
@@ -209,16 +221,19 @@ int main(int argc, char **argv)
         const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuBefore = bench::TimedApplication::threadCpuNs();
         // The activation's road: refresh, reconcile, sync, save.
         CalendarEvent::refreshSourcesIfNecessary();
         CalendarEvent::handleChangedCalendars();
         CalendarEvent::syncCalendarToAppWithTask(nullptr);
         (void)DBWorker::saveContext();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,\n", name, count, ms,
+        const double cpuMs = double(bench::TimedApplication::threadCpuNs() - cpuBefore) / 1e6;
+        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
-                    size_t(store->all<EntityTask>().size()), peakRssKiB(), ms);
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), ms, cpuMs, GoalMs, verdict(ms),
+                    verdict(cpuMs));
     };
     // The activation's road as the app takes it (AppDelegate): the changed
     // calendar files read in steps on the event loop, then its refresh and
@@ -254,11 +269,13 @@ int main(int argc, char **argv)
         while (!saved)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,%.1f,%.1f\n", name, count, ms,
+        const double longest = double(app.longestNs) / 1e6;
+        const double longestCpu = double(app.longestCpuNs) / 1e6;
+        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,%.1f,%.1f,%.0f,%s,%s\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
-                    size_t(store->all<EntityTask>().size()), peakRssKiB(), double(app.longestNs) / 1e6,
-                    activation, double(app.longestCpuNs) / 1e6);
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, activation, longestCpu,
+                    GoalMs, verdict(longest), verdict(longestCpu));
     };
     run("a-cold");
     run("b-warm");
@@ -274,14 +291,19 @@ int main(int argc, char **argv)
     // the longest stretch is the longest single save (each run through
     // oneSave), not their sum.
     double longestSave = 0;
+    double longestSaveCpu = 0;
     const auto oneSave = [&](const std::function<void()> &save) {
         QElapsedTimer each;
         each.start();
+        const qint64 cpuBefore = bench::TimedApplication::threadCpuNs();
         save();
         longestSave = std::max(longestSave, double(each.nsecsElapsed()) / 1e6);
+        longestSaveCpu =
+            std::max(longestSaveCpu, double(bench::TimedApplication::threadCpuNs() - cpuBefore) / 1e6);
     };
     auto measure = [&](const char *name, int saves, const std::function<void()> &write) {
         longestSave = 0;
+        longestSaveCpu = 0;
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
         const int statementsBefore = statements;
@@ -290,10 +312,11 @@ int main(int argc, char **argv)
         timer.start();
         write();
         const double ms = double(timer.nsecsElapsed()) / 1e6 / std::max(1, saves);
-        std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld,%.2f,\n", name, count, ms,
+        std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld,%.2f,,%.2f,%.0f,%s,%s\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
-                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longestSave);
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longestSave, longestSaveCpu,
+                    GoalMs, verdict(longestSave), verdict(longestSaveCpu));
     };
     std::vector<EntityTask *> singles;
     EntityTask *occurrence = nullptr;

@@ -479,11 +479,27 @@ QStringList taskLines(ObjectStore *store)
 }
 
 // A calendar as the user leaves it, and what changes in it before the pass
-// that is compared (nothing, or files removed and changed).
+// that is compared (nothing, or files removed and changed); the least
+// steps the expansion of its window takes in slices.
 struct SliceCase {
     const char *name;
     std::function<void()> before;
     std::function<void()> change;
+    int expansionSteps = 1;
+};
+
+// Counts the steps the window's expansion takes.
+class CountingVdirStore : public VdirEventStore
+{
+public:
+    using VdirEventStore::VdirEventStore;
+    int prepares = 0;
+    bool prepareEvents(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
+                       QDeadlineTimer deadline) override
+    {
+        ++prepares;
+        return VdirEventStore::prepareEvents(start, end, calendarIdentifiers, deadline);
+    }
 };
 
 QByteArray zoned(const char *uid, const char *title, const char *zone, const char *start, const char *rule)
@@ -496,10 +512,17 @@ QByteArray zoned(const char *uid, const char *title, const char *zone, const cha
 
 // The pass in slices (one event or task a step, saved every few records on
 // the way) leaves the same tasks, field for field, as the pass done whole,
-// for every kind of calendar; nothing waits unsaved once it is over.
+// for every kind of calendar; nothing waits unsaved once it is over. A
+// runaway series is expanded over many steps.
 TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
 {
     ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
+    std::weak_ptr<CountingVdirStore> events;
+    CalendarEvent::setEventStoreFactory([&] {
+        auto made = std::make_shared<CountingVdirStore>(root);
+        events = made;
+        return made;
+    });
     auto plain = [this] {
         for (int i = 0; i < 12; ++i)
             writeEvent(QStringLiteral("plain-%1").arg(i), QStringLiteral("Plain %1").arg(i % 5),
@@ -525,11 +548,15 @@ TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
         write(QStringLiteral("work/tokyo.ics"),
               zoned("tokyo", "Every second in Tokyo", "Asia/Tokyo", "20260305T230000",
                     "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n"));
+        // Walked by libical's iterator, ten minutes at a time.
+        write(QStringLiteral("work/walked.ics"),
+              zoned("walked", "Every ten minutes, walked", "Europe/Berlin", "20260201T080000",
+                    "RRULE:FREQ=MINUTELY;INTERVAL=10;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12\r\n"));
     };
     const SliceCase cases[] = {
         {"plain", plain, {}},
         {"recurring", recurring, {}},
-        {"runaway", runaway, {}},
+        {"runaway", runaway, {}, 300},
         {"deletions",
          [&] {
              plain();
@@ -566,6 +593,8 @@ TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
             if (sliced) {
                 const SteppedPass pass = runStepped(store(), {}, 3);
                 EXPECT_GT(pass.saves, 1);
+                ASSERT_FALSE(events.expired());
+                EXPECT_GE(events.lock()->prepares, c.expansionSteps);
             } else {
                 sync();
                 ASSERT_TRUE(DBWorker::saveContext().ok());

@@ -62,8 +62,9 @@ public:
                                 const QStringList &calendarIdentifiers) = 0;
     // Does the work of that question ahead, a little at a time: true once
     // events() will answer it without expanding a series; false when the
-    // deadline passed first (call again). One file's series at least each
-    // call, so it always moves on.
+    // deadline passed first (call again). A series is expanded a slice at a
+    // time, a few instances at least each call, so it always moves on and
+    // one runaway series never holds a call long past its deadline.
     virtual bool prepareEvents(const QDateTime &start, const QDateTime &end,
                                const QStringList &calendarIdentifiers, QDeadlineTimer deadline)
     {

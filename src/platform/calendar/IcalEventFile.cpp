@@ -282,8 +282,10 @@ bool IcalEventFile::hasInstances(const QString &uid) const
                 return true; // open-ended
         }
         QList<Event> out;
+        const QDeadlineTimer never(QDeadlineTimer::Forever);
         expand(series, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QDateTime(QDate(2400, 1, 1), QTime(0, 0)),
-               &out);
+               &out, never)
+            .resume();
         return !out.isEmpty();
     }
     return false;
@@ -560,13 +562,51 @@ quint64 IcalEventFile::instancesLookedAt()
 QList<Event> IcalEventFile::occurrences(const QDateTime &start, const QDateTime &end) const
 {
     QList<Event> out;
-    for (const Series &series : m_series)
-        expand(series, start, end, &out);
+    const QDeadlineTimer never(QDeadlineTimer::Forever);
+    expandAll(start, end, &out, never).resume();
     return out;
+}
+
+IcalEventFile::Expansion::Expansion(std::shared_ptr<const IcalEventFile> file, const QDateTime &start,
+                                    const QDateTime &end)
+    : m_file(std::move(file)), m_work(m_file->expandAll(start, end, &m_out, m_deadline))
+{
+}
+
+bool IcalEventFile::Expansion::run(QDeadlineTimer deadline)
+{
+    m_deadline = deadline;
+    return m_work.resume();
+}
+
+Resumable IcalEventFile::expandAll(QDateTime start, QDateTime end, QList<Event> *out,
+                                   const QDeadlineTimer &deadline) const
+{
+    for (const Series &series : m_series) {
+        for (Resumable work = expand(series, start, end, out, deadline); !work.resume();)
+            co_await std::suspend_always{};
+        // Many small series in one file: the deadline looked at between them.
+        if (deadline.hasExpired())
+            co_await std::suspend_always{};
+    }
 }
 
 namespace
 {
+// Inside an expansion: whether to stop where it stands, the deadline looked
+// at every few instances (the clock costs more than an instance).
+class Looks
+{
+public:
+    explicit Looks(const QDeadlineTimer &deadline) : m_deadline(deadline) {}
+    bool expired() { return ++m_count % Every == 0 && m_deadline.hasExpired(); }
+
+private:
+    static constexpr int Every = 32;
+    const QDeadlineTimer &m_deadline;
+    int m_count = 0;
+};
+
 qint64 floorDiv(qint64 a, qint64 b)
 {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
@@ -597,9 +637,10 @@ qint64 exceptionMargin(icalcomponent *master, qint64 overrides, bool *wholeDates
 // pass). They are counted out instead of walked one by one through the
 // iterator: a runaway rule would take it its whole step cap, a large part of
 // a second for every such file.
-void countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overrides, qint64 longest,
-                   const QString &uid, qint64 step, int count, const QDateTime &untilInstant,
-                   const QDateTime &windowStart, const QDateTime &windowEnd, QList<Candidate> *candidates)
+Resumable countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overrides, qint64 longest,
+                        const QString &uid, qint64 step, int count, QDateTime untilInstant,
+                        QDateTime windowStart, QDateTime windowEnd, QList<Candidate> *candidates,
+                        const QDeadlineTimer &deadline)
 {
     constexpr qint64 MaxRecurrenceSteps = IcalEventFile::MaxRecurrenceSteps;
     constexpr qint64 MaxPastInstances = IcalEventFile::MaxPastInstances;
@@ -614,14 +655,22 @@ void countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overri
                                       IcalTime::offsetAt(dtstart.zone, utc + 86400));
         return dtstart.valueType == EventRecurrenceId::ValueType::Utc ? 0 : ceilDiv(shift, step) + 1;
     };
-    // The first k whose instant lies after utc (the iterator stops there).
-    auto firstAfter = [&](qint64 utc) {
+    // The first k whose instant lies after utc (the iterator stops there),
+    // into *found. Every second near a shift of an hour is thousands of
+    // steps to look at: a few at a time.
+    auto firstAfter = [&](qint64 utc, qint64 *found) -> Resumable {
         const qint64 guess = floorDiv(dtstart.wallSecondsOfUtc(utc) - w0, step) + 1;
         const qint64 margin = shiftSteps(utc);
-        for (qint64 k = std::max<qint64>(0, guess - margin); k < guess + margin; ++k)
-            if (instantAt(k) > utc)
-                return k;
-        return std::max<qint64>(0, guess + margin);
+        Looks looks(deadline);
+        for (qint64 k = std::max<qint64>(0, guess - margin); k < guess + margin; ++k) {
+            if (looks.expired())
+                co_await std::suspend_always{};
+            if (instantAt(k) > utc) {
+                *found = k;
+                co_return;
+            }
+        }
+        *found = std::max<qint64>(0, guess + margin);
     };
     // The first k at or after utc's wall-clock time.
     auto firstFrom = [&](qint64 utc) { return ceilDiv(dtstart.wallSecondsOfUtc(utc) - w0, step); };
@@ -642,9 +691,15 @@ void countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overri
     };
     if (count > 0)
         limit(count);
-    if (untilInstant.isValid())
-        limit(firstAfter(untilInstant.toSecsSinceEpoch()));
-    limit(firstAfter(windowEnd.toSecsSinceEpoch()));
+    const QDateTime bounds[] = {untilInstant, windowEnd};
+    for (const QDateTime &bound : bounds) {
+        if (!bound.isValid())
+            continue;
+        qint64 k = 0;
+        for (Resumable work = firstAfter(bound.toSecsSinceEpoch(), &k); !work.resume();)
+            co_await std::suspend_always{};
+        limit(k);
+    }
     if (capped)
         Log::line("calendar: series %@ stopped after %@ steps", uid, MaxRecurrenceSteps);
     // Only those near the window are kept; of them only the latest before
@@ -654,7 +709,7 @@ void countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overri
     // for a shift of the zone.
     const qint64 low = std::max(from, firstFrom(skipTo) - shiftSteps(skipTo));
     if (end <= low)
-        return;
+        co_return;
     bool wholeDates = false;
     qint64 margin = exceptionMargin(master, overrides, &wholeDates);
     qint64 first = low;
@@ -668,7 +723,10 @@ void countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overri
     }
     candidates->reserve(candidates->size() + qsizetype(last - first));
     lookedAt.fetch_add(quint64(last - first), std::memory_order_relaxed);
+    Looks looks(deadline);
     for (qint64 k = first; k < last; ++k) {
+        if (looks.expired())
+            co_await std::suspend_always{};
         const qint64 instant = instantAt(k);
         if (instant < skipTo)
             continue;
@@ -678,9 +736,10 @@ void countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 overri
 }
 } // namespace
 
-void IcalEventFile::expand(const Series &series, const QDateTime &localWindowStart,
-                           const QDateTime &localWindowEnd, QList<Event> *out) const
+Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart, QDateTime localWindowEnd,
+                                QList<Event> *out, const QDeadlineTimer &deadline) const
 {
+    Looks looks(deadline);
     // Instants are UTC while the series is expanded: comparing local ones
     // converts them at every step, most of the cost of a long series. The
     // events made at the end are local again.
@@ -688,7 +747,7 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
     const QDateTime windowEnd = localWindowEnd.toUTC();
     // A cancelled series has no instance.
     if (series.master && series.master->cancelled)
-        return;
+        co_return;
     // Overrides stand for the instance they name, wherever they moved to; a
     // cancelled one takes its instance away, as an EXDATE does (calendar
     // servers cancel one meeting of a series so).
@@ -707,7 +766,7 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
         }
     }
     if (!series.master)
-        return;
+        co_return;
     const Component &master = *series.master;
     icalcomponent *c = master.component;
     const IcalTime &dtstart = master.start;
@@ -755,14 +814,18 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
                            noParts(rule.by_second) && noParts(rule.by_minute) && noParts(rule.by_hour) &&
                            noParts(rule.by_day) && noParts(rule.by_month_day) && noParts(rule.by_year_day) &&
                            noParts(rule.by_week_no) && noParts(rule.by_month) && noParts(rule.by_set_pos);
-        icalrecur_iterator *it = plain ? nullptr : icalrecur_iterator_new(rule, first);
+        // Freed however the expansion ends, dropped where it stood included.
+        std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
+            plain ? nullptr : icalrecur_iterator_new(rule, first), &icalrecur_iterator_free);
         if (plain) {
             const qint64 longest =
                 master.duration.exactSeconds + qint64(master.duration.nominalDays) * 86400 + 2 * 86400;
-            countOutPlain(dtstart, c, qint64(series.overrides.size()), longest, series.uid,
-                          unit * std::max<qint64>(rule.interval, 1), count, untilInstant, windowStart, windowEnd,
-                          &candidates);
-        } else if (!it) {
+            for (Resumable work = countOutPlain(dtstart, c, qint64(series.overrides.size()), longest,
+                                                series.uid, unit * std::max<qint64>(rule.interval, 1), count,
+                                                untilInstant, windowStart, windowEnd, &candidates, deadline);
+                 !work.resume();)
+                co_await std::suspend_always{};
+        } else if (!iterator) {
             candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
         } else {
             const qint64 longest =
@@ -773,12 +836,10 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
             if (count == 0 && skipTo > firstStart) {
                 icaltimetype from = dtstart.wallOfInstant(skipTo);
                 from.is_date = dtstart.isDate() ? 1 : 0;
-                if (icalrecur_iterator_set_start(it, from)) {
+                if (icalrecur_iterator_set_start(iterator.get(), from))
                     fromStart = false;
-                } else {
-                    icalrecur_iterator_free(it);
-                    it = icalrecur_iterator_new(rule, first);
-                }
+                else
+                    iterator.reset(icalrecur_iterator_new(rule, first));
             }
             int produced = 0;
             int steps = 0;
@@ -795,7 +856,9 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
                     Log::line("calendar: series %@ stopped after %@ steps", series.uid, MaxRecurrenceSteps);
                     break;
                 }
-                icaltimetype wall = icalrecur_iterator_next(it);
+                if (looks.expired())
+                    co_await std::suspend_always{};
+                icaltimetype wall = icalrecur_iterator_next(iterator.get());
                 // An iterator run off the calendar (a year past 9999, ...) is over.
                 if (icaltime_is_null_time(wall) || !IcalTime::isValidValue(wall))
                     break;
@@ -824,7 +887,7 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
                 if (!wholeDates && instant >= tomorrow && --futureLeft <= 0)
                     break;
             }
-            icalrecur_iterator_free(it);
+            iterator.reset();
             lookedAt.fetch_add(quint64(steps), std::memory_order_relaxed);
             if (fromStart && steps == 1 && !sawFirst)
                 candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
@@ -883,6 +946,8 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
     std::vector<Kept> kept;
     QSet<qint64> seen;
     for (const Candidate &candidate : std::as_const(candidates)) {
+        if (looks.expired())
+            co_await std::suspend_always{};
         const qint64 key = candidate.instant.toSecsSinceEpoch();
         if (seen.contains(key))
             continue;
@@ -915,6 +980,8 @@ void IcalEventFile::expand(const Series &series, const QDateTime &localWindowSta
         kept = std::vector<Kept>(from, to);
     }
     for (const Kept &k : kept) {
+        if (looks.expired())
+            co_await std::suspend_always{};
         Event event = eventAt(series, master, k.candidate->instant.toLocalTime(), k.end.toLocalTime());
         if (series.repeats)
             event.recurrenceId = dtstart.withWall(k.candidate->wall).recurrenceId();

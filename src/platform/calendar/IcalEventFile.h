@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Resumable.h"
 #include "platform/calendar/Event.h"
 #include "platform/calendar/IcalTime.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <libical/ical.h>
@@ -42,6 +44,27 @@ public:
     // Singles overlapping [start, end] and every occurrence of each series
     // overlapping it. Calendar and file fields are left empty.
     QList<Event> occurrences(const QDateTime &start, const QDateTime &end) const;
+    // occurrences() a slice at a time: one runaway series takes a good part
+    // of a frame to expand. run() goes on until they are all made or the
+    // deadline passed (looked at every few instances, so each call moves
+    // on); the same events as occurrences(), in the same order.
+    class Expansion
+    {
+    public:
+        Expansion(std::shared_ptr<const IcalEventFile> file, const QDateTime &start, const QDateTime &end);
+        Expansion(const Expansion &) = delete;
+        Expansion &operator=(const Expansion &) = delete;
+        // True once over.
+        bool run(QDeadlineTimer deadline);
+        // The occurrences, once run() said it is over.
+        QList<Event> take() { return std::move(m_out); }
+
+    private:
+        std::shared_ptr<const IcalEventFile> m_file; // kept alive while expanded
+        QDeadlineTimer m_deadline;
+        QList<Event> m_out;
+        Resumable m_work; // last: it refers to the members above
+    };
     // Each stored component at its own dates (a master once, by its DTSTART).
     QList<Event> storedEvents() const;
     QStringList uids() const;
@@ -97,7 +120,11 @@ private:
                            const Duration &duration);
     Event eventAt(const Series &series, const Component &component, const QDateTime &start,
                   const QDateTime &end) const;
-    void expand(const Series &series, const QDateTime &start, const QDateTime &end, QList<Event> *out) const;
+    // Every series of the file; stops where it stands once the deadline passed.
+    Resumable expandAll(QDateTime start, QDateTime end, QList<Event> *out,
+                        const QDeadlineTimer &deadline) const;
+    Resumable expand(const Series &series, QDateTime start, QDateTime end, QList<Event> *out,
+                     const QDeadlineTimer &deadline) const;
 
     icalcomponent *m_root = nullptr;
     QList<Series> m_series;

@@ -879,6 +879,23 @@ Event VdirEventStore::withContext(Event event, const CalendarFolder &f, const QS
     return event;
 }
 
+qsizetype VdirEventStore::keptEventCount(const QDateTime &start, const QDateTime &end,
+                                         const QStringList &calendarIdentifiers) const
+{
+    qsizetype count = 0;
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const qint64 endMs = end.toMSecsSinceEpoch();
+    for (const CalendarFolder &f : m_calendars) {
+        if (!calendarIdentifiers.contains(f.calendar.identifier))
+            continue;
+        for (const auto &[name, entry] : f.files)
+            for (const WindowOccurrences &w : entry.windows)
+                if (w.isFor(startMs, endMs))
+                    count += w.events.size();
+    }
+    return count;
+}
+
 QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end,
                                     const QStringList &calendarIdentifiers)
 {
@@ -908,16 +925,7 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
     QList<Event> out = std::move(m_spareAnswer);
     out.clear();
     // Room for the whole answer at once: growing it moves every event again.
-    qsizetype expected = 0;
-    for (const CalendarFolder &f : m_calendars) {
-        if (!calendarIdentifiers.contains(f.calendar.identifier))
-            continue;
-        for (const auto &[name, entry] : f.files)
-            for (const WindowOccurrences &w : entry.windows)
-                if (w.start == start && w.end == end)
-                    expected += w.events.size();
-    }
-    out.reserve(std::max(m_lastEventCount, expected));
+    out.reserve(std::max(m_lastEventCount, keptEventCount(start, end, calendarIdentifiers)));
     std::vector<QueriedFile> files;
     for (CalendarFolder &f : m_calendars) {
         if (!calendarIdentifiers.contains(f.calendar.identifier))
@@ -948,13 +956,20 @@ const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const Calendar
                                                                   FileEntry &entry, const QDateTime &start,
                                                                   const QDateTime &end) const
 {
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const qint64 endMs = end.toMSecsSinceEpoch();
     auto cached = std::find_if(entry.windows.begin(), entry.windows.end(),
-                               [&](const WindowOccurrences &w) { return w.start == start && w.end == end; });
+                               [&](const WindowOccurrences &w) { return w.isFor(startMs, endMs); });
     if (cached != entry.windows.end())
         return *cached;
     WindowOccurrences w{start, end, {}};
     for (const Event &e : entry.parsed->occurrences(start, end))
         w.events << withContext(e, f, name);
+    return keepWindow(entry, std::move(w));
+}
+
+const VdirEventStore::WindowOccurrences &VdirEventStore::keepWindow(FileEntry &entry, WindowOccurrences w)
+{
     std::sort(w.events.begin(), w.events.end(), [](const Event &a, const Event &b) { return a.start < b.start; });
     entry.windows.prepend(std::move(w));
     if (entry.windows.size() > WindowsKept)
@@ -962,24 +977,64 @@ const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const Calendar
     return entry.windows.front();
 }
 
+bool VdirEventStore::expandWindow(const CalendarFolder &f, const QString &name, FileEntry &entry,
+                                  const QDateTime &start, const QDateTime &end, QDeadlineTimer deadline)
+{
+    if (!m_expanding || m_expanding->calendar != f.calendar.identifier || m_expanding->fileName != name ||
+        m_expanding->start != start || m_expanding->end != end || m_expanding->generation != m_generation ||
+        m_expanding->parsed != entry.parsed) {
+        m_expanding.reset();
+        m_expanding.emplace();
+        Expanding &x = *m_expanding;
+        x.calendar = f.calendar.identifier;
+        x.fileName = name;
+        x.start = start;
+        x.end = end;
+        x.generation = m_generation;
+        x.parsed = entry.parsed;
+        x.expansion = std::make_unique<IcalEventFile::Expansion>(entry.parsed, start, end);
+    }
+    Expanding &x = *m_expanding;
+    if (x.expansion) {
+        if (!x.expansion->run(deadline))
+            return false;
+        x.occurrences = x.expansion->take();
+        x.expansion.reset();
+        x.events.reserve(x.occurrences.size());
+    }
+    // Put in context a few at a time as well: a runaway series gives a
+    // thousand events.
+    constexpr qsizetype LookEvery = 64;
+    for (qsizetype n = 1; x.events.size() < x.occurrences.size(); ++n) {
+        x.events << withContext(x.occurrences.at(x.events.size()), f, name);
+        if (n % LookEvery == 0 && x.events.size() < x.occurrences.size() && deadline.hasExpired())
+            return false;
+    }
+    keepWindow(entry, WindowOccurrences{start, end, std::move(x.events)});
+    m_expanding.reset();
+    return true;
+}
+
 bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
                                    const QStringList &calendarIdentifiers, QDeadlineTimer deadline)
 {
     ensureScanned();
     bool first = true;
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const qint64 endMs = end.toMSecsSinceEpoch();
     for (CalendarFolder &f : m_calendars) {
         if (!calendarIdentifiers.contains(f.calendar.identifier))
             continue;
         for (auto &[name, entry] : f.files) {
-            if (!entry.parsed || std::any_of(entry.windows.cbegin(), entry.windows.cend(),
-                                             [&](const WindowOccurrences &w) {
-                                                 return w.start == start && w.end == end;
-                                             }))
+            if (!entry.parsed ||
+                std::any_of(entry.windows.cbegin(), entry.windows.cend(),
+                            [&](const WindowOccurrences &w) { return w.isFor(startMs, endMs); }))
                 continue;
             if (!first && deadline.hasExpired())
                 return false;
             first = false;
-            windowOf(f, name, entry, start, end);
+            if (!expandWindow(f, name, entry, start, end, deadline))
+                return false;
         }
     }
     // Then the answer itself, file by file, for events() to give as it is.
@@ -989,7 +1044,11 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
     if (!m_building || m_building->query.start != start || m_building->query.end != end ||
         m_building->query.calendars != calendarIdentifiers || m_building->query.generation != m_generation) {
         m_building = Building{LastQuery{start, end, calendarIdentifiers, m_generation, {}, {}}, 0, QString()};
-        m_building->query.events.reserve(m_lastEventCount);
+        // Every window is kept by now: room for all of it at once, whatever
+        // the last answer was (a day's, asked by another view, is small),
+        // as growing it in one step moves every event again.
+        m_building->query.events.reserve(
+            std::max(m_lastEventCount, keptEventCount(start, end, calendarIdentifiers)));
     }
     Building &b = *m_building;
     for (; b.folder < m_calendars.size(); ++b.folder, b.nextFile.clear()) {

@@ -89,6 +89,12 @@ protected:
         QDateTime start;
         QDateTime end;
         QList<Event> events;
+        // Whether it is the window of these bounds: as instants, since
+        // comparing local times converts them each time and every file's
+        // windows are looked at.
+        bool isFor(qint64 fromMs, qint64 toMs) const { return startMs == fromMs && endMs == toMs; }
+        qint64 startMs = start.toMSecsSinceEpoch();
+        qint64 endMs = end.toMSecsSinceEpoch();
     };
     struct FileEntry {
         VdirFileSystem::FileStat stat;
@@ -217,6 +223,15 @@ protected:
     // The file's events in a window, expanded now unless kept from before.
     const WindowOccurrences &windowOf(const CalendarFolder &folder, const QString &fileName, FileEntry &entry,
                                       const QDateTime &start, const QDateTime &end) const;
+    // The same a slice at a time (prepareEvents): true once the window is
+    // kept; false when the deadline passed first (call again).
+    bool expandWindow(const CalendarFolder &folder, const QString &fileName, FileEntry &entry,
+                      const QDateTime &start, const QDateTime &end, QDeadlineTimer deadline);
+    // The events of a window that the files keep, expanded, in these calendars.
+    qsizetype keptEventCount(const QDateTime &start, const QDateTime &end,
+                             const QStringList &calendarIdentifiers) const;
+    // A file's occurrences, put in context and kept among its windows.
+    static const WindowOccurrences &keepWindow(FileEntry &entry, WindowOccurrences window);
     bool isOwnAddress(const QString &address) const;
 
     QString m_root;
@@ -266,6 +281,21 @@ protected:
         QString nextFile; // empty: the folder's first
     };
     std::optional<Building> m_building;
+    // The file whose window is being expanded a slice at a time: it goes on
+    // only while nothing changed (the generation) and the file is the one
+    // parsed then; the occurrences so far, then those put in context.
+    struct Expanding {
+        QString calendar;
+        QString fileName;
+        QDateTime start;
+        QDateTime end;
+        quint64 generation = 0;
+        std::shared_ptr<const IcalEventFile> parsed;
+        std::unique_ptr<IcalEventFile::Expansion> expansion;
+        QList<Event> occurrences;
+        QList<Event> events;
+    };
+    std::optional<Expanding> m_expanding;
     // A refresh read ahead in steps (refreshInSteps): the notices it took,
     // the folders still to list, the files still to read, what was read.
     struct AheadListing {

@@ -1,5 +1,6 @@
 #include "CalendarTree.h"
 
+#include "platform/Clock.h"
 #include "platform/calendar/VdirEventStore.h"
 
 #include <QDeadlineTimer>
@@ -7,8 +8,9 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
-#include <QThread>
 #include <QTest>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
@@ -388,4 +390,138 @@ TEST(VdirReadInSteps, TheCalendarsAloneReadNoEventFile)
     tree.write(QStringLiteral("cal/a.ics"), titled(QStringLiteral("a"), QStringLiteral("Later")));
     store.refreshCalendars();
     EXPECT_EQ(store.parseCount(), ManyFiles + 2);
+}
+
+namespace
+{
+// Every field a pass takes from the events, in the order given.
+QStringList everyField(const QList<Event> &events)
+{
+    QStringList out;
+    for (const Event &e : events) {
+        QStringList alarms;
+        for (const EventAlarm &a : e.alarms)
+            alarms << (a.offsetSeconds ? QString::number(*a.offsetSeconds)
+                                       : a.absoluteDate.toString(Qt::ISODate));
+        out << QStringList{e.calendarIdentifier,
+                           e.fileName,
+                           e.uid,
+                           e.recurrenceId ? e.recurrenceId->originalStart.toUTC().toString(Qt::ISODate) +
+                                                QString::number(int(e.recurrenceId->valueType)) +
+                                                e.recurrenceId->timeZoneId
+                                          : QStringLiteral("-"),
+                           QString::number(e.isDetached),
+                           e.start.toUTC().toString(Qt::ISODate),
+                           e.end.toUTC().toString(Qt::ISODate),
+                           QString::number(e.allDay),
+                           e.title,
+                           alarms.join(QLatin1Char(',')),
+                           QString::number(e.repeats),
+                           QString::number(e.hasRecurrenceRules())}
+                   .join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Runaway series (counted out, and walked by libical's iterator), a series
+// with a moved and a cancelled instance, an excluded and an added date, and
+// a file of several events.
+void writeSeries(CalendarTree &tree, const QString &minutelyTitle)
+{
+    tree.addCalendar(QStringLiteral("cal"));
+    const QString everyMonth = QStringLiteral(";BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12");
+    tree.write(QStringLiteral("cal/a-iterated.ics"),
+               CalendarTree::eventFile(
+                   QStringLiteral("iterated"), QStringLiteral(";TZID=Europe/Berlin:20260101T080000"),
+                   {QStringLiteral("DURATION:PT1S"), QStringLiteral("SUMMARY:") + minutelyTitle,
+                    QStringLiteral("RRULE:FREQ=MINUTELY;INTERVAL=10") + everyMonth}));
+    tree.write(QStringLiteral("cal/b-seconds.ics"),
+               CalendarTree::eventFile(QStringLiteral("seconds"), QStringLiteral(":20260311T000000Z"),
+                                       {QStringLiteral("DTEND:20260311T000001Z"),
+                                        QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000")}));
+    tree.write(QStringLiteral("cal/c-berlin.ics"),
+               CalendarTree::eventFile(
+                   QStringLiteral("berlin"), QStringLiteral(";TZID=Europe/Berlin:20260301T100000"),
+                   {QStringLiteral("DURATION:PT1S"), QStringLiteral("SUMMARY:") + minutelyTitle,
+                    QStringLiteral("RRULE:FREQ=MINUTELY")}));
+    tree.write(
+        QStringLiteral("cal/d-tokyo.ics"),
+        CalendarTree::eventFile(QStringLiteral("tokyo"), QStringLiteral(";TZID=Asia/Tokyo:20260311T170000"),
+                                {QStringLiteral("DURATION:PT1S"), QStringLiteral("RRULE:FREQ=SECONDLY")}));
+    tree.write(
+        QStringLiteral("cal/e-weekly.ics"),
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Tree//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:weekly\r\nSUMMARY:Weekly\r\nDTSTART;TZID=Europe/Berlin:20260105T090000\r\n"
+        "DTEND;TZID=Europe/Berlin:20260105T100000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\n"
+        "EXDATE;TZID=Europe/Berlin:20260316T090000\r\nRDATE;TZID=Europe/Berlin:20260321T150000\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:R\r\nTRIGGER;RELATED=END:PT5M\r\nEND:VALARM\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:weekly\r\nSUMMARY:Weekly, moved\r\n"
+        "RECURRENCE-ID;TZID=Europe/Berlin:20260312T090000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260313T110000\r\nDTEND;TZID=Europe/Berlin:20260313T120000\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:weekly\r\nSUMMARY:Weekly\r\nSTATUS:CANCELLED\r\n"
+        "RECURRENCE-ID;TZID=Europe/Berlin:20260319T090000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260319T090000\r\nDTEND;TZID=Europe/Berlin:20260319T100000\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:single\r\nSUMMARY:Single\r\nDTSTART:20260314T080000Z\r\n"
+        "DTEND:20260314T090000Z\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n");
+}
+
+// prepareEvents in steps of no time at all until it is done; between runs
+// after each step that did not end it. The steps taken.
+int prepareInSteps(VdirEventStore &store, const QDateTime &from, const QDateTime &to,
+                   const std::function<void(int step)> &between = {})
+{
+    int steps = 1;
+    for (; !store.prepareEvents(from, to, {QStringLiteral("cal")}, QDeadlineTimer(0)); ++steps) {
+        if (between)
+            between(steps);
+        if (steps > 100000)
+            break;
+    }
+    return steps;
+}
+} // namespace
+
+// A series is expanded a few instances a step, a runaway one over many
+// steps, and ends with the same events, field for field and in the same
+// order, as expanded in one go; a file rewritten meanwhile is expanded
+// afresh as it is then.
+TEST(VdirReadInSteps, SeriesExpandedInSlicesGiveTheEventsOfOneGo)
+{
+    Clock::setFixed(CalendarTree::local(QStringLiteral("2026-03-11T10:00")));
+    const auto reset = qScopeGuard([] { Clock::reset(); });
+    const QDateTime from = CalendarTree::local(QStringLiteral("2026-02-08T00:00"));
+    const QDateTime to = CalendarTree::local(QStringLiteral("2026-06-12T23:59"));
+    for (const bool rewritten : {false, true}) {
+        SCOPED_TRACE(rewritten ? "a file rewritten between steps" : "unchanged");
+        CalendarTree tree;
+        writeSeries(tree, QStringLiteral("Every minute"));
+        VdirEventStore stepped(tree.root());
+        stepped.refresh();
+        const int steps = prepareInSteps(stepped, from, to, [&](int step) {
+            if (rewritten && step == 10) {
+                // Inside the first file's expansion: it is dropped where it stood.
+                QTest::qWait(10); // a new mtime even on coarse clocks
+                writeSeries(tree, QStringLiteral("Every minute, renamed"));
+                stepped.refresh();
+            }
+        });
+        // Some 4,700 instances walked, 1,000 kept, in each of four series.
+        EXPECT_GT(steps, 300);
+        VdirEventStore whole(tree.root());
+        const QList<Event> expected = whole.events(from, to, {QStringLiteral("cal")});
+        const int parses = stepped.parseCount();
+        const QList<Event> got = stepped.events(from, to, {QStringLiteral("cal")});
+        EXPECT_EQ(stepped.parseCount(), parses);
+        EXPECT_GT(expected.size(), 4000);
+        EXPECT_EQ(everyField(got).join(QLatin1Char('\n')).toStdString(),
+                  everyField(expected).join(QLatin1Char('\n')).toStdString());
+        const qsizetype renamed = std::count_if(got.begin(), got.end(), [](const Event &e) {
+            return e.title == QStringLiteral("Every minute, renamed");
+        });
+        EXPECT_EQ(renamed > 0, rewritten);
+    }
 }
