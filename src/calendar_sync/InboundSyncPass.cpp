@@ -521,9 +521,11 @@ void InboundSyncPass::State::indexStep(QDeadlineTimer deadline)
             return;
     }
     // The store's tasks by place: the pass starts again if any came or went
-    // between two steps (isStale), so the places hold meanwhile.
+    // between two steps (isStale), so the places hold meanwhile. Without an
+    // event in the window no task is looked for: none is indexed (a launch
+    // with nothing to match went through every task for nothing).
     const std::vector<Record *> &tasks = store->records(EntityTask::EntityIndex);
-    for (size_t n = 1; nextIndexedTask < tasks.size(); ++n) {
+    for (size_t n = 1; !windowEvents.isEmpty() && nextIndexedTask < tasks.size(); ++n) {
         byEvent->add(static_cast<EntityTask *>(tasks[nextIndexedTask++]));
         if (n % LookEvery == 0 && deadline.hasExpired())
             return;

@@ -292,6 +292,20 @@ TEST_F(SyncFixture, AnUnreadableCalendarIsNotAnEmptyOne)
     EXPECT_FALSE(task(QStringLiteral("A")));
 }
 
+// A pass with no event in its window looks for no task; the next pass,
+// with an event, still finds the task due at its end instead of making one.
+TEST_F(SyncFixture, AnEmptyWindowLeavesTheTasksForTheNextPass)
+{
+    EntityTask *mine = storedTask(QStringLiteral("Review"), at(3, 12, 9), at(3, 12, 10));
+    sync();
+    ASSERT_EQ(tasks().size(), 1u);
+    addEvent(QStringLiteral("r"), QStringLiteral("Review"), at(3, 12, 9), at(3, 12, 10));
+    sync();
+    ASSERT_EQ(tasks().size(), 1u);
+    EXPECT_EQ(tasks().front(), mine);
+    EXPECT_EQ(mine->calendarID(), QStringLiteral("r"));
+}
+
 TEST_F(SyncFixture, NothingWithoutAccessOrInTheSample)
 {
     addEvent(QStringLiteral("a"), QStringLiteral("A"), at(3, 12, 9), at(3, 12, 10));

@@ -1332,9 +1332,14 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         live.resize(liveFirst + counted, nullptr);
         // The upper half's texts wait in columns of their own: a text column
         // gives its entries out in order, one thread at a time.
+        // Room for a text per row up front: grown as read, each column's
+        // entries were copied over and over, and the copies left behind
+        // stayed in the heap.
         std::vector<TextColumn> upperTexts(cols.text.size());
-        for (TextColumn &t : upperTexts)
+        for (TextColumn &t : upperTexts) {
             t.appendAbsent(counted - half);
+            t.reserveTexts(counted - half);
+        }
 
         struct Half {
             sqlite3_stmt *st;
