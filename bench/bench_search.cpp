@@ -187,16 +187,17 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     if (!partial) {
         // Later keystrokes, each until the popover is painted.
         std::vector<double> later;
+        std::vector<double> paints;
         for (const char *key : {"e", "p", "o", "r", "t"}) {
             const QString text = QString::fromLatin1(key);
-            later.push_back(bench::untilComplete(
-                                "later keystroke",
-                                [&] { pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text); },
-                                [](QObject *o) { return bench::inside(o, "Popover"); }, {}, 50)
-                                .ms);
+            const bench::Complete step = bench::untilComplete(
+                "later keystroke", [&] { pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text); },
+                [](QObject *o) { return bench::inside(o, "Popover"); }, {}, 50);
+            later.push_back(step.ms);
+            paints.push_back(step.paints);
         }
-        std::printf("%-34s %7d tasks: %8.2f ms until painted (median of %zu)  goal <= 10 %s\n",
-                    "  later keystrokes", tasks, bench::median(later), later.size(),
+        std::printf("%-34s %7d tasks: %8.2f ms until painted (median of %zu, %.0f paints each)  goal <= 10 %s\n",
+                    "  later keystrokes", tasks, bench::median(later), later.size(), bench::median(paints),
                     goals ? bench::verdict(bench::median(later), 10) : "");
     }
     pressKey(field, Qt::Key_Escape, QString());
@@ -218,12 +219,25 @@ void runSize(int tasks, const QString &folder)
     DidSaveHandling::attach(&store);
     std::printf("%d tasks: %zu search rows\n", tasks, store.records(StoreEntity::SearchIndex).size());
 
+    double cpu0 = bench::cpuMs();
     const double build = bench::medianMs(3, [&] {
         SearchCache::clear();
         SearchCache::of(&store)->finish();
     });
-    std::printf("%-34s %7d tasks: %8.2f ms (%zu records)\n", "search texts built at open", tasks, build,
-                SearchCache::of(&store)->size());
+    const double buildCpu = (bench::cpuMs() - cpu0) / 3;
+    std::printf("%-34s %7d tasks: %8.2f ms, CPU %8.2f ms (%zu records)\n", "search texts built at open", tasks,
+                build, buildCpu, SearchCache::of(&store)->size());
+    // The same read by one reader alone: what reading in parts saves.
+    SearchCache::readInParts(1);
+    cpu0 = bench::cpuMs();
+    const double buildInOne = bench::medianMs(3, [&] {
+        SearchCache::clear();
+        SearchCache::of(&store)->finish();
+    });
+    const double buildInOneCpu = (bench::cpuMs() - cpu0) / 3;
+    SearchCache::readInParts(0);
+    std::printf("%-34s %7d tasks: %8.2f ms, CPU %8.2f ms\n", "  the same read in one part", tasks, buildInOne,
+                buildInOneCpu);
 
     typing("query core, per keystroke", tasks, [&](const QStringList &keys, std::vector<double> *times) {
         SearchQuery query;
