@@ -196,9 +196,10 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
             later.push_back(step.ms);
             paints.push_back(step.paints);
         }
-        std::printf("%-34s %7d tasks: %8.2f ms until painted (median of %zu, %.0f paints each)  goal <= 10 %s\n",
-                    "  later keystrokes", tasks, bench::median(later), later.size(), bench::median(paints),
-                    goals ? bench::verdict(bench::median(later), 10) : "");
+        std::printf(
+            "%-34s %7d tasks: %8.2f ms until painted (median of %zu, %.0f paints each)  goal <= 10 %s\n",
+            "  later keystrokes", tasks, bench::median(later), later.size(), bench::median(paints),
+            goals ? bench::verdict(bench::median(later), 10) : "");
     }
     pressKey(field, Qt::Key_Escape, QString());
     bench::quietFor(50);
@@ -217,27 +218,33 @@ void runSize(int tasks, const QString &folder)
     if (store.open(path).failed())
         qFatal("cannot open %s", qPrintable(path));
     DidSaveHandling::attach(&store);
+    // The search rows read from the file as after an open (its rows not in
+    // the store's graph), by the readers in parts and by one alone: wall
+    // time and the CPU time of every thread.
+    for (const int parts : {0, 1}) {
+        SearchCache::readInParts(parts);
+        std::vector<double> wall, cpu;
+        for (int run = 0; run < 3; ++run) {
+            SearchCache::clear();
+            const double t0 = bench::clockMs(), cpu0 = bench::cpuMs();
+            SearchCache::of(&store)->finish();
+            wall.push_back(bench::clockMs() - t0);
+            cpu.push_back(bench::cpuMs() - cpu0);
+        }
+        std::printf("%-34s %7d tasks: %8.2f ms, CPU %8.2f ms\n",
+                    parts == 1 ? "search rows read, by one reader" : "search rows read, in parts", tasks,
+                    bench::median(wall), bench::median(cpu));
+    }
+    SearchCache::readInParts(0);
+    SearchCache::clear();
     std::printf("%d tasks: %zu search rows\n", tasks, store.records(StoreEntity::SearchIndex).size());
 
-    double cpu0 = bench::cpuMs();
     const double build = bench::medianMs(3, [&] {
         SearchCache::clear();
         SearchCache::of(&store)->finish();
     });
-    const double buildCpu = (bench::cpuMs() - cpu0) / 3;
-    std::printf("%-34s %7d tasks: %8.2f ms, CPU %8.2f ms (%zu records)\n", "search texts built at open", tasks,
-                build, buildCpu, SearchCache::of(&store)->size());
-    // The same read by one reader alone: what reading in parts saves.
-    SearchCache::readInParts(1);
-    cpu0 = bench::cpuMs();
-    const double buildInOne = bench::medianMs(3, [&] {
-        SearchCache::clear();
-        SearchCache::of(&store)->finish();
-    });
-    const double buildInOneCpu = (bench::cpuMs() - cpu0) / 3;
-    SearchCache::readInParts(0);
-    std::printf("%-34s %7d tasks: %8.2f ms, CPU %8.2f ms\n", "  the same read in one part", tasks, buildInOne,
-                buildInOneCpu);
+    std::printf("%-34s %7d tasks: %8.2f ms (%zu records)\n", "search texts built at open", tasks, build,
+                SearchCache::of(&store)->size());
 
     typing("query core, per keystroke", tasks, [&](const QStringList &keys, std::vector<double> *times) {
         SearchQuery query;

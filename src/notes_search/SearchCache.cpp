@@ -489,7 +489,9 @@ struct SearchCache::Harvest {
         std::deque<std::string> kept; // stays where it is as it grows
         for (int g = 0; g < GroupCount; ++g) {
             const Known &k = known[g];
+            // Sized at once: each growth of a large array maps new pages.
             Array<Piece> pieces;
+            pieces.reserve(k.sorted.size());
             for (quint32 index : k.sorted) {
                 quint32 at = firstOf[g][index];
                 if (at == None)
@@ -915,6 +917,9 @@ void SearchCache::describeRecords(Harvest &harvest) const
         Harvest::Known &known = harvest.known[g];
         const ColumnScan scan(*m_store, entityOf(g));
         known.slotCount = scan.size();
+        known.slotOf.reserve(scan.size());
+        known.keys.reserve(scan.size());
+        known.displays.reserve(scan.size());
         for (quint32 slot = 0; slot < scan.size(); ++slot) {
             const Record *r = scan.record(slot);
             if (!r)

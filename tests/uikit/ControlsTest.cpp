@@ -265,10 +265,11 @@ TEST(PopoverTest, AKeptLookShowsWhatDrawingAfreshShows)
         ASSERT_EQ(kept.width(), whole.width());
         const int bottom = 30; // the lower corners and the shadow under them
         for (int y = 0; y < kept.height(); ++y) {
-            const int from = y < straight ? y
+            const int from = y < straight                  ? y
                              : y >= kept.height() - bottom ? whole.height() - (kept.height() - y)
                                                            : straight;
-            ASSERT_EQ(0, std::memcmp(kept.constScanLine(y), whole.constScanLine(from), size_t(kept.bytesPerLine())))
+            ASSERT_EQ(
+                0, std::memcmp(kept.constScanLine(y), whole.constScanLine(from), size_t(kept.bytesPerLine())))
                 << "row " << y;
         }
     }
