@@ -219,8 +219,8 @@ void runSize(int tasks, const QString &folder)
         qFatal("cannot open %s", qPrintable(path));
     DidSaveHandling::attach(&store);
     // The search rows read from the file as after an open (its rows not in
-    // the store's graph), by the readers in parts and by one alone: wall
-    // time and the CPU time of every thread.
+    // the store's graph), and by one reader beside the order: wall time and
+    // the CPU time of every thread.
     for (const int parts : {0, 1}) {
         SearchCache::readInParts(parts);
         std::vector<double> wall, cpu;
@@ -232,7 +232,7 @@ void runSize(int tasks, const QString &folder)
             cpu.push_back(bench::cpuMs() - cpu0);
         }
         std::printf("%-34s %7d tasks: %8.2f ms, CPU %8.2f ms\n",
-                    parts == 1 ? "search rows read, by one reader" : "search rows read, in parts", tasks,
+                    parts == 0 ? "search rows read, as at open" : "search rows read, by one reader", tasks,
                     bench::median(wall), bench::median(cpu));
     }
     SearchCache::readInParts(0);

@@ -340,22 +340,20 @@ struct SearchCache::Harvest {
             gate().reached(0, cancelled);
     }
 
-    // Reads every row of the file: a large file by parts of its keys, each
-    // on a thread of its own, while this one puts the records in display
-    // order. A test's hold reads it in one go, after the order.
+    // Reads every row of the file on threads of their own (a large file by
+    // parts of its keys) while this one puts the records in display order.
+    // A test's hold reads it here, after the order.
     void read(const StoredTextRows &from)
     {
         const int forced = gate().forcedParts();
-        const bool held = gate().held();
-        const std::pair<qint64, qint64> range =
-            held && !forced ? std::pair<qint64, qint64>() : from.keyRange();
-        const int parts = forced ? forced : held ? 1 : partsFor(range);
-        if (parts == 1) {
+        if (gate().held() && !forced) {
             order();
             Cursor cursor;
             ok = readPart(from, nullptr, cursor);
             return;
         }
+        const std::pair<qint64, qint64> range = from.keyRange();
+        const int parts = forced ? forced : partsFor(range);
         const qint64 step = (range.second - range.first + parts - 1) / parts;
         std::vector<char> done(size_t(parts), 0);
         std::vector<std::thread> readers;
@@ -389,12 +387,14 @@ struct SearchCache::Harvest {
     }
 
     // How many readers share a file of these keys: one per 150,000 rows
-    // or so, up to four, as the machine has room for.
+    // or so, up to four, and no more than half the machine's cores (each
+    // reader has its own connection and pages: a few cores are left for
+    // the interface).
     static int partsFor(const std::pair<qint64, qint64> &keys)
     {
         const qint64 rows = keys.second - keys.first;
-        const int threads = std::max(1, int(std::thread::hardware_concurrency()) - 1);
-        return int(std::clamp<qint64>(rows / 150000, 1, std::min(4, threads)));
+        const int half = std::max(1, int(std::thread::hardware_concurrency()) / 2);
+        return int(std::clamp<qint64>(rows / 150000, 1, std::min(4, half)));
     }
 
     bool readPart(const StoredTextRows &from, const std::pair<qint64, qint64> *keys, Cursor &cursor)
