@@ -187,17 +187,19 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     if (!partial) {
         // Later keystrokes, each until the popover is painted.
         std::vector<double> later;
+        std::vector<double> paints;
         for (const char *key : {"e", "p", "o", "r", "t"}) {
             const QString text = QString::fromLatin1(key);
-            later.push_back(bench::untilComplete(
-                                "later keystroke",
-                                [&] { pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text); },
-                                [](QObject *o) { return bench::inside(o, "Popover"); }, {}, 50)
-                                .ms);
+            const bench::Complete step = bench::untilComplete(
+                "later keystroke", [&] { pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text); },
+                [](QObject *o) { return bench::inside(o, "Popover"); }, {}, 50);
+            later.push_back(step.ms);
+            paints.push_back(step.paints);
         }
-        std::printf("%-34s %7d tasks: %8.2f ms until painted (median of %zu)  goal <= 10 %s\n",
-                    "  later keystrokes", tasks, bench::median(later), later.size(),
-                    goals ? bench::verdict(bench::median(later), 10) : "");
+        std::printf(
+            "%-34s %7d tasks: %8.2f ms until painted (median of %zu, %.0f paints each)  goal <= 10 %s\n",
+            "  later keystrokes", tasks, bench::median(later), later.size(), bench::median(paints),
+            goals ? bench::verdict(bench::median(later), 10) : "");
     }
     pressKey(field, Qt::Key_Escape, QString());
     bench::quietFor(50);
@@ -216,6 +218,25 @@ void runSize(int tasks, const QString &folder)
     if (store.open(path).failed())
         qFatal("cannot open %s", qPrintable(path));
     DidSaveHandling::attach(&store);
+    // The search rows read from the file as after an open (its rows not in
+    // the store's graph), and by one reader beside the order: wall time and
+    // the CPU time of every thread.
+    for (const int parts : {0, 1}) {
+        SearchCache::readInParts(parts);
+        std::vector<double> wall, cpu;
+        for (int run = 0; run < 3; ++run) {
+            SearchCache::clear();
+            const double t0 = bench::clockMs(), cpu0 = bench::cpuMs();
+            SearchCache::of(&store)->finish();
+            wall.push_back(bench::clockMs() - t0);
+            cpu.push_back(bench::cpuMs() - cpu0);
+        }
+        std::printf("%-34s %7d tasks: %8.2f ms, CPU %8.2f ms\n",
+                    parts == 0 ? "search rows read, as at open" : "search rows read, by one reader", tasks,
+                    bench::median(wall), bench::median(cpu));
+    }
+    SearchCache::readInParts(0);
+    SearchCache::clear();
     std::printf("%d tasks: %zu search rows\n", tasks, store.records(StoreEntity::SearchIndex).size());
 
     const double build = bench::medianMs(3, [&] {

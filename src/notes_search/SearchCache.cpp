@@ -23,7 +23,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -176,6 +179,7 @@ struct ReaderGate {
     std::condition_variable changed;
     int holdAt = -1;
     int rowsPerSlice = 0;
+    int parts = 0;
     bool released = false;
 
     // Waits while held, unless the reader's cache goes.
@@ -196,6 +200,17 @@ struct ReaderGate {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return rowsPerSlice > 0 ? rowsPerSlice : 8192;
+    }
+    int forcedParts()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return parts;
+    }
+    // Whether a test holds the reader or sets its slices.
+    bool held()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return holdAt >= 0 || rowsPerSlice > 0;
     }
 };
 
@@ -260,6 +275,13 @@ struct SearchCache::Harvest {
         Array<quint32> index; // in the group's Known, or in unknown
         std::vector<QByteArray> unknown;
         size_t rows = 0;
+        int part = 0; // of the file's rows, in key order
+    };
+    // Where one reader is: the slice it fills.
+    struct Cursor {
+        std::unique_ptr<Slice> slice;
+        bool open = false; // an item without its End yet
+        int part = 0;
     };
 
     int nameOrder = 0;
@@ -283,14 +305,28 @@ struct SearchCache::Harvest {
                               {EntitySearchIndex::Attr::objectId, EntitySearchIndex::Attr::string});
     }
 
-    // The display order of the known records, before any row is read.
+    // The known records by key and in display order, before any row is
+    // read.
     void order()
+    {
+        orderByKey();
+        orderByDisplay();
+    }
+
+    void orderByKey()
     {
         for (Known &k : known) {
             k.byKey.reserve(k.keys.size());
             for (quint32 i = 0; i < k.keys.size(); ++i)
                 k.byKey.emplace_back(k.keys[i], i);
             std::sort(k.byKey.begin(), k.byKey.end());
+        }
+    }
+
+    // Lets a search answer from the slices read (findWhileReading()).
+    void orderByDisplay()
+    {
+        for (Known &k : known) {
             Array<quint32> all(k.keys.size());
             for (quint32 i = 0; i < all.size(); ++i)
                 all[i] = i;
@@ -304,22 +340,80 @@ struct SearchCache::Harvest {
             gate().reached(0, cancelled);
     }
 
-    // Reads every row of the file.
+    // Reads every row of the file on threads of their own (a large file by
+    // parts of its keys) while this one puts the records in display order.
+    // A test's hold reads it here, after the order.
     void read(const StoredTextRows &from)
+    {
+        const int forced = gate().forcedParts();
+        if (gate().held() && !forced) {
+            order();
+            Cursor cursor;
+            ok = readPart(from, nullptr, cursor);
+            return;
+        }
+        const std::pair<qint64, qint64> range = from.keyRange();
+        const int parts = forced ? forced : partsFor(range);
+        const qint64 step = (range.second - range.first + parts - 1) / parts;
+        std::vector<char> done(size_t(parts), 0);
+        std::vector<std::thread> readers;
+        const auto readOne = [&](int part) {
+            // The last part takes any row added since the range was read.
+            const std::pair<qint64, qint64> keys(
+                part == 0 ? std::numeric_limits<qint64>::min() : range.first + step * part,
+                part == parts - 1 ? std::numeric_limits<qint64>::max() : range.first + step * (part + 1));
+            Cursor cursor;
+            cursor.part = part;
+            done[size_t(part)] = readPart(from, &keys, cursor);
+        };
+        // Every part finds its records by key.
+        orderByKey();
+        try {
+            for (int part = 0; part < parts; ++part)
+                readers.emplace_back(readOne, part);
+        } catch (const std::system_error &) {
+            // Fewer threads: this one reads what none took.
+        }
+        orderByDisplay();
+        for (int part = int(readers.size()); part < parts; ++part)
+            readOne(part);
+        for (std::thread &t : readers)
+            t.join();
+        ok = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
+        // Each record's rows chained in the file's order by stage().
+        std::lock_guard<std::mutex> hold(lock);
+        std::stable_sort(slices.begin(), slices.end(),
+                         [](const auto &a, const auto &b) { return a->part < b->part; });
+    }
+
+    // How many readers share a file of these keys: one per 150,000 rows
+    // or so, up to four, and no more than half the machine's cores (each
+    // reader has its own connection and pages: a few cores are left for
+    // the interface).
+    static int partsFor(const std::pair<qint64, qint64> &keys)
+    {
+        const qint64 rows = keys.second - keys.first;
+        const int half = std::max(1, int(std::thread::hardware_concurrency()) / 2);
+        return int(std::clamp<qint64>(rows / 150000, 1, std::min(4, half)));
+    }
+
+    bool readPart(const StoredTextRows &from, const std::pair<qint64, qint64> *keys, Cursor &cursor)
     {
         QByteArray lastId; // the identifier of the row before, as the file holds it
         bool first = true;
-        ok = from.read([&](const QByteArrayView *values) {
+        const auto row = [&](const QByteArrayView *values) {
             const QByteArrayView id = values[0];
             if (first || id != QByteArrayView(lastId)) {
                 first = false;
                 lastId = id.toByteArray();
-                beginItem(id);
+                beginItem(cursor, id);
             }
-            beginRow();
-            appendFoldedUtf8(m_slice->texts.text, values[1]);
-        });
-        publish();
+            beginRow(cursor);
+            appendFoldedUtf8(cursor.slice->texts.text, values[1]);
+        };
+        const bool read = keys ? from.read(row, keys->first, keys->second) : from.read(row);
+        publish(cursor);
+        return read;
     }
 
     // Reads the rows of the store's graph.
@@ -331,6 +425,7 @@ struct SearchCache::Harvest {
         // Rows of one record mostly share their identifier's text.
         const QChar *lastId = nullptr;
         qsizetype lastIdSize = -1;
+        Cursor cursor;
         for (quint32 slot = 0; slot < rows.size(); ++slot) {
             if (!rows.record(slot))
                 continue;
@@ -338,13 +433,13 @@ struct SearchCache::Harvest {
             if (id.constData() != lastId || id.size() != lastIdSize) {
                 lastId = id.constData();
                 lastIdSize = id.size();
-                beginItem(id.toUtf8());
+                beginItem(cursor, id.toUtf8());
             }
-            beginRow();
-            appendFolded(m_slice->texts.text, strings[slot]);
+            beginRow(cursor);
+            appendFolded(cursor.slice->texts.text, strings[slot]);
         }
         ok = true;
-        publish();
+        publish(cursor);
     }
 
     // On any thread once read: each group's texts, order and listing, made
@@ -394,7 +489,9 @@ struct SearchCache::Harvest {
         std::deque<std::string> kept; // stays where it is as it grows
         for (int g = 0; g < GroupCount; ++g) {
             const Known &k = known[g];
+            // Sized at once: each growth of a large array maps new pages.
             Array<Piece> pieces;
+            pieces.reserve(k.sorted.size());
             for (quint32 index : k.sorted) {
                 quint32 at = firstOf[g][index];
                 if (at == None)
@@ -441,18 +538,19 @@ struct SearchCache::Harvest {
     }
 
     // Each row that follows: its item is that of the identifier.
-    void beginItem(QByteArrayView id)
+    void beginItem(Cursor &cursor, QByteArrayView id)
     {
-        closeItem();
-        if (m_slice && m_slice->rows >= m_sliceRows)
-            publish();
-        if (!m_slice) {
-            m_slice = std::make_unique<Slice>();
-            m_slice->texts.text.reserve(m_sliceRows * 40);
+        closeItem(cursor);
+        if (cursor.slice && cursor.slice->rows >= m_sliceRows)
+            publish(cursor);
+        if (!cursor.slice) {
+            cursor.slice = std::make_unique<Slice>();
+            cursor.slice->part = cursor.part;
+            cursor.slice->texts.text.reserve(m_sliceRows * 40);
         }
-        Slice &s = *m_slice;
+        Slice &s = *cursor.slice;
         s.texts.starts.push_back(s.texts.text.size());
-        m_open = true;
+        cursor.open = true;
         for (int g = 0; g < GroupCount; ++g) {
             const Known &k = known[g];
             if (k.prefixUtf8.isEmpty() || !id.startsWith(k.prefixUtf8))
@@ -476,26 +574,26 @@ struct SearchCache::Harvest {
     }
 
     // A row of the open item: apart from the one before by a separator.
-    void beginRow()
+    void beginRow(Cursor &cursor)
     {
-        Slice &s = *m_slice;
+        Slice &s = *cursor.slice;
         if (s.texts.text.size() > s.texts.starts.back())
             s.texts.text += char(Separator);
         ++s.rows;
     }
 
     // Makes the slice searchable.
-    void publish()
+    void publish(Cursor &cursor)
     {
-        if (!m_slice)
+        if (!cursor.slice)
             return;
-        closeItem();
-        m_slice->texts.starts.push_back(m_slice->texts.text.size());
-        m_slice->texts.text.shrink_to_fit();
+        closeItem(cursor);
+        cursor.slice->texts.starts.push_back(cursor.slice->texts.text.size());
+        cursor.slice->texts.text.shrink_to_fit();
         int published = 0;
         {
             std::lock_guard<std::mutex> hold(lock);
-            slices.push_back(std::move(m_slice));
+            slices.push_back(std::move(cursor.slice));
             published = int(slices.size());
         }
         if (onThread)
@@ -522,15 +620,13 @@ struct SearchCache::Harvest {
     }
 
 private:
-    void closeItem()
+    static void closeItem(Cursor &cursor)
     {
-        if (m_open)
-            m_slice->texts.text += End;
-        m_open = false;
+        if (cursor.open)
+            cursor.slice->texts.text += End;
+        cursor.open = false;
     }
 
-    std::unique_ptr<Slice> m_slice; // being read
-    bool m_open = false;
     size_t m_sliceRows = size_t(gate().sliceRows());
 };
 
@@ -580,7 +676,6 @@ void SearchCache::start()
     startReading(token);
     if (!m_reader.joinable()) {
         // No thread could start: read now.
-        m_harvest->order();
         m_harvest->read(Harvest::rows(*m_store));
         m_harvest->stage();
         m_harvested = true;
@@ -611,7 +706,6 @@ void SearchCache::startReading(quint64 token)
     harvest->onThread = true;
     try {
         c->m_reader = std::thread([c, harvest, rows, token] {
-            harvest->order();
             harvest->read(rows);
             harvest->stage();
             harvest->release();
@@ -799,6 +893,13 @@ void SearchCache::releaseReader()
     g.changed.notify_all();
 }
 
+void SearchCache::readInParts(int parts)
+{
+    ReaderGate &g = gate();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.parts = std::max(0, parts);
+}
+
 int SearchCache::slicesRead(ObjectStore *store)
 {
     for (auto &c : caches())
@@ -816,6 +917,9 @@ void SearchCache::describeRecords(Harvest &harvest) const
         Harvest::Known &known = harvest.known[g];
         const ColumnScan scan(*m_store, entityOf(g));
         known.slotCount = scan.size();
+        known.slotOf.reserve(scan.size());
+        known.keys.reserve(scan.size());
+        known.displays.reserve(scan.size());
         for (quint32 slot = 0; slot < scan.size(); ++slot) {
             const Record *r = scan.record(slot);
             if (!r)

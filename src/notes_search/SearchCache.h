@@ -185,6 +185,9 @@ public:
     // until releaseReader(); holdReader(-1, 0) ends that.
     static void holdReader(int slices, int rowsPerSlice);
     static void releaseReader();
+    // For tests: the reader reads the file in this many parts at once (0:
+    // as many as its size calls for).
+    static void readInParts(int parts);
     // The slices the reader of the store's cache has made searchable.
     static int slicesRead(ObjectStore *store);
 

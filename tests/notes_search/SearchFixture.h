@@ -51,6 +51,7 @@ protected:
     {
         SearchCache::clear();
         SearchCache::setSearchWait(SearchCache::Adaptive);
+        SearchCache::readInParts(0);
         StoreFixture::TearDown();
     }
 

@@ -218,6 +218,36 @@ TEST_F(SearchScanTest, TheTextsBuiltAtOpenFindWhatThePlainScanFinds)
               (QStringList{"TASK", "Split", "NOTE", "Between"}));
 }
 
+TEST_F(SearchScanTest, TheTextsReadInPartsAreThoseReadInOne)
+{
+    // A record's rows far apart, so that parts of the file split them.
+    auto *t = task(QStringLiteral("Split"));
+    save();
+    for (int i = 0; i < 30; ++i)
+        task(QStringLiteral("Filler %1").arg(i), QStringLiteral("résumé %1").arg(i));
+    save();
+    SearchIndex::insertEntitySearchIndexString(QStringLiteral("Later row"), t->identifier(), store());
+    ASSERT_TRUE(store()->save().ok());
+    const auto textsRead = [&](int parts) {
+        SearchCache::readInParts(parts);
+        restart();
+        SearchCache *cache = SearchCache::of(store());
+        cache->finish();
+        std::vector<std::string> texts;
+        for (int g = 0; g < SearchCache::GroupCount; ++g)
+            texts.push_back(cache->texts(g).text);
+        return texts;
+    };
+    const std::vector<std::string> inOne = textsRead(1);
+    for (int parts : {2, 3, 7, 200}) {
+        EXPECT_EQ(textsRead(parts), inOne) << parts;
+        for (const char *text : {"split", "later row", "filler 2", "résumé", "smith", "e"}) {
+            const QString typed = QString::fromUtf8(text);
+            EXPECT_EQ(shown(SearchQuery().run(typed)), plainScan(typed)) << parts << " " << text;
+        }
+    }
+}
+
 TEST(SearchCacheFold, FoldsAsTextFoldDoesInUtf8)
 {
     const auto folded = [](const QString &text) {

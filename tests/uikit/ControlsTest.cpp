@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
 
 TEST(PopoverPlacementTest, Table)
@@ -232,6 +233,53 @@ TEST(PopoverTest, WithoutACompositorIsOpaqueWithABorderAndItsArrow)
         }
         popover.closePopover();
     }
+    Compositor::setStubbed(std::nullopt);
+}
+
+// The translucent look is kept between paints and made for a taller body
+// from its top, its bottom and its repeated middle row: every height shows
+// what drawing it afresh shows, and a new colour or arrow is drawn anew.
+TEST(PopoverTest, AKeptLookShowsWhatDrawingAfreshShows)
+{
+    Compositor::setStubbed(true);
+    const auto drawn = [](QSize body, QColor background, int arrowOffset) {
+        PopoverFrame frame;
+        frame.setArrow(PopoverEdge::Below, arrowOffset);
+        frame.setBackgroundColor(background);
+        frame.setBodySize(body);
+        return frame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QColor grey = PopoverFrame::defaultBackground();
+    // Short enough to be drawn whole: its rows between the corners are the
+    // straight rows a taller body repeats.
+    const QImage whole = drawn(QSize(220, 90), grey, 80);
+    PopoverFrame frame;
+    frame.setArrow(PopoverEdge::Below, 80);
+    frame.setBackgroundColor(grey);
+    const QMargins m = frame.bodyMargins();
+    const int straight = m.top() + 40; // a row between the corners
+    for (int height : {120, 121, 300, 466, 200}) {
+        SCOPED_TRACE(height);
+        frame.setBodySize(QSize(220, height));
+        const QImage kept = frame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(kept.width(), whole.width());
+        const int bottom = 30; // the lower corners and the shadow under them
+        for (int y = 0; y < kept.height(); ++y) {
+            const int from = y < straight                  ? y
+                             : y >= kept.height() - bottom ? whole.height() - (kept.height() - y)
+                                                           : straight;
+            ASSERT_EQ(
+                0, std::memcmp(kept.constScanLine(y), whole.constScanLine(from), size_t(kept.bytesPerLine())))
+                << "row " << y;
+        }
+    }
+    // A new colour, a new arrow: drawn again.
+    const QPoint inside = frame.bodyRect().center();
+    frame.setBackgroundColor(QColor(200, 10, 10));
+    EXPECT_EQ(frame.grab().toImage().pixel(inside), QColor(200, 10, 10).rgb());
+    frame.setArrow(PopoverEdge::Below, 150);
+    const QImage moved = frame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(moved, drawn(frame.bodySize(), QColor(200, 10, 10), 150));
     Compositor::setStubbed(std::nullopt);
 }
 

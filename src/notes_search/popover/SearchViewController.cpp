@@ -8,6 +8,7 @@
 #include "uikit/style/QMColor.h"
 
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QTableView>
 
 SearchViewController::SearchViewController(QObject *parent) : QObject(parent)
@@ -102,11 +103,16 @@ void SearchViewController::showResults(std::vector<SearchGroup> groups)
 {
     m_model->setGroups(std::move(groups));
     m_height = SearchQuery::height(m_model->groups());
-    // Every row is a record row but the few headers.
+    // Every row is a record row but the few headers. The table lays itself
+    // out again after the reset anyway: told of each header's new height
+    // it would do so once more, after the first paint, and paint again.
     QHeaderView *rows = m_table->verticalHeader();
-    rows->setDefaultSectionSize(SearchQuery::RowHeight);
-    for (int row : m_model->headerRows())
-        rows->resizeSection(row, SearchQuery::HeaderHeight);
+    {
+        const QSignalBlocker quiet(rows);
+        rows->setDefaultSectionSize(SearchQuery::RowHeight);
+        for (int row : m_model->headerRows())
+            rows->resizeSection(row, SearchQuery::HeaderHeight);
+    }
     m_table->scrollToTop();
     applySize();
 }

@@ -22,19 +22,40 @@ StoredTextRows::StoredTextRows(const ObjectStore &store, int entity, const std::
     }
     if (sqlite3 *db = ObjectStoreImpl::of(store).handle())
         m_target = SideConnection::targetOf(db);
-    m_sql = "SELECT " + columns + " FROM " + SqlName::quoted(ent.name) + " ORDER BY " +
-            (byFirst && !first.isEmpty() ? first + ", pk" : QByteArray("pk"));
+    m_table = SqlName::quoted(ent.name);
+    m_order = byFirst && !first.isEmpty() ? first + ", pk" : QByteArray("pk");
+    m_sql = "SELECT " + columns + " FROM " + m_table;
 }
 
 bool StoredTextRows::read(const std::function<void(const QByteArrayView *values)> &row) const
+{
+    return read(row, nullptr);
+}
+
+bool StoredTextRows::read(const std::function<void(const QByteArrayView *values)> &row, qint64 fromKey,
+                          qint64 toKey) const
+{
+    if (m_order != "pk")
+        return false;
+    const std::pair<qint64, qint64> keys(fromKey, toKey);
+    return read(row, &keys);
+}
+
+bool StoredTextRows::read(const std::function<void(const QByteArrayView *values)> &row,
+                          const std::pair<qint64, qint64> *keys) const
 {
     if (m_target.path.isEmpty() || m_sql.isEmpty() || m_count == 0)
         return false;
     sqlite3 *db = SideConnection::open(m_target);
     if (!db)
         return false;
+    // The keys are bound, never written into the statement.
+    const QByteArray sql = m_sql + (keys ? " WHERE pk >= ?1 AND pk < ?2" : "") + " ORDER BY " + m_order;
     sqlite3_stmt *st = nullptr;
-    bool ok = sqlite3_prepare_v2(db, m_sql.constData(), int(m_sql.size()), &st, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
+    if (ok && keys)
+        ok = sqlite3_bind_int64(st, 1, keys->first) == SQLITE_OK &&
+             sqlite3_bind_int64(st, 2, keys->second) == SQLITE_OK;
     std::vector<QByteArrayView> values(static_cast<size_t>(m_count), QByteArrayView());
     int rc = SQLITE_DONE;
     while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -49,4 +70,22 @@ bool StoredTextRows::read(const std::function<void(const QByteArrayView *values)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return ok;
+}
+
+std::pair<qint64, qint64> StoredTextRows::keyRange() const
+{
+    std::pair<qint64, qint64> range(0, 0);
+    if (m_target.path.isEmpty() || m_table.isEmpty())
+        return range;
+    sqlite3 *db = SideConnection::open(m_target);
+    if (!db)
+        return range;
+    const QByteArray sql = "SELECT min(pk), max(pk) FROM " + m_table;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        range = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1) + 1};
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return range;
 }

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QtGlobal>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class ObjectStore;
@@ -31,9 +33,21 @@ public:
     // when the file could not be read to its end (rows read so far were
     // handed over) or there is no file.
     bool read(const std::function<void(const QByteArrayView *values)> &row) const;
+    // The same for the rows whose primary keys lie in [fromKey, toKey) only
+    // (key order only): readers on several threads share a large kind.
+    bool read(const std::function<void(const QByteArrayView *values)> &row, qint64 fromKey,
+              qint64 toKey) const;
+    // On any thread: the smallest and one past the largest primary key of
+    // the stored rows ({0, 0} without rows or file).
+    std::pair<qint64, qint64> keyRange() const;
 
 private:
     SideConnection::Target m_target;
+    bool read(const std::function<void(const QByteArrayView *values)> &row,
+              const std::pair<qint64, qint64> *keys) const;
+
     QByteArray m_sql;
+    QByteArray m_table; // quoted
+    QByteArray m_order;
     int m_count = 0;
 };

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 PopoverFrame::PopoverFrame(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -155,9 +158,9 @@ QRegion PopoverFrame::shape() const
     return region.united(QRegion(arrow, Qt::WindingFill));
 }
 
-QPainterPath PopoverFrame::outline() const
+QPainterPath PopoverFrame::outline(const QRect &bodyRect) const
 {
-    const QRectF body = QRectF(bodyRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF body = QRectF(bodyRect).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(body, kRadius, kRadius);
     if (!m_arrowEdge)
@@ -210,8 +213,52 @@ void PopoverFrame::paintEvent(QPaintEvent *)
             p.fillRect(r, m_background.value_or(defaultBackground()));
         return;
     }
+    const qreal dpr = devicePixelRatioF();
+    const QImage &look = this->look(dpr);
+    const int lookHeight = int(look.height() / dpr);
+    if (lookHeight == height()) {
+        p.drawImage(0, 0, look);
+        return;
+    }
+    // Kept for another height: its top and bottom bands as they are, the
+    // identical rows between them repeated in between.
+    const auto device = [dpr](int logical) { return int(logical * dpr); };
+    const QMargins m = bodyMargins();
+    const int above = lookBandAbove(m), below = lookBandBelow(m);
+    const int w = width(), deviceWidth = device(w);
+    p.drawImage(QRect(0, 0, w, above), look, QRect(0, 0, deviceWidth, device(above)));
+    for (int y = above; y < height() - below; y += kLookMiddle) {
+        const int rows = std::min(kLookMiddle, height() - below - y);
+        p.drawImage(QRect(0, y, w, rows), look, QRect(0, device(above), deviceWidth, device(rows)));
+    }
+    p.drawImage(QRect(0, height() - below, w, below), look,
+                QRect(0, device(lookHeight - below), deviceWidth, device(below)));
+}
+
+int PopoverFrame::lookBandAbove(const QMargins &m)
+{
+    // The margin, a corner, and the shadow's reach past it.
+    return m.top() + int(std::ceil(kRadius)) + kShadow + 4;
+}
+
+int PopoverFrame::lookBandBelow(const QMargins &m)
+{
+    return m.bottom() + int(std::ceil(kRadius)) + kShadow + 4;
+}
+
+QImage PopoverFrame::drawnLook(int bodyHeight, qreal dpr) const
+{
+    // Drawn as the frame would be with that body height.
+    const QRect body(bodyRect().topLeft(), QSize(m_bodySize.width(), bodyHeight));
+    const QPainterPath path = outline(body);
+    const QMargins m = bodyMargins();
+    const QSize size = body.size() + QSize(m.left() + m.right(), m.top() + m.bottom());
+
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = outline();
     // A soft shadow: a few widening, fading outlines under the body.
     for (int i = kShadow; i >= 1; i -= 2) {
         QColor shade(0, 0, 0, int(22.0 * (kShadow - i + 1) / kShadow));
@@ -221,4 +268,26 @@ void PopoverFrame::paintEvent(QPaintEvent *)
     p.fillPath(path, m_background.value_or(defaultBackground()));
     p.setPen(QPen(QMColor::rgb255(0, 0, 0, 0.14), 1));
     p.drawPath(path);
+    return image;
+}
+
+const QImage &PopoverFrame::look(qreal dpr)
+{
+    const QMargins m = bodyMargins();
+    const int stretchedBody = lookBandAbove(m) + lookBandBelow(m) + kLookMiddle - m.top() - m.bottom();
+    // Only rows of whole device pixels repeat exactly, and only a side
+    // arrow breaks the rows between the bands.
+    const bool sideArrow = m_arrowEdge == PopoverEdge::Left || m_arrowEdge == PopoverEdge::Right;
+    const bool stretch = !sideArrow && dpr == std::floor(dpr) && m_bodySize.height() >= stretchedBody;
+    const LookKey key{m_bodySize.width(),
+                      stretch ? -1 : m_bodySize.height(),
+                      m_arrowEdge,
+                      m_arrowOffset,
+                      m_background.value_or(defaultBackground()).rgba(),
+                      dpr};
+    if (!(key == m_lookKey) || m_look.isNull()) {
+        m_look = drawnLook(stretch ? stretchedBody : m_bodySize.height(), dpr);
+        m_lookKey = key;
+    }
+    return m_look;
 }

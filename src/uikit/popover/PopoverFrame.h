@@ -3,6 +3,7 @@
 #include "uikit/popover/PopoverPlacement.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -61,7 +62,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QPainterPath outline() const;
+    QPainterPath outline(const QRect &bodyRect) const;
+    // The translucent look (shadow, body, border) drawn into an image of
+    // bodyHeight, in device pixels.
+    QImage drawnLook(int bodyHeight, qreal dpr) const;
+    // The translucent look, kept: its soft shadow costs far more to draw
+    // than a copy. A taller or shorter body (the results growing under a
+    // search field) is made from one kept image, its straight middle row
+    // repeated, as long as the arrow is on the top or bottom.
+    const QImage &look(qreal dpr);
+    // The rows of the kept look above and below its repeated middle.
+    static int lookBandAbove(const QMargins &m);
+    static int lookBandBelow(const QMargins &m);
+    static constexpr int kLookMiddle = 64;
     // Where the arrow's tip lies along the body's side, clear of the corners.
     qreal arrowAlong(qreal span) const;
     void relayout();
@@ -72,4 +85,15 @@ private:
     int m_arrowOffset = 0;
     std::optional<QColor> m_background;
     bool m_opaque = false;
+    QImage m_look;
+    // What the kept look was drawn for; a change of any draws it again.
+    struct LookKey {
+        int width = -1;
+        int height = -1; // the body's, or -1 for one drawn to be stretched
+        std::optional<PopoverEdge> arrowEdge;
+        int arrowOffset = 0;
+        QRgb background = 0;
+        qreal dpr = 0;
+        bool operator==(const LookKey &) const = default;
+    } m_lookKey;
 };
