@@ -21,11 +21,9 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <system_error>
-#include <tuple>
 
 namespace
 {
@@ -175,73 +173,6 @@ struct TitleHead {
     }
 };
 
-// Sorts [first, last) by title (compareTitles), equal titles by orderOf:
-// eight UTF-16 units of every title at a time packed into numbers, and only
-// the rows that still tie read on, from where they parted (a radix sort by
-// runs), so a long shared start is read once per row, not per comparison.
-template <class It, class TitleOf, class OrderOf>
-void sortByTitles(It first, It last, const TitleOf &titleOf, const OrderOf &orderOf)
-{
-    using Item = typename std::iterator_traits<It>::value_type;
-    // A few rows (most runs of tied dates): plain comparisons cost less.
-    if (last - first <= 16) {
-        std::sort(first, last, [&](const Item &a, const Item &b) {
-            if (const int c = compareTitles(titleOf(a), titleOf(b)))
-                return c < 0;
-            return orderOf(a) < orderOf(b);
-        });
-        return;
-    }
-    struct Keyed {
-        quint64 head, tail;
-        quint8 state; // 0: absent, 1: present
-        quint8 left;  // units from the offset on, 9: more than eight
-        qint64 order;
-        Item item;
-    };
-    const auto less = [](const Keyed &a, const Keyed &b) {
-        return std::tie(a.state, a.head, a.tail, a.left, a.order) <
-               std::tie(b.state, b.head, b.tail, b.left, b.order);
-    };
-    const auto tied = [](const Keyed &a, const Keyed &b) {
-        return a.state == b.state && a.head == b.head && a.tail == b.tail && a.left == b.left;
-    };
-    // Runs whose titles agree up to their offset, each sorted on from there
-    // (a list of work, not recursion: a title may be very long).
-    std::vector<std::pair<std::pair<It, It>, qsizetype>> work{{{first, last}, 0}};
-    std::vector<Keyed> keyed;
-    while (!work.empty()) {
-        const auto [range, offset] = work.back();
-        work.pop_back();
-        keyed.clear();
-        for (It it = range.first; it != range.second; ++it) {
-            const QString &t = titleOf(*it);
-            Keyed k{0, 0, quint8(t.isNull() ? 0 : 1), 0, orderOf(*it), *it};
-            const qsizetype n = t.size() - offset;
-            const QChar *c = t.constData() + offset;
-            for (int i = 0; i < 4; ++i)
-                k.head = (k.head << 16) | (i < n ? c[i].unicode() : 0u);
-            for (int i = 4; i < 8; ++i)
-                k.tail = (k.tail << 16) | (i < n ? c[i].unicode() : 0u);
-            k.left = quint8(std::clamp<qsizetype>(n, 0, 9));
-            keyed.push_back(std::move(k));
-        }
-        std::sort(keyed.begin(), keyed.end(), less);
-        It out = range.first;
-        for (size_t i = 0; i < keyed.size();) {
-            size_t j = i + 1;
-            while (j < keyed.size() && tied(keyed[i], keyed[j]))
-                ++j;
-            const It from = out;
-            for (size_t k = i; k < j; ++k)
-                *out++ = std::move(keyed[k].item);
-            if (j - i > 1 && keyed[i].left == 9)
-                work.push_back({{from, out}, offset + 8});
-            i = j;
-        }
-    }
-}
-
 // The title order of every task slot of one load of a store, kept between
 // list queries: equal titles have equal ranks, a smaller rank orders first
 // (compareTitles). A query renews only the slots whose title changed since
@@ -350,9 +281,11 @@ private:
         r.sorted.resize(n);
         for (quint32 i = 0; i < n; ++i)
             r.sorted[i] = i;
-        sortByTitles(
-            r.sorted.begin(), r.sorted.end(), [&](quint32 i) -> const QString & { return r.held[i]; },
-            [](quint32 i) { return qint64(i); });
+        std::sort(r.sorted.begin(), r.sorted.end(), [&](quint32 a, quint32 b) {
+            if (const int t = compare(a, b))
+                return t < 0;
+            return a < b;
+        });
         r.rank.assign(n, 0);
         quint64 rank = Gap;
         for (size_t k = 0; k < r.sorted.size(); ++k) {
@@ -468,10 +401,7 @@ template <class Source, class Key> std::vector<size_t> orderRows(const Source &s
         while (j < keys.size() && sameRun(keys[i], keys[j]))
             ++j;
         if (j - i > 1)
-            sortByTitles(
-                keys.begin() + long(i), keys.begin() + long(j),
-                [&](const Key &k) -> const QString & { return src.title(k.row); },
-                [&](const Key &k) { return qint64(src.order(k.row)); });
+            std::sort(keys.begin() + long(i), keys.begin() + long(j), byTitle);
         i = j;
     }
     std::vector<size_t> rows;
@@ -574,13 +504,8 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
         size_t j = i + 1;
         while (j < keys.size() && keys[j].first == keys[i].first && keys[j].second == keys[i].second)
             ++j;
-        if (j - i > 1 && src.ranked())
+        if (j - i > 1)
             std::sort(keys.begin() + long(i), keys.begin() + long(j), byTitle);
-        else if (j - i > 1)
-            sortByTitles(
-                keys.begin() + long(i), keys.begin() + long(j),
-                [&](const DatedKey &k) -> const QString & { return src.title(k.row); },
-                [&](const DatedKey &k) { return qint64(src.order(k.row)); });
         i = j;
     }
     for (const DatedKey &k : keys)

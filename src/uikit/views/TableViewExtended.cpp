@@ -16,7 +16,7 @@ TableViewExtended::TableViewExtended(QWidget *parent) : QListView(parent)
     setUniformItemSizes(false);
     // Long lists are measured in batches after the first rows have painted.
     setLayoutMode(QListView::Batched);
-    setBatchSize(kFirstBatch);
+    setBatchSize(200);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
@@ -26,16 +26,6 @@ TableViewExtended::TableViewExtended(QWidget *parent) : QListView(parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-}
-
-void TableViewExtended::doItemsLayout()
-{
-    // The first batch holds the rows in sight, painted at once; the rest
-    // follow in larger batches, one turn of the event loop each, so that
-    // a long list is measured in a few dozen turns rather than hundreds.
-    setBatchSize(kFirstBatch);
-    QListView::doItemsLayout();
-    setBatchSize(kLaterBatch);
 }
 
 void TableViewExtended::paintEvent(QPaintEvent *event)

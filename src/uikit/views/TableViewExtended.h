@@ -26,11 +26,6 @@ public:
     void selectRowAlone(int row) { selectRows(row >= 0 ? QList<int>{row} : QList<int>{}); }
     // Adds the row to the selection.
     void addRowToSelection(int row);
-    void doItemsLayout() override;
-
-    // Rows measured in the first batch of a layout, and in each one after.
-    static constexpr int kFirstBatch = 200;
-    static constexpr int kLaterBatch = 5000;
 
 signals:
     void rowClicked(int row);
