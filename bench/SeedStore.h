@@ -25,6 +25,7 @@
 #include "store/StoreSchema.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <random>
 #include <vector>
@@ -76,7 +77,7 @@ struct Sizes {
 };
 
 // Writes a fresh store of `tasks` tasks at path (replacing any file there).
-inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
+inline void write(const QString &path, int tasks, unsigned seedValue)
 {
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
@@ -229,6 +230,41 @@ inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
     }
     if (store.save().failed())
         qFatal("cannot save the search rows");
+}
+
+// A store of `tasks` tasks at path (replacing any file there). With
+// QM_BENCH_STORES naming a folder, each store seeded is kept there and
+// copied on later runs (a million tasks take minutes to seed); empty the
+// folder when the seeding or the store's format changes.
+inline void generate(const QString &path, int tasks, unsigned seedValue = 42)
+{
+    const QString folder = qEnvironmentVariable("QM_BENCH_STORES");
+    if (folder.isEmpty()) {
+        write(path, tasks, seedValue);
+        return;
+    }
+    const QString kept = QStringLiteral("%1/seeded-v%2-%3-%4.sqlite")
+                             .arg(folder)
+                             .arg(StoreSchema::Version)
+                             .arg(tasks)
+                             .arg(seedValue);
+    if (!QFile::exists(kept)) {
+        QDir().mkpath(folder);
+        const QString part = kept + QStringLiteral(".part");
+        write(part, tasks, seedValue);
+        for (const char *suffix : {"-wal", "-shm"})
+            if (QFile::exists(part + QLatin1String(suffix)))
+                QFile::rename(part + QLatin1String(suffix), kept + QLatin1String(suffix));
+        if (!QFile::rename(part, kept))
+            qFatal("cannot keep the seeded store at %s", qPrintable(kept));
+    }
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        QFile::remove(path + QLatin1String(suffix));
+        if (QFile::exists(kept + QLatin1String(suffix)) &&
+            !QFile::copy(kept + QLatin1String(suffix), path + QLatin1String(suffix)))
+            qFatal("cannot copy the seeded store to %s", qPrintable(path));
+        QFile(path + QLatin1String(suffix)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
 }
 
 } // namespace seed

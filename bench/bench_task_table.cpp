@@ -9,6 +9,8 @@
 // of one page scrolled, and of an Inbox drop. Given 100k and 1M, the first
 // lists at 1M are set beside ten times their 100k figure.
 //   bench_task_table [tasks...]
+// QM_BENCH_LISTS="Not Done,Today,Delegated" times only the lists named;
+// QM_BENCH_STORES=folder keeps the seeded stores there for later runs.
 
 #include "BenchSupport.h"
 #include "ScreenBench.h"
@@ -70,6 +72,11 @@ std::map<std::string, std::map<int, double>> g_first;
 
 template <class S> void listReload(const char *name, int runs, int tasks)
 {
+    // QM_BENCH_LISTS="Not Done,Today" times only the lists named.
+    const QString only = qEnvironmentVariable("QM_BENCH_LISTS");
+    const QString list = QString::fromLatin1(name).section(QLatin1Char(':'), 0, 0);
+    if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(list))
+        return;
     const bool goals = tasks == 100000;
     std::unique_ptr<S> screen;
     // The first screen right after a fresh open (the search texts are read

@@ -1011,6 +1011,12 @@ void appendGroups(TaskList &out, const TaskColumns &c, const std::vector<quint32
     for (size_t k = 0; k < ordered.size(); ++k)
         if (group[k] >= 0)
             flat[next[size_t(group[k])]++] = c.task(ordered[k]);
+    // Room for every row at once: a header and a separator per group, and
+    // the closing separator (thousands of groups outgrow a guess).
+    size_t filled = 0;
+    for (size_t g = 0; g < groups; ++g)
+        filled += first[g] != first[g + 1];
+    out.reserve(out.size() + flat.size() + 2 * filled + 1);
     for (size_t g = 0; g < groups; ++g) {
         if (first[g] == first[g + 1])
             continue;

@@ -612,6 +612,65 @@ TEST_F(StoreFixture, ListOrdersHoldOnTiesForAnyInput)
     Clock::reset();
 }
 
+// Titles that part late, or where one ends: long shared starts (past eight,
+// sixteen and more units), a title that is the start of another, a NUL
+// inside, absent and empty ones. Every list and sort keeps the plain title
+// order (shorter first where one starts the other), equal ones by key.
+TEST_F(StoreFixture, TitleOrderHoldsForLongSharedStartsAndPrefixes)
+{
+    Clock::setFixed(at(3, 12));
+    std::mt19937 rng(7);
+    const QString shared = QStringLiteral("quarterly budget review with the team");
+    const QString titles[] = {QString(),
+                              QStringLiteral(""),
+                              shared,
+                              shared + QStringLiteral(" A"),
+                              shared + QStringLiteral(" B"),
+                              shared.left(16),
+                              shared.left(17),
+                              shared.left(8),
+                              shared.left(7) + QChar(0),
+                              shared.left(7),
+                              shared.left(7) + QChar(0) + QStringLiteral("x"),
+                              shared.left(24) + QChar(0xe9),
+                              shared.left(24) + QStringLiteral("e")};
+    for (int i = 0; i < 300; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setType(TaskType::ToDo);
+        t->setTitle(titles[rng() % std::size(titles)]);
+        if (rng() % 2)
+            t->setDueDate(at(1, 9)); // one instant: the titles decide
+        else
+            t->setDueSomeDay(true);
+    }
+    const auto before = [](const EntityTask *a, const EntityTask *b) {
+        const QString &x = a->textRef(EntityTask::Attr::title), &y = b->textRef(EntityTask::Attr::title);
+        if (x.isNull() != y.isNull())
+            return x.isNull();
+        if (const int c = QString::compare(x, y))
+            return c < 0;
+        return a->primaryKey() < b->primaryKey();
+    };
+    const auto someday = DBWorker::allSomedayTasks();
+    ASSERT_GT(someday.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(someday.begin(), someday.end(), before));
+    const auto notDone = DBWorker::allNotDoneTasks();
+    // The dated ones first (one instant), then the Someday ones: each by title.
+    const auto dated = std::partition_point(notDone.begin(), notDone.end(),
+                                            [](const EntityTask *t) { return !t->dueSomeDay(); });
+    EXPECT_TRUE(std::is_sorted(notDone.begin(), dated, before));
+    EXPECT_TRUE(std::is_sorted(dated, notDone.end(), before));
+    auto shuffled = notDone;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    EXPECT_EQ(DBWorker::sortToday(shuffled), notDone);
+    // Ranks begun anew as at an open: the same order, ranked or not yet.
+    store()->all<EntityTask>().toVector()[5]->setDetails(QStringLiteral("changed"));
+    DBWorker::prepareListQueries(store());
+    EXPECT_EQ(DBWorker::allNotDoneTasks(), notDone);
+    EXPECT_EQ(DBWorker::allNotDoneTasks(), notDone);
+    Clock::reset();
+}
+
 TEST_F(StoreFixture, SortContactaPutsEmptyNamesFirstAndComparesPlainly)
 {
     std::vector<EntityContacts *> contacts;
