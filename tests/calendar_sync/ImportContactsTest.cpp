@@ -240,8 +240,19 @@ TEST_F(ImportContactsTest, LabelLookUps)
 {
     const auto phones = EntityPhoneType::allTypes();
     const std::pair<const char *, int> rows[] = {
-        {"_$!<HomeFAX>!$_", 5}, {"Home", 0},   {"iPhone", 2}, {"Mobile", 3},
-        {"Other", 8},           {"My own", 8}, {"", 8},
+        {"_$!<HomeFAX>!$_", 5},
+        {"Home", 0},
+        {"iPhone", 2},
+        {"Mobile", 3},
+        {"Other", 8},
+        {"My own", 8},
+        {"", 8},
+        // Letters only, any case, the whole word: no prefix either way.
+        {"HOME", 0},
+        {"work-fax", 6},
+        {"Homes", 8},
+        {"Hom", 8},
+        {"42", 8},
     };
     for (const auto &[label, position] : rows)
         EXPECT_EQ(ImportContactWindowController::phoneTypeWith(QString::fromLatin1(label), phones),

@@ -49,17 +49,6 @@
 
 namespace
 {
-// The ASCII letters of a text, in order.
-QString allLetters(const QString &text)
-{
-    QString out;
-    for (QChar c : text)
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
-            out += c;
-    return out;
-}
-
 // A missing text as the empty text, never as no value.
 QString orEmpty(const QString &text)
 {
@@ -87,15 +76,36 @@ constexpr int kSaveMs = 40;
 // forty cards, made between two looks at the clock).
 constexpr qint64 kImportPiece = 8 * 1024;
 
+// Whether a label's ASCII letters are a word's, case-insensitive; compared
+// in place, as every phone and e-mail of a large import asks.
+bool sameLetters(QStringView label, const char *word)
+{
+    const auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    qsizetype at = 0;
+    bool any = false;
+    for (const char *w = word;; ++w) {
+        while (*w && !isLetter(char16_t(*w)))
+            ++w;
+        while (at < label.size() && !isLetter(label[at].unicode()))
+            ++at;
+        if (!*w || at == label.size())
+            return !*w && at == label.size() && any;
+        if (lower(char16_t(*w)) != lower(label[at].unicode()))
+            return false;
+        any = true;
+        ++at;
+    }
+}
+
 template <class T>
 T *typeWith(const QString &label, const std::vector<T *> &types, std::initializer_list<const char *> words)
 {
     if (types.empty())
         return nullptr;
-    const QString key = allLetters(label);
     int position = 0;
     for (const char *word : words) {
-        if (!key.isEmpty() && key.compare(allLetters(QString::fromLatin1(word)), Qt::CaseInsensitive) == 0)
+        if (sameLetters(label, word))
             return position < int(types.size()) ? types[size_t(position)] : types.back();
         ++position;
     }
@@ -169,6 +179,9 @@ struct ImportContactWindowController::Reading {
 };
 
 struct ImportContactWindowController::ImportRun {
+    // The name order, asked once: every card read and every contact's
+    // search rows name it.
+    StoreHooks::OrderHeld order;
     std::unique_ptr<ContactCardReader> cards;
     // The marked entries by their card's place, until their card is read.
     QHash<std::pair<int, int>, int> unread;
