@@ -549,7 +549,9 @@ void ImportContactWindowController::finishSave()
     // not by a pass over every contact per card, and a bar shows how far
     // the import has come.
     m_index = std::make_unique<ImportIndex>();
-    for (EntityContacts *c : EntityContacts::contacts())
+    const std::vector<EntityContacts *> stored = EntityContacts::contacts();
+    m_index->names.reserve(qsizetype(stored.size()) + run.total);
+    for (EntityContacts *c : stored)
         if (!c->isNull(EntityContacts::Attr::firstName) && !c->isNull(EntityContacts::Attr::lastName))
             m_index->names.insert({c->firstName(), c->lastName()});
     m_progress->setRange(0, std::max(1, run.total));
@@ -611,12 +613,22 @@ void ImportContactWindowController::importStep()
             // Told by the store; what is made stays pending, nothing more is made.
             run.stopped = true;
         } else {
+            // At most twice the last part: one quick save (the machine idle
+            // a moment) does not make the next part a long pause.
             const qint64 ms = std::max<qint64>(1, save.elapsed());
-            run.perSave = std::clamp(int(count * kSaveMs / ms), 50, 5000);
+            run.perSave =
+                std::clamp(int(std::min<qint64>(count * kSaveMs / ms, 2 * qint64(count))), 50, 5000);
         }
     }
     m_progress->setValue(run.done);
     if (!run.stopped && (!run.cards->atEnd() || (run.large && run.unsaved > 0))) {
+        QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
+        return;
+    }
+    if (!run.stopped && run.rowsHeld) {
+        // The held search rows are made in a step of their own, saved in
+        // the last one.
+        run.rowsHeld.reset();
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
         return;
     }
