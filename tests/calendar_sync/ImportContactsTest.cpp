@@ -14,6 +14,7 @@
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
+#include "store/StoreHooks.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QBuffer>
@@ -604,6 +605,13 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
     auto *w = new ImportContactWindowController(root);
     listed(*w);
     w->clickButtonMarkAll();
+    // The name order is costly to ask (the locale, the settings): once per
+    // import, not per card read and per search row written.
+    int orderAsked = 0;
+    StoreHooks::contactsDisplayOrder = [&orderAsked] {
+        ++orderAsked;
+        return 0;
+    };
     QPointer<ImportContactWindowController> alive(w);
     int stepsSeen = 0, lastValue = -1;
     w->clickButtonSave();
@@ -616,6 +624,8 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
             return !alive;
         },
         20000));
+    StoreHooks::contactsDisplayOrder = nullptr;
+    EXPECT_EQ(orderAsked, 1);
     EXPECT_GE(stepsSeen, 1);
     EXPECT_EQ(contacts().size(), 1500u);
     EntityContacts *last = nullptr;
