@@ -168,7 +168,9 @@ int main(int argc, char **argv)
     }
     window->clickButtonMarkAll();
     t0 = bench::clockMs();
+    const double cpu0 = bench::cpuMs();
     app.longestNs = 0;
+    app.longestCpuNs = 0;
     window->clickButtonSave();
     int importMoves = 0;
     lastValue = -1;
@@ -182,6 +184,9 @@ int main(int argc, char **argv)
     }
     const double importMs = bench::clockMs() - t0;
     const double importEventMs = double(app.longestNs) / 1e6;
+    // What the machine's load does not change: the work done.
+    const double importCpuMs = bench::cpuMs() - cpu0;
+    const double importEventCpuMs = double(app.longestCpuNs) / 1e6;
     const size_t after = store->all<EntityContacts>().size();
 
     std::printf("\n%d cards in %d file%s (%.1f MB) into a store of %d tasks and %zu contacts, app wiring\n",
@@ -192,7 +197,9 @@ int main(int argc, char **argv)
     std::printf("  %-44s %9d\n", "Moves of the bar while reading", readMoves);
     std::printf("  %-44s %9.0f MB\n", "Resident memory with the list read", listedMb);
     figure("Import with Done (its saves included)", importMs, "ms", kImportGoalMs);
+    std::printf("  %-44s %9.0f ms\n", "CPU time of the import", importCpuMs);
     figure("Longest event of the loop while importing", importEventMs, "ms", kEventGoalMs);
+    std::printf("  %-44s %9.0f ms\n", "The same in the thread's CPU time", importEventCpuMs);
     std::printf("  %-44s %9d\n", "Moves of the bar while importing", importMoves);
     figure("Peak memory of the process", bench::peakMb(), "MB", kPeakGoalMb);
     std::printf("  listed %d, contacts %zu -> %zu\n", listed, before, after);

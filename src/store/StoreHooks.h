@@ -54,7 +54,27 @@ public:
     // The program's own calendar (CalendarEvent::getCalendar). Default: none.
     static inline UpwardSlot<std::optional<CalendarInfo>()> ownCalendar{"StoreHooks::ownCalendar"};
 
-    static int displayOrder() { return contactsDisplayOrder ? contactsDisplayOrder() : 0; }
+    static int displayOrder()
+    {
+        if (s_orderHolds > 0)
+            return s_heldOrder;
+        return contactsDisplayOrder ? contactsDisplayOrder() : 0;
+    }
+    // While one lives, displayOrder() gives the order asked once when the
+    // first began: asking the locale and the settings is costly, and a long
+    // run of saves (a large import) names every contact it makes.
+    class OrderHeld
+    {
+    public:
+        OrderHeld()
+        {
+            if (s_orderHolds++ == 0)
+                s_heldOrder = contactsDisplayOrder ? contactsDisplayOrder() : 0;
+        }
+        ~OrderHeld() { --s_orderHolds; }
+        OrderHeld(const OrderHeld &) = delete;
+        OrderHeld &operator=(const OrderHeld &) = delete;
+    };
     // Clears every hook (tests).
     static void reset()
     {
@@ -72,4 +92,8 @@ public:
         eventExists = nullptr;
         ownCalendar = nullptr;
     }
+
+private:
+    static inline int s_orderHolds = 0;
+    static inline int s_heldOrder = 0;
 };

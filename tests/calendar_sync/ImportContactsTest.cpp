@@ -14,6 +14,7 @@
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
+#include "store/StoreHooks.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QBuffer>
@@ -240,8 +241,19 @@ TEST_F(ImportContactsTest, LabelLookUps)
 {
     const auto phones = EntityPhoneType::allTypes();
     const std::pair<const char *, int> rows[] = {
-        {"_$!<HomeFAX>!$_", 5}, {"Home", 0},   {"iPhone", 2}, {"Mobile", 3},
-        {"Other", 8},           {"My own", 8}, {"", 8},
+        {"_$!<HomeFAX>!$_", 5},
+        {"Home", 0},
+        {"iPhone", 2},
+        {"Mobile", 3},
+        {"Other", 8},
+        {"My own", 8},
+        {"", 8},
+        // Letters only, any case, the whole word: no prefix either way.
+        {"HOME", 0},
+        {"work-fax", 6},
+        {"Homes", 8},
+        {"Hom", 8},
+        {"42", 8},
     };
     for (const auto &[label, position] : rows)
         EXPECT_EQ(ImportContactWindowController::phoneTypeWith(QString::fromLatin1(label), phones),
@@ -593,6 +605,13 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
     auto *w = new ImportContactWindowController(root);
     listed(*w);
     w->clickButtonMarkAll();
+    // The name order is costly to ask (the locale, the settings): once per
+    // import, not per card read and per search row written.
+    int orderAsked = 0;
+    StoreHooks::contactsDisplayOrder = [&orderAsked] {
+        ++orderAsked;
+        return 0;
+    };
     QPointer<ImportContactWindowController> alive(w);
     int stepsSeen = 0, lastValue = -1;
     w->clickButtonSave();
@@ -605,6 +624,8 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
             return !alive;
         },
         20000));
+    StoreHooks::contactsDisplayOrder = nullptr;
+    EXPECT_EQ(orderAsked, 1);
     EXPECT_GE(stepsSeen, 1);
     EXPECT_EQ(contacts().size(), 1500u);
     EntityContacts *last = nullptr;

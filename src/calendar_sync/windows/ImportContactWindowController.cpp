@@ -49,17 +49,6 @@
 
 namespace
 {
-// The ASCII letters of a text, in order.
-QString allLetters(const QString &text)
-{
-    QString out;
-    for (QChar c : text)
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
-            out += c;
-    return out;
-}
-
 // A missing text as the empty text, never as no value.
 QString orEmpty(const QString &text)
 {
@@ -87,15 +76,36 @@ constexpr int kSaveMs = 40;
 // forty cards, made between two looks at the clock).
 constexpr qint64 kImportPiece = 8 * 1024;
 
+// Whether a label's ASCII letters are a word's, case-insensitive; compared
+// in place, as every phone and e-mail of a large import asks.
+bool sameLetters(QStringView label, const char *word)
+{
+    const auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    qsizetype at = 0;
+    bool any = false;
+    for (const char *w = word;; ++w) {
+        while (*w && !isLetter(char16_t(*w)))
+            ++w;
+        while (at < label.size() && !isLetter(label[at].unicode()))
+            ++at;
+        if (!*w || at == label.size())
+            return !*w && at == label.size() && any;
+        if (lower(char16_t(*w)) != lower(label[at].unicode()))
+            return false;
+        any = true;
+        ++at;
+    }
+}
+
 template <class T>
 T *typeWith(const QString &label, const std::vector<T *> &types, std::initializer_list<const char *> words)
 {
     if (types.empty())
         return nullptr;
-    const QString key = allLetters(label);
     int position = 0;
     for (const char *word : words) {
-        if (!key.isEmpty() && key.compare(allLetters(QString::fromLatin1(word)), Qt::CaseInsensitive) == 0)
+        if (sameLetters(label, word))
             return position < int(types.size()) ? types[size_t(position)] : types.back();
         ++position;
     }
@@ -169,6 +179,9 @@ struct ImportContactWindowController::Reading {
 };
 
 struct ImportContactWindowController::ImportRun {
+    // The name order, asked once: every card read and every contact's
+    // search rows name it.
+    StoreHooks::OrderHeld order;
     std::unique_ptr<ContactCardReader> cards;
     // The marked entries by their card's place, until their card is read.
     QHash<std::pair<int, int>, int> unread;
@@ -536,7 +549,9 @@ void ImportContactWindowController::finishSave()
     // not by a pass over every contact per card, and a bar shows how far
     // the import has come.
     m_index = std::make_unique<ImportIndex>();
-    for (EntityContacts *c : EntityContacts::contacts())
+    const std::vector<EntityContacts *> stored = EntityContacts::contacts();
+    m_index->names.reserve(qsizetype(stored.size()) + run.total);
+    for (EntityContacts *c : stored)
         if (!c->isNull(EntityContacts::Attr::firstName) && !c->isNull(EntityContacts::Attr::lastName))
             m_index->names.insert({c->firstName(), c->lastName()});
     m_progress->setRange(0, std::max(1, run.total));
@@ -598,12 +613,22 @@ void ImportContactWindowController::importStep()
             // Told by the store; what is made stays pending, nothing more is made.
             run.stopped = true;
         } else {
+            // At most twice the last part: one quick save (the machine idle
+            // a moment) does not make the next part a long pause.
             const qint64 ms = std::max<qint64>(1, save.elapsed());
-            run.perSave = std::clamp(int(count * kSaveMs / ms), 50, 5000);
+            run.perSave =
+                std::clamp(int(std::min<qint64>(count * kSaveMs / ms, 2 * qint64(count))), 50, 5000);
         }
     }
     m_progress->setValue(run.done);
     if (!run.stopped && (!run.cards->atEnd() || (run.large && run.unsaved > 0))) {
+        QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
+        return;
+    }
+    if (!run.stopped && run.rowsHeld) {
+        // The held search rows are made in a step of their own, saved in
+        // the last one.
+        run.rowsHeld.reset();
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
         return;
     }
