@@ -285,6 +285,9 @@ protected:
     // only while nothing changed (the generation) and the file is the one
     // parsed then; the occurrences so far, then those put in context.
     struct Expanding {
+        // Declared, so that clang sees it default-constructible inside
+        // this class (the member initialiser below would hide that).
+        Expanding() {}
         QString calendar;
         QString fileName;
         QDateTime start;
