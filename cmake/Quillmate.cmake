@@ -149,9 +149,11 @@ endfunction()
 # build in batches too, where their files allow it: a batch of widget code
 # compiles in about a third of the time its files take one by one.
 # -DQM_UNITY=OFF builds every file on its own.
-# Of the libraries, the store builds file by file so that a change to one of
-# its files recompiles that file alone.
-set(QM_NO_UNITY test_recurrence qm_store)
+# Of the libraries, the store builds file by file unless QM_UNITY_STORE.
+set(QM_NO_UNITY test_recurrence)
+if(NOT QM_UNITY_STORE)
+  list(APPEND QM_NO_UNITY qm_store)
+endif()
 # Library files listed here define a file-local helper named like another
 # file's of their library (kPadding, rgba, fixed, a delay scale, records,
 # colorOf) and compile on their own until those helpers get scopes of their own.
@@ -308,6 +310,11 @@ function(qm_apply_pch)
       if(NOT TARGET ${donor})
         qm_make_pch_donor(${donor} ${links})
         target_precompile_headers(${donor} PRIVATE ${headers})
+        # gcc takes no PCH made with other optimisation (__OPTIMIZE__): the
+        # test code's donor compiles as the test code does.
+        if(kind STREQUAL "TEST_USERS")
+          qm_test_code(${donor})
+        endif()
       endif()
       set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
     endforeach()
