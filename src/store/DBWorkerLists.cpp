@@ -84,10 +84,7 @@ struct TaskColumns {
         const qint64 v = column[slot];
         return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
     }
-    bool done(quint32 i) const
-    {
-        return taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done;
-    }
+    bool done(quint32 i) const { return taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done; }
     bool isSomeday(quint32 i) const { return ColumnScan::whole(someday[i]) != 0; }
     TaskType typeOf(quint32 i) const { return taskTypeFromNumber(ColumnScan::whole(type[i])); }
     // The title order as a number per slot (see TitleRanks), made on demand;
@@ -211,8 +208,7 @@ public:
     // Whether the ranks begun by prepare() are still being made.
     bool pending() const
     {
-        return m_prepared.valid() &&
-               m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        return m_prepared.valid() && m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     }
 
     const quint64 *of(const TaskColumns &c)
@@ -1075,8 +1071,7 @@ TaskList grouped(int mode, ListKind kind)
         }
         appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) {
             if (g == headers.size())
-                out.emplace_back(EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory
-                                                          : EntityNotValue::Kind::NoProject));
+                out.emplace_back(EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory : EntityNotValue::Kind::NoProject));
             else if (mode == 0)
                 out.emplace_back(static_cast<EntityCategory *>(headers[g]));
             else
@@ -1088,8 +1083,7 @@ TaskList grouped(int mode, ListKind kind)
             const TaskPriority p = taskPriorityFromNumber(ColumnScan::whole(c.priority[ordered[k]]));
             group[k] = isValidTaskPriority(p) ? storedNumber(p) : -1;
         }
-        appendGroups(out, c, ordered, group, 4,
-                     [&](size_t g) { out.emplace_back(taskPriorityFromNumber(qint64(g))); });
+        appendGroups(out, c, ordered, group, 4, [&](size_t g) { out.emplace_back(taskPriorityFromNumber(qint64(g))); });
     }
     if (!out.empty())
         out.emplace_back(EntitySeperator());
@@ -1364,9 +1358,7 @@ int DBWorker::maxPositionTaskInbox()
     using A = EntityTask::Attr;
     const int index = s->addKeptMaximum(
         QStringLiteral("inboxPosition"), EntityTask::EntityIndex, A::position, {A::type, A::startDate},
-        [](const Record *r) {
-            return taskTypeFromNumber(r->integer(A::type)) == TaskType::ToDo && r->isNull(A::startDate);
-        });
+        [](const Record *r) { return taskTypeFromNumber(r->integer(A::type)) == TaskType::ToDo && r->isNull(A::startDate); });
     return int(std::max<qint64>(0, s->keptMaximum(index).value_or(0)));
 }
 
