@@ -140,12 +140,15 @@ endfunction()
 
 # Unity builds: the files of a test program compile in batches of eight, so
 # the headers they share (Qt, GoogleTest, the fixtures) are parsed, and their
-# inline code compiled, once a batch instead of once a file. A file whose
-# file-local helpers share a name with another file's (the same helper copied,
-# or a different one) compiles on its own (QM_NO_UNITY_FILES); the repeat
-# rule's tests, where most name their own alias F, stay out whole.
-# A new test that fails to build with "redefinition of '{anonymous}::...'"
-# belongs in that list (or its helpers in a header they share). The libraries
+# inline code compiled, once a batch instead of once a file (a file alone
+# takes about three times its share of a batch). A test file whose file-local
+# helpers share a name with another file's (the same helper copied, or a
+# different one) keeps them, and its tests, in a namespace named after the
+# file; the repeat rule's tests, where most name their own alias F, stay out
+# whole. A new test that fails to build with "redefinition of
+# '{anonymous}::...'" does the same (or moves its helpers to a header they
+# share). A library file with such helpers compiles on its own
+# (QM_NO_UNITY_FILES). The libraries
 # build in batches too, where their files allow it: a batch of widget code
 # compiles in about a third of the time its files take one by one.
 # -DQM_UNITY=OFF builds every file on its own.
@@ -166,36 +169,7 @@ set(QM_NO_UNITY_FILES
     src/uikit/controls/PopUpViewController.cpp
     src/uikit/fields/QMButton.cpp
     src/uikit/fields/TextFieldCell.cpp
-    src/uikit/gallery/ChromeScenes.cpp
-    tests/calendar/AllDayStripsTest.cpp
-    tests/calendar/CalendarScreenTest.cpp
-    tests/calendar/DayWeekScreensTest.cpp
-    tests/calendar/ItemViewsTest.cpp
-    tests/calendar/MonthScreenTest.cpp
-    tests/calendar/TimeGridsTest.cpp
-    tests/model/FunctionalTest.cpp
-    tests/model/QMDateTest.cpp
-    tests/platform/calendar/VdirReadTest.cpp
-    tests/platform/calendar/VdirWatchTest.cpp
-    tests/platform/calendar/VdirWriteTest.cpp
-    tests/projects/ProjectDetailPanelTest.cpp
-    tests/projects/WindowNewProjectsTest.cpp
-    tests/shell/CalendarSyncProbeTest.cpp
-    tests/shell/CardPanelProbeTest.cpp
-    tests/shell/EditorProbeTest.cpp
-    tests/shell/HomeRowsTest.cpp
-    tests/shell/NotesProbeTest.cpp
-    tests/shell/PanelFactoriesTest.cpp
-    tests/shell/ProbeTest.cpp
-    tests/shell/ProjectsProbeTest.cpp
-    tests/store/CalendarLinksTest.cpp
-    tests/store/CalendarQueriesTest.cpp
-    tests/store/DayQueriesAcrossZonesTest.cpp
-    tests/store/DuplicateRemovalTest.cpp
-    tests/store/OpenCheckTest.cpp
-    tests/store/StoreFailuresTest.cpp
-    tests/store/StoreFileGoneTest.cpp
-    tests/store/TaskListsTest.cpp)
+    src/uikit/gallery/ChromeScenes.cpp)
 
 # qm_test_code(<target>): a test program, its support library or the probe;
 # its own files compile without optimisation (QM_OPTIMISE_TESTS).

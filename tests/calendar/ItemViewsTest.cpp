@@ -34,6 +34,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace item_views_test
+{
+
 namespace
 {
 
@@ -726,3 +729,5 @@ TEST_F(ItemViews, MonthBarPostsAndReportsItsDrop)
         }
     }
 }
+
+} // namespace item_views_test
