@@ -147,10 +147,10 @@ endfunction()
 # file; the repeat rule's tests, where most name their own alias F, stay out
 # whole. A new test that fails to build with "redefinition of
 # '{anonymous}::...'" does the same (or moves its helpers to a header they
-# share). A library file with such helpers compiles on its own
-# (QM_NO_UNITY_FILES). The libraries
-# build in batches too, where their files allow it: a batch of widget code
-# compiles in about a third of the time its files take one by one.
+# share). The libraries build in batches too, where their files allow it: a
+# batch of widget code compiles in about a third of the time its files take
+# one by one; a library file with such helpers compiles on its own
+# (QM_NO_UNITY_FILES).
 # -DQM_UNITY=OFF builds every file on its own.
 # Of the libraries, the store builds file by file unless QM_UNITY_STORE.
 set(QM_NO_UNITY test_recurrence)
