@@ -140,18 +140,23 @@ endfunction()
 
 # Unity builds: the files of a test program compile in batches of eight, so
 # the headers they share (Qt, GoogleTest, the fixtures) are parsed, and their
-# inline code compiled, once a batch instead of once a file. A file whose
-# file-local helpers share a name with another file's (the same helper copied,
-# or a different one) compiles on its own (QM_NO_UNITY_FILES); the repeat
-# rule's tests, where most name their own alias F, stay out whole.
-# A new test that fails to build with "redefinition of '{anonymous}::...'"
-# belongs in that list (or its helpers in a header they share). The libraries
-# build in batches too, where their files allow it: a batch of widget code
-# compiles in about a third of the time its files take one by one.
+# inline code compiled, once a batch instead of once a file (a file alone
+# takes about three times its share of a batch). A test file whose file-local
+# helpers share a name with another file's (the same helper copied, or a
+# different one) keeps them, and its tests, in a namespace named after the
+# file; the repeat rule's tests, where most name their own alias F, stay out
+# whole. A new test that fails to build with "redefinition of
+# '{anonymous}::...'" does the same (or moves its helpers to a header they
+# share). The libraries build in batches too, where their files allow it: a
+# batch of widget code compiles in about a third of the time its files take
+# one by one; a library file with such helpers compiles on its own
+# (QM_NO_UNITY_FILES).
 # -DQM_UNITY=OFF builds every file on its own.
-# Of the libraries, the store builds file by file so that a change to one of
-# its files recompiles that file alone.
-set(QM_NO_UNITY test_recurrence qm_store)
+# Of the libraries, the store builds file by file unless QM_UNITY_STORE.
+set(QM_NO_UNITY test_recurrence)
+if(NOT QM_UNITY_STORE)
+  list(APPEND QM_NO_UNITY qm_store)
+endif()
 # Library files listed here define a file-local helper named like another
 # file's of their library (kPadding, rgba, fixed, a delay scale, records,
 # colorOf) and compile on their own until those helpers get scopes of their own.
@@ -164,36 +169,7 @@ set(QM_NO_UNITY_FILES
     src/uikit/controls/PopUpViewController.cpp
     src/uikit/fields/QMButton.cpp
     src/uikit/fields/TextFieldCell.cpp
-    src/uikit/gallery/ChromeScenes.cpp
-    tests/calendar/AllDayStripsTest.cpp
-    tests/calendar/CalendarScreenTest.cpp
-    tests/calendar/DayWeekScreensTest.cpp
-    tests/calendar/ItemViewsTest.cpp
-    tests/calendar/MonthScreenTest.cpp
-    tests/calendar/TimeGridsTest.cpp
-    tests/model/FunctionalTest.cpp
-    tests/model/QMDateTest.cpp
-    tests/platform/calendar/VdirReadTest.cpp
-    tests/platform/calendar/VdirWatchTest.cpp
-    tests/platform/calendar/VdirWriteTest.cpp
-    tests/projects/ProjectDetailPanelTest.cpp
-    tests/projects/WindowNewProjectsTest.cpp
-    tests/shell/CalendarSyncProbeTest.cpp
-    tests/shell/CardPanelProbeTest.cpp
-    tests/shell/EditorProbeTest.cpp
-    tests/shell/HomeRowsTest.cpp
-    tests/shell/NotesProbeTest.cpp
-    tests/shell/PanelFactoriesTest.cpp
-    tests/shell/ProbeTest.cpp
-    tests/shell/ProjectsProbeTest.cpp
-    tests/store/CalendarLinksTest.cpp
-    tests/store/CalendarQueriesTest.cpp
-    tests/store/DayQueriesAcrossZonesTest.cpp
-    tests/store/DuplicateRemovalTest.cpp
-    tests/store/OpenCheckTest.cpp
-    tests/store/StoreFailuresTest.cpp
-    tests/store/StoreFileGoneTest.cpp
-    tests/store/TaskListsTest.cpp)
+    src/uikit/gallery/ChromeScenes.cpp)
 
 # qm_test_code(<target>): a test program, its support library or the probe;
 # its own files compile without optimisation (QM_OPTIMISE_TESTS).
@@ -308,6 +284,11 @@ function(qm_apply_pch)
       if(NOT TARGET ${donor})
         qm_make_pch_donor(${donor} ${links})
         target_precompile_headers(${donor} PRIVATE ${headers})
+        # gcc takes no PCH made with other optimisation (__OPTIMIZE__): the
+        # test code's donor compiles as the test code does.
+        if(kind STREQUAL "TEST_USERS")
+          qm_test_code(${donor})
+        endif()
       endif()
       set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
     endforeach()

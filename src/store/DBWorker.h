@@ -123,6 +123,8 @@ public:
     // By due date, latest first.
     static std::vector<EntityTask *> getAllTasksWithAlert();
     static std::vector<EntityTask *> getAllTasks();
+    // The tasks keep accepts, in the store's order.
+    static std::vector<EntityTask *> tasksWhere(const std::function<bool(const EntityTask *)> &keep);
     // The dock badge: open tasks past their due time; a ToDo from the day
     // after its due day.
     static unsigned countStaleTasks();

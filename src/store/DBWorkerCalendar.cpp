@@ -17,16 +17,6 @@
 
 namespace
 {
-std::vector<EntityTask *> tasksWhere(const std::function<bool(const EntityTask *)> &keep)
-{
-    std::vector<EntityTask *> out;
-    if (ObjectStore *s = DBWorker::store())
-        for (EntityTask *t : s->all<EntityTask>())
-            if (keep(t))
-                out.push_back(t);
-    return out;
-}
-
 // Ascending, absent first, stable.
 void byDate(std::vector<EntityTask *> &tasks, int attr)
 {

@@ -25,9 +25,7 @@
 #include <optional>
 #include <system_error>
 
-namespace
-{
-std::vector<EntityTask *> tasksWhere(const std::function<bool(const EntityTask *)> &keep)
+std::vector<EntityTask *> DBWorker::tasksWhere(const std::function<bool(const EntityTask *)> &keep)
 {
     std::vector<EntityTask *> out;
     ObjectStore *s = DBWorker::store();
@@ -38,6 +36,9 @@ std::vector<EntityTask *> tasksWhere(const std::function<bool(const EntityTask *
             out.push_back(t);
     return out;
 }
+
+namespace
+{
 
 // Stable sort on keys computed once per element.
 template <class T, class Key, class Less>

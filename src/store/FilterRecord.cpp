@@ -2,7 +2,7 @@
 
 namespace
 {
-const QString kEnabled = QStringLiteral("Enabled");
+const QString kEnabledKey = QStringLiteral("Enabled");
 const QString kArray = QStringLiteral("Array");
 
 using Form = FilterValue::Form;
@@ -141,13 +141,13 @@ QVariantMap FilterRecord::toMap() const
 
 bool FilterRecord::enabled() const
 {
-    return m_exists && m_stored.value(kEnabled).toBool();
+    return m_exists && m_stored.value(kEnabledKey).toBool();
 }
 
 void FilterRecord::setEnabled(bool enabled)
 {
     m_exists = true;
-    m_stored.insert(kEnabled, enabled ? 1 : 0);
+    m_stored.insert(kEnabledKey, enabled ? 1 : 0);
 }
 
 int FilterRecord::indexOf(const QString &name) const

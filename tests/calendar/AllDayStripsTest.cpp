@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+namespace all_day_strips_test
+{
+
 class AllDayStrips : public CalendarFixture
 {
 protected:
@@ -219,3 +222,5 @@ TEST_F(AllDayStrips, RefusedSavePutsTheBarBack)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->frame(), QRectF(101, 2, 97, 17));
 }
+
+} // namespace all_day_strips_test

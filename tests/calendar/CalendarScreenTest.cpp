@@ -26,6 +26,9 @@
 #include <QWindow>
 #include <langinfo.h>
 
+namespace calendar_screen_test
+{
+
 namespace
 {
 QDateTime d26(int mo, int d, int h = 12)
@@ -407,3 +410,5 @@ TEST_F(CalendarScreen, GoToDateSheet)
     EXPECT_FALSE(s->isVisible());
     EXPECT_EQ(shown.size(), 1) << "Cancel and Escape show nothing";
 }
+
+} // namespace calendar_screen_test

@@ -26,6 +26,9 @@
 #include <QTest>
 #include <cmath>
 
+namespace day_week_screens_test
+{
+
 class DayWeekScreens : public CalendarFixture
 {
 protected:
@@ -270,3 +273,5 @@ TEST_F(DayWeekScreens, CachedItemsPaintAsQtDraws)
     QApplication::processEvents();
     EXPECT_TRUE(shot(month, true) == shot(month, false));
 }
+
+} // namespace day_week_screens_test

@@ -35,6 +35,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace item_views_test
+{
+
 namespace
 {
 
@@ -795,3 +798,5 @@ TEST_F(ItemViews, MonthBarPostsAndReportsItsDrop)
         }
     }
 }
+
+} // namespace item_views_test

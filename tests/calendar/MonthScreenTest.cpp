@@ -18,6 +18,9 @@
 #include <QTest>
 #include <map>
 
+namespace month_screen_test
+{
+
 class MonthScreen : public CalendarFixture
 {
 protected:
@@ -469,3 +472,5 @@ TEST_F(MonthScreen, NextThenTodayKeepsTodaysMonth)
     EXPECT_EQ(screen.calendareView()->monthDate().date(), QDate(2026, 2, 11));
     EXPECT_EQ(screen.calendareView()->pos(), QPoint(0, 0));
 }
+
+} // namespace month_screen_test

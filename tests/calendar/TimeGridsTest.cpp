@@ -19,6 +19,9 @@
 #include <QScrollBar>
 #include <cmath>
 
+namespace time_grids_test
+{
+
 TEST(TimeGridDropTest, EdgesAndQuarterHours)
 {
     const QDateTime day = d26(3, 11, 12);
@@ -330,3 +333,5 @@ TEST_F(TimeGrids, HiddenItemBarsTakeTheNearestColours)
     scroll.verticalScrollBar()->setValue(0);
     EXPECT_FALSE(grid->hiddenItemBars()->bars()[0].color.isValid()) << "none above: clear";
 }
+
+} // namespace time_grids_test

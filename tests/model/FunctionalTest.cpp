@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace functional_test
+{
+
 namespace
 {
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
@@ -190,3 +193,5 @@ TEST(Functional, DateRangeCheckTable)
                   c.expected)
             << c.name;
 }
+
+} // namespace functional_test

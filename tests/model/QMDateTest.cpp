@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+namespace qmdate_test
+{
+
 namespace
 {
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
@@ -249,3 +252,5 @@ TEST_F(QMDateTest, DateTextsFollowTheRegionalLocale)
                   "Start Date on " + monthDay + " at " + startTime + " , 2024");
     }
 }
+
+} // namespace qmdate_test

@@ -27,6 +27,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+namespace project_detail_panel_test
+{
+
 namespace
 {
 using Row = ProjectDetailViewController::Row;
@@ -398,3 +401,5 @@ TEST_F(ProjectDetailPanelTest, BackPopsThePushedPanel)
     QApplication::processEvents();
     EXPECT_TRUE(stack->detailViewControllersArray().empty());
 }
+
+} // namespace project_detail_panel_test

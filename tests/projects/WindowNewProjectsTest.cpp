@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+namespace window_new_projects_test
+{
+
 namespace
 {
 using Row = WindowNewProjects::Row;
@@ -315,3 +318,5 @@ TEST_F(WindowNewProjectsTest, AFailedSaveKeepsTheWindowAndStoresNothingDeclined)
         EXPECT_EQ(projectCount(), saveLater ? 1u : 0u);
     }
 }
+
+} // namespace window_new_projects_test

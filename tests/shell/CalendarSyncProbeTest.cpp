@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace calendar_sync_probe_test
+{
+
 namespace
 {
 
@@ -205,3 +208,5 @@ TEST(CalendarSyncProbe, ALaunchWithARunawaySeriesReachesTheMainWindow)
     EXPECT_GT(titles.size(), 0);
     EXPECT_LE(titles.size(), 600);
 }
+
+} // namespace calendar_sync_probe_test

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace card_panel_probe_test
+{
+
 namespace
 {
 // Runs qm_probe with the people fixture at a fixed time; the last state.
@@ -108,3 +111,5 @@ TEST(CardPanelProbe, FileSaveAndQuitStoreTheEditsOfAnEditingPanel)
     EXPECT_TRUE(states[1].value("quit").toBool());
     EXPECT_EQ(contactPanel(states[2]).value("contact").toString(), "AnnaXY Berg");
 }
+
+} // namespace card_panel_probe_test

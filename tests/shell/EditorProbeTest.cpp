@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace editor_probe_test
+{
+
 namespace
 {
 // Runs qm_probe with the office fixture at a fixed time; the last state.
@@ -251,3 +254,5 @@ TEST(EditorProbe, PanelAndOpenStepsReachRecordsAndToolbarWindowsByName)
     probe({QStringLiteral("open:no-such-window")}, &code);
     EXPECT_EQ(code, 1);
 }
+
+} // namespace editor_probe_test

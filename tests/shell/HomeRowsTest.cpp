@@ -11,6 +11,9 @@
 #include "tasks/table/TaskTableRow.h"
 #include "uikit/style/QMColor.h"
 
+namespace home_rows_test
+{
+
 namespace
 {
 QDateTime at(int day, int h = 0, int m = 0)
@@ -214,3 +217,5 @@ TEST_F(HomeRowsTest, BlockRowsComeBackFromTheTaskTableRows)
     EXPECT_EQ(rows[1].record(), t);
     EXPECT_EQ(rows[3].record(), nullptr);
 }
+
+} // namespace home_rows_test

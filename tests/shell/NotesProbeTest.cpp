@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace notes_probe_test
+{
+
 namespace
 {
 // Runs qm_probe with the search fixture (the note "Report outline" about
@@ -67,3 +70,5 @@ TEST(NotesProbe, ANewNoteIsListedAndTheSearchSelectsItWithoutAPanel)
     EXPECT_EQ(notes.value("panel").toString(), "Report outline");
     EXPECT_TRUE(state.value("newNote").isNull());
 }
+
+} // namespace notes_probe_test

@@ -8,6 +8,9 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 
+namespace panel_factories_test
+{
+
 namespace
 {
 // A panel of any kind showing one record.
@@ -138,3 +141,5 @@ TEST_F(PanelFactoriesTest, ATaskPanelTellsTheGivenDelegate)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->delegate.data(), &listener);
 }
+
+} // namespace panel_factories_test

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace probe_test
+{
+
 namespace
 {
 
@@ -121,3 +124,5 @@ TEST(Probe, DeletingAGroupFromTheKeyboard)
     EXPECT_FALSE(row(state, QStringLiteral("Clients")).isEmpty());
     EXPECT_TRUE(state.value(QStringLiteral("errors")).toArray().isEmpty());
 }
+
+} // namespace probe_test

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace projects_probe_test
+{
+
 namespace
 {
 // Runs qm_probe with the office fixture at a fixed time; the last state.
@@ -130,3 +133,5 @@ TEST(ProjectsProbe, ThePanelOfBothTypes)
     EXPECT_TRUE(s.value("projectPanel").isNull() ||
                 s.value("projectPanel").toObject().value("type").toInt() == 0);
 }
+
+} // namespace projects_probe_test

@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 
+namespace calendar_links_test
+{
+
 namespace
 {
 QDateTime at(int h, int m, int s = 0)
@@ -303,3 +306,5 @@ TEST_F(CalendarLinksTest, OnlyAnExplicitFalseFlagMakesATaskReadOnly)
         EXPECT_EQ(DBWorker::getAllModifyTasksFromTasks({reloaded}).size(), c.modifiable ? 1u : 0u);
     }
 }
+
+} // namespace calendar_links_test

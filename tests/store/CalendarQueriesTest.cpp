@@ -10,6 +10,9 @@
 
 #include <QSet>
 
+namespace calendar_queries_test
+{
+
 namespace
 {
 QDateTime at(int m, int d, int h = 0, int min = 0, int s = 0, int msec = 0, int y = 2026)
@@ -464,3 +467,5 @@ TEST_F(CalendarQueriesTest, WeekBlockFollowsTheTimeOfDay)
     Clock::setFixed(at(5, 6, 9));
     EXPECT_EQ(rowsText(DBWorker::getWeekBlockData()), QStringList({"day 2026-05-06", "task Y", "task X"}));
 }
+
+} // namespace calendar_queries_test

@@ -14,6 +14,9 @@
 
 #include <QTimeZone>
 
+namespace day_queries_across_zones_test
+{
+
 namespace
 {
 QDateTime utc(int y, int m, int d, int h, int min = 0, int s = 0)
@@ -308,3 +311,5 @@ TEST_F(DayQueriesAcrossZonesTest, DoneListSectionsByLocalDay)
         EXPECT_EQ(sections, expected);
     }
 }
+
+} // namespace day_queries_across_zones_test

@@ -14,6 +14,9 @@
 #include <QHash>
 #include <QTimeZone>
 
+namespace duplicate_removal_test
+{
+
 namespace
 {
 QDateTime at(int y, int m, int d, int h = 0, int min = 0)
@@ -490,3 +493,5 @@ TEST_F(DuplicateRemovalTest, ImportObserversHearOnceAndTheBadgeIsUpdated)
     EXPECT_EQ(imports, 1);
     EXPECT_EQ(badgeUpdates, 1);
 }
+
+} // namespace duplicate_removal_test

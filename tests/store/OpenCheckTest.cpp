@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
+namespace open_check_test
+{
+
 namespace
 {
 // Every file of a folder with the sha256 of its bytes.
@@ -173,3 +176,5 @@ TEST_F(OpenCheckTest, DamageIsRefusedAsBeforeWhereverTheCheckRuns)
         }
     }
 }
+
+} // namespace open_check_test

@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace store_failures_test
+{
+
 namespace
 {
 // Every file of a folder with the sha256 of its bytes.
@@ -269,3 +272,5 @@ TEST_F(StoreFailuresTest, SavesFailingMidSessionKeepTheChangesForTheNextSave)
         EXPECT_EQ(titles, (QStringList{"changed while failing", "kept", "new while failing"}));
     }
 }
+
+} // namespace store_failures_test

@@ -12,6 +12,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+namespace store_file_gone_test
+{
+
 namespace
 {
 QByteArray sha256(const QString &path)
@@ -351,3 +354,5 @@ TEST_F(StoreFixture, AStoreFileDamagedInPlaceWhileOpenIsToldAndWrittenAnewFromMe
         StoreHooks::reset();
     }
 }
+
+} // namespace store_file_gone_test

@@ -19,6 +19,9 @@
 #include <random>
 #include <variant>
 
+namespace task_lists_test
+{
+
 namespace
 {
 QDateTime at(int day, int h, int m = 0, int s = 0)
@@ -1028,3 +1031,5 @@ TEST_F(StoreFixture, ListsMadeBeforeTheTitleRanksAreReadyKeepTheRankedOrder)
     EXPECT_EQ(lists(), ranked);
     Clock::reset();
 }
+
+} // namespace task_lists_test

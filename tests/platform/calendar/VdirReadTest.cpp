@@ -11,6 +11,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace vdir_read_test
+{
+
 namespace
 {
 QDateTime local(const char *text)
@@ -845,3 +848,5 @@ TEST(VdirRead, AnUnusableEventLeavesTheOthersOfItsFile)
         EXPECT_EQ(tree.read(QStringLiteral("cal/two.ics")), c.bytes);
     }
 }
+
+} // namespace vdir_read_test

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace vdir_watch_test
+{
+
 // The rescan lists only folders the watch does not vouch for: every change
 // made outside must still be seen, whatever the watch knows.
 
@@ -376,3 +379,5 @@ TEST(VdirWatch, AQueryAfterChangesAnswersAsAFreshStore)
         held = store.events(From, To, calendars);
     }
 }
+
+} // namespace vdir_watch_test

@@ -11,6 +11,9 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+namespace vdir_write_test
+{
+
 namespace
 {
 QDateTime local(const char *text)
@@ -839,3 +842,5 @@ TEST_F(VdirWrite, WhatIsReadIsWrittenBackReadable)
         EXPECT_FALSE(again.calendarWithIdentifier(Cal)->hasReadErrors());
     }
 }
+
+} // namespace vdir_write_test
