@@ -31,7 +31,8 @@
 # Needs Xvfb, openbox, xdotool, xwd and python3; exits 77 (skipped) without them.
 set -u
 BIN="${1:?usage: $0 BUILD_BIN_DIR [FIXTURE]}"
-FIXTURE="${2:-$(dirname "$0")/fixtures/lists.json}"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+FIXTURE="${2:-$HERE/fixtures/lists.json}"
 APP="$BIN/quillmate"
 for tool in Xvfb openbox xdotool xwd python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
@@ -459,21 +460,17 @@ PY
 count_pixels() { # id x y w h expression
   xwd -id "$1" -silent >"$WORK/count.xwd"
   shift
-  python3 - "$WORK/count.xwd" "$@" <<'PY'
-import struct, sys
+  python3 - "$WORK/count.xwd" "$@" "$HERE" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[7])
+from xwd_dump import XwdDump
 x0, y0, w, h = (int(v) for v in sys.argv[2:6])
 test = eval("lambda r, g, b: " + sys.argv[6])
-data = open(sys.argv[1], "rb").read()
-hd = struct.unpack(">25I", data[:100])
-header, width, height, order, bpp, line, ncolors = hd[0], hd[4], hd[5], hd[7], hd[11], hd[12], hd[19]
-pixels = data[header + 12 * ncolors:]
-step = bpp // 8
+dump = XwdDump(sys.argv[1])
 n = 0
-for y in range(max(0, y0), min(height, y0 + h)):
-    for x in range(max(0, x0), min(width, x0 + w)):
-        p = pixels[y * line + step * x:y * line + step * x + step]
-        b, g, r = (p[0], p[1], p[2]) if order == 0 else (p[-1], p[-2], p[-3])
-        n += 1 if test(r, g, b) else 0
+for y in range(max(0, y0), min(dump.height, y0 + h)):
+    for x in range(max(0, x0), min(dump.width, x0 + w)):
+        n += 1 if test(*dump.rgb(x, y)) else 0
 print(n)
 PY
 }
@@ -483,8 +480,10 @@ PY
 # window shows (a window cut to a shape shows only inside it).
 black_rim_pixels() { # id
   xwd -id "$1" -silent >"$WORK/rim.xwd"
-  python3 - "$WORK/rim.xwd" "$1" <<'PY'
-import ctypes, ctypes.util, struct, sys
+  python3 - "$WORK/rim.xwd" "$1" "$HERE" <<'PY'
+import ctypes, ctypes.util, sys
+sys.path.insert(0, sys.argv[3])
+from xwd_dump import XwdDump
 class Rect(ctypes.Structure):
     _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("w", ctypes.c_ushort), ("h", ctypes.c_ushort)]
 x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
@@ -497,11 +496,8 @@ display = x11.XOpenDisplay(None)
 count, order = ctypes.c_int(), ctypes.c_int()
 rects = ext.XShapeGetRectangles(display, int(sys.argv[2]), 0, ctypes.byref(count), ctypes.byref(order))
 shape = [(rects[i].x, rects[i].y, rects[i].w, rects[i].h) for i in range(count.value)]
-data = open(sys.argv[1], "rb").read()
-h = struct.unpack(">25I", data[:100])
-header, width, height, order, bpp, line, ncolors = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
-pixels = data[header + 12 * ncolors:]
-step = bpp // 8
+dump = XwdDump(sys.argv[1])
+width, height = dump.width, dump.height
 black = 0
 for y in range(height):
     for x in range(width):
@@ -509,9 +505,7 @@ for y in range(height):
             continue
         if not any(rx <= x < rx + rw and ry <= y < ry + rh for rx, ry, rw, rh in shape):
             continue
-        p = pixels[y * line + step * x:y * line + step * x + step]
-        rgb = (p[0], p[1], p[2]) if order == 0 else (p[-1], p[-2], p[-3])
-        black += 1 if rgb == (0, 0, 0) else 0
+        black += 1 if dump.rgb(x, y) == (0, 0, 0) else 0
 print(black)
 PY
 }
