@@ -17,12 +17,14 @@
 #include "store/DayBounds.h"
 #include "store/EntityCategory.h"
 #include "store/EntityTask.h"
+#include "store/LinkedTaskScan.h"
 #include "store/TaskByEventIndex.h"
 #include "store/TaskValues.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -261,6 +263,7 @@ struct InboundSyncPass::State {
     };
     QHash<QString, std::vector<Waiting>> waitingByLink;
     std::vector<EntityTask *> linked;
+    std::optional<LinkedTaskScan> linkedScan; // read a slice at a time
     QSet<EntityTask *> unmatched;
     QList<SystemCalendar> chosen;
     QList<Event> windowEvents;
@@ -298,8 +301,8 @@ struct InboundSyncPass::State {
     void start();
     void refreshStep(QDeadlineTimer deadline);
     // The linked tasks and the chosen calendars, once the writes waiting
-    // were tried.
-    void readRecords();
+    // were tried: the store's tasks are read a slice at a time.
+    void readRecords(QDeadlineTimer deadline);
     // The series of the chosen calendars expanded a few files a step, then
     // the events taken and grouped.
     void expandStep(QDeadlineTimer deadline);
@@ -396,7 +399,7 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
                 if (CalendarWritePending::retry(d->retriedUpTo, deadline))
                     d->phase = State::Phase::Records;
             } else if (d->phase == State::Phase::Records) {
-                d->readRecords();
+                d->readRecords(deadline);
             } else if (d->phase == State::Phase::Expand) {
                 d->expandStep(deadline);
             } else if (d->phase == State::Phase::Index) {
@@ -477,10 +480,19 @@ void InboundSyncPass::State::refreshStep(QDeadlineTimer deadline)
     phase = only ? Phase::Records : Phase::Retry;
 }
 
-void InboundSyncPass::State::readRecords()
+void InboundSyncPass::State::readRecords(QDeadlineTimer deadline)
 {
+    // The linked tasks a slice at a time: a large store's tasks are too
+    // many for one step. The pass starts again if any task came or went
+    // between two steps (isStale), so the places read hold meanwhile.
+    if (!linkedScan)
+        linkedScan.emplace(*store);
+    if (!linkedScan->run(deadline))
+        return;
+    linked = linkedScan->take();
+    linkedScan.reset();
+
     pending = CalendarWritePending::pendingTasks();
-    linked = DBWorker::getAllTasksWithCalendarID(QString());
     unmatched = QSet<EntityTask *>(linked.begin(), linked.end());
     for (EntityTask *t : linked) {
         if (!pending.contains(t))

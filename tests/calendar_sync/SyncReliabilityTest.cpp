@@ -7,6 +7,7 @@
 #include "calendar_sync/InboundSyncRun.h"
 
 #include "store/CloudDefaults.h"
+#include "store/LinkedTaskScan.h"
 #include "store/TaskValues.h"
 
 #include <QCoreApplication>
@@ -553,8 +554,22 @@ TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
               zoned("walked", "Every ten minutes, walked", "Europe/Berlin", "20260201T080000",
                     "RRULE:FREQ=MINUTELY;INTERVAL=10;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12\r\n"));
     };
+    // Many tasks already linked to the events (several to one, at other
+    // starts), more than one step reads: the first of each by start is the
+    // one the event finds, in slices as at once.
+    auto linked = [this, plain] {
+        plain();
+        for (int i = 0; i < int(LinkedTaskScan::LookEvery) * 3; ++i) {
+            auto *t = store()->create<EntityTask>();
+            t->setTitle(QStringLiteral("Linked %1").arg(i));
+            t->setStartDate(QDateTime(QDate(2026, 3, 1 + i % 28), QTime(8, i % 60)));
+            t->setDueDate(t->startDate().addSecs(3600));
+            t->setCalendarID(QStringLiteral("plain-%1").arg(i % 12));
+        }
+    };
     const SliceCase cases[] = {
         {"plain", plain, {}},
+        {"linked", linked, {}},
         {"recurring", recurring, {}},
         {"runaway", runaway, {}, 300},
         {"deletions",
