@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <ctime>
 #include <optional>
 
 namespace
@@ -40,6 +41,13 @@ CalendarEventInfo infoOf(const Event &e)
     info.endDate = d.due;
     info.hasRecurrenceRule = e.hasRecurrenceRules();
     return info;
+}
+
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 // The run's look-up of tasks by link: visible linked tasks by start date.
@@ -294,8 +302,9 @@ struct InboundSyncPass::State {
     // Saves on the way (saveEvery): none once one failed. The tasks made,
     // synced or deleted since the last one.
     size_t saveEvery = 0;
+    size_t part = 0; // the next part, sized from the last save's cost
     size_t touched = 0;
-    bool saveDue() const { return saveEvery > 0 && touched >= saveEvery; }
+    bool saveDue() const { return saveEvery > 0 && touched >= part; }
     void save();
 
     void start();
@@ -367,6 +376,16 @@ bool InboundSyncPass::isStale() const
 void InboundSyncPass::saveEvery(size_t records)
 {
     d->saveEvery = records;
+    d->part = records;
+}
+
+size_t InboundSyncPass::nextSavePart(size_t records, double ms, size_t most)
+{
+    const size_t least = std::min(MinSavePart, most);
+    if (records == 0 || ms <= 0)
+        return most;
+    const double fits = double(records) * SaveBudgetMs / ms;
+    return fits >= double(most) ? most : std::max(least, size_t(fits));
 }
 
 bool InboundSyncPass::run(QDeadlineTimer deadline)
@@ -439,11 +458,16 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
 
 void InboundSyncPass::State::save()
 {
+    const size_t records = touched;
     touched = 0;
     if (!store->hasChanges())
         return;
+    // Timed in the thread's CPU time: a disk slow to sync or a busy machine
+    // does not say what fewer records would cost.
+    const qint64 before = threadCpuNs();
     // Told by the caller's save at the end (which tries again), not here.
     const StoreError err = store->save();
+    part = nextSavePart(records, double(threadCpuNs() - before) / 1e6, saveEvery);
     if (err.failed()) {
         Log::line(QStringLiteral("calendar sync: saving on the way failed (%@); saved at the end"),
                   err.message);
