@@ -3,9 +3,9 @@
 
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
-#include "calendar_sync/windows/CalendarChooserModel.h"
 #include "calendar_sync/InboundSyncPass.h"
 #include "calendar_sync/InboundSyncRun.h"
+#include "calendar_sync/windows/CalendarChooserModel.h"
 
 #include "store/CloudDefaults.h"
 #include "store/LinkedTaskScan.h"
