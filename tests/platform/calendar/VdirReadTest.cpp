@@ -509,8 +509,10 @@ TEST(VdirRead, AFileReadAgainIsFoundByItsUidsAsTheyAreNow)
          {},
          {QStringLiteral("Other")}},
         {"the first UID again", goodFile(QStringLiteral("A3")), {QStringLiteral("A3")}, {}},
-        {"unreadable: as it was", QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\n"),
-         {QStringLiteral("A3")}, {}},
+        {"unreadable: as it was",
+         QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\n"),
+         {QStringLiteral("A3")},
+         {}},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
