@@ -22,9 +22,16 @@ public:
     // The longest in the thread's own CPU time: what the event's work took,
     // whatever else the machine ran meanwhile.
     qint64 longestCpuNs = 0;
-    // With QM_BENCH_TRACE set, each event over 16 ms is printed to stderr,
-    // marked "busy" while busy() says so.
+    // How many events were over a frame (16 ms), by the wall clock and by
+    // the thread's CPU time.
+    int overFrame = 0;
+    int overFrameCpu = 0;
+    // With QM_BENCH_TRACE set, each event over 16 ms (or over the number of
+    // milliseconds it is set to), by the wall clock or by the CPU time, is
+    // printed to stderr, marked "busy" while busy() says so.
     const bool trace = qEnvironmentVariableIsSet("QM_BENCH_TRACE");
+    const int traceMs = qEnvironmentVariableIntValue("QM_BENCH_TRACE");
+    const qint64 traceNs = qint64(traceMs > 0 ? traceMs : 16) * 1'000'000;
     std::function<bool()> busy;
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -42,11 +49,14 @@ public:
                         (busy && busy() ? " busy" : "")
                   : QByteArray();
         const bool done = QApplication::notify(receiver, event);
-        if (trace && t.nsecsElapsed() > 16'000'000)
-            std::fprintf(stderr, "long event: %s %.1f ms\n", name.constData(),
-                         double(t.nsecsElapsed()) / 1e6);
+        const qint64 cpu = threadCpuNs() - cpuBefore;
+        if (trace && (t.nsecsElapsed() > traceNs || cpu > traceNs))
+            std::fprintf(stderr, "long event: %s %.1f ms (CPU %.1f ms)\n", name.constData(),
+                         double(t.nsecsElapsed()) / 1e6, double(cpu) / 1e6);
+        overFrame += t.nsecsElapsed() > FrameNs;
+        overFrameCpu += cpu > FrameNs;
         longestNs = std::max(longestNs, t.nsecsElapsed());
-        longestCpuNs = std::max(longestCpuNs, threadCpuNs() - cpuBefore);
+        longestCpuNs = std::max(longestCpuNs, cpu);
         --m_depth;
         return done;
     }
@@ -58,6 +68,7 @@ public:
     }
 
 private:
+    static constexpr qint64 FrameNs = 16'000'000;
     int m_depth = 0;
 };
 } // namespace bench

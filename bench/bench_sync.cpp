@@ -32,7 +32,8 @@
 // the loop may pass (16 ms, a frame), ok or MISSED by the wall clock and by
 // the thread's CPU time; the rows of a pass in one go (a to c, g: the road
 // of the chooser's Save and the Preferences' closing, not the activation's)
-// are judged so as well.
+// are judged so as well. The stepped rows end with how many events of the
+// loop were over 16 ms, by the wall clock and by the CPU time.
 //   bench_sync [events] [tasks]
 
 #include "BenchSupport.h"
@@ -213,7 +214,7 @@ int main(int argc, char **argv)
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
 
     std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB,longestStretchMs,"
-                "activationMs,longestStretchCpuMs,goalMs,wall,cpu\n");
+                "activationMs,longestStretchCpuMs,goalMs,wall,cpu,overGoal,overGoalCpu\n");
     auto run = [&](const char *name) {
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
@@ -245,6 +246,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         app.longestNs = 0;
         app.longestCpuNs = 0;
+        app.overFrame = 0;
+        app.overFrameCpu = 0;
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
         const int statementsBefore = statements;
@@ -271,11 +274,11 @@ int main(int argc, char **argv)
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const double longest = double(app.longestNs) / 1e6;
         const double longestCpu = double(app.longestCpuNs) / 1e6;
-        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,%.1f,%.1f,%.0f,%s,%s\n", name, count, ms,
+        std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,%.1f,%.1f,%.0f,%s,%s,%d,%d\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
                     size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, activation, longestCpu,
-                    GoalMs, verdict(longest), verdict(longestCpu));
+                    GoalMs, verdict(longest), verdict(longestCpu), app.overFrame, app.overFrameCpu);
     };
     run("a-cold");
     run("b-warm");

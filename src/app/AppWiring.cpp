@@ -50,6 +50,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 
 namespace
@@ -85,6 +86,27 @@ void updateBadgesOnceThisTurn()
         updateBadges();
     });
 }
+
+// While the pass runs, its saves count at most once every PassBadgesMs: the
+// launcher's count goes through every task, and with a save every few steps
+// it came every few frames. The save that ends the pass counts at once.
+constexpr int PassBadgesMs = 1000;
+
+void updateBadgesAfterPassSave()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, &updateBadges);
+    }
+    if (!InboundSyncRun::isRunning()) {
+        timer->stop();
+        updateBadgesOnceThisTurn();
+    } else if (!timer->isActive()) {
+        timer->start(PassBadgesMs);
+    }
+}
 } // namespace
 
 void AppWiring::install()
@@ -108,10 +130,10 @@ void AppWiring::installStoreHooks()
     StoreHooks::contactsDisplayOrder = [] { return int(DataConteiner::shared().contactsDisplayOrder()); };
     // Every save that touches tasks updates the launcher badge and the
     // sidebar's counts: at once, or for the saves of a calendar pass's
-    // steps, once after the step that saved.
+    // steps, after the step that saved (see updateBadgesAfterPassSave).
     StoreHooks::badgeUpdate = [] {
         if (InboundSyncRun::isStepping())
-            updateBadgesOnceThisTurn();
+            updateBadgesAfterPassSave();
         else
             updateBadges();
     };

@@ -17,12 +17,15 @@
 #include "store/DayBounds.h"
 #include "store/EntityCategory.h"
 #include "store/EntityTask.h"
+#include "store/LinkedTaskScan.h"
 #include "store/TaskByEventIndex.h"
 #include "store/TaskValues.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <ctime>
+#include <optional>
 
 namespace
 {
@@ -38,6 +41,13 @@ CalendarEventInfo infoOf(const Event &e)
     info.endDate = d.due;
     info.hasRecurrenceRule = e.hasRecurrenceRules();
     return info;
+}
+
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 // The run's look-up of tasks by link: visible linked tasks by start date.
@@ -261,6 +271,7 @@ struct InboundSyncPass::State {
     };
     QHash<QString, std::vector<Waiting>> waitingByLink;
     std::vector<EntityTask *> linked;
+    std::optional<LinkedTaskScan> linkedScan; // read a slice at a time
     QSet<EntityTask *> unmatched;
     QList<SystemCalendar> chosen;
     QList<Event> windowEvents;
@@ -291,15 +302,16 @@ struct InboundSyncPass::State {
     // Saves on the way (saveEvery): none once one failed. The tasks made,
     // synced or deleted since the last one.
     size_t saveEvery = 0;
+    size_t part = 0; // the next part, sized from the last save's cost
     size_t touched = 0;
-    bool saveDue() const { return saveEvery > 0 && touched >= saveEvery; }
+    bool saveDue() const { return saveEvery > 0 && touched >= part; }
     void save();
 
     void start();
     void refreshStep(QDeadlineTimer deadline);
     // The linked tasks and the chosen calendars, once the writes waiting
-    // were tried.
-    void readRecords();
+    // were tried: the store's tasks are read a slice at a time.
+    void readRecords(QDeadlineTimer deadline);
     // The series of the chosen calendars expanded a few files a step, then
     // the events taken and grouped.
     void expandStep(QDeadlineTimer deadline);
@@ -364,6 +376,16 @@ bool InboundSyncPass::isStale() const
 void InboundSyncPass::saveEvery(size_t records)
 {
     d->saveEvery = records;
+    d->part = records;
+}
+
+size_t InboundSyncPass::nextSavePart(size_t records, double ms, size_t most)
+{
+    const size_t least = std::min(MinSavePart, most);
+    if (records == 0 || ms <= 0)
+        return most;
+    const double fits = double(records) * SaveBudgetMs / ms;
+    return fits >= double(most) ? most : std::max(least, size_t(fits));
 }
 
 bool InboundSyncPass::run(QDeadlineTimer deadline)
@@ -396,7 +418,7 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
                 if (CalendarWritePending::retry(d->retriedUpTo, deadline))
                     d->phase = State::Phase::Records;
             } else if (d->phase == State::Phase::Records) {
-                d->readRecords();
+                d->readRecords(deadline);
             } else if (d->phase == State::Phase::Expand) {
                 d->expandStep(deadline);
             } else if (d->phase == State::Phase::Index) {
@@ -436,11 +458,16 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
 
 void InboundSyncPass::State::save()
 {
+    const size_t records = touched;
     touched = 0;
     if (!store->hasChanges())
         return;
+    // Timed in the thread's CPU time: a disk slow to sync or a busy machine
+    // does not say what fewer records would cost.
+    const qint64 before = threadCpuNs();
     // Told by the caller's save at the end (which tries again), not here.
     const StoreError err = store->save();
+    part = nextSavePart(records, double(threadCpuNs() - before) / 1e6, saveEvery);
     if (err.failed()) {
         Log::line(QStringLiteral("calendar sync: saving on the way failed (%@); saved at the end"),
                   err.message);
@@ -477,10 +504,19 @@ void InboundSyncPass::State::refreshStep(QDeadlineTimer deadline)
     phase = only ? Phase::Records : Phase::Retry;
 }
 
-void InboundSyncPass::State::readRecords()
+void InboundSyncPass::State::readRecords(QDeadlineTimer deadline)
 {
+    // The linked tasks a slice at a time: a large store's tasks are too
+    // many for one step. The pass starts again if any task came or went
+    // between two steps (isStale), so the places read hold meanwhile.
+    if (!linkedScan)
+        linkedScan.emplace(*store);
+    if (!linkedScan->run(deadline))
+        return;
+    linked = linkedScan->take();
+    linkedScan.reset();
+
     pending = CalendarWritePending::pendingTasks();
-    linked = DBWorker::getAllTasksWithCalendarID(QString());
     unmatched = QSet<EntityTask *>(linked.begin(), linked.end());
     for (EntityTask *t : linked) {
         if (!pending.contains(t))

@@ -29,6 +29,13 @@ public:
     // made: only the caller saves, once the pass is over). A pass cut short
     // then leaves less unsaved, and no save writes many records at once.
     void saveEvery(size_t records);
+    // A save's cost grows with its records and with the store: each part
+    // is sized from what the last one took in the thread's CPU time, to fit
+    // SaveBudgetMs, at least MinSavePart records and at most saveEvery.
+    static constexpr double SaveBudgetMs = 5;
+    static constexpr size_t MinSavePart = 10;
+    // The next part after a save of `records` that took `ms`.
+    static size_t nextSavePart(size_t records, double ms, size_t most);
 
     // Runs on until the pass is over or the deadline has passed (looked at
     // between events); true once it is over.

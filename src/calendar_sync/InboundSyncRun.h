@@ -37,6 +37,7 @@ public:
     // What a pass changed is saved on the way in parts of at most about
     // this many records, each in a step of its own (InboundSyncPass::saveEvery):
     // a save of 150 with its search rows took 14-20 ms in a large store.
+    // Fewer when a save costs more (InboundSyncPass::nextSavePart).
     static constexpr size_t SaveEvery = 60;
     // Tests: saves on the way after fewer records.
     static void setSaveEvery(size_t records);

@@ -6,6 +6,7 @@
 #include "store/EntityCategory.h"
 #include "store/EntityLocation.h"
 #include "store/EntityTask.h"
+#include "store/LinkedTaskScan.h"
 #include "store/StoreHooks.h"
 #include "store/TaskByEvent.h"
 #include "store/TaskValues.h"
@@ -63,13 +64,17 @@ EntityTask *DBWorker::getFirstTaskByTitle(const QString &title)
 
 std::vector<EntityTask *> DBWorker::getAllTasksWithCalendarID(const QString &calendarID)
 {
-    std::vector<EntityTask *> found;
+    ObjectStore *s = store();
+    if (!s)
+        return {};
     if (calendarID.isNull()) {
-        found = tasksWhere([](const EntityTask *t) { return !t->isNull(EntityTask::Attr::calendarID); });
-    } else if (ObjectStore *s = store()) {
-        for (Record *r : s->find(EntityTask::EntityIndex, EntityTask::Attr::calendarID, calendarID))
-            found.push_back(static_cast<EntityTask *>(r));
+        LinkedTaskScan scan(*s);
+        scan.run();
+        return scan.take();
     }
+    std::vector<EntityTask *> found;
+    for (Record *r : s->find(EntityTask::EntityIndex, EntityTask::Attr::calendarID, calendarID))
+        found.push_back(static_cast<EntityTask *>(r));
     byDate(found, EntityTask::Attr::startDate);
     return hideNotAccessTasksFromArray(found);
 }

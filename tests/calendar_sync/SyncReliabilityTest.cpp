@@ -3,10 +3,12 @@
 
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
-#include "calendar_sync/windows/CalendarChooserModel.h"
+#include "calendar_sync/InboundSyncPass.h"
 #include "calendar_sync/InboundSyncRun.h"
+#include "calendar_sync/windows/CalendarChooserModel.h"
 
 #include "store/CloudDefaults.h"
+#include "store/LinkedTaskScan.h"
 #include "store/TaskValues.h"
 
 #include <QCoreApplication>
@@ -413,8 +415,10 @@ TEST_F(VdirSyncFixture, ThePassInStepsLetsTheEventLoopRunAndSavesOnce)
     const SteppedPass pass = runStepped(store());
     // A step per event: the loop ran between them (in one go it would not).
     EXPECT_GT(pass.turns, 50);
-    // 520 tasks: a part every SaveEvery on the way, the rest at the end.
-    EXPECT_EQ(pass.saves, 1 + 520 / int(InboundSyncRun::SaveEvery));
+    // 520 tasks: a part every SaveEvery at most on the way (fewer when a
+    // save costs more), the rest at the end.
+    EXPECT_GE(pass.saves, 1 + 520 / int(InboundSyncRun::SaveEvery));
+    EXPECT_LE(pass.saves, 1 + 520 / int(InboundSyncPass::MinSavePart));
     EXPECT_FALSE(store()->hasChanges());
     EXPECT_EQ(tasksTitled(QStringLiteral("Every second")).size(), size_t(CalendarEvent::MaxPastOccurrences));
     for (int i = 0; i < 20; ++i)
@@ -423,6 +427,32 @@ TEST_F(VdirSyncFixture, ThePassInStepsLetsTheEventLoopRunAndSavesOnce)
     const size_t before = store()->all<EntityTask>().size();
     sync();
     EXPECT_EQ(store()->all<EntityTask>().size(), before);
+}
+
+// The part saved next on the way fits the budget at the cost per record
+// the last save showed, within its bounds.
+TEST(InboundSyncPassSaves, ThePartFollowsWhatTheLastSaveCost)
+{
+    constexpr double budget = InboundSyncPass::SaveBudgetMs;
+    constexpr size_t least = InboundSyncPass::MinSavePart;
+    const struct {
+        const char *name;
+        size_t records;
+        double ms;
+        size_t most;
+        size_t part;
+    } cases[] = {
+        {"cheap: the most", 60, budget / 4, 60, 60},
+        {"at the budget", 60, budget, 60, 60},
+        {"twice the budget: half", 60, budget * 2, 60, 30},
+        {"three times, from a smaller part", 30, budget * 3, 60, 10},
+        {"very slow: the least", 60, budget * 50, 60, least},
+        {"the least above the most", 3, budget * 50, 3, 3},
+        {"not timed: the most", 60, 0, 60, 60},
+        {"nothing saved: the most", 0, budget, 60, 60},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(InboundSyncPass::nextSavePart(c.records, c.ms, c.most), c.part) << c.name;
 }
 
 // Records changed between two steps (the user at work) start the pass
@@ -553,8 +583,22 @@ TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
               zoned("walked", "Every ten minutes, walked", "Europe/Berlin", "20260201T080000",
                     "RRULE:FREQ=MINUTELY;INTERVAL=10;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12\r\n"));
     };
+    // Many tasks already linked to the events (several to one, at other
+    // starts), more than one step reads: the first of each by start is the
+    // one the event finds, in slices as at once.
+    auto linked = [this, plain] {
+        plain();
+        for (int i = 0; i < int(LinkedTaskScan::LookEvery) * 3; ++i) {
+            auto *t = store()->create<EntityTask>();
+            t->setTitle(QStringLiteral("Linked %1").arg(i));
+            t->setStartDate(QDateTime(QDate(2026, 3, 1 + i % 28), QTime(8, i % 60)));
+            t->setDueDate(t->startDate().addSecs(3600));
+            t->setCalendarID(QStringLiteral("plain-%1").arg(i % 12));
+        }
+    };
     const SliceCase cases[] = {
         {"plain", plain, {}},
+        {"linked", linked, {}},
         {"recurring", recurring, {}},
         {"runaway", runaway, {}, 300},
         {"deletions",

@@ -5,6 +5,7 @@
 #include "store/EntityCategory.h"
 #include "store/EntityLocation.h"
 #include "store/EntityTask.h"
+#include "store/LinkedTaskScan.h"
 
 #include <QCoreApplication>
 #include <map>
@@ -206,6 +207,39 @@ TEST_F(CalendarLinksTest, LookUpsByTitleLinkAndCalendar)
     StoreHooks::hasCalendarAccess = [] { return true; };
     first->setAllowsContentModifications(true);
     EXPECT_EQ(DBWorker::getAllModifyTasksFromTasks({first, later}), std::vector<EntityTask *>{first});
+}
+
+// The linked tasks read a slice at a time (the calendar sync's steps) are
+// those read at once: by start, those without one first, then in the
+// store's order; neither an unlinked task, nor one of a calendar not shown,
+// nor a deleted one.
+TEST_F(CalendarLinksTest, LinkedTasksReadInSlicesAreThoseReadAtOnce)
+{
+    std::vector<EntityTask *> byStart[3]; // none, 9:00, 8:00
+    for (int i = 0; i < int(LinkedTaskScan::LookEvery) * 4; ++i) {
+        const int kind = i % 3;
+        auto *t = task("Linked", 1, kind == 0 ? QDateTime() : at(kind == 1 ? 9 : 8, 0), at(12, 0));
+        if (i % 5 == 0)
+            continue; // no link
+        t->setCalendarID(QStringLiteral("event-%1").arg(i % 40));
+        if (i % 7 == 0)
+            t->setTypeCalendarID(QStringLiteral("Unchosen"));
+        else if (i % 11 == 0)
+            store()->deleteRecord(t);
+        else
+            byStart[kind].push_back(t);
+    }
+    std::vector<EntityTask *> expected = byStart[0];
+    expected.insert(expected.end(), byStart[2].begin(), byStart[2].end());
+    expected.insert(expected.end(), byStart[1].begin(), byStart[1].end());
+    EXPECT_EQ(DBWorker::getAllTasksWithCalendarID(QString()), expected);
+
+    LinkedTaskScan scan(*store());
+    int runs = 1;
+    while (!scan.run(QDeadlineTimer(0)))
+        ++runs;
+    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(scan.take(), expected);
 }
 
 TEST_F(CalendarLinksTest, RemovingTasksOfGoneEventsNeedsAnAnsweringCalendar)

@@ -614,6 +614,10 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     f->listEveryTime = false;
     const quint64 generation = ++m_scanGeneration;
     std::vector<std::pair<QString, FileEntry *>> toParse;
+    // The files read again, with the UIDs they held: the UID index, made
+    // from every file, is made again only when one of them holds others now
+    // (an edited event keeps its UID).
+    std::vector<std::pair<const FileEntry *, QStringList>> reread;
     const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
     for (const VdirFileSystem::Entry &listed : *entries) {
         const QString &name = listed.name;
@@ -654,13 +658,16 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         } else if (*st != entry.stat || m_changes.rewritten.contains(path)) {
             // Written in place, a file may keep its size and, on a coarse
             // clock, its mtime: the notice says it changed all the same.
+            reread.emplace_back(&entry, entry.parsed ? entry.parsed->uids() : QStringList());
             if (!takeReadAhead(path, *st, &entry))
                 toParse.emplace_back(path, &entry);
-            m_indexDirty = true;
         }
         entry.seen = generation;
     }
     parseAll(toParse);
+    for (const auto &[entry, before] : reread)
+        if ((entry->parsed ? entry->parsed->uids() : QStringList()) != before)
+            m_indexDirty = true;
     for (auto it = f->files.begin(); it != f->files.end();) {
         if (it->second.seen != generation) {
             it = f->files.erase(it);

@@ -481,6 +481,49 @@ TEST(VdirRead, TouchingAFileReparsesItAlone)
               QStringLiteral("A2"));
 }
 
+// A file read again answers by its UIDs as they are now, whether it kept
+// them (an edited event), took another or cannot be read any more.
+TEST(VdirRead, AFileReadAgainIsFoundByItsUidsAsTheyAreNow)
+{
+    CalendarTree tree;
+    tree.addCalendar(QStringLiteral("cal"));
+    tree.write(QStringLiteral("cal/a.ics"), goodFile(QStringLiteral("A")));
+    VdirEventStore store(tree.root());
+    const auto titlesOf = [&](const char *uid) {
+        QStringList titles;
+        for (const Event &e : store.eventsWithExternalIdentifier(QString::fromLatin1(uid)))
+            titles << e.title;
+        return titles;
+    };
+    EXPECT_EQ(titlesOf("keep"), QStringList{QStringLiteral("A")});
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QStringList keep;
+        QStringList other;
+    } steps[] = {
+        {"edited, the same UID", goodFile(QStringLiteral("A2")), {QStringLiteral("A2")}, {}},
+        {"another UID",
+         CalendarTree::eventFile(QStringLiteral("other"), QStringLiteral(":20260312T100000Z"),
+                                 {QStringLiteral("SUMMARY:Other")}),
+         {},
+         {QStringLiteral("Other")}},
+        {"the first UID again", goodFile(QStringLiteral("A3")), {QStringLiteral("A3")}, {}},
+        {"unreadable: as it was",
+         QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\n"),
+         {QStringLiteral("A3")},
+         {}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        QTest::qWait(10);
+        tree.write(QStringLiteral("cal/a.ics"), step.bytes);
+        store.refresh();
+        EXPECT_EQ(titlesOf("keep"), step.keep);
+        EXPECT_EQ(titlesOf("other"), step.other);
+    }
+}
+
 namespace
 {
 enum class RootState { Missing, Present, Unlistable };
