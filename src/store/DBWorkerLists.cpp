@@ -247,10 +247,9 @@ void sortByTitle(TitleChunk *keys, quint32 n, char *starts = nullptr)
     struct Run {
         quint32 begin, end, from;
     };
-    std::vector<Run> runs{{0, n, 0}};
-    while (!runs.empty()) {
-        const Run run = runs.back();
-        runs.pop_back();
+    // Most sorts (a few rows of one instant) need no run beyond the first.
+    std::vector<Run> runs;
+    for (Run run{0, n, 0};;) {
         if (run.from > 0) {
             // The texts lie apart: each is asked for a few keys ahead.
             constexpr quint32 Ahead = 8;
@@ -271,6 +270,10 @@ void sortByTitle(TitleChunk *keys, quint32 n, char *starts = nullptr)
                 runs.push_back({k, j, run.from + 8});
             k = j;
         }
+        if (runs.empty())
+            return;
+        run = runs.back();
+        runs.pop_back();
     }
 }
 
@@ -455,12 +458,15 @@ TitleRanks &titleRanks()
     return ranks;
 }
 
+// The lists run on the main thread only.
+bool g_ranksHeld = false;
+
 const quint64 *TaskColumns::titleRanks() const
 {
     if (!m_ranksAsked) {
         m_ranksAsked = true;
         TitleRanks &ranks = ::titleRanks();
-        m_ranks = ranks.pending() ? nullptr : ranks.of(*this);
+        m_ranks = ranks.pending() || g_ranksHeld ? nullptr : ranks.of(*this);
     }
     return m_ranks;
 }
@@ -1237,6 +1243,11 @@ void DBWorker::prepareListQueries(ObjectStore *store)
 {
     if (store && store->isOpen())
         titleRanks().prepare(TaskColumns(*store));
+}
+
+void DBWorker::holdListTitleRanks(bool held)
+{
+    g_ranksHeld = held;
 }
 
 bool DBWorker::isSample()
