@@ -599,18 +599,29 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
 {
     if (keys.empty())
         return;
-    // Without ranks, the start of each row's title is taken now, while the
-    // rows are in store order and their texts are read one after the other
-    // (dates tie often: most rows are compared by title).
+    radixSort(keys);
+    // Without ranks, the start of the title of each row whose dates tie
+    // with another's is taken first, in store order: their texts are read
+    // one after the other (dates tie often: most rows may be compared by
+    // title).
     std::unique_ptr<TitleChunk[]> chunkOf;
     if constexpr (Source::RowsInStoreOrder) {
         if (!src.ranked()) {
-            chunkOf = std::make_unique_for_overwrite<TitleChunk[]>(src.size());
-            for (const DatedKey &k : keys)
-                chunkOf[k.row].start(src.title(k.row), k.row);
+            std::vector<char> tied(src.size(), 0);
+            bool any = false;
+            for (size_t i = 1; i < keys.size(); ++i)
+                if (keys[i].first == keys[i - 1].first && keys[i].second == keys[i - 1].second) {
+                    tied[keys[i].row] = tied[keys[i - 1].row] = 1;
+                    any = true;
+                }
+            if (any) {
+                chunkOf = std::make_unique_for_overwrite<TitleChunk[]>(src.size());
+                for (quint32 r = 0; r < tied.size(); ++r)
+                    if (tied[r])
+                        chunkOf[r].start(src.title(r), r);
+            }
         }
     }
-    radixSort(keys);
     // Rows whose dates both tie: by title, then store order.
     const auto byTitle = [&](const DatedKey &a, const DatedKey &b) {
         if (src.ranked()) {
