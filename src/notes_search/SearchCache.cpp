@@ -1,5 +1,6 @@
 #include "notes_search/SearchCache.h"
 
+#include "platform/ThreadPriority.h"
 #include "platform/objectstore/ColumnScan.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/StoredTextRows.h"
@@ -706,6 +707,8 @@ void SearchCache::startReading(quint64 token)
     harvest->onThread = true;
     try {
         c->m_reader = std::thread([c, harvest, rows, token] {
+            // The window's thread comes first (its readers inherit this).
+            ThreadPriority::lowerForBackgroundWork();
             harvest->read(rows);
             harvest->stage();
             harvest->release();

@@ -150,6 +150,9 @@ public:
     // order of its tasks), begun beside the store's thread so the first list
     // shown does not wait for it.
     static void prepareListQueries(ObjectStore *store);
+    // Tests: while held, the lists order their own rows as they do before
+    // the title order begun at an open is ready.
+    static void holdListTitleRanks(bool held);
 
     // --- hidden tasks
     // True while the sample store is active.

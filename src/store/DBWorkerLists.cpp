@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ThreadPriority.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ColumnScan.h"
 #include "store/DBWorker.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -84,7 +86,10 @@ struct TaskColumns {
         const qint64 v = column[slot];
         return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
     }
-    bool done(quint32 i) const { return taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done; }
+    bool done(quint32 i) const
+    {
+        return taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done;
+    }
     bool isSomeday(quint32 i) const { return ColumnScan::whole(someday[i]) != 0; }
     TaskType typeOf(quint32 i) const { return taskTypeFromNumber(ColumnScan::whole(type[i])); }
     // The title order as a number per slot (see TitleRanks), made on demand;
@@ -101,6 +106,7 @@ private:
 // The keys of the sorts, read either from the columns (rows are picked, in
 // store order) or from a given list of records (rows are its indexes).
 struct SlotSource {
+    static constexpr bool RowsInStoreOrder = true;
     const TaskColumns &c;
     const std::vector<quint32> &picked;
     const quint64 *ranks = c.titleRanks();
@@ -119,6 +125,7 @@ struct SlotSource {
 };
 
 struct RecordSource {
+    static constexpr bool RowsInStoreOrder = false;
     const std::vector<EntityTask *> &tasks;
     static constexpr bool ranked() { return false; }
     quint64 titleRank(size_t) const { return 0; }
@@ -174,6 +181,102 @@ struct TitleHead {
     }
 };
 
+// A title's next eight UTF-16 units (from unit `from` on) packed into two
+// numbers, missing units as 0, and how the title goes on: 0 absent, 1-9 it
+// ends after 0-8 of these units, 10 it goes on past them. Titles that agree
+// on their first `from` units order as these keys do where the keys differ
+// (a title that is the start of another first, as compareTitles has it);
+// equal keys that do not go on mean equal titles. Ties are broken by tag.
+struct TitleChunk {
+    static constexpr quint32 GoesOn = 10;
+    // Left uninitialised until start(): large arrays of them are made at
+    // once and filled in one pass.
+    quint64 head, tail;
+    const QChar *data; // the title's units (nullptr: absent)
+    quint32 rest;
+    quint32 tag;
+    quint32 size;
+
+    void start(const QString &title, quint32 t)
+    {
+        tag = t;
+        size = quint32(title.size());
+        data = title.isNull() ? nullptr : title.constData();
+        take(0);
+    }
+    void take(quint32 from)
+    {
+        if (!data) {
+            head = tail = 0;
+            rest = 0;
+            return;
+        }
+        quint64 h = 0, t = 0;
+        for (quint32 i = from; i < from + 4; ++i)
+            h = (h << 16) | (i < size ? data[i].unicode() : 0u);
+        for (quint32 i = from + 4; i < from + 8; ++i)
+            t = (t << 16) | (i < size ? data[i].unicode() : 0u);
+        head = h;
+        tail = t;
+        rest = std::min<quint32>(size - from, 9) + 1;
+    }
+    bool sameStart(const TitleChunk &o) const { return head == o.head && tail == o.tail && rest == o.rest; }
+    bool operator<(const TitleChunk &o) const
+    {
+        if (head != o.head)
+            return head < o.head;
+        if (tail != o.tail)
+            return tail < o.tail;
+        if (rest != o.rest)
+            return rest < o.rest;
+        return tag < o.tag;
+    }
+};
+
+// Sorts keys made by start() into title order, equal titles by tag: eight
+// units at a time, each run of titles that agree so far ordered by their
+// next eight (a comparison of whole texts reads each one from its start
+// again and jumps between distant texts for every pair). starts[k], if
+// given (zeroed), tells whether keys[k] begins a new title.
+void sortByTitle(TitleChunk *keys, quint32 n, char *starts = nullptr)
+{
+    if (!n)
+        return;
+    if (starts)
+        starts[0] = 1;
+    struct Run {
+        quint32 begin, end, from;
+    };
+    // Most sorts (a few rows of one instant) need no run beyond the first.
+    std::vector<Run> runs;
+    for (Run run{0, n, 0};;) {
+        if (run.from > 0) {
+            // The texts lie apart: each is asked for a few keys ahead.
+            constexpr quint32 Ahead = 8;
+            for (quint32 k = run.begin; k < run.end; ++k) {
+                if (k + Ahead < run.end)
+                    __builtin_prefetch(keys[k + Ahead].data + run.from);
+                keys[k].take(run.from);
+            }
+        }
+        std::sort(keys + run.begin, keys + run.end);
+        for (quint32 k = run.begin; k < run.end;) {
+            quint32 j = k + 1;
+            while (j < run.end && keys[j].sameStart(keys[k]))
+                ++j;
+            if (k > run.begin && starts)
+                starts[k] = 1;
+            if (j - k > 1 && keys[k].rest == TitleChunk::GoesOn)
+                runs.push_back({k, j, run.from + 8});
+            k = j;
+        }
+        if (runs.empty())
+            return;
+        run = runs.back();
+        runs.pop_back();
+    }
+}
+
 // The title order of every task slot of one load of a store, kept between
 // list queries: equal titles have equal ranks, a smaller rank orders first
 // (compareTitles). A query renews only the slots whose title changed since
@@ -197,6 +300,8 @@ public:
             r.held[i] = c.title[i];
         try {
             m_prepared = std::async(std::launch::async, [r = std::move(r)]() mutable {
+                // A list asked for meanwhile orders its own rows.
+                ThreadPriority::lowerForBackgroundWork();
                 rankAll(r);
                 return std::move(r);
             });
@@ -208,7 +313,8 @@ public:
     // Whether the ranks begun by prepare() are still being made.
     bool pending() const
     {
-        return m_prepared.valid() && m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        return m_prepared.valid() &&
+               m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     }
 
     const quint64 *of(const TaskColumns &c)
@@ -268,31 +374,22 @@ private:
         std::vector<quint32> sorted;
     };
 
+    // The ranks of every held title (see sortByTitle).
     static void rankAll(Ranking &r)
     {
         const auto n = quint32(r.held.size());
-        std::vector<TitleHead> heads(n);
+        const auto keys = std::make_unique_for_overwrite<TitleChunk[]>(n);
         for (quint32 i = 0; i < n; ++i)
-            heads[i] = TitleHead::of(r.held[i]);
-        const auto compare = [&](quint32 a, quint32 b) {
-            if (const int h = TitleHead::compare(heads[a], heads[b]))
-                return h;
-            return compareTitles(r.held[a], r.held[b]);
-        };
+            keys[i].start(r.held[i], i);
+        std::vector<char> starts(n, 0);
+        sortByTitle(keys.get(), n, starts.data());
         r.sorted.resize(n);
-        for (quint32 i = 0; i < n; ++i)
-            r.sorted[i] = i;
-        std::sort(r.sorted.begin(), r.sorted.end(), [&](quint32 a, quint32 b) {
-            if (const int t = compare(a, b))
-                return t < 0;
-            return a < b;
-        });
         r.rank.assign(n, 0);
-        quint64 rank = Gap;
-        for (size_t k = 0; k < r.sorted.size(); ++k) {
-            if (k > 0 && compare(r.sorted[k - 1], r.sorted[k]) != 0)
-                rank += Gap;
-            r.rank[r.sorted[k]] = rank;
+        quint64 rank = 0;
+        for (quint32 k = 0; k < n; ++k) {
+            rank += starts[k] ? Gap : 0;
+            r.sorted[k] = keys[k].tag;
+            r.rank[keys[k].tag] = rank;
         }
     }
 
@@ -361,12 +458,15 @@ TitleRanks &titleRanks()
     return ranks;
 }
 
+// The lists run on the main thread only.
+bool g_ranksHeld = false;
+
 const quint64 *TaskColumns::titleRanks() const
 {
     if (!m_ranksAsked) {
         m_ranksAsked = true;
         TitleRanks &ranks = ::titleRanks();
-        m_ranks = ranks.pending() ? nullptr : ranks.of(*this);
+        m_ranks = ranks.pending() || g_ranksHeld ? nullptr : ranks.of(*this);
     }
     return m_ranks;
 }
@@ -425,6 +525,16 @@ void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vec
         std::sort(keyed.begin(), keyed.end());
         for (const auto &k : keyed)
             out.push_back(size_t(k.second & 0xffffffffu));
+        return;
+    }
+    if constexpr (Source::RowsInStoreOrder) {
+        // Rows ascending are in store order: the row breaks ties.
+        const auto keys = std::make_unique_for_overwrite<TitleChunk[]>(rows.size());
+        for (size_t k = 0; k < rows.size(); ++k)
+            keys[k].start(src.title(rows[k]), rows[k]);
+        sortByTitle(keys.get(), quint32(rows.size()));
+        for (size_t k = 0; k < rows.size(); ++k)
+            out.push_back(keys[k].tag);
         return;
     }
     struct Key {
@@ -490,6 +600,28 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
     if (keys.empty())
         return;
     radixSort(keys);
+    // Without ranks, the start of the title of each row whose dates tie
+    // with another's is taken first, in store order: their texts are read
+    // one after the other (dates tie often: most rows may be compared by
+    // title).
+    std::unique_ptr<TitleChunk[]> chunkOf;
+    if constexpr (Source::RowsInStoreOrder) {
+        if (!src.ranked()) {
+            std::vector<char> tied(src.size(), 0);
+            bool any = false;
+            for (size_t i = 1; i < keys.size(); ++i)
+                if (keys[i].first == keys[i - 1].first && keys[i].second == keys[i - 1].second) {
+                    tied[keys[i].row] = tied[keys[i - 1].row] = 1;
+                    any = true;
+                }
+            if (any) {
+                chunkOf = std::make_unique_for_overwrite<TitleChunk[]>(src.size());
+                for (quint32 r = 0; r < tied.size(); ++r)
+                    if (tied[r])
+                        chunkOf[r].start(src.title(r), r);
+            }
+        }
+    }
     // Rows whose dates both tie: by title, then store order.
     const auto byTitle = [&](const DatedKey &a, const DatedKey &b) {
         if (src.ranked()) {
@@ -501,12 +633,31 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
         }
         return src.order(a.row) < src.order(b.row); // a total order
     };
+    std::vector<TitleChunk> titles;
     for (size_t i = 0; i < keys.size();) {
         size_t j = i + 1;
         while (j < keys.size() && keys[j].first == keys[i].first && keys[j].second == keys[i].second)
             ++j;
-        if (j - i > 1)
+        if (j - i > 1) {
+            if constexpr (Source::RowsInStoreOrder) {
+                if (chunkOf) {
+                    // The radix sort is stable: rows ascending, in store
+                    // order, so the row breaks ties.
+                    titles.resize(j - i);
+                    for (size_t k = i; k < j; ++k) {
+                        if (k + 8 < keys.size())
+                            __builtin_prefetch(&chunkOf[keys[k + 8].row]);
+                        titles[k - i] = chunkOf[keys[k].row];
+                    }
+                    sortByTitle(titles.data(), quint32(j - i));
+                    for (size_t k = i; k < j; ++k)
+                        keys[k].row = titles[k - i].tag;
+                    i = j;
+                    continue;
+                }
+            }
             std::sort(keys.begin() + long(i), keys.begin() + long(j), byTitle);
+        }
         i = j;
     }
     for (const DatedKey &k : keys)
@@ -1077,7 +1228,8 @@ TaskList grouped(int mode, ListKind kind)
         }
         appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) {
             if (g == headers.size())
-                out.emplace_back(EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory : EntityNotValue::Kind::NoProject));
+                out.emplace_back(EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory
+                                                          : EntityNotValue::Kind::NoProject));
             else if (mode == 0)
                 out.emplace_back(static_cast<EntityCategory *>(headers[g]));
             else
@@ -1089,7 +1241,8 @@ TaskList grouped(int mode, ListKind kind)
             const TaskPriority p = taskPriorityFromNumber(ColumnScan::whole(c.priority[ordered[k]]));
             group[k] = isValidTaskPriority(p) ? storedNumber(p) : -1;
         }
-        appendGroups(out, c, ordered, group, 4, [&](size_t g) { out.emplace_back(taskPriorityFromNumber(qint64(g))); });
+        appendGroups(out, c, ordered, group, 4,
+                     [&](size_t g) { out.emplace_back(taskPriorityFromNumber(qint64(g))); });
     }
     if (!out.empty())
         out.emplace_back(EntitySeperator());
@@ -1101,6 +1254,11 @@ void DBWorker::prepareListQueries(ObjectStore *store)
 {
     if (store && store->isOpen())
         titleRanks().prepare(TaskColumns(*store));
+}
+
+void DBWorker::holdListTitleRanks(bool held)
+{
+    g_ranksHeld = held;
 }
 
 bool DBWorker::isSample()
@@ -1364,7 +1522,9 @@ int DBWorker::maxPositionTaskInbox()
     using A = EntityTask::Attr;
     const int index = s->addKeptMaximum(
         QStringLiteral("inboxPosition"), EntityTask::EntityIndex, A::position, {A::type, A::startDate},
-        [](const Record *r) { return taskTypeFromNumber(r->integer(A::type)) == TaskType::ToDo && r->isNull(A::startDate); });
+        [](const Record *r) {
+            return taskTypeFromNumber(r->integer(A::type)) == TaskType::ToDo && r->isNull(A::startDate);
+        });
     return int(std::max<qint64>(0, s->keptMaximum(index).value_or(0)));
 }
 

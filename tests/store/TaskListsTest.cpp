@@ -674,6 +674,96 @@ TEST_F(StoreFixture, TitleOrderHoldsForLongSharedStartsAndPrefixes)
     Clock::reset();
 }
 
+// The lists sort titles a few units at a time (their own rows, or every
+// title of the store once after an open): the order is that of a plain sort
+// on the whole texts for titles that differ in case, accents, digits, only
+// past sixteen units, only in their length, beyond the basic plane (where
+// UTF-16 units and code points disagree), and equal ones (by key).
+TEST_F(StoreFixture, TitleOrderEqualsAPlainSortForTrickyTitles)
+{
+    Clock::setFixed(at(3, 12));
+    const QString longStart = QStringLiteral("follow up with the client on");
+    const QString titles[] = {QString(),
+                              QStringLiteral(""),
+                              QStringLiteral("apple"),
+                              QStringLiteral("Apple"),
+                              QStringLiteral("APPLE"),
+                              QStringLiteral("apples"),
+                              QStringLiteral("résumé"),
+                              QStringLiteral("resume"),
+                              QStringLiteral("Résumé"),
+                              QStringLiteral("re\u0301sume\u0301"), // decomposed
+                              QStringLiteral("item 1"),
+                              QStringLiteral("item 10"),
+                              QStringLiteral("item 2"),
+                              QStringLiteral("item 02"),
+                              QStringLiteral("42"),
+                              QStringLiteral(" 42"),
+                              longStart,
+                              longStart + QStringLiteral(" Monday"),
+                              longStart + QStringLiteral(" monday"),
+                              longStart.left(16),
+                              longStart.left(16) + QChar(0),
+                              longStart.left(17),
+                              longStart.left(24) + QChar(0xe9),
+                              QStringLiteral("\U0001F600 smile"), // a surrogate pair
+                              QStringLiteral("\uE000 private"),
+                              QStringLiteral("\uFFFD replaced"),
+                              QStringLiteral("\uFFFF")};
+    std::mt19937 rng(3);
+    for (int i = 0; i < 600; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setType(TaskType::ToDo);
+        t->setTitle(titles[rng() % std::size(titles)]);
+        if (i % 3 == 0)
+            t->setDueSomeDay(true);
+        else if (i % 3 == 1)
+            t->setDueDate(at(1, 9)); // one instant: the titles decide
+    }
+    const auto plain = [](const EntityTask *a, const EntityTask *b) {
+        const QString &x = a->textRef(EntityTask::Attr::title), &y = b->textRef(EntityTask::Attr::title);
+        if (x.isNull() || y.isNull())
+            return x.isNull() && !y.isNull();
+        return QString::compare(x, y) < 0;
+    };
+    const auto sortedWhere = [&](const std::function<bool(const EntityTask *)> &keep) {
+        std::vector<EntityTask *> out;
+        for (EntityTask *t : store()->all<EntityTask>()) // in key order
+            if (keep(t))
+                out.push_back(t);
+        std::stable_sort(out.begin(), out.end(), plain);
+        return out;
+    };
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(DBWorker::allTasks(), sortedWhere([](const EntityTask *) { return true; }));
+        EXPECT_EQ(DBWorker::allSomedayTasks(),
+                  sortedWhere([](const EntityTask *t) { return t->dueSomeDay(); }));
+        // Not Done: the one instant first, then Someday, then the undated.
+        std::vector<EntityTask *> notDone =
+            sortedWhere([](const EntityTask *t) { return !t->isNull(EntityTask::Attr::dueDate); });
+        for (const auto &part : {sortedWhere([](const EntityTask *t) { return t->dueSomeDay(); }),
+                                 sortedWhere([](const EntityTask *t) {
+                                     return !t->dueSomeDay() && t->isNull(EntityTask::Attr::dueDate);
+                                 })})
+            notDone.insert(notDone.end(), part.begin(), part.end());
+        EXPECT_EQ(DBWorker::allNotDoneTasks(), notDone);
+        EXPECT_EQ(DBWorker::sortToday(store()->all<EntityTask>().toVector()), notDone);
+    };
+    // Each list's own sort first (as before the ranks are ready), then with
+    // the ranks made.
+    DBWorker::holdListTitleRanks(true);
+    check("own rows");
+    DBWorker::holdListTitleRanks(false);
+    ASSERT_TRUE(store()->save().ok());
+    restart();
+    DBWorker::prepareListQueries(store());
+    check("ranked after an open");
+    store()->all<EntityTask>().toVector()[7]->setDetails(QStringLiteral("changed"));
+    check("ranked, asked again");
+    Clock::reset();
+}
+
 TEST_F(StoreFixture, SortContactaPutsEmptyNamesFirstAndComparesPlainly)
 {
     std::vector<EntityContacts *> contacts;
