@@ -1626,27 +1626,8 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
     qint64 maxPk = 0;
     for (const qint64 top : loads.maxPk)
         maxPk = std::max(maxPk, top);
-    // The stored links, one relationship at a time: each writes only its
-    // own to-one column and its inverse's sets or column (one end of a
-    // relationship stores its link), so relationships are linked on
-    // threads of their own, each in key order as one reading gave them.
-    struct Linking {
-        int entity, rel;
-        size_t count = 0;
-    };
-    std::vector<Linking> linkings;
-    for (int e = 0; e < s.entityCount(); ++e) {
-        std::vector<size_t> counts(s.entity(e).relationships.size(), 0);
-        for (const auto &l : loads.links[size_t(e)])
-            ++counts[size_t(l.rel)];
-        for (size_t r = 0; r < counts.size(); ++r)
-            if (counts[r])
-                linkings.push_back({e, int(r), counts[r]});
-    }
-    const auto link = [&](const Linking &which) {
-        for (const auto &l : loads.links[size_t(which.entity)]) {
-            if (l.rel != which.rel)
-                continue;
+    for (const auto &kindLinks : loads.links) {
+        for (const auto &l : kindLinks) {
             const auto &rel = l.from->entity().relationships[size_t(l.rel)];
             Record *target = m_byPk[size_t(rel.target)].value(l.pk);
             if (!target)
@@ -1659,39 +1640,7 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
             else
                 target->toOneSlot(inv.slot) = l.from;
         }
-    };
-    // The largest first, each to the thread with the least so far.
-    std::sort(linkings.begin(), linkings.end(),
-              [](const Linking &a, const Linking &b) { return a.count > b.count; });
-    constexpr size_t kLinkThreads = 3;
-    constexpr size_t kLinksAlone = 20000; // fewer in all: linked on this thread
-    size_t total = 0;
-    for (const Linking &l : linkings)
-        total += l.count;
-    std::vector<std::vector<Linking>> shares(total < kLinksAlone ? 1 : kLinkThreads);
-    std::vector<size_t> load(shares.size(), 0);
-    for (const Linking &l : linkings) {
-        const size_t least = size_t(std::min_element(load.begin(), load.end()) - load.begin());
-        shares[least].push_back(l);
-        load[least] += l.count;
     }
-    const auto linkShare = [&](const std::vector<Linking> &share) {
-        for (const Linking &l : share)
-            link(l);
-    };
-    std::vector<std::thread> linkers;
-    size_t started = 1;
-    try {
-        for (; started < shares.size(); ++started)
-            linkers.emplace_back(linkShare, std::cref(shares[started]));
-    } catch (const std::system_error &) {
-        // Fewer threads: this one links the shares none took.
-    }
-    linkShare(shares[0]);
-    for (std::thread &t : linkers)
-        t.join();
-    for (size_t i = started; i < shares.size(); ++i)
-        linkShare(shares[i]);
     for (int e = 0; e < s.entityCount(); ++e) {
         const auto &ent = s.entity(e);
         for (int r = 0; r < int(ent.relationships.size()); ++r) {
