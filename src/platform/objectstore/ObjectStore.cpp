@@ -277,7 +277,8 @@ private:
 };
 
 // A kind of at least this many rows is read in parts at once: two, or one
-// per kRowsPerPart rows up to kMostParts (each its own thread and connection).
+// per kRowsPerPart rows up to kMostParts (each its own thread and
+// connection) where the machine has the cores.
 constexpr size_t kRowsReadInParts = 20000;
 constexpr size_t kRowsPerPart = 10000;
 constexpr size_t kMostParts = 4;
@@ -1301,7 +1302,10 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         RecordArena &arena = *m_arenas[size_t(e)];
         if (!ent.place)
             return std::nullopt;
-        const size_t parts = std::clamp<size_t>(counted / kRowsPerPart, 2, kMostParts);
+        // No more parts than half the machine's cores: the other kinds and
+        // the interface need theirs.
+        const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, kMostParts);
+        const size_t parts = std::clamp<size_t>(counted / kRowsPerPart, 2, most);
         // Part p is the rows [firstRow[p], firstRow[p + 1]) in key order,
         // from key lowPk[p] on.
         std::vector<size_t> firstRow(parts + 1);
