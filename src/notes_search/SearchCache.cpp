@@ -839,6 +839,25 @@ void SearchCache::rowsChanged(Record *record)
     }
 }
 
+bool SearchCache::takesRowsAsGiven(const ObjectStore *store)
+{
+    if (!store)
+        return false;
+    for (auto &c : caches())
+        if (c->m_store == store && c->m_loadId == store->loadId())
+            return !c->m_building;
+    return false;
+}
+
+void SearchCache::rowsWritten(Record *record, const std::vector<QString> &rows)
+{
+    if (!record || !record->store())
+        return;
+    for (auto &c : caches())
+        if (c->m_store == record->store() && c->m_loadId == record->store()->loadId() && !c->m_building)
+            c->update(record, &rows);
+}
+
 void SearchCache::clear()
 {
     caches().clear();
@@ -1133,7 +1152,7 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
     return true;
 }
 
-void SearchCache::update(Record *record)
+void SearchCache::update(Record *record, const std::vector<QString> *given)
 {
     const int group = groupOf(record);
     if (group < 0)
@@ -1141,7 +1160,12 @@ void SearchCache::update(Record *record)
     touch();
     std::string folded;
     bool rows = false;
-    if (!record->isDeleted()) {
+    if (given && !record->isDeleted()) {
+        for (const QString &row : *given) {
+            appendRow(folded, row);
+            rows = true;
+        }
+    } else if (!record->isDeleted()) {
         // A record never saved has its rows in memory only: no look in the
         // file per new record (a large import makes thousands per save).
         const ObjectStore::Look look =

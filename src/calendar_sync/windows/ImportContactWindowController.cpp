@@ -19,6 +19,7 @@
 #include "store/EntityEmailType.h"
 #include "store/EntityPhone.h"
 #include "store/EntityPhoneType.h"
+#include "store/EntitySearchIndex.h"
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
 #include "store/FileManager.h"
@@ -197,6 +198,10 @@ struct ImportContactWindowController::ImportRun {
     int perSave = 200;
     std::optional<StoreUndoLog::Pause> notUndoable;
     std::optional<DidSaveHandling::UpdatesHeld> rowsHeld;
+    // The search rows of a large import are written with each part's save
+    // and kept in the file only: held as records they would be most of
+    // what the import adds to memory, and of the time its saves take.
+    std::optional<ObjectStore::RowsWithoutRecords> rowsInFileOnly;
 };
 
 void ImportContactWindowController::install()
@@ -567,6 +572,7 @@ void ImportContactWindowController::finishSave()
         // its contacts' names) are written once at the end, not anew at
         // every part's save.
         run.rowsHeld.emplace(StoreStacks::managedObjectContext());
+        run.rowsInFileOnly.emplace(StoreStacks::managedObjectContext(), EntitySearchIndex::EntityIndex);
     }
     m_buttonSave->setEnabled(false);
     m_buttonMarkAll->setEnabled(false);
@@ -643,6 +649,8 @@ void ImportContactWindowController::endImport()
     m_index.reset();
     run->rowsHeld.reset();
     DBWorker::saveContextAndGoOn();
+    // Rows still pending (a failed save) become records, saved as any.
+    run->rowsInFileOnly.reset();
     run->notUndoable.reset();
     Log::trace(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));

@@ -394,6 +394,7 @@ ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schem
     m_liveDeleted.assign(size_t(m_schema->entityCount()), 0);
     m_byPk.resize(size_t(m_schema->entityCount()));
     m_onDemand.resize(size_t(m_schema->entityCount()));
+    m_bare.resize(size_t(m_schema->entityCount()));
     m_textIndex.resize(size_t(m_schema->entityCount()));
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_textIndex[size_t(e)].resize(m_schema->entity(e).attributes.size());
@@ -1893,6 +1894,7 @@ bool ObjectStoreImpl::isLoaded(int entity) const
 void ObjectStoreImpl::retireGraph()
 {
     bumpChangeCount();
+    dropBareRows();
     for (auto &m : m_maxima)
         m->stale = true;
     // The log's steps name records of the graph that goes.
@@ -2036,14 +2038,18 @@ const AttributeColumns &ObjectStoreImpl::columns(int entity) const
 {
     // Reading the rest of a kind read on demand changes no record: it is
     // done on behalf of a const caller.
-    if (m_onDemand[size_t(entity)].pending)
+    if (m_onDemand[size_t(entity)].pending) {
+        const_cast<ObjectStoreImpl *>(this)->recordBareRows(entity);
         const_cast<ObjectStoreImpl *>(this)->readRemainingRows(entity);
+    }
     return *m_columns[size_t(entity)];
 }
 
 const std::vector<Record *> &ObjectStoreImpl::records(int entity) const
 {
     auto &live = m_live[size_t(entity)];
+    if (m_onDemand[size_t(entity)].pending)
+        const_cast<ObjectStoreImpl *>(this)->recordBareRows(entity);
     if (m_onDemand[size_t(entity)].pending &&
         !const_cast<ObjectStoreImpl *>(this)->readRemainingRows(entity)) {
         // The rest could not be read: the records there are, in key order.
@@ -2062,6 +2068,8 @@ std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString 
 {
     std::vector<Record *> out;
     const auto &ent = m_schema->entity(entity);
+    if (look == ObjectStore::Look::FileToo)
+        const_cast<ObjectStoreImpl *>(this)->recordBareRows(entity);
     if (look == ObjectStore::Look::FileToo && m_onDemand[size_t(entity)].pending &&
         ent.attributes[size_t(attr)].indexed) {
         // The file's index names the rows; those without a record yet are read.
@@ -2205,7 +2213,7 @@ void ObjectStoreImpl::noteChanged(Record *r, int property)
 
 bool ObjectStoreImpl::hasChanges() const
 {
-    if (!m_inserted.empty() || !m_deleted.empty())
+    if (!m_inserted.empty() || !m_deleted.empty() || anyBareRows())
         return true;
     for (Record *r : m_updated)
         if (!r->isDeleted() && r->m_changed)
@@ -2350,6 +2358,28 @@ bool ObjectStoreImpl::writeChanges(QString *error)
             return failed();
         if (!writeJoins(r, false))
             return failed();
+    }
+    // Rows without records: their attributes are texts, in order.
+    for (int e = 0; e < int(m_bare.size()); ++e) {
+        const BareRows &bare = m_bare[size_t(e)];
+        if (bare.keys.empty())
+            continue;
+        const auto &ent = s.entity(e);
+        const size_t width = ent.attributes.size();
+        sqlite3_stmt *st = insertOf(ent);
+        if (!st)
+            return failed();
+        for (size_t row = 0; row < bare.keys.size(); ++row) {
+            if (sqlite3_bind_int64(st, 1, bare.keys[row]) != SQLITE_OK)
+                return failed();
+            for (size_t a = 0; a < width; ++a) {
+                const QString &text = bare.texts[row * width + a];
+                if (!bindValue(st, int(a) + 2, text.isNull() ? Record::Value() : Record::Value(text)))
+                    return failed();
+            }
+            if (!run(st))
+                return failed();
+        }
     }
     // Updates in key order within each kind: the table's pages are visited
     // once each, in order, however the rows were changed.
@@ -2531,10 +2561,20 @@ StoreError ObjectStoreImpl::save()
                 QStringLiteral("The changes could not be saved: a save is under way.")};
     if (checkFile() != FileState::Ours)
         return detachedError();
+    // Rows without records pending before the upkeep stay pending when the
+    // save fails; the upkeep adds its own again at the next try.
+    std::vector<size_t> bareBefore;
+    for (const BareRows &b : m_bare)
+        bareBefore.push_back(b.keys.size());
     runWillSave();
     QString why;
     m_lastWriteError = m_lastSystemError = 0;
     if (!writeChanges(&why)) {
+        for (size_t e = 0; e < m_bare.size(); ++e) {
+            BareRows &b = m_bare[e];
+            b.keys.resize(bareBefore[e]);
+            b.texts.resize(bareBefore[e] * m_schema->entity(int(e)).attributes.size());
+        }
         // A file SQLite finds damaged is never written again.
         noteDamage(m_lastWriteError, why);
         return isDetached() ? detachedError() : saveError(why);
@@ -2586,6 +2626,7 @@ void ObjectStoreImpl::finishSave()
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
+    dropBareRows(); // in the file now, read from it when asked for
     m_savedNextPk = m_nextPk;
 
     // Handlers may save again (the store is clean now) or add observers.
@@ -2610,6 +2651,100 @@ void ObjectStoreImpl::removeDidSaveObserver(int token)
     m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(),
                                      [&](const Observer &o) { return o.token == token; }),
                       m_observers.end());
+}
+
+// --- rows without records
+
+bool ObjectStoreImpl::takesRowsWithoutRecords(int entity) const
+{
+    if (entity < 0 || entity >= m_schema->entityCount() || !m_db || isDetached())
+        return false;
+    if (m_bare[size_t(entity)].holds <= 0 || !m_onDemand[size_t(entity)].pending)
+        return false;
+    const auto &ent = m_schema->entity(entity);
+    if (!ent.relationships.empty())
+        return false;
+    return std::all_of(ent.attributes.begin(), ent.attributes.end(), [](const AttributeDescription &a) {
+        return a.type == AttributeType::Text && !a.apart;
+    });
+}
+
+bool ObjectStoreImpl::addRowWithoutRecord(int entity, std::initializer_list<QString> texts)
+{
+    if (!takesRowsWithoutRecords(entity) || texts.size() != m_schema->entity(entity).attributes.size())
+        return false;
+    BareRows &bare = m_bare[size_t(entity)];
+    bare.keys.push_back(m_nextPk++);
+    bare.texts.insert(bare.texts.end(), texts.begin(), texts.end());
+    bumpChangeCount();
+    return true;
+}
+
+void ObjectStoreImpl::holdRowsWithoutRecords(int entity, int by)
+{
+    if (entity < 0 || entity >= m_schema->entityCount())
+        return;
+    BareRows &bare = m_bare[size_t(entity)];
+    bare.holds += by;
+    // The last hold gone: what is pending becomes records, saved as any.
+    if (bare.holds <= 0)
+        recordBareRows(entity);
+}
+
+void ObjectStoreImpl::recordBareRows(int entity)
+{
+    BareRows bare;
+    std::swap(bare.keys, m_bare[size_t(entity)].keys);
+    std::swap(bare.texts, m_bare[size_t(entity)].texts);
+    if (bare.keys.empty())
+        return;
+    const size_t width = m_schema->entity(entity).attributes.size();
+    for (size_t row = 0; row < bare.keys.size(); ++row) {
+        Record *r = insert(entity);
+        if (!r)
+            return;
+        for (size_t a = 0; a < width; ++a)
+            if (!bare.texts[row * width + a].isNull())
+                r->setText(int(a), bare.texts[row * width + a]);
+    }
+}
+
+bool ObjectStoreImpl::anyBareRows() const
+{
+    return std::any_of(m_bare.begin(), m_bare.end(), [](const BareRows &b) { return !b.keys.empty(); });
+}
+
+void ObjectStoreImpl::dropBareRows()
+{
+    for (BareRows &b : m_bare) {
+        b.keys = {};
+        b.texts = {};
+    }
+}
+
+ObjectStore::RowsWithoutRecords::RowsWithoutRecords(ObjectStore *store, int entity)
+    : m_store(store), m_entity(entity)
+{
+    if (!m_store)
+        return;
+    m_storeAlive = m_store->d->m_alive;
+    m_store->d->holdRowsWithoutRecords(m_entity, 1);
+}
+
+ObjectStore::RowsWithoutRecords::~RowsWithoutRecords()
+{
+    if (m_store && !m_storeAlive.expired())
+        m_store->d->holdRowsWithoutRecords(m_entity, -1);
+}
+
+bool ObjectStore::takesRowsWithoutRecords(int entity) const
+{
+    return d->takesRowsWithoutRecords(entity);
+}
+
+bool ObjectStore::addRowWithoutRecord(int entity, std::initializer_list<QString> texts)
+{
+    return d->addRowWithoutRecord(entity, texts);
 }
 
 // --- changes from outside (a cloud import)
