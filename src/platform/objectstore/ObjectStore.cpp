@@ -2742,6 +2742,31 @@ bool ObjectStore::takesRowsWithoutRecords(int entity) const
     return d->takesRowsWithoutRecords(entity);
 }
 
+ObjectStore::PageCacheLimit::PageCacheLimit(ObjectStore *store, int kib) : m_store(store)
+{
+    sqlite3 *db = m_store ? m_store->d->handle() : nullptr;
+    if (!db)
+        return;
+    m_storeAlive = m_store->d->m_alive;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        m_before = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    const QByteArray set = "PRAGMA cache_size=" + QByteArray::number(-qint64(kib));
+    sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr);
+}
+
+ObjectStore::PageCacheLimit::~PageCacheLimit()
+{
+    if (!m_before || m_storeAlive.expired())
+        return;
+    if (sqlite3 *db = m_store->d->handle()) {
+        const QByteArray set = "PRAGMA cache_size=" + QByteArray::number(*m_before);
+        sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr);
+    }
+}
+
 bool ObjectStore::addRowWithoutRecord(int entity, std::initializer_list<QString> texts)
 {
     return d->addRowWithoutRecord(entity, texts);

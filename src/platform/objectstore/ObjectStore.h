@@ -167,6 +167,24 @@ public:
         std::weak_ptr<int> m_storeAlive; // the store may go first
     };
     bool takesRowsWithoutRecords(int entity) const;
+
+    // While one lives, SQLite keeps at most `kib` KiB of the file's pages
+    // (the size before is set again when it goes): a long run of saves,
+    // each writing rows to other pages, would fill the larger cache with
+    // pages it never reads again.
+    class PageCacheLimit
+    {
+    public:
+        PageCacheLimit(ObjectStore *store, int kib);
+        ~PageCacheLimit();
+        PageCacheLimit(const PageCacheLimit &) = delete;
+        PageCacheLimit &operator=(const PageCacheLimit &) = delete;
+
+    private:
+        ObjectStore *m_store;
+        std::weak_ptr<int> m_storeAlive;
+        std::optional<int> m_before;
+    };
     // False (nothing added) when the kind takes none now.
     bool addRowWithoutRecord(int entity, std::initializer_list<QString> texts);
 
