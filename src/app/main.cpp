@@ -6,10 +6,16 @@
 #include "shell/app/SingleInstance.h"
 
 #include <QApplication>
+#include <malloc.h>
 
 int main(int argc, char *argv[])
 {
     LaunchProbe::mark("main");
+    // glibc gives each thread that allocates a heap of its own, up to eight
+    // per core: the store's and the search's readers (a dozen threads at
+    // launch) left as many part-empty heaps resident. A few heaps serve
+    // them without waiting on each other much.
+    mallopt(M_ARENA_MAX, 4);
     Clock::pinSystemTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));

@@ -109,46 +109,72 @@ struct Piece {
     QString display;
 };
 
-// The group's arrays made from pieces in display order.
-template <class Pieces>
-void assemble(Pieces &pieces, const QString &prefix, size_t slotCount, SearchCache::Texts &texts,
-              std::vector<quint32> &slotOf, std::shared_ptr<const SearchCache::Listing> &listing,
-              std::vector<quint32> &placeOf)
+// What the group's arrays take of a piece but its display.
+struct PieceView {
+    const char *text;
+    size_t length;
+    quint32 slot;
+    qint64 key;
+};
+
+// The group's arrays made from count pieces in display order: viewOf(i) is
+// the i-th one's text, slot and key, displayOf(i) its display (asked once).
+template <class ViewOf, class DisplayOf>
+void assembleFrom(size_t count, ViewOf viewOf, DisplayOf displayOf, const QString &prefix, size_t slotCount,
+                  SearchCache::Texts &texts, std::vector<quint32> &slotOf,
+                  std::shared_ptr<const SearchCache::Listing> &listing, std::vector<quint32> &placeOf)
 {
     size_t total = 0;
-    for (const Piece &p : pieces) {
+    for (size_t i = 0; i < count; ++i) {
+        const PieceView p = viewOf(i);
         total += p.length + 1;
         slotCount = std::max(slotCount, size_t(p.slot) + 1);
     }
     SearchCache::Texts fresh;
     fresh.text.resize(total);
-    fresh.starts.resize(pieces.size() + 1);
+    fresh.starts.resize(count + 1);
     auto made = std::make_shared<SearchCache::Listing>();
     made->prefix = prefix;
-    made->keys.reserve(pieces.size());
-    made->displays.reserve(pieces.size());
+    made->keys.reserve(count);
+    made->displays.reserve(count);
     std::vector<quint32> slotList;
-    slotList.reserve(pieces.size());
+    slotList.reserve(count);
     std::vector<quint32> places(slotCount, None);
     char *to = fresh.text.data();
     size_t at = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        Piece &p = pieces[i];
+    for (size_t i = 0; i < count; ++i) {
+        const PieceView p = viewOf(i);
         fresh.starts[i] = at;
         if (p.length)
             std::memcpy(to + at, p.text, p.length);
         at += p.length;
         to[at++] = SearchCache::End;
         made->keys.push_back(p.key);
-        made->displays.push_back(std::move(p.display));
+        made->displays.push_back(displayOf(i));
         slotList.push_back(p.slot);
         places[p.slot] = quint32(i);
     }
-    fresh.starts[pieces.size()] = at;
+    fresh.starts[count] = at;
     texts = std::move(fresh);
     slotOf = std::move(slotList);
     listing = std::move(made);
     placeOf = std::move(places);
+}
+
+// The group's arrays made from pieces in display order.
+template <class Pieces>
+void assemble(Pieces &pieces, const QString &prefix, size_t slotCount, SearchCache::Texts &texts,
+              std::vector<quint32> &slotOf, std::shared_ptr<const SearchCache::Listing> &listing,
+              std::vector<quint32> &placeOf)
+{
+    assembleFrom(
+        pieces.size(),
+        [&](size_t i) {
+            const Piece &p = pieces[i];
+            return PieceView{p.text, p.length, p.slot, p.key};
+        },
+        [&](size_t i) { return std::move(pieces[i].display); }, prefix, slotCount, texts, slotOf, listing,
+        placeOf);
 }
 
 // A place's text without the End bytes a shorter new text left.
@@ -491,7 +517,14 @@ struct SearchCache::Harvest {
         for (int g = 0; g < GroupCount; ++g) {
             const Known &k = known[g];
             // Sized at once: each growth of a large array maps new pages.
-            Array<Piece> pieces;
+            // A piece names its record in k (its slot, key and display stay
+            // there): a third of a Piece, beside every text of the store.
+            struct KnownPiece {
+                const char *text;
+                quint32 length;
+                quint32 index;
+            };
+            Array<KnownPiece> pieces;
             pieces.reserve(k.sorted.size());
             for (quint32 index : k.sorted) {
                 quint32 at = firstOf[g][index];
@@ -499,8 +532,7 @@ struct SearchCache::Harvest {
                     continue;
                 const std::string_view first = textOf(at);
                 if (next[at] == None) {
-                    pieces.push_back(
-                        {first.data(), first.size(), k.slotOf[index], k.keys[index], k.displays[index]});
+                    pieces.push_back({first.data(), quint32(first.size()), index});
                     continue;
                 }
                 joined.clear();
@@ -513,11 +545,17 @@ struct SearchCache::Harvest {
                     joined.append(t);
                 }
                 kept.push_back(joined);
-                pieces.push_back({kept.back().data(), kept.back().size(), k.slotOf[index], k.keys[index],
-                                  k.displays[index]});
+                pieces.push_back({kept.back().data(), quint32(kept.back().size()), index});
             }
             GroupData &d = staged[g];
-            assemble(pieces, k.prefix, k.slotCount, d.texts, d.slotOf, d.listing, d.placeOf);
+            assembleFrom(
+                pieces.size(),
+                [&](size_t i) {
+                    const KnownPiece &p = pieces[i];
+                    return PieceView{p.text, p.length, k.slotOf[p.index], k.keys[p.index]};
+                },
+                [&](size_t i) { return k.displays[pieces[i].index]; }, k.prefix, k.slotCount, d.texts,
+                d.slotOf, d.listing, d.placeOf);
             kept.clear();
         }
     }
@@ -842,6 +880,25 @@ void SearchCache::rowsChanged(Record *record)
     }
 }
 
+bool SearchCache::takesRowsAsGiven(const ObjectStore *store)
+{
+    if (!store)
+        return false;
+    for (auto &c : caches())
+        if (c->m_store == store && c->m_loadId == store->loadId())
+            return !c->m_building;
+    return false;
+}
+
+void SearchCache::rowsWritten(Record *record, const std::vector<QString> &rows)
+{
+    if (!record || !record->store())
+        return;
+    for (auto &c : caches())
+        if (c->m_store == record->store() && c->m_loadId == record->store()->loadId() && !c->m_building)
+            c->update(record, &rows);
+}
+
 void SearchCache::clear()
 {
     caches().clear();
@@ -1136,7 +1193,7 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
     return true;
 }
 
-void SearchCache::update(Record *record)
+void SearchCache::update(Record *record, const std::vector<QString> *given)
 {
     const int group = groupOf(record);
     if (group < 0)
@@ -1144,7 +1201,12 @@ void SearchCache::update(Record *record)
     touch();
     std::string folded;
     bool rows = false;
-    if (!record->isDeleted()) {
+    if (given && !record->isDeleted()) {
+        for (const QString &row : *given) {
+            appendRow(folded, row);
+            rows = true;
+        }
+    } else if (!record->isDeleted()) {
         // A record never saved has its rows in memory only: no look in the
         // file per new record (a large import makes thousands per save).
         const ObjectStore::Look look =

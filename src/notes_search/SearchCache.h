@@ -120,6 +120,13 @@ public:
     // The record's rows were written or deleted: its entry follows them (no
     // rows, or a deleted record: no entry). Nothing when no cache is built.
     static void rowsChanged(Record *record);
+    // Whether the store's cache is built for its load and not reading: a
+    // record's rows can then be handed over as written (rowsWritten()),
+    // not looked up among the store's records.
+    static bool takesRowsAsGiven(const ObjectStore *store);
+    // The record's rows were written as these texts, in order (rows with
+    // no record of their own): its entry follows them.
+    static void rowsWritten(Record *record, const std::vector<QString> &rows);
     // Forgets every cache.
     static void clear();
 
@@ -233,7 +240,8 @@ private:
     void tellWaiters();
     static SearchCache *waiting(quint64 token);
     static void startReading(quint64 token);
-    void update(Record *record);
+    // From the rows given, else from the store's.
+    void update(Record *record, const std::vector<QString> *given = nullptr);
     void settle(int group);
     void followNameOrder();
     void touch();

@@ -20,15 +20,37 @@
 namespace
 {
 
+// Whether the store takes rows without records now (a large import): they
+// go to the file with the next save, the cache hears of them as written.
+bool writesBare(ObjectStore *store)
+{
+    return store && store->takesRowsWithoutRecords(EntitySearchIndex::EntityIndex) &&
+           SearchCache::takesRowsAsGiven(store);
+}
+
 // Writes the rows of one record: every non-empty value, in the order given.
 class Rows
 {
 public:
-    explicit Rows(Record *record) : m_store(record->store()), m_id(record->identifier()) {}
+    explicit Rows(Record *record)
+        : m_record(record), m_store(record->store()), m_id(record->identifier()), m_bare(writesBare(m_store))
+    {
+    }
+    ~Rows()
+    {
+        if (m_bare)
+            SearchCache::rowsWritten(m_record, m_written);
+    }
+    Rows(const Rows &) = delete;
+    Rows &operator=(const Rows &) = delete;
 
     Rows &operator<<(const QString &value)
     {
-        if (!value.isEmpty())
+        if (value.isEmpty())
+            return *this;
+        if (m_bare && m_store->addRowWithoutRecord(EntitySearchIndex::EntityIndex, {value, m_id}))
+            m_written.push_back(value);
+        else
             SearchIndex::insertEntitySearchIndexString(value, m_id, m_store);
         return *this;
     }
@@ -57,8 +79,11 @@ public:
     }
 
 private:
+    Record *m_record;
     ObjectStore *m_store;
     QString m_id;
+    bool m_bare;
+    std::vector<QString> m_written;
 };
 
 } // namespace
@@ -83,6 +108,8 @@ void SearchIndex::addIndexWithObject(Record *record)
 {
     if (!record || record->isDeleted() || !record->store() || !isIndexed(record))
         return;
+    // Rows without records tell the cache themselves.
+    const bool bare = writesBare(record->store());
     switch (record->entityIndex()) {
     case EntityNote::EntityIndex:
         insertWithNote(static_cast<EntityNote *>(record));
@@ -100,7 +127,8 @@ void SearchIndex::addIndexWithObject(Record *record)
         insertWithContacts(static_cast<EntityContacts *>(record));
         break;
     }
-    SearchCache::rowsChanged(record);
+    if (!bare)
+        SearchCache::rowsChanged(record);
 }
 
 void SearchIndex::deleteIndexWithObjects(Record *record)

@@ -1,6 +1,8 @@
 #include "SyncFixture.h"
 
 #include "calendar_sync/windows/ImportContactWindowController.h"
+#include "notes_search/SearchCache.h"
+#include "notes_search/SearchIndex.h"
 #include "platform/NotificationCenter.h"
 #include "platform/contacts/ContactStore.h"
 #include "store/EntityAddress.h"
@@ -11,6 +13,7 @@
 #include "store/EntityEmailType.h"
 #include "store/EntityPhone.h"
 #include "store/EntityPhoneType.h"
+#include "store/EntitySearchIndex.h"
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
@@ -594,9 +597,14 @@ TEST_F(ImportContactsTest, ABookChangedAfterListingIsTold)
 }
 
 // A large import is made and saved in steps with the bar moving; every
-// marked card is stored once, with its fields.
+// marked card is stored once, with its fields. Its search rows, kept up at
+// every save as the app does, are written to the file without records in
+// memory, and the search finds the new people.
 TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
 {
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    SearchCache::of(store())->finish();
     QByteArray text;
     for (int i = 0; i < 1500; ++i)
         text += card(QStringLiteral("Family%1").arg(i), QStringLiteral("Given"),
@@ -635,4 +643,18 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(last->phone().size(), 1u);
     EXPECT_EQ(last->phone()[0]->number(), QStringLiteral("+1 555 2499"));
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_TRUE(store()
+                    ->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
+                           last->identifier(), ObjectStore::Look::HeldOnly)
+                    .empty());
+    QStringList rows;
+    for (Record *row :
+         store()->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, last->identifier()))
+        rows << static_cast<EntitySearchIndex *>(row)->string();
+    EXPECT_EQ(rows, (QStringList{"Given Family1499", "+1 555 2499"}));
+    SearchCache *cache = SearchCache::of(store());
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->listing(SearchCache::Contacts)->keys.size(), 1500u);
+    EXPECT_NE(cache->texts(SearchCache::Contacts).text.find("family1499"), std::string::npos);
 }

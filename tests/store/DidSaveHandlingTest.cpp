@@ -1,6 +1,7 @@
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "StoreFixture.h"
 
+#include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "store/DBWorker.h"
 #include "store/DidSaveHandling.h"
@@ -33,6 +34,32 @@ protected:
                                             r->identifier()))
             out.push_back(static_cast<EntitySearchIndex *>(row));
         return out;
+    }
+    // The rows of new records go to the file only (as in a large import):
+    // the search cache is built, so that it can be handed them as written.
+    void rowsInFileOnly(ObjectStore *s, std::optional<ObjectStore::RowsWithoutRecords> &bare)
+    {
+        if (SearchCache *cache = SearchCache::of(s))
+            cache->finish();
+        bare.emplace(s, EntitySearchIndex::EntityIndex);
+        EXPECT_TRUE(s->takesRowsWithoutRecords(EntitySearchIndex::EntityIndex));
+    }
+    // The record's rows held as records (none when they are in the file only).
+    size_t heldRowsOf(Record *r)
+    {
+        return r->store()
+            ->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, r->identifier(),
+                   ObjectStore::Look::HeldOnly)
+            .size();
+    }
+    // Whether the search cache finds the text among the group's records.
+    bool cacheHas(ObjectStore *s, int group, const char *folded)
+    {
+        SearchCache *cache = SearchCache::of(s);
+        if (!cache)
+            return false;
+        cache->finish();
+        return cache->texts(group).text.find(folded) != std::string::npos;
     }
     EntityTask *task(const char *title)
     {
@@ -206,13 +233,21 @@ TEST_F(DidSaveHandlingTest, AFailedSaveLeavesRecordsAndRowsAsTheyWereAndTheRetry
         {"the rows refused", "BEFORE INSERT ON EntitySearchIndex", 1},
         {"the rows refused twice", "BEFORE INSERT ON EntitySearchIndex", 2},
     };
-    for (const Case &c : cases) {
+    // Each case with the rows held as records, then in the file only.
+    const size_t count = std::size(cases);
+    for (size_t round = 0; round < 2 * count; ++round) {
+        const Case &c = cases[round % count];
+        const bool inFileOnly = round >= count;
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(inFileOnly ? "rows in the file only" : "rows held as records");
         restart();
         QDir(FileManager::appFolderURL()).removeRecursively();
         ObjectStore *s = store();
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->all<EntityTask>().size(), 0u);
+        std::optional<ObjectStore::RowsWithoutRecords> bare;
+        if (inFileOnly)
+            rowsInFileOnly(s, bare);
         auto *edited = task("Alpha");
         auto *gone = task("Beta");
         auto *person = store()->create<EntityContacts>();
@@ -236,6 +271,9 @@ TEST_F(DidSaveHandlingTest, AFailedSaveLeavesRecordsAndRowsAsTheyWereAndTheRetry
         ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
         ASSERT_TRUE(DBWorker::saveContext().ok());
         EXPECT_FALSE(s->hasChanges());
+        // (A retry looks for the tried records' rows in the file: those
+        // written without records so far become records then.)
+        EXPECT_TRUE(cacheHas(s, SearchCache::Tasks, "gamma"));
 
         const FileRows written = fileRowsOf(s->path());
         EXPECT_EQ(written.titles, (QStringList{"Alpha two", "Gamma"}));
@@ -262,10 +300,13 @@ TEST_F(DidSaveHandlingTest, AFailedSaveLeavesRecordsAndRowsAsTheyWereAndTheRetry
 // none.
 TEST_F(DidSaveHandlingTest, RowsHeldBackDuringARunOfSavesEndAsThoseOfOneSave)
 {
-    const auto run = [this](bool inParts) {
+    const auto run = [this](bool inParts, bool inFileOnly) {
         restart();
         QDir(FileManager::appFolderURL()).removeRecursively();
         ObjectStore *s = store();
+        std::optional<ObjectStore::RowsWithoutRecords> bare;
+        if (inFileOnly)
+            rowsInFileOnly(s, bare);
         std::optional<DidSaveHandling::UpdatesHeld> held;
         if (inParts)
             held.emplace(s);
@@ -283,6 +324,7 @@ TEST_F(DidSaveHandlingTest, RowsHeldBackDuringARunOfSavesEndAsThoseOfOneSave)
             person->setCompany(company);
             if (inParts) {
                 EXPECT_TRUE(DBWorker::saveContext().ok());
+                EXPECT_EQ(heldRowsOf(person), inFileOnly ? 0u : 2u);
                 // Its name and its company.
                 EXPECT_EQ(rowsOf(person).size(), 2u);
                 // Held back too.
@@ -300,6 +342,14 @@ TEST_F(DidSaveHandlingTest, RowsHeldBackDuringARunOfSavesEndAsThoseOfOneSave)
             s->deleteRecord(leaving);
         }
         EXPECT_TRUE(DBWorker::saveContext().ok());
+        if (inFileOnly) {
+            EXPECT_TRUE(cacheHas(s, SearchCache::Contacts, "cy"));
+            EXPECT_TRUE(cacheHas(s, SearchCache::Companies,
+                                 "acme\x1f"
+                                 "ada"));
+        }
+        bare.reset();
+        EXPECT_FALSE(s->hasChanges());
         EXPECT_EQ(rowsOf(company).size(), 4u);
         QStringList rows;
         for (const QString &row : fileRowsOf(s->path()).rows) {
@@ -309,9 +359,11 @@ TEST_F(DidSaveHandlingTest, RowsHeldBackDuringARunOfSavesEndAsThoseOfOneSave)
         rows.sort();
         return rows;
     };
-    const QStringList oneGo = run(false);
-    const QStringList parted = run(true);
+    const QStringList oneGo = run(false, false);
+    const QStringList parted = run(true, false);
     EXPECT_EQ(parted, oneGo);
+    EXPECT_EQ(run(true, true), oneGo);
+    EXPECT_EQ(run(false, true), oneGo);
     EXPECT_EQ(oneGo, (QStringList{"Ada Acme", "Ada Ada", "Bob Acme", "Bob Bob", "Cy Acme", "Cy Cy",
                                   "company Acme", "company Ada", "company Bob", "company Cy"}));
 }

@@ -1,10 +1,10 @@
-#include "support/TaskValueArg.h"
 #include "StoreFixture.h"
 #include "store/EntityCategory.h"
 #include "store/EntityNote.h"
 #include "store/EntityProject.h"
 #include "store/EntityTags.h"
 #include "store/EntityTask.h"
+#include "support/TaskValueArg.h"
 
 #include <optional>
 
@@ -34,15 +34,19 @@ Expected expected(int i)
     x.tagged = i % 7 == 0;
     return x;
 }
+// A store of this many tasks (and some other records between them).
+class LargeLoad : public StoreFixture, public ::testing::WithParamInterface<int>
+{
+};
 } // namespace
 
-// A kind as large as a real store's tasks is read in two halves at once.
-// What is read back is what was written: every value, every link, the
-// to-many sets in key order as a single reading gives them, look-ups by key
-// and title; and the store goes on working after such a load.
-TEST_F(StoreFixture, ALargeKindReadInHalvesIsReadBackWhole)
+// A kind as large as a real store's tasks is read in parts at once (two,
+// and the most parts). What is read back is what was written: every value,
+// every link, the to-many sets in key order as a single reading gives them,
+// look-ups by key and title; and the store goes on working after such a load.
+TEST_P(LargeLoad, ALargeKindReadInPartsIsReadBackWhole)
 {
-    constexpr int kTasks = 20011; // odd, and above the size read in halves
+    const int kTasks = GetParam();
     ObjectStore *s = store();
     std::vector<EntityCategory *> categories;
     std::vector<EntityProject *> projects;
@@ -138,8 +142,8 @@ TEST_F(StoreFixture, ALargeKindReadInHalvesIsReadBackWhole)
     std::vector<qint64> tagKeys = keysOf(readTag->task());
     std::sort(tagKeys.begin(), tagKeys.end());
     EXPECT_EQ(tagKeys, tagged);
-    // Titles of both halves are found.
-    for (int i : {1, kTasks / 2 + 1, kTasks - 1}) {
+    // Titles of every part are found.
+    for (int i : {1, kTasks / 4 + 1, kTasks / 2 + 1, 3 * kTasks / 4 + 1, kTasks - 1}) {
         const auto found = s->find(EntityTask::EntityIndex, EntityTask::Attr::title, *expected(i).title);
         EXPECT_NE(std::find(found.begin(), found.end(),
                             s->recordWithPrimaryKey(EntityTask::EntityIndex, keys[size_t(i)])),
@@ -147,8 +151,8 @@ TEST_F(StoreFixture, ALargeKindReadInHalvesIsReadBackWhole)
             << i;
     }
 
-    // The store goes on: a new task after the load, a change in the upper
-    // half, a delete in the lower one, through a restart.
+    // The store goes on: a new task after the load, a change in the last
+    // part, a delete in the first, through a restart.
     auto *added = s->create<EntityTask>();
     added->setTitle(QStringLiteral("after the load"));
     static_cast<EntityTask *>(tasks[size_t(kTasks - 2)])->setTitle(QStringLiteral("changed"));
@@ -168,3 +172,6 @@ TEST_F(StoreFixture, ALargeKindReadInHalvesIsReadBackWhole)
         QStringLiteral("changed"));
     EXPECT_EQ(s->recordWithPrimaryKey(EntityTask::EntityIndex, gone), nullptr);
 }
+
+// Odd sizes: two parts, and the most parts with rows left over.
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeLoad, ::testing::Values(20011, 40011));

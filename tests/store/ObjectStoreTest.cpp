@@ -2,15 +2,17 @@
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/StoreWillSave.h"
 
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTags.h"
 #include "store/EntityTask.h"
-#include "platform/objectstore/ObjectStoreTestAccess.h"
+#include "store/StoreSchema.h"
 
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
@@ -868,4 +870,40 @@ TEST_F(StoreFixture, KeptMaximumFollowsEveryChangeOfItsRecords)
     ASSERT_TRUE((s->open(path)).ok());
     EXPECT_EQ(s->keptMaximum(index), 1);
     EXPECT_EQ(s->keptMaximum(index), scan());
+}
+
+// A limit on SQLite's page cache holds while it lives, saves go on under it,
+// and the store's own size comes back after; a store gone first is left alone.
+TEST_F(StoreFixture, APageCacheLimitHoldsWhileItLives)
+{
+    ObjectStore *s = store();
+    ASSERT_NE(s, nullptr);
+    const auto cacheSize = [s] {
+        sqlite3_stmt *st = nullptr;
+        int size = 0;
+        if (sqlite3_prepare_v2(ObjectStoreTestAccess::handle(*s), "PRAGMA cache_size", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            size = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return size;
+    };
+    const int usual = cacheSize();
+    {
+        const ObjectStore::PageCacheLimit limit(s, 1024);
+        EXPECT_EQ(cacheSize(), -1024);
+        s->create<EntityTask>()->setTitle(QStringLiteral("Saved under the limit"));
+        ASSERT_TRUE(s->save().ok());
+    }
+    EXPECT_EQ(cacheSize(), usual);
+    EXPECT_EQ(s->all<EntityTask>().size(), 1u);
+
+    QTemporaryDir dir;
+    std::optional<ObjectStore::PageCacheLimit> outlived;
+    {
+        ObjectStore other(StoreSchema::schema());
+        ASSERT_TRUE(other.open(dir.filePath(QStringLiteral("other.sqlite"))).ok());
+        outlived.emplace(&other, 512);
+    }
+    outlived.reset(); // nothing to set back
 }

@@ -230,3 +230,113 @@ TEST_F(OnDemandRowsTest, ALookAmongHeldRecordsReadsNoRowOfTheFile)
     EXPECT_FALSE(lazy.isLoaded(0));
     EXPECT_EQ(lazy.find(0, Owner, QStringLiteral("a")).size(), 5u); // four of the file and the new one
 }
+
+namespace
+{
+enum MarkAttr { Text, Of };
+
+// A kind of texts only (as the search rows), read on demand or whole.
+std::shared_ptr<const Schema> markSchema(bool onDemand)
+{
+    auto s = std::make_shared<Schema>(1);
+    const int e = s->addEntity(QStringLiteral("Mark"), [] { return std::unique_ptr<Record>(new Row); });
+    s->addAttribute(e, QStringLiteral("text"), AttributeType::Text);
+    s->addAttribute(e, QStringLiteral("of"), AttributeType::Text, true);
+    if (onDemand)
+        s->loadOnDemand(e);
+    return s;
+}
+
+QStringList marksOf(ObjectStore &s, const QString &of)
+{
+    QStringList out;
+    for (const Record *r : s.find(0, Of, of))
+        out << r->text(Text);
+    return out;
+}
+} // namespace
+
+// Rows added without records answer as records would: in the file after the
+// save, found before it (made records first), kept through a failed save and
+// made records when the hold ends before a save; a kind read whole, or one
+// with other than texts, takes none.
+TEST_F(OnDemandRowsTest, RowsWithoutRecordsAnswerAsRecords)
+{
+    const QString path = dir.filePath(QStringLiteral("marks.sqlite"));
+    {
+        ObjectStore s(markSchema(false));
+        ASSERT_TRUE(s.open(path).ok());
+        Record *r = s.insert(0);
+        r->setText(Text, QStringLiteral("stored"));
+        r->setText(Of, QStringLiteral("x"));
+        ASSERT_TRUE(s.save().ok());
+    }
+    using Script = std::function<void(ObjectStore &)>;
+    const struct {
+        const char *name;
+        Script beforeSave;
+    } cases[] = {
+        {"saved at once", [](ObjectStore &) {}},
+        {"found before the save",
+         [](ObjectStore &s) { EXPECT_EQ(marksOf(s, QStringLiteral("x")).size(), 3); }},
+        {"every row asked for before the save", [](ObjectStore &s) { EXPECT_EQ(s.records(0).size(), 4u); }},
+        {"a failed save first",
+         [](ObjectStore &s) {
+             FailingVfs::setFailure(FailingVfs::DiskFull);
+             EXPECT_TRUE(s.save().failed());
+             FailingVfs::setFailure(FailingVfs::None);
+             EXPECT_TRUE(s.hasChanges());
+         }},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copyPath = dir.filePath(QStringLiteral("marks%1.sqlite").arg(++run));
+        ASSERT_TRUE(QFile::copy(path, copyPath));
+        FailingVfs vfs;
+        ObjectStore s(markSchema(true));
+        ASSERT_TRUE(s.open(copyPath).ok());
+        {
+            EXPECT_FALSE(s.takesRowsWithoutRecords(0)); // not without a hold
+            const ObjectStore::RowsWithoutRecords bare(&s, 0);
+            ASSERT_TRUE(s.takesRowsWithoutRecords(0));
+            EXPECT_FALSE(s.addRowWithoutRecord(0, {QStringLiteral("one value only")}));
+            EXPECT_TRUE(s.addRowWithoutRecord(0, {QStringLiteral("first"), QStringLiteral("x")}));
+            EXPECT_TRUE(s.addRowWithoutRecord(0, {QStringLiteral("second"), QStringLiteral("x")}));
+            EXPECT_TRUE(s.addRowWithoutRecord(0, {QStringLiteral("other"), QStringLiteral("y")}));
+            EXPECT_TRUE(s.hasChanges());
+            EXPECT_TRUE(s.find(0, Of, QStringLiteral("x"), ObjectStore::Look::HeldOnly).empty());
+            c.beforeSave(s);
+            ASSERT_TRUE(s.save().ok());
+            EXPECT_FALSE(s.hasChanges());
+        }
+        EXPECT_EQ(marksOf(s, QStringLiteral("x")), (QStringList{"stored", "first", "second"}));
+        EXPECT_EQ(marksOf(s, QStringLiteral("y")), QStringList{"other"});
+        s.close();
+        ASSERT_TRUE(s.open(copyPath).ok());
+        EXPECT_EQ(marksOf(s, QStringLiteral("x")), (QStringList{"stored", "first", "second"}));
+        EXPECT_EQ(s.records(0).size(), 4u);
+        // Read whole now: rows get records again.
+        const ObjectStore::RowsWithoutRecords bare(&s, 0);
+        EXPECT_FALSE(s.takesRowsWithoutRecords(0));
+    }
+
+    // The hold gone before a save: the rows are records, saved as any.
+    ObjectStore s(markSchema(true));
+    ASSERT_TRUE(s.open(path).ok());
+    {
+        const ObjectStore::RowsWithoutRecords bare(&s, 0);
+        ASSERT_TRUE(s.addRowWithoutRecord(0, {QStringLiteral("late"), QStringLiteral("z")}));
+    }
+    ASSERT_EQ(s.find(0, Of, QStringLiteral("z"), ObjectStore::Look::HeldOnly).size(), 1u);
+    ASSERT_TRUE(s.save().ok());
+    s.close();
+    ASSERT_TRUE(s.open(path).ok());
+    EXPECT_EQ(marksOf(s, QStringLiteral("z")), QStringList{"late"});
+
+    // A kind with a number: no rows without records.
+    ObjectStore rows(rowSchema(true));
+    ASSERT_TRUE(rows.open(copy(QStringLiteral("rows.sqlite"))).ok());
+    const ObjectStore::RowsWithoutRecords bare(&rows, 0);
+    EXPECT_FALSE(rows.takesRowsWithoutRecords(0));
+}

@@ -19,6 +19,7 @@
 #include "store/EntityEmailType.h"
 #include "store/EntityPhone.h"
 #include "store/EntityPhoneType.h"
+#include "store/EntitySearchIndex.h"
 #include "store/EntityURL.h"
 #include "store/EntityURLType.h"
 #include "store/FileManager.h"
@@ -46,6 +47,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -75,6 +79,18 @@ constexpr int kSaveMs = 40;
 // Bytes of the address book read again at a time while importing (some
 // forty cards, made between two looks at the clock).
 constexpr qint64 kImportPiece = 8 * 1024;
+// SQLite's cache of the store file's pages while a large import saves.
+constexpr int kImportPageCacheKib = 4096;
+
+// The memory the reading thread freed goes back to the system: its arena
+// would keep tens of megabytes of the cards' passing values for the rest of
+// the run.
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // Whether a label's ASCII letters are a word's, case-insensitive; compared
 // in place, as every phone and e-mail of a large import asks.
@@ -197,6 +213,13 @@ struct ImportContactWindowController::ImportRun {
     int perSave = 200;
     std::optional<StoreUndoLog::Pause> notUndoable;
     std::optional<DidSaveHandling::UpdatesHeld> rowsHeld;
+    // The search rows of a large import are written with each part's save
+    // and kept in the file only: held as records they would be most of
+    // what the import adds to memory, and of the time its saves take.
+    std::optional<ObjectStore::RowsWithoutRecords> rowsInFileOnly;
+    // Each part writes its rows to new pages: a small cache of the file's
+    // pages serves as well as the store's usual one, in a fourth of the room.
+    std::optional<ObjectStore::PageCacheLimit> smallPageCache;
 };
 
 void ImportContactWindowController::install()
@@ -346,8 +369,12 @@ void ImportContactWindowController::startReading()
             stored.insert(name);
     }
     m_reading = std::make_shared<Reading>();
-    m_thread = QThread::create([reading = m_reading, root = m_root, stored = std::move(stored),
-                                order = StoreHooks::displayOrder()] { reading->read(root, stored, order); });
+    m_thread = QThread::create(
+        [reading = m_reading, root = m_root, stored = std::move(stored), order = StoreHooks::displayOrder()] {
+            reading->read(root, stored, order);
+            // Off the window's thread: this takes a while over a large heap.
+            giveBackFreedMemory();
+        });
     connect(m_thread, &QThread::finished, this, &ImportContactWindowController::takeListing);
     // The bar shows how much of the files is read; until it is, nothing
     // can be marked.
@@ -567,6 +594,8 @@ void ImportContactWindowController::finishSave()
         // its contacts' names) are written once at the end, not anew at
         // every part's save.
         run.rowsHeld.emplace(StoreStacks::managedObjectContext());
+        run.rowsInFileOnly.emplace(StoreStacks::managedObjectContext(), EntitySearchIndex::EntityIndex);
+        run.smallPageCache.emplace(StoreStacks::managedObjectContext(), kImportPageCacheKib);
     }
     m_buttonSave->setEnabled(false);
     m_buttonMarkAll->setEnabled(false);
@@ -643,6 +672,9 @@ void ImportContactWindowController::endImport()
     m_index.reset();
     run->rowsHeld.reset();
     DBWorker::saveContextAndGoOn();
+    // Rows still pending (a failed save) become records, saved as any.
+    run->rowsInFileOnly.reset();
+    run->smallPageCache.reset();
     run->notUndoable.reset();
     Log::trace(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));

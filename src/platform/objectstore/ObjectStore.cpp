@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <signal.h>
 #include <sqlite3.h>
@@ -260,23 +261,27 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns
 
 // A read-only connection to the store's file through the same file layer,
 // for reading beside the store's own connection; closed with this object.
-class HalfReaderConnection
+class PartReaderConnection
 {
 public:
-    explicit HalfReaderConnection(sqlite3 *main) : m_db(SideConnection::open(SideConnection::targetOf(main)))
+    explicit PartReaderConnection(sqlite3 *main) : m_db(SideConnection::open(SideConnection::targetOf(main)))
     {
     }
-    ~HalfReaderConnection() { sqlite3_close(m_db); }
-    HalfReaderConnection(const HalfReaderConnection &) = delete;
-    HalfReaderConnection &operator=(const HalfReaderConnection &) = delete;
+    ~PartReaderConnection() { sqlite3_close(m_db); }
+    PartReaderConnection(const PartReaderConnection &) = delete;
+    PartReaderConnection &operator=(const PartReaderConnection &) = delete;
     sqlite3 *db() const { return m_db; }
 
 private:
     sqlite3 *m_db = nullptr;
 };
 
-// A kind of at least this many rows is read in two halves at once.
-constexpr size_t kRowsReadInHalves = 20000;
+// A kind of at least this many rows is read in parts at once: two, or one
+// per kRowsPerPart rows up to kMostParts (each its own thread and
+// connection) where the machine has the cores.
+constexpr size_t kRowsReadInParts = 20000;
+constexpr size_t kRowsPerPart = 10000;
+constexpr size_t kMostParts = 4;
 
 // Moves the values of r's slot to a new slot at the end of `to`.
 void moveSlot(AttributeColumns &from, quint32 fromSlot, AttributeColumns &to, quint32 toSlot)
@@ -394,6 +399,7 @@ ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schem
     m_liveDeleted.assign(size_t(m_schema->entityCount()), 0);
     m_byPk.resize(size_t(m_schema->entityCount()));
     m_onDemand.resize(size_t(m_schema->entityCount()));
+    m_bare.resize(size_t(m_schema->entityCount()));
     m_textIndex.resize(size_t(m_schema->entityCount()));
     for (int e = 0; e < m_schema->entityCount(); ++e)
         m_textIndex[size_t(e)].resize(m_schema->entity(e).attributes.size());
@@ -1288,39 +1294,66 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
     std::vector<PendingLink> &links = loads.links[size_t(e)];
     qint64 &maxPk = loads.maxPk[size_t(e)];
 
-    // Reads a large kind's rows in two halves by key at once, the upper one on
-    // a second thread through a read-only connection of its own. nullopt:
-    // not done, read it row by row; an empty text: done; else why it failed.
-    std::unique_ptr<HalfReaderConnection> halfReader;
-    const auto readHalves = [&](int e, const EntityDescription &ent, size_t counted,
-                                const std::vector<int> &linkRels) -> std::optional<QString> {
+    // Reads a large kind's rows in parts by key at once, each part after the
+    // first on a thread of its own through a read-only connection of its
+    // own. nullopt: not done, read it row by row; an empty text: done; else
+    // why it failed.
+    const auto readParts = [&](int e, const EntityDescription &ent, size_t counted,
+                               const std::vector<int> &linkRels) -> std::optional<QString> {
         RecordArena &arena = *m_arenas[size_t(e)];
         if (!ent.place)
             return std::nullopt;
-        if (!halfReader)
-            halfReader = std::make_unique<HalfReaderConnection>(db);
-        if (!halfReader->db())
-            return std::nullopt;
-        const size_t half = counted / 2;
-        const QByteArray select = selectRows(ent);
-        sqlite3_stmt *lower = nullptr, *upper = nullptr, *split = nullptr;
-        // The first key of the upper half.
-        qint64 splitPk = 0;
+        // No more parts than half the machine's cores: the other kinds and
+        // the interface need theirs.
+        const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, kMostParts);
+        const size_t parts = std::clamp<size_t>(counted / kRowsPerPart, 2, most);
+        // Part p is the rows [firstRow[p], firstRow[p + 1]) in key order,
+        // from key lowPk[p] on.
+        std::vector<size_t> firstRow(parts + 1);
+        for (size_t p = 0; p <= parts; ++p)
+            firstRow[p] = counted * p / parts;
+        std::vector<qint64> lowPk(parts, std::numeric_limits<qint64>::min());
+        sqlite3_stmt *split = nullptr;
         const QByteArray at =
             "SELECT pk FROM " + SqlName::quoted(ent.name) + " ORDER BY pk LIMIT 1 OFFSET ?1";
-        if (sqlite3_prepare_v2(db, at.constData(), -1, &split, nullptr) == SQLITE_OK &&
-            sqlite3_bind_int64(split, 1, qint64(half)) == SQLITE_OK && sqlite3_step(split) == SQLITE_ROW &&
-            sqlite3_column_type(split, 0) == SQLITE_INTEGER)
-            splitPk = sqlite3_column_int64(split, 0);
+        bool splitOk = sqlite3_prepare_v2(db, at.constData(), -1, &split, nullptr) == SQLITE_OK;
+        for (size_t p = 1; p < parts && splitOk; ++p) {
+            splitOk = sqlite3_bind_int64(split, 1, qint64(firstRow[p])) == SQLITE_OK &&
+                      sqlite3_step(split) == SQLITE_ROW && sqlite3_column_type(split, 0) == SQLITE_INTEGER;
+            if (splitOk)
+                lowPk[p] = sqlite3_column_int64(split, 0);
+            splitOk = splitOk && lowPk[p] > 0 && (p == 1 || lowPk[p] > lowPk[p - 1]);
+            sqlite3_reset(split);
+        }
         sqlite3_finalize(split);
-        const QByteArray below = select + " WHERE pk < ?1 ORDER BY pk";
-        const QByteArray above = select + " WHERE pk >= ?1 ORDER BY pk";
-        if (splitPk <= 0 || sqlite3_prepare_v2(db, below.constData(), -1, &lower, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(halfReader->db(), above.constData(), -1, &upper, nullptr) != SQLITE_OK ||
-            sqlite3_bind_int64(lower, 1, splitPk) != SQLITE_OK ||
-            sqlite3_bind_int64(upper, 1, splitPk) != SQLITE_OK || !arena.beginRun(counted)) {
-            sqlite3_finalize(lower);
-            sqlite3_finalize(upper);
+        if (!splitOk)
+            return std::nullopt;
+        std::vector<std::unique_ptr<PartReaderConnection>> readers;
+        for (size_t p = 1; p < parts; ++p) {
+            readers.push_back(std::make_unique<PartReaderConnection>(db));
+            if (!readers.back()->db())
+                return std::nullopt;
+        }
+        const QByteArray select = selectRows(ent) + " WHERE pk >= ?1 AND pk < ?2 ORDER BY pk";
+        std::vector<sqlite3_stmt *> statements(parts, nullptr);
+        const auto finalizeAll = [&] {
+            for (sqlite3_stmt *&st : statements) {
+                sqlite3_finalize(st);
+                st = nullptr;
+            }
+        };
+        for (size_t p = 0; p < parts; ++p) {
+            sqlite3 *on = p == 0 ? db : readers[p - 1]->db();
+            const qint64 below = p + 1 < parts ? lowPk[p + 1] : std::numeric_limits<qint64>::max();
+            if (sqlite3_prepare_v2(on, select.constData(), -1, &statements[p], nullptr) != SQLITE_OK ||
+                sqlite3_bind_int64(statements[p], 1, lowPk[p]) != SQLITE_OK ||
+                sqlite3_bind_int64(statements[p], 2, below) != SQLITE_OK) {
+                finalizeAll();
+                return std::nullopt;
+            }
+        }
+        if (!arena.beginRun(counted)) {
+            finalizeAll();
             return std::nullopt;
         }
 
@@ -1330,38 +1363,51 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         auto &live = m_live[size_t(e)];
         const size_t liveFirst = live.size();
         live.resize(liveFirst + counted, nullptr);
-        // The upper half's texts wait in columns of their own: a text column
-        // gives its entries out in order, one thread at a time.
-        // Room for a text per row up front: grown as read, each column's
-        // entries were copied over and over, and the copies left behind
-        // stayed in the heap.
-        std::vector<TextColumn> upperTexts(cols.text.size());
-        for (TextColumn &t : upperTexts) {
-            t.appendAbsent(counted - half);
-            t.reserveTexts(counted - half);
-        }
 
-        struct Half {
+        struct Part {
             sqlite3_stmt *st;
             sqlite3 *db;
             size_t from, count;
-            std::vector<TextColumn> *texts; // nullptr: the kind's own
+            // The texts of a part after the first wait in columns of their
+            // own: a text column gives its entries out in order, one thread
+            // at a time. Room for a text per row up front: grown as read,
+            // each column's entries were copied over and over, and the
+            // copies left behind stayed in the heap.
+            std::vector<TextColumn> texts;
+            std::vector<PendingLink> ownLinks;
             std::vector<PendingLink> *links;
-            KeyMap *keys; // nullptr: entered after the halves
+            KeyMap *keys; // nullptr: entered after the parts
             qint64 maxPk = 0;
             size_t made = 0;
             QString error;
         };
-        std::vector<PendingLink> upperLinks;
-        upperLinks.reserve((counted - half) * linkRels.size());
-        Half low{lower, db, 0, half, nullptr, &links, &m_byPk[size_t(e)], 0, 0, {}};
-        Half high{upper, halfReader->db(), half, counted - half, &upperTexts, &upperLinks, nullptr, 0, 0, {}};
+        std::vector<Part> part(parts);
+        for (size_t p = 0; p < parts; ++p) {
+            Part &h = part[p];
+            h.st = statements[p];
+            h.db = p == 0 ? db : readers[p - 1]->db();
+            h.from = firstRow[p];
+            h.count = firstRow[p + 1] - firstRow[p];
+            if (p == 0) {
+                h.links = &links;
+                h.keys = &m_byPk[size_t(e)];
+                continue;
+            }
+            h.texts.resize(cols.text.size());
+            for (TextColumn &t : h.texts) {
+                t.appendAbsent(h.count);
+                t.reserveTexts(h.count);
+            }
+            h.ownLinks.reserve(h.count * linkRels.size());
+            h.links = &h.ownLinks;
+            h.keys = nullptr;
+        }
         const int nAttr = int(ent.attributes.size());
-        const auto read = [&](Half &h) {
+        const auto read = [&](Part &h) {
             qint64 previous = 0;
             int rc;
             while ((rc = sqlite3_step(h.st)) == SQLITE_ROW) {
-                // Keys rise within a half and the halves do not meet: a
+                // Keys rise within a part and the parts do not meet: a
                 // missing, repeated or unordered key is a damaged table.
                 const qint64 pk = sqlite3_column_int64(h.st, 0);
                 if (sqlite3_column_type(h.st, 0) != SQLITE_INTEGER || pk <= previous || h.made == h.count) {
@@ -1379,8 +1425,8 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 rec->init(&q, &ent, pk, &cols, slot);
                 rec->m_flags = Record::Persisted;
                 h.maxPk = std::max(h.maxPk, pk);
-                if (h.texts)
-                    readValues(ent, h.st, cols.numeric, slot, *h.texts, quint32(index - h.from));
+                if (!h.texts.empty())
+                    readValues(ent, h.st, cols.numeric, slot, h.texts, quint32(index - h.from));
                 else
                     readValues(ent, h.st, cols, slot);
                 for (size_t i = 0; i < linkRels.size(); ++i) {
@@ -1397,43 +1443,54 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             if (rc != SQLITE_DONE)
                 h.error = QString::fromUtf8(sqlite3_errmsg(h.db));
         };
-        std::thread upperReader;
+        std::vector<std::thread> threads;
         try {
-            upperReader = std::thread(read, std::ref(high));
+            for (size_t p = 1; p < parts; ++p)
+                threads.emplace_back(read, std::ref(part[p]));
         } catch (const std::system_error &) {
-            // No thread to be had: the halves one after the other.
+            // Fewer threads: this one reads the parts none took.
         }
-        read(low);
-        if (upperReader.joinable())
-            upperReader.join();
-        else
-            read(high);
-        sqlite3_finalize(lower);
-        sqlite3_finalize(upper);
+        read(part[0]);
+        for (std::thread &t : threads)
+            t.join();
+        for (size_t p = threads.size() + 1; p < parts; ++p)
+            read(part[p]);
+        finalizeAll();
 
-        QString why = !low.error.isEmpty() ? low.error : high.error;
-        if (why.isEmpty() && (low.made != low.count || high.made != high.count))
-            why = QStringLiteral("fewer rows than counted in %1").arg(ent.name);
-        for (size_t i = 0; i < counted && !why.isEmpty(); ++i)
-            if (!(i < half ? i < low.made : i - half < high.made))
-                arena.makeInRun(i); // the run's records are whole even when thrown away
+        QString why;
+        for (const Part &h : part)
+            if (why.isEmpty() && !h.error.isEmpty())
+                why = h.error;
+        for (const Part &h : part)
+            if (why.isEmpty() && h.made != h.count)
+                why = QStringLiteral("fewer rows than counted in %1").arg(ent.name);
+        if (!why.isEmpty())
+            for (const Part &h : part)
+                for (size_t i = h.made; i < h.count; ++i)
+                    arena.makeInRun(h.from + i); // the run's records are whole even when thrown away
         arena.endRun();
         if (!why.isEmpty()) {
             live.resize(liveFirst);
             return why;
         }
-        for (size_t j = 0; j < high.count; ++j) {
-            const quint32 slot = first + quint32(half + j);
-            for (size_t c = 0; c < upperTexts.size(); ++c)
-                if (!upperTexts[c].isNull(quint32(j)))
-                    cols.text[c].set(slot, upperTexts[c].take(quint32(j)));
-            Record *rec = cols.records[slot];
-            if (!m_byPk[size_t(e)].insertNew(rec->m_pk, rec))
-                return QStringLiteral("a missing or repeated key in %1").arg(ent.name);
+        for (size_t p = 1; p < parts; ++p) {
+            Part &h = part[p];
+            for (size_t j = 0; j < h.count; ++j) {
+                const quint32 slot = first + quint32(h.from + j);
+                for (size_t c = 0; c < h.texts.size(); ++c)
+                    if (!h.texts[c].isNull(quint32(j)))
+                        cols.text[c].set(slot, h.texts[c].take(quint32(j)));
+                Record *rec = cols.records[slot];
+                if (!m_byPk[size_t(e)].insertNew(rec->m_pk, rec))
+                    return QStringLiteral("a missing or repeated key in %1").arg(ent.name);
+            }
+            h.texts.clear();
+            // The links in key order, as one reading would have listed them.
+            links.insert(links.end(), h.ownLinks.begin(), h.ownLinks.end());
+            std::vector<PendingLink>().swap(h.ownLinks);
         }
-        // The links in key order, as one reading would have listed them.
-        links.insert(links.end(), upperLinks.begin(), upperLinks.end());
-        maxPk = std::max({maxPk, low.maxPk, high.maxPk});
+        for (const Part &h : part)
+            maxPk = std::max(maxPk, h.maxPk);
         return QString();
     };
     const auto &ent = m_schema->entity(e);
@@ -1481,21 +1538,21 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         sqlite3_finalize(st);
     }
     AttributeColumns &cols = *m_columns[size_t(e)];
-    std::optional<QString> halves;
-    if (counted >= kRowsReadInHalves)
-        halves = readHalves(e, ent, counted, linkRels);
-    if (halves && !halves->isEmpty())
-        return fail(*halves);
-    if (!halves && sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+    std::optional<QString> inParts;
+    if (counted >= kRowsReadInParts)
+        inParts = readParts(e, ent, counted, linkRels);
+    if (inParts && !inParts->isEmpty())
+        return fail(*inParts);
+    if (!inParts && sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
     const int nAttr = int(ent.attributes.size());
     // The slots of the rows counted, filled in row by row; more rows
     // than counted get slots of their own, fewer give theirs back.
     quint32 nextSlot = cols.size;
-    if (!halves)
+    if (!inParts)
         cols.grow(counted);
     int rc = SQLITE_DONE;
-    while (!halves && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while (!inParts && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         Record *rec = m_arenas[size_t(e)]->make();
         if (!rec)
             continue;
@@ -1521,7 +1578,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         }
         m_live[size_t(e)].push_back(rec);
     }
-    if (!halves) {
+    if (!inParts) {
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             return fail(QString::fromUtf8(sqlite3_errmsg(db)));
@@ -1604,8 +1661,8 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
                 Record *b = m_byPk[size_t(rel.target)].value(sqlite3_column_int64(st, 1));
                 if (a && b) { // (a, b) is the table's key: no duplicates
                     a->m_toMany[size_t(rel.slot)].append(b);
-                    b->m_toMany[size_t(s.entity(rel.target).relationships[size_t(rel.inverse)].slot)]
-                        .append(a);
+                    b->m_toMany[size_t(s.entity(rel.target).relationships[size_t(rel.inverse)].slot)].append(
+                        a);
                 }
             }
             sqlite3_finalize(st);
@@ -1893,6 +1950,7 @@ bool ObjectStoreImpl::isLoaded(int entity) const
 void ObjectStoreImpl::retireGraph()
 {
     bumpChangeCount();
+    dropBareRows();
     for (auto &m : m_maxima)
         m->stale = true;
     // The log's steps name records of the graph that goes.
@@ -2036,14 +2094,18 @@ const AttributeColumns &ObjectStoreImpl::columns(int entity) const
 {
     // Reading the rest of a kind read on demand changes no record: it is
     // done on behalf of a const caller.
-    if (m_onDemand[size_t(entity)].pending)
+    if (m_onDemand[size_t(entity)].pending) {
+        const_cast<ObjectStoreImpl *>(this)->recordBareRows(entity);
         const_cast<ObjectStoreImpl *>(this)->readRemainingRows(entity);
+    }
     return *m_columns[size_t(entity)];
 }
 
 const std::vector<Record *> &ObjectStoreImpl::records(int entity) const
 {
     auto &live = m_live[size_t(entity)];
+    if (m_onDemand[size_t(entity)].pending)
+        const_cast<ObjectStoreImpl *>(this)->recordBareRows(entity);
     if (m_onDemand[size_t(entity)].pending &&
         !const_cast<ObjectStoreImpl *>(this)->readRemainingRows(entity)) {
         // The rest could not be read: the records there are, in key order.
@@ -2062,6 +2124,8 @@ std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString 
 {
     std::vector<Record *> out;
     const auto &ent = m_schema->entity(entity);
+    if (look == ObjectStore::Look::FileToo)
+        const_cast<ObjectStoreImpl *>(this)->recordBareRows(entity);
     if (look == ObjectStore::Look::FileToo && m_onDemand[size_t(entity)].pending &&
         ent.attributes[size_t(attr)].indexed) {
         // The file's index names the rows; those without a record yet are read.
@@ -2205,7 +2269,7 @@ void ObjectStoreImpl::noteChanged(Record *r, int property)
 
 bool ObjectStoreImpl::hasChanges() const
 {
-    if (!m_inserted.empty() || !m_deleted.empty())
+    if (!m_inserted.empty() || !m_deleted.empty() || anyBareRows())
         return true;
     for (Record *r : m_updated)
         if (!r->isDeleted() && r->m_changed)
@@ -2350,6 +2414,28 @@ bool ObjectStoreImpl::writeChanges(QString *error)
             return failed();
         if (!writeJoins(r, false))
             return failed();
+    }
+    // Rows without records: their attributes are texts, in order.
+    for (int e = 0; e < int(m_bare.size()); ++e) {
+        const BareRows &bare = m_bare[size_t(e)];
+        if (bare.keys.empty())
+            continue;
+        const auto &ent = s.entity(e);
+        const size_t width = ent.attributes.size();
+        sqlite3_stmt *st = insertOf(ent);
+        if (!st)
+            return failed();
+        for (size_t row = 0; row < bare.keys.size(); ++row) {
+            if (sqlite3_bind_int64(st, 1, bare.keys[row]) != SQLITE_OK)
+                return failed();
+            for (size_t a = 0; a < width; ++a) {
+                const QString &text = bare.texts[row * width + a];
+                if (!bindValue(st, int(a) + 2, text.isNull() ? Record::Value() : Record::Value(text)))
+                    return failed();
+            }
+            if (!run(st))
+                return failed();
+        }
     }
     // Updates in key order within each kind: the table's pages are visited
     // once each, in order, however the rows were changed.
@@ -2531,10 +2617,20 @@ StoreError ObjectStoreImpl::save()
                 QStringLiteral("The changes could not be saved: a save is under way.")};
     if (checkFile() != FileState::Ours)
         return detachedError();
+    // Rows without records pending before the upkeep stay pending when the
+    // save fails; the upkeep adds its own again at the next try.
+    std::vector<size_t> bareBefore;
+    for (const BareRows &b : m_bare)
+        bareBefore.push_back(b.keys.size());
     runWillSave();
     QString why;
     m_lastWriteError = m_lastSystemError = 0;
     if (!writeChanges(&why)) {
+        for (size_t e = 0; e < m_bare.size(); ++e) {
+            BareRows &b = m_bare[e];
+            b.keys.resize(bareBefore[e]);
+            b.texts.resize(bareBefore[e] * m_schema->entity(int(e)).attributes.size());
+        }
         // A file SQLite finds damaged is never written again.
         noteDamage(m_lastWriteError, why);
         return isDetached() ? detachedError() : saveError(why);
@@ -2586,6 +2682,7 @@ void ObjectStoreImpl::finishSave()
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
+    dropBareRows(); // in the file now, read from it when asked for
     m_savedNextPk = m_nextPk;
 
     // Handlers may save again (the store is clean now) or add observers.
@@ -2610,6 +2707,125 @@ void ObjectStoreImpl::removeDidSaveObserver(int token)
     m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(),
                                      [&](const Observer &o) { return o.token == token; }),
                       m_observers.end());
+}
+
+// --- rows without records
+
+bool ObjectStoreImpl::takesRowsWithoutRecords(int entity) const
+{
+    if (entity < 0 || entity >= m_schema->entityCount() || !m_db || isDetached())
+        return false;
+    if (m_bare[size_t(entity)].holds <= 0 || !m_onDemand[size_t(entity)].pending)
+        return false;
+    const auto &ent = m_schema->entity(entity);
+    if (!ent.relationships.empty())
+        return false;
+    return std::all_of(ent.attributes.begin(), ent.attributes.end(), [](const AttributeDescription &a) {
+        return a.type == AttributeType::Text && !a.apart;
+    });
+}
+
+bool ObjectStoreImpl::addRowWithoutRecord(int entity, std::initializer_list<QString> texts)
+{
+    if (!takesRowsWithoutRecords(entity) || texts.size() != m_schema->entity(entity).attributes.size())
+        return false;
+    BareRows &bare = m_bare[size_t(entity)];
+    bare.keys.push_back(m_nextPk++);
+    bare.texts.insert(bare.texts.end(), texts.begin(), texts.end());
+    bumpChangeCount();
+    return true;
+}
+
+void ObjectStoreImpl::holdRowsWithoutRecords(int entity, int by)
+{
+    if (entity < 0 || entity >= m_schema->entityCount())
+        return;
+    BareRows &bare = m_bare[size_t(entity)];
+    bare.holds += by;
+    // The last hold gone: what is pending becomes records, saved as any.
+    if (bare.holds <= 0)
+        recordBareRows(entity);
+}
+
+void ObjectStoreImpl::recordBareRows(int entity)
+{
+    BareRows bare;
+    std::swap(bare.keys, m_bare[size_t(entity)].keys);
+    std::swap(bare.texts, m_bare[size_t(entity)].texts);
+    if (bare.keys.empty())
+        return;
+    const size_t width = m_schema->entity(entity).attributes.size();
+    for (size_t row = 0; row < bare.keys.size(); ++row) {
+        Record *r = insert(entity);
+        if (!r)
+            return;
+        for (size_t a = 0; a < width; ++a)
+            if (!bare.texts[row * width + a].isNull())
+                r->setText(int(a), bare.texts[row * width + a]);
+    }
+}
+
+bool ObjectStoreImpl::anyBareRows() const
+{
+    return std::any_of(m_bare.begin(), m_bare.end(), [](const BareRows &b) { return !b.keys.empty(); });
+}
+
+void ObjectStoreImpl::dropBareRows()
+{
+    for (BareRows &b : m_bare) {
+        b.keys = {};
+        b.texts = {};
+    }
+}
+
+ObjectStore::RowsWithoutRecords::RowsWithoutRecords(ObjectStore *store, int entity)
+    : m_store(store), m_entity(entity)
+{
+    if (!m_store)
+        return;
+    m_storeAlive = m_store->d->m_alive;
+    m_store->d->holdRowsWithoutRecords(m_entity, 1);
+}
+
+ObjectStore::RowsWithoutRecords::~RowsWithoutRecords()
+{
+    if (m_store && !m_storeAlive.expired())
+        m_store->d->holdRowsWithoutRecords(m_entity, -1);
+}
+
+bool ObjectStore::takesRowsWithoutRecords(int entity) const
+{
+    return d->takesRowsWithoutRecords(entity);
+}
+
+ObjectStore::PageCacheLimit::PageCacheLimit(ObjectStore *store, int kib) : m_store(store)
+{
+    sqlite3 *db = m_store ? m_store->d->handle() : nullptr;
+    if (!db)
+        return;
+    m_storeAlive = m_store->d->m_alive;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        m_before = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    const QByteArray set = "PRAGMA cache_size=" + QByteArray::number(-qint64(kib));
+    sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr);
+}
+
+ObjectStore::PageCacheLimit::~PageCacheLimit()
+{
+    if (!m_before || m_storeAlive.expired())
+        return;
+    if (sqlite3 *db = m_store->d->handle()) {
+        const QByteArray set = "PRAGMA cache_size=" + QByteArray::number(*m_before);
+        sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr);
+    }
+}
+
+bool ObjectStore::addRowWithoutRecord(int entity, std::initializer_list<QString> texts)
+{
+    return d->addRowWithoutRecord(entity, texts);
 }
 
 // --- changes from outside (a cloud import)

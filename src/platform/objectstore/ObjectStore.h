@@ -140,6 +140,54 @@ public:
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
 
+    // --- rows without records
+    // While a RowsWithoutRecords of a kind read on demand lives, and the
+    // kind's rows are not all read, rows of it may be added as bare text
+    // values (by attribute; the kind must have text attributes only and no
+    // stored links): no record in memory, written by the next save in its
+    // transaction and read from the file afterwards like any other row. A
+    // long run of saves adding hundreds of thousands of derived rows (a
+    // large import's search rows) thus keeps none of them in the graph. A
+    // look in the file (find with FileToo, records(), columns()) before the
+    // save makes them records first. A failed save drops those added while
+    // it ran (the will-save upkeep adds them again at the next try) and
+    // keeps those added before it; a new load drops them all, and the end
+    // of the last hold makes those pending records.
+    class RowsWithoutRecords
+    {
+    public:
+        RowsWithoutRecords(ObjectStore *store, int entity);
+        ~RowsWithoutRecords();
+        RowsWithoutRecords(const RowsWithoutRecords &) = delete;
+        RowsWithoutRecords &operator=(const RowsWithoutRecords &) = delete;
+
+    private:
+        ObjectStore *m_store;
+        int m_entity;
+        std::weak_ptr<int> m_storeAlive; // the store may go first
+    };
+    bool takesRowsWithoutRecords(int entity) const;
+
+    // While one lives, SQLite keeps at most `kib` KiB of the file's pages
+    // (the size before is set again when it goes): a long run of saves,
+    // each writing rows to other pages, would fill the larger cache with
+    // pages it never reads again.
+    class PageCacheLimit
+    {
+    public:
+        PageCacheLimit(ObjectStore *store, int kib);
+        ~PageCacheLimit();
+        PageCacheLimit(const PageCacheLimit &) = delete;
+        PageCacheLimit &operator=(const PageCacheLimit &) = delete;
+
+    private:
+        ObjectStore *m_store;
+        std::weak_ptr<int> m_storeAlive;
+        std::optional<int> m_before;
+    };
+    // False (nothing added) when the kind takes none now.
+    bool addRowWithoutRecord(int entity, std::initializer_list<QString> texts);
+
     // --- changes from outside (a cloud import)
     // Writes the pending local changes first (an ordinary save), then lets
     // `changes` make the outside records, updates and deletions and writes

@@ -75,6 +75,13 @@ public:
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
 
+    // --- rows without records
+    bool takesRowsWithoutRecords(int entity) const;
+    bool addRowWithoutRecord(int entity, std::initializer_list<QString> texts);
+    void holdRowsWithoutRecords(int entity, int by);
+    // The kind's bare rows made records (inserted), before a look in the file.
+    void recordBareRows(int entity);
+
     // --- changes from outside (a cloud import)
     using ImportHandler = ObjectStore::ImportHandler;
     StoreError applyExternalChanges(const std::function<void(ObjectStore &)> &changes);
@@ -263,6 +270,17 @@ public:
         std::vector<Record *> made;       // those records (deleted ones too)
     };
     std::vector<OnDemand> m_onDemand;
+    // Per entity: rows added without records, written by the next save.
+    struct BareRows {
+        int holds = 0;
+        std::vector<qint64> keys;
+        std::vector<QString> texts; // attributes' values row after row
+    };
+    std::vector<BareRows> m_bare;
+    // Expires with the store: what outlives it can tell.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    bool anyBareRows() const;
+    void dropBareRows();
 
     std::vector<Record *> m_inserted;
     std::vector<Record *> m_updated;
