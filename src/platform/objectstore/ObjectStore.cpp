@@ -1359,7 +1359,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
 
         AttributeColumns &cols = *m_columns[size_t(e)];
         const quint32 first = cols.size;
-        cols.grow(counted);
+        cols.growUnfilled(counted);
         auto &live = m_live[size_t(e)];
         const size_t liveFirst = live.size();
         live.resize(liveFirst + counted, nullptr);
@@ -1394,16 +1394,20 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 continue;
             }
             h.texts.resize(cols.text.size());
-            for (TextColumn &t : h.texts) {
-                t.appendAbsent(h.count);
-                t.reserveTexts(h.count);
-            }
-            h.ownLinks.reserve(h.count * linkRels.size());
             h.links = &h.ownLinks;
             h.keys = nullptr;
         }
         const int nAttr = int(ent.attributes.size());
         const auto read = [&](Part &h) {
+            // The part's slots, and its own texts and links, are made
+            // ready on its own thread.
+            cols.fillAbsent(first + h.from, h.count);
+            for (TextColumn &t : h.texts) {
+                t.appendAbsent(h.count);
+                t.reserveTexts(h.count);
+            }
+            if (h.links == &h.ownLinks)
+                h.ownLinks.reserve(h.count * linkRels.size());
             qint64 previous = 0;
             int rc;
             while ((rc = sqlite3_step(h.st)) == SQLITE_ROW) {
@@ -1450,11 +1454,37 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         } catch (const std::system_error &) {
             // Fewer threads: this one reads the parts none took.
         }
+        // A part read whole is taken in (its texts, keys and links) while
+        // the later ones are still being read; in order, so the links stay
+        // in key order as one reading would have listed them.
+        const auto readWhole = [&](const Part &h) { return h.error.isEmpty() && h.made == h.count; };
+        QString keyWhy;
+        const auto takeIn = [&](Part &h) {
+            for (size_t c = 0; c < h.texts.size(); ++c)
+                cols.text[c].adopt(std::move(h.texts[c]), first + quint32(h.from));
+            h.texts.clear();
+            for (size_t j = 0; j < h.count; ++j) {
+                const quint32 slot = first + quint32(h.from + j);
+                Record *rec = cols.records[slot];
+                if (!m_byPk[size_t(e)].insertNew(rec->m_pk, rec)) {
+                    keyWhy = QStringLiteral("a missing or repeated key in %1").arg(ent.name);
+                    return;
+                }
+            }
+            links.insert(links.end(), h.ownLinks.begin(), h.ownLinks.end());
+            std::vector<PendingLink>().swap(h.ownLinks);
+        };
         read(part[0]);
-        for (std::thread &t : threads)
-            t.join();
-        for (size_t p = threads.size() + 1; p < parts; ++p)
-            read(part[p]);
+        bool whole = readWhole(part[0]);
+        for (size_t p = 1; p < parts; ++p) {
+            if (p <= threads.size())
+                threads[p - 1].join();
+            else
+                read(part[p]); // no thread took it
+            whole = whole && readWhole(part[p]);
+            if (whole && keyWhy.isEmpty())
+                takeIn(part[p]);
+        }
         finalizeAll();
 
         QString why;
@@ -1473,22 +1503,8 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             live.resize(liveFirst);
             return why;
         }
-        for (size_t p = 1; p < parts; ++p) {
-            Part &h = part[p];
-            for (size_t j = 0; j < h.count; ++j) {
-                const quint32 slot = first + quint32(h.from + j);
-                for (size_t c = 0; c < h.texts.size(); ++c)
-                    if (!h.texts[c].isNull(quint32(j)))
-                        cols.text[c].set(slot, h.texts[c].take(quint32(j)));
-                Record *rec = cols.records[slot];
-                if (!m_byPk[size_t(e)].insertNew(rec->m_pk, rec))
-                    return QStringLiteral("a missing or repeated key in %1").arg(ent.name);
-            }
-            h.texts.clear();
-            // The links in key order, as one reading would have listed them.
-            links.insert(links.end(), h.ownLinks.begin(), h.ownLinks.end());
-            std::vector<PendingLink>().swap(h.ownLinks);
-        }
+        if (!keyWhy.isEmpty())
+            return keyWhy;
         for (const Part &h : part)
             maxPk = std::max(maxPk, h.maxPk);
         return QString();
