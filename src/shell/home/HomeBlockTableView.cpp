@@ -91,7 +91,9 @@ bool HomeBlockTableView::refreshData(DBWorker::BlockRows data)
 
 int HomeBlockTableView::heightOfRow(int row) const
 {
-    return row >= 0 && row < numberOfRows() ? m_delegate->heightOf((*m_data)[size_t(row)]) : 0;
+    // As laid out by setData(): a row's height is read from its record once
+    // per answer, not at every look (the list asks for every row's).
+    return row >= 0 && row < numberOfRows() ? m_offsets[size_t(row) + 1] - m_offsets[size_t(row)] : 0;
 }
 
 int HomeBlockTableView::tableHeight() const

@@ -52,6 +52,7 @@ public:
     HomeRowDelegate *rowDelegate() const { return m_delegate; }
 
     int numberOfRows() const { return int(m_data->size()); }
+    // The row's height as laid out for the rows shown (see setData()).
     int heightOfRow(int row) const;
     // The sum of the heights of all rows; 0 without rows.
     int tableHeight() const;
