@@ -688,14 +688,21 @@ struct SearchCache::Harvest {
         left->part = slice.part;
         left->rows = slice.rows;
         size_t bytes = 0;
+        size_t items = 0;
         const auto kept = [&](quint32 i) {
             const int g = slice.group[i];
             return g >= 0 && rank[g][slice.index[i]] >= end;
         };
         for (quint32 i = 0; i < slice.group.size(); ++i)
-            if (kept(i))
+            if (kept(i)) {
                 bytes += slice.texts.starts[i + 1] - slice.texts.starts[i];
+                ++items;
+            }
+        // Sized at once: no growth leaves holes in the heap.
         left->texts.text.reserve(bytes);
+        left->texts.starts.reserve(items + 1);
+        left->group.reserve(items);
+        left->index.reserve(items);
         for (quint32 i = 0; i < slice.group.size(); ++i) {
             if (!kept(i))
                 continue;
