@@ -30,6 +30,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -627,10 +629,10 @@ struct SearchCache::Harvest {
             lengths[g] = Array<quint32>();
             places += indices.size();
         }
-        // A share of some 2 MB: each slice is copied again once per share
+        // A share of some 4 MB: each slice is copied again once per share
         // before it goes.
         const int forced = gate().forcedShares();
-        const size_t shares = forced > 0 ? size_t(forced) : std::clamp<size_t>(bytes >> 21, 1, 8);
+        const size_t shares = forced > 0 ? size_t(forced) : std::clamp<size_t>(bytes >> 22, 1, 4);
         Array<quint32> rank[GroupCount]; // of a known record in the shares' order; None without rows
         size_t base = 0;
         for (int g = 0; g < GroupCount; ++g) {
@@ -647,6 +649,8 @@ struct SearchCache::Harvest {
                 char *to = d.texts.text.data();
                 const size_t from = std::max<size_t>(done, size_t(first)) - size_t(first);
                 const size_t until = std::min(end, size_t(first) + pieceIndex[g].size());
+                if (from + first < until)
+                    d.texts.text.takePages(d.texts.starts[from], d.texts.starts[until - first]);
                 for (size_t p = from; p + first < until; ++p) {
                     size_t at = d.texts.starts[p];
                     eachPart(c, c.firstOf[g][pieceIndex[g][p]], [&](std::string_view t) {
@@ -842,6 +846,16 @@ SearchCache::Buffer::Buffer(size_t size) : m_size(size)
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     m_data = static_cast<char *>(p);
+}
+
+void SearchCache::Buffer::takePages(size_t from, size_t to)
+{
+    if (m_size < Pages<char>::Threshold || from >= to)
+        return;
+    static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t begin = from / page * page;
+    // Refused by an older kernel: the pages are then taken as written.
+    ::madvise(m_data + begin, std::min(to, m_size) - begin, MADV_POPULATE_WRITE);
 }
 
 SearchCache::Buffer::~Buffer()

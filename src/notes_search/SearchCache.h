@@ -97,6 +97,9 @@ public:
         size_t size() const { return m_size; }
         size_t capacity() const { return m_size; }
         std::string_view view() const { return {m_data, m_size}; }
+        // Takes the pages of [from, to) at once: they are about to be
+        // written, and one call costs less than a fault per page.
+        void takePages(size_t from, size_t to);
 
     private:
         void swap(Buffer &other) noexcept
