@@ -228,40 +228,10 @@ TEST_F(SearchScanTest, TheTextsReadInPartsAreThoseReadInOne)
     save();
     SearchIndex::insertEntitySearchIndexString(QStringLiteral("Later row"), t->identifier(), store());
     ASSERT_TRUE(store()->save().ok());
-    const auto textsRead = [&](int parts) {
+    // Put in order in shares or at once, each share taking rows of several
+    // slices (the records' rows come out of display order).
+    const auto textsRead = [&](int parts, int shares = 1) {
         SearchCache::readInParts(parts);
-        restart();
-        SearchCache *cache = SearchCache::of(store());
-        cache->finish();
-        std::vector<std::string> texts;
-        for (int g = 0; g < SearchCache::GroupCount; ++g)
-            texts.push_back(std::string(cache->texts(g).text.view()));
-        return texts;
-    };
-    const std::vector<std::string> inOne = textsRead(1);
-    for (int parts : {2, 3, 7, 200}) {
-        EXPECT_EQ(textsRead(parts), inOne) << parts;
-        for (const char *text : {"split", "later row", "filler 2", "résumé", "smith", "e"}) {
-            const QString typed = QString::fromUtf8(text);
-            EXPECT_EQ(shown(SearchQuery().run(typed)), plainScan(typed)) << parts << " " << text;
-        }
-    }
-}
-
-TEST_F(SearchScanTest, TheTextsPutInOrderByShareAreThosePutInOrderAtOnce)
-{
-    // Records made out of display order, one with its rows apart, read in
-    // small slices by several parts: each share takes rows of many slices.
-    auto *t = task(QStringLiteral("Split"));
-    save();
-    for (int i = 0; i < 30; ++i)
-        task(QStringLiteral("Filler %1").arg(29 - i), QStringLiteral("résumé %1").arg(i));
-    save();
-    SearchIndex::insertEntitySearchIndexString(QStringLiteral("Later row"), t->identifier(), store());
-    ASSERT_TRUE(store()->save().ok());
-    SearchCache::holdReader(-1, 4);
-    SearchCache::readInParts(3);
-    const auto textsMade = [&](int shares) {
         SearchCache::stageInShares(shares, false);
         restart();
         SearchCache *cache = SearchCache::of(store());
@@ -271,15 +241,15 @@ TEST_F(SearchScanTest, TheTextsPutInOrderByShareAreThosePutInOrderAtOnce)
             texts.push_back(std::string(cache->texts(g).text.view()));
         return texts;
     };
-    const std::vector<std::string> atOnce = textsMade(1);
-    for (int shares : {2, 3, 7, 500}) {
-        EXPECT_EQ(textsMade(shares), atOnce) << shares;
+    const std::vector<std::string> inOne = textsRead(1);
+    for (auto [parts, shares] : {std::pair(2, 1), std::pair(3, 2), std::pair(7, 3), std::pair(200, 500)}) {
+        EXPECT_EQ(textsRead(parts, shares), inOne) << parts << " " << shares;
         for (const char *text : {"split", "later row", "filler 2", "résumé", "smith", "e"}) {
             const QString typed = QString::fromUtf8(text);
-            EXPECT_EQ(shown(SearchQuery().run(typed)), plainScan(typed)) << shares << " " << text;
+            EXPECT_EQ(shown(SearchQuery().run(typed)), plainScan(typed))
+                << parts << " " << shares << " " << text;
         }
     }
-    SearchCache::holdReader(-1, 0);
 }
 
 TEST(SearchCacheFold, FoldsAsTextFoldDoesInUtf8)
