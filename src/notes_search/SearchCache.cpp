@@ -673,9 +673,8 @@ struct SearchCache::Harvest {
                 break;
             // What is written goes from the slices, one at a time.
             for (size_t s = 0; s < slices.size(); ++s) {
-                std::unique_ptr<Slice> left = without(*slices[s], rank, end);
                 std::lock_guard<std::mutex> hold(lock);
-                slices[s].swap(left);
+                dropPlaced(*slices[s], rank, end);
             }
             if (share == 1 && onThread)
                 gate().sharePut(cancelled);
@@ -683,41 +682,42 @@ struct SearchCache::Harvest {
         }
     }
 
-    // The slice without the items of records ranked before end, nor those
-    // naming no known record.
-    static std::unique_ptr<Slice> without(const Slice &slice, const Array<quint32> rank[GroupCount],
-                                          size_t end)
+    // Drops from the slice, in place, the items of records ranked before
+    // end and those naming no known record; the whole pages its texts no
+    // longer reach are given back.
+    static void dropPlaced(Slice &slice, const Array<quint32> rank[GroupCount], size_t end)
     {
-        auto left = std::make_unique<Slice>();
-        left->part = slice.part;
-        left->rows = slice.rows;
-        size_t bytes = 0;
-        size_t items = 0;
-        const auto kept = [&](quint32 i) {
+        char *text = slice.texts.text.data();
+        size_t at = 0;
+        quint32 kept = 0;
+        const quint32 items = quint32(slice.group.size());
+        for (quint32 i = 0; i < items; ++i) {
             const int g = slice.group[i];
-            return g >= 0 && rank[g][slice.index[i]] >= end;
-        };
-        for (quint32 i = 0; i < slice.group.size(); ++i)
-            if (kept(i)) {
-                bytes += slice.texts.starts[i + 1] - slice.texts.starts[i];
-                ++items;
-            }
-        // Sized at once: no growth leaves holes in the heap.
-        left->texts.text.reserve(bytes);
-        left->texts.starts.reserve(items + 1);
-        left->group.reserve(items);
-        left->index.reserve(items);
-        for (quint32 i = 0; i < slice.group.size(); ++i) {
-            if (!kept(i))
+            if (g < 0 || rank[g][slice.index[i]] < end)
                 continue;
-            left->texts.starts.push_back(left->texts.text.size());
-            left->texts.text.append(slice.texts.text.data() + slice.texts.starts[i],
-                                    slice.texts.starts[i + 1] - slice.texts.starts[i]);
-            left->group.push_back(slice.group[i]);
-            left->index.push_back(slice.index[i]);
+            const size_t begin = slice.texts.starts[i];
+            const size_t length = slice.texts.starts[i + 1] - begin;
+            if (at != begin)
+                std::memmove(text + at, text + begin, length);
+            slice.texts.starts[kept] = at;
+            slice.group[kept] = slice.group[i];
+            slice.index[kept] = slice.index[i];
+            at += length;
+            ++kept;
         }
-        left->texts.starts.push_back(left->texts.text.size());
-        return left;
+        slice.texts.starts[kept] = at;
+        slice.texts.starts.resize(kept + 1);
+        slice.group.resize(kept);
+        slice.index.resize(kept);
+        slice.texts.text.resize(at);
+        // Only a buffer of pages of its own (see Pages) is given back.
+        if (slice.texts.text.capacity() + 1 >= Pages<char>::Threshold) {
+            static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+            const uintptr_t from = (uintptr_t(text) + at + 1 + page - 1) / page * page;
+            const uintptr_t to = (uintptr_t(text) + slice.texts.text.capacity() + 1) / page * page;
+            if (to > from)
+                ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+        }
     }
 
     // Once staged: what only the read and a search during it needed goes,
