@@ -157,6 +157,9 @@ void VdirEventStore::refresh()
                 m_readAheadListings.insert(it.key(), std::move(*it.value()));
             m_changes.folders.insert(it.key());
         }
+        // A folder being listed is watched since, not known: listed again.
+        if (m_readAhead->reading && !m_readAhead->reading->listed.isEmpty())
+            m_changes.folders.insert(m_readAhead->reading->listed);
         m_rewrittenSinceReadAhead = m_changes.rewritten;
         const VdirFolderWatch::Changes &held = m_readAhead->held;
         m_changes.all = m_changes.all || held.all;
@@ -330,8 +333,8 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
         m_readAhead = std::move(ahead);
     }
     ReadAhead &ahead = *m_readAhead;
-    // A listing, and the refresh that takes it all in, each take a step of
-    // their own (each a few milliseconds over thousands of files).
+    // A listing starts a step of its own, and the refresh that takes it all
+    // in takes one.
     bool worked = false;
     for (;; worked = true) {
         if (worked && deadline.hasExpired())
@@ -342,6 +345,10 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
             if (!ahead.reading->waitUntil(deadline))
                 return false;
             const std::shared_ptr<ReadChunk> chunk = std::exchange(ahead.reading, nullptr);
+            if (!chunk->listed.isEmpty()) {
+                takeListedAhead(ahead, *chunk);
+                continue;
+            }
             for (size_t i = 0; i < chunk->paths.size(); ++i)
                 ahead.parses.insert(chunk->paths[i], parseRead(std::move(chunk->reads[i])));
         } else if (ahead.nextFile < ahead.files.size()) {
@@ -351,53 +358,22 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
                                 ahead.files.begin() + qsizetype(end));
             ahead.nextFile = end;
             ahead.reading = chunk;
-            m_lastChunk = chunk;
-            // Its own pool: never held up behind other work, and the threads
-            // of readAllWith's pool stay free for it.
-            static QThreadPool pool;
-            pool.setMaxThreadCount(2);
-            pool.start([chunk, files = m_files] {
-                chunk->reads = readAllWith(files, chunk->paths);
-                chunk->done.release();
-            });
+            startAhead(chunk);
         } else if (ahead.nextFolder < ahead.folders.size()) {
             if (worked)
                 return false;
             // The files a listing finds new or changed (their stat, or a
             // notice of a rewrite) against what the store holds. Watched
             // first, its listing stands for the refresh while no notice
-            // comes.
-            const FoundFolder &found = ahead.folders[ahead.nextFolder++];
+            // comes. Listed on another thread.
+            const FoundFolder &found = ahead.folders[ahead.nextFolder];
             const QString path = m_root + QLatin1Char('/') + found.identifier;
-            const CalendarFolder *f = folder(found.identifier);
-            const bool watched =
+            ahead.listingWatched =
                 m_watch && (m_watch->isWatched(path, found.identity) || m_watch->watch(path, found.identity));
-            QString error;
-            const auto entries = m_files->listWithStats(path, &error);
-            // A linked file can change through a path outside the folder,
-            // unnoticed: such a folder is listed again.
-            const bool linked =
-                entries && std::any_of(entries->begin(), entries->end(),
-                                       [](const VdirFileSystem::Entry &e) { return e.linked; });
-            ahead.listings.insert(path,
-                                  watched && entries && !linked
-                                      ? std::optional<AheadListing>(AheadListing{found.identity, *entries})
-                                      : std::nullopt);
-            if (!entries)
-                continue;
-            for (const VdirFileSystem::Entry &listed : *entries) {
-                if (listed.name.startsWith(QLatin1Char('.')) ||
-                    !listed.name.endsWith(QLatin1String(".ics")) || !listed.stat || listed.stat->isDirectory)
-                    continue;
-                const QString filePath = path + QLatin1Char('/') + listed.name;
-                if (f) {
-                    const auto known = f->files.find(listed.name);
-                    if (known != f->files.end() && known->second.stat == *listed.stat &&
-                        !ahead.held.rewritten.contains(filePath))
-                        continue;
-                }
-                ahead.files.push_back(filePath);
-            }
+            auto chunk = std::make_shared<ReadChunk>();
+            chunk->listed = path;
+            ahead.reading = chunk;
+            startAhead(chunk);
         } else if (!ahead.staging.done) {
             if (!stageSome(ahead, deadline))
                 return false;
@@ -537,6 +513,52 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
 bool VdirEventStore::isReadingAhead() const
 {
     return m_readAhead && m_readAhead->reading && m_readAhead->reading->done.available() == 0;
+}
+
+void VdirEventStore::startAhead(const std::shared_ptr<ReadChunk> &chunk)
+{
+    m_lastChunk = chunk;
+    // Its own pool: never held up behind other work, and the threads of
+    // readAllWith's pool stay free for it.
+    static QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    pool.start([chunk, files = m_files] {
+        if (!chunk->listed.isEmpty())
+            chunk->entries = files->listWithStats(chunk->listed, &chunk->listingError);
+        else
+            chunk->reads = readAllWith(files, chunk->paths);
+        chunk->done.release();
+    });
+}
+
+void VdirEventStore::takeListedAhead(ReadAhead &ahead, ReadChunk &listing)
+{
+    const FoundFolder &found = ahead.folders[ahead.nextFolder++];
+    const QString &path = listing.listed;
+    const CalendarFolder *f = folder(found.identifier);
+    const std::optional<QList<VdirFileSystem::Entry>> &entries = listing.entries;
+    // A linked file can change through a path outside the folder,
+    // unnoticed: such a folder is listed again.
+    const bool linked = entries && std::any_of(entries->begin(), entries->end(),
+                                               [](const VdirFileSystem::Entry &e) { return e.linked; });
+    ahead.listings.insert(path, ahead.listingWatched && entries && !linked
+                                    ? std::optional<AheadListing>(AheadListing{found.identity, *entries})
+                                    : std::nullopt);
+    if (!entries)
+        return;
+    for (const VdirFileSystem::Entry &listed : *entries) {
+        if (listed.name.startsWith(QLatin1Char('.')) || !listed.name.endsWith(QLatin1String(".ics")) ||
+            !listed.stat || listed.stat->isDirectory)
+            continue;
+        const QString filePath = path + QLatin1Char('/') + listed.name;
+        if (f) {
+            const auto known = f->files.find(listed.name);
+            if (known != f->files.end() && known->second.stat == *listed.stat &&
+                !ahead.held.rewritten.contains(filePath))
+                continue;
+        }
+        ahead.files.push_back(filePath);
+    }
 }
 
 bool VdirEventStore::isStaging() const

@@ -43,9 +43,10 @@ public:
     // Reads the changed files ahead a few at a time (parsed, not taken in);
     // the refresh that ends it takes a file's parse only while its stat is
     // the one read, and reads again a file rewritten in place meanwhile. A
-    // refresh() under way ends it the same way. The files' text is read and
-    // parsed on another thread, a chunk at a time: one slow file (a line of
-    // megabytes) never holds the caller past its deadline.
+    // refresh() under way ends it the same way. The folders are listed and
+    // the files' text is read and parsed on another thread, a chunk at a
+    // time: one slow file (a line of megabytes) or a folder of thousands of
+    // files never holds the caller past its deadline.
     bool refreshInSteps(QDeadlineTimer deadline) override;
     // Files read ahead in one chunk.
     static constexpr size_t ReadAheadChunk = 8;
@@ -201,10 +202,14 @@ protected:
     // The files' bytes and trees, their reading shared among a few threads.
     std::vector<FileRead> readAll(const std::vector<QString> &paths) const;
     static std::vector<FileRead> readAllWith(VdirFileSystem *files, const std::vector<QString> &paths);
-    // A chunk of files read ahead on another thread.
+    // A chunk of files read ahead on another thread, or a folder listed
+    // there (thousands of stats).
     struct ReadChunk {
         std::vector<QString> paths;
         std::vector<FileRead> reads;
+        QString listed; // the folder listed, if it is a listing
+        std::optional<QList<VdirFileSystem::Entry>> entries;
+        QString listingError;
         QSemaphore done; // released once the reads are in
         // Waits for the reads until the deadline; whether they are in.
         bool waitUntil(QDeadlineTimer deadline);
@@ -356,6 +361,7 @@ protected:
         Staging staging;
         std::vector<FoundFolder> folders;
         size_t nextFolder = 0;
+        bool listingWatched = false; // the folder being listed
         std::vector<QString> files;
         size_t nextFile = 0;
         QHash<QString, FileParse> parses;
@@ -377,6 +383,10 @@ protected:
     // (its index then no longer holds).
     std::optional<Staging> m_staged;
     bool m_scannedUnstaged = false;
+    // Hands a chunk (or a listing) to another thread.
+    void startAhead(const std::shared_ptr<ReadChunk> &chunk);
+    // What a listing read ahead finds: the files to read.
+    void takeListedAhead(ReadAhead &ahead, ReadChunk &listing);
     // A slice of the staging; true once it is over.
     bool stageSome(ReadAhead &ahead, QDeadlineTimer deadline);
 };

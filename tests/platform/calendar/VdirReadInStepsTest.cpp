@@ -459,6 +459,51 @@ TEST(VdirReadInSteps, AFileSlowToReadHoldsNoStep)
     EXPECT_EQ(stepped.parseCount(), ManyFiles + 3);
 }
 
+namespace
+{
+// Holds the first listing of one folder until let go.
+class HeldListingFileSystem : public FailingFileSystem
+{
+public:
+    QString held;
+    QSemaphore letGo;
+    std::atomic<bool> listing = false;
+    std::optional<QList<Entry>> listWithStats(const QString &directory, QString *error) override
+    {
+        if (directory == held && !listing.exchange(true))
+            letGo.acquire();
+        return FailingFileSystem::listWithStats(directory, error);
+    }
+};
+} // namespace
+
+// A folder is listed on another thread (thousands of stats): a whole
+// refresh meanwhile lists it itself, though the watch watches it since.
+TEST(VdirReadInSteps, AWholeRefreshWhileAFolderIsListedListsItAgain)
+{
+    CalendarTree tree;
+    writeTree(tree);
+    HeldListingFileSystem files;
+    VdirEventStore store(tree.root(), &files);
+    store.refresh();
+    // A new folder in its place, with no notice (its parent moved): not
+    // watched, listed by the read.
+    QDir().rename(tree.root(), tree.root() + QStringLiteral("-old"));
+    tree.addCalendar(QStringLiteral("cal"));
+    tree.write(QStringLiteral("cal/a.ics"), titled(QStringLiteral("a"), QStringLiteral("Replaced")));
+    files.held = tree.path(QStringLiteral("cal"));
+    const auto release = qScopeGuard([&] { files.letGo.release(); });
+    for (int steps = 0; !files.listing && steps < 1000; ++steps)
+        ASSERT_FALSE(store.refreshInSteps(QDeadlineTimer(5)));
+    ASSERT_TRUE(files.listing);
+    EXPECT_FALSE(store.refreshInSteps(QDeadlineTimer(5))) << "held, the step ends by its deadline";
+    store.refresh();
+    VdirEventStore whole(tree.root());
+    whole.refresh();
+    EXPECT_EQ(described(store), described(whole));
+    EXPECT_NE(described(store).find("a Replaced"), std::string::npos);
+}
+
 // A store never refreshed tells its calendars without reading an event
 // file; its first question about events reads them all.
 TEST(VdirReadInSteps, TheCalendarsAloneReadNoEventFile)
