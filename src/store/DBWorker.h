@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -133,6 +134,11 @@ public:
     static std::vector<BlockRow> getWeekBlockData();
     // Open tasks due before today.
     static std::vector<BlockRow> getOverdueBlockData();
+    // The same answers without a copy: the block keeps its rows, and
+    // whoever shows them shares them (tens of thousands of overdue rows).
+    using BlockRows = std::shared_ptr<const std::vector<BlockRow>>;
+    static BlockRows weekBlockRows();
+    static BlockRows overdueBlockRows();
     // Differs whenever the block's answer was made afresh: a view showing
     // the rows of an answer of the same generation shows them as they are.
     // Both blocks keep their last answer while no saved change touches them.

@@ -585,7 +585,7 @@ struct BlockCache {
     qint64 now = 0;
     bool sample = false;
     QStringList calendars;
-    std::vector<DBWorker::BlockRow> rows;
+    DBWorker::BlockRows rows = std::make_shared<const std::vector<DBWorker::BlockRow>>();
     quint64 generation = 0; // a new one with every answer made afresh
 };
 
@@ -610,7 +610,7 @@ bool stillHolds(const BlockCache &c, const QDateTime &nowDate, bool timeOfDay, H
     if (timeOfDay) {
         // The week's order and colours follow the time of day: a task that
         // fell due since (or, the clock set back, no longer is) is shown anew.
-        for (const auto &row : c.rows)
+        for (const auto &row : *c.rows)
             if (const auto *t = std::get_if<EntityTask *>(&row)) {
                 if ((*t)->isDeleted())
                     return false;
@@ -636,7 +636,7 @@ bool stillHolds(const BlockCache &c, const QDateTime &nowDate, bool timeOfDay, H
         if (++tasks > Tested)
             return false;
         auto *t = static_cast<EntityTask *>(r);
-        for (const auto &row : c.rows)
+        for (const auto &row : *c.rows)
             if (const auto *shown = std::get_if<EntityTask *>(&row); shown && *shown == t)
                 return false;
         if (!t->isDeleted() && holds(rowOf(t)) && TaskCalendarVisibility().visible(t))
@@ -653,7 +653,7 @@ const BlockCache &cachedBlock(BlockCache &c, bool timeOfDay, Make make, Holds ho
         return c;
     static quint64 generations = 0;
     ObjectStore *s = DBWorker::store();
-    c.rows = make(nowDate);
+    c.rows = std::make_shared<const std::vector<DBWorker::BlockRow>>(make(nowDate));
     c.store = s;
     c.load = s ? s->loadId() : 0;
     c.changes = s ? s->changeCount() : 0;
@@ -696,10 +696,20 @@ const BlockCache &overdueAnswer()
 
 std::vector<DBWorker::BlockRow> DBWorker::getWeekBlockData()
 {
-    return weekAnswer().rows;
+    return *weekAnswer().rows;
 }
 
 std::vector<DBWorker::BlockRow> DBWorker::getOverdueBlockData()
+{
+    return *overdueAnswer().rows;
+}
+
+DBWorker::BlockRows DBWorker::weekBlockRows()
+{
+    return weekAnswer().rows;
+}
+
+DBWorker::BlockRows DBWorker::overdueBlockRows()
 {
     return overdueAnswer().rows;
 }

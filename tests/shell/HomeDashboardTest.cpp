@@ -822,3 +822,30 @@ TEST_F(HomeDashboardTest, AChangeReloadsTheTablesItTouchesAndOnlyThose)
         home.reset();
     }
 }
+
+// The list lays its rows out at the heights the table gives them (a task
+// under a titled project is taller), also after a saved change alters one:
+// what it paints lines up with rectOfRow.
+TEST_F(HomeDashboardTest, TheListLaysOutEachRowAtTheTablesHeight)
+{
+    EntityProject *launch = project(QStringLiteral("Launch"), at(1), at(30));
+    EntityTask *report = task(QStringLiteral("Report"), ToDo, at(8), at(10));
+    report->setProject(launch);
+    task(QStringLiteral("Venue"), Appointment, at(5, 9), at(5, 10));
+    show({900, 600});
+    const auto heights = [&] {
+        QList<std::pair<int, int>> out; // the table's, the list's
+        for (int row = 0; row < overdue()->numberOfRows(); ++row)
+            out.append({overdue()->rectOfRow(row).height(),
+                        overdue()->visualRect(overdue()->dataSource()->index(row, 0)).height()});
+        return out;
+    };
+    EXPECT_EQ(heights(), (QList<std::pair<int, int>>{{60, 60}, {85, 85}}));
+
+    launch->setTitle(QString());
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    NotificationCenter::defaultCenter().post(QStringLiteral("TaskChange"));
+    QApplication::processEvents(); // the list's delayed layout
+    EXPECT_EQ(heights(), (QList<std::pair<int, int>>{{60, 60}, {60, 60}}));
+    EXPECT_EQ(overdue()->tableHeight(), 120);
+}

@@ -1,6 +1,8 @@
 #include "platform/objectstore/AttributeColumns.h"
 
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -77,4 +79,59 @@ TEST(ColumnBlockTest, RoomIsAlignedAndNeverGivenTwice)
     int outside = 0;
     EXPECT_FALSE(block.owns(&outside));
     EXPECT_EQ(block.take(size_t(5) << 20, 8), nullptr) << "more than is left";
+}
+
+// A load grows a kind's columns without writing them and lets each part
+// fill its own rows on its own thread; the texts a part read apart are then
+// moved in. Every slot ends as if grown absent and set one by one: absent
+// where nothing was read, the value where one was; the slots before keep
+// theirs.
+TEST(ColumnBlockTest, ColumnsFilledByPartsReadAsIfGrownAbsent)
+{
+    constexpr quint32 before = 5, rows = 3000, parts = 3;
+    AttributeColumns cols(3, 2, 1);
+    cols.reserve(before + rows);
+    cols.grow(before);
+    cols.text[0].set(0, QStringLiteral("given back"));
+    cols.text[0].set(0, QString());
+    cols.numeric[0][1] = 42;
+    cols.growUnfilled(rows);
+    ASSERT_EQ(cols.size, before + rows);
+    std::vector<TextColumn> apart(parts);
+    std::vector<std::thread> threads;
+    for (quint32 p = 0; p < parts; ++p)
+        threads.emplace_back([&, p] {
+            const quint32 from = before + rows * p / parts, to = before + rows * (p + 1) / parts;
+            cols.fillAbsent(from, to - from);
+            apart[p].appendAbsent(to - from);
+            for (quint32 slot = from; slot < to; ++slot) {
+                if (slot % 4 == 0)
+                    cols.numeric[1][slot] = valueOf(slot, 1);
+                if (slot % 5 == 0)
+                    cols.records[slot] = fakeRecord(slot);
+                if (!textOf(slot).isNull())
+                    apart[p].set(slot - from, textOf(slot));
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    const quint64 version = cols.text[1].version();
+    for (quint32 p = 0; p < parts; ++p)
+        cols.text[1].adopt(std::move(apart[p]), before + rows * p / parts);
+    EXPECT_NE(cols.text[1].version(), version) << "a reader keeping per-slot texts sees the change";
+    EXPECT_EQ(apart[0].size(), 0u);
+    EXPECT_EQ(cols.numeric[0][1], 42);
+    for (quint32 slot = before; slot < before + rows; ++slot) {
+        ASSERT_EQ(cols.numeric[0][slot], AttributeColumns::Absent) << slot;
+        ASSERT_EQ(cols.numeric[1][slot], slot % 4 == 0 ? valueOf(slot, 1) : AttributeColumns::Absent) << slot;
+        ASSERT_EQ(cols.numeric[2][slot], AttributeColumns::Absent) << slot;
+        ASSERT_TRUE(cols.text[0].isNull(slot)) << slot;
+        ASSERT_EQ(cols.text[1][slot], textOf(slot)) << slot;
+        ASSERT_EQ(cols.text[1].isNull(slot), textOf(slot).isNull()) << slot;
+        ASSERT_EQ(cols.toOne[0][slot], nullptr) << slot;
+        ASSERT_EQ(cols.records[slot], slot % 5 == 0 ? fakeRecord(slot) : nullptr) << slot;
+    }
+    cols.text[0].set(before, QStringLiteral("again"));
+    EXPECT_EQ(cols.text[0][before], QStringLiteral("again"));
+    EXPECT_TRUE(cols.text[0].isNull(0));
 }

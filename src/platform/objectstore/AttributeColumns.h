@@ -6,6 +6,7 @@
 #include "platform/objectstore/TextColumn.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -68,6 +69,32 @@ struct AttributeColumns {
             extend(c, n, static_cast<Record *>(nullptr));
         extend(records, n, static_cast<Record *>(nullptr));
         size += quint32(n);
+    }
+    // n more slots whose values are not written yet: fillAbsent() writes
+    // them. The parts of a load each fill their own rows, so the arrays'
+    // fresh pages are first touched by those threads at once instead of all
+    // by this one.
+    void growUnfilled(size_t n)
+    {
+        for (auto &c : numeric)
+            c.resize(c.size() + n);
+        for (auto &c : text)
+            c.appendUnfilled(n);
+        for (auto &c : toOne)
+            c.resize(c.size() + n);
+        records.resize(records.size() + n);
+        size += quint32(n);
+    }
+    // Slots [from, from + n): every value absent, no links and no record.
+    void fillAbsent(size_t from, size_t n)
+    {
+        for (auto &c : numeric)
+            std::fill_n(c.data() + from, n, Absent);
+        for (auto &c : text)
+            c.fillAbsent(from, n);
+        for (auto &c : toOne)
+            std::fill_n(c.data() + from, n, nullptr);
+        std::fill_n(records.data() + from, n, nullptr);
     }
     // Drops the slots from n on (grown but not filled).
     void truncate(quint32 n)

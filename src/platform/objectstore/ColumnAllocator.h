@@ -3,7 +3,9 @@
 #include "platform/objectstore/ColumnBlock.h"
 
 #include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
 
 // Gives a column's array its room from the kind's ColumnBlock while the
 // block has some, ordinary memory otherwise. Room of the block is never
@@ -32,6 +34,17 @@ public:
         if (m_block && m_block->owns(p))
             return;
         std::allocator<T>().deallocate(p, n);
+    }
+    // A new element without a value is left unwritten (default-initialised):
+    // growing a column by many slots touches none of their pages, so the
+    // threads that fill them are the first to (AttributeColumns::fillAbsent).
+    template <class U> void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
     ColumnBlock *block() const { return m_block; }
     template <class U> bool operator==(const ColumnAllocator<U> &other) const

@@ -282,6 +282,8 @@ private:
 constexpr size_t kRowsReadInParts = 20000;
 constexpr size_t kRowsPerPart = 10000;
 constexpr size_t kMostParts = 4;
+// The count notes the key of one row in this many (where parts may begin).
+constexpr size_t kSampleRows = 1024;
 
 // Moves the values of r's slot to a new slot at the end of `to`.
 void moveSlot(AttributeColumns &from, quint32 fromSlot, AttributeColumns &to, quint32 toSlot)
@@ -1299,6 +1301,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
     // own. nullopt: not done, read it row by row; an empty text: done; else
     // why it failed.
     const auto readParts = [&](int e, const EntityDescription &ent, size_t counted,
+                               const std::vector<qint64> &sampled,
                                const std::vector<int> &linkRels) -> std::optional<QString> {
         RecordArena &arena = *m_arenas[size_t(e)];
         if (!ent.place)
@@ -1308,26 +1311,21 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, kMostParts);
         const size_t parts = std::clamp<size_t>(counted / kRowsPerPart, 2, most);
         // Part p is the rows [firstRow[p], firstRow[p + 1]) in key order,
-        // from key lowPk[p] on.
-        std::vector<size_t> firstRow(parts + 1);
-        for (size_t p = 0; p <= parts; ++p)
-            firstRow[p] = counted * p / parts;
-        std::vector<qint64> lowPk(parts, std::numeric_limits<qint64>::min());
-        sqlite3_stmt *split = nullptr;
-        const QByteArray at =
-            "SELECT pk FROM " + SqlName::quoted(ent.name) + " ORDER BY pk LIMIT 1 OFFSET ?1";
-        bool splitOk = sqlite3_prepare_v2(db, at.constData(), -1, &split, nullptr) == SQLITE_OK;
-        for (size_t p = 1; p < parts && splitOk; ++p) {
-            splitOk = sqlite3_bind_int64(split, 1, qint64(firstRow[p])) == SQLITE_OK &&
-                      sqlite3_step(split) == SQLITE_ROW && sqlite3_column_type(split, 0) == SQLITE_INTEGER;
-            if (splitOk)
-                lowPk[p] = sqlite3_column_int64(split, 0);
-            splitOk = splitOk && lowPk[p] > 0 && (p == 1 || lowPk[p] > lowPk[p - 1]);
-            sqlite3_reset(split);
-        }
-        sqlite3_finalize(split);
-        if (!splitOk)
+        // from key lowPk[p] on: each part begins at a row whose key the
+        // count noted (one in kSampleRows), so the parts differ by less than
+        // that many rows.
+        if (sampled.empty())
             return std::nullopt;
+        std::vector<size_t> firstRow(parts + 1);
+        firstRow[parts] = counted;
+        std::vector<qint64> lowPk(parts, std::numeric_limits<qint64>::min());
+        for (size_t p = 1; p < parts; ++p) {
+            const size_t sample = (counted * p / parts + kSampleRows / 2) / kSampleRows;
+            if (sample == 0 || sample >= sampled.size() || sample * kSampleRows <= firstRow[p - 1])
+                return std::nullopt;
+            firstRow[p] = sample * kSampleRows;
+            lowPk[p] = sampled[sample];
+        }
         std::vector<std::unique_ptr<PartReaderConnection>> readers;
         for (size_t p = 1; p < parts; ++p) {
             readers.push_back(std::make_unique<PartReaderConnection>(db));
@@ -1359,7 +1357,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
 
         AttributeColumns &cols = *m_columns[size_t(e)];
         const quint32 first = cols.size;
-        cols.grow(counted);
+        cols.growUnfilled(counted);
         auto &live = m_live[size_t(e)];
         const size_t liveFirst = live.size();
         live.resize(liveFirst + counted, nullptr);
@@ -1394,16 +1392,20 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 continue;
             }
             h.texts.resize(cols.text.size());
-            for (TextColumn &t : h.texts) {
-                t.appendAbsent(h.count);
-                t.reserveTexts(h.count);
-            }
-            h.ownLinks.reserve(h.count * linkRels.size());
             h.links = &h.ownLinks;
             h.keys = nullptr;
         }
         const int nAttr = int(ent.attributes.size());
         const auto read = [&](Part &h) {
+            // The part's slots, and its own texts and links, are made
+            // ready on its own thread.
+            cols.fillAbsent(first + h.from, h.count);
+            for (TextColumn &t : h.texts) {
+                t.appendAbsent(h.count);
+                t.reserveTexts(h.count);
+            }
+            if (h.links == &h.ownLinks)
+                h.ownLinks.reserve(h.count * linkRels.size());
             qint64 previous = 0;
             int rc;
             while ((rc = sqlite3_step(h.st)) == SQLITE_ROW) {
@@ -1450,11 +1452,37 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         } catch (const std::system_error &) {
             // Fewer threads: this one reads the parts none took.
         }
+        // A part read whole is taken in (its texts, keys and links) while
+        // the later ones are still being read; in order, so the links stay
+        // in key order as one reading would have listed them.
+        const auto readWhole = [&](const Part &h) { return h.error.isEmpty() && h.made == h.count; };
+        QString keyWhy;
+        const auto takeIn = [&](Part &h) {
+            for (size_t c = 0; c < h.texts.size(); ++c)
+                cols.text[c].adopt(std::move(h.texts[c]), first + quint32(h.from));
+            h.texts.clear();
+            for (size_t j = 0; j < h.count; ++j) {
+                const quint32 slot = first + quint32(h.from + j);
+                Record *rec = cols.records[slot];
+                if (!m_byPk[size_t(e)].insertNew(rec->m_pk, rec)) {
+                    keyWhy = QStringLiteral("a missing or repeated key in %1").arg(ent.name);
+                    return;
+                }
+            }
+            links.insert(links.end(), h.ownLinks.begin(), h.ownLinks.end());
+            std::vector<PendingLink>().swap(h.ownLinks);
+        };
         read(part[0]);
-        for (std::thread &t : threads)
-            t.join();
-        for (size_t p = threads.size() + 1; p < parts; ++p)
-            read(part[p]);
+        bool whole = readWhole(part[0]);
+        for (size_t p = 1; p < parts; ++p) {
+            if (p <= threads.size())
+                threads[p - 1].join();
+            else
+                read(part[p]); // no thread took it
+            whole = whole && readWhole(part[p]);
+            if (whole && keyWhy.isEmpty())
+                takeIn(part[p]);
+        }
         finalizeAll();
 
         QString why;
@@ -1473,22 +1501,8 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             live.resize(liveFirst);
             return why;
         }
-        for (size_t p = 1; p < parts; ++p) {
-            Part &h = part[p];
-            for (size_t j = 0; j < h.count; ++j) {
-                const quint32 slot = first + quint32(h.from + j);
-                for (size_t c = 0; c < h.texts.size(); ++c)
-                    if (!h.texts[c].isNull(quint32(j)))
-                        cols.text[c].set(slot, h.texts[c].take(quint32(j)));
-                Record *rec = cols.records[slot];
-                if (!m_byPk[size_t(e)].insertNew(rec->m_pk, rec))
-                    return QStringLiteral("a missing or repeated key in %1").arg(ent.name);
-            }
-            h.texts.clear();
-            // The links in key order, as one reading would have listed them.
-            links.insert(links.end(), h.ownLinks.begin(), h.ownLinks.end());
-            std::vector<PendingLink>().swap(h.ownLinks);
-        }
+        if (!keyWhy.isEmpty())
+            return keyWhy;
         for (const Part &h : part)
             maxPk = std::max(maxPk, h.maxPk);
         return QString();
@@ -1516,15 +1530,31 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
     }
     const QByteArray sql = selectRows(ent) + " ORDER BY pk";
     size_t counted = 0;
+    std::vector<qint64> sampled; // the key of every kSampleRows-th row
     {
-        // Room for every row at once and some more: no re-growth of the
-        // arrays while loading, and none on the first inserts after it
-        // (growing reallocates every column of the kind).
-        const QByteArray count = "SELECT count(*) FROM " + SqlName::quoted(ent.name);
-        if (sqlite3_prepare_v2(db, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const auto rows = size_t(std::max<qint64>(0, sqlite3_column_int64(st, 0)));
+        // Counted by one walk over the keys in order, noting one key in
+        // kSampleRows: where the parts of a large kind begin, without a walk
+        // to each of them. Sampled keys that are not rising whole numbers (a
+        // damaged table) leave none: the kind is then read row by row.
+        const QByteArray count = "SELECT pk FROM " + SqlName::quoted(ent.name) + " ORDER BY pk";
+        if (sqlite3_prepare_v2(db, count.constData(), -1, &st, nullptr) == SQLITE_OK) {
+            size_t rows = 0;
+            bool rising = true;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                if (rows++ % kSampleRows != 0 || !rising)
+                    continue;
+                const qint64 pk = sqlite3_column_int64(st, 0);
+                rising = sqlite3_column_type(st, 0) == SQLITE_INTEGER && pk > 0 &&
+                         (sampled.empty() || pk > sampled.back());
+                sampled.push_back(pk);
+            }
+            if (!rising || rc != SQLITE_DONE)
+                sampled.clear();
             counted = rows;
+            // Room for every row at once and some more: no re-growth of the
+            // arrays while loading, and none on the first inserts after it
+            // (growing reallocates every column of the kind).
             const size_t room = withHeadroom(rows);
             m_columns[size_t(e)]->reserve(room);
             m_live[size_t(e)].reserve(room);
@@ -1540,7 +1570,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
     AttributeColumns &cols = *m_columns[size_t(e)];
     std::optional<QString> inParts;
     if (counted >= kRowsReadInParts)
-        inParts = readParts(e, ent, counted, linkRels);
+        inParts = readParts(e, ent, counted, sampled, linkRels);
     if (inParts && !inParts->isEmpty())
         return fail(*inParts);
     if (!inParts && sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+// Every record of a large kind pays for each word here (see RecordArena).
+static_assert(sizeof(void *) != 8 || sizeof(Record) <= 64);
+
 Record::~Record() = default;
 
 void Record::init(ObjectStore *store, const EntityDescription *entity, qint64 pk, AttributeColumns *columns,

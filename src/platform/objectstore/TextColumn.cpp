@@ -32,6 +32,16 @@ void TextColumn::set(quint32 slot, QString &&value)
     m_version = nextVersion();
 }
 
+void TextColumn::adopt(TextColumn &&part, quint32 at)
+{
+    const size_t n = part.m_ids.size();
+    for (size_t i = 0; i < n; ++i)
+        if (const quint32 from = part.m_ids[i])
+            m_texts[entryFor(at + quint32(i))] = std::move(part.m_texts[from]);
+    part = TextColumn();
+    m_version = nextVersion();
+}
+
 void TextColumn::truncate(size_t count)
 {
     for (size_t s = count; s < m_ids.size(); ++s)

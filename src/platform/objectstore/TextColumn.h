@@ -4,6 +4,7 @@
 #include "platform/objectstore/PageMemory.h"
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -67,6 +68,14 @@ public:
         PageMemory::prefault(m_ids.data() + m_ids.size(), count * sizeof(quint32));
         m_ids.resize(m_ids.size() + count, 0);
     }
+    // count more slots whose numbers are not written yet: fillAbsent()
+    // writes them (see AttributeColumns::growUnfilled).
+    void appendUnfilled(size_t count) { m_ids.resize(m_ids.size() + count); }
+    void fillAbsent(size_t from, size_t count) { std::fill_n(m_ids.data() + from, count, 0u); }
+    // Moves every present text of `part` to this column's slot at + its
+    // slot there (each absent here), as set(at + i, part.take(i)) would,
+    // in one pass; `part` is left empty.
+    void adopt(TextColumn &&part, quint32 at);
     // Drops the slots from `count` on.
     void truncate(size_t count);
     void reserve(size_t count) { m_ids.reserve(count); }

@@ -55,28 +55,30 @@ double HomeBlockTableView::delay(double seconds)
     return seconds * g_delayScale;
 }
 
-void HomeBlockTableView::setData(std::vector<Row> data)
+void HomeBlockTableView::setData(DBWorker::BlockRows data)
 {
-    m_data = std::move(data);
-    m_offsets.assign(m_data.size() + 1, 0);
-    for (size_t i = 0; i < m_data.size(); ++i)
-        m_offsets[i + 1] = m_offsets[i] + m_delegate->heightOf(m_data[i]);
+    m_data = data ? std::move(data) : std::make_shared<const std::vector<Row>>();
+    const std::vector<Row> &rows = *m_data;
+    m_offsets.assign(rows.size() + 1, 0);
+    for (size_t i = 0; i < rows.size(); ++i)
+        m_offsets[i + 1] = m_offsets[i] + m_delegate->heightOf(rows[i]);
 }
 
 void HomeBlockTableView::reloadData()
 {
     // A reload starts without selection (nothing is carried over by record).
     clearSelection();
-    m_model->setRows(TaskTableRow::fromBlock(m_data));
+    m_model->setRows(TaskTableRow::fromBlock(*m_data));
     followSelection();
     updateGeometry();
 }
 
-bool HomeBlockTableView::refreshData(std::vector<Row> data)
+bool HomeBlockTableView::refreshData(DBWorker::BlockRows data)
 {
-    bool same = data == m_data;
-    for (size_t i = 0; same && i < m_data.size(); ++i)
-        same = m_offsets[i + 1] - m_offsets[i] == m_delegate->heightOf(m_data[i]);
+    const std::vector<Row> &shown = *m_data;
+    bool same = data && (data == m_data || *data == shown);
+    for (size_t i = 0; same && i < shown.size(); ++i)
+        same = m_offsets[i + 1] - m_offsets[i] == m_delegate->heightOf(shown[i]);
     if (!same) {
         setData(std::move(data));
         reloadData();
@@ -89,7 +91,9 @@ bool HomeBlockTableView::refreshData(std::vector<Row> data)
 
 int HomeBlockTableView::heightOfRow(int row) const
 {
-    return row >= 0 && row < numberOfRows() ? m_delegate->heightOf(m_data[size_t(row)]) : 0;
+    // As laid out by setData(): a row's height is read from its record once
+    // per answer, not at every look (the list asks for every row's).
+    return row >= 0 && row < numberOfRows() ? m_offsets[size_t(row) + 1] - m_offsets[size_t(row)] : 0;
 }
 
 int HomeBlockTableView::tableHeight() const
@@ -119,7 +123,7 @@ int HomeBlockTableView::rowAtPoint(const QPoint &point) const
 
 QRect HomeBlockTableView::cellRectOfRow(int row) const
 {
-    return row >= 0 && row < numberOfRows() ? m_delegate->cellRect(rectOfRow(row), m_data[size_t(row)])
+    return row >= 0 && row < numberOfRows() ? m_delegate->cellRect(rectOfRow(row), (*m_data)[size_t(row)])
                                             : QRect();
 }
 
@@ -127,7 +131,7 @@ QRect HomeBlockTableView::checkBoxRectOfRow(int row) const
 {
     if (row < 0 || row >= numberOfRows() || m_delegate->table() != HomeRowDelegate::Table::Overdue)
         return QRect();
-    const EntityTask *task = HomeRows::task(m_data[size_t(row)]);
+    const EntityTask *task = HomeRows::task((*m_data)[size_t(row)]);
     if (!task || !HomeRows::allowsContentModifications(task))
         return QRect();
     const QRect cell = cellRectOfRow(row);
@@ -237,7 +241,7 @@ void HomeBlockTableView::tableViewDoubleAction()
     const int row = selectedRow();
     if (row < 0 || row >= numberOfRows())
         return;
-    EntityTask *task = HomeRows::task(m_data[size_t(row)]);
+    EntityTask *task = HomeRows::task((*m_data)[size_t(row)]);
     if (!task)
         return;
     if (selectedRows().size() > 1) {
@@ -251,7 +255,7 @@ void HomeBlockTableView::didRightMouseClickRow(int row, const QPoint &globalPos)
 {
     if (row < 0 || row >= numberOfRows())
         return;
-    EntityTask *task = HomeRows::task(m_data[size_t(row)]);
+    EntityTask *task = HomeRows::task((*m_data)[size_t(row)]);
     if (!task)
         return;
     if (!HomeRows::allowsContentModifications(task)) {
@@ -302,7 +306,7 @@ void HomeBlockTableView::tableViewRemoveRows(const QList<int> &rows)
     for (int r : rows) {
         if (r < 0 || r >= numberOfRows())
             continue;
-        const Row &row = m_data[size_t(r)];
+        const Row &row = (*m_data)[size_t(r)];
         if (collectsForDeletion(row)) {
             Record *rec = HomeRows::task(row) ? static_cast<Record *>(HomeRows::task(row))
                                               : static_cast<Record *>(HomeRows::project(row));
@@ -326,10 +330,10 @@ void HomeBlockTableView::tableViewRemoveRows(const QList<int> &rows)
         Functional::performDelayed(
             delay(0.1),
             [self, lastIndex] {
-                if (!self || self->m_data.empty())
+                if (!self || self->m_data->empty())
                     return;
                 const int row = std::min(lastIndex, self->numberOfRows() - 1);
-                if (HomeRows::isRecord(self->m_data[size_t(row)]))
+                if (HomeRows::isRecord((*self->m_data)[size_t(row)]))
                     self->selectRowIndexes({row}, true);
             },
             self.data());

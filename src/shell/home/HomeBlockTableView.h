@@ -37,20 +37,22 @@ public:
     void setMainView(ActivityMouseView *view) { m_mainView = view; }
     ActivityMouseView *mainView() const { return m_mainView; }
 
-    void setData(std::vector<Row> data);
-    const std::vector<Row> &data() const { return m_data; }
+    // The rows are the block's answer, shared with it (never copied).
+    void setData(DBWorker::BlockRows data);
+    const std::vector<Row> &data() const { return *m_data; }
     // Puts `data` into the model (one reset); the selection is cleared.
     void reloadData();
     // Shows data after a change elsewhere: a full reload when its rows or
     // their heights differ from the shown ones (true), else the selection is
     // dropped as a reload drops it and only the visible rows are painted
     // again, their texts read afresh (false).
-    bool refreshData(std::vector<Row> data);
+    bool refreshData(DBWorker::BlockRows data);
 
     TaskTableModel *dataSource() const { return m_model; }
     HomeRowDelegate *rowDelegate() const { return m_delegate; }
 
-    int numberOfRows() const { return int(m_data.size()); }
+    int numberOfRows() const { return int(m_data->size()); }
+    // The row's height as laid out for the rows shown (see setData()).
     int heightOfRow(int row) const;
     // The sum of the heights of all rows; 0 without rows.
     int tableHeight() const;
@@ -117,7 +119,7 @@ private:
     // The shared task selection follows the selected task rows.
     void followSelection();
 
-    std::vector<Row> m_data;
+    DBWorker::BlockRows m_data = std::make_shared<const std::vector<Row>>();
     std::vector<int> m_offsets; // the top of each row, then the table's height
     TaskTableModel *m_model;
     HomeRowDelegate *m_delegate;

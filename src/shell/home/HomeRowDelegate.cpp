@@ -1,6 +1,7 @@
 #include "shell/home/HomeRowDelegate.h"
 
 #include "model/QMDate.h"
+#include "shell/home/HomeBlockTableView.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
@@ -82,7 +83,13 @@ HomeCellLayout::WeekCell HomeRowDelegate::weekCell(const HomeRows::Row &row, con
 
 QSize HomeRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 100, heightOf(rowAt(index)));
+    const int width = option.rect.width() > 0 ? option.rect.width() : 100;
+    // The list lays out every row (tens of thousands of overdue ones): its
+    // own table has their heights already.
+    const auto *table = qobject_cast<const HomeBlockTableView *>(option.widget);
+    if (table && table->dataSource() == index.model() && table->numberOfRows() == index.model()->rowCount())
+        return QSize(width, table->heightOfRow(index.row()));
+    return QSize(width, heightOf(rowAt(index)));
 }
 
 QRect HomeRowDelegate::checkBoxRect(const QStyleOptionViewItem &option, const QModelIndex &index) const

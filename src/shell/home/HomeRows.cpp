@@ -52,7 +52,9 @@ namespace
 {
 bool hasTitledProject(const EntityTask *t)
 {
-    return t->project() && !t->project()->title().isEmpty();
+    // Asked of every overdue row when the dashboard shows: no copy of the title.
+    const EntityProject *p = t->project();
+    return p && !p->textRef(EntityProject::Attr::title).isEmpty();
 }
 } // namespace
 

@@ -310,7 +310,7 @@ void HomeTabViewController::loadOverdueTasks()
     const quint64 generation = DBWorker::overdueBlockGeneration();
     const bool same = m_overdueTableView && generation == m_overdueGeneration;
     if (!same)
-        m_overdueTaskData = DBWorker::getOverdueBlockData();
+        m_overdueTaskData = DBWorker::overdueBlockRows();
     m_overdueGeneration = m_overdueTableView ? generation : 0;
     if (!m_overdueTableView)
         return;
@@ -330,7 +330,7 @@ void HomeTabViewController::loadWeekEvents()
     const quint64 generation = DBWorker::weekBlockGeneration();
     const bool same = m_weekEventsTableView && generation == m_weekGeneration;
     if (!same)
-        m_weekEvetsData = DBWorker::getWeekBlockData();
+        m_weekEvetsData = DBWorker::weekBlockRows();
     m_weekGeneration = m_weekEventsTableView ? generation : 0;
     if (!m_weekEventsTableView)
         return;
@@ -474,14 +474,14 @@ void HomeTabViewController::reload()
     // out again only when a block's rows changed.
     bool overdue = false, week = false;
     if (const quint64 g = DBWorker::overdueBlockGeneration(); g != m_overdueGeneration) {
-        m_overdueTaskData = DBWorker::getOverdueBlockData();
+        m_overdueTaskData = DBWorker::overdueBlockRows();
         m_overdueGeneration = g;
         overdue = m_overdueTableView->refreshData(m_overdueTaskData);
     } else {
         m_overdueTableView->deselectAll();
     }
     if (const quint64 g = DBWorker::weekBlockGeneration(); g != m_weekGeneration) {
-        m_weekEvetsData = DBWorker::getWeekBlockData();
+        m_weekEvetsData = DBWorker::weekBlockRows();
         m_weekGeneration = g;
         week = m_weekEventsTableView->refreshData(m_weekEvetsData);
     } else {
@@ -548,8 +548,8 @@ void HomeTabViewController::clearController()
     if (m_dayCalendarView)
         m_dayCalendarView->deleteLater();
     m_dayCalendarView = nullptr;
-    m_overdueTaskData.clear();
-    m_weekEvetsData.clear();
+    m_overdueTaskData = std::make_shared<const std::vector<HomeRows::Row>>();
+    m_weekEvetsData = std::make_shared<const std::vector<HomeRows::Row>>();
     m_overdueGeneration = m_weekGeneration = 0;
     // The page goes with everything on it; the tables drop their rows.
     if (m_mainScrollView) {

@@ -66,8 +66,8 @@ public:
     // Height of the header bands at the top of the columns.
     static constexpr int HeaderHeight = 54;
 
-    const std::vector<HomeRows::Row> &overdueTaskData() const { return m_overdueTaskData; }
-    const std::vector<HomeRows::Row> &weekEvetsData() const { return m_weekEvetsData; }
+    const std::vector<HomeRows::Row> &overdueTaskData() const { return *m_overdueTaskData; }
+    const std::vector<HomeRows::Row> &weekEvetsData() const { return *m_weekEvetsData; }
     OverdueTableView *overdueTableView() const { return m_overdueTableView; }
     WeekEventsTableView *weekEventsTableView() const { return m_weekEventsTableView; }
     QScrollArea *mainScrollView() const { return m_mainScrollView; }
@@ -104,8 +104,9 @@ private:
     void layoutColumnInsides();
     int pageWidth() const;
 
-    std::vector<HomeRows::Row> m_overdueTaskData;
-    std::vector<HomeRows::Row> m_weekEvetsData;
+    // The blocks' answers, shared with the blocks and the tables.
+    DBWorker::BlockRows m_overdueTaskData = std::make_shared<const std::vector<HomeRows::Row>>();
+    DBWorker::BlockRows m_weekEvetsData = std::make_shared<const std::vector<HomeRows::Row>>();
     // The block answers the tables show (DBWorker::*BlockGeneration; 0: none).
     quint64 m_overdueGeneration = 0;
     quint64 m_weekGeneration = 0;
