@@ -6,7 +6,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/contacts/ContactCardReader.h"
+#include "platform/contacts/ContactCardFeed.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
@@ -198,7 +198,9 @@ struct ImportContactWindowController::ImportRun {
     // The name order, asked once: every card read and every contact's
     // search rows name it.
     StoreHooks::OrderHeld order;
-    std::unique_ptr<ContactCardReader> cards;
+    // The marked cards, read again on a thread of their own while the
+    // contacts of those read before are made and saved.
+    std::unique_ptr<ContactCardFeed> cards;
     // The marked entries by their card's place, until their card is read.
     QHash<std::pair<int, int>, int> unread;
     // A small import: the contacts made in one turn and one save at the end.
@@ -571,7 +573,7 @@ void ImportContactWindowController::finishSave()
         }
     run.total = int(run.unread.size());
     run.large = size_t(run.total) > kQuietImport;
-    run.cards = std::make_unique<ContactCardReader>(m_files, places);
+    run.cards = std::make_unique<ContactCardFeed>(m_files, places, kImportPiece);
     // A large address book: the names are looked up in a set made once,
     // not by a pass over every contact per card, and a bar shows how far
     // the import has come.
@@ -614,7 +616,7 @@ void ImportContactWindowController::importStep()
     // import, held for the end in a small one.
     while (!saveNow && !run.cards->atEnd() && step.elapsed() < kStepMs &&
            (!run.large || run.unsaved < run.perSave)) {
-        for (SystemContact &c : run.cards->readSome(kImportPiece)) {
+        for (SystemContact &c : run.cards->take(int(kStepMs - step.elapsed()))) {
             const auto at = run.unread.constFind({c.file, c.card});
             // Another person at the place (the file changed since it was
             // listed) is not imported for the one marked.
