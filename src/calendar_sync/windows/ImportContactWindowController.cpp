@@ -79,6 +79,9 @@ constexpr int kSaveMs = 40;
 // Bytes of the address book read again at a time while importing (some
 // forty cards, made between two looks at the clock).
 constexpr qint64 kImportPiece = 8 * 1024;
+// Pieces read ahead of the contacts made: a part's worth (some four
+// thousand cards), so the reading goes on while a part is saved.
+constexpr int kImportPiecesAhead = 96;
 // SQLite's cache of the store file's pages while a large import saves.
 constexpr int kImportPageCacheKib = 4096;
 
@@ -573,7 +576,7 @@ void ImportContactWindowController::finishSave()
         }
     run.total = int(run.unread.size());
     run.large = size_t(run.total) > kQuietImport;
-    run.cards = std::make_unique<ContactCardFeed>(m_files, places, kImportPiece);
+    run.cards = std::make_unique<ContactCardFeed>(m_files, places, kImportPiece, kImportPiecesAhead);
     // A large address book: the names are looked up in a set made once,
     // not by a pass over every contact per card, and a bar shows how far
     // the import has come.
