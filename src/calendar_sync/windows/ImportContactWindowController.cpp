@@ -619,7 +619,8 @@ void ImportContactWindowController::importStep()
     // import, held for the end in a small one.
     while (!saveNow && !run.cards->atEnd() && step.elapsed() < kStepMs &&
            (!run.large || run.unsaved < run.perSave)) {
-        for (SystemContact &c : run.cards->take(int(kStepMs - step.elapsed()))) {
+        QList<SystemContact> piece = run.cards->take(int(kStepMs - step.elapsed()));
+        for (SystemContact &c : piece) {
             const auto at = run.unread.constFind({c.file, c.card});
             // Another person at the place (the file changed since it was
             // listed) is not imported for the one marked.
@@ -635,6 +636,7 @@ void ImportContactWindowController::importStep()
                 run.held.push_back(std::move(c));
             }
         }
+        run.cards->giveBack(std::move(piece));
     }
     if (saveNow) {
         // Saved in parts, each in a step of its own: one save of a whole

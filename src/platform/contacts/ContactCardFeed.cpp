@@ -24,13 +24,20 @@ ContactCardFeed::~ContactCardFeed()
 void ContactCardFeed::run(QStringList files, std::vector<std::pair<int, int>> cards, qint64 piece)
 {
     ContactCardReader reader(files, cards);
+    std::vector<QList<SystemContact>> spent;
     while (!reader.atEnd()) {
+        bool room = false;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stop || m_pieces.size() < m_ahead; });
+            m_changed.wait(lock, [this] { return m_stop || m_pieces.size() < m_ahead || !m_spent.empty(); });
             if (m_stop)
                 break;
+            std::swap(spent, m_spent);
+            room = m_pieces.size() < m_ahead;
         }
+        spent.clear();
+        if (!room)
+            continue;
         QList<SystemContact> read = reader.readSome(piece);
         if (read.isEmpty())
             continue;
@@ -43,6 +50,21 @@ void ContactCardFeed::run(QStringList files, std::vector<std::pair<int, int>> ca
     {
         const std::lock_guard lock(m_mutex);
         m_done = true;
+        std::swap(spent, m_spent);
+    }
+    m_changed.notify_all();
+}
+
+void ContactCardFeed::giveBack(QList<SystemContact> &&piece)
+{
+    if (piece.isEmpty())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        // Once the reading ended, let go here.
+        if (m_done)
+            return;
+        m_spent.push_back(std::move(piece));
     }
     m_changed.notify_all();
 }

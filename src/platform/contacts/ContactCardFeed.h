@@ -34,6 +34,10 @@ public:
     // card); waits up to waitMs for one when none is ready. Empty too at the
     // end.
     QList<SystemContact> take(int waitMs);
+    // A piece taken, once used: let go on the reading thread, which made
+    // its cards, so their memory goes back to that thread's heap without a
+    // lock this thread and the reading one would both take.
+    void giveBack(QList<SystemContact> &&piece);
 
 private:
     void run(QStringList files, std::vector<std::pair<int, int>> cards, qint64 piece);
@@ -42,6 +46,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<QList<SystemContact>> m_pieces;
+    std::vector<QList<SystemContact>> m_spent; // given back, let go by the reading thread
     bool m_done = false;
     bool m_stop = false;
     std::thread m_thread;

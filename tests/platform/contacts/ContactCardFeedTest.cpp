@@ -44,9 +44,13 @@ protected:
     QStringList read(ContactCardFeed &feed)
     {
         QStringList out;
-        while (!feed.atEnd())
-            for (const SystemContact &c : feed.take(1000))
+        // Each piece given back once used, as an import does.
+        while (!feed.atEnd()) {
+            QList<SystemContact> piece = feed.take(1000);
+            for (const SystemContact &c : piece)
                 out << line(c);
+            feed.giveBack(std::move(piece));
+        }
         return out;
     }
 
