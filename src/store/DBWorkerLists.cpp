@@ -182,20 +182,21 @@ struct TitleHead {
 };
 
 // A title's next eight UTF-16 units (from unit `from` on) packed into two
-// numbers, missing units as 0, and how the title goes on: 0 absent, 1-9 it
-// ends after 0-8 of these units, 10 it goes on past them. Titles that agree
-// on their first `from` units order as these keys do where the keys differ
-// (a title that is the start of another first, as compareTitles has it);
-// equal keys that do not go on mean equal titles. Ties are broken by tag.
+// numbers, missing units as 0, and how the title goes on (rest(from)): 0
+// absent, 1-9 it ends after 0-8 of these units, 10 it goes on past them.
+// Titles that agree on their first `from` units order as these keys do
+// where the keys differ (a title that is the start of another first, as
+// compareTitles has it); equal keys that do not go on mean equal titles.
+// Ties are broken by tag. 32 bytes: a sort of a million titles keeps its
+// keys in one array of less than 32 MB.
 struct TitleChunk {
     static constexpr quint32 GoesOn = 10;
     // Left uninitialised until start(): large arrays of them are made at
     // once and filled in one pass.
     quint64 head, tail;
     const QChar *data; // the title's units (nullptr: absent)
-    quint32 rest;
-    quint32 tag;
     quint32 size;
+    quint32 tag;
 
     void start(const QString &title, quint32 t)
     {
@@ -208,7 +209,6 @@ struct TitleChunk {
     {
         if (!data) {
             head = tail = 0;
-            rest = 0;
             return;
         }
         quint64 h = 0, t = 0;
@@ -218,20 +218,29 @@ struct TitleChunk {
             t = (t << 16) | (i < size ? data[i].unicode() : 0u);
         head = h;
         tail = t;
-        rest = std::min<quint32>(size - from, 9) + 1;
     }
-    bool sameStart(const TitleChunk &o) const { return head == o.head && tail == o.tail && rest == o.rest; }
-    bool operator<(const TitleChunk &o) const
+    quint32 rest(quint32 from) const { return data ? std::min<quint32>(size - from, 9) + 1 : 0; }
+    bool sameStart(const TitleChunk &o, quint32 from) const
     {
-        if (head != o.head)
-            return head < o.head;
-        if (tail != o.tail)
-            return tail < o.tail;
-        if (rest != o.rest)
-            return rest < o.rest;
-        return tag < o.tag;
+        return head == o.head && tail == o.tail && rest(from) == o.rest(from);
     }
+    // The order of keys taken at `from`.
+    struct Less {
+        quint32 from;
+        bool operator()(const TitleChunk &a, const TitleChunk &b) const
+        {
+            if (a.head != b.head)
+                return a.head < b.head;
+            if (a.tail != b.tail)
+                return a.tail < b.tail;
+            const quint32 x = a.rest(from), y = b.rest(from);
+            if (x != y)
+                return x < y;
+            return a.tag < b.tag;
+        }
+    };
 };
+static_assert(sizeof(TitleChunk) == 32);
 
 // Sorts keys made by start() into title order, equal titles by tag: eight
 // units at a time, each run of titles that agree so far ordered by their
@@ -259,14 +268,14 @@ void sortByTitle(TitleChunk *keys, quint32 n, char *starts = nullptr)
                 keys[k].take(run.from);
             }
         }
-        std::sort(keys + run.begin, keys + run.end);
+        std::sort(keys + run.begin, keys + run.end, TitleChunk::Less{run.from});
         for (quint32 k = run.begin; k < run.end;) {
             quint32 j = k + 1;
-            while (j < run.end && keys[j].sameStart(keys[k]))
+            while (j < run.end && keys[j].sameStart(keys[k], run.from))
                 ++j;
             if (k > run.begin && starts)
                 starts[k] = 1;
-            if (j - k > 1 && keys[k].rest == TitleChunk::GoesOn)
+            if (j - k > 1 && keys[k].rest(run.from) == TitleChunk::GoesOn)
                 runs.push_back({k, j, run.from + 8});
             k = j;
         }
@@ -743,12 +752,19 @@ template <class Source> std::vector<EntityTask *> tasksOf(const Source &src, con
     return out;
 }
 
+// How far ahead a pass over slots in list order asks for what it reads next:
+// the slots lie anywhere in columns of many megabytes.
+constexpr size_t ReadAhead = 16;
+
 std::vector<quint32> slotsOf(const std::vector<quint32> &picked, const std::vector<size_t> &rows)
 {
     std::vector<quint32> out;
     out.reserve(rows.size());
-    for (size_t r : rows)
-        out.push_back(picked[r]);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k + ReadAhead < rows.size())
+            __builtin_prefetch(picked.data() + rows[k + ReadAhead]);
+        out.push_back(picked[rows[k]]);
+    }
     return out;
 }
 
@@ -756,8 +772,12 @@ std::vector<EntityTask *> tasksAt(const TaskColumns &c, const std::vector<quint3
 {
     std::vector<EntityTask *> out;
     out.reserve(picked.size());
-    for (quint32 s : picked)
-        out.push_back(c.task(s));
+    Record *const *records = c.scan.records();
+    for (size_t k = 0; k < picked.size(); ++k) {
+        if (k + ReadAhead < picked.size())
+            __builtin_prefetch(records + picked[k + ReadAhead]);
+        out.push_back(static_cast<EntityTask *>(records[picked[k]]));
+    }
     return out;
 }
 
@@ -1145,38 +1165,42 @@ void appendGroup(TaskList &out, const Header &header, const std::vector<EntityTa
         out.emplace_back(t);
 }
 
-// Tasks in groups: group[k] is the group of ordered[k] (-1: none). Emits the
-// non-empty groups in group order, each with its tasks in the list's order,
-// through a counting pass (no list per group); emitHeader(g) adds a header.
-template <class EmitHeader>
+// Tasks in groups: group[k] is the group of ordered[k] (-1: none). Appends
+// the non-empty groups in group order, each with its tasks in the list's
+// order, a separator before each group unless it comes first; headerOf(g)
+// gives a group's header. Every row is laid out at once and each task put
+// straight at its place (a list may have a million rows: no copy of them).
+template <class HeaderOf>
 void appendGroups(TaskList &out, const TaskColumns &c, const std::vector<quint32> &ordered,
-                  const std::vector<int> &group, size_t groups, const EmitHeader &emitHeader)
+                  const std::vector<int> &group, size_t groups, const HeaderOf &headerOf)
 {
-    std::vector<size_t> first(groups + 1, 0);
+    std::vector<size_t> count(groups, 0);
     for (int g : group)
         if (g >= 0)
-            ++first[size_t(g) + 1];
-    for (size_t g = 0; g < groups; ++g)
-        first[g + 1] += first[g];
-    std::vector<EntityTask *> flat(first[groups]);
-    std::vector<size_t> next(first.begin(), first.end() - 1);
-    for (size_t k = 0; k < ordered.size(); ++k)
-        if (group[k] >= 0)
-            flat[next[size_t(group[k])]++] = c.task(ordered[k]);
-    // Room for every row at once: a header and a separator per group, and
-    // the closing separator (thousands of groups outgrow a guess).
-    size_t filled = 0;
-    for (size_t g = 0; g < groups; ++g)
-        filled += first[g] != first[g + 1];
-    out.reserve(out.size() + flat.size() + 2 * filled + 1);
+            ++count[size_t(g)];
+    // Where each group's tasks begin (0: an empty group); the rows between
+    // are separators (what a new row holds) and headers.
+    std::vector<size_t> next(groups, 0);
+    size_t at = out.size();
     for (size_t g = 0; g < groups; ++g) {
-        if (first[g] == first[g + 1])
+        if (!count[g])
             continue;
-        if (!out.empty())
-            out.emplace_back(EntitySeperator());
-        emitHeader(g);
-        for (size_t k = first[g]; k < first[g + 1]; ++k)
-            out.emplace_back(flat[k]);
+        at += at > 0 ? 2 : 1;
+        next[g] = at;
+        at += count[g];
+    }
+    // Room for the closing separator the callers add.
+    out.reserve(at + 1);
+    out.resize(at);
+    for (size_t g = 0; g < groups; ++g)
+        if (count[g])
+            out[next[g] - 1] = headerOf(g);
+    Record *const *records = c.scan.records();
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        if (k + ReadAhead < ordered.size())
+            __builtin_prefetch(records + ordered[k + ReadAhead]);
+        if (group[k] >= 0)
+            out[next[size_t(group[k])]++] = static_cast<EntityTask *>(records[ordered[k]]);
     }
 }
 
@@ -1190,7 +1214,6 @@ TaskList grouped(int mode, ListKind kind)
         return out;
     const TaskColumns c(*s);
     const std::vector<quint32> ordered = orderedSlots(c, kind);
-    out.reserve(ordered.size() + 64);
     if (mode == 0 || mode == 1) {
         // Per slot of the header kind: its group (the header's place).
         std::vector<Record *> headers;
@@ -1226,14 +1249,13 @@ TaskList grouped(int mode, ListKind kind)
             const quint32 g = key ? (*groupOfSlot)[key->slot()] : without;
             group[k] = int(g == SlotRanks::None ? without : g);
         }
-        appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) {
+        appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) -> TaskListItem {
             if (g == headers.size())
-                out.emplace_back(EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory
-                                                          : EntityNotValue::Kind::NoProject));
-            else if (mode == 0)
-                out.emplace_back(static_cast<EntityCategory *>(headers[g]));
-            else
-                out.emplace_back(static_cast<EntityProject *>(headers[g]));
+                return EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory
+                                                : EntityNotValue::Kind::NoProject);
+            if (mode == 0)
+                return static_cast<EntityCategory *>(headers[g]);
+            return static_cast<EntityProject *>(headers[g]);
         });
     } else if (mode == 2) {
         std::vector<int> group(ordered.size());
@@ -1242,7 +1264,7 @@ TaskList grouped(int mode, ListKind kind)
             group[k] = isValidTaskPriority(p) ? storedNumber(p) : -1;
         }
         appendGroups(out, c, ordered, group, 4,
-                     [&](size_t g) { out.emplace_back(taskPriorityFromNumber(qint64(g))); });
+                     [](size_t g) -> TaskListItem { return taskPriorityFromNumber(qint64(g)); });
     }
     if (!out.empty())
         out.emplace_back(EntitySeperator());
@@ -1391,6 +1413,8 @@ TaskList DBWorker::allTasksWithDelegates()
     std::vector<int> group(open.size());
     bool madeAfresh = false;
     for (size_t k = 0; k < open.size(); ++k) {
+        if (k + ReadAhead < open.size())
+            __builtin_prefetch(c.delegate + open[k + ReadAhead]);
         const Record *delegate = c.delegate[open[k]];
         const quint32 r = delegate ? (*rank)[delegate->slot()] : SlotRanks::None;
         if (delegate && r == SlotRanks::None && !madeAfresh) {
@@ -1407,12 +1431,10 @@ TaskList DBWorker::allTasksWithDelegates()
     for (int &g : group)
         g = g < 0 ? without : g;
     TaskList out;
-    out.reserve(open.size() + 64);
-    appendGroups(out, c, open, group, size_t(without) + 1, [&](size_t g) {
+    appendGroups(out, c, open, group, size_t(without) + 1, [&](size_t g) -> TaskListItem {
         if (g == size_t(without))
-            out.emplace_back(EntityNotValue(EntityNotValue::Kind::NoDelegate));
-        else
-            out.emplace_back(static_cast<EntityContacts *>(contacts.at(quint32(g))));
+            return EntityNotValue(EntityNotValue::Kind::NoDelegate);
+        return static_cast<EntityContacts *>(contacts.at(quint32(g)));
     });
     if (!out.empty())
         out.emplace_back(EntitySeperator());
