@@ -559,14 +559,30 @@ void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vec
     out.insert(out.end(), sorted.begin(), sorted.end());
 }
 
-// Dated rows by a date key (and a second one, descending), then title and
-// store order; a title is read only when both dates tie.
+// Dated rows by a date key and, where it ties, a second date descending,
+// then title and store order; a title is read only when both dates tie. The
+// second date is held as how far it lies before the first (ascending then):
+// the keys are 16 bytes and the sort's passes fewer.
 struct DatedKey {
     qint64 first;
-    qint64 second;
+    quint32 before; // first - second, plus Slack
     quint32 row;
+
+    // The second date lies at most a second after the first (a moment in
+    // the last second of its day, after that day's end) and less than 49
+    // days before it (the start of its day); further ones would order as
+    // the nearest that can be held.
+    static constexpr qint64 Slack = 1000;
+    static DatedKey of(qint64 first, qint64 second, quint32 row)
+    {
+        const qint64 before = first - second + Slack;
+        return {first, quint32(std::clamp<qint64>(before, 0, std::numeric_limits<quint32>::max())), row};
+    }
+    bool sameDates(const DatedKey &o) const { return first == o.first && before == o.before; }
 };
-// Stable LSD radix sort by (first ascending, second descending), 11 bits a
+static_assert(sizeof(DatedKey) == 16);
+
+// Stable LSD radix sort by (first ascending, before ascending), 11 bits a
 // pass; a pass in which every key has the same digit is skipped (dates of
 // a store share their high bits).
 void radixSort(std::vector<DatedKey> &keys)
@@ -593,10 +609,8 @@ void radixSort(std::vector<DatedKey> &keys)
             buffer[count[digitOf(k)]++] = k;
         keys.swap(buffer);
     };
-    for (int shift = 0; shift < 64; shift += Bits)
-        pass([shift](const DatedKey &k) {
-            return size_t((~(quint64(k.second) ^ Sign) >> shift) & (Buckets - 1));
-        });
+    for (int shift = 0; shift < 32; shift += Bits)
+        pass([shift](const DatedKey &k) { return size_t((k.before >> shift) & (Buckets - 1)); });
     for (int shift = 0; shift < 64; shift += Bits)
         pass([shift](const DatedKey &k) {
             return size_t(((quint64(k.first) ^ Sign) >> shift) & (Buckets - 1));
@@ -619,7 +633,7 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
             std::vector<char> tied(src.size(), 0);
             bool any = false;
             for (size_t i = 1; i < keys.size(); ++i)
-                if (keys[i].first == keys[i - 1].first && keys[i].second == keys[i - 1].second) {
+                if (keys[i].sameDates(keys[i - 1])) {
                     tied[keys[i].row] = tied[keys[i - 1].row] = 1;
                     any = true;
                 }
@@ -645,7 +659,7 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
     std::vector<TitleChunk> titles;
     for (size_t i = 0; i < keys.size();) {
         size_t j = i + 1;
-        while (j < keys.size() && keys[j].first == keys[i].first && keys[j].second == keys[i].second)
+        while (j < keys.size() && keys[j].sameDates(keys[i]))
             ++j;
         if (j - i > 1) {
             if constexpr (Source::RowsInStoreOrder) {
@@ -685,8 +699,8 @@ template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
     DayBounds::EndOfDayCache days;
     for (size_t i = 0; i < src.size(); ++i) {
         if (const auto due = src.due(i))
-            dated.push_back(
-                {src.type(i) == TaskType::ToDo ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
+            dated.push_back(DatedKey::of(src.type(i) == TaskType::ToDo ? days.endOfDayMSecs(*due) : *due,
+                                         *due, quint32(i)));
         else
             (src.someday(i) ? someday : other).push_back(quint32(i));
     }
@@ -732,7 +746,7 @@ template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src
                 scheduled = days.endOfDayMSecs(*start);
         }
         if (scheduled)
-            dated.push_back({*scheduled, 0, quint32(i)});
+            dated.push_back(DatedKey::of(*scheduled, *scheduled, quint32(i)));
         else
             undated.push_back(quint32(i));
     }
