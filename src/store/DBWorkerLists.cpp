@@ -484,7 +484,7 @@ const quint64 *TaskColumns::titleRanks() const
 // title is read when its key ties, unless its head was taken beforehand:
 // rows whose keys and heads tie are sorted by store order first, and each
 // such run then by full title, its texts read while they are in cache.
-template <class Source, class Key> std::vector<size_t> orderRows(const Source &src, std::vector<Key> &keys)
+template <class Source, class Key> std::vector<quint32> orderRows(const Source &src, std::vector<Key> &keys)
 {
     const auto byTitle = [&](const Key &a, const Key &b) {
         if (const int c = compareTitles(src.title(a.row), src.title(b.row)))
@@ -514,7 +514,7 @@ template <class Source, class Key> std::vector<size_t> orderRows(const Source &s
             std::sort(keys.begin() + long(i), keys.begin() + long(j), byTitle);
         i = j;
     }
-    std::vector<size_t> rows;
+    std::vector<quint32> rows;
     rows.reserve(keys.size());
     for (const Key &k : keys)
         rows.push_back(k.row);
@@ -523,7 +523,7 @@ template <class Source, class Key> std::vector<size_t> orderRows(const Source &s
 
 // Rows whose titles alone decide (see orderRows), appended to out.
 template <class Source>
-void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<size_t> &out)
+void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<quint32> &out)
 {
     if (src.ranked()) {
         // Title rank, then store order: plain numbers, no text read.
@@ -533,7 +533,7 @@ void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vec
             keyed.emplace_back(src.titleRank(r), (quint64(src.order(r)) << 32) | r);
         std::sort(keyed.begin(), keyed.end());
         for (const auto &k : keyed)
-            out.push_back(size_t(k.second & 0xffffffffu));
+            out.push_back(quint32(k.second & 0xffffffffu));
         return;
     }
     if constexpr (Source::RowsInStoreOrder) {
@@ -618,7 +618,7 @@ void radixSort(std::vector<DatedKey> &keys)
 }
 
 template <class Source>
-void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<size_t> &out)
+void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<quint32> &out)
 {
     if (keys.empty())
         return;
@@ -691,7 +691,7 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
 // followed by the due-date re-sort, on precomputed keys: dated tasks by
 // effective due date, ties by due date descending and title; then the
 // undated Someday tasks, then the other undated ones, each by title.
-template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
+template <class Source> std::vector<quint32> dueOrderRows(const Source &src)
 {
     std::vector<DatedKey> dated;
     std::vector<quint32> someday, other;
@@ -704,7 +704,7 @@ template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
         else
             (src.someday(i) ? someday : other).push_back(quint32(i));
     }
-    std::vector<size_t> rows;
+    std::vector<quint32> rows;
     rows.reserve(src.size());
     appendByDate(src, dated, rows);
     appendByTitle(src, someday, rows);
@@ -713,12 +713,12 @@ template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
 }
 
 // By title, ties in the given order.
-template <class Source> std::vector<size_t> titleOrderRows(const Source &src)
+template <class Source> std::vector<quint32> titleOrderRows(const Source &src)
 {
     std::vector<quint32> all(src.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = quint32(i);
-    std::vector<size_t> rows;
+    std::vector<quint32> rows;
     rows.reserve(all.size());
     appendByTitle(src, all, rows);
     return rows;
@@ -726,7 +726,7 @@ template <class Source> std::vector<size_t> titleOrderRows(const Source &src)
 
 // Title order, then the scheduled-date re-sort: by (scheduled date, title);
 // tasks without a scheduled date last, by title.
-template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src)
+template <class Source> std::vector<quint32> scheduledOrderRows(const Source &src)
 {
     std::vector<DatedKey> dated;
     std::vector<quint32> undated;
@@ -750,14 +750,14 @@ template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src
         else
             undated.push_back(quint32(i));
     }
-    std::vector<size_t> rows;
+    std::vector<quint32> rows;
     rows.reserve(src.size());
     appendByDate(src, dated, rows);
     appendByTitle(src, undated, rows);
     return rows;
 }
 
-template <class Source> std::vector<EntityTask *> tasksOf(const Source &src, const std::vector<size_t> &rows)
+template <class Source> std::vector<EntityTask *> tasksOf(const Source &src, const std::vector<quint32> &rows)
 {
     std::vector<EntityTask *> out;
     out.reserve(rows.size());
@@ -770,16 +770,15 @@ template <class Source> std::vector<EntityTask *> tasksOf(const Source &src, con
 // the slots lie anywhere in columns of many megabytes.
 constexpr size_t ReadAhead = 16;
 
-std::vector<quint32> slotsOf(const std::vector<quint32> &picked, const std::vector<size_t> &rows)
+// The picked slot of each row, in the rows' place.
+std::vector<quint32> slotsOf(const std::vector<quint32> &picked, std::vector<quint32> rows)
 {
-    std::vector<quint32> out;
-    out.reserve(rows.size());
     for (size_t k = 0; k < rows.size(); ++k) {
         if (k + ReadAhead < rows.size())
             __builtin_prefetch(picked.data() + rows[k + ReadAhead]);
-        out.push_back(picked[rows[k]]);
+        rows[k] = picked[rows[k]];
     }
-    return out;
+    return rows;
 }
 
 std::vector<EntityTask *> tasksAt(const TaskColumns &c, const std::vector<quint32> &picked)
@@ -1098,7 +1097,8 @@ struct KeptOrder {
     quint64 changeCount = 0;
     qint64 tomorrow = 0;
     std::optional<TaskCalendarVisibility> visibility;
-    std::vector<quint32> ordered;
+    // Shared with the callers: a list of a million tasks is not copied.
+    std::shared_ptr<const std::vector<quint32>> ordered;
 };
 
 // The lists run on the main thread only.
@@ -1112,18 +1112,20 @@ std::vector<quint32> orderedSlotsOnce(const TaskColumns &c, ListKind kind,
                                       const std::vector<TaskPredicate> &conditions, qint64 tomorrow);
 
 // A list's tasks in its order, as picked.
-std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVariantMap &filter = {})
+std::shared_ptr<const std::vector<quint32>> orderedSlots(const TaskColumns &c, ListKind kind,
+                                                         const QVariantMap &filter = {})
 {
     const auto conditions = DBWorker::predicateTasks(filter);
     const qint64 tomorrow = tomorrowStart();
     if (!conditions.empty())
-        return orderedSlotsOnce(c, kind, conditions, tomorrow);
+        return std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
     KeptOrder &kept = keptOrder(kind);
     TaskCalendarVisibility visibility;
     if (kept.visibility && kept.load == c.store.loadId() && kept.changeCount == c.store.changeCount() &&
         kept.tomorrow == tomorrow && kept.visibility->sameChoice(visibility))
         return kept.ordered;
-    kept.ordered = orderedSlotsOnce(c, kind, conditions, tomorrow);
+    kept.ordered =
+        std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
     kept.load = c.store.loadId();
     kept.changeCount = c.store.changeCount();
     kept.tomorrow = tomorrow;
@@ -1163,7 +1165,7 @@ std::vector<EntityTask *> orderedList(ListKind kind, const QVariantMap &filter =
     if (!s)
         return {};
     const TaskColumns c(*s);
-    return tasksAt(c, orderedSlots(c, kind, filter));
+    return tasksAt(c, *orderedSlots(c, kind, filter));
 }
 
 // Appends one group: a separator before it unless it is the first.
@@ -1227,7 +1229,8 @@ TaskList grouped(int mode, ListKind kind)
     if (!s)
         return out;
     const TaskColumns c(*s);
-    const std::vector<quint32> ordered = orderedSlots(c, kind);
+    const auto kept = orderedSlots(c, kind);
+    const std::vector<quint32> &ordered = *kept;
     if (mode == 0 || mode == 1) {
         // Per slot of the header kind: its group (the header's place).
         std::vector<Record *> headers;
@@ -1417,7 +1420,8 @@ TaskList DBWorker::allTasksWithDelegates()
         return {};
     const TaskColumns c(*s);
     // Every open task in the Not Done order.
-    const auto open = orderedSlots(c, ListKind::NotDone);
+    const auto kept = orderedSlots(c, ListKind::NotDone);
+    const std::vector<quint32> &open = *kept;
     // Groups in the order of every contact (a total order, so the contacts
     // with an open task keep theirs within it); only non-empty groups show.
     // The last one holds the tasks without a delegate.
