@@ -568,10 +568,10 @@ struct DatedKey {
     quint32 before; // first - second, plus Slack
     quint32 row;
 
-    // The second date lies at most a second after the first (a moment in
-    // the last second of its day, after that day's end) and less than 49
-    // days before it (the start of its day); further ones would order as
-    // the nearest that can be held.
+    // The second date lies less than a second after the first (a due date
+    // within the last second of its day is after that day's end) and at
+    // most a day or two before it; one more than 49 days before it would
+    // order as the farthest that can be held.
     static constexpr qint64 Slack = 1000;
     static DatedKey of(qint64 first, qint64 second, quint32 row)
     {
