@@ -415,7 +415,8 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
         const QList<VdirFileSystem::Entry> &entries = (*listing)->entries;
         const CalendarFolder *live = folder(found.identifier);
         if (!st.current) {
-            st.current.emplace();
+            // Built apart: clang does not default-construct this nested type in place.
+            st.current.emplace(StagedFolder{});
             st.nextEntry = 0;
         }
         StagedFolder &staged = *st.current;
