@@ -169,6 +169,7 @@ int main(int argc, char **argv)
     window->clickButtonMarkAll();
     t0 = bench::clockMs();
     const double cpu0 = bench::cpuMs();
+    const qint64 threadCpu0 = bench::TimedApplication::threadCpuNs();
     app.longestNs = 0;
     app.longestCpuNs = 0;
     window->clickButtonSave();
@@ -186,6 +187,8 @@ int main(int argc, char **argv)
     const double importEventMs = double(app.longestNs) / 1e6;
     // What the machine's load does not change: the work done.
     const double importCpuMs = bench::cpuMs() - cpu0;
+    // The window's thread alone: the import's other threads read ahead of it.
+    const double importThreadCpuMs = double(bench::TimedApplication::threadCpuNs() - threadCpu0) / 1e6;
     const double importEventCpuMs = double(app.longestCpuNs) / 1e6;
     const size_t after = store->all<EntityContacts>().size();
 
@@ -198,6 +201,7 @@ int main(int argc, char **argv)
     std::printf("  %-44s %9.0f MB\n", "Resident memory with the list read", listedMb);
     figure("Import with Done (its saves included)", importMs, "ms", kImportGoalMs);
     std::printf("  %-44s %9.0f ms\n", "CPU time of the import", importCpuMs);
+    std::printf("  %-44s %9.0f ms\n", "The same on the window's thread", importThreadCpuMs);
     figure("Longest event of the loop while importing", importEventMs, "ms", kEventGoalMs);
     std::printf("  %-44s %9.0f ms\n", "The same in the thread's CPU time", importEventCpuMs);
     std::printf("  %-44s %9d\n", "Moves of the bar while importing", importMoves);

@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 
 namespace
@@ -67,6 +68,20 @@ template <class S> double shown(std::unique_ptr<S> *screen, int *paints = nullpt
     return c.ms;
 }
 
+// The interface thread's CPU time (ms) and page faults so far: what a
+// screen costs apart from the waits of a loaded machine.
+struct ThreadUse {
+    double cpuMs = 0;
+    long faults = 0;
+    static ThreadUse now()
+    {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+        return {ms(u.ru_utime) + ms(u.ru_stime), u.ru_minflt + u.ru_majflt};
+    }
+};
+
 // The first list after a fresh open, per list and store size.
 std::map<std::string, std::map<int, double>> g_first;
 
@@ -86,7 +101,9 @@ template <class S> void listReload(const char *name, int runs, int tasks)
     if (!StoreStacks::managedObjectContext())
         qFatal("cannot open the seeded store");
     int paints = 0;
+    const ThreadUse before = ThreadUse::now();
     const double first = shown(&screen, &paints);
+    const ThreadUse after = ThreadUse::now();
     screen.reset();
     StoreStacks::closeAll();
     if (!StoreStacks::managedObjectContext())
@@ -102,9 +119,10 @@ template <class S> void listReload(const char *name, int runs, int tasks)
     g_first[std::string(name).substr(0, std::string(name).find(':'))][tasks] = first;
     std::printf(
         "  %-34s %9.3f ms  (%d rows)  shown until complete: first right after open %8.2f ms (%d paints) "
-        "%s, 500 ms after open %8.2f ms %s, warm %8.2f ms\n",
+        "%s (its thread: %.1f ms CPU, %ld page faults), 500 ms after open %8.2f ms %s, warm %8.2f ms\n",
         name, ms, screen->dataSourceTasks()->rowCount(), first, paints,
-        goals ? bench::verdict(first, 50) : "", later, goals ? bench::verdict(later, 50) : "", warm);
+        goals ? bench::verdict(first, 50) : "", after.cpuMs - before.cpuMs, after.faults - before.faults,
+        later, goals ? bench::verdict(later, 50) : "", warm);
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "calendar_sync/CalendarEvent.h"
 
-#include "platform/NotificationCenter.h"
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
+#include "platform/NotificationCenter.h"
 
 #include "calendar_sync/EventStoreBridge.h"
 #include "calendar_sync/InboundSyncRun.h"
@@ -33,6 +33,9 @@ struct BridgeState {
     QString refusal;
     // A read in steps under way, and what runs once it is whole.
     bool reading = false;
+    // The read was whole at its last step; a request joining after it
+    // reads once more.
+    bool readWhole = false;
     std::vector<std::function<void()>> afterReading;
 };
 
@@ -218,15 +221,29 @@ std::shared_ptr<EventStore> CalendarEvent::eventStore()
     return sharedStore();
 }
 
+namespace
+{
+QDeadlineTimer readDeadline()
+{
+    return QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer);
+}
+} // namespace
+
 void CalendarEvent::readCalendarsInSteps(std::function<void()> then)
 {
     BridgeState &s = state();
     if (then)
         s.afterReading.push_back(std::move(then));
-    if (s.reading)
+    if (s.reading) {
+        s.readWhole = false;
         return;
+    }
     s.reading = true;
-    readStep();
+    s.readWhole = sharedStore()->refreshInSteps(readDeadline());
+    if (s.readWhole)
+        readDone();
+    else
+        QTimer::singleShot(0, QCoreApplication::instance(), &CalendarEvent::readStep);
 }
 
 bool CalendarEvent::isReadingCalendars()
@@ -239,9 +256,20 @@ void CalendarEvent::readStep()
     BridgeState &s = state();
     if (!s.reading)
         return; // reset meanwhile
-    const std::shared_ptr<EventStore> store = sharedStore();
-    if (!store->refreshInSteps(QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer))) {
-        QTimer::singleShot(0, QCoreApplication::instance(), &CalendarEvent::readStep);
+    s.readWhole = sharedStore()->refreshInSteps(readDeadline());
+    // What waits for the read runs in a turn of its own: the last step took
+    // the files in.
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       s.readWhole ? &CalendarEvent::readDone : &CalendarEvent::readStep);
+}
+
+void CalendarEvent::readDone()
+{
+    BridgeState &s = state();
+    if (!s.reading)
+        return;
+    if (!s.readWhole) {
+        readStep(); // asked again since the last step
         return;
     }
     s.reading = false;
@@ -318,7 +346,8 @@ bool CalendarEvent::prepareEventsForCalendars(const QList<SystemCalendar> &calen
 {
     if (calendars.isEmpty())
         return true;
-    return eventStore()->prepareEvents(syncWindowStart(), syncWindowEnd(), identifiersOf(calendars), deadline);
+    return eventStore()->prepareEvents(syncWindowStart(), syncWindowEnd(), identifiersOf(calendars),
+                                       deadline);
 }
 
 bool CalendarEvent::eventExists(const QString &externalIdentifier)

@@ -74,8 +74,8 @@ public:
     // Reads the changed calendar files afresh in steps on the event loop
     // (EventStore::refreshInSteps, each step as long as one of the inbound
     // pass), making the store if there is none; then runs once the read is
-    // whole, at once when one step did it. Asked again meanwhile, then
-    // joins the read under way.
+    // whole: at once when one step did it, else in a turn of its own after
+    // the last step. Asked again meanwhile, then joins the read under way.
     static void readCalendarsInSteps(std::function<void()> then);
     static bool isReadingCalendars();
 
@@ -233,5 +233,6 @@ public:
 
 private:
     static void readStep();
+    static void readDone();
     static SyncPasses &passesSoFar();
 };

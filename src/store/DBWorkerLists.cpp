@@ -182,20 +182,21 @@ struct TitleHead {
 };
 
 // A title's next eight UTF-16 units (from unit `from` on) packed into two
-// numbers, missing units as 0, and how the title goes on: 0 absent, 1-9 it
-// ends after 0-8 of these units, 10 it goes on past them. Titles that agree
-// on their first `from` units order as these keys do where the keys differ
-// (a title that is the start of another first, as compareTitles has it);
-// equal keys that do not go on mean equal titles. Ties are broken by tag.
+// numbers, missing units as 0, and how the title goes on (rest(from)): 0
+// absent, 1-9 it ends after 0-8 of these units, 10 it goes on past them.
+// Titles that agree on their first `from` units order as these keys do
+// where the keys differ (a title that is the start of another first, as
+// compareTitles has it); equal keys that do not go on mean equal titles.
+// Ties are broken by tag. 32 bytes: a sort of a million titles keeps its
+// keys in one array of less than 32 MB.
 struct TitleChunk {
     static constexpr quint32 GoesOn = 10;
     // Left uninitialised until start(): large arrays of them are made at
     // once and filled in one pass.
     quint64 head, tail;
     const QChar *data; // the title's units (nullptr: absent)
-    quint32 rest;
-    quint32 tag;
     quint32 size;
+    quint32 tag;
 
     void start(const QString &title, quint32 t)
     {
@@ -208,7 +209,6 @@ struct TitleChunk {
     {
         if (!data) {
             head = tail = 0;
-            rest = 0;
             return;
         }
         quint64 h = 0, t = 0;
@@ -218,20 +218,29 @@ struct TitleChunk {
             t = (t << 16) | (i < size ? data[i].unicode() : 0u);
         head = h;
         tail = t;
-        rest = std::min<quint32>(size - from, 9) + 1;
     }
-    bool sameStart(const TitleChunk &o) const { return head == o.head && tail == o.tail && rest == o.rest; }
-    bool operator<(const TitleChunk &o) const
+    quint32 rest(quint32 from) const { return data ? std::min<quint32>(size - from, 9) + 1 : 0; }
+    bool sameStart(const TitleChunk &o, quint32 from) const
     {
-        if (head != o.head)
-            return head < o.head;
-        if (tail != o.tail)
-            return tail < o.tail;
-        if (rest != o.rest)
-            return rest < o.rest;
-        return tag < o.tag;
+        return head == o.head && tail == o.tail && rest(from) == o.rest(from);
     }
+    // The order of keys taken at `from`.
+    struct Less {
+        quint32 from;
+        bool operator()(const TitleChunk &a, const TitleChunk &b) const
+        {
+            if (a.head != b.head)
+                return a.head < b.head;
+            if (a.tail != b.tail)
+                return a.tail < b.tail;
+            const quint32 x = a.rest(from), y = b.rest(from);
+            if (x != y)
+                return x < y;
+            return a.tag < b.tag;
+        }
+    };
 };
+static_assert(sizeof(TitleChunk) == 32);
 
 // Sorts keys made by start() into title order, equal titles by tag: eight
 // units at a time, each run of titles that agree so far ordered by their
@@ -259,14 +268,14 @@ void sortByTitle(TitleChunk *keys, quint32 n, char *starts = nullptr)
                 keys[k].take(run.from);
             }
         }
-        std::sort(keys + run.begin, keys + run.end);
+        std::sort(keys + run.begin, keys + run.end, TitleChunk::Less{run.from});
         for (quint32 k = run.begin; k < run.end;) {
             quint32 j = k + 1;
-            while (j < run.end && keys[j].sameStart(keys[k]))
+            while (j < run.end && keys[j].sameStart(keys[k], run.from))
                 ++j;
             if (k > run.begin && starts)
                 starts[k] = 1;
-            if (j - k > 1 && keys[k].rest == TitleChunk::GoesOn)
+            if (j - k > 1 && keys[k].rest(run.from) == TitleChunk::GoesOn)
                 runs.push_back({k, j, run.from + 8});
             k = j;
         }
@@ -475,7 +484,7 @@ const quint64 *TaskColumns::titleRanks() const
 // title is read when its key ties, unless its head was taken beforehand:
 // rows whose keys and heads tie are sorted by store order first, and each
 // such run then by full title, its texts read while they are in cache.
-template <class Source, class Key> std::vector<size_t> orderRows(const Source &src, std::vector<Key> &keys)
+template <class Source, class Key> std::vector<quint32> orderRows(const Source &src, std::vector<Key> &keys)
 {
     const auto byTitle = [&](const Key &a, const Key &b) {
         if (const int c = compareTitles(src.title(a.row), src.title(b.row)))
@@ -505,7 +514,7 @@ template <class Source, class Key> std::vector<size_t> orderRows(const Source &s
             std::sort(keys.begin() + long(i), keys.begin() + long(j), byTitle);
         i = j;
     }
-    std::vector<size_t> rows;
+    std::vector<quint32> rows;
     rows.reserve(keys.size());
     for (const Key &k : keys)
         rows.push_back(k.row);
@@ -514,7 +523,7 @@ template <class Source, class Key> std::vector<size_t> orderRows(const Source &s
 
 // Rows whose titles alone decide (see orderRows), appended to out.
 template <class Source>
-void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<size_t> &out)
+void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<quint32> &out)
 {
     if (src.ranked()) {
         // Title rank, then store order: plain numbers, no text read.
@@ -524,7 +533,7 @@ void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vec
             keyed.emplace_back(src.titleRank(r), (quint64(src.order(r)) << 32) | r);
         std::sort(keyed.begin(), keyed.end());
         for (const auto &k : keyed)
-            out.push_back(size_t(k.second & 0xffffffffu));
+            out.push_back(quint32(k.second & 0xffffffffu));
         return;
     }
     if constexpr (Source::RowsInStoreOrder) {
@@ -550,14 +559,30 @@ void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vec
     out.insert(out.end(), sorted.begin(), sorted.end());
 }
 
-// Dated rows by a date key (and a second one, descending), then title and
-// store order; a title is read only when both dates tie.
+// Dated rows by a date key and, where it ties, a second date descending,
+// then title and store order; a title is read only when both dates tie. The
+// second date is held as how far it lies before the first (ascending then):
+// the keys are 16 bytes and the sort's passes fewer.
 struct DatedKey {
     qint64 first;
-    qint64 second;
+    quint32 before; // first - second, plus Slack
     quint32 row;
+
+    // The second date lies less than a second after the first (a due date
+    // within the last second of its day is after that day's end) and at
+    // most a day or two before it; one more than 49 days before it would
+    // order as the farthest that can be held.
+    static constexpr qint64 Slack = 1000;
+    static DatedKey of(qint64 first, qint64 second, quint32 row)
+    {
+        const qint64 before = first - second + Slack;
+        return {first, quint32(std::clamp<qint64>(before, 0, std::numeric_limits<quint32>::max())), row};
+    }
+    bool sameDates(const DatedKey &o) const { return first == o.first && before == o.before; }
 };
-// Stable LSD radix sort by (first ascending, second descending), 11 bits a
+static_assert(sizeof(DatedKey) == 16);
+
+// Stable LSD radix sort by (first ascending, before ascending), 11 bits a
 // pass; a pass in which every key has the same digit is skipped (dates of
 // a store share their high bits).
 void radixSort(std::vector<DatedKey> &keys)
@@ -584,10 +609,8 @@ void radixSort(std::vector<DatedKey> &keys)
             buffer[count[digitOf(k)]++] = k;
         keys.swap(buffer);
     };
-    for (int shift = 0; shift < 64; shift += Bits)
-        pass([shift](const DatedKey &k) {
-            return size_t((~(quint64(k.second) ^ Sign) >> shift) & (Buckets - 1));
-        });
+    for (int shift = 0; shift < 32; shift += Bits)
+        pass([shift](const DatedKey &k) { return size_t((k.before >> shift) & (Buckets - 1)); });
     for (int shift = 0; shift < 64; shift += Bits)
         pass([shift](const DatedKey &k) {
             return size_t(((quint64(k.first) ^ Sign) >> shift) & (Buckets - 1));
@@ -595,7 +618,7 @@ void radixSort(std::vector<DatedKey> &keys)
 }
 
 template <class Source>
-void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<size_t> &out)
+void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<quint32> &out)
 {
     if (keys.empty())
         return;
@@ -610,7 +633,7 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
             std::vector<char> tied(src.size(), 0);
             bool any = false;
             for (size_t i = 1; i < keys.size(); ++i)
-                if (keys[i].first == keys[i - 1].first && keys[i].second == keys[i - 1].second) {
+                if (keys[i].sameDates(keys[i - 1])) {
                     tied[keys[i].row] = tied[keys[i - 1].row] = 1;
                     any = true;
                 }
@@ -636,7 +659,7 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
     std::vector<TitleChunk> titles;
     for (size_t i = 0; i < keys.size();) {
         size_t j = i + 1;
-        while (j < keys.size() && keys[j].first == keys[i].first && keys[j].second == keys[i].second)
+        while (j < keys.size() && keys[j].sameDates(keys[i]))
             ++j;
         if (j - i > 1) {
             if constexpr (Source::RowsInStoreOrder) {
@@ -668,7 +691,7 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<si
 // followed by the due-date re-sort, on precomputed keys: dated tasks by
 // effective due date, ties by due date descending and title; then the
 // undated Someday tasks, then the other undated ones, each by title.
-template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
+template <class Source> std::vector<quint32> dueOrderRows(const Source &src)
 {
     std::vector<DatedKey> dated;
     std::vector<quint32> someday, other;
@@ -676,12 +699,12 @@ template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
     DayBounds::EndOfDayCache days;
     for (size_t i = 0; i < src.size(); ++i) {
         if (const auto due = src.due(i))
-            dated.push_back(
-                {src.type(i) == TaskType::ToDo ? days.endOfDayMSecs(*due) : *due, *due, quint32(i)});
+            dated.push_back(DatedKey::of(src.type(i) == TaskType::ToDo ? days.endOfDayMSecs(*due) : *due,
+                                         *due, quint32(i)));
         else
             (src.someday(i) ? someday : other).push_back(quint32(i));
     }
-    std::vector<size_t> rows;
+    std::vector<quint32> rows;
     rows.reserve(src.size());
     appendByDate(src, dated, rows);
     appendByTitle(src, someday, rows);
@@ -690,12 +713,12 @@ template <class Source> std::vector<size_t> dueOrderRows(const Source &src)
 }
 
 // By title, ties in the given order.
-template <class Source> std::vector<size_t> titleOrderRows(const Source &src)
+template <class Source> std::vector<quint32> titleOrderRows(const Source &src)
 {
     std::vector<quint32> all(src.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = quint32(i);
-    std::vector<size_t> rows;
+    std::vector<quint32> rows;
     rows.reserve(all.size());
     appendByTitle(src, all, rows);
     return rows;
@@ -703,7 +726,7 @@ template <class Source> std::vector<size_t> titleOrderRows(const Source &src)
 
 // Title order, then the scheduled-date re-sort: by (scheduled date, title);
 // tasks without a scheduled date last, by title.
-template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src)
+template <class Source> std::vector<quint32> scheduledOrderRows(const Source &src)
 {
     std::vector<DatedKey> dated;
     std::vector<quint32> undated;
@@ -723,18 +746,18 @@ template <class Source> std::vector<size_t> scheduledOrderRows(const Source &src
                 scheduled = days.endOfDayMSecs(*start);
         }
         if (scheduled)
-            dated.push_back({*scheduled, 0, quint32(i)});
+            dated.push_back(DatedKey::of(*scheduled, *scheduled, quint32(i)));
         else
             undated.push_back(quint32(i));
     }
-    std::vector<size_t> rows;
+    std::vector<quint32> rows;
     rows.reserve(src.size());
     appendByDate(src, dated, rows);
     appendByTitle(src, undated, rows);
     return rows;
 }
 
-template <class Source> std::vector<EntityTask *> tasksOf(const Source &src, const std::vector<size_t> &rows)
+template <class Source> std::vector<EntityTask *> tasksOf(const Source &src, const std::vector<quint32> &rows)
 {
     std::vector<EntityTask *> out;
     out.reserve(rows.size());
@@ -743,21 +766,31 @@ template <class Source> std::vector<EntityTask *> tasksOf(const Source &src, con
     return out;
 }
 
-std::vector<quint32> slotsOf(const std::vector<quint32> &picked, const std::vector<size_t> &rows)
+// How far ahead a pass over slots in list order asks for what it reads next:
+// the slots lie anywhere in columns of many megabytes.
+constexpr size_t ReadAhead = 16;
+
+// The picked slot of each row, in the rows' place.
+std::vector<quint32> slotsOf(const std::vector<quint32> &picked, std::vector<quint32> rows)
 {
-    std::vector<quint32> out;
-    out.reserve(rows.size());
-    for (size_t r : rows)
-        out.push_back(picked[r]);
-    return out;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k + ReadAhead < rows.size())
+            __builtin_prefetch(picked.data() + rows[k + ReadAhead]);
+        rows[k] = picked[rows[k]];
+    }
+    return rows;
 }
 
 std::vector<EntityTask *> tasksAt(const TaskColumns &c, const std::vector<quint32> &picked)
 {
     std::vector<EntityTask *> out;
     out.reserve(picked.size());
-    for (quint32 s : picked)
-        out.push_back(c.task(s));
+    Record *const *records = c.scan.records();
+    for (size_t k = 0; k < picked.size(); ++k) {
+        if (k + ReadAhead < picked.size())
+            __builtin_prefetch(records + picked[k + ReadAhead]);
+        out.push_back(static_cast<EntityTask *>(records[picked[k]]));
+    }
     return out;
 }
 
@@ -1064,7 +1097,8 @@ struct KeptOrder {
     quint64 changeCount = 0;
     qint64 tomorrow = 0;
     std::optional<TaskCalendarVisibility> visibility;
-    std::vector<quint32> ordered;
+    // Shared with the callers: a list of a million tasks is not copied.
+    std::shared_ptr<const std::vector<quint32>> ordered;
 };
 
 // The lists run on the main thread only.
@@ -1078,18 +1112,20 @@ std::vector<quint32> orderedSlotsOnce(const TaskColumns &c, ListKind kind,
                                       const std::vector<TaskPredicate> &conditions, qint64 tomorrow);
 
 // A list's tasks in its order, as picked.
-std::vector<quint32> orderedSlots(const TaskColumns &c, ListKind kind, const QVariantMap &filter = {})
+std::shared_ptr<const std::vector<quint32>> orderedSlots(const TaskColumns &c, ListKind kind,
+                                                         const QVariantMap &filter = {})
 {
     const auto conditions = DBWorker::predicateTasks(filter);
     const qint64 tomorrow = tomorrowStart();
     if (!conditions.empty())
-        return orderedSlotsOnce(c, kind, conditions, tomorrow);
+        return std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
     KeptOrder &kept = keptOrder(kind);
     TaskCalendarVisibility visibility;
     if (kept.visibility && kept.load == c.store.loadId() && kept.changeCount == c.store.changeCount() &&
         kept.tomorrow == tomorrow && kept.visibility->sameChoice(visibility))
         return kept.ordered;
-    kept.ordered = orderedSlotsOnce(c, kind, conditions, tomorrow);
+    kept.ordered =
+        std::make_shared<const std::vector<quint32>>(orderedSlotsOnce(c, kind, conditions, tomorrow));
     kept.load = c.store.loadId();
     kept.changeCount = c.store.changeCount();
     kept.tomorrow = tomorrow;
@@ -1129,7 +1165,7 @@ std::vector<EntityTask *> orderedList(ListKind kind, const QVariantMap &filter =
     if (!s)
         return {};
     const TaskColumns c(*s);
-    return tasksAt(c, orderedSlots(c, kind, filter));
+    return tasksAt(c, *orderedSlots(c, kind, filter));
 }
 
 // Appends one group: a separator before it unless it is the first.
@@ -1145,38 +1181,42 @@ void appendGroup(TaskList &out, const Header &header, const std::vector<EntityTa
         out.emplace_back(t);
 }
 
-// Tasks in groups: group[k] is the group of ordered[k] (-1: none). Emits the
-// non-empty groups in group order, each with its tasks in the list's order,
-// through a counting pass (no list per group); emitHeader(g) adds a header.
-template <class EmitHeader>
+// Tasks in groups: group[k] is the group of ordered[k] (-1: none). Appends
+// the non-empty groups in group order, each with its tasks in the list's
+// order, a separator before each group unless it comes first; headerOf(g)
+// gives a group's header. Every row is laid out at once and each task put
+// straight at its place (a list may have a million rows: no copy of them).
+template <class HeaderOf>
 void appendGroups(TaskList &out, const TaskColumns &c, const std::vector<quint32> &ordered,
-                  const std::vector<int> &group, size_t groups, const EmitHeader &emitHeader)
+                  const std::vector<int> &group, size_t groups, const HeaderOf &headerOf)
 {
-    std::vector<size_t> first(groups + 1, 0);
+    std::vector<size_t> count(groups, 0);
     for (int g : group)
         if (g >= 0)
-            ++first[size_t(g) + 1];
-    for (size_t g = 0; g < groups; ++g)
-        first[g + 1] += first[g];
-    std::vector<EntityTask *> flat(first[groups]);
-    std::vector<size_t> next(first.begin(), first.end() - 1);
-    for (size_t k = 0; k < ordered.size(); ++k)
-        if (group[k] >= 0)
-            flat[next[size_t(group[k])]++] = c.task(ordered[k]);
-    // Room for every row at once: a header and a separator per group, and
-    // the closing separator (thousands of groups outgrow a guess).
-    size_t filled = 0;
-    for (size_t g = 0; g < groups; ++g)
-        filled += first[g] != first[g + 1];
-    out.reserve(out.size() + flat.size() + 2 * filled + 1);
+            ++count[size_t(g)];
+    // Where each group's tasks begin (0: an empty group); the rows between
+    // are separators (what a new row holds) and headers.
+    std::vector<size_t> next(groups, 0);
+    size_t at = out.size();
     for (size_t g = 0; g < groups; ++g) {
-        if (first[g] == first[g + 1])
+        if (!count[g])
             continue;
-        if (!out.empty())
-            out.emplace_back(EntitySeperator());
-        emitHeader(g);
-        for (size_t k = first[g]; k < first[g + 1]; ++k)
-            out.emplace_back(flat[k]);
+        at += at > 0 ? 2 : 1;
+        next[g] = at;
+        at += count[g];
+    }
+    // Room for the closing separator the callers add.
+    out.reserve(at + 1);
+    out.resize(at);
+    for (size_t g = 0; g < groups; ++g)
+        if (count[g])
+            out[next[g] - 1] = headerOf(g);
+    Record *const *records = c.scan.records();
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        if (k + ReadAhead < ordered.size())
+            __builtin_prefetch(records + ordered[k + ReadAhead]);
+        if (group[k] >= 0)
+            out[next[size_t(group[k])]++] = static_cast<EntityTask *>(records[ordered[k]]);
     }
 }
 
@@ -1189,8 +1229,8 @@ TaskList grouped(int mode, ListKind kind)
     if (!s)
         return out;
     const TaskColumns c(*s);
-    const std::vector<quint32> ordered = orderedSlots(c, kind);
-    out.reserve(ordered.size() + 64);
+    const auto kept = orderedSlots(c, kind);
+    const std::vector<quint32> &ordered = *kept;
     if (mode == 0 || mode == 1) {
         // Per slot of the header kind: its group (the header's place).
         std::vector<Record *> headers;
@@ -1226,14 +1266,13 @@ TaskList grouped(int mode, ListKind kind)
             const quint32 g = key ? (*groupOfSlot)[key->slot()] : without;
             group[k] = int(g == SlotRanks::None ? without : g);
         }
-        appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) {
+        appendGroups(out, c, ordered, group, headers.size() + 1, [&](size_t g) -> TaskListItem {
             if (g == headers.size())
-                out.emplace_back(EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory
-                                                          : EntityNotValue::Kind::NoProject));
-            else if (mode == 0)
-                out.emplace_back(static_cast<EntityCategory *>(headers[g]));
-            else
-                out.emplace_back(static_cast<EntityProject *>(headers[g]));
+                return EntityNotValue(mode == 0 ? EntityNotValue::Kind::NoCategory
+                                                : EntityNotValue::Kind::NoProject);
+            if (mode == 0)
+                return static_cast<EntityCategory *>(headers[g]);
+            return static_cast<EntityProject *>(headers[g]);
         });
     } else if (mode == 2) {
         std::vector<int> group(ordered.size());
@@ -1242,7 +1281,7 @@ TaskList grouped(int mode, ListKind kind)
             group[k] = isValidTaskPriority(p) ? storedNumber(p) : -1;
         }
         appendGroups(out, c, ordered, group, 4,
-                     [&](size_t g) { out.emplace_back(taskPriorityFromNumber(qint64(g))); });
+                     [](size_t g) -> TaskListItem { return taskPriorityFromNumber(qint64(g)); });
     }
     if (!out.empty())
         out.emplace_back(EntitySeperator());
@@ -1381,7 +1420,8 @@ TaskList DBWorker::allTasksWithDelegates()
         return {};
     const TaskColumns c(*s);
     // Every open task in the Not Done order.
-    const auto open = orderedSlots(c, ListKind::NotDone);
+    const auto kept = orderedSlots(c, ListKind::NotDone);
+    const std::vector<quint32> &open = *kept;
     // Groups in the order of every contact (a total order, so the contacts
     // with an open task keep theirs within it); only non-empty groups show.
     // The last one holds the tasks without a delegate.
@@ -1391,6 +1431,8 @@ TaskList DBWorker::allTasksWithDelegates()
     std::vector<int> group(open.size());
     bool madeAfresh = false;
     for (size_t k = 0; k < open.size(); ++k) {
+        if (k + ReadAhead < open.size())
+            __builtin_prefetch(c.delegate + open[k + ReadAhead]);
         const Record *delegate = c.delegate[open[k]];
         const quint32 r = delegate ? (*rank)[delegate->slot()] : SlotRanks::None;
         if (delegate && r == SlotRanks::None && !madeAfresh) {
@@ -1407,12 +1449,10 @@ TaskList DBWorker::allTasksWithDelegates()
     for (int &g : group)
         g = g < 0 ? without : g;
     TaskList out;
-    out.reserve(open.size() + 64);
-    appendGroups(out, c, open, group, size_t(without) + 1, [&](size_t g) {
+    appendGroups(out, c, open, group, size_t(without) + 1, [&](size_t g) -> TaskListItem {
         if (g == size_t(without))
-            out.emplace_back(EntityNotValue(EntityNotValue::Kind::NoDelegate));
-        else
-            out.emplace_back(static_cast<EntityContacts *>(contacts.at(quint32(g))));
+            return EntityNotValue(EntityNotValue::Kind::NoDelegate);
+        return static_cast<EntityContacts *>(contacts.at(quint32(g)));
     });
     if (!out.empty())
         out.emplace_back(EntitySeperator());

@@ -33,8 +33,14 @@ void TaskByEventIndex::add(EntityTask *t)
     const auto due = DBWorker::effectiveDueDate(t);
     if (!due)
         return;
-    m_byMinute[minuteOf(*due)].push_back(t);
-    ++m_size;
+    const auto at = qsizetype(m_tasks.size());
+    m_tasks.push_back({t, -1});
+    Chain &chain = m_byMinute[minuteOf(*due)];
+    if (chain.last < 0)
+        chain.first = at;
+    else
+        m_tasks[size_t(chain.last)].next = at;
+    chain.last = at;
 }
 
 EntityTask *TaskByEventIndex::find(const CalendarEventInfo &event, const QSet<const EntityTask *> &claimed,
@@ -48,7 +54,8 @@ EntityTask *TaskByEventIndex::find(const CalendarEventInfo &event, const QSet<co
     // Linked to this event first, then of the event's own calendar.
     const auto rank = [&](const EntityTask *t) {
         const bool linked = linkable && t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier;
-        const bool own = !calendarText.isEmpty() && t->textRef(EntityTask::Attr::typeCalendarID) == calendarText;
+        const bool own =
+            !calendarText.isEmpty() && t->textRef(EntityTask::Attr::typeCalendarID) == calendarText;
         return (linked ? 0 : 2) + (own ? 0 : 1);
     };
     // The order the plain look-up walks its candidates in: rank, due date,
@@ -68,14 +75,16 @@ EntityTask *TaskByEventIndex::find(const CalendarEventInfo &event, const QSet<co
         const auto bucket = m_byMinute.constFind(m);
         if (bucket == m_byMinute.constEnd())
             continue;
-        for (EntityTask *t : *bucket) {
+        for (qsizetype i = bucket->first; i >= 0; i = m_tasks[size_t(i)].next) {
+            EntityTask *t = m_tasks[size_t(i)].task;
             if (t->isDeleted() || t->status() == TaskStatus::Done || claimed.contains(t))
                 continue;
             // As the title index holds them: a task without a title is not
             // one with the empty title.
             const bool titled =
                 !t->isNull(EntityTask::Attr::title) && t->textRef(EntityTask::Attr::title) == event.title;
-            if (!titled && !(linkable && t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier))
+            if (!titled &&
+                !(linkable && t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier))
                 continue;
             const auto due = DBWorker::effectiveDueDate(t);
             if (!due || *due < end - Minute || *due > end + Minute)
@@ -91,9 +100,9 @@ EntityTask *TaskByEventIndex::find(const CalendarEventInfo &event, const QSet<co
             const auto modified = t->dateMSecs(EntityTask::Attr::lastModificationDate);
             if (!modified || *modified <= 0)
                 continue;
-            const bool better = !best || key.rank < bestKey.rank ||
-                                (key.rank == bestKey.rank &&
-                                 (*modified > latest || (*modified == latest && key < bestKey)));
+            const bool better =
+                !best || key.rank < bestKey.rank ||
+                (key.rank == bestKey.rank && (*modified > latest || (*modified == latest && key < bestKey)));
             if (better) {
                 best = t;
                 bestKey = key;

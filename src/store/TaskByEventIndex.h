@@ -27,9 +27,20 @@ public:
     // The answer TaskByEvent::find gives with claimed and calendarText.
     EntityTask *find(const CalendarEventInfo &event, const QSet<const EntityTask *> &claimed,
                      const QString &calendarText) const;
-    size_t size() const { return m_size; }
+    size_t size() const { return m_tasks.size(); }
 
 private:
-    QHash<qint64, std::vector<EntityTask *>> m_byMinute;
-    size_t m_size = 0;
+    // The tasks of each minute chained in the order added, all in one
+    // array: a pass's index holds a large store's open tasks, and freeing a
+    // vector per minute held the pass's last step for milliseconds.
+    struct Chain {
+        qsizetype first = -1;
+        qsizetype last = -1;
+    };
+    struct Link {
+        EntityTask *task;
+        qsizetype next;
+    };
+    QHash<qint64, Chain> m_byMinute;
+    std::vector<Link> m_tasks;
 };

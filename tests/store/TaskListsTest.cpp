@@ -552,8 +552,15 @@ TEST_F(StoreFixture, ListOrdersHoldOnTiesForAnyInput)
                               QStringLiteral("report calls"),
                               QStringLiteral("report cab"),
                               QStringLiteral("b")};
-    const QDateTime dates[] = {at(1, 9), at(1, 17), at(3, 9), at(5, 9),
-                               QDateTime(QDate(1969, 12, 31), QTime(22, 0))};
+    // Moments within the last second of a day lie after its end of day.
+    const QDateTime dates[] = {at(1, 9),
+                               at(1, 17),
+                               at(3, 9),
+                               at(5, 9),
+                               QDateTime(QDate(1969, 12, 31), QTime(22, 0)),
+                               at(1, 23).addMSecs(3599250),
+                               at(1, 23).addMSecs(3599750),
+                               at(2, 0)};
     for (int i = 0; i < 400; ++i) {
         auto *t = store()->create<EntityTask>();
         t->setType(taskTypeFromNumber(int(rng() % 3)));

@@ -6,7 +6,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/contacts/ContactCardReader.h"
+#include "platform/contacts/ContactCardFeed.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
@@ -79,6 +79,9 @@ constexpr int kSaveMs = 40;
 // Bytes of the address book read again at a time while importing (some
 // forty cards, made between two looks at the clock).
 constexpr qint64 kImportPiece = 8 * 1024;
+// Pieces read ahead of the contacts made: a part's worth (some four
+// thousand cards), so the reading goes on while a part is saved.
+constexpr int kImportPiecesAhead = 96;
 // SQLite's cache of the store file's pages while a large import saves.
 constexpr int kImportPageCacheKib = 4096;
 
@@ -198,7 +201,9 @@ struct ImportContactWindowController::ImportRun {
     // The name order, asked once: every card read and every contact's
     // search rows name it.
     StoreHooks::OrderHeld order;
-    std::unique_ptr<ContactCardReader> cards;
+    // The marked cards, read again on a thread of their own while the
+    // contacts of those read before are made and saved.
+    std::unique_ptr<ContactCardFeed> cards;
     // The marked entries by their card's place, until their card is read.
     QHash<std::pair<int, int>, int> unread;
     // A small import: the contacts made in one turn and one save at the end.
@@ -571,7 +576,7 @@ void ImportContactWindowController::finishSave()
         }
     run.total = int(run.unread.size());
     run.large = size_t(run.total) > kQuietImport;
-    run.cards = std::make_unique<ContactCardReader>(m_files, places);
+    run.cards = std::make_unique<ContactCardFeed>(m_files, places, kImportPiece, kImportPiecesAhead);
     // A large address book: the names are looked up in a set made once,
     // not by a pass over every contact per card, and a bar shows how far
     // the import has come.
@@ -614,7 +619,8 @@ void ImportContactWindowController::importStep()
     // import, held for the end in a small one.
     while (!saveNow && !run.cards->atEnd() && step.elapsed() < kStepMs &&
            (!run.large || run.unsaved < run.perSave)) {
-        for (SystemContact &c : run.cards->readSome(kImportPiece)) {
+        QList<SystemContact> piece = run.cards->take(int(kStepMs - step.elapsed()));
+        for (SystemContact &c : piece) {
             const auto at = run.unread.constFind({c.file, c.card});
             // Another person at the place (the file changed since it was
             // listed) is not imported for the one marked.
@@ -630,6 +636,7 @@ void ImportContactWindowController::importStep()
                 run.held.push_back(std::move(c));
             }
         }
+        run.cards->giveBack(std::move(piece));
     }
     if (saveNow) {
         // Saved in parts, each in a step of its own: one save of a whole

@@ -26,9 +26,9 @@ class TableViewExtended;
 //
 // The address book is read on a thread of its own while the window shows a
 // bar and "Cancel", keeping of each card only what the list shows; the
-// marked cards are read again in full when they are imported, in steps on
-// the event loop, so neither a large book nor a large import holds the
-// window.
+// marked cards are read again in full when they are imported, on a thread
+// of their own while their contacts are made and saved in steps on the
+// event loop, so neither a large book nor a large import holds the window.
 class ImportContactWindowController : public GeneralWindow
 {
     Q_OBJECT

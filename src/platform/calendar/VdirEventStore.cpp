@@ -157,19 +157,26 @@ void VdirEventStore::refresh()
                 m_readAheadListings.insert(it.key(), std::move(*it.value()));
             m_changes.folders.insert(it.key());
         }
+        // A folder being listed is watched since, not known: listed again.
+        if (m_readAhead->reading && !m_readAhead->reading->listed.isEmpty())
+            m_changes.folders.insert(m_readAhead->reading->listed);
         m_rewrittenSinceReadAhead = m_changes.rewritten;
         const VdirFolderWatch::Changes &held = m_readAhead->held;
         m_changes.all = m_changes.all || held.all;
         m_changes.folders.unite(held.folders);
         m_changes.rewritten.unite(held.rewritten);
         m_readAheadParses = std::move(m_readAhead->parses);
+        if (m_readAhead->staging.generation == m_generation)
+            m_staged = std::move(m_readAhead->staging);
         m_readAhead.reset();
     }
+    m_scannedUnstaged = false;
     // What nobody took (files gone or changed again) goes with it.
     const auto dropReadAhead = qScopeGuard([this] {
         m_readAheadParses.clear();
         m_readAheadListings.clear();
         m_rewrittenSinceReadAhead.clear();
+        m_staged.reset();
     });
     readCalendarFolders(true);
 }
@@ -193,6 +200,9 @@ void VdirEventStore::readCalendarFolders(bool files)
             }
         }
     }
+    // Windows cleared above: the staged files kept them.
+    if (m_staged && m_staged->generation != m_generation)
+        m_staged.reset();
     const CalendarAuthorization status =
         m_settings.authorization ? *m_settings.authorization : derivedAuthorization(m_root, m_files);
     if (status != CalendarAuthorization::Authorized) {
@@ -274,8 +284,15 @@ void VdirEventStore::readCalendarFolders(bool files)
         identifiersAfter << f.calendar.identifier;
     if (identifiersAfter != identifiersBefore)
         ++m_generation;
-    if (m_indexDirty || previous.size() > 0 || calendarsBefore != m_calendars.size())
-        rebuildUidIndex();
+    if (m_indexDirty || previous.size() > 0 || calendarsBefore != m_calendars.size()) {
+        if (m_staged && m_staged->done && m_staged->index && !m_scannedUnstaged &&
+            identifiersAfter == m_staged->calendars) {
+            m_uidIndex = std::move(*m_staged->index);
+            m_indexDirty = false;
+        } else {
+            rebuildUidIndex();
+        }
+    }
 }
 
 bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
@@ -300,6 +317,7 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
                 if (!found)
                     continue; // the refresh tells it
                 for (const FoundFolder &found : *found) {
+                    ahead.staging.calendars << found.identifier;
                     const QString path = m_root + QLatin1Char('/') + found.identifier;
                     const CalendarFolder *f = folder(found.identifier);
                     const bool vouched = f && m_watch && m_watch->isWatched(path, found.identity) &&
@@ -310,11 +328,13 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
                 }
             }
         }
+        // Nothing listed, nothing to stage.
+        ahead.staging.done = ahead.folders.empty();
         m_readAhead = std::move(ahead);
     }
     ReadAhead &ahead = *m_readAhead;
-    // A listing, and the refresh that takes it all in, each take a step of
-    // their own (each a few milliseconds over thousands of files).
+    // A listing starts a step of its own, and the refresh that takes it all
+    // in takes one.
     bool worked = false;
     for (;; worked = true) {
         if (worked && deadline.hasExpired())
@@ -325,6 +345,10 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
             if (!ahead.reading->waitUntil(deadline))
                 return false;
             const std::shared_ptr<ReadChunk> chunk = std::exchange(ahead.reading, nullptr);
+            if (!chunk->listed.isEmpty()) {
+                takeListedAhead(ahead, *chunk);
+                continue;
+            }
             for (size_t i = 0; i < chunk->paths.size(); ++i)
                 ahead.parses.insert(chunk->paths[i], parseRead(std::move(chunk->reads[i])));
         } else if (ahead.nextFile < ahead.files.size()) {
@@ -334,53 +358,25 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
                                 ahead.files.begin() + qsizetype(end));
             ahead.nextFile = end;
             ahead.reading = chunk;
-            m_lastChunk = chunk;
-            // Its own pool: never held up behind other work, and the threads
-            // of readAllWith's pool stay free for it.
-            static QThreadPool pool;
-            pool.setMaxThreadCount(2);
-            pool.start([chunk, files = m_files] {
-                chunk->reads = readAllWith(files, chunk->paths);
-                chunk->done.release();
-            });
+            startAhead(chunk);
         } else if (ahead.nextFolder < ahead.folders.size()) {
             if (worked)
                 return false;
             // The files a listing finds new or changed (their stat, or a
             // notice of a rewrite) against what the store holds. Watched
             // first, its listing stands for the refresh while no notice
-            // comes.
-            const FoundFolder &found = ahead.folders[ahead.nextFolder++];
+            // comes. Listed on another thread.
+            const FoundFolder &found = ahead.folders[ahead.nextFolder];
             const QString path = m_root + QLatin1Char('/') + found.identifier;
-            const CalendarFolder *f = folder(found.identifier);
-            const bool watched =
+            ahead.listingWatched =
                 m_watch && (m_watch->isWatched(path, found.identity) || m_watch->watch(path, found.identity));
-            QString error;
-            const auto entries = m_files->listWithStats(path, &error);
-            // A linked file can change through a path outside the folder,
-            // unnoticed: such a folder is listed again.
-            const bool linked =
-                entries && std::any_of(entries->begin(), entries->end(),
-                                       [](const VdirFileSystem::Entry &e) { return e.linked; });
-            ahead.listings.insert(path,
-                                  watched && entries && !linked
-                                      ? std::optional<AheadListing>(AheadListing{found.identity, *entries})
-                                      : std::nullopt);
-            if (!entries)
-                continue;
-            for (const VdirFileSystem::Entry &listed : *entries) {
-                if (listed.name.startsWith(QLatin1Char('.')) ||
-                    !listed.name.endsWith(QLatin1String(".ics")) || !listed.stat || listed.stat->isDirectory)
-                    continue;
-                const QString filePath = path + QLatin1Char('/') + listed.name;
-                if (f) {
-                    const auto known = f->files.find(listed.name);
-                    if (known != f->files.end() && known->second.stat == *listed.stat &&
-                        !ahead.held.rewritten.contains(filePath))
-                        continue;
-                }
-                ahead.files.push_back(filePath);
-            }
+            auto chunk = std::make_shared<ReadChunk>();
+            chunk->listed = path;
+            ahead.reading = chunk;
+            startAhead(chunk);
+        } else if (!ahead.staging.done) {
+            if (!stageSome(ahead, deadline))
+                return false;
         } else if (!worked) {
             refresh();
             return true;
@@ -390,9 +386,185 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
     }
 }
 
+bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
+{
+    Staging &st = ahead.staging;
+    if (!st.begun || st.generation != m_generation) {
+        // The store changed meanwhile (a write of ours): begun again on it.
+        Staging fresh;
+        fresh.begun = true;
+        fresh.generation = m_generation;
+        fresh.calendars = std::move(st.calendars);
+        st = std::move(fresh);
+    }
+    // At least a few files each time, so that the staging moves on.
+    constexpr int LookEvery = 32;
+    int n = 0;
+    const auto due = [&] { return ++n % LookEvery == 0 && deadline.hasExpired(); };
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    while (st.nextFolder < ahead.folders.size()) {
+        const FoundFolder &found = ahead.folders[st.nextFolder];
+        const QString path = m_root + QLatin1Char('/') + found.identifier;
+        const auto listing = ahead.listings.constFind(path);
+        if (listing == ahead.listings.constEnd() || !*listing) {
+            // Listed again by the refresh: what it finds is not known here.
+            st.indexable = false;
+            ++st.nextFolder;
+            continue;
+        }
+        const QList<VdirFileSystem::Entry> &entries = (*listing)->entries;
+        const CalendarFolder *live = folder(found.identifier);
+        if (!st.current) {
+            // Built apart: clang does not default-construct this nested type in place.
+            st.current.emplace(StagedFolder{});
+            st.nextEntry = 0;
+        }
+        StagedFolder &staged = *st.current;
+        bool usable = true;
+        // As scanFolder takes the listing in.
+        while (usable && st.nextEntry < entries.size()) {
+            const VdirFileSystem::Entry &listed = entries[st.nextEntry++];
+            const QString &name = listed.name;
+            if (name.startsWith(QLatin1Char('.'))) {
+                // A write cut short is removed by the scan.
+                usable = !(isInterruptedWrite(name) && listed.stat && !listed.stat->isDirectory &&
+                           nowNs - listed.stat->mtimeNs > InterruptedWriteAgeNs);
+                continue;
+            }
+            if (!name.endsWith(QLatin1String(".ics")))
+                continue;
+            const auto &stat = listed.stat;
+            if (!stat && listed.missing)
+                continue;
+            const auto known = live ? live->files.find(name) : std::map<QString, FileEntry>::const_iterator{};
+            const bool isKnown = live && known != live->files.end();
+            FileEntry entry = isKnown ? known->second : FileEntry{};
+            if (!isKnown)
+                staged.changed = staged.uidsChanged = true;
+            const QString filePath = path + QLatin1Char('/') + name;
+            if (!stat || stat->isDirectory) {
+                entry.unreadable = true;
+                entry.heldUids.reset();
+            } else if (*stat != entry.stat || ahead.held.rewritten.contains(filePath)) {
+                // Its parse read ahead, as takeReadAhead takes it; the scan
+                // reads it itself otherwise.
+                const auto parse = ahead.parses.constFind(filePath);
+                if (parse == ahead.parses.constEnd() || !parse->read || parse->stat != *stat) {
+                    usable = false;
+                    continue;
+                }
+                const QStringList before = entry.parsed ? entry.parsed->uids() : QStringList();
+                adoptParse(filePath, *parse, &entry, &m_fileVersions, &staged.told);
+                ++staged.parses;
+                staged.changed = true;
+                if ((entry.parsed ? entry.parsed->uids() : QStringList()) != before)
+                    staged.uidsChanged = true;
+            }
+            staged.files.insert_or_assign(name, std::move(entry));
+            if (due())
+                return false;
+        }
+        if (usable) {
+            // Files not listed any more are gone.
+            if (live && live->files.size() != staged.files.size())
+                staged.changed = staged.uidsChanged = true;
+            st.folders.insert(path, std::move(staged));
+        } else {
+            st.indexable = false;
+        }
+        st.current.reset();
+        ++st.nextFolder;
+        if (due())
+            return false;
+    }
+    bool uidsChanged = false;
+    for (const StagedFolder &staged : std::as_const(st.folders))
+        uidsChanged = uidsChanged || staged.uidsChanged;
+    if (st.indexable && uidsChanged) {
+        // As rebuildUidIndex makes it, over the staged files and those of
+        // the folders as they are.
+        if (!st.index)
+            st.index.emplace();
+        for (; st.indexFolder < st.calendars.size(); ++st.indexFolder, st.indexNext.clear()) {
+            const QString &identifier = st.calendars.at(st.indexFolder);
+            const auto staged = st.folders.constFind(m_root + QLatin1Char('/') + identifier);
+            const CalendarFolder *live = folder(identifier);
+            const std::map<QString, FileEntry> *files = staged != st.folders.constEnd() ? &staged->files
+                                                        : live                          ? &live->files
+                                                                                        : nullptr;
+            if (!files)
+                continue; // new and not staged: indexable would be false
+            for (auto it = st.indexNext.isEmpty() ? files->begin() : files->lower_bound(st.indexNext);
+                 it != files->end(); ++it) {
+                if (due()) {
+                    st.indexNext = it->first;
+                    return false;
+                }
+                if (!it->second.parsed)
+                    continue;
+                for (const QString &uid : it->second.parsed->uids())
+                    (*st.index)[uid].append({identifier, it->first});
+            }
+        }
+    }
+    st.done = true;
+    return true;
+}
+
 bool VdirEventStore::isReadingAhead() const
 {
     return m_readAhead && m_readAhead->reading && m_readAhead->reading->done.available() == 0;
+}
+
+void VdirEventStore::startAhead(const std::shared_ptr<ReadChunk> &chunk)
+{
+    m_lastChunk = chunk;
+    // Its own pool: never held up behind other work, and the threads of
+    // readAllWith's pool stay free for it.
+    static QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    pool.start([chunk, files = m_files] {
+        if (!chunk->listed.isEmpty())
+            chunk->entries = files->listWithStats(chunk->listed, &chunk->listingError);
+        else
+            chunk->reads = readAllWith(files, chunk->paths);
+        chunk->done.release();
+    });
+}
+
+void VdirEventStore::takeListedAhead(ReadAhead &ahead, ReadChunk &listing)
+{
+    const FoundFolder &found = ahead.folders[ahead.nextFolder++];
+    const QString &path = listing.listed;
+    const CalendarFolder *f = folder(found.identifier);
+    const std::optional<QList<VdirFileSystem::Entry>> &entries = listing.entries;
+    // A linked file can change through a path outside the folder,
+    // unnoticed: such a folder is listed again.
+    const bool linked = entries && std::any_of(entries->begin(), entries->end(),
+                                               [](const VdirFileSystem::Entry &e) { return e.linked; });
+    ahead.listings.insert(path, ahead.listingWatched && entries && !linked
+                                    ? std::optional<AheadListing>(AheadListing{found.identity, *entries})
+                                    : std::nullopt);
+    if (!entries)
+        return;
+    for (const VdirFileSystem::Entry &listed : *entries) {
+        if (listed.name.startsWith(QLatin1Char('.')) || !listed.name.endsWith(QLatin1String(".ics")) ||
+            !listed.stat || listed.stat->isDirectory)
+            continue;
+        const QString filePath = path + QLatin1Char('/') + listed.name;
+        if (f) {
+            const auto known = f->files.find(listed.name);
+            if (known != f->files.end() && known->second.stat == *listed.stat &&
+                !ahead.held.rewritten.contains(filePath))
+                continue;
+        }
+        ahead.files.push_back(filePath);
+    }
+}
+
+bool VdirEventStore::isStaging() const
+{
+    return m_readAhead && m_readAhead->staging.begun && !m_readAhead->staging.done;
 }
 
 bool VdirEventStore::ReadChunk::waitUntil(QDeadlineTimer deadline)
@@ -442,22 +614,37 @@ bool VdirEventStore::applyParse(const QString &path, FileParse p, FileEntry *ent
     }
     ++m_parseCount;
     ++m_generation;
+    Told told;
+    const bool parsed = adoptParse(path, std::move(p), entry, &m_fileVersions, &told);
+    tell(told);
+    return parsed;
+}
+
+bool VdirEventStore::adoptParse(const QString &path, FileParse p, FileEntry *entry, quint64 *versions,
+                                Told *told)
+{
     entry->stat = p.stat;
     if (!p.parsed) {
-        Log::line("calendar: cannot read %@: %@", path, p.error);
+        told->emplace_back(QStringLiteral("calendar: cannot read %@: %@"), QVariantList{path, p.error});
         entry->unreadable = true;
         entry->heldUids = std::move(p.heldUids);
         return false;
     }
     if (!p.parsed->unusableUids().isEmpty())
-        Log::line("calendar: %@: events left out, they cannot be used: %@", path,
-                  p.parsed->unusableUids().join(QStringLiteral(", ")));
+        told->emplace_back(QStringLiteral("calendar: %@: events left out, they cannot be used: %@"),
+                           QVariantList{path, p.parsed->unusableUids().join(QStringLiteral(", "))});
     entry->parsed = std::move(p.parsed);
     entry->unreadable = false;
     entry->heldUids.reset();
     entry->windows.clear();
-    entry->version = ++m_fileVersions;
+    entry->version = ++*versions;
     return true;
+}
+
+void VdirEventStore::tell(const Told &told)
+{
+    for (const auto &[format, args] : told)
+        Log::write(format, args);
 }
 
 bool VdirEventStore::parseInto(const QString &path, FileEntry *entry, FileRead *prepared)
@@ -600,6 +787,9 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
     const bool takeListing = watched && listedAhead != m_readAheadListings.end() &&
                              listedAhead->identity.device == f->identity->device &&
                              listedAhead->identity.inode == f->identity->inode;
+    if (takeStaged(f, takeListing))
+        return;
+    m_scannedUnstaged = true;
     const auto entries = takeListing
                              ? std::optional<QList<VdirFileSystem::Entry>>(std::move(listedAhead->entries))
                              : m_files->listWithStats(f->path, &error);
@@ -678,6 +868,28 @@ void VdirEventStore::scanFolder(CalendarFolder *f)
         }
     }
     updateReadErrors(f);
+}
+
+bool VdirEventStore::takeStaged(CalendarFolder *f, bool listingHolds)
+{
+    if (!listingHolds || !m_staged)
+        return false;
+    const auto staged = m_staged->folders.find(f->path);
+    if (staged == m_staged->folders.end())
+        return false;
+    f->listingFailed = false;
+    f->listed = true;
+    f->listEveryTime = false;
+    f->files = std::move(staged->files);
+    m_parseCount += staged->parses;
+    if (staged->changed)
+        ++m_generation;
+    if (staged->uidsChanged)
+        m_indexDirty = true;
+    tell(staged->told);
+    m_staged->folders.erase(staged);
+    updateReadErrors(f);
+    return true;
 }
 
 void VdirEventStore::updateReadErrors(CalendarFolder *f)
@@ -959,8 +1171,9 @@ QList<Event> VdirEventStore::events(const QDateTime &start, const QDateTime &end
     return out;
 }
 
-const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const CalendarFolder &f, const QString &name,
-                                                                  FileEntry &entry, const QDateTime &start,
+const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const CalendarFolder &f,
+                                                                  const QString &name, FileEntry &entry,
+                                                                  const QDateTime &start,
                                                                   const QDateTime &end) const
 {
     const qint64 startMs = start.toMSecsSinceEpoch();
@@ -977,7 +1190,8 @@ const VdirEventStore::WindowOccurrences &VdirEventStore::windowOf(const Calendar
 
 const VdirEventStore::WindowOccurrences &VdirEventStore::keepWindow(FileEntry &entry, WindowOccurrences w)
 {
-    std::sort(w.events.begin(), w.events.end(), [](const Event &a, const Event &b) { return a.start < b.start; });
+    std::sort(w.events.begin(), w.events.end(),
+              [](const Event &a, const Event &b) { return a.start < b.start; });
     entry.windows.prepend(std::move(w));
     if (entry.windows.size() > WindowsKept)
         entry.windows.removeLast();

@@ -8,8 +8,10 @@
 
 #include <QHash>
 #include <QSemaphore>
+#include <QVariant>
 #include <map>
 #include <memory>
+#include <vector>
 
 // The system calendar over a folder of calendars in the vdir layout: one
 // folder per calendar (with "displayname" and "color"), one .ics per event
@@ -41,15 +43,19 @@ public:
     // Reads the changed files ahead a few at a time (parsed, not taken in);
     // the refresh that ends it takes a file's parse only while its stat is
     // the one read, and reads again a file rewritten in place meanwhile. A
-    // refresh() under way ends it the same way. The files' text is read and
-    // parsed on another thread, a chunk at a time: one slow file (a line of
-    // megabytes) never holds the caller past its deadline.
+    // refresh() under way ends it the same way. The folders are listed and
+    // the files' text is read and parsed on another thread, a chunk at a
+    // time: one slow file (a line of megabytes) or a folder of thousands of
+    // files never holds the caller past its deadline.
     bool refreshInSteps(QDeadlineTimer deadline) override;
     // Files read ahead in one chunk.
     static constexpr size_t ReadAheadChunk = 8;
     // A chunk is being read on another thread (tests change files between
     // steps once it is in).
     bool isReadingAhead() const;
+    // Every file is read and the take-in is being put together, a slice at
+    // a time (tests change files between its steps).
+    bool isStaging() const;
     QList<CalendarSource> sources() const override;
     QList<SystemCalendar> calendars() const override;
     std::optional<SystemCalendar> calendarWithIdentifier(const QString &identifier) const override;
@@ -182,16 +188,28 @@ protected:
     static FileParse parseRead(FileRead read);
     // Takes a parse into the file's entry; false leaves the last good parse.
     bool applyParse(const QString &path, FileParse parse, FileEntry *entry);
+    // Lines for the log (format and arguments), told once what they are
+    // about is taken in.
+    using Told = std::vector<std::pair<QString, QVariantList>>;
+    // applyParse of a parse that was read, without the store's counters:
+    // the entry's new version from versions, its lines into told.
+    static bool adoptParse(const QString &path, FileParse parse, FileEntry *entry, quint64 *versions,
+                           Told *told);
+    static void tell(const Told &told);
     // Reads a file (or takes what was read of it) into its entry; false
     // leaves the last good parse.
     bool parseInto(const QString &path, FileEntry *entry, FileRead *prepared = nullptr);
     // The files' bytes and trees, their reading shared among a few threads.
     std::vector<FileRead> readAll(const std::vector<QString> &paths) const;
     static std::vector<FileRead> readAllWith(VdirFileSystem *files, const std::vector<QString> &paths);
-    // A chunk of files read ahead on another thread.
+    // A chunk of files read ahead on another thread, or a folder listed
+    // there (thousands of stats).
     struct ReadChunk {
         std::vector<QString> paths;
         std::vector<FileRead> reads;
+        QString listed; // the folder listed, if it is a listing
+        std::optional<QList<VdirFileSystem::Entry>> entries;
+        QString listingError;
         QSemaphore done; // released once the reads are in
         // Waits for the reads until the deadline; whether they are in.
         bool waitUntil(QDeadlineTimer deadline);
@@ -211,6 +229,9 @@ protected:
     // A file's parse read ahead, into its entry, if it still holds (the
     // stat listed now is the one read, and no rewrite came since).
     bool takeReadAhead(const QString &path, const VdirFileSystem::FileStat &listed, FileEntry *entry);
+    // A folder's files as staged by the read-ahead, swapped in when they
+    // still hold; false: scan it.
+    bool takeStaged(CalendarFolder *folder, bool listingHolds);
     void scanFolder(CalendarFolder *folder);
     // The settings, sources and calendar folders afresh; with files, each
     // folder's files as well (refresh), else none (refreshCalendars).
@@ -305,10 +326,42 @@ protected:
         VdirFileSystem::FileStat identity;
         QList<VdirFileSystem::Entry> entries;
     };
+    // Once every chunk is in, the files of each folder whose listing is
+    // kept are put together as the refresh would make them, a slice at a
+    // time, with the UID index over every folder when UIDs changed: taking
+    // thousands of new files in at once held the window too long. The
+    // refresh swaps them in while they hold (no change to the store since
+    // they were begun, no notice on the folder since its listing), else it
+    // reads the folder as without them.
+    struct StagedFolder {
+        std::map<QString, FileEntry> files;
+        int parses = 0;
+        bool changed = false;     // a file came, went or was read again
+        bool uidsChanged = false; // the UID index must be made again
+        Told told;
+    };
+    struct Staging {
+        bool begun = false;
+        quint64 generation = 0;               // the store's when begun
+        QStringList calendars;                // every calendar folder found, in order
+        QHash<QString, StagedFolder> folders; // by path, each one whole
+        size_t nextFolder = 0;                // in ReadAhead::folders
+        std::optional<StagedFolder> current;
+        qsizetype nextEntry = 0; // in its listing
+        // The index over every calendar folder found (calendars), when
+        // every listed folder was staged; where it stands.
+        bool indexable = true;
+        std::optional<QHash<QString, QList<std::pair<QString, QString>>>> index;
+        qsizetype indexFolder = 0;
+        QString indexNext; // the file to go on from; empty: the first
+        bool done = false;
+    };
     struct ReadAhead {
         VdirFolderWatch::Changes held;
+        Staging staging;
         std::vector<FoundFolder> folders;
         size_t nextFolder = 0;
+        bool listingWatched = false; // the folder being listed
         std::vector<QString> files;
         size_t nextFile = 0;
         QHash<QString, FileParse> parses;
@@ -326,4 +379,14 @@ protected:
     QHash<QString, FileParse> m_readAheadParses;
     QHash<QString, AheadListing> m_readAheadListings;
     QSet<QString> m_rewrittenSinceReadAhead;
+    // Its staging, while it holds; whether a folder was read without it
+    // (its index then no longer holds).
+    std::optional<Staging> m_staged;
+    bool m_scannedUnstaged = false;
+    // Hands a chunk (or a listing) to another thread.
+    void startAhead(const std::shared_ptr<ReadChunk> &chunk);
+    // What a listing read ahead finds: the files to read.
+    void takeListedAhead(ReadAhead &ahead, ReadChunk &listing);
+    // A slice of the staging; true once it is over.
+    bool stageSome(ReadAhead &ahead, QDeadlineTimer deadline);
 };

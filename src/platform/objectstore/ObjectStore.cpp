@@ -2309,9 +2309,32 @@ bool ObjectStoreImpl::hasChanges() const
 
 namespace
 {
-bool bindValue(sqlite3_stmt *st, int col, const Record::Value &v)
+// The UTF-8 of the texts bound to a statement, kept until it has run (run()
+// clears its bindings): SQLite takes them without a copy of its own, as a
+// large save binds a few texts per row for hundreds of thousands of rows.
+class BoundTexts
+{
+public:
+    const QByteArray &keep(QByteArray bytes)
+    {
+        // A vector's growth moves the arrays, not their bytes.
+        m_texts.push_back(std::move(bytes));
+        return m_texts.back();
+    }
+    // After the statement ran (or its bindings were cleared).
+    void clear() { m_texts.clear(); }
+
+private:
+    std::vector<QByteArray> m_texts;
+};
+
+bool bindValue(sqlite3_stmt *st, int col, const Record::Value &v, BoundTexts *kept = nullptr)
 {
     if (const auto *s = std::get_if<QString>(&v)) {
+        if (kept) {
+            const QByteArray &utf8 = kept->keep(s->toUtf8());
+            return sqlite3_bind_text(st, col, utf8.constData(), int(utf8.size()), SQLITE_STATIC) == SQLITE_OK;
+        }
         const QByteArray utf8 = s->toUtf8();
         return sqlite3_bind_text(st, col, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     }
@@ -2357,11 +2380,13 @@ bool ObjectStoreImpl::writeChanges(QString *error)
         return false;
     }
 
+    // The texts of the row being inserted.
+    BoundTexts texts;
     // Binds every attribute and stored link of r from column `first` on.
     const auto bindRow = [&](sqlite3_stmt *st, Record *r, int first) {
         int col = first;
         for (int a = 0; a < int(r->entity().attributes.size()); ++a)
-            if (!r->entity().attributes[size_t(a)].apart && !bindValue(st, col++, r->rawValue(a)))
+            if (!r->entity().attributes[size_t(a)].apart && !bindValue(st, col++, r->rawValue(a), &texts))
                 return -1;
         const auto &ent = r->entity();
         for (int rel = 0; rel < int(ent.relationships.size()); ++rel) {
@@ -2435,9 +2460,20 @@ bool ObjectStoreImpl::writeChanges(QString *error)
     const ApartValueTables::StatementCache statements = [this](const QByteArray &sql) {
         return m_statements->get(sql);
     };
+    // A row whose binding failed leaves no text of it bound.
+    const auto unbound = [&](sqlite3_stmt *st) {
+        sqlite3_clear_bindings(st);
+        return failed();
+    };
     for (Record *r : m_inserted) {
         sqlite3_stmt *st = insertOf(r->entity());
-        if (!st || sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || bindRow(st, r, 2) < 0 || !run(st))
+        if (!st)
+            return failed();
+        if (sqlite3_bind_int64(st, 1, r->m_pk) != SQLITE_OK || bindRow(st, r, 2) < 0)
+            return unbound(st);
+        const bool ran = run(st);
+        texts.clear();
+        if (!ran)
             return failed();
         if (const quint64 apart = ApartValueTables::mask(r->entity());
             apart && !ApartValueTables::write(statements, r, apart, true))
@@ -2460,10 +2496,12 @@ bool ObjectStoreImpl::writeChanges(QString *error)
                 return failed();
             for (size_t a = 0; a < width; ++a) {
                 const QString &text = bare.texts[row * width + a];
-                if (!bindValue(st, int(a) + 2, text.isNull() ? Record::Value() : Record::Value(text)))
-                    return failed();
+                if (!bindValue(st, int(a) + 2, text.isNull() ? Record::Value() : Record::Value(text), &texts))
+                    return unbound(st);
             }
-            if (!run(st))
+            const bool ran = run(st);
+            texts.clear();
+            if (!ran)
                 return failed();
         }
     }

@@ -213,7 +213,7 @@ void Record::markChanged(int property)
     m_store->d->noteChanged(this, property);
 }
 
-void Record::rawLink(int rel, Record *target)
+void Record::rawLink(int rel, Record *target, bool absent)
 {
     StoreUndoLog *log = StoreUndoLog::of(m_store);
     const auto &d = m_entity->relationships[size_t(rel)];
@@ -227,7 +227,7 @@ void Record::rawLink(int rel, Record *target)
         return;
     }
     ToManySet &set = m_toMany[size_t(d.slot)];
-    if (!set.contains(target)) {
+    if (absent || !set.contains(target)) {
         if (log)
             log->recordToMany(this, rel, target, set.size(), true);
         set.append(target);
@@ -277,7 +277,11 @@ void Record::setToOne(int rel, Record *target)
                 prev->markChanged(prev->propertyOfRelationship(rel));
             }
         }
-        target->rawLink(d.inverse, this);
+        // The two ends always agree: a target this did not link to holds
+        // this in no set. So the set is not searched (nor, past a few
+        // dozen, given a hash of its records just to tell: a type with a
+        // hundred thousand phones).
+        target->rawLink(d.inverse, this, inv.toMany);
         target->markChanged(target->propertyOfRelationship(d.inverse));
     }
     rawLink(rel, target);

@@ -133,7 +133,8 @@ private:
     Value rawValue(int attr) const;
     void markChanged(int property);
     // One side only, no tracking.
-    void rawLink(int rel, Record *target);
+    // absent: the caller knows a to-many set does not hold target yet.
+    void rawLink(int rel, Record *target, bool absent = false);
     void rawUnlink(int rel, Record *target);
     int propertyOfRelationship(int rel) const { return int(m_entity->attributes.size()) + rel; }
     Record *&toOneSlot(int slot) { return m_columns->toOne[size_t(slot)][m_slot]; }

@@ -5,6 +5,10 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 
+// A list of a million rows is built for its first screen: each row is as
+// small as its item allows.
+static_assert(sizeof(TaskTableRow) <= sizeof(TaskListItem) + sizeof(void *));
+
 Record *TaskTableRow::record() const
 {
     if (text)

@@ -4,6 +4,7 @@
 #include "store/TaskListItem.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,8 +13,36 @@ class Record;
 // One row of a task table: an element of a store list (task, group header or
 // separator) or a text row (a section title, the dashboard's "No events").
 struct TaskTableRow {
+    // A text row's text, read like an optional QString. Held apart: nearly
+    // every row has none, and a list of a million rows stays half as large.
+    class Text
+    {
+    public:
+        Text() = default;
+        Text(std::nullopt_t) {}
+        Text(const QString &text) : m_text(std::make_unique<QString>(text)) {}
+        Text(const Text &o) : m_text(o.m_text ? std::make_unique<QString>(*o.m_text) : nullptr) {}
+        Text(Text &&) noexcept = default;
+        Text &operator=(const Text &o)
+        {
+            if (this != &o)
+                m_text = o.m_text ? std::make_unique<QString>(*o.m_text) : nullptr;
+            return *this;
+        }
+        Text &operator=(Text &&) noexcept = default;
+
+        explicit operator bool() const { return m_text != nullptr; }
+        bool has_value() const { return m_text != nullptr; }
+        const QString &operator*() const { return *m_text; }
+        const QString *operator->() const { return m_text.get(); }
+        QString value_or(const QString &other) const { return m_text ? *m_text : other; }
+
+    private:
+        std::unique_ptr<QString> m_text;
+    };
+
     TaskListItem item;
-    std::optional<QString> text;
+    Text text;
 
     static TaskTableRow textRow(const QString &text) { return TaskTableRow{EntitySeperator(), text}; }
 

@@ -310,6 +310,102 @@ TEST(VdirReadInSteps, ALinkedFilesTargetEditedBetweenStepsIsReadAtTheEnd)
 
 namespace
 {
+// More files than one slice of the take-in puts together.
+const int LotsOfFiles = 100;
+
+void writeLots(CalendarTree &tree, const QString &title)
+{
+    for (int i = 0; i < LotsOfFiles; ++i)
+        tree.write(QStringLiteral("cal/l%1.ics").arg(i), titled(QStringLiteral("l%1").arg(i), title));
+}
+} // namespace
+
+// The take-in of what was read is put together a slice at a time (thousands
+// of new files taken in at once held the window): it ends where a whole
+// refresh ends, whatever other programs change between its slices, into a
+// store never read (cold) or one whose every file changed.
+TEST(VdirReadInSteps, ATakeInInSlicesEndsAsAWholeRefreshWhateverChangesMeanwhile)
+{
+    for (const bool cold : {true, false}) {
+        for (const ChangeRow &row : changeRows) {
+            SCOPED_TRACE(std::string(cold ? "cold: " : "all changed: ") + row.name);
+            CalendarTree tree;
+            writeTree(tree);
+            writeLots(tree, QStringLiteral("L"));
+            FailingFileSystem files;
+            VdirEventStore stepped(tree.root(), &files);
+            // Read as the stepped one was: an unreadable file keeps its
+            // last good parse.
+            VdirEventStore whole(tree.root(), &files);
+            if (!cold) {
+                stepped.refresh();
+                whole.refresh();
+                QTest::qWait(10);
+                writeTree(tree);
+                writeLots(tree, QStringLiteral("L changed"));
+            }
+            int slices = 0;
+            refreshInSteps(stepped, [&](int) {
+                if (stepped.isStaging() && slices++ == 0)
+                    row.change(tree, files);
+            });
+            EXPECT_GT(slices, 1) << "put together over several steps";
+            whole.refresh();
+            EXPECT_EQ(described(stepped), described(whole));
+        }
+    }
+}
+
+// Nothing changing meanwhile, the take-in put together in slices reads every
+// file once; the store's own write or a whole refresh between its slices
+// ends as a whole refresh after them.
+TEST(VdirReadInSteps, ATakeInInSlicesAfterTheStoresOwnWriteOrRefresh)
+{
+    struct Meanwhile {
+        const char *name;
+        std::function<void(VdirEventStore &)> act;
+        int parses; // of the changed files; -1: not told
+    };
+    const std::vector<Meanwhile> rows = {
+        {"nothing", [](VdirEventStore &) {}, LotsOfFiles + 1},
+        {"a write of the store's own",
+         [](VdirEventStore &s) {
+             QList<Event> found = s.eventsWithExternalIdentifier(QStringLiteral("l7"));
+             ASSERT_EQ(found.size(), 1);
+             found.first().title = QStringLiteral("Written");
+             QString error;
+             ASSERT_TRUE(s.save(found.first(), RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+         },
+         -1}, // the store reads the file it edits
+        {"a whole refresh", [](VdirEventStore &s) { s.refresh(); }, LotsOfFiles + 1},
+    };
+    for (const Meanwhile &row : rows) {
+        SCOPED_TRACE(row.name);
+        CalendarTree tree;
+        writeTree(tree);
+        writeLots(tree, QStringLiteral("L"));
+        VdirEventStore stepped(tree.root());
+        stepped.refresh();
+        QTest::qWait(10);
+        writeLots(tree, QStringLiteral("L changed"));
+        tree.write(QStringLiteral("cal/new.ics"), titled(QStringLiteral("new"), QStringLiteral("New")));
+        const int parsesBefore = stepped.parseCount();
+        int slices = 0;
+        refreshInSteps(stepped, [&](int) {
+            if (stepped.isStaging() && slices++ == 1)
+                row.act(stepped);
+        });
+        EXPECT_GT(slices, 1);
+        VdirEventStore whole(tree.root());
+        whole.refresh();
+        EXPECT_EQ(described(stepped), described(whole));
+        if (row.parses >= 0)
+            EXPECT_EQ(stepped.parseCount() - parsesBefore, row.parses) << "every changed file read once";
+    }
+}
+
+namespace
+{
 // Holds the read of one file until let go, as libical's line reader holds
 // on a line of megabytes.
 class HeldFileSystem : public FailingFileSystem
@@ -318,7 +414,8 @@ public:
     QString held;
     QSemaphore letGo;
     std::atomic<bool> reading = false;
-    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat, QString *error) override
+    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat,
+                                   QString *error) override
     {
         if (path == held) {
             reading = true;
@@ -336,7 +433,8 @@ TEST(VdirReadInSteps, AFileSlowToReadHoldsNoStep)
     CalendarTree tree;
     writeTree(tree);
     // A summary line of 300,000 characters.
-    tree.write(QStringLiteral("cal/long.ics"), titled(QStringLiteral("long"), QString(300000, QLatin1Char('x'))));
+    tree.write(QStringLiteral("cal/long.ics"),
+               titled(QStringLiteral("long"), QString(300000, QLatin1Char('x'))));
     HeldFileSystem files;
     files.held = tree.path(QStringLiteral("cal/long.ics"));
     VdirEventStore stepped(tree.root(), &files);
@@ -359,6 +457,51 @@ TEST(VdirReadInSteps, AFileSlowToReadHoldsNoStep)
     ASSERT_EQ(longEvent.size(), 1);
     EXPECT_EQ(longEvent.first().title.size(), 300000);
     EXPECT_EQ(stepped.parseCount(), ManyFiles + 3);
+}
+
+namespace
+{
+// Holds the first listing of one folder until let go.
+class HeldListingFileSystem : public FailingFileSystem
+{
+public:
+    QString held;
+    QSemaphore letGo;
+    std::atomic<bool> listing = false;
+    std::optional<QList<Entry>> listWithStats(const QString &directory, QString *error) override
+    {
+        if (directory == held && !listing.exchange(true))
+            letGo.acquire();
+        return FailingFileSystem::listWithStats(directory, error);
+    }
+};
+} // namespace
+
+// A folder is listed on another thread (thousands of stats): a whole
+// refresh meanwhile lists it itself, though the watch watches it since.
+TEST(VdirReadInSteps, AWholeRefreshWhileAFolderIsListedListsItAgain)
+{
+    CalendarTree tree;
+    writeTree(tree);
+    HeldListingFileSystem files;
+    VdirEventStore store(tree.root(), &files);
+    store.refresh();
+    // A new folder in its place, with no notice (its parent moved): not
+    // watched, listed by the read.
+    QDir().rename(tree.root(), tree.root() + QStringLiteral("-old"));
+    tree.addCalendar(QStringLiteral("cal"));
+    tree.write(QStringLiteral("cal/a.ics"), titled(QStringLiteral("a"), QStringLiteral("Replaced")));
+    files.held = tree.path(QStringLiteral("cal"));
+    const auto release = qScopeGuard([&] { files.letGo.release(); });
+    for (int steps = 0; !files.listing && steps < 1000; ++steps)
+        ASSERT_FALSE(store.refreshInSteps(QDeadlineTimer(5)));
+    ASSERT_TRUE(files.listing);
+    EXPECT_FALSE(store.refreshInSteps(QDeadlineTimer(5))) << "held, the step ends by its deadline";
+    store.refresh();
+    VdirEventStore whole(tree.root());
+    whole.refresh();
+    EXPECT_EQ(described(store), described(whole));
+    EXPECT_NE(described(store).find("a Replaced"), std::string::npos);
 }
 
 // A store never refreshed tells its calendars without reading an event
