@@ -22,15 +22,12 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
-#include <string_view>
 #include <system_error>
 #include <thread>
-
-#include <unistd.h>
 
 namespace
 {
@@ -120,14 +117,12 @@ struct PieceView {
     qint64 key;
 };
 
-// The group's arrays laid out for count pieces in display order: viewOf(i)
-// is the i-th one's length, slot and key (its text is not read),
-// displayOf(i) its display (asked once). The texts are left zero, to be
-// written at their starts, each followed by End.
+// The group's arrays made from count pieces in display order: viewOf(i) is
+// the i-th one's text, slot and key, displayOf(i) its display (asked once).
 template <class ViewOf, class DisplayOf>
-void layOut(size_t count, ViewOf viewOf, DisplayOf displayOf, const QString &prefix, size_t slotCount,
-            SearchCache::Texts &texts, std::vector<quint32> &slotOf,
-            std::shared_ptr<const SearchCache::Listing> &listing, std::vector<quint32> &placeOf)
+void assembleFrom(size_t count, ViewOf viewOf, DisplayOf displayOf, const QString &prefix, size_t slotCount,
+                  SearchCache::Texts &texts, std::vector<quint32> &slotOf,
+                  std::shared_ptr<const SearchCache::Listing> &listing, std::vector<quint32> &placeOf)
 {
     size_t total = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -136,7 +131,7 @@ void layOut(size_t count, ViewOf viewOf, DisplayOf displayOf, const QString &pre
         slotCount = std::max(slotCount, size_t(p.slot) + 1);
     }
     SearchCache::Texts fresh;
-    fresh.text = SearchCache::Buffer(total);
+    fresh.text.resize(total);
     fresh.starts.resize(count + 1);
     auto made = std::make_shared<SearchCache::Listing>();
     made->prefix = prefix;
@@ -145,11 +140,15 @@ void layOut(size_t count, ViewOf viewOf, DisplayOf displayOf, const QString &pre
     std::vector<quint32> slotList;
     slotList.reserve(count);
     std::vector<quint32> places(slotCount, None);
+    char *to = fresh.text.data();
     size_t at = 0;
     for (size_t i = 0; i < count; ++i) {
         const PieceView p = viewOf(i);
         fresh.starts[i] = at;
-        at += p.length + 1;
+        if (p.length)
+            std::memcpy(to + at, p.text, p.length);
+        at += p.length;
+        to[at++] = SearchCache::End;
         made->keys.push_back(p.key);
         made->displays.push_back(displayOf(i));
         slotList.push_back(p.slot);
@@ -160,24 +159,6 @@ void layOut(size_t count, ViewOf viewOf, DisplayOf displayOf, const QString &pre
     slotOf = std::move(slotList);
     listing = std::move(made);
     placeOf = std::move(places);
-}
-
-// The group's arrays made from count pieces in display order: viewOf(i) is
-// the i-th one's text, slot and key, displayOf(i) its display (asked once).
-template <class ViewOf, class DisplayOf>
-void assembleFrom(size_t count, ViewOf viewOf, DisplayOf displayOf, const QString &prefix, size_t slotCount,
-                  SearchCache::Texts &texts, std::vector<quint32> &slotOf,
-                  std::shared_ptr<const SearchCache::Listing> &listing, std::vector<quint32> &placeOf)
-{
-    layOut(count, viewOf, displayOf, prefix, slotCount, texts, slotOf, listing, placeOf);
-    char *to = texts.text.data();
-    for (size_t i = 0; i < count; ++i) {
-        const PieceView p = viewOf(i);
-        const size_t at = texts.starts[i];
-        if (p.length)
-            std::memcpy(to + at, p.text, p.length);
-        to[at + p.length] = SearchCache::End;
-    }
 }
 
 // The group's arrays made from pieces in display order.
@@ -226,9 +207,6 @@ struct ReaderGate {
     int holdAt = -1;
     int rowsPerSlice = 0;
     int parts = 0;
-    int shares = 0;
-    bool holdShare = false;
-    bool atShare = false;
     bool released = false;
 
     // Waits while held, unless the reader's cache goes.
@@ -249,21 +227,6 @@ struct ReaderGate {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return rowsPerSlice > 0 ? rowsPerSlice : 8192;
-    }
-    int forcedShares()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return shares;
-    }
-    // After the first share: waits while held, unless the cache goes.
-    void sharePut(const std::atomic<bool> &cancelled)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!holdShare)
-            return;
-        atShare = true;
-        changed.wait(lock, [&] { return !holdShare || released || cancelled; });
-        atShare = false;
     }
     int forcedParts()
     {
@@ -297,11 +260,6 @@ const std::array<QByteArray, 128> &latin1Folds()
         return out;
     }();
     return folds;
-}
-
-SearchCache::TextsView viewOf(const SearchCache::ReadTexts &texts)
-{
-    return {texts.text.data(), texts.text.size(), texts.starts.data()};
 }
 
 template <class Out> void appendRow(Out &folded, QStringView row)
@@ -367,11 +325,6 @@ struct SearchCache::Harvest {
     // identifiers of rows naming records the reader did not know.
     GroupData staged[GroupCount];
     std::vector<QString> unknown;
-    // The known record at each place of staged, and how many places of
-    // each group are written (under lock): a search reads those.
-    Array<quint32> pieceIndex[GroupCount];
-    quint32 placed[GroupCount] = {};
-    static constexpr char Separator8 = char(Separator);
 
     static StoredTextRows rows(const ObjectStore &store)
     {
@@ -516,207 +469,94 @@ struct SearchCache::Harvest {
         publish(cursor);
     }
 
-    // The slices' items numbered in order, each record's items chained.
-    struct Chains {
-        Array<std::pair<quint32, quint32>> where; // slice, item
-        Array<quint32> next;
-        Array<quint32> firstOf[GroupCount];
-    };
-    Chains chain() const
+    // On any thread once read: each group's texts, order and listing, made
+    // without touching the store.
+    void stage()
     {
-        Chains c;
+        if (!ok)
+            return;
+        // Every item numbered across the slices; each record's items chained.
         size_t count = 0;
         for (const auto &s : slices)
             count += s->group.size();
-        c.where.resize(count);
-        c.next.assign(count, None);
+        Array<std::pair<quint32, quint32>> where(count); // slice, item
+        Array<quint32> next(count, None);
+        Array<quint32> firstOf[GroupCount];
         Array<quint32> lastOf[GroupCount];
         for (int g = 0; g < GroupCount; ++g) {
-            c.firstOf[g].assign(known[g].keys.size(), None);
+            firstOf[g].assign(known[g].keys.size(), None);
             lastOf[g].assign(known[g].keys.size(), None);
         }
         quint32 item = 0;
         for (quint32 s = 0; s < slices.size(); ++s) {
             const Slice &slice = *slices[s];
             for (quint32 i = 0; i < slice.group.size(); ++i, ++item) {
-                c.where[item] = {s, i};
+                where[item] = {s, i};
                 const int g = slice.group[i];
-                if (g < 0)
+                if (g < 0) {
+                    unknown.push_back(QString::fromUtf8(slice.unknown[slice.index[i]]));
                     continue;
+                }
                 const quint32 k = slice.index[i];
-                if (c.firstOf[g][k] == None)
-                    c.firstOf[g][k] = item;
+                if (firstOf[g][k] == None)
+                    firstOf[g][k] = item;
                 else
-                    c.next[lastOf[g][k]] = item;
+                    next[lastOf[g][k]] = item;
                 lastOf[g][k] = item;
             }
         }
-        return c;
-    }
-
-    // An item's text, without the End that closes it.
-    std::string_view itemText(const Chains &c, quint32 item) const
-    {
-        const Slice &slice = *slices[c.where[item].first];
-        const quint32 i = c.where[item].second;
-        const size_t begin = slice.texts.starts[i];
-        return std::string_view(slice.texts.text.data() + begin, slice.texts.starts[i + 1] - begin - 1);
-    }
-
-    // A record's text: its items' texts that are not empty, apart by a
-    // separator; f is given each part in turn. Its length.
-    template <class F> size_t eachPart(const Chains &c, quint32 at, F f) const
-    {
-        size_t length = 0;
-        bool any = false;
-        for (; at != None; at = c.next[at]) {
-            const std::string_view t = itemText(c, at);
-            if (t.empty())
-                continue;
-            if (any) {
-                f(std::string_view(&Separator8, 1));
-                ++length;
-            }
-            any = true;
-            f(t);
-            length += t.size();
-        }
-        return length;
-    }
-
-    // On any thread once read: each group's texts, order and listing, made
-    // without touching the store. The texts are written in display order a
-    // share at a time into pages taken as written, and what each share took
-    // of the slices then goes: the read's texts are held about once, not
-    // twice. A search meanwhile reads the shares written and the slices
-    // left.
-    void stage()
-    {
-        if (!ok)
-            return;
-        for (const auto &s : slices)
-            for (quint32 i = 0; i < s->group.size(); ++i)
-                if (s->group[i] < 0)
-                    unknown.push_back(QString::fromUtf8(s->unknown[s->index[i]]));
-        Chains c = chain();
-        // Per group the records with rows in display order, by index in
-        // known, and their texts' lengths.
-        size_t bytes = 0;
-        size_t places = 0;
-        Array<quint32> lengths[GroupCount];
+        const auto textOf = [&](quint32 item) {
+            const Slice &slice = *slices[where[item].first];
+            const quint32 i = where[item].second;
+            const size_t begin = slice.texts.starts[i];
+            // Without the End that closes it.
+            return std::string_view(slice.texts.text.data() + begin, slice.texts.starts[i + 1] - begin - 1);
+        };
+        std::string joined;           // the text of a record whose rows came apart
+        std::deque<std::string> kept; // stays where it is as it grows
         for (int g = 0; g < GroupCount; ++g) {
             const Known &k = known[g];
-            Array<quint32> &indices = pieceIndex[g];
-            indices.reserve(k.sorted.size());
-            lengths[g].reserve(k.sorted.size());
+            // Sized at once: each growth of a large array maps new pages.
+            // A piece names its record in k (its slot, key and display stay
+            // there): a third of a Piece, beside every text of the store.
+            struct KnownPiece {
+                const char *text;
+                quint32 length;
+                quint32 index;
+            };
+            Array<KnownPiece> pieces;
+            pieces.reserve(k.sorted.size());
             for (quint32 index : k.sorted) {
-                const quint32 at = c.firstOf[g][index];
+                quint32 at = firstOf[g][index];
                 if (at == None)
                     continue;
-                indices.push_back(index);
-                lengths[g].push_back(quint32(eachPart(c, at, [](std::string_view) {})));
-                bytes += lengths[g].back() + 1;
+                const std::string_view first = textOf(at);
+                if (next[at] == None) {
+                    pieces.push_back({first.data(), quint32(first.size()), index});
+                    continue;
+                }
+                joined.clear();
+                for (; at != None; at = next[at]) {
+                    const std::string_view t = textOf(at);
+                    if (t.empty())
+                        continue;
+                    if (!joined.empty())
+                        joined += char(Separator);
+                    joined.append(t);
+                }
+                kept.push_back(joined);
+                pieces.push_back({kept.back().data(), quint32(kept.back().size()), index});
             }
             GroupData &d = staged[g];
-            layOut(
-                indices.size(),
+            assembleFrom(
+                pieces.size(),
                 [&](size_t i) {
-                    const quint32 index = indices[i];
-                    return PieceView{nullptr, lengths[g][i], k.slotOf[index], k.keys[index]};
+                    const KnownPiece &p = pieces[i];
+                    return PieceView{p.text, p.length, k.slotOf[p.index], k.keys[p.index]};
                 },
-                [&](size_t i) { return k.displays[indices[i]]; }, k.prefix, k.slotCount, d.texts, d.slotOf,
-                d.listing, d.placeOf);
-            lengths[g] = Array<quint32>();
-            places += indices.size();
-        }
-        // A share of some 4 MB: each slice is copied again once per share
-        // before it goes.
-        const int forced = gate().forcedShares();
-        const size_t shares = forced > 0 ? size_t(forced) : std::clamp<size_t>(bytes >> 22, 1, 4);
-        Array<quint32> rank[GroupCount]; // of a known record in the shares' order; None without rows
-        size_t base = 0;
-        for (int g = 0; g < GroupCount; ++g) {
-            rank[g].assign(known[g].keys.size(), None);
-            for (quint32 p = 0; p < pieceIndex[g].size(); ++p)
-                rank[g][pieceIndex[g][p]] = quint32(base + p);
-            base += pieceIndex[g].size();
-        }
-        size_t done = 0;
-        for (size_t share = 1; share <= shares; ++share) {
-            const size_t end = places * share / shares;
-            for (int g = 0, first = 0; g < GroupCount; first += int(pieceIndex[g].size()), ++g) {
-                GroupData &d = staged[g];
-                char *to = d.texts.text.data();
-                const size_t from = std::max<size_t>(done, size_t(first)) - size_t(first);
-                const size_t until = std::min(end, size_t(first) + pieceIndex[g].size());
-                if (from + first < until)
-                    d.texts.text.takePages(d.texts.starts[from], d.texts.starts[until - first]);
-                for (size_t p = from; p + first < until; ++p) {
-                    size_t at = d.texts.starts[p];
-                    eachPart(c, c.firstOf[g][pieceIndex[g][p]], [&](std::string_view t) {
-                        std::memcpy(to + at, t.data(), t.size());
-                        at += t.size();
-                    });
-                    to[at] = End;
-                }
-            }
-            done = end;
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                base = 0;
-                for (int g = 0; g < GroupCount; ++g) {
-                    placed[g] = quint32(std::clamp<size_t>(end, base, base + pieceIndex[g].size()) - base);
-                    base += pieceIndex[g].size();
-                }
-            }
-            if (share == shares)
-                break;
-            // What is written goes from the slices, one at a time.
-            for (size_t s = 0; s < slices.size(); ++s) {
-                std::lock_guard<std::mutex> hold(lock);
-                dropPlaced(*slices[s], rank, end);
-            }
-            if (share == 1 && onThread)
-                gate().sharePut(cancelled);
-            c = chain();
-        }
-    }
-
-    // Drops from the slice, in place, the items of records ranked before
-    // end and those naming no known record; the whole pages its texts no
-    // longer reach are given back.
-    static void dropPlaced(Slice &slice, const Array<quint32> rank[GroupCount], size_t end)
-    {
-        char *text = slice.texts.text.data();
-        size_t at = 0;
-        quint32 kept = 0;
-        const quint32 items = quint32(slice.group.size());
-        for (quint32 i = 0; i < items; ++i) {
-            const int g = slice.group[i];
-            if (g < 0 || rank[g][slice.index[i]] < end)
-                continue;
-            const size_t begin = slice.texts.starts[i];
-            const size_t length = slice.texts.starts[i + 1] - begin;
-            if (at != begin)
-                std::memmove(text + at, text + begin, length);
-            slice.texts.starts[kept] = at;
-            slice.group[kept] = slice.group[i];
-            slice.index[kept] = slice.index[i];
-            at += length;
-            ++kept;
-        }
-        slice.texts.starts[kept] = at;
-        slice.texts.starts.resize(kept + 1);
-        slice.group.resize(kept);
-        slice.index.resize(kept);
-        slice.texts.text.resize(at);
-        // Only a buffer of pages of its own (see Pages) is given back.
-        if (slice.texts.text.capacity() + 1 >= Pages<char>::Threshold) {
-            static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-            const uintptr_t from = (uintptr_t(text) + at + 1 + page - 1) / page * page;
-            const uintptr_t to = (uintptr_t(text) + slice.texts.text.capacity() + 1) / page * page;
-            if (to > from)
-                ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+                [&](size_t i) { return k.displays[pieces[i].index]; }, k.prefix, k.slotCount, d.texts,
+                d.slotOf, d.listing, d.placeOf);
+            kept.clear();
         }
     }
 
@@ -734,8 +574,6 @@ struct SearchCache::Harvest {
         gone.clear();
         for (Known &k : known)
             k = Known();
-        for (Array<quint32> &p : pieceIndex)
-            p = Array<quint32>();
     }
 
     // Each row that follows: its item is that of the identifier.
@@ -830,43 +668,6 @@ private:
 
     size_t m_sliceRows = size_t(gate().sliceRows());
 };
-
-SearchCache::Buffer::Buffer(size_t size) : m_size(size)
-{
-    if (size == 0)
-        return;
-    if (size < Pages<char>::Threshold) {
-        m_data = static_cast<char *>(std::calloc(size, 1));
-        if (!m_data)
-            throw std::bad_alloc();
-        return;
-    }
-    // Not populated: only the pages written are taken.
-    void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    m_data = static_cast<char *>(p);
-}
-
-void SearchCache::Buffer::takePages(size_t from, size_t to)
-{
-    if (m_size < Pages<char>::Threshold || from >= to)
-        return;
-    static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    const size_t begin = from / page * page;
-    // Refused by an older kernel: the pages are then taken as written.
-    ::madvise(m_data + begin, std::min(to, m_size) - begin, MADV_POPULATE_WRITE);
-}
-
-SearchCache::Buffer::~Buffer()
-{
-    if (!m_data)
-        return;
-    if (m_size < Pages<char>::Threshold)
-        std::free(m_data);
-    else
-        ::munmap(m_data, m_size);
-}
 
 SearchCache::SearchCache(ObjectStore *store) : m_store(store) {}
 
@@ -1159,25 +960,6 @@ void SearchCache::readInParts(int parts)
     g.parts = std::max(0, parts);
 }
 
-void SearchCache::stageInShares(int shares, bool hold)
-{
-    ReaderGate &g = gate();
-    {
-        std::lock_guard<std::mutex> lock(g.mutex);
-        g.shares = std::max(0, shares);
-        g.holdShare = hold;
-        g.released = false;
-    }
-    g.changed.notify_all();
-}
-
-bool SearchCache::heldAfterFirstShare()
-{
-    ReaderGate &g = gate();
-    std::lock_guard<std::mutex> lock(g.mutex);
-    return g.atShare;
-}
-
 int SearchCache::slicesRead(ObjectStore *store)
 {
     for (auto &c : caches())
@@ -1319,7 +1101,7 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
         }
         size_t count[GroupCount] = {};
         for (const auto &slice : h.slices)
-            for (quint32 place : scan(viewOf(slice->texts))) {
+            for (quint32 place : scan(slice->texts)) {
                 const int g = slice->group[place];
                 const quint32 index = slice->index[place];
                 if (g >= 0 && !skip[g][index] && !found[g][index]) {
@@ -1327,19 +1109,6 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
                     ++count[g];
                 }
             }
-        // The texts already put in order (their rows gone from the slices).
-        for (int g = 0; g < GroupCount; ++g) {
-            if (!h.placed[g])
-                continue;
-            const Texts &t = h.staged[g].texts;
-            for (quint32 place : scan({t.text.data(), t.starts[h.placed[g]], t.starts.data()})) {
-                const quint32 index = h.pieceIndex[g][place];
-                if (!skip[g][index] && !found[g][index]) {
-                    found[g][index] = 1;
-                    ++count[g];
-                }
-            }
-        }
         for (int g = 0; g < GroupCount; ++g) {
             const Harvest::Known &k = h.known[g];
             const ColumnScan columns(*m_store, entityOf(g));
@@ -1378,7 +1147,7 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
             appendRow(texts.text, row->textRef(EntitySearchIndex::Attr::string));
         texts.text += End;
         texts.starts = {0, texts.text.size()};
-        if (scan(viewOf(texts)).empty())
+        if (scan(texts).empty())
             continue;
         if (prefix[g].isEmpty())
             prefix[g] = identifierPrefix(r);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -77,59 +76,17 @@ public:
     using Bytes = std::basic_string<char, std::char_traits<char>, Pages<char>>;
     template <class T> using Array = std::vector<T, Pages<T>>;
 
-    // Bytes of a fixed size, zero when made. A large one is mapped whole
-    // and its pages are taken only as they are written: the texts are laid
-    // out in it while the slices they come from are given back one by one.
-    class Buffer
-    {
-    public:
-        Buffer() = default;
-        explicit Buffer(size_t size);
-        Buffer(Buffer &&other) noexcept { swap(other); }
-        Buffer &operator=(Buffer &&other) noexcept
-        {
-            Buffer(std::move(other)).swap(*this);
-            return *this;
-        }
-        ~Buffer();
-        char *data() { return m_data; }
-        const char *data() const { return m_data; }
-        size_t size() const { return m_size; }
-        size_t capacity() const { return m_size; }
-        std::string_view view() const { return {m_data, m_size}; }
-        // Takes the pages of [from, to) at once: they are about to be
-        // written, and one call costs less than a fault per page.
-        void takePages(size_t from, size_t to);
-
-    private:
-        void swap(Buffer &other) noexcept
-        {
-            std::swap(m_data, other.m_data);
-            std::swap(m_size, other.m_size);
-        }
-        char *m_data = nullptr;
-        size_t m_size = 0;
-    };
-
     // Records' texts end to end: record i's text is text[starts[i],
     // starts[i + 1] - 1), followed by End (and any End left by a shorter new
     // text).
     struct Texts {
-        Buffer text;
+        std::string text;
         std::vector<size_t> starts; // one more than records: the last is text.size()
     };
     // Texts laid out as Texts are, while the rows are read.
     struct ReadTexts {
         Bytes text;
         Array<size_t> starts;
-    };
-    // Texts as a search scans them: text[0, size), record i's from
-    // starts[i] to starts[i + 1]. While the texts are put in order some
-    // places are still zeros: no text holds a zero byte, so none matches.
-    struct TextsView {
-        const char *text;
-        size_t size;
-        const size_t *starts;
     };
 
     // Records of a group in display order as results show them; never
@@ -148,7 +105,7 @@ public:
         std::vector<quint32> slotOf;
     };
     // The places of the texts that hold what is searched for, in order.
-    using Scanner = std::function<std::vector<quint32>(const TextsView &)>;
+    using Scanner = std::function<std::vector<quint32>(const ReadTexts &)>;
 
     // The store's cache (nullptr without an open store); never waits. Made
     // when the store loaded since the last use: read on a thread (not
@@ -238,12 +195,6 @@ public:
     // For tests: the reader reads the file in this many parts at once (0:
     // as many as its size calls for).
     static void readInParts(int parts);
-    // For tests: the reader puts the texts read in order in this many
-    // shares (0: as many as their size calls for); with hold, it stops
-    // once the first share's rows left the slices, until releaseReader().
-    static void stageInShares(int shares, bool hold);
-    // For tests: whether the reader is stopped after its first share.
-    static bool heldAfterFirstShare();
     // The slices the reader of the store's cache has made searchable.
     static int slicesRead(ObjectStore *store);
 

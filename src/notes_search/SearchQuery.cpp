@@ -101,12 +101,12 @@ private:
 };
 
 // The places of the records whose text holds the needle, in order.
-std::vector<quint32> scan(const SearchCache::TextsView &texts, const Finder &finder)
+template <class Texts> std::vector<quint32> scan(const Texts &texts, const Finder &finder)
 {
     std::vector<quint32> hits;
-    const char *text = texts.text;
-    const char *end = text + texts.size;
-    const size_t *starts = texts.starts;
+    const char *text = texts.text.data();
+    const char *end = text + texts.text.size();
+    const auto &starts = texts.starts;
     size_t record = 0;
     const char *from = text;
     while (const char *found = finder.find(from, end, end)) {
@@ -166,7 +166,7 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
     SearchCache::Found found[SearchCache::GroupCount];
     const auto findWhileReading = [&] {
         return cache->findWhileReading(
-            [&](const SearchCache::TextsView &texts) {
+            [&](const SearchCache::ReadTexts &texts) {
                 return byBytes ? scan(texts, finder) : std::vector<quint32>();
             },
             found);
@@ -197,9 +197,8 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
         if (byBytes) {
             const SearchCache::Texts &texts = cache->texts(g);
             // Many last hits are read faster in one pass over every text.
-            hits = narrow && m_hits[g].size() * 2 < texts.starts.size()
-                       ? scan(texts, finder, m_hits[g])
-                       : scan({texts.text.data(), texts.text.size(), texts.starts.data()}, finder);
+            hits = narrow && m_hits[g].size() * 2 < texts.starts.size() ? scan(texts, finder, m_hits[g])
+                                                                        : scan(texts, finder);
         } else {
             const auto listing = cache->listing(g);
             if (narrow) {

@@ -656,5 +656,5 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
     SearchCache *cache = SearchCache::of(store());
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->listing(SearchCache::Contacts)->keys.size(), 1500u);
-    EXPECT_NE(cache->texts(SearchCache::Contacts).text.view().find("family1499"), std::string::npos);
+    EXPECT_NE(cache->texts(SearchCache::Contacts).text.find("family1499"), std::string::npos);
 }

@@ -52,7 +52,6 @@ protected:
         SearchCache::clear();
         SearchCache::setSearchWait(SearchCache::Adaptive);
         SearchCache::readInParts(0);
-        SearchCache::stageInShares(0, false);
         StoreFixture::TearDown();
     }
 

@@ -228,26 +228,22 @@ TEST_F(SearchScanTest, TheTextsReadInPartsAreThoseReadInOne)
     save();
     SearchIndex::insertEntitySearchIndexString(QStringLiteral("Later row"), t->identifier(), store());
     ASSERT_TRUE(store()->save().ok());
-    // Put in order in shares or at once, each share taking rows of several
-    // slices (the records' rows come out of display order).
-    const auto textsRead = [&](int parts, int shares = 1) {
+    const auto textsRead = [&](int parts) {
         SearchCache::readInParts(parts);
-        SearchCache::stageInShares(shares, false);
         restart();
         SearchCache *cache = SearchCache::of(store());
         cache->finish();
         std::vector<std::string> texts;
         for (int g = 0; g < SearchCache::GroupCount; ++g)
-            texts.push_back(std::string(cache->texts(g).text.view()));
+            texts.push_back(cache->texts(g).text);
         return texts;
     };
     const std::vector<std::string> inOne = textsRead(1);
-    for (auto [parts, shares] : {std::pair(2, 1), std::pair(3, 2), std::pair(7, 3), std::pair(200, 500)}) {
-        EXPECT_EQ(textsRead(parts, shares), inOne) << parts << " " << shares;
+    for (int parts : {2, 3, 7, 200}) {
+        EXPECT_EQ(textsRead(parts), inOne) << parts;
         for (const char *text : {"split", "later row", "filler 2", "résumé", "smith", "e"}) {
             const QString typed = QString::fromUtf8(text);
-            EXPECT_EQ(shown(SearchQuery().run(typed)), plainScan(typed))
-                << parts << " " << shares << " " << text;
+            EXPECT_EQ(shown(SearchQuery().run(typed)), plainScan(typed)) << parts << " " << text;
         }
     }
 }

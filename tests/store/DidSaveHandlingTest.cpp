@@ -59,7 +59,7 @@ protected:
         if (!cache)
             return false;
         cache->finish();
-        return cache->texts(group).text.view().find(folded) != std::string::npos;
+        return cache->texts(group).text.find(folded) != std::string::npos;
     }
     EntityTask *task(const char *title)
     {
