@@ -109,30 +109,16 @@ struct Piece {
     QString display;
 };
 
-// What the group's arrays take of a piece but its display.
-struct PieceView {
-    const char *text;
-    size_t length;
-    quint32 slot;
-    qint64 key;
-};
-
-// The group's arrays made from count pieces in display order: viewOf(i) is
-// the i-th one's text, slot and key, displayOf(i) its display (asked once).
-template <class ViewOf, class DisplayOf>
-void assembleFrom(size_t count, ViewOf viewOf, DisplayOf displayOf, const QString &prefix, size_t slotCount,
-                  SearchCache::Texts &texts, std::vector<quint32> &slotOf,
-                  std::shared_ptr<const SearchCache::Listing> &listing, std::vector<quint32> &placeOf)
+// The group's listing, slots and places made for count records in display
+// order: slotKeyOf(i) is the i-th one's slot and key, displayOf(i) its
+// display (asked once).
+template <class SlotKeyOf, class DisplayOf>
+void listPlaces(size_t count, SlotKeyOf slotKeyOf, DisplayOf displayOf, const QString &prefix,
+                size_t slotCount, std::vector<quint32> &slotOf,
+                std::shared_ptr<const SearchCache::Listing> &listing, std::vector<quint32> &placeOf)
 {
-    size_t total = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const PieceView p = viewOf(i);
-        total += p.length + 1;
-        slotCount = std::max(slotCount, size_t(p.slot) + 1);
-    }
-    SearchCache::Texts fresh;
-    fresh.text.resize(total);
-    fresh.starts.resize(count + 1);
+    for (size_t i = 0; i < count; ++i)
+        slotCount = std::max(slotCount, size_t(slotKeyOf(i).first) + 1);
     auto made = std::make_shared<SearchCache::Listing>();
     made->prefix = prefix;
     made->keys.reserve(count);
@@ -140,48 +126,54 @@ void assembleFrom(size_t count, ViewOf viewOf, DisplayOf displayOf, const QStrin
     std::vector<quint32> slotList;
     slotList.reserve(count);
     std::vector<quint32> places(slotCount, None);
-    char *to = fresh.text.data();
-    size_t at = 0;
     for (size_t i = 0; i < count; ++i) {
-        const PieceView p = viewOf(i);
-        fresh.starts[i] = at;
-        if (p.length)
-            std::memcpy(to + at, p.text, p.length);
-        at += p.length;
-        to[at++] = SearchCache::End;
-        made->keys.push_back(p.key);
+        const std::pair<quint32, qint64> p = slotKeyOf(i);
+        made->keys.push_back(p.second);
         made->displays.push_back(displayOf(i));
-        slotList.push_back(p.slot);
-        places[p.slot] = quint32(i);
+        slotList.push_back(p.first);
+        places[p.first] = quint32(i);
     }
-    fresh.starts[count] = at;
-    texts = std::move(fresh);
     slotOf = std::move(slotList);
     listing = std::move(made);
     placeOf = std::move(places);
 }
 
-// The group's arrays made from pieces in display order.
+// The group's arrays made from pieces in display order, each text stored
+// at its place.
 template <class Pieces>
 void assemble(Pieces &pieces, const QString &prefix, size_t slotCount, SearchCache::Texts &texts,
               std::vector<quint32> &slotOf, std::shared_ptr<const SearchCache::Listing> &listing,
               std::vector<quint32> &placeOf)
 {
-    assembleFrom(
-        pieces.size(),
-        [&](size_t i) {
-            const Piece &p = pieces[i];
-            return PieceView{p.text, p.length, p.slot, p.key};
-        },
-        [&](size_t i) { return std::move(pieces[i].display); }, prefix, slotCount, texts, slotOf, listing,
-        placeOf);
+    const size_t count = pieces.size();
+    size_t total = 0;
+    for (const Piece &p : pieces)
+        total += p.length + 1;
+    SearchCache::Texts fresh;
+    fresh.text.resize(total);
+    fresh.starts.resize(count + 1);
+    char *to = fresh.text.data();
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Piece &p = pieces[i];
+        fresh.starts[i] = at;
+        if (p.length)
+            std::memcpy(to + at, p.text, p.length);
+        at += p.length;
+        to[at++] = SearchCache::End;
+    }
+    fresh.starts[count] = at;
+    listPlaces(
+        count, [&](size_t i) { return std::pair<quint32, qint64>(pieces[i].slot, pieces[i].key); },
+        [&](size_t i) { return std::move(pieces[i].display); }, prefix, slotCount, slotOf, listing, placeOf);
+    texts = std::move(fresh);
 }
 
-// A place's text without the End bytes a shorter new text left.
-size_t textLength(const SearchCache::Texts &texts, size_t place)
+// A stored text without the End bytes a shorter new text left.
+size_t textLength(const SearchCache::Texts &texts, size_t stored)
 {
-    const char *at = texts.text.data() + texts.starts[place];
-    const size_t room = texts.starts[place + 1] - texts.starts[place];
+    const char *at = texts.text.data() + texts.starts[stored];
+    const size_t room = texts.starts[stored + 1] - texts.starts[stored];
     const void *stop = std::memchr(at, SearchCache::End, room);
     return stop ? size_t(static_cast<const char *>(stop) - at) : room;
 }
@@ -207,6 +199,7 @@ struct ReaderGate {
     int holdAt = -1;
     int rowsPerSlice = 0;
     int parts = 0;
+    bool holdStaging = false;
     bool released = false;
 
     // Waits while held, unless the reader's cache goes.
@@ -227,6 +220,13 @@ struct ReaderGate {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return rowsPerSlice > 0 ? rowsPerSlice : 8192;
+    }
+    // Once the first slice's texts are stored: waits while held, unless
+    // the reader's cache goes.
+    void staging(const std::atomic<bool> &cancelled)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !holdStaging || released || cancelled; });
     }
     int forcedParts()
     {
@@ -314,8 +314,9 @@ struct SearchCache::Harvest {
     int nameOrder = 0;
     Known known[GroupCount];
     bool ok = false;
-    bool onThread = false;              // read by the reader thread (tests may hold it)
-    std::atomic<bool> cancelled{false}; // its cache goes: a held reader goes on
+    bool onThread = false;                // read by the reader thread (tests may hold it)
+    std::atomic<bool> cancelled{false};   // its cache goes: a held reader goes on
+    std::atomic<bool> stagingHeld{false}; // by a test, once the first slice is stored
     // Published slices; a search reads them while the reader adds more.
     std::mutex lock;
     std::vector<std::unique_ptr<Slice>> slices;
@@ -325,6 +326,10 @@ struct SearchCache::Harvest {
     // identifiers of rows naming records the reader did not know.
     GroupData staged[GroupCount];
     std::vector<QString> unknown;
+    // The known record of each text stored in staged, and how many of them
+    // a search may read (under lock).
+    Array<quint32> storedIndex[GroupCount];
+    size_t stored[GroupCount] = {};
 
     static StoredTextRows rows(const ObjectStore &store)
     {
@@ -470,93 +475,140 @@ struct SearchCache::Harvest {
     }
 
     // On any thread once read: each group's texts, order and listing, made
-    // without touching the store.
+    // without touching the store. The texts are stored as read, slice by
+    // slice, each slice going once its texts are stored (so the read's
+    // texts are held about once), and the display order is made a list of
+    // where each record's text is. A search meanwhile reads the texts
+    // stored and the slices left.
     void stage()
     {
         if (!ok)
             return;
-        // Every item numbered across the slices; each record's items chained.
-        size_t count = 0;
-        for (const auto &s : slices)
-            count += s->group.size();
-        Array<std::pair<quint32, quint32>> where(count); // slice, item
-        Array<quint32> next(count, None);
-        Array<quint32> firstOf[GroupCount];
-        Array<quint32> lastOf[GroupCount];
-        for (int g = 0; g < GroupCount; ++g) {
-            firstOf[g].assign(known[g].keys.size(), None);
-            lastOf[g].assign(known[g].keys.size(), None);
-        }
-        quint32 item = 0;
-        for (quint32 s = 0; s < slices.size(); ++s) {
-            const Slice &slice = *slices[s];
-            for (quint32 i = 0; i < slice.group.size(); ++i, ++item) {
-                where[item] = {s, i};
-                const int g = slice.group[i];
+        // How many items each record has (2: two or more, its rows came
+        // apart in the file), and what each group's texts take.
+        Array<quint8> items[GroupCount];
+        for (int g = 0; g < GroupCount; ++g)
+            items[g].assign(known[g].keys.size(), 0);
+        size_t bytes[GroupCount] = {};
+        size_t count[GroupCount] = {};
+        bool cameApart = false;
+        for (const auto &slice : slices)
+            for (quint32 i = 0; i < slice->group.size(); ++i) {
+                const int g = slice->group[i];
                 if (g < 0) {
-                    unknown.push_back(QString::fromUtf8(slice.unknown[slice.index[i]]));
+                    unknown.push_back(QString::fromUtf8(slice->unknown[slice->index[i]]));
                     continue;
                 }
-                const quint32 k = slice.index[i];
-                if (firstOf[g][k] == None)
-                    firstOf[g][k] = item;
-                else
-                    next[lastOf[g][k]] = item;
-                lastOf[g][k] = item;
+                quint8 &n = items[g][slice->index[i]];
+                cameApart = cameApart || n == 1;
+                n = quint8(std::min(2, n + 1));
+                bytes[g] += slice->texts.starts[i + 1] - slice->texts.starts[i];
+                ++count[g];
+            }
+        // A record whose rows came apart is stored once more, joined: no
+        // longer than its parts.
+        if (cameApart)
+            for (const auto &slice : slices)
+                for (quint32 i = 0; i < slice->group.size(); ++i) {
+                    const int g = slice->group[i];
+                    if (g >= 0 && items[g][slice->index[i]] == 2) {
+                        bytes[g] += slice->texts.starts[i + 1] - slice->texts.starts[i];
+                        ++count[g];
+                    }
+                }
+        // Sized at once: the texts never move while a search reads them.
+        for (int g = 0; g < GroupCount; ++g) {
+            Texts &t = staged[g].texts;
+            t.text.reserve(bytes[g]);
+            t.starts.reserve(count[g] + 1);
+            t.starts.push_back(0);
+            storedIndex[g].reserve(count[g]);
+        }
+        for (auto &held : slices) {
+            const Slice &slice = *held;
+            for (quint32 i = 0; i < slice.group.size(); ++i) {
+                const int g = slice.group[i];
+                if (g < 0)
+                    continue;
+                Texts &t = staged[g].texts;
+                const size_t begin = slice.texts.starts[i];
+                t.text.append(slice.texts.text.data() + begin, slice.texts.starts[i + 1] - begin);
+                t.starts.push_back(t.text.size());
+                storedIndex[g].push_back(slice.index[i]);
+            }
+            std::unique_ptr<Slice> gone;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                gone = std::move(held);
+                for (int g = 0; g < GroupCount; ++g)
+                    stored[g] = storedIndex[g].size();
+            }
+            if (onThread && &held == &slices.front()) {
+                stagingHeld = true;
+                gate().staging(cancelled);
+                stagingHeld = false;
             }
         }
-        const auto textOf = [&](quint32 item) {
-            const Slice &slice = *slices[where[item].first];
-            const quint32 i = where[item].second;
-            const size_t begin = slice.texts.starts[i];
-            // Without the End that closes it.
-            return std::string_view(slice.texts.text.data() + begin, slice.texts.starts[i + 1] - begin - 1);
-        };
-        std::string joined;           // the text of a record whose rows came apart
-        std::deque<std::string> kept; // stays where it is as it grows
         for (int g = 0; g < GroupCount; ++g) {
             const Known &k = known[g];
-            // Sized at once: each growth of a large array maps new pages.
-            // A piece names its record in k (its slot, key and display stay
-            // there): a third of a Piece, beside every text of the store.
-            struct KnownPiece {
-                const char *text;
-                quint32 length;
-                quint32 index;
-            };
-            Array<KnownPiece> pieces;
-            pieces.reserve(k.sorted.size());
-            for (quint32 index : k.sorted) {
-                quint32 at = firstOf[g][index];
-                if (at == None)
-                    continue;
-                const std::string_view first = textOf(at);
-                if (next[at] == None) {
-                    pieces.push_back({first.data(), quint32(first.size()), index});
-                    continue;
-                }
-                joined.clear();
-                for (; at != None; at = next[at]) {
-                    const std::string_view t = textOf(at);
-                    if (t.empty())
-                        continue;
-                    if (!joined.empty())
-                        joined += char(Separator);
-                    joined.append(t);
-                }
-                kept.push_back(joined);
-                pieces.push_back({kept.back().data(), quint32(kept.back().size()), index});
-            }
             GroupData &d = staged[g];
-            assembleFrom(
-                pieces.size(),
-                [&](size_t i) {
-                    const KnownPiece &p = pieces[i];
-                    return PieceView{p.text, p.length, k.slotOf[p.index], k.keys[p.index]};
-                },
-                [&](size_t i) { return k.displays[pieces[i].index]; }, k.prefix, k.slotCount, d.texts,
-                d.slotOf, d.listing, d.placeOf);
-            kept.clear();
+            Texts &t = d.texts;
+            // Each record's text: the last stored for it.
+            Array<quint32> storedOf(k.keys.size(), None);
+            Array<std::pair<quint32, quint32>> parts; // index, stored: of records that came apart
+            for (quint32 at = 0; at < storedIndex[g].size(); ++at) {
+                const quint32 index = storedIndex[g][at];
+                if (items[g][index] == 2)
+                    parts.emplace_back(index, at);
+                else
+                    storedOf[index] = at;
+            }
+            // Their parts joined in the file's order, each by a separator.
+            std::sort(parts.begin(), parts.end());
+            for (size_t p = 0; p < parts.size();) {
+                const quint32 index = parts[p].first;
+                bool any = false;
+                for (; p < parts.size() && parts[p].first == index; ++p) {
+                    const size_t begin = t.starts[parts[p].second];
+                    const size_t length = t.starts[parts[p].second + 1] - begin - 1;
+                    if (length == 0)
+                        continue;
+                    if (any)
+                        t.text += char(Separator);
+                    t.text.append(t.text.data() + begin, length);
+                    any = true;
+                }
+                t.text += End;
+                t.starts.push_back(t.text.size());
+                storedOf[index] = quint32(storedIndex[g].size());
+                storedIndex[g].push_back(index);
+            }
+            if (!parts.empty()) {
+                std::lock_guard<std::mutex> hold(lock);
+                stored[g] = storedIndex[g].size();
+            }
+            // The places: the records with rows in display order.
+            Array<quint32> placed;
+            placed.reserve(k.sorted.size());
+            for (quint32 index : k.sorted)
+                if (items[g][index])
+                    placed.push_back(index);
+            bool inOrder = parts.empty();
+            for (quint32 p = 0; p < placed.size() && inOrder; ++p)
+                inOrder = storedOf[placed[p]] == p;
+            if (!inOrder) {
+                t.storedAt.resize(placed.size());
+                t.placeAt.assign(storedIndex[g].size(), NoPlace);
+                for (quint32 p = 0; p < placed.size(); ++p) {
+                    t.storedAt[p] = storedOf[placed[p]];
+                    t.placeAt[t.storedAt[p]] = p;
+                }
+            }
+            listPlaces(
+                placed.size(),
+                [&](size_t p) { return std::pair<quint32, qint64>(k.slotOf[placed[p]], k.keys[placed[p]]); },
+                [&](size_t p) { return k.displays[placed[p]]; }, k.prefix, k.slotCount, d.slotOf, d.listing,
+                d.placeOf);
         }
     }
 
@@ -574,6 +626,8 @@ struct SearchCache::Harvest {
         gone.clear();
         for (Known &k : known)
             k = Known();
+        for (Array<quint32> &s : storedIndex)
+            s = Array<quint32>();
     }
 
     // Each row that follows: its item is that of the identifier.
@@ -917,7 +971,9 @@ size_t SearchCache::bytesHeld() const
     size_t n = sizeof(*this);
     for (const GroupData &d : m_groups) {
         n += d.texts.text.capacity() + d.texts.starts.capacity() * sizeof(size_t) +
-             (d.slotOf.capacity() + d.placeOf.capacity()) * sizeof(quint32);
+             (d.texts.storedAt.capacity() + d.texts.placeAt.capacity() + d.slotOf.capacity() +
+              d.placeOf.capacity()) *
+                 sizeof(quint32);
         if (d.listing) {
             n += sizeof(Listing) + d.listing->keys.capacity() * sizeof(qint64) +
                  d.listing->displays.capacity() * sizeof(QString);
@@ -958,6 +1014,25 @@ void SearchCache::readInParts(int parts)
     ReaderGate &g = gate();
     std::lock_guard<std::mutex> lock(g.mutex);
     g.parts = std::max(0, parts);
+}
+
+void SearchCache::holdStaging(bool hold)
+{
+    ReaderGate &g = gate();
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        g.holdStaging = hold;
+        g.released = false;
+    }
+    g.changed.notify_all();
+}
+
+bool SearchCache::heldWhileStaging(ObjectStore *store)
+{
+    for (auto &c : caches())
+        if (c->m_store == store && c->m_harvest)
+            return c->m_harvest->stagingHeld;
+    return false;
 }
 
 int SearchCache::slicesRead(ObjectStore *store)
@@ -1100,15 +1175,23 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
                 skip[g][size_t(index)] = 1;
         }
         size_t count[GroupCount] = {};
-        for (const auto &slice : h.slices)
-            for (quint32 place : scan(slice->texts)) {
-                const int g = slice->group[place];
-                const quint32 index = slice->index[place];
-                if (g >= 0 && !skip[g][index] && !found[g][index]) {
-                    found[g][index] = 1;
-                    ++count[g];
-                }
+        const auto mark = [&](int g, quint32 index) {
+            if (g >= 0 && !skip[g][index] && !found[g][index]) {
+                found[g][index] = 1;
+                ++count[g];
             }
+        };
+        for (const auto &slice : h.slices)
+            if (slice)
+                for (quint32 place : scan(viewOf(slice->texts)))
+                    mark(slice->group[place], slice->index[place]);
+        // The texts stored so far, their slices gone.
+        for (int g = 0; g < GroupCount; ++g) {
+            const Texts &t = h.staged[g].texts;
+            if (h.stored[g])
+                for (quint32 at : scan({t.text.data(), t.starts[h.stored[g]], t.starts.data()}))
+                    mark(g, h.storedIndex[g][at]);
+        }
         for (int g = 0; g < GroupCount; ++g) {
             const Harvest::Known &k = h.known[g];
             const ColumnScan columns(*m_store, entityOf(g));
@@ -1147,7 +1230,7 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
             appendRow(texts.text, row->textRef(EntitySearchIndex::Attr::string));
         texts.text += End;
         texts.starts = {0, texts.text.size()};
-        if (scan(texts).empty())
+        if (scan(viewOf(texts)).empty())
             continue;
         if (prefix[g].isEmpty())
             prefix[g] = identifierPrefix(r);
@@ -1230,14 +1313,15 @@ void SearchCache::update(Record *record, const std::vector<QString> *given)
     if (d.prefix.isEmpty() && d.listing->prefix.isEmpty())
         d.prefix = identifierPrefix(record);
     QString display = displayText(record, m_nameOrder);
+    const size_t stored = place != NoPlace ? d.texts.stored(place) : 0;
     if (place != NoPlace && d.listing->keys[place] == record->primaryKey() &&
         d.listing->displays[place] == display &&
-        folded.size() < d.texts.starts[place + 1] - d.texts.starts[place]) {
+        folded.size() < d.texts.starts[stored + 1] - d.texts.starts[stored]) {
         // Same place and text shown, and the new text fits where the old
         // one was.
-        char *at = d.texts.text.data() + d.texts.starts[place];
+        char *at = d.texts.text.data() + d.texts.starts[stored];
         std::copy(folded.begin(), folded.end(), at);
-        std::fill(at + folded.size(), d.texts.text.data() + d.texts.starts[place + 1], End);
+        std::fill(at + folded.size(), d.texts.text.data() + d.texts.starts[stored + 1], End);
         d.changes.erase(slot);
         return;
     }
@@ -1295,9 +1379,11 @@ void SearchCache::settle(int group)
             Change &c = *inserts[k].change;
             pieces.push_back({c.text.data(), c.text.size(), inserts[k].slot, c.key, c.display});
         }
-        if (p < n && !gone[p])
-            pieces.push_back({d.texts.text.data() + d.texts.starts[p], textLength(d.texts, p), d.slotOf[p],
-                              old.keys[p], old.displays[p]});
+        if (p < n && !gone[p]) {
+            const size_t stored = d.texts.stored(p);
+            pieces.push_back({d.texts.text.data() + d.texts.starts[stored], textLength(d.texts, stored),
+                              d.slotOf[p], old.keys[p], old.displays[p]});
+        }
     }
     const QString prefix = old.prefix.isEmpty() ? d.prefix : old.prefix;
     // Made beside the old arrays, which the pieces point into.
@@ -1333,9 +1419,11 @@ void SearchCache::followNameOrder()
     }
     std::vector<Piece> pieces;
     pieces.reserve(all.size());
-    for (quint32 p : displayOrder(displays, old.keys, std::move(all)))
-        pieces.push_back({d.texts.text.data() + d.texts.starts[p], textLength(d.texts, p), d.slotOf[p],
-                          old.keys[p], std::move(displays[p])});
+    for (quint32 p : displayOrder(displays, old.keys, std::move(all))) {
+        const size_t stored = d.texts.stored(p);
+        pieces.push_back({d.texts.text.data() + d.texts.starts[stored], textLength(d.texts, stored),
+                          d.slotOf[p], old.keys[p], std::move(displays[p])});
+    }
     Texts texts;
     std::vector<quint32> slotOf;
     std::shared_ptr<const Listing> listing;
@@ -1345,6 +1433,33 @@ void SearchCache::followNameOrder()
     d.slotOf = std::move(slotOf);
     d.listing = std::move(listing);
     d.placeOf = std::move(placeOf);
+}
+
+std::vector<quint32> SearchCache::Texts::places(std::vector<quint32> found) const
+{
+    if (storedAt.empty())
+        return found;
+    const size_t n = storedAt.size();
+    if (found.size() * 16 < n) {
+        // Few: each one's place, sorted.
+        size_t kept = 0;
+        for (quint32 at : found)
+            if (placeAt[at] != NoPlace)
+                found[kept++] = placeAt[at];
+        found.resize(kept);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // Many: marked by place and gathered in one walk.
+    std::vector<char> hit(n, 0);
+    for (quint32 at : found)
+        if (placeAt[at] != NoPlace)
+            hit[placeAt[at]] = 1;
+    found.clear();
+    for (quint32 p = 0; p < n; ++p)
+        if (hit[p])
+            found.push_back(p);
+    return found;
 }
 
 const SearchCache::Texts &SearchCache::texts(int group)

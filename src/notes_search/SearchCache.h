@@ -21,10 +21,11 @@ class Record;
 // What the global search reads, kept in memory per store: for every indexed
 // record its search rows folded as TextFold does, in UTF-8, joined by U+001F
 // (so a text never matches across two rows), and each kind's records in
-// display order with their texts end to end in one buffer, so that a search
-// is one pass over contiguous memory without a sort. Per record it keeps
-// only its text, slot, primary key (its identifier is the kind's prefix and
-// the key) and display text (shared with the store's own).
+// display order with their texts end to end in one buffer (in the order
+// read, the display order a list of where each is), so that a search is one
+// pass over contiguous memory and a walk over its places. Per record it
+// keeps only its text, slot, primary key (its identifier is the kind's
+// prefix and the key) and display text (shared with the store's own).
 //
 // Built from the stored rows: read, folded and put in order on a thread of
 // its own as soon as the store opens (prepare(), else on first use after
@@ -45,6 +46,7 @@ public:
     // new text leaves of its place: a byte no UTF-8 text holds, so no match
     // reaches it.
     static constexpr char End = char(0xFF);
+    static constexpr quint32 NoPlace = 0xFFFFFFFFu;
 
     // Large arrays take pages of their own (mapped at once), given back
     // whole when freed: the read's passing arrays leave no holes in the
@@ -76,18 +78,42 @@ public:
     using Bytes = std::basic_string<char, std::char_traits<char>, Pages<char>>;
     template <class T> using Array = std::vector<T, Pages<T>>;
 
-    // Records' texts end to end: record i's text is text[starts[i],
-    // starts[i + 1] - 1), followed by End (and any End left by a shorter new
-    // text).
+    // Records' texts end to end, as read (so they are never copied into
+    // another order): the text stored at s is text[starts[s], starts[s + 1]
+    // - 1), followed by End (and any End left by a shorter new text). The
+    // record at place p (in display order) has its text stored at
+    // stored(p); a text stored for no place (a part of a record whose rows
+    // came apart in the file, joined after it) matches nothing.
     struct Texts {
         std::string text;
-        std::vector<size_t> starts; // one more than records: the last is text.size()
+        std::vector<size_t> starts;    // one more than texts stored: the last is text.size()
+        std::vector<quint32> storedAt; // by place; empty when each place's text is stored there
+        std::vector<quint32> placeAt;  // by stored text: its place, or NoPlace
+
+        size_t stored(size_t place) const { return storedAt.empty() ? place : storedAt[place]; }
+        // The places of the texts stored at `found` (in stored order), in order.
+        std::vector<quint32> places(std::vector<quint32> found) const;
     };
     // Texts laid out as Texts are, while the rows are read.
     struct ReadTexts {
         Bytes text;
         Array<size_t> starts;
     };
+    // Texts as a search scans them: text[0, size), the i-th one from
+    // starts[i] to starts[i + 1].
+    struct TextsView {
+        const char *text;
+        size_t size;
+        const size_t *starts;
+    };
+    static TextsView viewOf(const Texts &texts)
+    {
+        return {texts.text.data(), texts.text.size(), texts.starts.data()};
+    }
+    static TextsView viewOf(const ReadTexts &texts)
+    {
+        return {texts.text.data(), texts.text.size(), texts.starts.data()};
+    }
 
     // Records of a group in display order as results show them; never
     // changed once made, so results keep it while the cache moves on.
@@ -105,7 +131,7 @@ public:
         std::vector<quint32> slotOf;
     };
     // The places of the texts that hold what is searched for, in order.
-    using Scanner = std::function<std::vector<quint32>(const ReadTexts &)>;
+    using Scanner = std::function<std::vector<quint32>(const TextsView &)>;
 
     // The store's cache (nullptr without an open store); never waits. Made
     // when the store loaded since the last use: read on a thread (not
@@ -161,8 +187,9 @@ public:
     // then completes the cache.
     bool findWhileReading(const Scanner &scan, Found out[GroupCount]);
 
-    // The texts of the group's records in display order: case-insensitive,
-    // ties by primary key. Re-sorted when the contact name order changed.
+    // The texts of the group's records, their places in display order:
+    // case-insensitive, ties by primary key. Re-sorted when the contact
+    // name order changed.
     const Texts &texts(int group);
     // The slots (Record::slot()) of texts(group)'s records, for reading
     // their columns without touching them.
@@ -195,6 +222,12 @@ public:
     // For tests: the reader reads the file in this many parts at once (0:
     // as many as its size calls for).
     static void readInParts(int parts);
+    // For tests: the reader stops once the first slice's texts are stored
+    // (its rows then read from the texts stored, the other slices still
+    // held), until releaseReader().
+    static void holdStaging(bool hold);
+    // For tests: whether the reader of the store's cache is stopped so.
+    static bool heldWhileStaging(ObjectStore *store);
     // The slices the reader of the store's cache has made searchable.
     static int slicesRead(ObjectStore *store);
 
@@ -221,7 +254,6 @@ private:
         std::unordered_map<quint32, Change> changes; // by slot
         QString prefix;                              // of identifiers, when the listing has none yet
     };
-    static constexpr quint32 NoPlace = 0xFFFFFFFFu;
 
     explicit SearchCache(ObjectStore *store);
     // From the file when the store's rows were not read into records and

@@ -100,13 +100,13 @@ private:
     qsizetype m_b = 0;
 };
 
-// The places of the records whose text holds the needle, in order.
-template <class Texts> std::vector<quint32> scan(const Texts &texts, const Finder &finder)
+// The texts that hold the needle, in order.
+std::vector<quint32> scan(const SearchCache::TextsView &texts, const Finder &finder)
 {
     std::vector<quint32> hits;
-    const char *text = texts.text.data();
-    const char *end = text + texts.text.size();
-    const auto &starts = texts.starts;
+    const char *text = texts.text;
+    const char *end = text + texts.size;
+    const size_t *starts = texts.starts;
     size_t record = 0;
     const char *from = text;
     while (const char *found = finder.find(from, end, end)) {
@@ -126,9 +126,11 @@ std::vector<quint32> scan(const SearchCache::Texts &texts, const Finder &finder,
     std::vector<quint32> hits;
     const char *text = texts.text.data();
     const char *end = text + texts.text.size();
-    for (quint32 record : within)
-        if (finder.find(text + texts.starts[record], text + texts.starts[record + 1], end))
-            hits.push_back(record);
+    for (quint32 place : within) {
+        const size_t stored = texts.stored(place);
+        if (finder.find(text + texts.starts[stored], text + texts.starts[stored + 1], end))
+            hits.push_back(place);
+    }
     return hits;
 }
 
@@ -166,7 +168,7 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
     SearchCache::Found found[SearchCache::GroupCount];
     const auto findWhileReading = [&] {
         return cache->findWhileReading(
-            [&](const SearchCache::ReadTexts &texts) {
+            [&](const SearchCache::TextsView &texts) {
                 return byBytes ? scan(texts, finder) : std::vector<quint32>();
             },
             found);
@@ -197,8 +199,9 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
         if (byBytes) {
             const SearchCache::Texts &texts = cache->texts(g);
             // Many last hits are read faster in one pass over every text.
-            hits = narrow && m_hits[g].size() * 2 < texts.starts.size() ? scan(texts, finder, m_hits[g])
-                                                                        : scan(texts, finder);
+            hits = narrow && m_hits[g].size() * 2 < texts.starts.size()
+                       ? scan(texts, finder, m_hits[g])
+                       : texts.places(scan(SearchCache::viewOf(texts), finder));
         } else {
             const auto listing = cache->listing(g);
             if (narrow) {

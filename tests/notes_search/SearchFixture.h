@@ -52,6 +52,7 @@ protected:
         SearchCache::clear();
         SearchCache::setSearchWait(SearchCache::Adaptive);
         SearchCache::readInParts(0);
+        SearchCache::holdStaging(false);
         StoreFixture::TearDown();
     }
 

@@ -233,18 +233,82 @@ TEST_F(SearchScanTest, TheTextsReadInPartsAreThoseReadInOne)
         restart();
         SearchCache *cache = SearchCache::of(store());
         cache->finish();
-        std::vector<std::string> texts;
-        for (int g = 0; g < SearchCache::GroupCount; ++g)
-            texts.push_back(cache->texts(g).text);
+        // Each record's text, in display order (where it is stored varies
+        // with the parts: a record whose rows a part's end splits is joined).
+        std::vector<std::vector<std::string>> texts(SearchCache::GroupCount);
+        for (int g = 0; g < SearchCache::GroupCount; ++g) {
+            const SearchCache::Texts &t = cache->texts(g);
+            for (size_t p = 0; p < cache->recordSlots(g).size(); ++p) {
+                const std::string_view text(t.text.data() + t.starts[t.stored(p)],
+                                            t.starts[t.stored(p) + 1] - t.starts[t.stored(p)]);
+                texts[g].emplace_back(text.substr(0, text.find(SearchCache::End)));
+            }
+        }
         return texts;
     };
-    const std::vector<std::string> inOne = textsRead(1);
+    const auto inOne = textsRead(1);
+    ASSERT_EQ(inOne[SearchCache::Tasks].size(), 51u);
     for (int parts : {2, 3, 7, 200}) {
         EXPECT_EQ(textsRead(parts), inOne) << parts;
         for (const char *text : {"split", "later row", "filler 2", "résumé", "smith", "e"}) {
             const QString typed = QString::fromUtf8(text);
             EXPECT_EQ(shown(SearchQuery().run(typed)), plainScan(typed)) << parts << " " << text;
         }
+    }
+}
+
+// The texts are kept in the order the file holds them, the display order a
+// list over them: records written far out of display order (equal titles
+// among them, put in order by primary key), one whose rows came apart, are
+// found in the order of a plain sort, as typed, after edits in place and
+// moved, and after the contact name order changes.
+TEST_F(SearchScanTest, RecordsWrittenOutOfOrderAreFoundInDisplayOrder)
+{
+    int order = 0;
+    StoreHooks::contactsDisplayOrder = [&order] { return order; };
+    const char *titles[] = {"zeta", "Alpha", "mid", "ZETA", "alpha", "Beta", "zeta", "Mid", "beta"};
+    std::vector<EntityTask *> written;
+    for (int round = 0; round < 3; ++round)
+        for (const char *title : titles)
+            written.push_back(task(QString::fromUtf8(title), QStringLiteral("detail %1").arg(round)));
+    contact(QStringLiteral("Zoe"), QStringLiteral("Adams"));
+    contact(QStringLiteral("Adam"), QStringLiteral("Young"));
+    contact(QStringLiteral("Mia"), QStringLiteral("Adams"));
+    contact(QStringLiteral("mia"), QStringLiteral("adams"));
+    save();
+    SearchIndex::insertEntitySearchIndexString(QStringLiteral("Alpha later row"), written[4]->identifier(),
+                                               store());
+    ASSERT_TRUE(store()->save().ok());
+    QStringList ids;
+    for (const EntityTask *t : written)
+        ids << t->identifier();
+    for (int parts : {1, 3}) {
+        order = 0;
+        SearchCache::readInParts(parts);
+        restart();
+        SearchQuery typing;
+        const auto expectPlain = [&](const char *text) {
+            const QString typed = QString::fromUtf8(text);
+            EXPECT_EQ(shown(typing.run(typed)), plainScan(typed)) << parts << " " << text;
+        };
+        for (const char *text :
+             {"a", "al", "alp", "later", "e", "et", "eta", "detail", "detail 1", "m", "ad"})
+            expectPlain(text);
+        // Shorter (in place) and longer (moved) details, a new title.
+        const auto reopened = [&](size_t i) {
+            return static_cast<EntityTask *>(DBWorker::getObjectFromId(ids[i]));
+        };
+        reopened(0)->setDetails(QStringLiteral("d"));
+        reopened(1)->setDetails(QStringLiteral("detail that is much longer than it was"));
+        reopened(2)->setTitle(QStringLiteral("Aardvark"));
+        save();
+        for (const char *text : {"d", "de", "detail", "a", "aa", "mid"})
+            expectPlain(text);
+        order = 1;
+        for (const char *text : {"a", "ad", "adams", "y"})
+            expectPlain(text);
+        EXPECT_EQ(shown(typing.run(QStringLiteral("adams"))).mid(0, 4),
+                  (QStringList{"CONTACT", "Adams Mia", "adams mia", "Adams Zoe"}));
     }
 }
 

@@ -136,6 +136,28 @@ TEST_F(SearchWhileReadingTest, AnswersFromTheRowsReadSoFarInOrderThenWhole)
     expectWholeAfterRelease(partial);
 }
 
+// Once every row is read, while the texts are stored slice by slice (the
+// slices stored gone), a search finds every record, in order.
+TEST_F(SearchWhileReadingTest, AnswersWholeWhileTheTextsAreStored)
+{
+    SearchCache::holdReader(-1, 40);
+    SearchCache::holdStaging(true);
+    restart();
+    ASSERT_NE(store(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SearchCache::heldWhileStaging(store()); }));
+    SearchCache::setSearchWait(0);
+    std::vector<QStringList> partial;
+    for (const QString &text : typed) {
+        SearchQuery query;
+        partial.push_back(shown(query.run(text)));
+        EXPECT_TRUE(query.partial()) << qPrintable(text);
+    }
+    EXPECT_TRUE(partial[0].contains(lateTitle));
+    expectWholeAfterRelease(partial);
+    for (size_t k = 0; k < std::size(typed); ++k)
+        EXPECT_EQ(partial[k], shown(SearchQuery().run(typed[k]))) << qPrintable(typed[k]);
+}
+
 // Records written while the rows are read are found by their rows now: a
 // new one, a renamed one (by its new title only), a deleted one not at all,
 // whether the reader has read their rows yet (2 slices) or not (0).
