@@ -107,6 +107,7 @@ struct Piece {
     quint32 slot;
     qint64 key;
     QString display;
+    quint32 from = None; // where the old texts store it; None: a new text
 };
 
 // The group's listing, slots and places made for count records in display
@@ -138,35 +139,60 @@ void listPlaces(size_t count, SlotKeyOf slotKeyOf, DisplayOf displayOf, const QS
     placeOf = std::move(places);
 }
 
-// The group's arrays made from pieces in display order, each text stored
-// at its place.
+// The group's arrays made from pieces in display order. The texts are
+// stored in the order of the old ones (storedCount of them) that the
+// pieces come from, then the new ones: each is read and written in one
+// pass, not gathered from all over the old texts.
 template <class Pieces>
-void assemble(Pieces &pieces, const QString &prefix, size_t slotCount, SearchCache::Texts &texts,
-              std::vector<quint32> &slotOf, std::shared_ptr<const SearchCache::Listing> &listing,
-              std::vector<quint32> &placeOf)
+void assemble(Pieces &pieces, size_t storedCount, const QString &prefix, size_t slotCount,
+              SearchCache::Texts &texts, std::vector<quint32> &slotOf,
+              std::shared_ptr<const SearchCache::Listing> &listing, std::vector<quint32> &placeOf)
 {
     const size_t count = pieces.size();
     size_t total = 0;
-    for (const Piece &p : pieces)
-        total += p.length + 1;
-    SearchCache::Texts fresh;
-    fresh.text.resize(total);
-    fresh.starts.resize(count + 1);
-    char *to = fresh.text.data();
-    size_t at = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const Piece &p = pieces[i];
-        fresh.starts[i] = at;
-        if (p.length)
-            std::memcpy(to + at, p.text, p.length);
-        at += p.length;
-        to[at++] = SearchCache::End;
+    Array<quint32> placeOfStored(storedCount, None);
+    for (quint32 i = 0; i < count; ++i) {
+        total += pieces[i].length + 1;
+        if (pieces[i].from != None)
+            placeOfStored[pieces[i].from] = i;
     }
-    fresh.starts[count] = at;
+    SearchCache::Texts fresh;
+    fresh.text.reserve(total);
+    fresh.starts.reserve(count + 1);
+    fresh.starts.push_back(0);
+    fresh.storedAt.resize(count);
+    fresh.placeAt.reserve(count);
+    const auto put = [&](quint32 i) {
+        const Piece &p = pieces[i];
+        fresh.text.append(p.text, p.length);
+        fresh.text += SearchCache::End;
+        fresh.storedAt[i] = quint32(fresh.placeAt.size());
+        fresh.placeAt.push_back(i);
+        fresh.starts.push_back(fresh.text.size());
+    };
+    for (quint32 i : placeOfStored)
+        if (i != None)
+            put(i);
+    for (quint32 i = 0; i < count; ++i)
+        if (pieces[i].from == None)
+            put(i);
+    bool inOrder = true;
+    for (quint32 i = 0; i < count && inOrder; ++i)
+        inOrder = fresh.storedAt[i] == i;
+    if (inOrder) {
+        fresh.storedAt = {};
+        fresh.placeAt = {};
+    }
     listPlaces(
         count, [&](size_t i) { return std::pair<quint32, qint64>(pieces[i].slot, pieces[i].key); },
         [&](size_t i) { return std::move(pieces[i].display); }, prefix, slotCount, slotOf, listing, placeOf);
     texts = std::move(fresh);
+}
+
+// How many texts are stored.
+size_t storedCount(const SearchCache::Texts &texts)
+{
+    return texts.starts.empty() ? 0 : texts.starts.size() - 1;
 }
 
 // A stored text without the End bytes a shorter new text left.
@@ -1382,7 +1408,7 @@ void SearchCache::settle(int group)
         if (p < n && !gone[p]) {
             const size_t stored = d.texts.stored(p);
             pieces.push_back({d.texts.text.data() + d.texts.starts[stored], textLength(d.texts, stored),
-                              d.slotOf[p], old.keys[p], old.displays[p]});
+                              d.slotOf[p], old.keys[p], old.displays[p], quint32(stored)});
         }
     }
     const QString prefix = old.prefix.isEmpty() ? d.prefix : old.prefix;
@@ -1391,7 +1417,7 @@ void SearchCache::settle(int group)
     std::vector<quint32> slotOf;
     std::shared_ptr<const Listing> listing;
     std::vector<quint32> placeOf;
-    assemble(pieces, prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
+    assemble(pieces, storedCount(d.texts), prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
     d.texts = std::move(texts);
     d.slotOf = std::move(slotOf);
     d.listing = std::move(listing);
@@ -1422,13 +1448,13 @@ void SearchCache::followNameOrder()
     for (quint32 p : displayOrder(displays, old.keys, std::move(all))) {
         const size_t stored = d.texts.stored(p);
         pieces.push_back({d.texts.text.data() + d.texts.starts[stored], textLength(d.texts, stored),
-                          d.slotOf[p], old.keys[p], std::move(displays[p])});
+                          d.slotOf[p], old.keys[p], std::move(displays[p]), quint32(stored)});
     }
     Texts texts;
     std::vector<quint32> slotOf;
     std::shared_ptr<const Listing> listing;
     std::vector<quint32> placeOf;
-    assemble(pieces, old.prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
+    assemble(pieces, storedCount(d.texts), old.prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
     d.texts = std::move(texts);
     d.slotOf = std::move(slotOf);
     d.listing = std::move(listing);

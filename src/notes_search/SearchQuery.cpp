@@ -126,12 +126,23 @@ std::vector<quint32> scan(const SearchCache::Texts &texts, const Finder &finder,
     std::vector<quint32> hits;
     const char *text = texts.text.data();
     const char *end = text + texts.text.size();
-    for (quint32 place : within) {
-        const size_t stored = texts.stored(place);
-        if (finder.find(text + texts.starts[stored], text + texts.starts[stored + 1], end))
-            hits.push_back(place);
+    const auto holds = [&](size_t stored) {
+        return finder.find(text + texts.starts[stored], text + texts.starts[stored + 1], end) != nullptr;
+    };
+    if (texts.storedAt.empty()) {
+        for (quint32 place : within)
+            if (holds(place))
+                hits.push_back(place);
+        return hits;
     }
-    return hits;
+    // Read in the order stored, one pass over the texts.
+    std::vector<char> marked(texts.placeAt.size(), 0);
+    for (quint32 place : within)
+        marked[texts.storedAt[place]] = 1;
+    for (quint32 stored = 0; stored < marked.size(); ++stored)
+        if (marked[stored] && holds(stored))
+            hits.push_back(stored);
+    return texts.places(std::move(hits));
 }
 
 } // namespace
