@@ -107,7 +107,7 @@ struct Piece {
     quint32 slot;
     qint64 key;
     QString display;
-    quint32 from = None; // where the old texts store it; None: a new text
+    quint32 from = None; // where the old texts store it (its text read there); None: a new text
 };
 
 // The group's listing, slots and places made for count records in display
@@ -139,22 +139,42 @@ void listPlaces(size_t count, SlotKeyOf slotKeyOf, DisplayOf displayOf, const QS
     placeOf = std::move(places);
 }
 
+// How many texts are stored.
+size_t storedCount(const SearchCache::Texts &texts)
+{
+    return texts.starts.empty() ? 0 : texts.starts.size() - 1;
+}
+
+// A stored text without the End bytes a shorter new text left.
+size_t textLength(const SearchCache::Texts &texts, size_t stored)
+{
+    const char *at = texts.text.data() + texts.starts[stored];
+    const size_t room = texts.starts[stored + 1] - texts.starts[stored];
+    const void *stop = std::memchr(at, SearchCache::End, room);
+    return stop ? size_t(static_cast<const char *>(stop) - at) : room;
+}
+
 // The group's arrays made from pieces in display order. The texts are
-// stored in the order of the old ones (storedCount of them) that the
-// pieces come from, then the new ones: each is read and written in one
-// pass, not gathered from all over the old texts.
+// stored in the order of the old ones the pieces come from, then the new
+// ones: each is read and written in one pass, not gathered from all over
+// the old texts.
 template <class Pieces>
-void assemble(Pieces &pieces, size_t storedCount, const QString &prefix, size_t slotCount,
+void assemble(Pieces &pieces, const SearchCache::Texts &old, const QString &prefix, size_t slotCount,
               SearchCache::Texts &texts, std::vector<quint32> &slotOf,
               std::shared_ptr<const SearchCache::Listing> &listing, std::vector<quint32> &placeOf)
 {
     const size_t count = pieces.size();
     size_t total = 0;
-    Array<quint32> placeOfStored(storedCount, None);
+    Array<quint32> placeOfStored(storedCount(old), None);
     for (quint32 i = 0; i < count; ++i) {
-        total += pieces[i].length + 1;
-        if (pieces[i].from != None)
-            placeOfStored[pieces[i].from] = i;
+        const quint32 from = pieces[i].from;
+        if (from == None) {
+            total += pieces[i].length + 1;
+        } else {
+            // At most its room: its length is read as it is copied.
+            total += old.starts[from + 1] - old.starts[from];
+            placeOfStored[from] = i;
+        }
     }
     SearchCache::Texts fresh;
     fresh.text.reserve(total);
@@ -164,7 +184,10 @@ void assemble(Pieces &pieces, size_t storedCount, const QString &prefix, size_t 
     fresh.placeAt.reserve(count);
     const auto put = [&](quint32 i) {
         const Piece &p = pieces[i];
-        fresh.text.append(p.text, p.length);
+        if (p.from == None)
+            fresh.text.append(p.text, p.length);
+        else
+            fresh.text.append(old.text.data() + old.starts[p.from], textLength(old, p.from));
         fresh.text += SearchCache::End;
         fresh.storedAt[i] = quint32(fresh.placeAt.size());
         fresh.placeAt.push_back(i);
@@ -187,21 +210,6 @@ void assemble(Pieces &pieces, size_t storedCount, const QString &prefix, size_t 
         count, [&](size_t i) { return std::pair<quint32, qint64>(pieces[i].slot, pieces[i].key); },
         [&](size_t i) { return std::move(pieces[i].display); }, prefix, slotCount, slotOf, listing, placeOf);
     texts = std::move(fresh);
-}
-
-// How many texts are stored.
-size_t storedCount(const SearchCache::Texts &texts)
-{
-    return texts.starts.empty() ? 0 : texts.starts.size() - 1;
-}
-
-// A stored text without the End bytes a shorter new text left.
-size_t textLength(const SearchCache::Texts &texts, size_t stored)
-{
-    const char *at = texts.text.data() + texts.starts[stored];
-    const size_t room = texts.starts[stored + 1] - texts.starts[stored];
-    const void *stop = std::memchr(at, SearchCache::End, room);
-    return stop ? size_t(static_cast<const char *>(stop) - at) : room;
 }
 
 // Whether (display folded, key) a comes before b.
@@ -1406,9 +1414,8 @@ void SearchCache::settle(int group)
             pieces.push_back({c.text.data(), c.text.size(), inserts[k].slot, c.key, c.display});
         }
         if (p < n && !gone[p]) {
-            const size_t stored = d.texts.stored(p);
-            pieces.push_back({d.texts.text.data() + d.texts.starts[stored], textLength(d.texts, stored),
-                              d.slotOf[p], old.keys[p], old.displays[p], quint32(stored)});
+            pieces.push_back(
+                {nullptr, 0, d.slotOf[p], old.keys[p], old.displays[p], quint32(d.texts.stored(p))});
         }
     }
     const QString prefix = old.prefix.isEmpty() ? d.prefix : old.prefix;
@@ -1417,7 +1424,7 @@ void SearchCache::settle(int group)
     std::vector<quint32> slotOf;
     std::shared_ptr<const Listing> listing;
     std::vector<quint32> placeOf;
-    assemble(pieces, storedCount(d.texts), prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
+    assemble(pieces, d.texts, prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
     d.texts = std::move(texts);
     d.slotOf = std::move(slotOf);
     d.listing = std::move(listing);
@@ -1446,15 +1453,14 @@ void SearchCache::followNameOrder()
     std::vector<Piece> pieces;
     pieces.reserve(all.size());
     for (quint32 p : displayOrder(displays, old.keys, std::move(all))) {
-        const size_t stored = d.texts.stored(p);
-        pieces.push_back({d.texts.text.data() + d.texts.starts[stored], textLength(d.texts, stored),
-                          d.slotOf[p], old.keys[p], std::move(displays[p]), quint32(stored)});
+        pieces.push_back(
+            {nullptr, 0, d.slotOf[p], old.keys[p], std::move(displays[p]), quint32(d.texts.stored(p))});
     }
     Texts texts;
     std::vector<quint32> slotOf;
     std::shared_ptr<const Listing> listing;
     std::vector<quint32> placeOf;
-    assemble(pieces, storedCount(d.texts), old.prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
+    assemble(pieces, d.texts, old.prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
     d.texts = std::move(texts);
     d.slotOf = std::move(slotOf);
     d.listing = std::move(listing);
