@@ -1482,15 +1482,18 @@ std::vector<quint32> SearchCache::Texts::places(std::vector<quint32> found) cons
         std::sort(found.begin(), found.end());
         return found;
     }
-    // Many: marked by place and gathered in one walk.
-    std::vector<char> hit(n, 0);
+    // Many: marked by place and gathered in one walk, without a branch per
+    // place.
+    std::vector<char> hit(n + 1, 0);
     for (quint32 at : found)
-        if (placeAt[at] != NoPlace)
-            hit[placeAt[at]] = 1;
-    found.clear();
-    for (quint32 p = 0; p < n; ++p)
-        if (hit[p])
-            found.push_back(p);
+        hit[std::min<size_t>(placeAt[at], n)] = 1; // NoPlace: the last, not gathered
+    found.resize(n);
+    size_t count = 0;
+    for (quint32 p = 0; p < n; ++p) {
+        found[count] = p;
+        count += size_t(hit[p]);
+    }
+    found.resize(count);
     return found;
 }
 

@@ -129,19 +129,27 @@ std::vector<quint32> scan(const SearchCache::Texts &texts, const Finder &finder,
     const auto holds = [&](size_t stored) {
         return finder.find(text + texts.starts[stored], text + texts.starts[stored + 1], end) != nullptr;
     };
-    if (texts.storedAt.empty()) {
+    const size_t stored = texts.placeAt.size();
+    if (texts.storedAt.empty() || within.size() * 16 < stored) {
+        // In order already, or few: each looked up where it is stored.
         for (quint32 place : within)
-            if (holds(place))
+            if (holds(texts.stored(place)))
                 hits.push_back(place);
         return hits;
     }
-    // Read in the order stored, one pass over the texts.
-    std::vector<char> marked(texts.placeAt.size(), 0);
+    // Many: read in the order stored, one pass over the texts.
+    std::vector<char> marked(stored, 0);
     for (quint32 place : within)
         marked[texts.storedAt[place]] = 1;
-    for (quint32 stored = 0; stored < marked.size(); ++stored)
-        if (marked[stored] && holds(stored))
-            hits.push_back(stored);
+    std::vector<quint32> inOrder(stored);
+    size_t count = 0;
+    for (quint32 at = 0; at < stored; ++at) {
+        inOrder[count] = at;
+        count += size_t(marked[at]);
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (holds(inOrder[i]))
+            hits.push_back(inOrder[i]);
     return texts.places(std::move(hits));
 }
 

@@ -271,6 +271,10 @@ TEST_F(SearchScanTest, RecordsWrittenOutOfOrderAreFoundInDisplayOrder)
     for (int round = 0; round < 3; ++round)
         for (const char *title : titles)
             written.push_back(task(QString::fromUtf8(title), QStringLiteral("detail %1").arg(round)));
+    // Enough others that a narrower text's few last hits are looked up
+    // one by one, many in one pass.
+    for (int i = 0; i < 100; ++i)
+        task(QStringLiteral("Other %1").arg(i), QStringLiteral("detail %1").arg(i % 7));
     contact(QStringLiteral("Zoe"), QStringLiteral("Adams"));
     contact(QStringLiteral("Adam"), QStringLiteral("Young"));
     contact(QStringLiteral("Mia"), QStringLiteral("Adams"));
@@ -291,8 +295,8 @@ TEST_F(SearchScanTest, RecordsWrittenOutOfOrderAreFoundInDisplayOrder)
             const QString typed = QString::fromUtf8(text);
             EXPECT_EQ(shown(typing.run(typed)), plainScan(typed)) << parts << " " << text;
         };
-        for (const char *text :
-             {"a", "al", "alp", "later", "e", "et", "eta", "detail", "detail 1", "m", "ad"})
+        for (const char *text : {"a", "al", "alp", "alpha", "alpha later", "later", "e", "et", "eta",
+                                 "detail", "detail 1", "m", "ad"})
             expectPlain(text);
         // Shorter (in place) and longer (moved) details, a new title.
         const auto reopened = [&](size_t i) {
