@@ -39,6 +39,13 @@ TEST(KeyMapTest, AnswersAsAHashMapThroughInsertsRemovalsAndGrowth)
         {"in a row", [](std::mt19937_64 &, int i) { return qint64(i % 3000 + 1); }, 3000},
         {"one stride", [](std::mt19937_64 &, int i) { return qint64((i % 700 + 1) * 1024); }, 700 * 1024},
         {"random", [](std::mt19937_64 &g, int) { return qint64(g() % 5000 + 1); }, 5000},
+        // Rising keys with gaps that grow, and now and then one below all
+        // kept so far: the keys leave the array by key for the table.
+        {"rising, then spread",
+         [](std::mt19937_64 &g, int i) {
+             return i % 997 == 996 ? qint64(g() % 50 + 1) : qint64(1000 + i + (i / 4000) * (i % 9) * 40);
+         },
+         150000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
