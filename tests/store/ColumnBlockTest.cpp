@@ -148,7 +148,10 @@ TEST(ColumnBlockTest, ColumnsWithoutValuesAreReleasedAndTakeValuesAgain)
         cols.grow(loaded);
         cols.numeric[1].set(loaded / 2, 7);
         cols.text[1].set(3, QStringLiteral("x"));
-        cols.releaseUnused();
+        for (NumberColumn &c : cols.numeric)
+            c.release();
+        for (TextColumn &t : cols.text)
+            t.release();
         EXPECT_TRUE(cols.numeric[0].isReleased());
         EXPECT_FALSE(cols.numeric[1].isReleased()) << "it has a value";
         EXPECT_EQ(cols.numeric[1][loaded / 2], 7);

@@ -19,7 +19,7 @@ namespace
 using A = EntityTask::Attr;
 
 // Attributes of every number kind that the tasks below never set.
-const int kUnset[] = {A::rowIndex, A::lastModificationDate, A::colorCalendarR, A::wasCreatedOffCalendar};
+const int kUnset[] = {A::rowIndex, A::endRepeat, A::colorCalendarR, A::allowsContentModifications};
 
 class UnusedColumnsTest : public StoreFixture
 {
@@ -59,10 +59,20 @@ TEST_F(UnusedColumnsTest, AttributesWithoutValuesReadAbsentAfterTheLoad)
         expectAbsent(attr);
     const Record *first = tasks().front();
     EXPECT_EQ(first->integer(A::rowIndex), 0);
-    EXPECT_FALSE(first->date(A::lastModificationDate).isValid());
+    EXPECT_FALSE(first->date(A::endRepeat).isValid());
     EXPECT_EQ(first->decimal(A::colorCalendarR), 0.0);
-    EXPECT_FALSE(static_cast<const EntityTask *>(first)->optionalBoolean(A::wasCreatedOffCalendar));
+    EXPECT_FALSE(first->optionalBoolean(A::allowsContentModifications));
     EXPECT_TRUE(first->text(A::repeatInfoUser).isNull());
+    // Their arrays are given back, but for those every new task sets.
+    const AttributeColumns &cols = store()->columns(EntityTask::EntityIndex);
+    const auto column = [&](int attr) -> const NumberColumn & {
+        return cols.numeric[size_t(
+            store()->schema().entity(EntityTask::EntityIndex).attributes[size_t(attr)].column)];
+    };
+    EXPECT_TRUE(column(A::rowIndex).isReleased());
+    EXPECT_EQ(column(A::wasCreatedOffCalendar)[0], AttributeColumns::Absent);
+    EXPECT_FALSE(column(A::wasCreatedOffCalendar).isReleased());
+    EXPECT_FALSE(column(A::priority).isReleased());
     // Attributes with values are read as stored.
     const ColumnScan scan(*store(), EntityTask::EntityIndex);
     EXPECT_EQ(scan.numbers(A::priority)[2], scan.record(2)->integer(A::priority));
@@ -83,12 +93,13 @@ TEST_F(UnusedColumnsTest, AValueSetLaterReadsBackAndSurvivesUndoAndReload)
     const std::vector<Case> cases = {
         {A::rowIndex, [](Record *r) { r->setInteger(A::rowIndex, std::numeric_limits<qint64>::max()); },
          [](const Record *r) { return r->integer(A::rowIndex) == std::numeric_limits<qint64>::max(); }},
-        {A::lastModificationDate, [&](Record *r) { r->setDate(A::lastModificationDate, when); },
-         [&](const Record *r) { return r->date(A::lastModificationDate) == when; }},
+        {A::endRepeat, [&](Record *r) { r->setDate(A::endRepeat, when); },
+         [&](const Record *r) { return r->date(A::endRepeat) == when; }},
         {A::colorCalendarR, [](Record *r) { r->setDecimal(A::colorCalendarR, 0.25); },
          [](const Record *r) { return r->decimal(A::colorCalendarR) == 0.25; }},
-        {A::wasCreatedOffCalendar, [](Record *r) { r->setBoolean(A::wasCreatedOffCalendar, false); },
-         [](const Record *r) { return r->optionalBoolean(A::wasCreatedOffCalendar) == false; }},
+        {A::allowsContentModifications,
+         [](Record *r) { r->setBoolean(A::allowsContentModifications, false); },
+         [](const Record *r) { return r->optionalBoolean(A::allowsContentModifications) == false; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.attr);

@@ -119,15 +119,6 @@ struct AttributeColumns {
         PageMemory::prefault(c.data() + c.size(), n * sizeof(T));
         c.resize(c.size() + n, v);
     }
-    // After a load: the arrays of attributes no record has a value of give
-    // their pages back (see NumberColumn::release, TextColumn::release).
-    void releaseUnused()
-    {
-        for (auto &c : numeric)
-            c.release();
-        for (auto &c : text)
-            c.release();
-    }
     // Room for n slots; when that is much, in one block of large pages.
     void reserve(size_t n)
     {

@@ -1715,9 +1715,17 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
     }
     // Attributes no record has a value of (a task's calendar colour in a
     // store without calendars) keep no memory.
-    for (int e = 0; e < s.entityCount(); ++e)
-        if (!m_onDemand[size_t(e)].pending)
-            m_columns[size_t(e)]->releaseUnused();
+    for (int e = 0; e < s.entityCount(); ++e) {
+        if (m_onDemand[size_t(e)].pending)
+            continue;
+        AttributeColumns &cols = *m_columns[size_t(e)];
+        for (const auto &a : s.entity(e).attributes) {
+            if (a.type == AttributeType::Text)
+                cols.text[size_t(a.column)].release();
+            else if (!a.setOnInsert)
+                cols.numeric[size_t(a.column)].release();
+        }
+    }
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
     bumpChangeCount();
