@@ -17,6 +17,13 @@ qint64 valueOf(quint32 slot, size_t column)
     return slot % 7 == 0 ? AttributeColumns::Absent : qint64(slot) * 31 + qint64(column);
 }
 
+// Slots for a load of n records, every value absent, as a load makes them.
+void growForLoad(AttributeColumns &cols, quint32 n)
+{
+    cols.reserve(n);
+    cols.grow(n);
+}
+
 QString textOf(quint32 slot)
 {
     return slot % 3 == 0 ? QString() : QString::number(slot);
@@ -31,8 +38,7 @@ TEST(ColumnBlockTest, ColumnsKeepEverySlotWhenTheyGrowOutOfTheirBlock)
     for (quint32 loaded : {100u, 60000u}) { // without and with a block
         SCOPED_TRACE(loaded);
         AttributeColumns cols(6, 2, 2);
-        cols.reserve(loaded);
-        cols.grow(loaded);
+        growForLoad(cols, loaded);
         const auto fill = [&](quint32 slot) {
             for (size_t c = 0; c < cols.numeric.size(); ++c)
                 cols.numeric[c].set(slot, valueOf(slot, c));
@@ -144,8 +150,7 @@ TEST(ColumnBlockTest, ColumnsWithoutValuesAreReleasedAndTakeValuesAgain)
     for (quint32 loaded : {100u, 60000u}) { // without and with a block
         SCOPED_TRACE(loaded);
         AttributeColumns cols(2, 2, 0);
-        cols.reserve(loaded);
-        cols.grow(loaded);
+        growForLoad(cols, loaded);
         cols.numeric[1].set(loaded / 2, 7);
         cols.text[1].set(3, QStringLiteral("x"));
         for (NumberColumn &c : cols.numeric)
