@@ -91,6 +91,12 @@ std::shared_ptr<const Schema> build()
          EntityTask::Attr::allowsContentModifications);
     attr(s, StoreEntity::Task, "wasCreatedOffCalendar", AttributeType::Boolean,
          EntityTask::Attr::wasCreatedOffCalendar);
+    // Every new task is given these (and every saved one its modification
+    // date): their columns stay filled after a load without values, which
+    // the first save of a task would otherwise write whole.
+    s.setOnInsert(StoreEntity::Task, EntityTask::Attr::creationDate);
+    s.setOnInsert(StoreEntity::Task, EntityTask::Attr::lastModificationDate);
+    s.setOnInsert(StoreEntity::Task, EntityTask::Attr::wasCreatedOffCalendar);
     add<EntityProject>(s, "EntityProject", StoreEntity::Project);
     attr(s, StoreEntity::Project, "title", AttributeType::Text, EntityProject::Attr::title);
     attr(s, StoreEntity::Project, "details", AttributeType::Text, EntityProject::Attr::details);

@@ -1,6 +1,7 @@
 #include "platform/objectstore/AttributeColumns.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,13 @@ Record *fakeRecord(quint32 slot)
 qint64 valueOf(quint32 slot, size_t column)
 {
     return slot % 7 == 0 ? AttributeColumns::Absent : qint64(slot) * 31 + qint64(column);
+}
+
+// Slots for a load of n records, every value absent, as a load makes them.
+void growForLoad(AttributeColumns &cols, quint32 n)
+{
+    cols.reserve(n);
+    cols.grow(n);
 }
 
 QString textOf(quint32 slot)
@@ -30,11 +38,10 @@ TEST(ColumnBlockTest, ColumnsKeepEverySlotWhenTheyGrowOutOfTheirBlock)
     for (quint32 loaded : {100u, 60000u}) { // without and with a block
         SCOPED_TRACE(loaded);
         AttributeColumns cols(6, 2, 2);
-        cols.reserve(loaded);
-        cols.grow(loaded);
+        growForLoad(cols, loaded);
         const auto fill = [&](quint32 slot) {
             for (size_t c = 0; c < cols.numeric.size(); ++c)
-                cols.numeric[c][slot] = valueOf(slot, c);
+                cols.numeric[c].set(slot, valueOf(slot, c));
             cols.text[1].set(slot, textOf(slot));
             cols.toOne[0][slot] = fakeRecord(slot + 5);
             cols.records[slot] = fakeRecord(slot);
@@ -94,7 +101,7 @@ TEST(ColumnBlockTest, ColumnsFilledByPartsReadAsIfGrownAbsent)
     cols.grow(before);
     cols.text[0].set(0, QStringLiteral("given back"));
     cols.text[0].set(0, QString());
-    cols.numeric[0][1] = 42;
+    cols.numeric[0].set(1, 42);
     cols.growUnfilled(rows);
     ASSERT_EQ(cols.size, before + rows);
     std::vector<TextColumn> apart(parts);
@@ -106,7 +113,7 @@ TEST(ColumnBlockTest, ColumnsFilledByPartsReadAsIfGrownAbsent)
             apart[p].appendAbsent(to - from);
             for (quint32 slot = from; slot < to; ++slot) {
                 if (slot % 4 == 0)
-                    cols.numeric[1][slot] = valueOf(slot, 1);
+                    cols.numeric[1].set(slot, valueOf(slot, 1));
                 if (slot % 5 == 0)
                     cols.records[slot] = fakeRecord(slot);
                 if (!textOf(slot).isNull())
@@ -134,4 +141,48 @@ TEST(ColumnBlockTest, ColumnsFilledByPartsReadAsIfGrownAbsent)
     cols.text[0].set(before, QStringLiteral("again"));
     EXPECT_EQ(cols.text[0][before], QStringLiteral("again"));
     EXPECT_TRUE(cols.text[0].isNull(0));
+}
+
+// Columns without any value give their pages back after a load: they read
+// as absent, grow, and take a value again with every other slot absent.
+TEST(ColumnBlockTest, ColumnsWithoutValuesAreReleasedAndTakeValuesAgain)
+{
+    for (quint32 loaded : {100u, 60000u}) { // without and with a block
+        SCOPED_TRACE(loaded);
+        AttributeColumns cols(2, 2, 0);
+        growForLoad(cols, loaded);
+        cols.numeric[1].set(loaded / 2, 7);
+        cols.text[1].set(3, QStringLiteral("x"));
+        for (NumberColumn &c : cols.numeric)
+            c.release();
+        for (TextColumn &t : cols.text)
+            t.release();
+        EXPECT_TRUE(cols.numeric[0].isReleased());
+        EXPECT_FALSE(cols.numeric[1].isReleased()) << "it has a value";
+        EXPECT_EQ(cols.numeric[1][loaded / 2], 7);
+        EXPECT_EQ(cols.text[1][3], QStringLiteral("x"));
+
+        cols.numeric[0].set(5, AttributeColumns::Absent); // nothing to keep
+        EXPECT_TRUE(cols.numeric[0].isReleased());
+        const quint32 added = cols.append(nullptr);
+        const qint64 *shared = cols.numeric[0].data();
+        for (quint32 slot = 0; slot < cols.size; ++slot) {
+            ASSERT_EQ(shared[slot], AttributeColumns::Absent) << slot;
+            ASSERT_TRUE(cols.text[0].isNull(slot)) << slot;
+        }
+        cols.numeric[0].set(added, std::numeric_limits<qint64>::max());
+        cols.numeric[0].set(0, 0);
+        cols.text[0].set(added, QStringLiteral("y"));
+        EXPECT_FALSE(cols.numeric[0].isReleased());
+        EXPECT_EQ(shared[added], AttributeColumns::Absent) << "an array given out stays as it was";
+        const qint64 *values = cols.numeric[0].data();
+        for (quint32 slot = 0; slot < cols.size; ++slot) {
+            const qint64 expected = slot == added ? std::numeric_limits<qint64>::max()
+                                    : slot == 0   ? 0
+                                                  : AttributeColumns::Absent;
+            ASSERT_EQ(values[slot], expected) << slot;
+            ASSERT_EQ(cols.numeric[0][slot], expected) << slot;
+            ASSERT_EQ(cols.text[0].isNull(slot), slot != added) << slot;
+        }
+    }
 }

@@ -39,6 +39,13 @@ TEST(KeyMapTest, AnswersAsAHashMapThroughInsertsRemovalsAndGrowth)
         {"in a row", [](std::mt19937_64 &, int i) { return qint64(i % 3000 + 1); }, 3000},
         {"one stride", [](std::mt19937_64 &, int i) { return qint64((i % 700 + 1) * 1024); }, 700 * 1024},
         {"random", [](std::mt19937_64 &g, int) { return qint64(g() % 5000 + 1); }, 5000},
+        // Rising keys with gaps that grow, and now and then one below all
+        // kept so far: the keys leave the array by key for the table.
+        {"rising, then spread",
+         [](std::mt19937_64 &g, int i) {
+             return i % 997 == 996 ? qint64(g() % 50 + 1) : qint64(1000 + i + (i / 4000) * (i % 9) * 40);
+         },
+         150000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,4 +112,46 @@ TEST(KeyMapTest, KeysThatAreNotPositiveAreNeverFound)
     map.remove(0);
     map.remove(-5);
     EXPECT_EQ(map.size(), 1u);
+}
+
+// Keys in a row sit in the array, a key far past them (a record made after
+// many of other kinds) and keys below it in the table; when the keys in
+// between fill in, the array reaches the far key, which moves to it. Every
+// key is found once, through replacements and removals.
+TEST(KeyMapTest, KeysFarFromTheRowAreKeptBesideItAndJoinItWhenTheRowReachesThem)
+{
+    KeyMap map;
+    map.reserve(100);
+    std::unordered_map<qint64, Record *> model;
+    const auto put = [&](qint64 k) {
+        EXPECT_TRUE(map.insertNew(k, rec(k))) << k;
+        model[k] = rec(k);
+    };
+    for (qint64 k = 1000; k < 1100; ++k)
+        put(k);
+    put(1400); // far past the row
+    put(7);    // below it
+    put(900000);
+    expectSame(map, model, 1500);
+    EXPECT_FALSE(map.insertNew(1400, rec(1)));
+    EXPECT_FALSE(map.insertNew(7, rec(1)));
+    for (qint64 k = 1100; k < 1400; ++k)
+        put(k); // the row reaches 1400
+    for (qint64 k = 1401; k < 1600; ++k)
+        put(k);
+    EXPECT_FALSE(map.insertNew(1400, rec(1)));
+    EXPECT_EQ(map.value(900000), rec(900000));
+    map.insert(1400, rec(5));
+    model[1400] = rec(5);
+    map.insert(7, rec(6));
+    model[7] = rec(6);
+    for (qint64 k : {qint64(1400), qint64(7), qint64(1050), qint64(900000)}) {
+        map.remove(k);
+        model.erase(k);
+    }
+    expectSame(map, model, 1700);
+    EXPECT_EQ(map.value(900000), nullptr);
+    put(900000);
+    put(1400);
+    expectSame(map, model, 1700);
 }

@@ -84,9 +84,9 @@ std::optional<qint64> ApartValueTables::read(sqlite3 *db, const EntityDescriptio
                 continue;
             if (a.type == AttributeType::Decimal) {
                 const double d = sqlite3_column_double(st, 1);
-                values[(*next)->slot()] = std::bit_cast<qint64>(d == 0.0 ? 0.0 : d);
+                values.set((*next)->slot(), std::bit_cast<qint64>(d == 0.0 ? 0.0 : d));
             } else {
-                values[(*next)->slot()] = sqlite3_column_int64(st, 1);
+                values.set((*next)->slot(), sqlite3_column_int64(st, 1));
             }
         }
         if (rc != SQLITE_DONE)

@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/ColumnAllocator.h"
 #include "platform/objectstore/ColumnBlock.h"
+#include "platform/objectstore/NumberColumn.h"
 #include "platform/objectstore/PageMemory.h"
 #include "platform/objectstore/TextColumn.h"
 
@@ -17,23 +18,23 @@ class Record;
 // (a record is a slot across them): a list that reads a few fields of many
 // records touches little memory. Numbers, Booleans and dates (UTC
 // milliseconds) are 64-bit integers, decimals their double's bits; Absent
-// marks a missing value. Texts are TextColumns (a null QString when absent).
+// marks a missing value (see NumberColumn). Texts are TextColumns (a null QString when absent).
 // To-one links are kept the same way, and so is each slot's record (nullptr
 // once it is deleted), so a scan reads no record it does not keep.
 struct AttributeColumns {
-    static constexpr qint64 Absent = std::numeric_limits<qint64>::min();
+    static constexpr qint64 Absent = NumberColumn::Absent;
 
     template <class T> using Column = std::vector<T, ColumnAllocator<T>>;
 
     ColumnBlock block; // first: the arrays below take their room from it
-    std::vector<Column<qint64>> numeric;
+    std::vector<NumberColumn> numeric;
     std::vector<TextColumn> text;
     std::vector<Column<Record *>> toOne; // by the relationship's slot
     Column<Record *> records;
     quint32 size = 0;
 
     AttributeColumns(int numericCount, int textCount, int toOneCount)
-        : numeric(size_t(numericCount), Column<qint64>(ColumnAllocator<qint64>(&block))),
+        : numeric(size_t(numericCount), NumberColumn(&block)),
           toOne(size_t(toOneCount), Column<Record *>(ColumnAllocator<Record *>(&block))),
           records(ColumnAllocator<Record *>(&block))
     {
@@ -62,7 +63,7 @@ struct AttributeColumns {
     void grow(size_t n)
     {
         for (auto &c : numeric)
-            extend(c, n, Absent);
+            extend(c.values(), n, Absent);
         for (auto &c : text)
             c.appendAbsent(n);
         for (auto &c : toOne)
@@ -89,7 +90,7 @@ struct AttributeColumns {
     void fillAbsent(size_t from, size_t n)
     {
         for (auto &c : numeric)
-            std::fill_n(c.data() + from, n, Absent);
+            std::fill_n(c.values().data() + from, n, Absent);
         for (auto &c : text)
             c.fillAbsent(from, n);
         for (auto &c : toOne)
@@ -102,7 +103,7 @@ struct AttributeColumns {
         if (n >= size)
             return;
         for (auto &c : numeric)
-            c.resize(n);
+            c.truncate(n);
         for (auto &c : text)
             c.truncate(n);
         for (auto &c : toOne)

@@ -27,7 +27,10 @@ public:
     Record *record(quint32 slot) const { return m_columns->records[slot]; }
     Record *const *records() const { return m_columns->records.data(); }
     // The raw values of a Date, Integer or Boolean attribute (dates in UTC
-    // milliseconds); AttributeColumns::Absent marks a missing value.
+    // milliseconds); AttributeColumns::Absent marks a missing value. An
+    // attribute without any value reads from an array shared by such
+    // attributes, which a value set later does not change (see
+    // NumberColumn): take the pointer again after setting values.
     const qint64 *numbers(int attr) const
     {
         return m_columns->numeric[size_t(m_entity->attributes[size_t(attr)].column)].data();

@@ -221,9 +221,8 @@ QByteArray selectRows(const EntityDescription &ent)
 
 // The attribute values of the row st is on (pk in column 0, the attributes
 // from column 1) into slot of the numeric columns and textSlot of texts.
-void readValues(const EntityDescription &ent, sqlite3_stmt *st,
-                std::vector<AttributeColumns::Column<qint64>> &numeric, quint32 slotIndex,
-                std::vector<TextColumn> &texts, quint32 textSlot)
+void readValues(const EntityDescription &ent, sqlite3_stmt *st, std::vector<NumberColumn> &numeric,
+                quint32 slotIndex, std::vector<TextColumn> &texts, quint32 textSlot)
 {
     const int nAttr = int(ent.attributes.size());
     for (int a = 0; a < nAttr; ++a) {
@@ -244,11 +243,11 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st,
         }
         case AttributeType::Decimal: {
             const double d = sqlite3_column_double(st, col);
-            numeric[size_t(attr.column)][slotIndex] = std::bit_cast<qint64>(d == 0.0 ? 0.0 : d);
+            numeric[size_t(attr.column)].set(slotIndex, std::bit_cast<qint64>(d == 0.0 ? 0.0 : d));
             break;
         }
         default:
-            numeric[size_t(attr.column)][slotIndex] = sqlite3_column_int64(st, col);
+            numeric[size_t(attr.column)].set(slotIndex, sqlite3_column_int64(st, col));
             break;
         }
     }
@@ -289,7 +288,7 @@ constexpr size_t kSampleRows = 1024;
 void moveSlot(AttributeColumns &from, quint32 fromSlot, AttributeColumns &to, quint32 toSlot)
 {
     for (size_t c = 0; c < from.numeric.size(); ++c)
-        to.numeric[c][toSlot] = from.numeric[c][fromSlot];
+        to.numeric[c].set(toSlot, from.numeric[c][fromSlot]);
     for (size_t c = 0; c < from.text.size(); ++c)
         to.text[c].set(toSlot, from.text[c].take(fromSlot));
     for (size_t c = 0; c < from.toOne.size(); ++c)
@@ -1714,6 +1713,19 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
             if (attributes[a].sharedAtLoad)
                 textIndex(e, int(a));
     }
+    // Attributes no record has a value of (a task's calendar colour in a
+    // store without calendars) keep no memory.
+    for (int e = 0; e < s.entityCount(); ++e) {
+        if (m_onDemand[size_t(e)].pending)
+            continue;
+        AttributeColumns &cols = *m_columns[size_t(e)];
+        for (const auto &a : s.entity(e).attributes) {
+            if (a.type == AttributeType::Text)
+                cols.text[size_t(a.column)].release();
+            else if (!a.setOnInsert)
+                cols.numeric[size_t(a.column)].release();
+        }
+    }
     m_nextPk = std::max(storedNext, maxPk + 1);
     m_savedNextPk = m_nextPk;
     bumpChangeCount();
@@ -3017,13 +3029,16 @@ std::optional<qint64> ObjectStoreImpl::keptMaximum(int index) const
             // the highest value tested first (most often it counts), and the
             // others from the highest down only when it does not, so most
             // records are never touched.
-            const auto &values = cols.numeric[size_t(d.column)];
+            const NumberColumn &column = cols.numeric[size_t(d.column)];
+            const qint64 *values = column.isReleased() ? nullptr : column.data();
             const bool decimal = d.type == AttributeType::Decimal; // its bits do not order as its value
             const auto valueAt = [&](quint32 slot) {
                 return decimal ? cols.records[slot]->integer(m.attr) : values[slot];
             };
             std::optional<quint32> top;
-            for (quint32 slot = 0; slot < cols.size; ++slot)
+            // An attribute without values has no highest (and its values
+            // need no array to be read from).
+            for (quint32 slot = 0; slot < cols.size && !column.isReleased(); ++slot)
                 if (values[slot] != AttributeColumns::Absent && cols.records[slot] &&
                     (!top || valueAt(slot) > valueAt(*top)))
                     top = slot;

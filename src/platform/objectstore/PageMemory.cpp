@@ -26,3 +26,14 @@ void PageMemory::prefault(const void *begin, size_t bytes)
     (void)bytes;
 #endif
 }
+
+void PageMemory::giveBack(void *begin, size_t bytes)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    if (!begin)
+        return;
+    const uintptr_t from = (uintptr_t(begin) + page - 1) / page * page;
+    const uintptr_t to = (uintptr_t(begin) + bytes) / page * page;
+    if (from < to)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+}

@@ -13,6 +13,11 @@ public:
     // unchanged. Ranges under a few pages, and systems without the call, are
     // left to fault as usual.
     static void prefault(const void *begin, size_t bytes);
+    // Gives the pages wholly inside [begin, begin + bytes) back to the
+    // system (the others hold other data). The memory must be private and
+    // anonymous (the heap's): a page given back reads as zero when next
+    // touched, and costs nothing until then.
+    static void giveBack(void *begin, size_t bytes);
 
     // The size of the system's large pages (where it offers them): a block of
     // at least this size laid on them is mapped with a few faults instead of

@@ -125,12 +125,12 @@ void Record::assign(int attr, Value v)
             // -0.0 would share its bits with the absent mark.
             bits =
                 d.type == AttributeType::Decimal ? std::bit_cast<qint64>(*x == 0.0 ? 0.0 : *x) : qint64(*x);
-        qint64 &slot = m_columns->numeric[size_t(d.column)][m_slot];
-        if (slot == bits)
+        NumberColumn &column = m_columns->numeric[size_t(d.column)];
+        if (column[m_slot] == bits)
             return;
         if (watched)
             m_store->d->maximaForget(this);
-        slot = bits;
+        column.set(m_slot, bits);
     }
     if (watched)
         m_store->d->maximaCount(this);

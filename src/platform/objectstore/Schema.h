@@ -30,6 +30,9 @@ struct AttributeDescription {
     // Indexed texts only: equal values share one text from the load on (see
     // Schema::shareAtLoad).
     bool sharedAtLoad = false;
+    // Numbers only: given a value by every new record, its column keeps its
+    // memory after a load without values (see Schema::setOnInsert).
+    bool setOnInsert = false;
 };
 
 struct RelationshipDescription {
@@ -128,6 +131,12 @@ public:
     // for a text of few distinct values that scans tell apart by their data
     // (a task's calendar). False for an attribute that is not an indexed text.
     bool shareAtLoad(int entity, int attr);
+    // A number attribute every new record of the kind is given a value of.
+    // After a load, a number attribute without values gives its column's
+    // memory back until a value is set, which then writes the whole column
+    // again: for one set on every insert that would only move the cost to
+    // the first insert. False for a text attribute.
+    bool setOnInsert(int entity, int attr);
 
     // A step that brings the records of an older file up to `version`. It
     // runs on the loaded graph when a file of an earlier version opens; its

@@ -62,3 +62,16 @@ QString TextColumn::take(quint32 slot)
     m_version = nextVersion();
     return value;
 }
+
+void TextColumn::release()
+{
+    if (m_texts.size() != 1 + m_unused.size())
+        return; // some slot has a text
+    if (std::any_of(m_ids.begin(), m_ids.end(), [](quint32 id) { return id != 0; }))
+        return;
+    PageMemory::giveBack(m_ids.data(), m_ids.size() * sizeof(quint32));
+    m_texts.resize(1);
+    m_texts.shrink_to_fit();
+    m_unused.clear();
+    m_unused.shrink_to_fit();
+}

@@ -79,6 +79,9 @@ public:
     // Drops the slots from `count` on.
     void truncate(size_t count);
     void reserve(size_t count) { m_ids.reserve(count); }
+    // When no slot has a text: the slots' numbers give their pages back
+    // (they read as 0, absent, again) and the room kept for texts goes.
+    void release();
     void reserveTexts(size_t texts) { m_texts.reserve(texts + 1); }
 
 private:

@@ -1,0 +1,164 @@
+// After a load, the attributes no record has a value of give their memory
+// back (NumberColumn::release, TextColumn::release). They must read as
+// absent everywhere, and take values again as any other attribute: set on
+// an old or a new record, undone and redone, saved and read back.
+#include "StoreFixture.h"
+
+#include "platform/objectstore/AttributeColumns.h"
+#include "platform/objectstore/ColumnScan.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/EntityTask.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace
+{
+using A = EntityTask::Attr;
+
+// Attributes of every number kind that the tasks below never set.
+const int kUnset[] = {A::rowIndex, A::endRepeat, A::colorCalendarR, A::allowsContentModifications};
+
+class UnusedColumnsTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        for (int i = 0; i < 3000; ++i) {
+            auto *t = store()->create<EntityTask>();
+            t->setTitle(QStringLiteral("t%1").arg(i));
+            t->setInteger(A::priority, i % 3);
+        }
+        ASSERT_TRUE(store()->save().ok());
+        restart();
+        StoreUndoLog::of(store())->removeAllActions();
+    }
+    std::vector<Record *> tasks() { return store()->records(EntityTask::EntityIndex); }
+    // Every task but those with the keys `except` has no value of attr.
+    void expectAbsent(int attr, std::initializer_list<qint64> except = {})
+    {
+        const ColumnScan scan(*store(), EntityTask::EntityIndex);
+        const qint64 *values = scan.numbers(attr);
+        for (quint32 slot = 0; slot < scan.size(); ++slot) {
+            if (!scan.record(slot) || // deleted
+                std::find(except.begin(), except.end(), scan.record(slot)->primaryKey()) != except.end())
+                continue;
+            ASSERT_EQ(values[slot], AttributeColumns::Absent) << attr << " " << slot;
+            ASSERT_TRUE(scan.record(slot)->isNull(attr)) << attr << " " << slot;
+        }
+    }
+};
+} // namespace
+
+TEST_F(UnusedColumnsTest, AttributesWithoutValuesReadAbsentAfterTheLoad)
+{
+    for (const int attr : kUnset)
+        expectAbsent(attr);
+    const Record *first = tasks().front();
+    EXPECT_EQ(first->integer(A::rowIndex), 0);
+    EXPECT_FALSE(first->date(A::endRepeat).isValid());
+    EXPECT_EQ(first->decimal(A::colorCalendarR), 0.0);
+    EXPECT_FALSE(first->optionalBoolean(A::allowsContentModifications));
+    EXPECT_TRUE(first->text(A::repeatInfoUser).isNull());
+    // Their arrays are given back, but for those every new task sets.
+    const AttributeColumns &cols = store()->columns(EntityTask::EntityIndex);
+    const auto column = [&](int attr) -> const NumberColumn & {
+        return cols.numeric[size_t(
+            store()->schema().entity(EntityTask::EntityIndex).attributes[size_t(attr)].column)];
+    };
+    EXPECT_TRUE(column(A::rowIndex).isReleased());
+    EXPECT_EQ(column(A::wasCreatedOffCalendar)[0], AttributeColumns::Absent);
+    EXPECT_FALSE(column(A::wasCreatedOffCalendar).isReleased());
+    EXPECT_FALSE(column(A::priority).isReleased());
+    // Attributes with values are read as stored.
+    const ColumnScan scan(*store(), EntityTask::EntityIndex);
+    EXPECT_EQ(scan.numbers(A::priority)[2], scan.record(2)->integer(A::priority));
+}
+
+// Values of every kind, the widest whole numbers and false (0) among them,
+// set in one record, in a record inserted after the load, and taken out
+// again: each reads back at once, through a new scan, after undo and redo,
+// and after a save and a restart; the other records stay absent.
+TEST_F(UnusedColumnsTest, AValueSetLaterReadsBackAndSurvivesUndoAndReload)
+{
+    struct Case {
+        int attr;
+        std::function<void(Record *)> set;
+        std::function<bool(const Record *)> holds;
+    };
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1765000000123);
+    const std::vector<Case> cases = {
+        {A::rowIndex, [](Record *r) { r->setInteger(A::rowIndex, std::numeric_limits<qint64>::max()); },
+         [](const Record *r) { return r->integer(A::rowIndex) == std::numeric_limits<qint64>::max(); }},
+        {A::endRepeat, [&](Record *r) { r->setDate(A::endRepeat, when); },
+         [&](const Record *r) { return r->date(A::endRepeat) == when; }},
+        {A::colorCalendarR, [](Record *r) { r->setDecimal(A::colorCalendarR, 0.25); },
+         [](const Record *r) { return r->decimal(A::colorCalendarR) == 0.25; }},
+        {A::allowsContentModifications,
+         [](Record *r) { r->setBoolean(A::allowsContentModifications, false); },
+         [](const Record *r) { return r->optionalBoolean(A::allowsContentModifications) == false; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attr);
+        Record *old = tasks()[1500];
+        const qint64 oldPk = old->primaryKey();
+        // Setting absent on an attribute without values changes nothing.
+        old->setNull(c.attr);
+        expectAbsent(c.attr);
+
+        c.set(old);
+        EXPECT_TRUE(c.holds(old));
+        expectAbsent(c.attr, {oldPk});
+        EXPECT_NE(ColumnScan(*store(), EntityTask::EntityIndex).numbers(c.attr)[old->slot()],
+                  AttributeColumns::Absent)
+            << "a new scan reads the value";
+        auto *fresh = store()->create<EntityTask>();
+        fresh->setTitle(QStringLiteral("fresh"));
+        EXPECT_TRUE(fresh->isNull(c.attr));
+        c.set(fresh);
+        const qint64 freshPk = fresh->primaryKey();
+        ASSERT_TRUE(store()->save().ok());
+
+        StoreUndoLog &log = *StoreUndoLog::of(store());
+        ASSERT_TRUE(log.undo()); // the value and the fresh task: one turn's changes
+        EXPECT_TRUE(old->isNull(c.attr));
+        expectAbsent(c.attr);
+        ASSERT_TRUE(log.redo());
+        EXPECT_TRUE(c.holds(old));
+        ASSERT_TRUE(store()->save().ok());
+
+        restart();
+        const Record *back = store()->recordWithPrimaryKey(EntityTask::EntityIndex, oldPk);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(c.holds(back));
+        EXPECT_TRUE(c.holds(store()->recordWithPrimaryKey(EntityTask::EntityIndex, freshPk)));
+        expectAbsent(c.attr, {oldPk, freshPk});
+        // Back to no value anywhere: the next load releases the column again.
+        for (const qint64 pk : {oldPk, freshPk})
+            store()->recordWithPrimaryKey(EntityTask::EntityIndex, pk)->setNull(c.attr);
+        ASSERT_TRUE(store()->save().ok());
+        restart();
+        expectAbsent(c.attr);
+        StoreUndoLog::of(store())->removeAllActions();
+    }
+}
+
+TEST_F(UnusedColumnsTest, ATextWithoutValuesTakesOneLater)
+{
+    Record *r = tasks()[10];
+    r->setText(A::repeatInfoUser, QStringLiteral("every day"));
+    EXPECT_EQ(r->text(A::repeatInfoUser), QStringLiteral("every day"));
+    EXPECT_TRUE(tasks()[11]->text(A::repeatInfoUser).isNull());
+    const ColumnScan scan(*store(), EntityTask::EntityIndex);
+    const TextColumn::Values texts = scan.texts(A::repeatInfoUser);
+    for (quint32 slot = 0; slot < scan.size(); ++slot)
+        ASSERT_EQ(texts[slot].isNull(), scan.record(slot) != r) << slot;
+    ASSERT_TRUE(store()->save().ok());
+    const qint64 pk = r->primaryKey();
+    restart();
+    EXPECT_EQ(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pk)->text(A::repeatInfoUser),
+              QStringLiteral("every day"));
+}
