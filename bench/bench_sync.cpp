@@ -232,7 +232,6 @@ int main(int argc, char **argv)
         (void)DBWorker::saveContext();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const double cpuMs = double(bench::TimedApplication::threadCpuNs() - cpuBefore) / 1e6;
-        std::fprintf(stderr, "ROW %s\n", name);
         if (app.trace)
             std::fprintf(stderr, "row %s over\n", name);
         std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s\n", name, count, ms,
@@ -279,7 +278,6 @@ int main(int argc, char **argv)
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const double longest = double(app.longestNs) / 1e6;
         const double longestCpu = double(app.longestCpuNs) / 1e6;
-        std::fprintf(stderr, "ROW %s\n", name);
         if (app.trace)
             std::fprintf(stderr, "row %s over\n", name);
         std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,%.1f,%.1f,%.0f,%s,%s,%d,%d\n", name, count, ms,
@@ -430,7 +428,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 50; ++i) {
             QFile f(root + QStringLiteral("/cal-1/bench-zoned-runaway-%1.ics").arg(i));
             if (!f.open(QIODevice::WriteOnly))
-                return 1;
+                return false;
             const QString zone = i % 2 ? QStringLiteral("Asia/Tokyo") : QStringLiteral("Europe/Berlin");
             const QString start = now.addDays(-10 - i).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
             f.write((QStringList{QStringLiteral("BEGIN:VCALENDAR"), QStringLiteral("VERSION:2.0"),

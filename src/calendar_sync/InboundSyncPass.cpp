@@ -62,18 +62,6 @@ public:
     // it would move everything it holds at once in one of the steps.
     void reserve(qsizetype links) { m_byLink.reserve(links); }
     void add(EntityTask *t) { m_byLink[t->calendarID()].push_back(t); }
-    // Lets go of a part of what it holds, until the deadline has passed
-    // (looked at every few links); true once it holds nothing.
-    bool release(QDeadlineTimer deadline)
-    {
-        for (int n = 1; !m_byLink.isEmpty(); ++n) {
-            m_byLink.erase(m_byLink.begin());
-            if (n % ReleaseLookEvery == 0 && deadline.hasExpired())
-                return m_byLink.isEmpty();
-        }
-        m_byLink = {};
-        return true;
-    }
     // The first unclaimed task with this link, one of the event's own
     // calendar first.
     EntityTask *find(const QString &link, const QSet<const EntityTask *> &claimed,
@@ -93,9 +81,26 @@ public:
         }
         return other;
     }
+    // Lets go of a part of what it holds, until the deadline has passed
+    // (looked at every few links); true once it holds nothing. Nothing is
+    // added meanwhile: where it stands holds from one call to the next.
+    bool release(QDeadlineTimer deadline)
+    {
+        if (!m_releasing)
+            m_releasing = m_byLink.begin();
+        for (int n = 1; *m_releasing != m_byLink.end(); ++n) {
+            *m_releasing = m_byLink.erase(*m_releasing);
+            if (n % ReleaseLookEvery == 0 && deadline.hasExpired())
+                return false;
+        }
+        m_releasing.reset();
+        m_byLink = {};
+        return true;
+    }
 
 private:
     QHash<QString, std::vector<EntityTask *>> m_byLink;
+    std::optional<QHash<QString, std::vector<EntityTask *>>::iterator> m_releasing;
 };
 
 // The rule's text per rule: every occurrence of a series shares its rule.
