@@ -80,9 +80,9 @@ namespace
 {
 struct HeldCase {
     const char *name;
-    QByteArray cutTo;   // what is left of b.ics
-    bool relaunch;      // a new event store: no good parse of b.ics to fall back on
-    bool aDeleted;      // the task of the removed a.ics
+    QByteArray cutTo; // what is left of b.ics
+    bool relaunch;    // a new event store: no good parse of b.ics to fall back on
+    bool aDeleted;    // the task of the removed a.ics
 };
 } // namespace
 
@@ -95,8 +95,8 @@ TEST_F(VdirSyncFixture, DeletionsWaitForTheUnreadableFileOnly)
     const HeldCase cases[] = {
         {"cut after its UID", head, false, true},
         {"cut after its UID, after a relaunch", head, true, true},
-        {"cut before its UID, after a relaunch", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMM", true,
-         false},
+        {"cut before its UID, after a relaunch", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMM",
+         true, false},
         {"no event left, after a relaunch", "BEGIN:VCAL", true, false},
     };
     for (const HeldCase &c : cases) {
@@ -132,7 +132,8 @@ class ClosedFiles : public VdirFileSystem
 {
 public:
     QSet<QString> closed;
-    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat, QString *error) override
+    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat,
+                                   QString *error) override
     {
         if (closed.contains(QFileInfo(path).fileName())) {
             *error = QStringLiteral("Permission denied");
@@ -241,13 +242,15 @@ TEST(CalendarReadErrorsText, WhatIsToldAndShown)
     EXPECT_EQ(CalendarReadErrors::heldBackMessage(work), QString());
 
     work.heldUidsKnown = false;
-    work.unreadableFiles = QStringList{QStringLiteral("a.ics"), QStringLiteral("b.ics"), QStringLiteral("c.ics"),
-                                       QStringLiteral("d.ics"), QStringLiteral("e.ics")};
+    work.unreadableFiles =
+        QStringList{QStringLiteral("a.ics"), QStringLiteral("b.ics"), QStringLiteral("c.ics"),
+                    QStringLiteral("d.ics"), QStringLiteral("e.ics")};
     work.untoldFiles = work.unreadableFiles;
     EXPECT_EQ(CalendarReadErrors::summary(work), QStringLiteral("Cannot read 5 files"));
-    EXPECT_EQ(CalendarReadErrors::heldBackMessage(work),
-              QStringLiteral("Events deleted from Work are kept as tasks until “a.ics”, “b.ics”, “c.ics” and 2 "
-                             "more files can be read."));
+    EXPECT_EQ(
+        CalendarReadErrors::heldBackMessage(work),
+        QStringLiteral("Events deleted from Work are kept as tasks until “a.ics”, “b.ics”, “c.ics” and 2 "
+                       "more files can be read."));
 
     work.unreadableFiles.clear();
     work.untoldFiles.clear();
@@ -264,12 +267,14 @@ TEST(VdirHeldUids, TheTextOfAnUnreadableFileTellsItsUids)
         std::optional<QStringList> uids;
     } cases[] = {
         {"two events, one folded UID",
-         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:one\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:tw\r\n o\r\nDTSTART:x",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:one\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:tw\r\n "
+         "o\r\nDTSTART:x",
          QStringList{QStringLiteral("one"), QStringLiteral("two")}},
         {"a parameter with a quoted colon", "BEGIN:VEVENT\nUID;X-A=\"a:b\":three\nDTSTART:2026",
          QStringList{QStringLiteral("three")}},
         {"an override shares its master's UID",
-         "BEGIN:VEVENT\nUID:s\nEND:VEVENT\nBEGIN:VEVENT\nUID:s\nRECURRENCE-ID:2026", QStringList{QStringLiteral("s")}},
+         "BEGIN:VEVENT\nUID:s\nEND:VEVENT\nBEGIN:VEVENT\nUID:s\nRECURRENCE-ID:2026",
+         QStringList{QStringLiteral("s")}},
         {"an event without a UID", "BEGIN:VEVENT\nUID:one\nEND:VEVENT\nBEGIN:VEVENT\nSUMMARY:x\nEND:VEVENT",
          std::nullopt},
         {"cut before the UID", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:x", std::nullopt},
@@ -404,12 +409,12 @@ SteppedPass runStepped(ObjectStore *store, const std::function<void(int step)> &
 TEST_F(VdirSyncFixture, ThePassInStepsLetsTheEventLoopRunAndSavesOnce)
 {
     ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
-    writeEvent(QStringLiteral("runaway"), QStringLiteral("Every second"), "20260301T100000Z", "20260301T100001Z",
-               "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n");
+    writeEvent(QStringLiteral("runaway"), QStringLiteral("Every second"), "20260301T100000Z",
+               "20260301T100001Z", "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n");
     for (int i = 0; i < 20; ++i)
         writeEvent(QStringLiteral("single-%1").arg(i), QStringLiteral("Single %1").arg(i),
-                   QByteArray("202603") + QByteArray::number(12 + i / 4) + "T0" + QByteArray::number(8 + i % 2) +
-                       "0000Z",
+                   QByteArray("202603") + QByteArray::number(12 + i / 4) + "T0" +
+                       QByteArray::number(8 + i % 2) + "0000Z",
                    QByteArray("202603") + QByteArray::number(12 + i / 4) + "T1" + QByteArray::number(i % 2) +
                        "0000Z");
     const SteppedPass pass = runStepped(store());
@@ -648,6 +653,112 @@ TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
         }
         EXPECT_FALSE(lines[0].isEmpty());
         EXPECT_EQ(lines[1], lines[0]);
+    }
+}
+
+// Zoned runaway series whose expansion and matching are spread over many
+// steps, a file rewritten between two of them (read as the folder's watch
+// has it read): once the app's passes are through (the rewrite may come
+// after the pass took the window in, then the next activation's pass reads
+// it), the tasks are those of one pass in one go over the folder as it
+// ends, none lost or made twice where a step went on from the last.
+TEST_F(VdirSyncFixture, AZonedRunawayRewrittenBetweenStepsEndsAsOneWhole)
+{
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
+    std::weak_ptr<CountingVdirStore> events;
+    CalendarEvent::setEventStoreFactory([&] {
+        auto made = std::make_shared<CountingVdirStore>(root);
+        events = made;
+        return made;
+    });
+    const auto tokyo = [this](const char *title) {
+        write(QStringLiteral("work/tokyo.ics"), zoned("tokyo", title, "Asia/Tokyo", "20260305T230000",
+                                                      "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n"));
+    };
+    const auto berlin = [this](const char *title, const char *start) {
+        write(QStringLiteral("work/berlin.ics"),
+              zoned("berlin", title, "Europe/Berlin", start, "RRULE:FREQ=MINUTELY\r\n"));
+    };
+    const auto before = [&] {
+        tokyo("Every second in Tokyo");
+        berlin("Every minute in Berlin", "20260220T080000");
+        writeEvent(QStringLiteral("single"), QStringLiteral("Single"), "20260312T090000Z",
+                   "20260312T100000Z");
+    };
+    // Renamed, and the Berlin series moved by half a minute: each
+    // occurrence another instant.
+    const auto after = [&] {
+        tokyo("Every second in Tokyo, renamed");
+        berlin("Every minute in Berlin, moved", "20260220T080030");
+    };
+    struct Case {
+        const char *name;
+        // Whether the pass is at the point where the files are rewritten.
+        std::function<bool()> now;
+        // Whether the pass reads the rewrite itself (else the next one does).
+        bool readByThePass;
+    };
+    const Case cases[] = {
+        {"while the window is expanded", [&] { return events.lock()->prepares == 5; }, true},
+        {"while the occurrences are matched",
+         [&] { return tasksTitled(QStringLiteral("Every second in Tokyo")).size() == 300; }, false},
+    };
+    const auto fresh = [&] {
+        StoreStacks::closeAll();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        for (const QFileInfo &file :
+             QDir(root + QStringLiteral("/work")).entryInfoList({QStringLiteral("*.ics")}))
+            ASSERT_TRUE(QFile::remove(file.filePath()));
+        CalendarEvent::reset();
+        ASSERT_NE(store(), nullptr);
+    };
+    // In one go over the folder as it was, then as it ends.
+    fresh();
+    before();
+    sync();
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const QStringList wholeBefore = taskLines(store());
+    fresh();
+    before();
+    after();
+    sync();
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const QStringList whole = taskLines(store());
+    QHash<QString, size_t> counts;
+    for (EntityTask *t : store()->all<EntityTask>())
+        counts[t->title()] += t->isDeleted() ? 0 : 1;
+    const auto wholeCount = [&](const char *title) { return counts.value(QString::fromLatin1(title)); };
+    EXPECT_EQ(wholeCount("Every second in Tokyo, renamed"), size_t(CalendarEvent::MaxPastOccurrences));
+    EXPECT_GT(wholeCount("Every minute in Berlin, moved"), size_t(CalendarEvent::MaxPastOccurrences));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        before();
+        bool rewritten = false;
+        const SteppedPass first = runStepped(
+            store(),
+            [&](int) {
+                if (rewritten || !c.now())
+                    return;
+                QTest::qWait(10); // a new mtime even on coarse clocks
+                after();
+                CalendarEvent::eventStore()->refresh();
+                rewritten = true;
+            },
+            3);
+        ASSERT_TRUE(rewritten);
+        EXPECT_GT(first.turns, 300);
+        EXPECT_EQ(taskLines(store()).join(QLatin1Char('\n')).toStdString(),
+                  (c.readByThePass ? whole : wholeBefore).join(QLatin1Char('\n')).toStdString());
+        // The next activation's pass.
+        runStepped(store(), {}, 3);
+        EXPECT_FALSE(store()->hasChanges());
+        // A lost or doubled occurrence shows in its series' count first.
+        for (const char *title :
+             {"Every second in Tokyo, renamed", "Every minute in Berlin, moved", "Single"})
+            EXPECT_EQ(tasksTitled(QString::fromLatin1(title)).size(), wholeCount(title)) << title;
+        EXPECT_EQ(taskLines(store()).join(QLatin1Char('\n')).toStdString(),
+                  whole.join(QLatin1Char('\n')).toStdString());
     }
 }
 
