@@ -137,6 +137,7 @@ int countStatement(unsigned, void *, void *, void *)
     return 0;
 }
 
+
 long peakRssKiB()
 {
     rusage usage{};
@@ -372,8 +373,8 @@ int main(int argc, char **argv)
                              QStringLiteral("UID:bench-runaway"), QStringLiteral("DTSTAMP:20260101T000000Z"),
                              QStringLiteral("SUMMARY:") + title, QStringLiteral("DTSTART:") + stamp(start),
                              QStringLiteral("DTEND:") + stamp(start.addSecs(1)),
-                             QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000"),
-                             QStringLiteral("END:VEVENT"), QStringLiteral("END:VCALENDAR")}
+                             QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000"), QStringLiteral("END:VEVENT"),
+                             QStringLiteral("END:VCALENDAR")}
                      .join(QStringLiteral("\r\n")) +
                  QStringLiteral("\r\n"))
                     .toUtf8());

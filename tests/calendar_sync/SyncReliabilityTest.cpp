@@ -80,9 +80,9 @@ namespace
 {
 struct HeldCase {
     const char *name;
-    QByteArray cutTo; // what is left of b.ics
-    bool relaunch;    // a new event store: no good parse of b.ics to fall back on
-    bool aDeleted;    // the task of the removed a.ics
+    QByteArray cutTo;   // what is left of b.ics
+    bool relaunch;      // a new event store: no good parse of b.ics to fall back on
+    bool aDeleted;      // the task of the removed a.ics
 };
 } // namespace
 
@@ -95,8 +95,8 @@ TEST_F(VdirSyncFixture, DeletionsWaitForTheUnreadableFileOnly)
     const HeldCase cases[] = {
         {"cut after its UID", head, false, true},
         {"cut after its UID, after a relaunch", head, true, true},
-        {"cut before its UID, after a relaunch", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMM",
-         true, false},
+        {"cut before its UID, after a relaunch", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMM", true,
+         false},
         {"no event left, after a relaunch", "BEGIN:VCAL", true, false},
     };
     for (const HeldCase &c : cases) {
@@ -132,8 +132,7 @@ class ClosedFiles : public VdirFileSystem
 {
 public:
     QSet<QString> closed;
-    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat,
-                                   QString *error) override
+    std::optional<QByteArray> read(const QString &path, qint64 maxBytes, FileStat *stat, QString *error) override
     {
         if (closed.contains(QFileInfo(path).fileName())) {
             *error = QStringLiteral("Permission denied");
@@ -242,15 +241,13 @@ TEST(CalendarReadErrorsText, WhatIsToldAndShown)
     EXPECT_EQ(CalendarReadErrors::heldBackMessage(work), QString());
 
     work.heldUidsKnown = false;
-    work.unreadableFiles =
-        QStringList{QStringLiteral("a.ics"), QStringLiteral("b.ics"), QStringLiteral("c.ics"),
-                    QStringLiteral("d.ics"), QStringLiteral("e.ics")};
+    work.unreadableFiles = QStringList{QStringLiteral("a.ics"), QStringLiteral("b.ics"), QStringLiteral("c.ics"),
+                                       QStringLiteral("d.ics"), QStringLiteral("e.ics")};
     work.untoldFiles = work.unreadableFiles;
     EXPECT_EQ(CalendarReadErrors::summary(work), QStringLiteral("Cannot read 5 files"));
-    EXPECT_EQ(
-        CalendarReadErrors::heldBackMessage(work),
-        QStringLiteral("Events deleted from Work are kept as tasks until “a.ics”, “b.ics”, “c.ics” and 2 "
-                       "more files can be read."));
+    EXPECT_EQ(CalendarReadErrors::heldBackMessage(work),
+              QStringLiteral("Events deleted from Work are kept as tasks until “a.ics”, “b.ics”, “c.ics” and 2 "
+                             "more files can be read."));
 
     work.unreadableFiles.clear();
     work.untoldFiles.clear();
@@ -267,14 +264,12 @@ TEST(VdirHeldUids, TheTextOfAnUnreadableFileTellsItsUids)
         std::optional<QStringList> uids;
     } cases[] = {
         {"two events, one folded UID",
-         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:one\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:tw\r\n "
-         "o\r\nDTSTART:x",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:one\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:tw\r\n o\r\nDTSTART:x",
          QStringList{QStringLiteral("one"), QStringLiteral("two")}},
         {"a parameter with a quoted colon", "BEGIN:VEVENT\nUID;X-A=\"a:b\":three\nDTSTART:2026",
          QStringList{QStringLiteral("three")}},
         {"an override shares its master's UID",
-         "BEGIN:VEVENT\nUID:s\nEND:VEVENT\nBEGIN:VEVENT\nUID:s\nRECURRENCE-ID:2026",
-         QStringList{QStringLiteral("s")}},
+         "BEGIN:VEVENT\nUID:s\nEND:VEVENT\nBEGIN:VEVENT\nUID:s\nRECURRENCE-ID:2026", QStringList{QStringLiteral("s")}},
         {"an event without a UID", "BEGIN:VEVENT\nUID:one\nEND:VEVENT\nBEGIN:VEVENT\nSUMMARY:x\nEND:VEVENT",
          std::nullopt},
         {"cut before the UID", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:x", std::nullopt},
@@ -409,12 +404,12 @@ SteppedPass runStepped(ObjectStore *store, const std::function<void(int step)> &
 TEST_F(VdirSyncFixture, ThePassInStepsLetsTheEventLoopRunAndSavesOnce)
 {
     ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
-    writeEvent(QStringLiteral("runaway"), QStringLiteral("Every second"), "20260301T100000Z",
-               "20260301T100001Z", "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n");
+    writeEvent(QStringLiteral("runaway"), QStringLiteral("Every second"), "20260301T100000Z", "20260301T100001Z",
+               "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n");
     for (int i = 0; i < 20; ++i)
         writeEvent(QStringLiteral("single-%1").arg(i), QStringLiteral("Single %1").arg(i),
-                   QByteArray("202603") + QByteArray::number(12 + i / 4) + "T0" +
-                       QByteArray::number(8 + i % 2) + "0000Z",
+                   QByteArray("202603") + QByteArray::number(12 + i / 4) + "T0" + QByteArray::number(8 + i % 2) +
+                       "0000Z",
                    QByteArray("202603") + QByteArray::number(12 + i / 4) + "T1" + QByteArray::number(i % 2) +
                        "0000Z");
     const SteppedPass pass = runStepped(store());
