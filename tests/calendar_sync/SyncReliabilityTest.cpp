@@ -532,6 +532,31 @@ public:
     }
 };
 
+// The event stores made from now on count their expansion's steps: the
+// last one made.
+std::weak_ptr<CountingVdirStore> *countExpansions(const QString &root)
+{
+    static std::weak_ptr<CountingVdirStore> made;
+    made.reset();
+    CalendarEvent::setEventStoreFactory([root] {
+        auto store = std::make_shared<CountingVdirStore>(root);
+        made = store;
+        return store;
+    });
+    return &made;
+}
+
+// A fresh store and an empty calendar folder.
+void startAfresh(const QString &root)
+{
+    StoreStacks::closeAll();
+    QDir(FileManager::appFolderURL()).removeRecursively();
+    for (const QFileInfo &file : QDir(root + QStringLiteral("/work")).entryInfoList({QStringLiteral("*.ics")}))
+        ASSERT_TRUE(QFile::remove(file.filePath()));
+    CalendarEvent::reset();
+    ASSERT_NE(StoreStacks::managedObjectContext(), nullptr);
+}
+
 QByteArray zoned(const char *uid, const char *title, const char *zone, const char *start, const char *rule)
 {
     return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:") + uid +
@@ -547,12 +572,7 @@ QByteArray zoned(const char *uid, const char *title, const char *zone, const cha
 TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
 {
     ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
-    std::weak_ptr<CountingVdirStore> events;
-    CalendarEvent::setEventStoreFactory([&] {
-        auto made = std::make_shared<CountingVdirStore>(root);
-        events = made;
-        return made;
-    });
+    const std::weak_ptr<CountingVdirStore> &events = *countExpansions(root);
     auto plain = [this] {
         for (int i = 0; i < 12; ++i)
             writeEvent(QStringLiteral("plain-%1").arg(i), QStringLiteral("Plain %1").arg(i % 5),
@@ -621,13 +641,9 @@ TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
         for (const bool sliced : {false, true}) {
             SCOPED_TRACE(sliced ? "in slices" : "whole");
             // A fresh store and folder, brought to the case's state.
-            StoreStacks::closeAll();
-            QDir(FileManager::appFolderURL()).removeRecursively();
-            for (const QFileInfo &file :
-                 QDir(root + QStringLiteral("/work")).entryInfoList({QStringLiteral("*.ics")}))
-                ASSERT_TRUE(QFile::remove(file.filePath()));
-            CalendarEvent::reset();
-            ASSERT_NE(store(), nullptr);
+            startAfresh(root);
+            if (HasFatalFailure())
+                return;
             c.before();
             if (c.change) {
                 sync();
@@ -660,12 +676,7 @@ TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
 TEST_F(VdirSyncFixture, AZonedRunawayRewrittenBetweenStepsEndsAsOneWhole)
 {
     ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
-    std::weak_ptr<CountingVdirStore> events;
-    CalendarEvent::setEventStoreFactory([&] {
-        auto made = std::make_shared<CountingVdirStore>(root);
-        events = made;
-        return made;
-    });
+    const std::weak_ptr<CountingVdirStore> &events = *countExpansions(root);
     const auto tokyo = [this](const char *title) {
         write(QStringLiteral("work/tokyo.ics"), zoned("tokyo", title, "Asia/Tokyo", "20260305T230000",
                                                       "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n"));
@@ -698,22 +709,15 @@ TEST_F(VdirSyncFixture, AZonedRunawayRewrittenBetweenStepsEndsAsOneWhole)
         {"while the occurrences are matched",
          [&] { return tasksTitled(QStringLiteral("Every second in Tokyo")).size() == 300; }, false},
     };
-    const auto fresh = [&] {
-        StoreStacks::closeAll();
-        QDir(FileManager::appFolderURL()).removeRecursively();
-        for (const QFileInfo &file :
-             QDir(root + QStringLiteral("/work")).entryInfoList({QStringLiteral("*.ics")}))
-            ASSERT_TRUE(QFile::remove(file.filePath()));
-        CalendarEvent::reset();
-        ASSERT_NE(store(), nullptr);
-    };
     // In one go over the folder as it was, then as it ends.
-    fresh();
+    startAfresh(root);
+    ASSERT_FALSE(HasFatalFailure());
     before();
     sync();
     ASSERT_TRUE(DBWorker::saveContext().ok());
     const QStringList wholeBefore = taskLines(store());
-    fresh();
+    startAfresh(root);
+    ASSERT_FALSE(HasFatalFailure());
     before();
     after();
     sync();
@@ -727,7 +731,8 @@ TEST_F(VdirSyncFixture, AZonedRunawayRewrittenBetweenStepsEndsAsOneWhole)
     EXPECT_GT(wholeCount("Every minute in Berlin, moved"), size_t(CalendarEvent::MaxPastOccurrences));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        fresh();
+        startAfresh(root);
+    ASSERT_FALSE(HasFatalFailure());
         before();
         bool rewritten = false;
         const SteppedPass first = runStepped(
@@ -735,7 +740,8 @@ TEST_F(VdirSyncFixture, AZonedRunawayRewrittenBetweenStepsEndsAsOneWhole)
             [&](int) {
                 if (rewritten || !c.now())
                     return;
-                QTest::qWait(10); // a new mtime even on coarse clocks
+                // No wait for a new mtime (the loop would run steps
+                // meanwhile): the sizes change.
                 after();
                 CalendarEvent::eventStore()->refresh();
                 rewritten = true;
