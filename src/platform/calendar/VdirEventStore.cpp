@@ -1264,6 +1264,13 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
         return true;
     if (!m_building || m_building->query.start != start || m_building->query.end != end ||
         m_building->query.calendars != calendarIdentifiers || m_building->query.generation != m_generation) {
+        // The last answer no longer holds: let go of below, a part a step
+        // (tens of thousands of events freed at once held the step that
+        // ended the answer for several milliseconds). When others still
+        // hold it, only our share goes.
+        if (m_lastQuery && m_retiring.isEmpty() && m_lastQuery->events.isDetached())
+            m_retiring = std::move(m_lastQuery->events);
+        m_lastQuery.reset();
         m_building = Building{LastQuery{start, end, calendarIdentifiers, m_generation, {}, {}}, 0, QString()};
         // Every window is kept by now: room for all of it at once, whatever
         // the last answer was (a day's, asked by another view, is small),
@@ -1272,6 +1279,13 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
             std::max(m_lastEventCount, keptEventCount(start, end, calendarIdentifiers)));
     }
     Building &b = *m_building;
+    constexpr int LookEvery = 64;
+    for (int n = 1; !m_retiring.isEmpty(); ++n) {
+        m_retiring.removeLast(); // from the end: nothing moves
+        if (n % LookEvery == 0 && deadline.hasExpired())
+            return false;
+    }
+    m_retiring = {};
     for (; b.folder < m_calendars.size(); ++b.folder, b.nextFile.clear()) {
         CalendarFolder &f = m_calendars[b.folder];
         if (!calendarIdentifiers.contains(f.calendar.identifier))

@@ -302,6 +302,9 @@ protected:
         QString nextFile; // empty: the folder's first
     };
     std::optional<Building> m_building;
+    // An answer that no longer holds, let go of a part at a time while the
+    // next one is put together.
+    QList<Event> m_retiring;
     // The file whose window is being expanded a slice at a time: it goes on
     // only while nothing changed (the generation) and the file is the one
     // parsed then; the occurrences so far, then those put in context.
