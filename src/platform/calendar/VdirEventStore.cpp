@@ -1271,7 +1271,8 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
         if (m_lastQuery && m_retiring.isEmpty() && m_lastQuery->events.isDetached())
             m_retiring = std::move(m_lastQuery->events);
         m_lastQuery.reset();
-        m_building = Building{LastQuery{start, end, calendarIdentifiers, m_generation, {}, {}}, 0, QString()};
+        m_building =
+            Building{LastQuery{start, end, calendarIdentifiers, m_generation, {}, {}}, 0, QString(), 0};
         // Every window is kept by now: room for all of it at once, whatever
         // the last answer was (a day's, asked by another view, is small),
         // as growing it in one step moves every event again.
@@ -1299,7 +1300,16 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
             }
             first = false;
             const WindowOccurrences &w = windowOf(f, it->first, it->second, start, end);
-            b.query.events += w.events;
+            // A few events at a time as well: copying a runaway series'
+            // thousand events took several milliseconds.
+            for (qsizetype n = 1; b.nextEvent < w.events.size(); ++n) {
+                b.query.events.append(w.events.at(b.nextEvent++));
+                if (n % LookEvery == 0 && b.nextEvent < w.events.size() && deadline.hasExpired()) {
+                    b.nextFile = it->first;
+                    return false;
+                }
+            }
+            b.nextEvent = 0;
             b.query.files.push_back(QueriedFile{&it->second, it->second.version, 0, w.events.size()});
         }
     }

@@ -299,7 +299,8 @@ protected:
     struct Building {
         LastQuery query;
         qsizetype folder = 0;
-        QString nextFile; // empty: the folder's first
+        QString nextFile;        // empty: the folder's first
+        qsizetype nextEvent = 0; // of nextFile's window, once some are taken
     };
     std::optional<Building> m_building;
     // An answer that no longer holds, let go of a part at a time while the
