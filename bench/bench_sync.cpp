@@ -33,7 +33,10 @@
 // the thread's CPU time; the rows of a pass in one go (a to c, g: the road
 // of the chooser's Save and the Preferences' closing, not the activation's)
 // are judged so as well. The stepped rows end with how many events of the
-// loop were over 16 ms, by the wall clock and by the CPU time.
+// loop were over 16 ms, by the wall clock and by the CPU time. With
+// QM_BENCH_TRACE set (see TimedApplication.h) each row's name follows its
+// long events on stderr; QM_BENCH_REPEAT_L=N runs row l N times more, each
+// from where it began, to catch a rare long event.
 //   bench_sync [events] [tasks]
 
 #include "BenchSupport.h"
@@ -230,6 +233,8 @@ int main(int argc, char **argv)
         (void)DBWorker::saveContext();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const double cpuMs = double(bench::TimedApplication::threadCpuNs() - cpuBefore) / 1e6;
+        if (app.trace)
+            std::fprintf(stderr, "row %s over\n", name);
         std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
@@ -274,6 +279,8 @@ int main(int argc, char **argv)
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const double longest = double(app.longestNs) / 1e6;
         const double longestCpu = double(app.longestCpuNs) / 1e6;
+        if (app.trace)
+            std::fprintf(stderr, "row %s over\n", name);
         std::printf("%s,%d,%.1f,%d,%d,%lld,%d,%zu,%ld,%.1f,%.1f,%.1f,%.0f,%s,%s,%d,%d\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
@@ -418,27 +425,46 @@ int main(int argc, char **argv)
     // 50 runaway series in named zones (with and without daylight saving),
     // every second a billion times or every minute without end: the pass
     // in steps reads them.
-    for (int i = 0; i < 50; ++i) {
-        QFile f(root + QStringLiteral("/cal-1/bench-zoned-runaway-%1.ics").arg(i));
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        const QString zone = i % 2 ? QStringLiteral("Asia/Tokyo") : QStringLiteral("Europe/Berlin");
-        const QString start = now.addDays(-10 - i).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-        f.write((QStringList{QStringLiteral("BEGIN:VCALENDAR"), QStringLiteral("VERSION:2.0"),
-                             QStringLiteral("PRODID:-//Bench//EN"), QStringLiteral("BEGIN:VEVENT"),
-                             QStringLiteral("UID:bench-zoned-runaway-%1").arg(i),
-                             QStringLiteral("DTSTAMP:20260101T000000Z"),
-                             QStringLiteral("SUMMARY:Runaway %1").arg(i),
-                             QStringLiteral("DTSTART;TZID=%1:%2").arg(zone, start),
-                             QStringLiteral("DURATION:PT1S"),
-                             i % 4 < 2 ? QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000")
-                                       : QStringLiteral("RRULE:FREQ=MINUTELY"),
-                             QStringLiteral("END:VEVENT"), QStringLiteral("END:VCALENDAR")}
-                     .join(QStringLiteral("\r\n")) +
-                 QStringLiteral("\r\n"))
-                    .toUtf8());
-    }
+    const auto writeZonedRunaways = [&]() -> bool {
+        for (int i = 0; i < 50; ++i) {
+            QFile f(root + QStringLiteral("/cal-1/bench-zoned-runaway-%1.ics").arg(i));
+            if (!f.open(QIODevice::WriteOnly))
+                return false;
+            const QString zone = i % 2 ? QStringLiteral("Asia/Tokyo") : QStringLiteral("Europe/Berlin");
+            const QString start = now.addDays(-10 - i).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+            f.write((QStringList{QStringLiteral("BEGIN:VCALENDAR"), QStringLiteral("VERSION:2.0"),
+                                 QStringLiteral("PRODID:-//Bench//EN"), QStringLiteral("BEGIN:VEVENT"),
+                                 QStringLiteral("UID:bench-zoned-runaway-%1").arg(i),
+                                 QStringLiteral("DTSTAMP:20260101T000000Z"),
+                                 QStringLiteral("SUMMARY:Runaway %1").arg(i),
+                                 QStringLiteral("DTSTART;TZID=%1:%2").arg(zone, start),
+                                 QStringLiteral("DURATION:PT1S"),
+                                 i % 4 < 2 ? QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000")
+                                           : QStringLiteral("RRULE:FREQ=MINUTELY"),
+                                 QStringLiteral("END:VEVENT"), QStringLiteral("END:VCALENDAR")}
+                         .join(QStringLiteral("\r\n")) +
+                     QStringLiteral("\r\n"))
+                        .toUtf8());
+        }
+        return true;
+    };
+    if (!writeZonedRunaways())
+        return 1;
     stepped("l-stepped-50-zoned-runaways");
+    // QM_BENCH_REPEAT_L=N: row l N times more, each from where it began (the
+    // series' tasks and files gone), to catch a rare long event.
+    for (int again = qEnvironmentVariableIntValue("QM_BENCH_REPEAT_L"); again > 0; --again) {
+        for (EntityTask *t : store->all<EntityTask>().toVector())
+            if (t->calendarID().startsWith(QLatin1String("bench-zoned-runaway")))
+                store->deleteRecord(t);
+        for (int i = 0; i < 50; ++i)
+            QFile::remove(root + QStringLiteral("/cal-1/bench-zoned-runaway-%1.ics").arg(i));
+        (void)DBWorker::saveContext();
+        stepped("l-cleared");
+        if (!writeZonedRunaways())
+            return 1;
+        stepped("l-stepped-50-zoned-runaways-again");
+    }
     show("Home");
     for (int i = 25; i < count; i += 100) {
         QFile f(path(i));

@@ -50,10 +50,17 @@ qint64 threadCpuNs()
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// While a pass lets go of what it held, the deadline is looked at after so
+// many links, groups or events.
+constexpr int ReleaseLookEvery = 512;
+
 // The run's look-up of tasks by link: visible linked tasks by start date.
 class LinkIndex
 {
 public:
+    // Room for this many links: grown as it is filled, a few tasks a step,
+    // it would move everything it holds at once in one of the steps.
+    void reserve(qsizetype links) { m_byLink.reserve(links); }
     void add(EntityTask *t) { m_byLink[t->calendarID()].push_back(t); }
     // The first unclaimed task with this link, one of the event's own
     // calendar first.
@@ -74,9 +81,26 @@ public:
         }
         return other;
     }
+    // Lets go of a part of what it holds, until the deadline has passed
+    // (looked at every few links); true once it holds nothing. Nothing is
+    // added meanwhile: where it stands holds from one call to the next.
+    bool release(QDeadlineTimer deadline)
+    {
+        if (!m_releasing)
+            m_releasing = m_byLink.begin();
+        for (int n = 1; *m_releasing != m_byLink.end(); ++n) {
+            *m_releasing = m_byLink.erase(*m_releasing);
+            if (n % ReleaseLookEvery == 0 && deadline.hasExpired())
+                return false;
+        }
+        m_releasing.reset();
+        m_byLink = {};
+        return true;
+    }
 
 private:
     QHash<QString, std::vector<EntityTask *>> m_byLink;
+    std::optional<QHash<QString, std::vector<EntityTask *>>::iterator> m_releasing;
 };
 
 // The rule's text per rule: every occurrence of a series shares its rule.
@@ -251,7 +275,20 @@ std::vector<std::vector<const Event *>> InboundSyncPass::groupedEvents(const QLi
 // ---------------------------------------------------------------- the pass
 
 struct InboundSyncPass::State {
-    enum class Phase { Start, Refresh, Retry, Records, Expand, Index, Group, Match, Delete, Remove, Over };
+    enum class Phase {
+        Start,
+        Refresh,
+        Retry,
+        Records,
+        Expand,
+        Index,
+        Group,
+        Match,
+        Delete,
+        Remove,
+        Release,
+        Over
+    };
     Phase phase = Phase::Start;
     EntityTask *only = nullptr;
 
@@ -326,6 +363,12 @@ struct InboundSyncPass::State {
     bool matchOccurrence(const Event &e);
     void startDeletion();
     void considerDeletion(EntityTask *t);
+    // What the pass held let go of a part at a time, the last changes saved
+    // in a step of their own (with saves on the way): a large store's
+    // look-ups and a window of tens of thousands of events freed at once,
+    // then saved with what the caller's save runs, held the last step for
+    // twenty milliseconds and more. True once all is let go of.
+    bool releaseStep(QDeadlineTimer deadline);
 
     QString textOf(const Event &e) const
     {
@@ -366,7 +409,9 @@ bool InboundSyncPass::isOver() const
 
 bool InboundSyncPass::isStale() const
 {
-    if (d->phase == State::Phase::Start || d->phase == State::Phase::Over)
+    // Letting go of what it held, the pass reads nothing any more.
+    if (d->phase == State::Phase::Start || d->phase == State::Phase::Release ||
+        d->phase == State::Phase::Over)
         return false;
     ObjectStore *store = DBWorker::store();
     return store != d->store || store->changeCount() != d->changeCount || store->loadId() != d->loadId ||
@@ -439,12 +484,18 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
                     d->considerDeletion(d->linked[d->nextLinked++]);
                 else
                     d->phase = State::Phase::Remove;
-            } else if (d->nextDoomed < d->doomed.size()) {
-                // Decided on the records as they were; taken out a few a step.
-                d->store->deleteRecord(d->doomed[d->nextDoomed++]);
-                ++d->touched;
-            } else {
-                d->doomed.clear();
+            } else if (d->phase == State::Phase::Remove) {
+                if (d->nextDoomed < d->doomed.size()) {
+                    // Decided on the records as they were; taken out a few a step.
+                    d->store->deleteRecord(d->doomed[d->nextDoomed++]);
+                    ++d->touched;
+                } else {
+                    d->phase = State::Phase::Release;
+                    // The changes since the last save on the way, saved next.
+                    if (d->saveEvery > 0 && d->touched > 0)
+                        d->part = d->touched;
+                }
+            } else if (d->releaseStep(deadline)) {
                 d->phase = State::Phase::Over;
             }
         }
@@ -543,6 +594,13 @@ void InboundSyncPass::State::expandStep(QDeadlineTimer deadline)
     windowEvents = CalendarEvent::eventsForCalendars(chosen);
     links = std::make_unique<LinkIndex>();
     byEvent = std::make_unique<TaskByEventIndex>();
+    // The look-ups are filled a few tasks a step and the claims grow with
+    // the matching: room for all of them now (see LinkIndex::reserve).
+    // Every event may make a task with a link of its own.
+    links->reserve(qsizetype(linked.size()) + windowEvents.size());
+    if (!windowEvents.isEmpty())
+        byEvent->reserve(store->records(EntityTask::EntityIndex).size());
+    claimed.reserve(windowEvents.size() + qsizetype(waitingByLink.size()));
     now = Clock::now();
     horizon = now.addSecs(CalendarSyncSettings::rightIntervalAccessCalendar());
     phase = Phase::Index;
@@ -680,6 +738,41 @@ bool InboundSyncPass::State::matchOccurrence(const Event &e)
     }
     claim(t);
     return e.start < horizon;
+}
+
+bool InboundSyncPass::State::releaseStep(QDeadlineTimer deadline)
+{
+    int n = 0;
+    const auto look = [&] { return ++n % ReleaseLookEvery == 0 && deadline.hasExpired(); };
+    // The groups: one small array each.
+    while (!groups.empty()) {
+        groups.pop_back();
+        if (look())
+            return false;
+    }
+    groups = {};
+    if (links && !links->release(deadline))
+        return false;
+    links.reset();
+    byEvent.reset();
+    claimed = {};
+    unmatched = {};
+    linked = {};
+    doomed = {};
+    waitingByLink = {};
+    ruleTexts = {};
+    // The window's events are the event store's answer too, shared: freed
+    // here only when the store let go of it meanwhile, then from the end
+    // (shortening a list frees no memory but that of its events).
+    if (windowEvents.isDetached()) {
+        while (!windowEvents.isEmpty()) {
+            windowEvents.removeLast();
+            if (look())
+                return false;
+        }
+    }
+    windowEvents = {};
+    return true;
 }
 
 void InboundSyncPass::State::startDeletion()

@@ -42,7 +42,8 @@ public:
     bool run(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool isOver() const;
     // Whether the records or the calendars changed since the last step
-    // through something else than this pass.
+    // through something else than this pass (never once the pass only lets
+    // go of what it held).
     bool isStale() const;
 
     // The events in groups: a series' occurrences in one calendar together

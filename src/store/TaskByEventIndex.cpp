@@ -26,6 +26,12 @@ TaskByEventIndex::TaskByEventIndex(ObjectStore *store)
         add(t);
 }
 
+void TaskByEventIndex::reserve(size_t tasks)
+{
+    m_tasks.reserve(tasks);
+    m_byMinute.reserve(qsizetype(tasks));
+}
+
 void TaskByEventIndex::add(EntityTask *t)
 {
     if (t->isDeleted() || t->status() == TaskStatus::Done)

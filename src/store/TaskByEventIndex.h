@@ -22,6 +22,10 @@ public:
     explicit TaskByEventIndex(ObjectStore *store);
     // Empty, to be filled a few tasks at a time (add).
     TaskByEventIndex() = default;
+    // Room for this many tasks: filled a few at a time, the index grown as
+    // it went would move everything it held at once, in one of the steps
+    // (a large store's tasks: over ten milliseconds).
+    void reserve(size_t tasks);
     // Takes the task in if it is open and has a due date.
     void add(EntityTask *task);
     // The answer TaskByEvent::find gives with claimed and calendarText.

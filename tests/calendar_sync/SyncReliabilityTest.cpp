@@ -532,6 +532,31 @@ public:
     }
 };
 
+// The event stores made from now on count their expansion's steps: the
+// last one made.
+std::weak_ptr<CountingVdirStore> *countExpansions(const QString &root)
+{
+    static std::weak_ptr<CountingVdirStore> made;
+    made.reset();
+    CalendarEvent::setEventStoreFactory([root] {
+        auto store = std::make_shared<CountingVdirStore>(root);
+        made = store;
+        return store;
+    });
+    return &made;
+}
+
+// A fresh store and an empty calendar folder.
+void startAfresh(const QString &root)
+{
+    StoreStacks::closeAll();
+    QDir(FileManager::appFolderURL()).removeRecursively();
+    for (const QFileInfo &file : QDir(root + QStringLiteral("/work")).entryInfoList({QStringLiteral("*.ics")}))
+        ASSERT_TRUE(QFile::remove(file.filePath()));
+    CalendarEvent::reset();
+    ASSERT_NE(StoreStacks::managedObjectContext(), nullptr);
+}
+
 QByteArray zoned(const char *uid, const char *title, const char *zone, const char *start, const char *rule)
 {
     return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:") + uid +
@@ -547,12 +572,7 @@ QByteArray zoned(const char *uid, const char *title, const char *zone, const cha
 TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
 {
     ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
-    std::weak_ptr<CountingVdirStore> events;
-    CalendarEvent::setEventStoreFactory([&] {
-        auto made = std::make_shared<CountingVdirStore>(root);
-        events = made;
-        return made;
-    });
+    const std::weak_ptr<CountingVdirStore> &events = *countExpansions(root);
     auto plain = [this] {
         for (int i = 0; i < 12; ++i)
             writeEvent(QStringLiteral("plain-%1").arg(i), QStringLiteral("Plain %1").arg(i % 5),
@@ -621,13 +641,9 @@ TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
         for (const bool sliced : {false, true}) {
             SCOPED_TRACE(sliced ? "in slices" : "whole");
             // A fresh store and folder, brought to the case's state.
-            StoreStacks::closeAll();
-            QDir(FileManager::appFolderURL()).removeRecursively();
-            for (const QFileInfo &file :
-                 QDir(root + QStringLiteral("/work")).entryInfoList({QStringLiteral("*.ics")}))
-                ASSERT_TRUE(QFile::remove(file.filePath()));
-            CalendarEvent::reset();
-            ASSERT_NE(store(), nullptr);
+            startAfresh(root);
+            if (HasFatalFailure())
+                return;
             c.before();
             if (c.change) {
                 sync();
@@ -648,6 +664,102 @@ TEST_F(VdirSyncFixture, ThePassInSlicesMakesTheSameTasksAsOneWhole)
         }
         EXPECT_FALSE(lines[0].isEmpty());
         EXPECT_EQ(lines[1], lines[0]);
+    }
+}
+
+// Zoned runaway series whose expansion and matching are spread over many
+// steps, a file rewritten between two of them (read as the folder's watch
+// has it read): once the app's passes are through (the rewrite may come
+// after the pass took the window in, then the next activation's pass reads
+// it), the tasks are those of one pass in one go over the folder as it
+// ends, none lost or made twice where a step went on from the last.
+TEST_F(VdirSyncFixture, AZonedRunawayRewrittenBetweenStepsEndsAsOneWhole)
+{
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
+    const std::weak_ptr<CountingVdirStore> &events = *countExpansions(root);
+    const auto tokyo = [this](const char *title) {
+        write(QStringLiteral("work/tokyo.ics"), zoned("tokyo", title, "Asia/Tokyo", "20260305T230000",
+                                                      "RRULE:FREQ=SECONDLY;COUNT=1000000000\r\n"));
+    };
+    const auto berlin = [this](const char *title, const char *start) {
+        write(QStringLiteral("work/berlin.ics"),
+              zoned("berlin", title, "Europe/Berlin", start, "RRULE:FREQ=MINUTELY\r\n"));
+    };
+    const auto before = [&] {
+        tokyo("Every second in Tokyo");
+        berlin("Every minute in Berlin", "20260220T080000");
+        writeEvent(QStringLiteral("single"), QStringLiteral("Single"), "20260312T090000Z",
+                   "20260312T100000Z");
+    };
+    // Renamed, and the Berlin series moved by half a minute: each
+    // occurrence another instant.
+    const auto after = [&] {
+        tokyo("Every second in Tokyo, renamed");
+        berlin("Every minute in Berlin, moved", "20260220T080030");
+    };
+    struct Case {
+        const char *name;
+        // Whether the pass is at the point where the files are rewritten.
+        std::function<bool()> now;
+        // Whether the pass reads the rewrite itself (else the next one does).
+        bool readByThePass;
+    };
+    const Case cases[] = {
+        {"while the window is expanded", [&] { return events.lock()->prepares == 5; }, true},
+        {"while the occurrences are matched",
+         [&] { return tasksTitled(QStringLiteral("Every second in Tokyo")).size() == 300; }, false},
+    };
+    // In one go over the folder as it was, then as it ends.
+    startAfresh(root);
+    ASSERT_FALSE(HasFatalFailure());
+    before();
+    sync();
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const QStringList wholeBefore = taskLines(store());
+    startAfresh(root);
+    ASSERT_FALSE(HasFatalFailure());
+    before();
+    after();
+    sync();
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    const QStringList whole = taskLines(store());
+    QHash<QString, size_t> counts;
+    for (EntityTask *t : store()->all<EntityTask>())
+        counts[t->title()] += t->isDeleted() ? 0 : 1;
+    const auto wholeCount = [&](const char *title) { return counts.value(QString::fromLatin1(title)); };
+    EXPECT_EQ(wholeCount("Every second in Tokyo, renamed"), size_t(CalendarEvent::MaxPastOccurrences));
+    EXPECT_GT(wholeCount("Every minute in Berlin, moved"), size_t(CalendarEvent::MaxPastOccurrences));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh(root);
+    ASSERT_FALSE(HasFatalFailure());
+        before();
+        bool rewritten = false;
+        const SteppedPass first = runStepped(
+            store(),
+            [&](int) {
+                if (rewritten || !c.now())
+                    return;
+                // No wait for a new mtime (the loop would run steps
+                // meanwhile): the sizes change.
+                after();
+                CalendarEvent::eventStore()->refresh();
+                rewritten = true;
+            },
+            3);
+        ASSERT_TRUE(rewritten);
+        EXPECT_GT(first.turns, 300);
+        EXPECT_EQ(taskLines(store()).join(QLatin1Char('\n')).toStdString(),
+                  (c.readByThePass ? whole : wholeBefore).join(QLatin1Char('\n')).toStdString());
+        // The next activation's pass.
+        runStepped(store(), {}, 3);
+        EXPECT_FALSE(store()->hasChanges());
+        // A lost or doubled occurrence shows in its series' count first.
+        for (const char *title :
+             {"Every second in Tokyo, renamed", "Every minute in Berlin, moved", "Single"})
+            EXPECT_EQ(tasksTitled(QString::fromLatin1(title)).size(), wholeCount(title)) << title;
+        EXPECT_EQ(taskLines(store()).join(QLatin1Char('\n')).toStdString(),
+                  whole.join(QLatin1Char('\n')).toStdString());
     }
 }
 

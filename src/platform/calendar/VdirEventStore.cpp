@@ -1264,7 +1264,15 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
         return true;
     if (!m_building || m_building->query.start != start || m_building->query.end != end ||
         m_building->query.calendars != calendarIdentifiers || m_building->query.generation != m_generation) {
-        m_building = Building{LastQuery{start, end, calendarIdentifiers, m_generation, {}, {}}, 0, QString()};
+        // The last answer no longer holds: let go of below, a part a step
+        // (tens of thousands of events freed at once held the step that
+        // ended the answer for several milliseconds). When others still
+        // hold it, only our share goes.
+        if (m_lastQuery && m_retiring.isEmpty() && m_lastQuery->events.isDetached())
+            m_retiring = std::move(m_lastQuery->events);
+        m_lastQuery.reset();
+        m_building =
+            Building{LastQuery{start, end, calendarIdentifiers, m_generation, {}, {}}, 0, QString(), 0};
         // Every window is kept by now: room for all of it at once, whatever
         // the last answer was (a day's, asked by another view, is small),
         // as growing it in one step moves every event again.
@@ -1272,6 +1280,13 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
             std::max(m_lastEventCount, keptEventCount(start, end, calendarIdentifiers)));
     }
     Building &b = *m_building;
+    constexpr int LookEvery = 64;
+    for (int n = 1; !m_retiring.isEmpty(); ++n) {
+        m_retiring.removeLast(); // from the end: nothing moves
+        if (n % LookEvery == 0 && deadline.hasExpired())
+            return false;
+    }
+    m_retiring = {};
     for (; b.folder < m_calendars.size(); ++b.folder, b.nextFile.clear()) {
         CalendarFolder &f = m_calendars[b.folder];
         if (!calendarIdentifiers.contains(f.calendar.identifier))
@@ -1285,7 +1300,16 @@ bool VdirEventStore::prepareEvents(const QDateTime &start, const QDateTime &end,
             }
             first = false;
             const WindowOccurrences &w = windowOf(f, it->first, it->second, start, end);
-            b.query.events += w.events;
+            // A few events at a time as well: copying a runaway series'
+            // thousand events took several milliseconds.
+            for (qsizetype n = 1; b.nextEvent < w.events.size(); ++n) {
+                b.query.events.append(w.events.at(b.nextEvent++));
+                if (n % LookEvery == 0 && b.nextEvent < w.events.size() && deadline.hasExpired()) {
+                    b.nextFile = it->first;
+                    return false;
+                }
+            }
+            b.nextEvent = 0;
             b.query.files.push_back(QueriedFile{&it->second, it->second.version, 0, w.events.size()});
         }
     }

@@ -299,9 +299,13 @@ protected:
     struct Building {
         LastQuery query;
         qsizetype folder = 0;
-        QString nextFile; // empty: the folder's first
+        QString nextFile;        // empty: the folder's first
+        qsizetype nextEvent = 0; // of nextFile's window, once some are taken
     };
     std::optional<Building> m_building;
+    // An answer that no longer holds, let go of a part at a time while the
+    // next one is put together.
+    QList<Event> m_retiring;
     // The file whose window is being expanded a slice at a time: it goes on
     // only while nothing changed (the generation) and the file is the one
     // parsed then; the occurrences so far, then those put in context.

@@ -668,3 +668,37 @@ TEST(VdirReadInSteps, SeriesExpandedInSlicesGiveTheEventsOfOneGo)
         EXPECT_EQ(renamed > 0, rewritten);
     }
 }
+
+// An answer put together in steps after the files changed lets go of the
+// last one a part a step: it ends as the answer of one go, and a copy of the
+// last answer held elsewhere stays as it was.
+TEST(VdirReadInSteps, TheLastAnswerIsLetGoOfInStepsAndAHeldCopyStays)
+{
+    Clock::setFixed(CalendarTree::local(QStringLiteral("2026-03-11T10:00")));
+    const auto reset = qScopeGuard([] { Clock::reset(); });
+    const QDateTime from = CalendarTree::local(QStringLiteral("2026-02-08T00:00"));
+    const QDateTime to = CalendarTree::local(QStringLiteral("2026-06-12T23:59"));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the last answer held elsewhere" : "the last answer ours alone");
+        CalendarTree tree;
+        writeSeries(tree, QStringLiteral("Every minute"));
+        VdirEventStore stepped(tree.root());
+        stepped.refresh();
+        prepareInSteps(stepped, from, to);
+        QList<Event> last = stepped.events(from, to, {QStringLiteral("cal")});
+        const QString lastFields = everyField(last).join(QLatin1Char('\n'));
+        if (!held)
+            last = {};
+        QTest::qWait(10); // a new mtime even on coarse clocks
+        writeSeries(tree, QStringLiteral("Every minute, renamed"));
+        stepped.refresh();
+        prepareInSteps(stepped, from, to);
+        VdirEventStore whole(tree.root());
+        const QList<Event> expected = whole.events(from, to, {QStringLiteral("cal")});
+        const QList<Event> got = stepped.events(from, to, {QStringLiteral("cal")});
+        EXPECT_EQ(everyField(got).join(QLatin1Char('\n')).toStdString(),
+                  everyField(expected).join(QLatin1Char('\n')).toStdString());
+        if (held)
+            EXPECT_EQ(everyField(last).join(QLatin1Char('\n')), lastFields);
+    }
+}
