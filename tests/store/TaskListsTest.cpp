@@ -1,8 +1,9 @@
-#include "support/TaskValueArg.h"
 #include "StoreFixture.h"
+#include "support/TaskValueArg.h"
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/WalCheckpointer.h"
 #include "store/DBWorker.h"
@@ -11,7 +12,6 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
-#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QTimeZone>
 #include <algorithm>
@@ -314,13 +314,13 @@ TEST_F(TaskListsTest, ListCountsAreTheSizesOfTheLists)
         // the calendar day after its due day.
         const QDateTime now = Clock::now();
         const auto today = DBWorker::allTodayTasks();
-        EXPECT_EQ(n.todayOverdue,
-                  std::count_if(today.begin(), today.end(),
-                                [&](const EntityTask *t) {
-                                    const QDateTime due = t->dueDate();
-                                    return due.isValid() &&
-                                           (t->type() == TaskType::ToDo ? now.date() > due.date() : due < now);
-                                }))
+        EXPECT_EQ(n.todayOverdue, std::count_if(today.begin(), today.end(),
+                                                [&](const EntityTask *t) {
+                                                    const QDateTime due = t->dueDate();
+                                                    return due.isValid() && (t->type() == TaskType::ToDo
+                                                                                 ? now.date() > due.date()
+                                                                                 : due < now);
+                                                }))
             << c.name;
         // The next case starts from the fixture's tasks afresh.
         TearDown();
@@ -682,10 +682,12 @@ TEST_F(StoreFixture, TitleOrderHoldsForLongSharedStartsAndPrefixes)
 }
 
 // The lists sort titles a few units at a time (their own rows, or every
-// title of the store once after an open): the order is that of a plain sort
-// on the whole texts for titles that differ in case, accents, digits, only
-// past sixteen units, only in their length, beyond the basic plane (where
-// UTF-16 units and code points disagree), and equal ones (by key).
+// title of the store once after an open, first by their first unit): the
+// order is that of a plain sort on the whole texts for titles that differ in
+// case, accents, digits, only past sixteen units, only in their length,
+// beyond the basic plane (where UTF-16 units and code points disagree), in
+// their first unit alone (the least and the greatest), and equal ones (by
+// key).
 TEST_F(StoreFixture, TitleOrderEqualsAPlainSortForTrickyTitles)
 {
     Clock::setFixed(at(3, 12));
@@ -716,7 +718,11 @@ TEST_F(StoreFixture, TitleOrderEqualsAPlainSortForTrickyTitles)
                               QStringLiteral("\U0001F600 smile"), // a surrogate pair
                               QStringLiteral("\uE000 private"),
                               QStringLiteral("\uFFFD replaced"),
-                              QStringLiteral("\uFFFF")};
+                              QStringLiteral("\uFFFF"),
+                              QStringLiteral("\uFFFFz"),
+                              QStringLiteral("a"),
+                              QString(QChar(0)),
+                              QString(QChar(0)) + QStringLiteral("a")};
     std::mt19937 rng(3);
     for (int i = 0; i < 600; ++i) {
         auto *t = store()->create<EntityTask>();
@@ -1081,9 +1087,15 @@ TEST_F(StoreFixture, ListsMadeBeforeTheTitleRanksAreReadyKeepTheRankedOrder)
 {
     Clock::setFixed(at(3, 12));
     std::mt19937 rng(21);
-    const QString pool[] = {QString(),          QStringLiteral(""),           QStringLiteral("report call"),
-                            QStringLiteral("report calls"), QStringLiteral("report cab"), QStringLiteral("b"),
-                            QStringLiteral("Berlin"),       QStringLiteral("résumé"),     QStringLiteral("Résumé")};
+    const QString pool[] = {QString(),
+                            QStringLiteral(""),
+                            QStringLiteral("report call"),
+                            QStringLiteral("report calls"),
+                            QStringLiteral("report cab"),
+                            QStringLiteral("b"),
+                            QStringLiteral("Berlin"),
+                            QStringLiteral("résumé"),
+                            QStringLiteral("Résumé")};
     auto *contact = store()->create<EntityContacts>();
     contact->setFirstName(QStringLiteral("Ann"));
     // Enough tasks that ranking them takes longer than a list's first steps.
@@ -1104,10 +1116,12 @@ TEST_F(StoreFixture, ListsMadeBeforeTheTitleRanksAreReadyKeepTheRankedOrder)
     // Each list's rows: the task, or the header's spelling.
     const auto lists = [] {
         std::vector<std::vector<std::variant<EntityTask *, QString>>> out;
-        for (const auto &tasks : {DBWorker::allTodayTasks(), DBWorker::allScheduledTasks(),
-                                  DBWorker::allSomedayTasks(), DBWorker::allNotDoneTasks(), DBWorker::allTasks()})
+        for (const auto &tasks :
+             {DBWorker::allTodayTasks(), DBWorker::allScheduledTasks(), DBWorker::allSomedayTasks(),
+              DBWorker::allNotDoneTasks(), DBWorker::allTasks()})
             out.emplace_back(tasks.begin(), tasks.end());
-        for (const TaskList &list : {DBWorker::allNotDoneTasksGrouped(0), DBWorker::allTasksWithDelegates()}) {
+        for (const TaskList &list :
+             {DBWorker::allNotDoneTasksGrouped(0), DBWorker::allTasksWithDelegates()}) {
             const QStringList spelled = spell(list);
             auto &rows = out.emplace_back();
             for (size_t i = 0; i < list.size(); ++i) {
