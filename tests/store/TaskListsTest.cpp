@@ -1,9 +1,8 @@
-#include "StoreFixture.h"
 #include "support/TaskValueArg.h"
+#include "StoreFixture.h"
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/WalCheckpointer.h"
 #include "store/DBWorker.h"
@@ -12,6 +11,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QTimeZone>
 #include <algorithm>
@@ -314,13 +314,13 @@ TEST_F(TaskListsTest, ListCountsAreTheSizesOfTheLists)
         // the calendar day after its due day.
         const QDateTime now = Clock::now();
         const auto today = DBWorker::allTodayTasks();
-        EXPECT_EQ(n.todayOverdue, std::count_if(today.begin(), today.end(),
-                                                [&](const EntityTask *t) {
-                                                    const QDateTime due = t->dueDate();
-                                                    return due.isValid() && (t->type() == TaskType::ToDo
-                                                                                 ? now.date() > due.date()
-                                                                                 : due < now);
-                                                }))
+        EXPECT_EQ(n.todayOverdue,
+                  std::count_if(today.begin(), today.end(),
+                                [&](const EntityTask *t) {
+                                    const QDateTime due = t->dueDate();
+                                    return due.isValid() &&
+                                           (t->type() == TaskType::ToDo ? now.date() > due.date() : due < now);
+                                }))
             << c.name;
         // The next case starts from the fixture's tasks afresh.
         TearDown();
@@ -1087,15 +1087,9 @@ TEST_F(StoreFixture, ListsMadeBeforeTheTitleRanksAreReadyKeepTheRankedOrder)
 {
     Clock::setFixed(at(3, 12));
     std::mt19937 rng(21);
-    const QString pool[] = {QString(),
-                            QStringLiteral(""),
-                            QStringLiteral("report call"),
-                            QStringLiteral("report calls"),
-                            QStringLiteral("report cab"),
-                            QStringLiteral("b"),
-                            QStringLiteral("Berlin"),
-                            QStringLiteral("résumé"),
-                            QStringLiteral("Résumé")};
+    const QString pool[] = {QString(),          QStringLiteral(""),           QStringLiteral("report call"),
+                            QStringLiteral("report calls"), QStringLiteral("report cab"), QStringLiteral("b"),
+                            QStringLiteral("Berlin"),       QStringLiteral("résumé"),     QStringLiteral("Résumé")};
     auto *contact = store()->create<EntityContacts>();
     contact->setFirstName(QStringLiteral("Ann"));
     // Enough tasks that ranking them takes longer than a list's first steps.
@@ -1116,12 +1110,10 @@ TEST_F(StoreFixture, ListsMadeBeforeTheTitleRanksAreReadyKeepTheRankedOrder)
     // Each list's rows: the task, or the header's spelling.
     const auto lists = [] {
         std::vector<std::vector<std::variant<EntityTask *, QString>>> out;
-        for (const auto &tasks :
-             {DBWorker::allTodayTasks(), DBWorker::allScheduledTasks(), DBWorker::allSomedayTasks(),
-              DBWorker::allNotDoneTasks(), DBWorker::allTasks()})
+        for (const auto &tasks : {DBWorker::allTodayTasks(), DBWorker::allScheduledTasks(),
+                                  DBWorker::allSomedayTasks(), DBWorker::allNotDoneTasks(), DBWorker::allTasks()})
             out.emplace_back(tasks.begin(), tasks.end());
-        for (const TaskList &list :
-             {DBWorker::allNotDoneTasksGrouped(0), DBWorker::allTasksWithDelegates()}) {
+        for (const TaskList &list : {DBWorker::allNotDoneTasksGrouped(0), DBWorker::allTasksWithDelegates()}) {
             const QStringList spelled = spell(list);
             auto &rows = out.emplace_back();
             for (size_t i = 0; i < list.size(); ++i) {

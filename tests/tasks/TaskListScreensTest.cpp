@@ -98,8 +98,7 @@ protected:
         TabTaskViewController::setDelayScale(1.0);
         ShellFixture::TearDown();
     }
-    EntityTask *task(const QString &title, TaskTypeArg type, const QDateTime &start = {},
-                     const QDateTime &due = {})
+    EntityTask *task(const QString &title, TaskTypeArg type, const QDateTime &start = {}, const QDateTime &due = {})
     {
         auto *t = store()->create<EntityTask>();
         t->setTitle(title);
