@@ -119,19 +119,6 @@ struct SlotSource {
     TaskType type(size_t r) const { return c.typeOf(picked[r]); }
     bool someday(size_t r) const { return c.isSomeday(picked[r]); }
     const QString &title(size_t r) const { return c.title[picked[r]]; }
-    // Asks for what the title of keys[k]'s row a few keys ahead (before
-    // end) reads: a row's slot, the title's place, its text, each once the
-    // step before it is likely in cache.
-    template <class Key> void prefetchTitle(const std::vector<Key> &keys, size_t k, size_t end) const
-    {
-        constexpr size_t Step = 8;
-        if (k + 3 * Step < end)
-            __builtin_prefetch(picked.data() + keys[k + 3 * Step].row);
-        if (k + 2 * Step < end)
-            __builtin_prefetch(&title(keys[k + 2 * Step].row));
-        if (k + Step < end)
-            __builtin_prefetch(title(keys[k + Step].row).constData());
-    }
     // Primary-key order: picked are in it.
     qint64 order(size_t r) const { return picked[r]; }
     EntityTask *task(size_t r) const { return c.task(picked[r]); }
@@ -680,6 +667,19 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<qu
     if (keys.empty())
         return;
     radixSort(keys);
+    // Without ranks, where each row's title lies is taken first, in store
+    // order (the title column is read front to back); the runs of rows
+    // whose dates tie then read their titles from there (dates tie often:
+    // most rows may be compared by title). Only a pointer a row: a list of a
+    // million rows maps little fresh memory for it.
+    std::unique_ptr<const QString *[]> titleAt;
+    if constexpr (Source::RowsInStoreOrder) {
+        if (!src.ranked()) {
+            titleAt = std::make_unique_for_overwrite<const QString *[]>(src.size());
+            for (size_t r = 0; r < src.size(); ++r)
+                titleAt[r] = &src.title(r);
+        }
+    }
     // Rows whose dates both tie: by title, then store order.
     const auto byTitle = [&](const DatedKey &a, const DatedKey &b) {
         if (src.ranked()) {
@@ -698,18 +698,20 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<qu
             ++j;
         if (j - i > 1) {
             if constexpr (Source::RowsInStoreOrder) {
-                if (!src.ranked()) {
-                    // Without ranks, the start of each title of the run is
-                    // taken (dates tie often: most rows may be compared by
-                    // title). The radix sort is stable: rows ascending, in
-                    // store order, so the row breaks ties. The keys are made
-                    // run by run, not for every row at once: a list of a
-                    // million rows would map fresh memory for them, which
-                    // costs more than reading the titles out of order.
+                if (titleAt) {
+                    // The radix sort is stable: rows ascending, in store
+                    // order, so the row breaks ties. The keys are made run by
+                    // run, each title asked for a few rows ahead.
+                    constexpr size_t Step = 8;
                     titles.resize(j - i);
                     for (size_t k = i; k < j; ++k) {
-                        src.prefetchTitle(keys, k, j);
-                        titles[k - i].start(src.title(keys[k].row), keys[k].row);
+                        if (k + 3 * Step < j)
+                            __builtin_prefetch(&titleAt[keys[k + 3 * Step].row]);
+                        if (k + 2 * Step < j)
+                            __builtin_prefetch(titleAt[keys[k + 2 * Step].row]);
+                        if (k + Step < j)
+                            __builtin_prefetch(titleAt[keys[k + Step].row]->constData());
+                        titles[k - i].start(*titleAt[keys[k].row], keys[k].row);
                     }
                     sortByTitle(titles.data(), quint32(j - i));
                     for (size_t k = i; k < j; ++k)
