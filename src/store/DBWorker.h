@@ -213,6 +213,19 @@ public:
     // Sectioned by day of expirationDate, oldest first; empty when none.
     static TaskList allDoneTasks();
     static TaskList allTasksWithDelegates();
+    // A grouped list laid out: its tasks in the list's order, group after
+    // group, and each group that has tasks with its header and how many it
+    // holds. A table makes its rows straight from it (a list of a million
+    // rows is not laid out twice); list() gives the same rows as a TaskList.
+    struct GroupedTasks {
+        std::vector<EntityTask *> tasks;
+        std::vector<std::pair<TaskListItem, size_t>> groups;
+        // Each group's header and tasks, a separator before each group but
+        // the first and after the last.
+        TaskList list() const;
+    };
+    // allTasksWithDelegates() laid out.
+    static GroupedTasks allTasksWithDelegatesInGroups();
     static std::vector<EntityTask *> allDoneTasksNoGroup();
     static std::vector<EntityTask *> allTasksWithDelegatesNoGroup();
     static std::vector<EntityTask *> allTasksWithCategoryNoGroup();

@@ -96,10 +96,10 @@ struct TaskColumns {
     // nullptr while the ranks prepared at open are still being made, so
     // that a list never waits for them (it compares the titles instead,
     // which gives the same order).
-    const quint64 *titleRanks() const;
+    const quint32 *titleRanks() const;
 
 private:
-    mutable const quint64 *m_ranks = nullptr;
+    mutable const quint32 *m_ranks = nullptr;
     mutable bool m_ranksAsked = false;
 };
 
@@ -109,10 +109,10 @@ struct SlotSource {
     static constexpr bool RowsInStoreOrder = true;
     const TaskColumns &c;
     const std::vector<quint32> &picked;
-    const quint64 *ranks = c.titleRanks();
+    const quint32 *ranks = c.titleRanks();
     bool ranked() const { return ranks != nullptr; }
     // Orders as the titles do (compareTitles), equal for equal titles.
-    quint64 titleRank(size_t r) const { return ranks[picked[r]]; }
+    quint32 titleRank(size_t r) const { return ranks[picked[r]]; }
     size_t size() const { return picked.size(); }
     std::optional<qint64> due(size_t r) const { return TaskColumns::date(c.due, picked[r]); }
     std::optional<qint64> start(size_t r) const { return TaskColumns::date(c.start, picked[r]); }
@@ -128,7 +128,7 @@ struct RecordSource {
     static constexpr bool RowsInStoreOrder = false;
     const std::vector<EntityTask *> &tasks;
     static constexpr bool ranked() { return false; }
-    quint64 titleRank(size_t) const { return 0; }
+    quint32 titleRank(size_t) const { return 0; }
     size_t size() const { return tasks.size(); }
     std::optional<qint64> due(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::dueDate); }
     std::optional<qint64> start(size_t r) const { return tasks[r]->dateMSecs(EntityTask::Attr::startDate); }
@@ -198,12 +198,12 @@ struct TitleChunk {
     quint32 size;
     quint32 tag;
 
-    void start(const QString &title, quint32 t)
+    void start(const QString &title, quint32 t, quint32 from = 0)
     {
         tag = t;
         size = quint32(title.size());
         data = title.isNull() ? nullptr : title.constData();
-        take(0);
+        take(from);
     }
     void take(quint32 from)
     {
@@ -246,8 +246,9 @@ static_assert(sizeof(TitleChunk) == 32);
 // units at a time, each run of titles that agree so far ordered by their
 // next eight (a comparison of whole texts reads each one from its start
 // again and jumps between distant texts for every pair). starts[k], if
-// given (zeroed), tells whether keys[k] begins a new title.
-void sortByTitle(TitleChunk *keys, quint32 n, char *starts = nullptr)
+// given (zeroed), tells whether keys[k] begins a new title. The titles may
+// be known to agree on their first `from` units (start() took from there).
+void sortByTitle(TitleChunk *keys, quint32 n, char *starts = nullptr, quint32 from = 0)
 {
     if (!n)
         return;
@@ -258,8 +259,8 @@ void sortByTitle(TitleChunk *keys, quint32 n, char *starts = nullptr)
     };
     // Most sorts (a few rows of one instant) need no run beyond the first.
     std::vector<Run> runs;
-    for (Run run{0, n, 0};;) {
-        if (run.from > 0) {
+    for (Run run{0, n, from};;) {
+        if (run.from > from) {
             // The texts lie apart: each is asked for a few keys ahead.
             constexpr quint32 Ahead = 8;
             for (quint32 k = run.begin; k < run.end; ++k) {
@@ -290,7 +291,8 @@ void sortByTitle(TitleChunk *keys, quint32 n, char *starts = nullptr)
 // list queries: equal titles have equal ranks, a smaller rank orders first
 // (compareTitles). A query renews only the slots whose title changed since
 // the last one, each placed between its neighbours' ranks; the titles are
-// held, so unchanged text data means an unchanged title.
+// held, so unchanged text data means an unchanged title. The ranks are 4
+// bytes, spread evenly over their range: a renewed title finds room.
 class TitleRanks
 {
 public:
@@ -301,12 +303,7 @@ public:
     {
         if (m_prepared.valid())
             m_prepared.wait();
-        Ranking r;
-        r.load = c.store.loadId();
-        r.version = c.title.version();
-        r.held.resize(c.scan.size());
-        for (quint32 i = 0; i < c.scan.size(); ++i)
-            r.held[i] = c.title[i];
+        Ranking r = held(c);
         try {
             m_prepared = std::async(std::launch::async, [r = std::move(r)]() mutable {
                 // A list asked for meanwhile orders its own rows.
@@ -326,7 +323,7 @@ public:
                m_prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     }
 
-    const quint64 *of(const TaskColumns &c)
+    const quint32 *of(const TaskColumns &c)
     {
         const quint32 n = c.scan.size();
         if (m_prepared.valid()) {
@@ -366,7 +363,6 @@ public:
 
 private:
     static constexpr size_t Renewals = 256; // more changed slots: rank afresh
-    static constexpr quint64 Gap = quint64(1) << 32;
 
     static bool sameText(const QString &held, const QString &now)
     {
@@ -379,27 +375,78 @@ private:
         quint64 load = 0;
         quint64 version = 0;
         std::vector<QString> held;
-        std::vector<quint64> rank;
+        std::vector<quint32> rank;
         std::vector<quint32> sorted;
     };
 
-    // The ranks of every held title (see sortByTitle).
+    static Ranking held(const TaskColumns &c)
+    {
+        Ranking r;
+        r.load = c.store.loadId();
+        r.version = c.title.version();
+        r.held.resize(c.scan.size());
+        for (quint32 i = 0; i < c.scan.size(); ++i)
+            r.held[i] = c.title[i];
+        return r;
+    }
+
+    // A title's bucket by its first unit: absent, empty, then each unit.
+    static constexpr quint32 Buckets = 2 + 0x10000;
+    static quint32 bucketOf(const QString &title)
+    {
+        return title.isNull() ? 0 : title.isEmpty() ? 1 : 2 + title.front().unicode();
+    }
+
+    // The ranks of every held title: the slots put in buckets by their
+    // first unit (in slot order), then each bucket sorted on the units after
+    // it (see sortByTitle): only one bucket's keys are made at a time, so
+    // ranking takes little more memory than it keeps.
     static void rankAll(Ranking &r)
     {
         const auto n = quint32(r.held.size());
-        const auto keys = std::make_unique_for_overwrite<TitleChunk[]>(n);
-        for (quint32 i = 0; i < n; ++i)
-            keys[i].start(r.held[i], i);
-        std::vector<char> starts(n, 0);
-        sortByTitle(keys.get(), n, starts.data());
-        r.sorted.resize(n);
-        r.rank.assign(n, 0);
-        quint64 rank = 0;
-        for (quint32 k = 0; k < n; ++k) {
-            rank += starts[k] ? Gap : 0;
-            r.sorted[k] = keys[k].tag;
-            r.rank[keys[k].tag] = rank;
+        // begin[b]: where bucket b begins in sorted; begin[b + 1] where it ends.
+        std::vector<quint32> begin(Buckets + 1, 0);
+        for (const QString &t : r.held)
+            ++begin[bucketOf(t) + 1];
+        quint32 largest = 0;
+        for (quint32 b = 0; b < Buckets; ++b) {
+            largest = std::max(largest, begin[b + 1]);
+            begin[b + 1] += begin[b];
         }
+        r.sorted.resize(n);
+        r.rank.resize(n);
+        {
+            std::vector<quint32> next(begin.begin(), begin.end() - 1);
+            for (quint32 i = 0; i < n; ++i)
+                r.sorted[next[bucketOf(r.held[i])]++] = i;
+        }
+        const auto keys = std::make_unique_for_overwrite<TitleChunk[]>(largest);
+        std::vector<char> starts;
+        quint32 distinct = 0; // ranks 1, 2, ... first; spread at the end
+        for (quint32 b = 0; b < Buckets; ++b) {
+            const quint32 from = begin[b], to = begin[b + 1];
+            if (from == to)
+                continue;
+            if (b < 2) { // all absent or all empty: one title
+                ++distinct;
+                for (quint32 k = from; k < to; ++k)
+                    r.rank[r.sorted[k]] = distinct;
+                continue;
+            }
+            const quint32 m = to - from;
+            for (quint32 k = 0; k < m; ++k)
+                keys[k].start(r.held[r.sorted[from + k]], r.sorted[from + k], 1);
+            starts.assign(m, 0);
+            sortByTitle(keys.get(), m, starts.data(), 1);
+            for (quint32 k = 0; k < m; ++k) {
+                distinct += quint32(starts[k]);
+                r.sorted[from + k] = keys[k].tag;
+                r.rank[keys[k].tag] = distinct;
+            }
+        }
+        const auto gap = quint32(std::numeric_limits<quint32>::max() / (quint64(distinct) + 1));
+        for (quint32 &rank : r.rank)
+            rank *= gap;
     }
 
     void install(Ranking &&r)
@@ -413,12 +460,7 @@ private:
 
     void rebuild(const TaskColumns &c)
     {
-        Ranking r;
-        r.load = c.store.loadId();
-        r.version = c.title.version();
-        r.held.resize(c.scan.size());
-        for (quint32 i = 0; i < c.scan.size(); ++i)
-            r.held[i] = c.title[i];
+        Ranking r = held(c);
         rankAll(r);
         install(std::move(r));
     }
@@ -441,11 +483,12 @@ private:
         if (at != m_sorted.end() && compareTitles(m_held[*at], title) == 0) {
             m_rank[i] = m_rank[*at];
         } else {
+            // Rank 0 is none; past the last one the whole range is free.
             const quint64 before = at == m_sorted.begin() ? 0 : m_rank[*(at - 1)];
-            const quint64 after = at == m_sorted.end() ? before + 2 * Gap : m_rank[*at];
+            const quint64 after = at == m_sorted.end() ? quint64(1) << 32 : m_rank[*at];
             if (after - before < 2)
                 return false;
-            m_rank[i] = before + (after - before) / 2;
+            m_rank[i] = quint32(before + (after - before) / 2);
         }
         m_held[i] = title;
         m_sorted.insert(std::lower_bound(m_sorted.begin(), m_sorted.end(), i, byRank), i);
@@ -455,7 +498,7 @@ private:
     quint64 m_load = 0;
     quint64 m_version = 0;         // of the title column the ranks were made from
     std::vector<QString> m_held;   // per slot: the title its rank is for
-    std::vector<quint64> m_rank;   // per slot; 0: none yet
+    std::vector<quint32> m_rank;   // per slot; 0: none yet
     std::vector<quint32> m_sorted; // slots by rank, then slot
     std::future<Ranking> m_prepared;
 };
@@ -470,7 +513,7 @@ TitleRanks &titleRanks()
 // The lists run on the main thread only.
 bool g_ranksHeld = false;
 
-const quint64 *TaskColumns::titleRanks() const
+const quint32 *TaskColumns::titleRanks() const
 {
     if (!m_ranksAsked) {
         m_ranksAsked = true;
@@ -525,18 +568,19 @@ template <class Source, class Key> std::vector<quint32> orderRows(const Source &
 template <class Source>
 void appendByTitle(const Source &src, const std::vector<quint32> &rows, std::vector<quint32> &out)
 {
-    if (src.ranked()) {
-        // Title rank, then store order: plain numbers, no text read.
-        std::vector<std::pair<quint64, quint64>> keyed;
-        keyed.reserve(rows.size());
-        for (quint32 r : rows)
-            keyed.emplace_back(src.titleRank(r), (quint64(src.order(r)) << 32) | r);
-        std::sort(keyed.begin(), keyed.end());
-        for (const auto &k : keyed)
-            out.push_back(quint32(k.second & 0xffffffffu));
-        return;
-    }
     if constexpr (Source::RowsInStoreOrder) {
+        if (src.ranked()) {
+            // Title rank, then store order (the row's), packed in one
+            // number: no text read.
+            std::vector<quint64> keyed;
+            keyed.reserve(rows.size());
+            for (quint32 r : rows)
+                keyed.push_back((quint64(src.titleRank(r)) << 32) | r);
+            std::sort(keyed.begin(), keyed.end());
+            for (const quint64 k : keyed)
+                out.push_back(quint32(k));
+            return;
+        }
         // Rows ascending are in store order: the row breaks ties.
         const auto keys = std::make_unique_for_overwrite<TitleChunk[]>(rows.size());
         for (size_t k = 0; k < rows.size(); ++k)
@@ -623,32 +667,23 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<qu
     if (keys.empty())
         return;
     radixSort(keys);
-    // Without ranks, the start of the title of each row whose dates tie
-    // with another's is taken first, in store order: their texts are read
-    // one after the other (dates tie often: most rows may be compared by
-    // title).
-    std::unique_ptr<TitleChunk[]> chunkOf;
+    // Without ranks, where each row's title lies is taken first, in store
+    // order (the title column is read front to back); the runs of rows
+    // whose dates tie then read their titles from there (dates tie often:
+    // most rows may be compared by title). Only a pointer a row: a list of a
+    // million rows maps little fresh memory for it.
+    std::unique_ptr<const QString *[]> titleAt;
     if constexpr (Source::RowsInStoreOrder) {
         if (!src.ranked()) {
-            std::vector<char> tied(src.size(), 0);
-            bool any = false;
-            for (size_t i = 1; i < keys.size(); ++i)
-                if (keys[i].sameDates(keys[i - 1])) {
-                    tied[keys[i].row] = tied[keys[i - 1].row] = 1;
-                    any = true;
-                }
-            if (any) {
-                chunkOf = std::make_unique_for_overwrite<TitleChunk[]>(src.size());
-                for (quint32 r = 0; r < tied.size(); ++r)
-                    if (tied[r])
-                        chunkOf[r].start(src.title(r), r);
-            }
+            titleAt = std::make_unique_for_overwrite<const QString *[]>(src.size());
+            for (size_t r = 0; r < src.size(); ++r)
+                titleAt[r] = &src.title(r);
         }
     }
     // Rows whose dates both tie: by title, then store order.
     const auto byTitle = [&](const DatedKey &a, const DatedKey &b) {
         if (src.ranked()) {
-            const quint64 x = src.titleRank(a.row), y = src.titleRank(b.row);
+            const quint32 x = src.titleRank(a.row), y = src.titleRank(b.row);
             if (x != y)
                 return x < y;
         } else if (const int c = compareTitles(src.title(a.row), src.title(b.row))) {
@@ -663,14 +698,20 @@ void appendByDate(const Source &src, std::vector<DatedKey> &keys, std::vector<qu
             ++j;
         if (j - i > 1) {
             if constexpr (Source::RowsInStoreOrder) {
-                if (chunkOf) {
+                if (titleAt) {
                     // The radix sort is stable: rows ascending, in store
-                    // order, so the row breaks ties.
+                    // order, so the row breaks ties. The keys are made run by
+                    // run, each title asked for a few rows ahead.
+                    constexpr size_t Step = 8;
                     titles.resize(j - i);
                     for (size_t k = i; k < j; ++k) {
-                        if (k + 8 < keys.size())
-                            __builtin_prefetch(&chunkOf[keys[k + 8].row]);
-                        titles[k - i] = chunkOf[keys[k].row];
+                        if (k + 3 * Step < j)
+                            __builtin_prefetch(&titleAt[keys[k + 3 * Step].row]);
+                        if (k + 2 * Step < j)
+                            __builtin_prefetch(titleAt[keys[k + 2 * Step].row]);
+                        if (k + Step < j)
+                            __builtin_prefetch(titleAt[keys[k + Step].row]->constData());
+                        titles[k - i].start(*titleAt[keys[k].row], keys[k].row);
                     }
                     sortByTitle(titles.data(), quint32(j - i));
                     for (size_t k = i; k < j; ++k)
@@ -1413,7 +1454,29 @@ TaskList DBWorker::allDoneTasks()
     return out;
 }
 
+TaskList DBWorker::GroupedTasks::list() const
+{
+    TaskList out;
+    out.reserve(tasks.size() + 2 * groups.size());
+    auto task = tasks.begin();
+    for (const auto &[header, count] : groups) {
+        if (!out.empty())
+            out.emplace_back(EntitySeperator());
+        out.push_back(header);
+        out.insert(out.end(), task, task + long(count));
+        task += long(count);
+    }
+    if (!out.empty())
+        out.emplace_back(EntitySeperator());
+    return out;
+}
+
 TaskList DBWorker::allTasksWithDelegates()
+{
+    return allTasksWithDelegatesInGroups().list();
+}
+
+DBWorker::GroupedTasks DBWorker::allTasksWithDelegatesInGroups()
 {
     ObjectStore *s = store();
     if (!s)
@@ -1428,7 +1491,7 @@ TaskList DBWorker::allTasksWithDelegates()
     SlotRanks &contacts = contactRanks();
     const auto extra = quint64(StoreHooks::displayOrder());
     const std::vector<quint32> *rank = &contacts.ranks(*s, extra);
-    std::vector<int> group(open.size());
+    std::vector<quint32> group(open.size());
     bool madeAfresh = false;
     for (size_t k = 0; k < open.size(); ++k) {
         if (k + ReadAhead < open.size())
@@ -1443,19 +1506,35 @@ TaskList DBWorker::allTasksWithDelegates()
             k = size_t(-1);
             continue;
         }
-        group[k] = r == SlotRanks::None ? -1 : int(r);
+        group[k] = r;
     }
-    const auto without = int(contacts.size());
-    for (int &g : group)
-        g = g < 0 ? without : g;
-    TaskList out;
-    appendGroups(out, c, open, group, size_t(without) + 1, [&](size_t g) -> TaskListItem {
-        if (g == size_t(without))
-            return EntityNotValue(EntityNotValue::Kind::NoDelegate);
-        return static_cast<EntityContacts *>(contacts.at(quint32(g)));
-    });
-    if (!out.empty())
-        out.emplace_back(EntitySeperator());
+    const auto without = quint32(contacts.size());
+    std::vector<size_t> next(size_t(without) + 1, 0);
+    for (quint32 &g : group) {
+        g = g == SlotRanks::None ? without : g;
+        ++next[g];
+    }
+    GroupedTasks out;
+    size_t at = 0;
+    for (quint32 g = 0; g <= without; ++g) {
+        const size_t count = next[g];
+        next[g] = at;
+        if (!count)
+            continue;
+        at += count;
+        if (g == without)
+            out.groups.emplace_back(EntityNotValue(EntityNotValue::Kind::NoDelegate), count);
+        else
+            out.groups.emplace_back(static_cast<EntityContacts *>(contacts.at(g)), count);
+    }
+    // Each task straight to its place: its group's tasks keep the list's order.
+    out.tasks.resize(open.size());
+    Record *const *records = c.scan.records();
+    for (size_t k = 0; k < open.size(); ++k) {
+        if (k + ReadAhead < open.size())
+            __builtin_prefetch(records + open[k + ReadAhead]);
+        out.tasks[next[group[k]]++] = static_cast<EntityTask *>(records[open[k]]);
+    }
     return out;
 }
 

@@ -682,10 +682,12 @@ TEST_F(StoreFixture, TitleOrderHoldsForLongSharedStartsAndPrefixes)
 }
 
 // The lists sort titles a few units at a time (their own rows, or every
-// title of the store once after an open): the order is that of a plain sort
-// on the whole texts for titles that differ in case, accents, digits, only
-// past sixteen units, only in their length, beyond the basic plane (where
-// UTF-16 units and code points disagree), and equal ones (by key).
+// title of the store once after an open, first by their first unit): the
+// order is that of a plain sort on the whole texts for titles that differ in
+// case, accents, digits, only past sixteen units, only in their length,
+// beyond the basic plane (where UTF-16 units and code points disagree), in
+// their first unit alone (the least and the greatest), and equal ones (by
+// key).
 TEST_F(StoreFixture, TitleOrderEqualsAPlainSortForTrickyTitles)
 {
     Clock::setFixed(at(3, 12));
@@ -716,7 +718,11 @@ TEST_F(StoreFixture, TitleOrderEqualsAPlainSortForTrickyTitles)
                               QStringLiteral("\U0001F600 smile"), // a surrogate pair
                               QStringLiteral("\uE000 private"),
                               QStringLiteral("\uFFFD replaced"),
-                              QStringLiteral("\uFFFF")};
+                              QStringLiteral("\uFFFF"),
+                              QStringLiteral("\uFFFFz"),
+                              QStringLiteral("a"),
+                              QString(QChar(0)),
+                              QString(QChar(0)) + QStringLiteral("a")};
     std::mt19937 rng(3);
     for (int i = 0; i < 600; ++i) {
         auto *t = store()->create<EntityTask>();

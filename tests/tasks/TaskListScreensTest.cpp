@@ -9,6 +9,7 @@
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
+#include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "tasks/lists/DoneViewController.h"
@@ -17,6 +18,7 @@
 #include "tasks/lists/ScheduledViewController.h"
 #include "tasks/lists/SomedayViewController.h"
 #include "tasks/lists/TodayViewController.h"
+#include "tasks/lists/UserDelegateViewController.h"
 #include "tasks/table/InboxDrag.h"
 #include "tasks/table/TaskDeleteFlow.h"
 #include "tasks/table/TaskTableModel.h"
@@ -118,10 +120,11 @@ protected:
         QApplication::processEvents();
         return s;
     }
-    QStringList rowTexts() const
+    QStringList rowTexts() const { return texts(screen->dataSourceTasks()->rows()); }
+    QStringList texts(const TaskTableRows &rows) const
     {
         QStringList out;
-        for (const TaskTableRow &r : screen->dataSourceTasks()->rows()) {
+        for (const TaskTableRow &r : rows) {
             if (EntityTask *t = r.task())
                 out << t->title();
             else if (r.isSeparator())
@@ -185,8 +188,8 @@ TEST_F(TaskListScreensTest, GroupedListsSeparateTheirGroupsAndCloseWithOneSepara
         {"Not Done", [&] { return show<NotDoneViewController>(); }},
     };
     const auto groupAll = [](int index) {
-        UserDefaults::standard().setValue("TaskGrouped",
-                                          QVariantMap{{"0", index}, {"1", index}, {"2", index}, {"3", index}});
+        UserDefaults::standard().setValue(
+            "TaskGrouped", QVariantMap{{"0", index}, {"1", index}, {"2", index}, {"3", index}});
     };
 
     for (int index : {0, 1, 2}) {
@@ -230,6 +233,32 @@ TEST_F(TaskListScreensTest, GroupedListsSeparateTheirGroupsAndCloseWithOneSepara
             }
         }
     }
+}
+
+TEST_F(TaskListScreensTest, TheDelegatedScreenShowsTheStoresDelegatedList)
+{
+    // The screen lays out its rows itself from the store's groups: they
+    // must be the rows of the store's list, header, tasks and separators.
+    show<UserDelegateViewController>();
+    EXPECT_TRUE(rowTexts().isEmpty());
+    const auto contact = [&](const QString &first) {
+        auto *c = store()->create<EntityContacts>();
+        c->setFirstName(first);
+        return c;
+    };
+    EntityContacts *bea = contact("Bea"), *al = contact("Al");
+    contact("Cy"); // no task: no group
+    task("b1", 0, at(12), at(12, 23, 59))->setDelegateToUser(bea);
+    task("none", 0, at(11), at(11, 23, 59));
+    task("a1", 0, at(13), at(13, 23, 59))->setDelegateToUser(al);
+    task("b0", 0, at(11), at(11, 23, 59))->setDelegateToUser(bea);
+    EntityTask *done = task("done", 0, at(11), at(11, 23, 59));
+    done->setDelegateToUser(al);
+    done->setStatus(TaskStatus::Done);
+    show<UserDelegateViewController>();
+    const QStringList rows = rowTexts();
+    EXPECT_EQ(rows, texts(TaskTableRow::fromList(DBWorker::allTasksWithDelegates())));
+    EXPECT_EQ(rows, (QStringList{"[Al]", "a1", "-", "[Bea]", "b0", "b1", "-", rows[7], "none", "-"}));
 }
 
 TEST_F(TaskListScreensTest, GroupingDisablesTheFilterAndUngroupingRestoresIt)

@@ -4,5 +4,5 @@
 
 void UserDelegateViewController::reloadData()
 {
-    setRows(TaskTableRow::fromList(DBWorker::allTasksWithDelegates()));
+    setRows(TaskTableRow::fromGroups(DBWorker::allTasksWithDelegatesInGroups()));
 }

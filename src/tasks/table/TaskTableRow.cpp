@@ -33,6 +33,23 @@ std::vector<TaskTableRow> TaskTableRow::fromList(const TaskList &list)
     return rows;
 }
 
+std::vector<TaskTableRow> TaskTableRow::fromGroups(const DBWorker::GroupedTasks &groups)
+{
+    std::vector<TaskTableRow> rows;
+    rows.reserve(groups.tasks.size() + 2 * groups.groups.size());
+    auto task = groups.tasks.begin();
+    for (const auto &[header, count] : groups.groups) {
+        if (!rows.empty())
+            rows.push_back(TaskTableRow{EntitySeperator(), std::nullopt});
+        rows.push_back(TaskTableRow{header, std::nullopt});
+        for (const auto end = task + long(count); task != end; ++task)
+            rows.push_back(TaskTableRow{*task, std::nullopt});
+    }
+    if (!rows.empty())
+        rows.push_back(TaskTableRow{EntitySeperator(), std::nullopt});
+    return rows;
+}
+
 std::vector<TaskTableRow> TaskTableRow::fromTasks(const std::vector<EntityTask *> &tasks, size_t room)
 {
     std::vector<TaskTableRow> rows;

@@ -62,6 +62,8 @@ struct TaskTableRow {
     Record *record() const;
 
     static std::vector<TaskTableRow> fromList(const TaskList &list);
+    // The rows of groups.list(), made without it.
+    static std::vector<TaskTableRow> fromGroups(const DBWorker::GroupedTasks &groups);
     // room: rows the caller appends after them (a list's closing separator),
     // so that appending never copies a list of many thousand rows again.
     static std::vector<TaskTableRow> fromTasks(const std::vector<EntityTask *> &tasks, size_t room = 0);
