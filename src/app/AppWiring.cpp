@@ -92,9 +92,15 @@ void updateBadgesOnceThisTurn()
 // it came every few frames. The save that ends the pass counts at once.
 constexpr int PassBadgesMs = 1000;
 
-void updateBadgesAfterPassSave()
+QPointer<QTimer> &passBadgesTimer()
 {
     static QPointer<QTimer> timer;
+    return timer;
+}
+
+void updateBadgesAfterPassSave()
+{
+    QPointer<QTimer> &timer = passBadgesTimer();
     if (!timer) {
         timer = new QTimer(qApp);
         timer->setSingleShot(true);
@@ -136,6 +142,13 @@ void AppWiring::installStoreHooks()
             updateBadgesAfterPassSave();
         else
             updateBadges();
+    };
+    // A pass whose last save came in one of its steps counts at its end.
+    InboundSyncRun::passOver = [] {
+        if (QTimer *timer = passBadgesTimer(); timer && timer->isActive()) {
+            timer->stop();
+            updateBadgesOnceThisTurn();
+        }
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;

@@ -122,6 +122,8 @@ void InboundSyncRun::step(bool toTheEnd)
         return;
     }
     m_pass.reset();
+    if (passOver)
+        passOver();
     std::vector<std::function<void()>> then = std::move(m_then);
     m_then.clear();
     if (m_again) {

@@ -41,6 +41,10 @@ public:
     static constexpr size_t SaveEvery = 60;
     // Tests: saves on the way after fewer records.
     static void setSaveEvery(size_t records);
+    // Runs once a pass is over, before what waited for it: its last changes
+    // are often saved in a step of its own, while it still runs, so what a
+    // save counts once the pass is over (the app's badges) is counted here.
+    static inline std::function<void()> passOver;
 
 private:
     InboundSyncRun();
