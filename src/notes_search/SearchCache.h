@@ -5,11 +5,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include <sys/mman.h>
@@ -250,9 +250,12 @@ private:
         Texts texts;
         std::vector<quint32> slotOf; // by place
         std::shared_ptr<const Listing> listing;
-        std::vector<quint32> placeOf;                // by slot; NoPlace without a text
-        std::unordered_map<quint32, Change> changes; // by slot
-        QString prefix;                              // of identifiers, when the listing has none yet
+        std::vector<quint32> placeOf; // by slot; NoPlace without a text
+        // By slot. A tree, not a hash: the changes of a long sync pass (a
+        // hundred thousand records between two searches) never wait for a
+        // rehash of them all in one save.
+        std::map<quint32, Change> changes;
+        QString prefix; // of identifiers, when the listing has none yet
     };
 
     explicit SearchCache(ObjectStore *store);

@@ -316,6 +316,60 @@ TEST_F(SearchScanTest, RecordsWrittenOutOfOrderAreFoundInDisplayOrder)
     }
 }
 
+// Many records written and rewritten after the texts are built, far more
+// than they held, over saves with no search between them (a sync pass) and
+// after a search put the earlier ones in order, are found as the plain scan
+// finds them.
+TEST_F(SearchScanTest, ManyRecordsWrittenAfterTheTextsAreBuiltAreFoundAsThePlainScanFindsThem)
+{
+    restart();
+    SearchCache::of(store())->finish();
+    ASSERT_TRUE(SearchCache::of(store())->ready());
+    const auto expectPlain = [&](const char *when) {
+        for (const char *text :
+             {"bulk", "bulk 2", "bulk 3 1", "résumé", "part 4", "longer", "renamed", "zz", "smith", "e"}) {
+            const QString typed = QString::fromUtf8(text);
+            EXPECT_EQ(shown(SearchQuery().run(typed)), plainScan(typed)) << when << " " << text;
+        }
+    };
+    QStringList ids;
+    const auto written = [&](qsizetype i) {
+        return static_cast<EntityTask *>(DBWorker::getObjectFromId(ids[i]));
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 600; ++i) {
+            const QString details = i % 3 ? QStringLiteral("résumé part %1").arg(i) : QString();
+            ids << task(QStringLiteral("Bulk %1 %2").arg(round).arg(i), details)->identifier();
+        }
+        save();
+        // Of those before: longer texts (moved), shorter (in place), new
+        // titles (a new place in the order), and some deleted.
+        for (qsizetype i = round; i < ids.size(); i += 5) {
+            EntityTask *t = written(i);
+            if (!t || t->isDeleted())
+                continue;
+            switch ((i / 5 + round) % 4) {
+            case 0:
+                t->setDetails(QStringLiteral("a much longer text than any of these held before %1").arg(i));
+                break;
+            case 1:
+                t->setDetails(QStringLiteral("d"));
+                break;
+            case 2:
+                t->setTitle(QStringLiteral("%1 renamed %2").arg(i % 2 ? "Aa" : "zz").arg(i));
+                break;
+            default:
+                store()->deleteRecord(t);
+            }
+        }
+        save();
+        if (round == 1)
+            expectPlain("after a search");
+    }
+    expectPlain("at the end");
+    EXPECT_GT(shown(SearchQuery().run(QStringLiteral("bulk 3"))).size(), 400);
+}
+
 TEST(SearchCacheFold, FoldsAsTextFoldDoesInUtf8)
 {
     const auto folded = [](const QString &text) {
