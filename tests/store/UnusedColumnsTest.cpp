@@ -162,3 +162,58 @@ TEST_F(UnusedColumnsTest, ATextWithoutValuesTakesOneLater)
     EXPECT_EQ(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pk)->text(A::repeatInfoUser),
               QStringLiteral("every day"));
 }
+
+// Tasks inserted past the room the load made for the kind: through a scan
+// taken after each insert the new and the old tasks read as set (the
+// attributes without values as absent), and no insert moves more than one
+// of the kind's arrays (all at once would stall that insert).
+TEST_F(UnusedColumnsTest, InsertsPastTheLoadsRoomKeepEveryValueAndMoveOneArrayAtATime)
+{
+    const AttributeColumns &cols = store()->columns(EntityTask::EntityIndex);
+    const size_t room = cols.records.capacity();
+    ASSERT_GE(room, 3000u);
+    // A moved array has a new capacity (a released column has no values to
+    // move: it reads from the shared absent array).
+    const auto arrays = [&] {
+        std::vector<size_t> all;
+        for (const NumberColumn &n : cols.numeric)
+            all.push_back(n.isReleased() ? 0 : n.capacity());
+        for (const TextColumn &t : cols.text)
+            all.push_back(t.capacity());
+        for (const auto &l : cols.toOne)
+            all.push_back(l.capacity());
+        all.push_back(cols.records.capacity());
+        return all;
+    };
+    std::vector<size_t> before = arrays();
+    size_t moves = 0;
+    while (cols.size < room * 2) {
+        auto *t = store()->create<EntityTask>();
+        const int i = int(cols.size) - 1;
+        t->setTitle(QStringLiteral("n%1").arg(i));
+        t->setInteger(A::priority, i % 5);
+        const std::vector<size_t> after = arrays();
+        size_t moved = 0;
+        for (size_t a = 0; a < after.size(); ++a)
+            moved += after[a] != before[a];
+        ASSERT_LE(moved, 1u) << "insert " << i;
+        moves += moved;
+        before = after;
+        const ColumnScan scan(*store(), EntityTask::EntityIndex);
+        for (const quint32 slot : {0u, scan.size() / 2, scan.size() - 1}) {
+            const Record *r = scan.record(slot);
+            ASSERT_TRUE(r);
+            ASSERT_EQ(scan.numbers(A::priority)[slot], r->integer(A::priority)) << slot;
+            ASSERT_EQ(scan.texts(A::title)[slot], r->text(A::title)) << slot;
+            ASSERT_EQ(scan.numbers(A::rowIndex)[slot], AttributeColumns::Absent) << slot;
+        }
+        ASSERT_EQ(scan.texts(A::title)[scan.size() - 1], QStringLiteral("n%1").arg(i));
+        ASSERT_EQ(scan.numbers(A::priority)[scan.size() - 1], i % 5);
+    }
+    EXPECT_GT(moves, 10u) << "the arrays did move";
+    const std::vector<Record *> all = tasks();
+    ASSERT_EQ(all.size(), cols.size);
+    for (quint32 slot = 0; slot < cols.size; ++slot)
+        ASSERT_EQ(all[slot]->integer(A::priority), slot < 3000 ? int(slot % 3) : int(slot % 5)) << slot;
+    expectAbsent(A::rowIndex);
+}
