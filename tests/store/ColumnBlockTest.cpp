@@ -1,3 +1,5 @@
+#include "ColumnMoves.h"
+
 #include "platform/objectstore/AttributeColumns.h"
 
 #include <gtest/gtest.h>
@@ -214,18 +216,6 @@ TEST(ColumnBlockTest, InsertsPastTheRoomMoveOneArrayAtATime)
         for (quint32 slot = 0; slot < c.loaded; ++slot)
             fill(slot);
         EXPECT_EQ(cols.numeric[5].release(), true);
-        const auto capacities = [&] {
-            std::vector<size_t> all;
-            for (const NumberColumn &n : cols.numeric)
-                if (!n.isReleased())
-                    all.push_back(n.capacity());
-            for (const TextColumn &t : cols.text)
-                all.push_back(t.capacity());
-            for (const auto &l : cols.toOne)
-                all.push_back(l.capacity());
-            all.push_back(cols.records.capacity());
-            return all;
-        };
         const auto check = [&](quint32 slot) {
             ASSERT_EQ(cols.numeric[2].data()[slot], valueOf(slot, 2)) << slot;
             ASSERT_EQ(cols.numeric[5].data()[slot], AttributeColumns::Absent) << slot;
@@ -237,14 +227,12 @@ TEST(ColumnBlockTest, InsertsPastTheRoomMoveOneArrayAtATime)
         };
         const bool small = c.room < 1024;
         size_t moves = 0;
-        std::vector<size_t> before = capacities();
+        std::vector<size_t> before = columnCapacities(cols);
         for (quint32 slot = c.loaded; slot < c.total; ++slot) {
             ASSERT_EQ(cols.append(fakeRecord(slot)), slot);
             fill(slot);
-            const std::vector<size_t> after = capacities();
-            size_t moved = 0;
-            for (size_t i = 0; i < after.size(); ++i)
-                moved += after[i] != before[i];
+            const std::vector<size_t> after = columnCapacities(cols);
+            const size_t moved = movedArrays(before, after);
             moves += moved;
             if (!small || cols.size > 1024) {
                 ASSERT_LE(moved, 1u) << "insert " << slot << " moved " << moved << " arrays";

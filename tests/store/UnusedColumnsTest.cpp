@@ -2,6 +2,7 @@
 // back (NumberColumn::release, TextColumn::release). They must read as
 // absent everywhere, and take values again as any other attribute: set on
 // an old or a new record, undone and redone, saved and read back.
+#include "ColumnMoves.h"
 #include "StoreFixture.h"
 
 #include "platform/objectstore/AttributeColumns.h"
@@ -172,30 +173,15 @@ TEST_F(UnusedColumnsTest, InsertsPastTheLoadsRoomKeepEveryValueAndMoveOneArrayAt
     const AttributeColumns &cols = store()->columns(EntityTask::EntityIndex);
     const size_t room = cols.records.capacity();
     ASSERT_GE(room, 3000u);
-    // A moved array has a new capacity (a released column has no values to
-    // move: it reads from the shared absent array).
-    const auto arrays = [&] {
-        std::vector<size_t> all;
-        for (const NumberColumn &n : cols.numeric)
-            all.push_back(n.isReleased() ? 0 : n.capacity());
-        for (const TextColumn &t : cols.text)
-            all.push_back(t.capacity());
-        for (const auto &l : cols.toOne)
-            all.push_back(l.capacity());
-        all.push_back(cols.records.capacity());
-        return all;
-    };
-    std::vector<size_t> before = arrays();
+    std::vector<size_t> before = columnCapacities(cols);
     size_t moves = 0;
     while (cols.size < room * 2) {
         auto *t = store()->create<EntityTask>();
         const int i = int(cols.size) - 1;
         t->setTitle(QStringLiteral("n%1").arg(i));
         t->setInteger(A::priority, i % 5);
-        const std::vector<size_t> after = arrays();
-        size_t moved = 0;
-        for (size_t a = 0; a < after.size(); ++a)
-            moved += after[a] != before[a];
+        const std::vector<size_t> after = columnCapacities(cols);
+        const size_t moved = movedArrays(before, after);
         ASSERT_LE(moved, 1u) << "insert " << i;
         moves += moved;
         before = after;
