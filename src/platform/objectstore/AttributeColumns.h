@@ -184,9 +184,10 @@ private:
     // Once the room left falls under a margin of at least one insert per
     // array, each insert moves one array to a room half as large again, so
     // every array has moved before the room runs out. Small arrays move at
-    // once (little to copy), and so do all when too few inserts are left before the
-    // room runs out (the arrays would move themselves). The room past the values is never written:
-    // it costs no memory until used.
+    // once (little to copy), and so do all when too few inserts are left
+    // before the room runs out (the arrays would move themselves anyway).
+    // The room past the values is never written: it costs no memory until
+    // used.
     void growAhead()
     {
         static constexpr size_t kSmall = 1024;
