@@ -1,3 +1,5 @@
+#include "ColumnMoves.h"
+
 #include "platform/objectstore/AttributeColumns.h"
 
 #include <gtest/gtest.h>
@@ -184,5 +186,72 @@ TEST(ColumnBlockTest, ColumnsWithoutValuesAreReleasedAndTakeValuesAgain)
             ASSERT_EQ(cols.numeric[0][slot], expected) << slot;
             ASSERT_EQ(cols.text[0].isNull(slot), slot != added) << slot;
         }
+    }
+}
+
+// Inserts past the room a load reserved move the kind's arrays to a larger
+// room one an insert, ahead of need, never all at one insert (a long stall
+// at a large kind). Values read through the pointers taken after each
+// insert stay those written; a released column is never copied and reads
+// absent throughout.
+TEST(ColumnBlockTest, InsertsPastTheRoomMoveOneArrayAtATime)
+{
+    struct Case {
+        quint32 loaded;
+        quint32 room;
+        quint32 total;
+    };
+    for (const Case c : {Case{30000, 33750, 80000}, Case{100, 112, 3000}, Case{0, 0, 5000}}) {
+        SCOPED_TRACE(testing::Message() << c.loaded << " of " << c.room);
+        AttributeColumns cols(6, 3, 2);
+        cols.reserve(c.room);
+        cols.grow(c.loaded);
+        const auto fill = [&](quint32 slot) {
+            for (size_t n = 0; n < 5; ++n) // the last one never has a value
+                cols.numeric[n].set(slot, valueOf(slot, n));
+            cols.text[1].set(slot, textOf(slot));
+            cols.toOne[0][slot] = fakeRecord(slot + 5);
+            cols.records[slot] = fakeRecord(slot);
+        };
+        for (quint32 slot = 0; slot < c.loaded; ++slot)
+            fill(slot);
+        EXPECT_EQ(cols.numeric[5].release(), true);
+        const auto check = [&](quint32 slot) {
+            ASSERT_EQ(cols.numeric[2].data()[slot], valueOf(slot, 2)) << slot;
+            ASSERT_EQ(cols.numeric[5].data()[slot], AttributeColumns::Absent) << slot;
+            ASSERT_EQ(cols.text[1].values()[slot], textOf(slot)) << slot;
+            ASSERT_TRUE(cols.text[2].values()[slot].isNull()) << slot;
+            ASSERT_EQ(cols.toOne[0].data()[slot], fakeRecord(slot + 5)) << slot;
+            ASSERT_EQ(cols.toOne[1].data()[slot], nullptr) << slot;
+            ASSERT_EQ(cols.records.data()[slot], fakeRecord(slot)) << slot;
+        };
+        const bool small = c.room < 1024;
+        size_t moves = 0;
+        std::vector<size_t> before = columnCapacities(cols);
+        for (quint32 slot = c.loaded; slot < c.total; ++slot) {
+            ASSERT_EQ(cols.append(fakeRecord(slot)), slot);
+            fill(slot);
+            const std::vector<size_t> after = columnCapacities(cols);
+            const size_t moved = movedArrays(before, after);
+            moves += moved;
+            if (!small || cols.size > 1024) {
+                ASSERT_LE(moved, 1u) << "insert " << slot << " moved " << moved << " arrays";
+            }
+            before = after;
+            for (const quint32 old : {0u, slot / 2, slot})
+                check(old);
+        }
+        if (c.room >= 1024) {
+            EXPECT_GE(moves, before.size()) << "the arrays did move";
+        }
+        for (quint32 slot = 0; slot < c.total; ++slot) {
+            check(slot);
+            for (size_t n = 0; n < 5; ++n)
+                ASSERT_EQ(cols.numeric[n][slot], valueOf(slot, n)) << slot;
+        }
+        EXPECT_TRUE(cols.numeric[5].isReleased());
+        cols.numeric[5].set(c.total - 1, 9); // takes values again: absent elsewhere
+        EXPECT_EQ(cols.numeric[5][c.total - 1], 9);
+        EXPECT_EQ(cols.numeric[5][c.total / 2], AttributeColumns::Absent);
     }
 }

@@ -2,6 +2,7 @@
 // back (NumberColumn::release, TextColumn::release). They must read as
 // absent everywhere, and take values again as any other attribute: set on
 // an old or a new record, undone and redone, saved and read back.
+#include "ColumnMoves.h"
 #include "StoreFixture.h"
 
 #include "platform/objectstore/AttributeColumns.h"
@@ -161,4 +162,44 @@ TEST_F(UnusedColumnsTest, ATextWithoutValuesTakesOneLater)
     restart();
     EXPECT_EQ(store()->recordWithPrimaryKey(EntityTask::EntityIndex, pk)->text(A::repeatInfoUser),
               QStringLiteral("every day"));
+}
+
+// Tasks inserted past the room the load made for the kind: through a scan
+// taken after each insert the new and the old tasks read as set (the
+// attributes without values as absent), and no insert moves more than one
+// of the kind's arrays (all at once would stall that insert).
+TEST_F(UnusedColumnsTest, InsertsPastTheLoadsRoomKeepEveryValueAndMoveOneArrayAtATime)
+{
+    const AttributeColumns &cols = store()->columns(EntityTask::EntityIndex);
+    const size_t room = cols.records.capacity();
+    ASSERT_GE(room, 3000u);
+    std::vector<size_t> before = columnCapacities(cols);
+    size_t moves = 0;
+    while (cols.size < room * 2) {
+        auto *t = store()->create<EntityTask>();
+        const int i = int(cols.size) - 1;
+        t->setTitle(QStringLiteral("n%1").arg(i));
+        t->setInteger(A::priority, i % 5);
+        const std::vector<size_t> after = columnCapacities(cols);
+        const size_t moved = movedArrays(before, after);
+        ASSERT_LE(moved, 1u) << "insert " << i;
+        moves += moved;
+        before = after;
+        const ColumnScan scan(*store(), EntityTask::EntityIndex);
+        for (const quint32 slot : {0u, scan.size() / 2, scan.size() - 1}) {
+            const Record *r = scan.record(slot);
+            ASSERT_TRUE(r);
+            ASSERT_EQ(scan.numbers(A::priority)[slot], r->integer(A::priority)) << slot;
+            ASSERT_EQ(scan.texts(A::title)[slot], r->text(A::title)) << slot;
+            ASSERT_EQ(scan.numbers(A::rowIndex)[slot], AttributeColumns::Absent) << slot;
+        }
+        ASSERT_EQ(scan.texts(A::title)[scan.size() - 1], QStringLiteral("n%1").arg(i));
+        ASSERT_EQ(scan.numbers(A::priority)[scan.size() - 1], i % 5);
+    }
+    EXPECT_GT(moves, 10u) << "the arrays did move";
+    const std::vector<Record *> all = tasks();
+    ASSERT_EQ(all.size(), cols.size);
+    for (quint32 slot = 0; slot < cols.size; ++slot)
+        ASSERT_EQ(all[slot]->integer(A::priority), slot < 3000 ? int(slot % 3) : int(slot % 5)) << slot;
+    expectAbsent(A::rowIndex);
 }

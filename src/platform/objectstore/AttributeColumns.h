@@ -32,6 +32,11 @@ struct AttributeColumns {
     std::vector<Column<Record *>> toOne; // by the relationship's slot
     Column<Record *> records;
     quint32 size = 0;
+    // Room every array has (so far) and, while the arrays are being moved to
+    // a larger one insert by insert, that room and the next array to move.
+    size_t room = 0;
+    size_t growingTo = 0;
+    size_t nextToGrow = 0;
 
     AttributeColumns(int numericCount, int textCount, int toOneCount)
         : numeric(size_t(numericCount), NumberColumn(&block)),
@@ -49,6 +54,7 @@ struct AttributeColumns {
     // A new slot for record with every value absent and no links.
     quint32 append(Record *record)
     {
+        growAhead();
         for (auto &c : numeric)
             c.push_back(Absent);
         for (auto &c : text)
@@ -70,6 +76,7 @@ struct AttributeColumns {
             extend(c, n, static_cast<Record *>(nullptr));
         extend(records, n, static_cast<Record *>(nullptr));
         size += quint32(n);
+        room = std::max(room, size_t(size));
     }
     // n more slots whose values are not written yet: fillAbsent() writes
     // them. The parts of a load each fill their own rows, so the arrays'
@@ -85,6 +92,7 @@ struct AttributeColumns {
             c.resize(c.size() + n);
         records.resize(records.size() + n);
         size += quint32(n);
+        room = std::max(room, size_t(size));
     }
     // Slots [from, from + n): every value absent, no links and no record.
     void fillAbsent(size_t from, size_t n)
@@ -144,5 +152,60 @@ struct AttributeColumns {
         for (auto &c : toOne)
             c.reserve(n);
         records.reserve(n);
+        room = std::max(room, n);
+        if (growingTo <= room)
+            growingTo = 0;
+    }
+
+    size_t arrayCount() const { return numeric.size() + text.size() + toOne.size() + 1; }
+    // Room for n slots in array i (numeric, text, toOne, records in turn);
+    // true when that moved its values (a released number column has none to
+    // move).
+    bool reserveArray(size_t i, size_t n)
+    {
+        const auto grow = [n](auto &c) {
+            if (c.capacity() >= n)
+                return false;
+            c.reserve(n);
+            return true;
+        };
+        if (i < numeric.size())
+            return numeric[i].isReleased() ? (numeric[i].reserve(n), false) : grow(numeric[i]);
+        i -= numeric.size();
+        if (i < text.size())
+            return grow(text[i]);
+        i -= text.size();
+        return i < toOne.size() ? grow(toOne[i]) : grow(records);
+    }
+
+private:
+    // Inserts past the room a load reserved would move every array of the
+    // kind at one insert (tens of megabytes at a large kind, a long stall).
+    // Once the room left falls under a margin of at least one insert per
+    // array, each insert moves one array to a room half as large again, so
+    // every array has moved before the room runs out. Small arrays move at
+    // once (little to copy), and so do all when too few inserts are left
+    // before the room runs out (the arrays would move themselves anyway).
+    // The room past the values is never written: it costs no memory until
+    // used.
+    void growAhead()
+    {
+        static constexpr size_t kSmall = 1024;
+        const size_t arrays = arrayCount();
+        if (growingTo == 0) {
+            const size_t margin = std::max({size_t(64), arrays, room / 16});
+            if (size_t(size) + margin < room)
+                return;
+            growingTo = std::max(room + room / 2, size_t(size) + 2 * margin);
+            nextToGrow = 0;
+        }
+        const bool atOnce = room < kSmall || size_t(size) + arrays - nextToGrow > room;
+        while (nextToGrow < arrays)
+            if (reserveArray(nextToGrow++, growingTo) && !atOnce)
+                break;
+        if (nextToGrow == arrays) {
+            room = growingTo;
+            growingTo = 0;
+        }
     }
 };

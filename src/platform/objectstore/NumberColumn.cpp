@@ -20,6 +20,18 @@ bool NumberColumn::release()
     return true;
 }
 
+void NumberColumn::reserve(size_t n)
+{
+    if (!m_released || n <= m_values.capacity()) {
+        m_values.reserve(n);
+        return;
+    }
+    Array fresh(m_values.get_allocator());
+    fresh.reserve(n);
+    fresh.resize(m_values.size()); // left unwritten (see ColumnAllocator)
+    m_values.swap(fresh);
+}
+
 void NumberColumn::restore()
 {
     std::fill(m_values.begin(), m_values.end(), Absent);

@@ -41,7 +41,9 @@ public:
 
     size_t size() const { return m_values.size(); }
     size_t capacity() const { return m_values.capacity(); }
-    void reserve(size_t n) { m_values.reserve(n); }
+    // A released column's values are not kept: its new room is taken
+    // without copying them (restore() writes every slot anyway).
+    void reserve(size_t n);
     void resize(size_t n) { m_values.resize(n); }
     void push_back(qint64 value) { m_values.push_back(value); }
     void truncate(size_t n) { m_values.resize(std::min(n, m_values.size())); }
