@@ -46,13 +46,6 @@ public:
     void remove(qint64 key);
     // Room for count keys without growing.
     void reserve(size_t count);
-    // Room in the array for `more` places past its end, made before the
-    // keys come (an insert then does not move it too).
-    void reserveAhead(size_t more)
-    {
-        if (m_arrayCount > 0)
-            arrayRoom(m_size + more);
-    }
     void clear();
 
 private:

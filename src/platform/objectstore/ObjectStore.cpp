@@ -2080,7 +2080,6 @@ Record *ObjectStoreImpl::insert(int entity)
     if (!r)
         return nullptr;
     AttributeColumns &cols = *m_columns[size_t(entity)];
-    growAhead(entity, cols);
     r->init(&q, &ent, m_nextPk++, &cols, cols.append(r));
     r->m_flags = Record::Inserted;
     m_live[size_t(entity)].push_back(r);
@@ -2096,21 +2095,6 @@ Record *ObjectStoreImpl::insert(int entity)
     if (StoreUndoLog *log = StoreUndoLog::of(&q))
         log->recordInsert(r);
     return r;
-}
-
-void ObjectStoreImpl::growAhead(int entity, const AttributeColumns &cols)
-{
-    if (cols.growingTo != 0)
-        return; // the columns are moving, one an insert
-    const size_t room = cols.room;
-    auto &live = m_live[size_t(entity)];
-    if (live.capacity() < room) {
-        live.reserve(room);
-        return;
-    }
-    if (m_arenas[size_t(entity)]->reserveRecords(room))
-        return;
-    m_byPk[size_t(entity)].reserveAhead(room - std::min<size_t>(room, cols.size));
 }
 
 void ObjectStoreImpl::deleteRecord(Record *r)

@@ -302,10 +302,6 @@ public:
     // Around a change of record r (an insert: after only; a delete: before only).
     void maximaForget(Record *r);
     void maximaCount(Record *r);
-    // After the kind's columns moved to a larger room (see
-    // AttributeColumns::growAhead), its other arrays an insert appends to
-    // follow, one an insert.
-    void growAhead(int entity, const AttributeColumns &cols);
     bool maximaWatch(const Record *r, int attr) const
     {
         return !m_maxima.empty() && (m_maximaWatch[size_t(r->entityIndex())] & (quint64(1) << attr));

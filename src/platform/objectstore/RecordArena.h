@@ -22,14 +22,6 @@ public:
 
     // Room for n more records without a new block.
     void reserve(size_t n);
-    // Room in records() for n records; true when that moved it.
-    bool reserveRecords(size_t n)
-    {
-        if (m_records.capacity() >= n)
-            return false;
-        m_records.reserve(n);
-        return true;
-    }
     // A new record of the kind with empty to-many sets (not yet given to a
     // store); nullptr when the kind makes none.
     Record *make();
