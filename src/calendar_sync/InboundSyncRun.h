@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -44,7 +46,7 @@ public:
     // Runs once a pass is over, before what waited for it: its last changes
     // are often saved in a step of its own, while it still runs, so what a
     // save counts once the pass is over (the app's badges) is counted here.
-    static inline std::function<void()> passOver;
+    static inline UpwardSlot<void()> passOver{"InboundSyncRun::passOver"};
 
 private:
     InboundSyncRun();

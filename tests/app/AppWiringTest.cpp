@@ -29,7 +29,8 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
          {"StoreHooks::badgeUpdate", "DuplicateRemoval::initEventCalendarFromTask",
           "StoreHooks::hasCalendarAccess", "HomeTableHooks::dayCalendar", "PanelFactories::taskPanel",
           "PanelFactories::projectPanel", "PanelFactories::contactPanel", "PanelFactories::companyPanel",
-          "PanelFactories::notePanel", "TaskDeleteFlow::closePanels", "SearchResults::factory"})
+          "PanelFactories::notePanel", "TaskDeleteFlow::closePanels", "SearchResults::factory",
+          "InboundSyncRun::passOver"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
 
     AppWiring::install();
