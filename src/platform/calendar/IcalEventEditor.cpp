@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QTimeZone>
 #include <QUuid>
+#include <cstdio>
 
 namespace
 {
@@ -272,6 +273,26 @@ void IcalEventEditor::ensureTimeZone(const QString &tzid)
     icalcomponent_add_component(m_root, vtimezone);
 }
 
+namespace
+{
+// libical's value setters take no year past 3000 and write such a time as
+// 00000000T000000, which no reader takes back: the event would lose its
+// date. Its reader keeps any four-digit year, so such a time is made from
+// its text.
+icalvalue *timeValue(const icaltimetype &t)
+{
+    if (icaltime_is_valid_time(t) || t.year < 1 || t.year > 9999)
+        return t.is_date ? icalvalue_new_date(t) : icalvalue_new_datetime(t);
+    char text[32];
+    if (t.is_date)
+        std::snprintf(text, sizeof text, "%04d%02d%02d", t.year, t.month, t.day);
+    else
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second, icaltime_is_utc(t) ? "Z" : "");
+    return icalvalue_new_from_string(t.is_date ? ICAL_DATE_VALUE : ICAL_DATETIME_VALUE, text);
+}
+} // namespace
+
 icalproperty *IcalEventEditor::timeProperty(icalproperty_kind kind, const QDateTime &instant,
                                             EventRecurrenceId::ValueType form, const QString &tzid)
 {
@@ -290,13 +311,13 @@ icalproperty *IcalEventEditor::timeProperty(icalproperty_kind kind, const QDateT
     icalproperty *p = icalproperty_new(kind);
     if (form == EventRecurrenceId::ValueType::Date) {
         t.is_date = 1;
-        icalproperty_set_value(p, icalvalue_new_date(t));
+        icalproperty_set_value(p, timeValue(t));
         icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
         return p;
     }
     if (form == EventRecurrenceId::ValueType::Utc)
         t.zone = icaltimezone_get_utc_timezone();
-    icalproperty_set_value(p, icalvalue_new_datetime(t));
+    icalproperty_set_value(p, timeValue(t));
     if (form == EventRecurrenceId::ValueType::Zoned)
         icalproperty_add_parameter(p, icalparameter_new_tzid(tzid.toUtf8().constData()));
     return p;

@@ -477,6 +477,53 @@ TEST_F(VdirWrite, WrittenForms)
     EXPECT_TRUE(singleText.contains("DTSTAMP:20260301T110000Z"));
 }
 
+// libical's own setters write a year past 3000 as 00000000: the event
+// would lose its date on the next save. Each form keeps its date.
+TEST_F(VdirWrite, DatesPastTheYear3000AreWrittenAsTheyAre)
+{
+    struct Row {
+        const char *name;
+        bool allDay;
+        QDateTime start;
+        QDateTime end;
+        const char *written;
+    };
+    const Row rows[] = {
+        {"timed", false, local("4052-01-04T10:00"), local("4052-01-04T11:30"),
+         "DTSTART;TZID=Europe/Berlin:40520104T100000"},
+        {"all day", true, local("3001-01-01T00:00"), QDateTime(QDate(3001, 1, 1), QTime(23, 59, 59)),
+         "DTSTART;VALUE=DATE:30010101"},
+        {"the last year libical takes", false, local("3000-12-31T22:00"), local("3000-12-31T23:00"),
+         "DTSTART;TZID=Europe/Berlin:30001231T220000"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        CalendarTree tree;
+        writeFixtures(tree);
+        VdirEventStore store(tree.root());
+        QString error;
+        Event e = store.newEvent(Cal);
+        e.title = QStringLiteral("Far");
+        e.allDay = row.allDay;
+        e.start = row.start;
+        e.end = row.end;
+        ASSERT_TRUE(store.save(e, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+        // A later save of the title alone keeps the date too.
+        e.title = QStringLiteral("Far, renamed");
+        ASSERT_TRUE(store.save(e, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+        const QByteArray text = tree.read(QStringLiteral("cal/") + e.fileName);
+        EXPECT_TRUE(text.contains(row.written)) << text.toStdString();
+        EXPECT_FALSE(text.contains("00000000")) << text.toStdString();
+
+        VdirEventStore fresh(tree.root());
+        const QList<Event> back = fresh.eventsWithExternalIdentifier(e.uid);
+        ASSERT_EQ(back.size(), 1);
+        EXPECT_EQ(back[0].title, QStringLiteral("Far, renamed"));
+        EXPECT_EQ(back[0].start, row.start);
+        EXPECT_EQ(back[0].allDay, row.allDay);
+    }
+}
+
 TEST_F(VdirWrite, SavingWithoutACalendarFails)
 {
     CalendarTree tree;
