@@ -1155,13 +1155,14 @@ TEST_F(VdirSyncFixture, ThePassIsSavedOffTheUiThreadAndSyncedBeforeItIsOver)
 
     // The next pass changes every task; its syncs fail.
     for (int i = 0; i < 30; ++i)
-        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1 changed").arg(i), "20260312T090000Z",
-                   "20260312T100000Z");
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1 changed").arg(i),
+                   "20260312T090000Z", "20260312T100000Z");
     FailingVfs::setFailure(FailingVfs::SyncFails);
     runStepped(store(), {}, 4);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].code, StoreError::SaveFailed);
-    EXPECT_TRUE(told[0].message.contains(QStringLiteral("Input/output error"))) << told[0].message.toStdString();
+    EXPECT_TRUE(told[0].message.contains(QStringLiteral("Input/output error")))
+        << told[0].message.toStdString();
     FailingVfs::setFailure(FailingVfs::None);
     EXPECT_TRUE(DBWorker::saveContext().ok());
     InboundSyncRun::passOver = nullptr;

@@ -2745,8 +2745,8 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
     // Soon: the commit does not wait for the disk (WAL with NORMAL never
     // damages the store); the checkpointer's thread syncs the log next.
     // (Where the level cannot be set, the save waits for the disk as any.)
-    const bool soon = durability == ObjectStore::Durability::Soon && m_checkpointer &&
-                      exec("PRAGMA synchronous=NORMAL");
+    const bool soon =
+        durability == ObjectStore::Durability::Soon && m_checkpointer && exec("PRAGMA synchronous=NORMAL");
     const bool written = writeChanges(&why);
     // Never left so: a later save would not wait for the disk (tried again
     // before the next save, which fails while it cannot be set).

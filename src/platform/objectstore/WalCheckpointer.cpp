@@ -222,9 +222,8 @@ WalCheckpointer::SyncFailure WalCheckpointer::syncLog()
 void WalCheckpointer::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [&] {
-        return (!m_asked && !m_running && m_syncDone >= m_syncAsked) || !m_thread.joinable();
-    });
+    m_idle.wait(
+        lock, [&] { return (!m_asked && !m_running && m_syncDone >= m_syncAsked) || !m_thread.joinable(); });
 }
 
 int WalCheckpointer::completedCopies() const
