@@ -47,6 +47,17 @@ QString savedStore(const QString &folder)
     EXPECT_TRUE((s.save()).ok());
     return path;
 }
+// The notes' titles of the store at path, opened anew, sorted.
+QStringList noteTitlesIn(const QString &path)
+{
+    ObjectStore s(StoreSchema::schema());
+    EXPECT_TRUE((s.open(path)).ok());
+    QStringList titles;
+    for (EntityNote *n : s.all<EntityNote>())
+        titles << n->title();
+    titles.sort();
+    return titles;
+}
 } // namespace
 
 class StoreFailuresTest : public StoreFixture
@@ -322,14 +333,8 @@ TEST_F(StoreFailuresTest, EachSaveIsSyncedOnTheThreadItsDurabilityNames)
             EXPECT_GT(FailingVfs::logSyncsHere(), here);
             EXPECT_TRUE(s.logSynced());
         }
-        ObjectStore s(StoreSchema::schema());
-        ASSERT_TRUE((s.open(path)).ok());
-        QStringList read;
-        for (EntityNote *n : s.all<EntityNote>())
-            read << n->title();
-        read.sort();
         titles.sort();
-        EXPECT_EQ(read, titles);
+        EXPECT_EQ(noteTitlesIn(path), titles);
     }
 }
 
@@ -390,13 +395,7 @@ TEST_F(StoreFailuresTest, ALogSyncThatFailsIsTheNextSavesFailure)
         EXPECT_TRUE((s.save()).ok());
         EXPECT_FALSE(s.hasChanges());
     }
-    ObjectStore s(StoreSchema::schema());
-    ASSERT_TRUE((s.open(path)).ok());
-    QStringList titles;
-    for (EntityNote *n : s.all<EntityNote>())
-        titles << n->title();
-    titles.sort();
-    EXPECT_EQ(titles, (QStringList{"after", "again", "first", "kept", "later", "soon"}));
+    EXPECT_EQ(noteTitlesIn(path), (QStringList{"after", "again", "first", "kept", "later", "soon"}));
 }
 
 } // namespace store_failures_test
