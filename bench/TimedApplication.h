@@ -28,7 +28,9 @@ public:
     int overFrameCpu = 0;
     // With QM_BENCH_TRACE set, each event over 16 ms (or over the number of
     // milliseconds it is set to), by the wall clock or by the CPU time, is
-    // printed to stderr, marked "busy" while busy() says so.
+    // printed to stderr, marked "busy" while busy() says so, with the time
+    // the thread waited for a CPU meanwhile (a busy machine's share of the
+    // wall clock: what is left was spent blocked, on a lock or the disk).
     const bool trace = qEnvironmentVariableIsSet("QM_BENCH_TRACE");
     const int traceMs = qEnvironmentVariableIntValue("QM_BENCH_TRACE");
     const qint64 traceNs = qint64(traceMs > 0 ? traceMs : 16) * 1'000'000;
@@ -41,6 +43,7 @@ public:
         QElapsedTimer t;
         t.start();
         const qint64 cpuBefore = threadCpuNs();
+        const qint64 queuedBefore = trace ? threadQueuedNs() : 0;
         // Named before: the event may delete the receiver.
         const QByteArray name =
             trace ? QByteArray(receiver->metaObject()->className()) + ' ' + receiver->objectName().toUtf8() +
@@ -51,8 +54,9 @@ public:
         const bool done = QApplication::notify(receiver, event);
         const qint64 cpu = threadCpuNs() - cpuBefore;
         if (trace && (t.nsecsElapsed() > traceNs || cpu > traceNs))
-            std::fprintf(stderr, "long event: %s %.1f ms (CPU %.1f ms)\n", name.constData(),
-                         double(t.nsecsElapsed()) / 1e6, double(cpu) / 1e6);
+            std::fprintf(stderr, "long event: %s %.1f ms (CPU %.1f ms, waiting for a CPU %.1f ms)\n",
+                         name.constData(), double(t.nsecsElapsed()) / 1e6, double(cpu) / 1e6,
+                         double(threadQueuedNs() - queuedBefore) / 1e6);
         overFrame += t.nsecsElapsed() > FrameNs;
         overFrameCpu += cpu > FrameNs;
         longestNs = std::max(longestNs, t.nsecsElapsed());
@@ -65,6 +69,19 @@ public:
         timespec ts{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+
+    // The time the thread was runnable but not running, from the
+    // scheduler's statistics (0 where there are none).
+    static qint64 threadQueuedNs()
+    {
+        unsigned long long running = 0, queued = 0;
+        if (std::FILE *f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(f, "%llu %llu", &running, &queued) != 2)
+                queued = 0;
+            std::fclose(f);
+        }
+        return qint64(queued);
     }
 
 private:

@@ -287,6 +287,7 @@ struct InboundSyncPass::State {
         Delete,
         Remove,
         Release,
+        Sync, // the saves on the way synced to the disk
         Over
     };
     Phase phase = Phase::Start;
@@ -339,6 +340,9 @@ struct InboundSyncPass::State {
     // Saves on the way (saveEvery): none once one failed. The tasks made,
     // synced or deleted since the last one.
     size_t saveEvery = 0;
+    // Changes not the pass's were pending when it started (the user's, not
+    // saved yet): the next save waits for the disk as any save does.
+    bool othersPending = false;
     size_t part = 0; // the next part, sized from the last save's cost
     size_t touched = 0;
     bool saveDue() const { return saveEvery > 0 && touched >= part; }
@@ -407,11 +411,16 @@ bool InboundSyncPass::isOver() const
     return d->phase == State::Phase::Over;
 }
 
+bool InboundSyncPass::waitsForDisk() const
+{
+    return d->phase == State::Phase::Sync;
+}
+
 bool InboundSyncPass::isStale() const
 {
     // Letting go of what it held, the pass reads nothing any more.
     if (d->phase == State::Phase::Start || d->phase == State::Phase::Release ||
-        d->phase == State::Phase::Over)
+        d->phase == State::Phase::Sync || d->phase == State::Phase::Over)
         return false;
     ObjectStore *store = DBWorker::store();
     return store != d->store || store->changeCount() != d->changeCount || store->loadId() != d->loadId ||
@@ -495,7 +504,14 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
                     if (d->saveEvery > 0 && d->touched > 0)
                         d->part = d->touched;
                 }
-            } else if (d->releaseStep(deadline)) {
+            } else if (d->phase == State::Phase::Release) {
+                if (d->releaseStep(deadline))
+                    d->phase = State::Phase::Sync;
+            } else {
+                // Over once its saves are on the disk, or their sync failed
+                // (the caller's save at the end tells that).
+                if (DBWorker::store() == d->store && !d->store->logSynced(deadline.isForever()))
+                    break;
                 d->phase = State::Phase::Over;
             }
         }
@@ -517,7 +533,11 @@ void InboundSyncPass::State::save()
     // does not say what fewer records would cost.
     const qint64 before = threadCpuNs();
     // Told by the caller's save at the end (which tries again), not here.
-    const StoreError err = store->save();
+    // Only the pass's own changes are saved without waiting for the disk.
+    const StoreError err =
+        store->save(othersPending ? ObjectStore::Durability::Now : ObjectStore::Durability::Soon);
+    if (err.ok())
+        othersPending = false;
     part = nextSavePart(records, double(threadCpuNs() - before) / 1e6, saveEvery);
     if (err.failed()) {
         Log::line(QStringLiteral("calendar sync: saving on the way failed (%@); saved at the end"),
@@ -534,6 +554,7 @@ void InboundSyncPass::State::start()
     store = DBWorker::store();
     if (!store)
         return;
+    othersPending = store->hasChanges();
     // Without access there is nothing to match the linked tasks against.
     if (!CalendarEvent::hasAccesToCalendar())
         return;

@@ -28,6 +28,9 @@ public:
     // this many records wait for the save, in a step of its own (0, as
     // made: only the caller saves, once the pass is over). A pass cut short
     // then leaves less unsaved, and no save writes many records at once.
+    // These saves hold only what the calendar files say (made again by the
+    // next pass if lost): they do not wait for the disk on the UI thread
+    // (ObjectStore::Durability::Soon); the pass is over once they are synced.
     void saveEvery(size_t records);
     // A save's cost grows with its records and with the store: each part
     // is sized from what the last one took in the thread's CPU time, to fit
@@ -41,6 +44,9 @@ public:
     // between events); true once it is over.
     bool run(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool isOver() const;
+    // Its saves are written and it waits for the disk to have them (their
+    // sync on the store's thread): the pass is over once they are synced.
+    bool waitsForDisk() const;
     // Whether the records or the calendars changed since the last step
     // through something else than this pass (never once the pass only lets
     // go of what it held).

@@ -118,7 +118,8 @@ void InboundSyncRun::step(bool toTheEnd)
     const QDeadlineTimer deadline =
         toTheEnd ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(m_sliceMs, Qt::PreciseTimer);
     if (!m_pass->run(deadline)) {
-        m_timer.start(0);
+        // Waiting for the disk, the pass looks again a little later.
+        m_timer.start(m_pass->waitsForDisk() ? 1 : 0);
         return;
     }
     m_pass.reset();

@@ -10,6 +10,7 @@
 #include "store/CloudDefaults.h"
 #include "store/LinkedTaskScan.h"
 #include "store/TaskValues.h"
+#include "support/FailingVfs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -1116,4 +1117,60 @@ TEST_F(VdirSyncFixture, TheLaunchReadsNoEventFileBeforeTheReadInSteps)
     ASSERT_EQ(longEvent.size(), 1);
     EXPECT_EQ(longEvent.first().title.size(), 300000);
     EXPECT_EQ(files->parseCount(), 2) << "read once";
+}
+
+// The pass's saves hold only what the calendar files say: none waits for
+// the disk on the UI thread; the store's own thread syncs each, and the
+// pass is over only once all are synced. A sync that fails is told by the
+// save at the pass's end as any failed save, and nothing is lost.
+TEST_F(VdirSyncFixture, ThePassIsSavedOffTheUiThreadAndSyncedBeforeItIsOver)
+{
+    for (int i = 0; i < 30; ++i)
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
+                   "20260312T100000Z");
+    // The store opened again through the failing file layer; the first
+    // save starts its log (whose header is synced whatever the save).
+    StoreStacks::closeAll();
+    FailingVfs vfs;
+    ASSERT_NE(store(), nullptr);
+    store()->create<EntityTask>()->setTitle(QStringLiteral("Mine"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    std::vector<StoreError> told;
+    StoreHooks::saveFailed = [&](const StoreError &e) { told.push_back(e); };
+    bool syncedWhenOver = false;
+    int syncsElsewhereWhenOver = 0;
+    InboundSyncRun::passOver = [&] {
+        syncedWhenOver = store()->logSynced();
+        syncsElsewhereWhenOver = FailingVfs::logSyncsElsewhere();
+    };
+
+    const int here = FailingVfs::logSyncsHere();
+    const int elsewhere = FailingVfs::logSyncsElsewhere();
+    const SteppedPass pass = runStepped(store(), {}, 4);
+    EXPECT_GE(pass.saves, 3);
+    EXPECT_EQ(FailingVfs::logSyncsHere(), here);
+    EXPECT_TRUE(syncedWhenOver);
+    EXPECT_GT(syncsElsewhereWhenOver, elsewhere);
+    EXPECT_TRUE(told.empty());
+
+    // The next pass changes every task; its syncs fail.
+    for (int i = 0; i < 30; ++i)
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1 changed").arg(i),
+                   "20260312T090000Z", "20260312T100000Z");
+    FailingVfs::setFailure(FailingVfs::SyncFails);
+    runStepped(store(), {}, 4);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].code, StoreError::SaveFailed);
+    EXPECT_TRUE(told[0].message.contains(QStringLiteral("Input/output error")))
+        << told[0].message.toStdString();
+    FailingVfs::setFailure(FailingVfs::None);
+    EXPECT_TRUE(DBWorker::saveContext().ok());
+    InboundSyncRun::passOver = nullptr;
+
+    StoreStacks::closeAll();
+    CalendarEvent::reset();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(tasksTitled(QStringLiteral("Mine")).size(), 1u);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(tasksTitled(QStringLiteral("Event %1 changed").arg(i)).size(), 1u) << i;
 }

@@ -47,6 +47,17 @@ QString savedStore(const QString &folder)
     EXPECT_TRUE((s.save()).ok());
     return path;
 }
+// The notes' titles of the store at path, opened anew, sorted.
+QStringList noteTitlesIn(const QString &path)
+{
+    ObjectStore s(StoreSchema::schema());
+    EXPECT_TRUE((s.open(path)).ok());
+    QStringList titles;
+    for (EntityNote *n : s.all<EntityNote>())
+        titles << n->title();
+    titles.sort();
+    return titles;
+}
 } // namespace
 
 class StoreFailuresTest : public StoreFixture
@@ -271,6 +282,120 @@ TEST_F(StoreFailuresTest, SavesFailingMidSessionKeepTheChangesForTheNextSave)
         titles.sort();
         EXPECT_EQ(titles, (QStringList{"changed while failing", "kept", "new while failing"}));
     }
+}
+
+// A save that waits for the disk (a user's) has the log synced before it
+// returns, on its own thread; a Soon save (the calendar pass's) does not,
+// and the log is synced right after on the store's thread. Either way
+// nothing is lost across a close and reopen.
+TEST_F(StoreFailuresTest, EachSaveIsSyncedOnTheThreadItsDurabilityNames)
+{
+    const struct {
+        const char *name;
+        ObjectStore::Durability durability;
+        bool syncedBeforeReturning;
+    } cases[] = {
+        {"now", ObjectStore::Durability::Now, true},
+        {"soon", ObjectStore::Durability::Soon, false},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingVfs vfs;
+        const QString folder = FileManager::appFolderURL() + QStringLiteral("/durability%1").arg(++run);
+        const QString path = savedStore(folder);
+        QStringList titles{QStringLiteral("kept")};
+        {
+            ObjectStore s(StoreSchema::schema());
+            ASSERT_TRUE((s.open(path)).ok());
+            // The first write to a new log syncs its header whatever the
+            // level: past it, only the saves' own syncs count.
+            s.create<EntityNote>()->setTitle(QStringLiteral("first"));
+            ASSERT_TRUE((s.save()).ok());
+            titles << QStringLiteral("first");
+            for (int i = 0; i < 3; ++i) {
+                const int here = FailingVfs::logSyncsHere();
+                const int elsewhere = FailingVfs::logSyncsElsewhere();
+                titles << QStringLiteral("note %1").arg(i);
+                s.create<EntityNote>()->setTitle(titles.last());
+                ASSERT_TRUE((s.save(c.durability)).ok());
+                EXPECT_EQ(FailingVfs::logSyncsHere() > here, c.syncedBeforeReturning);
+                EXPECT_TRUE(s.logSynced(true));
+                if (!c.syncedBeforeReturning) {
+                    EXPECT_GT(FailingVfs::logSyncsElsewhere(), elsewhere);
+                }
+            }
+            // A save that waits for the disk after Soon ones syncs them too.
+            titles << QStringLiteral("last");
+            s.create<EntityNote>()->setTitle(titles.last());
+            const int here = FailingVfs::logSyncsHere();
+            ASSERT_TRUE((s.save()).ok());
+            EXPECT_GT(FailingVfs::logSyncsHere(), here);
+            EXPECT_TRUE(s.logSynced());
+        }
+        titles.sort();
+        EXPECT_EQ(noteTitlesIn(path), titles);
+    }
+}
+
+// A sync of the log that fails after a Soon save returned is the next
+// save's failure, told with the system's reason and the changes kept. A
+// Soon save's caller may not tell it: the first save that waits for the
+// disk returns it too, the disk answering again or not. No save claims
+// success until the whole log is copied into the store file and synced;
+// then nothing is lost.
+TEST_F(StoreFailuresTest, ALogSyncThatFailsIsTheNextSavesFailure)
+{
+    using Durability = ObjectStore::Durability;
+    const auto told = [](const StoreError &err) {
+        EXPECT_EQ(err.code, StoreError::SaveFailed);
+        EXPECT_TRUE(err.message.startsWith(QStringLiteral("The changes could not be saved")))
+            << err.message.toStdString();
+        EXPECT_TRUE(err.message.contains(QStringLiteral("Input/output error"))) << err.message.toStdString();
+    };
+    FailingVfs vfs;
+    const QString folder = FileManager::appFolderURL() + QStringLiteral("/syncfails");
+    const QString path = savedStore(folder);
+    {
+        ObjectStore s(StoreSchema::schema());
+        ASSERT_TRUE((s.open(path)).ok());
+        s.create<EntityNote>()->setTitle(QStringLiteral("first"));
+        ASSERT_TRUE((s.save()).ok());
+
+        // The disk keeps failing.
+        FailingVfs::setFailure(FailingVfs::SyncFails);
+        s.create<EntityNote>()->setTitle(QStringLiteral("soon"));
+        // Written: the commit itself does not wait for the disk.
+        ASSERT_TRUE((s.save(Durability::Soon)).ok());
+        EXPECT_TRUE(s.logSynced(true));
+        // With nothing to save as well.
+        told(s.save(Durability::Soon));
+        told(s.save());
+        s.create<EntityNote>()->setTitle(QStringLiteral("later"));
+        for (const auto durability : {Durability::Now, Durability::Soon, Durability::Now}) {
+            told(s.save(durability));
+            EXPECT_TRUE(s.hasChanges());
+        }
+        // The disk answers again: the log goes into the file, the save writes.
+        FailingVfs::setFailure(FailingVfs::None);
+        EXPECT_TRUE((s.save()).ok());
+        EXPECT_FALSE(s.hasChanges());
+
+        // One sync fails; a Soon save meets it, and the disk answers again
+        // before a save that waits for it: that one still tells it.
+        FailingVfs::setFailure(FailingVfs::SyncFails);
+        s.create<EntityNote>()->setTitle(QStringLiteral("again"));
+        ASSERT_TRUE((s.save(Durability::Soon)).ok());
+        EXPECT_TRUE(s.logSynced(true));
+        FailingVfs::setFailure(FailingVfs::None);
+        s.create<EntityNote>()->setTitle(QStringLiteral("after"));
+        told(s.save(Durability::Soon));
+        told(s.save());
+        EXPECT_TRUE(s.hasChanges());
+        EXPECT_TRUE((s.save()).ok());
+        EXPECT_FALSE(s.hasChanges());
+    }
+    EXPECT_EQ(noteTitlesIn(path), (QStringList{"after", "again", "first", "kept", "later", "soon"}));
 }
 
 } // namespace store_failures_test

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
+#include <thread>
 
 namespace
 {
@@ -11,12 +12,16 @@ namespace
 std::atomic<FailingVfs::Failure> g_failure = FailingVfs::None;
 std::atomic<int> g_refused = 0;
 std::atomic<int> g_lastErrno = 0; // of the last refused write: the system's last error
+std::atomic<int> g_logSyncsHere = 0;
+std::atomic<int> g_logSyncsElsewhere = 0;
+std::thread::id g_here;
 sqlite3_vfs *g_real = nullptr;
 sqlite3_vfs g_vfs;
 
 // Our file: the real one lives right behind it.
 struct File {
     sqlite3_file base;
+    bool log; // a write-ahead log
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 File *of(sqlite3_file *f)
@@ -63,6 +68,12 @@ int xTruncate(sqlite3_file *f, sqlite3_int64 size)
 }
 int xSync(sqlite3_file *f, int flags)
 {
+    if (of(f)->log)
+        ++(std::this_thread::get_id() == g_here ? g_logSyncsHere : g_logSyncsElsewhere);
+    if (g_failure == FailingVfs::SyncFails) {
+        errno = g_lastErrno = EIO;
+        return SQLITE_IOERR_FSYNC;
+    }
     return real(f)->pMethods->xSync(real(f), flags);
 }
 int xFileSize(sqlite3_file *f, sqlite3_int64 *size)
@@ -149,6 +160,7 @@ int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int 
 {
     File *file = of(f);
     file->base.pMethods = nullptr;
+    file->log = (flags & SQLITE_OPEN_WAL) != 0;
     const int rc = g_real->xOpen(g_real, name, file->real(), flags, outFlags);
     if (rc == SQLITE_OK && file->real()->pMethods)
         file->base.pMethods = &g_methods;
@@ -167,6 +179,8 @@ FailingVfs::FailingVfs()
     g_vfs.pNext = nullptr;
     g_failure = None;
     g_refused = 0;
+    g_logSyncsHere = g_logSyncsElsewhere = 0;
+    g_here = std::this_thread::get_id();
     sqlite3_vfs_register(&g_vfs, 1);
 }
 
@@ -186,4 +200,14 @@ void FailingVfs::setFailure(Failure failure)
 int FailingVfs::refusedWrites()
 {
     return g_refused;
+}
+
+int FailingVfs::logSyncsHere()
+{
+    return g_logSyncsHere;
+}
+
+int FailingVfs::logSyncsElsewhere()
+{
+    return g_logSyncsElsewhere;
 }

@@ -3,15 +3,16 @@
 // The store's file layer with failures on demand: SQLite's default file
 // system wrapped so that, while a failure is set, every write fails as the
 // system would fail it (a full disk: ENOSPC; a read-only file system: EROFS),
-// or every read of the store file fails as a failing disk would (EIO).
-// Stores opened while it is installed write through it.
+// or every read of the store file fails as a failing disk would (EIO), or
+// every sync of a file fails so (EIO). Stores opened while it is installed
+// write through it. It counts the syncs of the stores' logs by thread.
 //
 //   FailingVfs vfs;                          // installed as the default
 //   FailingVfs::setFailure(FailingVfs::DiskFull);
 class FailingVfs
 {
 public:
-    enum Failure { None, DiskFull, ReadOnly, ReadFails };
+    enum Failure { None, DiskFull, ReadOnly, ReadFails, SyncFails };
     FailingVfs();
     ~FailingVfs();
     FailingVfs(const FailingVfs &) = delete;
@@ -20,4 +21,8 @@ public:
     static void setFailure(Failure failure);
     // Writes refused since the last setFailure.
     static int refusedWrites();
+    // Syncs of a write-ahead log since the VFS was made: on the thread
+    // that made it, and on others.
+    static int logSyncsHere();
+    static int logSyncsElsewhere();
 };

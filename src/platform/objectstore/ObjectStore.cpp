@@ -2686,12 +2686,49 @@ StoreError ObjectStoreImpl::saveError(const QString &why) const
     return {StoreError::SaveFailed, QStringLiteral("The changes could not be saved: %1").arg(why)};
 }
 
-StoreError ObjectStoreImpl::save()
+StoreError ObjectStoreImpl::logSyncFailure(ObjectStore::Durability durability)
+{
+    const WalCheckpointer::SyncFailure failure =
+        m_checkpointer ? m_checkpointer->syncFailure() : WalCheckpointer::SyncFailure{};
+    if (!failure)
+        return {};
+    // Returned as it is by the first save that waits for the disk (a Soon
+    // save's caller may not tell it); after that, each such save first
+    // tries to make the earlier saves safe: the whole log copied into the
+    // file, then synced.
+    const bool now = durability == ObjectStore::Durability::Now;
+    if (now && m_syncFailureTold && m_checkpointer->copyAllNow()) {
+        m_checkpointer->clearSyncFailure();
+        m_syncFailureTold = false;
+        return {};
+    }
+    m_syncFailureTold = m_syncFailureTold || now;
+    m_lastWriteError = failure.code;
+    m_lastSystemError = failure.systemError;
+    return saveError(QStringLiteral("the disk did not confirm the changes written last (%1)")
+                         .arg(failure.systemError ? systemReason(failure.systemError)
+                                                  : QStringLiteral("SQLite code %1").arg(failure.code)));
+}
+
+bool ObjectStoreImpl::logSynced(bool wait)
+{
+    return !m_checkpointer || m_checkpointer->logSynced(wait);
+}
+
+StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
 {
     if (!m_db)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
+    if (StoreError failed = logSyncFailure(durability); failed.failed())
+        return failed;
     if (!hasChanges())
         return {};
+    if (m_syncLevelLow) {
+        QString why;
+        if (!exec("PRAGMA synchronous=FULL", &why))
+            return saveError(why);
+        m_syncLevelLow = false;
+    }
     if (StoreWillSave::isRunning(&q))
         return {StoreError::SaveFailed,
                 QStringLiteral("The changes could not be saved: a save is under way.")};
@@ -2705,7 +2742,16 @@ StoreError ObjectStoreImpl::save()
     runWillSave();
     QString why;
     m_lastWriteError = m_lastSystemError = 0;
-    if (!writeChanges(&why)) {
+    // Soon: the commit does not wait for the disk (WAL with NORMAL never
+    // damages the store); the checkpointer's thread syncs the log next.
+    // (Where the level cannot be set, the save waits for the disk as any.)
+    const bool soon =
+        durability == ObjectStore::Durability::Soon && m_checkpointer && exec("PRAGMA synchronous=NORMAL");
+    const bool written = writeChanges(&why);
+    // Never left so: a later save would not wait for the disk (tried again
+    // before the next save, which fails while it cannot be set).
+    m_syncLevelLow = soon && !exec("PRAGMA synchronous=FULL");
+    if (!written) {
         for (size_t e = 0; e < m_bare.size(); ++e) {
             BareRows &b = m_bare[e];
             b.keys.resize(bareBefore[e]);
@@ -2714,6 +2760,12 @@ StoreError ObjectStoreImpl::save()
         // A file SQLite finds damaged is never written again.
         noteDamage(m_lastWriteError, why);
         return isDetached() ? detachedError() : saveError(why);
+    }
+    if (m_checkpointer) {
+        if (soon)
+            m_checkpointer->syncLogSoon();
+        else
+            m_checkpointer->noteLogSynced();
     }
     // The log may have been made anew (after the last connection closed).
     if (!m_log || !m_logIndex)
@@ -3195,9 +3247,14 @@ bool ObjectStore::hasChanges() const
     return d->hasChanges();
 }
 
-StoreError ObjectStore::save()
+StoreError ObjectStore::save(Durability durability)
 {
-    return d->save();
+    return d->save(durability);
+}
+
+bool ObjectStore::logSynced(bool wait)
+{
+    return d->logSynced(wait);
 }
 
 int ObjectStore::observeDidSave(DidSaveHandler handler)

@@ -136,7 +136,23 @@ public:
     // Writes the pending changes in one transaction. On failure everything is
     // rolled back, the changes stay pending and the error is returned. After
     // success the did-save handlers run, with the store already clean.
-    StoreError save();
+    //
+    // Now: the save returns once its changes are on the disk (the log synced).
+    // Soon: it returns once they are written; the log is synced right after
+    // on the store's own thread (logSynced). Meanwhile a crash of the app
+    // loses nothing and the store stays whole whatever happens; only a power
+    // cut may take these changes back. For changes that are made again from
+    // their source (the calendar files) when they are lost.
+    //
+    // A sync of the log that failed is the next save's failure (told as any
+    // failed save, the changes kept); until the whole log is copied into
+    // the store file and synced, after a Now save returned it, no save
+    // claims success.
+    enum class Durability { Now, Soon };
+    StoreError save(Durability durability = Durability::Now);
+    // Whether every save so far is on the disk (the syncs of Soon saves
+    // done, or failed: the next save tells); with wait, waits for them.
+    bool logSynced(bool wait = false);
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
 

@@ -71,7 +71,8 @@ public:
 
     // --- saving
     bool hasChanges() const;
-    StoreError save();
+    StoreError save(ObjectStore::Durability durability = ObjectStore::Durability::Now);
+    bool logSynced(bool wait);
     int observeDidSave(DidSaveHandler handler);
     void removeDidSaveObserver(int token);
 
@@ -202,6 +203,9 @@ public:
     void finishSave();
     // The error of a failed write, by its cause (disk full, not writable).
     StoreError saveError(const QString &why) const;
+    // A sync of the log that failed (WalCheckpointer::syncFailure), as the
+    // save's failure; none once the whole log is safe in the file again.
+    StoreError logSyncFailure(ObjectStore::Durability durability);
     StoreError writeFailure(const StoreError &otherwise) const;
     // "The store … could not be read (why). It was left unchanged."
     StoreError unreadable(const QString &why) const;
@@ -235,6 +239,8 @@ public:
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<Statements> m_statements;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
+    bool m_syncFailureTold = false; // the standing failure returned by a Now save
+    bool m_syncLevelLow = false;    // synchronous=NORMAL could not be undone
     int m_fileVersion = 0;
     int m_kindsReadBeside = 0;
     int m_pendingVersion = 0; // written with the next save (a data step's)

@@ -12,7 +12,8 @@ struct sqlite3;
 // Copies a store's write-ahead log back into the store file on a thread of
 // its own, so that a save waits only for its own commit (the log written and
 // synced), not for the copy SQLite would otherwise make inside the commit
-// once the log holds `frames` pages.
+// once the log holds `frames` pages. On the same thread it syncs the log
+// for commits that did not wait for the disk (syncLogSoon).
 //
 // Nothing becomes less durable: a commit is on disk once the log is synced;
 // the copy syncs the store file before SQLite may reuse the log. A copy that
@@ -41,7 +42,29 @@ public:
     // A copy was refused or failed because the store file is damaged.
     bool refusedDamagedFile() const { return m_damaged.load(); }
 
-    // For tests: waits until no copy is asked for or running.
+    // After a commit that did not sync the log (synchronous=NORMAL): the
+    // log synced at once on the thread, everything written to it so far.
+    void syncLogSoon();
+    // After a commit that synced the log itself: every earlier one is synced too.
+    void noteLogSynced();
+    // Whether every sync asked for is done (or failed); with wait, waits
+    // for that first.
+    bool logSynced(bool wait = false);
+    // A sync of the log that failed: SQLite's code and the system's errno.
+    // It stands until clearSyncFailure: whatever was written before it may
+    // not be on the disk.
+    struct SyncFailure {
+        int code = 0;
+        int systemError = 0;
+        explicit operator bool() const { return code != 0; }
+    };
+    SyncFailure syncFailure() const;
+    void clearSyncFailure();
+    // A copy of the whole log into the file (and the file synced), waited
+    // for: true when every page of the log is in the file now.
+    bool copyAllNow();
+
+    // For tests: waits until no copy or sync is asked for or running.
     void waitUntilIdle();
     // Copies that ran to their end (every page of the log then in the file).
     int completedCopies() const;
@@ -49,8 +72,12 @@ public:
 private:
     static int onCommit(void *self, sqlite3 *db, const char *name, int frames);
     void ask();
+    // With the mutex held: the thread started and woken.
+    void wake();
     void run();
+    bool openOwn();
     bool copy();
+    SyncFailure syncLog();
 
     sqlite3 *m_db;
     int m_frames;
@@ -65,6 +92,10 @@ private:
     std::condition_variable m_idle;
     bool m_asked = false;
     bool m_running = false;
+    // Syncs of the log: asked for, and done (or failed) up to.
+    quint64 m_syncAsked = 0;
+    quint64 m_syncDone = 0;
+    SyncFailure m_syncFailure;
     bool m_stop = false;
     int m_completed = 0;
     std::thread m_thread;
