@@ -51,11 +51,6 @@ public:
             raw = qint64(quint64(raw) << m_drop) >> m_drop;
             return raw == m_absent ? Absent : raw * m_unit + m_base;
         }
-        // The array's 64-bit values in the Wide form, else nullptr.
-        const qint64 *wide() const
-        {
-            return m_shift == 3 ? reinterpret_cast<const qint64 *>(m_bytes) : nullptr;
-        }
 
     private:
         friend class NumberColumn;
