@@ -306,7 +306,10 @@ TEST_P(NarrowStoreTest, ValuesReadBackAfterALoadInParts)
     EXPECT_EQ(taskColumn(store(), A::priority).form(), Form::Short);
     EXPECT_EQ(taskColumn(store(), A::status).form(), wide ? Form::Wide : Form::Short);
     EXPECT_EQ(taskColumn(store(), A::dueDate).form(), wide ? Form::Wide : Form::Seconds);
-    EXPECT_EQ(taskColumn(store(), A::creationDate).form(), wide ? Form::Wide : Form::Seconds);
+    // Set to the instant of every insert, in milliseconds: wide from the
+    // start, so a session's first new task widens nothing.
+    EXPECT_EQ(taskColumn(store(), A::creationDate).form(), Form::Wide);
+    EXPECT_EQ(taskColumn(store(), A::lastModificationDate).form(), Form::Wide);
     EXPECT_EQ(taskColumn(store(), A::rowIndex).isReleased(), !wide);
 }
 

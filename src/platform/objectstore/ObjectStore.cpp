@@ -219,6 +219,19 @@ QByteArray selectRows(const EntityDescription &ent)
     return sql + " FROM " + SqlName::quoted(ent.name);
 }
 
+// A kind's columns, numbers in their narrow forms but for the dates every
+// insert sets: those are the instant of the insert, in milliseconds, and
+// the first insert of a session would widen them (writing a whole column
+// anew, on the first save).
+std::unique_ptr<AttributeColumns> makeKindColumns(const EntityDescription &ent)
+{
+    auto cols = std::make_unique<AttributeColumns>(ent);
+    for (const auto &a : ent.attributes)
+        if (a.setOnInsert && a.type == AttributeType::Date)
+            cols->numeric[size_t(a.column)] = NumberColumn(&cols->block);
+    return cols;
+}
+
 // A value read that its number column's form does not hold, set once the
 // parts of a load are all read (see NumberColumn::setIfFits).
 struct NumberOverflow {
@@ -485,7 +498,7 @@ void ObjectStoreImpl::makeColumns()
 {
     m_columns.clear();
     for (int e = 0; e < m_schema->entityCount(); ++e)
-        m_columns.push_back(std::make_unique<AttributeColumns>(m_schema->entity(e)));
+        m_columns.push_back(makeKindColumns(m_schema->entity(e)));
 }
 
 void ObjectStoreImpl::makeArenas()
@@ -1921,7 +1934,7 @@ bool ObjectStoreImpl::readRemainingRows(int e)
 
     // First every row without a record, into arrays of their own: a failed
     // read leaves the graph as it was.
-    auto fresh = std::make_unique<AttributeColumns>(ent);
+    auto fresh = makeKindColumns(ent);
     fresh->reserve(size_t(std::max<qint64>(0, rows)));
     std::vector<Record *> read;
     read.reserve(size_t(std::max<qint64>(0, rows)));
@@ -1972,7 +1985,7 @@ bool ObjectStoreImpl::readRemainingRows(int e)
     std::vector<Record *> made = od.made;
     std::sort(made.begin(), made.end(), [](const Record *a, const Record *b) { return a->m_pk < b->m_pk; });
     const size_t total = read.size() + made.size();
-    auto merged = std::make_unique<AttributeColumns>(ent);
+    auto merged = makeKindColumns(ent);
     merged->reserve(withHeadroom(total));
     const auto place = [&](Record *r) {
         const quint32 slot = merged->append(r->isDeleted() ? nullptr : r);
