@@ -222,17 +222,23 @@ TEST_F(TaskListsTest, ListsAreTheSameOnNarrowAndWideColumns)
         {"done", [] { return spell(DBWorker::allDoneTasks()); }},
         {"delegated", [] { return spell(DBWorker::allTasksWithDelegates()); }},
         {"without categories", [] { return titles(DBWorker::getTasksWithoutCategories()); }},
-        {"counts", [] {
+        {"counts",
+         [] {
              const auto n = DBWorker::countTaskLists();
-             return QStringList{QString::number(n.inbox), QString::number(n.today), QString::number(n.scheduled),
-                                QString::number(n.someday), QString::number(n.notDone), QString::number(n.done),
-                                QString::number(n.todayOverdue), QString::number(DBWorker::maxPositionTaskInbox())};
+             return QStringList{
+                 QString::number(n.inbox),        QString::number(n.today),
+                 QString::number(n.scheduled),    QString::number(n.someday),
+                 QString::number(n.notDone),      QString::number(n.done),
+                 QString::number(n.todayOverdue), QString::number(DBWorker::maxPositionTaskInbox())};
          }},
     };
     auto &columns = const_cast<AttributeColumns &>(store()->columns(EntityTask::EntityIndex));
-    ASSERT_NE(columns.numeric[size_t(store()->schema().entity(EntityTask::EntityIndex)
-                                         .attributes[size_t(EntityTask::Attr::status)]
-                                         .column)]
+    ASSERT_NE(columns
+                  .numeric[size_t(store()
+                                      ->schema()
+                                      .entity(EntityTask::EntityIndex)
+                                      .attributes[size_t(EntityTask::Attr::status)]
+                                      .column)]
                   .form(),
               NumberColumn::Form::Wide);
     std::vector<QStringList> narrow;

@@ -1459,8 +1459,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 rec->m_flags = Record::Persisted;
                 h.maxPk = std::max(h.maxPk, pk);
                 if (!h.texts.empty())
-                    readValues(ent, h.st, cols.numeric, slot, h.texts, quint32(index - h.from),
-                               &h.overflow);
+                    readValues(ent, h.st, cols.numeric, slot, h.texts, quint32(index - h.from), &h.overflow);
                 else
                     readValues(ent, h.st, cols, slot, &h.overflow);
                 for (size_t i = 0; i < linkRels.size(); ++i) {
