@@ -69,9 +69,9 @@ const std::vector<TaskRow> &taskRows()
     // Straight from the kind's columns: after an edit the rows are read
     // again, and reaching into every record would cost far more.
     const ColumnScan scan(*s, EntityTask::EntityIndex);
-    const qint64 *start = scan.numbers(TA::startDate), *due = scan.numbers(TA::dueDate);
-    const qint64 *type = scan.numbers(TA::type), *status = scan.numbers(TA::status);
-    const qint64 *someday = scan.numbers(TA::dueSomeDay);
+    const NumberColumn::Values start = scan.numbers(TA::startDate), due = scan.numbers(TA::dueDate);
+    const NumberColumn::Values type = scan.numbers(TA::type), status = scan.numbers(TA::status);
+    const NumberColumn::Values someday = scan.numbers(TA::dueSomeDay);
     const TextColumn::Values calendar = scan.texts(TA::typeCalendarID);
     const auto date = [](qint64 v) {
         return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
@@ -364,8 +364,8 @@ unsigned DBWorker::countStaleTasks()
     const qint64 now = nowDate.toMSecsSinceEpoch();
     const qint64 today = DayBounds::dayOf(nowDate).start;
     const ColumnScan scan(*s, EntityTask::EntityIndex);
-    const qint64 *due = scan.numbers(TA::dueDate), *type = scan.numbers(TA::type);
-    const qint64 *status = scan.numbers(TA::status);
+    const NumberColumn::Values due = scan.numbers(TA::dueDate), type = scan.numbers(TA::type);
+    const NumberColumn::Values status = scan.numbers(TA::status);
     const TextColumn::Values calendar = scan.texts(TA::typeCalendarID);
     const TaskCalendarVisibility visibility;
     unsigned n = 0;

@@ -62,7 +62,7 @@ struct TaskColumns {
     using A = EntityTask::Attr;
     using R = EntityTask::Rel;
     ColumnScan scan;
-    const qint64 *status, *type, *someday, *start, *due, *expiration, *position, *priority;
+    NumberColumn::Values status, type, someday, start, due, expiration, position, priority;
     TextColumn::Values title, calendar;
     Record *const *category;
     Record *const *project;
@@ -81,7 +81,7 @@ struct TaskColumns {
     {
     }
     EntityTask *task(quint32 slot) const { return static_cast<EntityTask *>(scan.record(slot)); }
-    static std::optional<qint64> date(const qint64 *column, quint32 slot)
+    static std::optional<qint64> date(const NumberColumn::Values &column, quint32 slot)
     {
         const qint64 v = column[slot];
         return v == AttributeColumns::Absent ? std::nullopt : std::optional<qint64>(v);
@@ -848,7 +848,7 @@ void sortByDate(std::vector<EntityTask *> &tasks, int attr)
 }
 
 // Slots ascending by a column's value (absent first), ties in slot order.
-void sortSlotsBy(std::vector<quint32> &picked, const qint64 *column)
+void sortSlotsBy(std::vector<quint32> &picked, const NumberColumn::Values &column)
 {
     // Absent is the least value, so the raw values order as wanted.
     std::vector<std::pair<qint64, quint32>> keyed;

@@ -12,7 +12,7 @@ bool LinkedTaskScan::run(QDeadlineTimer deadline)
     const ColumnScan scan(m_store, EntityTask::EntityIndex);
     const TextColumn::Values links = scan.texts(EntityTask::Attr::calendarID);
     const TextColumn::Values calendars = scan.texts(EntityTask::Attr::typeCalendarID);
-    const qint64 *starts = scan.numbers(EntityTask::Attr::startDate);
+    const NumberColumn::Values starts = scan.numbers(EntityTask::Attr::startDate);
     for (quint32 n = 1; m_next < scan.size(); ++n) {
         const quint32 i = m_next++;
         if (Record *r = scan.record(i); r && !links[i].isNull() && m_visibility.visible(calendars[i]))

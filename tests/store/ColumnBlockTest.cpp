@@ -167,7 +167,7 @@ TEST(ColumnBlockTest, ColumnsWithoutValuesAreReleasedAndTakeValuesAgain)
         cols.numeric[0].set(5, AttributeColumns::Absent); // nothing to keep
         EXPECT_TRUE(cols.numeric[0].isReleased());
         const quint32 added = cols.append(nullptr);
-        const qint64 *shared = cols.numeric[0].data();
+        const NumberColumn::Values shared = cols.numeric[0].values();
         for (quint32 slot = 0; slot < cols.size; ++slot) {
             ASSERT_EQ(shared[slot], AttributeColumns::Absent) << slot;
             ASSERT_TRUE(cols.text[0].isNull(slot)) << slot;
@@ -177,7 +177,7 @@ TEST(ColumnBlockTest, ColumnsWithoutValuesAreReleasedAndTakeValuesAgain)
         cols.text[0].set(added, QStringLiteral("y"));
         EXPECT_FALSE(cols.numeric[0].isReleased());
         EXPECT_EQ(shared[added], AttributeColumns::Absent) << "an array given out stays as it was";
-        const qint64 *values = cols.numeric[0].data();
+        const NumberColumn::Values values = cols.numeric[0].values();
         for (quint32 slot = 0; slot < cols.size; ++slot) {
             const qint64 expected = slot == added ? std::numeric_limits<qint64>::max()
                                     : slot == 0   ? 0
@@ -217,8 +217,8 @@ TEST(ColumnBlockTest, InsertsPastTheRoomMoveOneArrayAtATime)
             fill(slot);
         EXPECT_EQ(cols.numeric[5].release(), true);
         const auto check = [&](quint32 slot) {
-            ASSERT_EQ(cols.numeric[2].data()[slot], valueOf(slot, 2)) << slot;
-            ASSERT_EQ(cols.numeric[5].data()[slot], AttributeColumns::Absent) << slot;
+            ASSERT_EQ(cols.numeric[2].values()[slot], valueOf(slot, 2)) << slot;
+            ASSERT_EQ(cols.numeric[5].values()[slot], AttributeColumns::Absent) << slot;
             ASSERT_EQ(cols.text[1].values()[slot], textOf(slot)) << slot;
             ASSERT_TRUE(cols.text[2].values()[slot].isNull()) << slot;
             ASSERT_EQ(cols.toOne[0].data()[slot], fakeRecord(slot + 5)) << slot;

@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/objectstore/AttributeColumns.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/WalCheckpointer.h"
 #include "store/DBWorker.h"
@@ -196,6 +197,58 @@ TEST_F(TaskListsTest, EachListAtAFixedNow)
     EXPECT_EQ(DBWorker::maxPositionTaskInbox(), 2);
     EXPECT_EQ(DBWorker::allDoneTasksNoGroup().size(), 2u);
     EXPECT_EQ(DBWorker::allTasks().size(), 16u);
+}
+
+// The lists read the tasks' numbers from columns held narrow while their
+// values fit; widened (as a value too large for one would), every list
+// gives the same rows in the same order.
+TEST_F(TaskListsTest, ListsAreTheSameOnNarrowAndWideColumns)
+{
+    t("Todo today")->setCategory(work);
+    t("Todo tomorrow")->setDelegateToUser(anna);
+    t("Email overdue")->setPriority(TaskPriority::High);
+    struct Case {
+        const char *name;
+        std::function<QStringList()> rows;
+    };
+    const std::vector<Case> cases = {
+        {"inbox", [] { return titles(DBWorker::allInboxTasks()); }},
+        {"today", [] { return titles(DBWorker::allTodayTasks()); }},
+        {"scheduled", [] { return titles(DBWorker::allScheduledTasks()); }},
+        {"someday", [] { return titles(DBWorker::allSomedayTasks()); }},
+        {"not done", [] { return titles(DBWorker::allNotDoneTasks()); }},
+        {"today by priority", [] { return spell(DBWorker::allTodayTasksGrouped(2)); }},
+        {"not done by category", [] { return spell(DBWorker::allNotDoneTasksGrouped(0)); }},
+        {"done", [] { return spell(DBWorker::allDoneTasks()); }},
+        {"delegated", [] { return spell(DBWorker::allTasksWithDelegates()); }},
+        {"without categories", [] { return titles(DBWorker::getTasksWithoutCategories()); }},
+        {"counts",
+         [] {
+             const auto n = DBWorker::countTaskLists();
+             return QStringList{
+                 QString::number(n.inbox),        QString::number(n.today),
+                 QString::number(n.scheduled),    QString::number(n.someday),
+                 QString::number(n.notDone),      QString::number(n.done),
+                 QString::number(n.todayOverdue), QString::number(DBWorker::maxPositionTaskInbox())};
+         }},
+    };
+    auto &columns = const_cast<AttributeColumns &>(store()->columns(EntityTask::EntityIndex));
+    ASSERT_NE(columns
+                  .numeric[size_t(store()
+                                      ->schema()
+                                      .entity(EntityTask::EntityIndex)
+                                      .attributes[size_t(EntityTask::Attr::status)]
+                                      .column)]
+                  .form(),
+              NumberColumn::Form::Wide);
+    std::vector<QStringList> narrow;
+    for (const Case &c : cases)
+        narrow.push_back(c.rows());
+    for (NumberColumn &n : columns.numeric)
+        n.widen();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cases[i].rows(), narrow[i]) << cases[i].name;
+    EXPECT_EQ(narrow[0], (QStringList{"Inbox A", "Inbox B"})) << "the lists are not empty";
 }
 
 TEST_F(TaskListsTest, GroupedByPriorityLeavesOutEmptyGroupsAndOtherCodes)

@@ -42,7 +42,7 @@ protected:
     void expectAbsent(int attr, std::initializer_list<qint64> except = {})
     {
         const ColumnScan scan(*store(), EntityTask::EntityIndex);
-        const qint64 *values = scan.numbers(attr);
+        const NumberColumn::Values values = scan.numbers(attr);
         for (quint32 slot = 0; slot < scan.size(); ++slot) {
             if (!scan.record(slot) || // deleted
                 std::find(except.begin(), except.end(), scan.record(slot)->primaryKey()) != except.end())

@@ -4,6 +4,7 @@
 #include "platform/objectstore/ColumnBlock.h"
 #include "platform/objectstore/NumberColumn.h"
 #include "platform/objectstore/PageMemory.h"
+#include "platform/objectstore/Schema.h"
 #include "platform/objectstore/TextColumn.h"
 
 #include <QString>
@@ -17,8 +18,9 @@ class Record;
 // The attribute values of every record of one kind, one array per attribute
 // (a record is a slot across them): a list that reads a few fields of many
 // records touches little memory. Numbers, Booleans and dates (UTC
-// milliseconds) are 64-bit integers, decimals their double's bits; Absent
-// marks a missing value (see NumberColumn). Texts are TextColumns (a null QString when absent).
+// milliseconds) read as 64-bit integers (held narrower while they fit),
+// decimals as their double's bits; Absent marks a missing value (see
+// NumberColumn). Texts are TextColumns (a null QString when absent).
 // To-one links are kept the same way, and so is each slot's record (nullptr
 // once it is deleted), so a scan reads no record it does not keep.
 struct AttributeColumns {
@@ -38,6 +40,16 @@ struct AttributeColumns {
     size_t growingTo = 0;
     size_t nextToGrow = 0;
 
+    // The columns of a kind, each number column in its attribute's narrow
+    // form.
+    explicit AttributeColumns(const EntityDescription &ent)
+        : AttributeColumns(ent.numericCount, ent.textCount, ent.toOneCount)
+    {
+        for (const auto &a : ent.attributes)
+            if (a.type != AttributeType::Text)
+                numeric[size_t(a.column)] = NumberColumn(&block, narrowForm(a.type));
+    }
+    // Number columns all 64-bit.
     AttributeColumns(int numericCount, int textCount, int toOneCount)
         : numeric(size_t(numericCount), NumberColumn(&block)),
           toOne(size_t(toOneCount), Column<Record *>(ColumnAllocator<Record *>(&block))),
@@ -46,6 +58,21 @@ struct AttributeColumns {
         text.reserve(size_t(textCount));
         for (int i = 0; i < textCount; ++i)
             text.emplace_back(&block);
+    }
+    // The form a number column of type t begins in. Decimals stay 64-bit:
+    // their double's bits have no exact narrower form.
+    static NumberColumn::Form narrowForm(AttributeType t)
+    {
+        switch (t) {
+        case AttributeType::Boolean:
+            return NumberColumn::Form::Byte;
+        case AttributeType::Integer:
+            return NumberColumn::Form::Short;
+        case AttributeType::Date:
+            return NumberColumn::Form::Seconds;
+        default:
+            return NumberColumn::Form::Wide;
+        }
     }
     // The arrays point into block.
     AttributeColumns(const AttributeColumns &) = delete;
@@ -69,7 +96,7 @@ struct AttributeColumns {
     void grow(size_t n)
     {
         for (auto &c : numeric)
-            extend(c.values(), n, Absent);
+            c.appendAbsent(n);
         for (auto &c : text)
             c.appendAbsent(n);
         for (auto &c : toOne)
@@ -98,7 +125,7 @@ struct AttributeColumns {
     void fillAbsent(size_t from, size_t n)
     {
         for (auto &c : numeric)
-            std::fill_n(c.values().data() + from, n, Absent);
+            c.fillAbsent(from, n);
         for (auto &c : text)
             c.fillAbsent(from, n);
         for (auto &c : toOne)
@@ -136,7 +163,8 @@ struct AttributeColumns {
                 bytes += (n - capacity) * element + alignof(std::max_align_t);
         };
         for (const auto &c : numeric)
-            need(c.capacity(), sizeof(qint64));
+            if (const size_t wanted = c.bytesWanted(n))
+                bytes += wanted + alignof(std::max_align_t);
         for (const auto &c : text)
             need(c.capacity(), sizeof(quint32));
         for (const auto &c : toOne)

@@ -7,7 +7,7 @@
 // records touches only those arrays and the records it keeps.
 //
 //   const ColumnScan scan(store, EntityTask::EntityIndex);
-//   const qint64 *status = scan.numbers(EntityTask::Attr::status);
+//   const NumberColumn::Values status = scan.numbers(EntityTask::Attr::status);
 //   const TextColumn::Values titles = scan.texts(EntityTask::Attr::title);
 //   for (quint32 i = 0; i < scan.size(); ++i)
 //       if (scan.record(i) && status[i] == 3) ...
@@ -27,13 +27,13 @@ public:
     Record *record(quint32 slot) const { return m_columns->records[slot]; }
     Record *const *records() const { return m_columns->records.data(); }
     // The raw values of a Date, Integer or Boolean attribute (dates in UTC
-    // milliseconds); AttributeColumns::Absent marks a missing value. An
-    // attribute without any value reads from an array shared by such
-    // attributes, which a value set later does not change (see
-    // NumberColumn): take the pointer again after setting values.
-    const qint64 *numbers(int attr) const
+    // milliseconds), read as numbers(attr)[slot]; AttributeColumns::Absent
+    // marks a missing value. Valid until a value is set in the attribute
+    // (a column may then widen, or take values after having none): take
+    // them again after setting values.
+    NumberColumn::Values numbers(int attr) const
     {
-        return m_columns->numeric[size_t(m_entity->attributes[size_t(attr)].column)].data();
+        return m_columns->numeric[size_t(m_entity->attributes[size_t(attr)].column)].values();
     }
     // A Text attribute's values, read as texts(attr)[slot] (a null QString
     // when absent).

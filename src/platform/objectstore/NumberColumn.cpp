@@ -7,35 +7,162 @@
 #include <memory>
 #include <mutex>
 
-bool NumberColumn::release()
+bool NumberColumn::fits(Form f, qint64 value)
 {
-    if (m_released)
+    if (value == Absent)
         return true;
-    if (std::any_of(m_values.begin(), m_values.end(), [](qint64 v) { return v != Absent; }))
-        return false;
-    m_released = true;
-    // Its pages then read as zero, not as absent: restore() writes every
-    // slot before one is read from the array again.
-    PageMemory::giveBack(m_values.data(), m_values.size() * sizeof(qint64));
+    switch (f) {
+    case Form::Byte:
+        return value > std::numeric_limits<qint8>::min() && value <= std::numeric_limits<qint8>::max();
+    case Form::Short:
+        return value > std::numeric_limits<qint16>::min() && value <= std::numeric_limits<qint16>::max();
+    case Form::Seconds: {
+        // Compared before subtracting: the difference of far values
+        // would overflow.
+        constexpr qint64 reach = qint64(std::numeric_limits<qint32>::max()) * 1000;
+        if (value < kSecondsBase - reach || value > kSecondsBase + reach)
+            return false;
+        const qint64 ms = value - kSecondsBase;
+        return ms % 1000 == 0 && ms / 1000 > std::numeric_limits<qint32>::min();
+    }
+    case Form::Wide:
+        break;
+    }
     return true;
+}
+
+void NumberColumn::put(size_t slot, qint64 value)
+{
+    auto *at = reinterpret_cast<unsigned char *>(m_words.data()) + (slot << shiftOf(m_form));
+    const auto write = [at](auto raw) { std::memcpy(at, &raw, sizeof raw); };
+    const bool absent = value == Absent;
+    switch (m_form) {
+    case Form::Byte:
+        write(absent ? std::numeric_limits<qint8>::min() : qint8(value));
+        break;
+    case Form::Short:
+        write(absent ? std::numeric_limits<qint16>::min() : qint16(value));
+        break;
+    case Form::Seconds:
+        write(absent ? std::numeric_limits<qint32>::min() : qint32((value - kSecondsBase) / 1000));
+        break;
+    case Form::Wide:
+        write(value);
+        break;
+    }
+}
+
+void NumberColumn::widen()
+{
+    if (m_form == Form::Wide)
+        return;
+    Array wide(m_words.get_allocator());
+    wide.reserve(std::max(capacity(), m_size));
+    wide.resize(m_size); // left unwritten (see ColumnAllocator)
+    if (!m_released) {
+        const Values from = values();
+        for (size_t slot = 0; slot < m_size; ++slot)
+            wide[slot] = from[slot];
+    }
+    m_words.swap(wide);
+    m_form = Form::Wide;
+}
+
+size_t NumberColumn::capacity() const
+{
+    const size_t words = m_words.capacity();
+    if (m_form == Form::Wide)
+        return words;
+    return words == 0 ? 0 : (words - 1) * 8 / width(m_form);
+}
+
+size_t NumberColumn::bytesWanted(size_t n) const
+{
+    const size_t words = wordsFor(m_form, n);
+    return words > m_words.capacity() ? (words - m_words.capacity()) * sizeof(qint64) : 0;
 }
 
 void NumberColumn::reserve(size_t n)
 {
-    if (!m_released || n <= m_values.capacity()) {
-        m_values.reserve(n);
+    const size_t words = wordsFor(m_form, n);
+    if (!m_released || words <= m_words.capacity()) {
+        m_words.reserve(words);
         return;
     }
-    Array fresh(m_values.get_allocator());
-    fresh.reserve(n);
-    fresh.resize(m_values.size()); // left unwritten (see ColumnAllocator)
-    m_values.swap(fresh);
+    Array fresh(m_words.get_allocator());
+    fresh.reserve(words);
+    fresh.resize(m_words.size()); // left unwritten (see ColumnAllocator)
+    m_words.swap(fresh);
+}
+
+void NumberColumn::resize(size_t n)
+{
+    const size_t words = wordsFor(m_form, n);
+    const size_t had = m_words.size();
+    m_words.resize(words);
+    // A narrow form's last word is only ever read past a slot's bytes, and
+    // those are shifted out: written once so no read sees unset memory.
+    if (m_form != Form::Wide && words > had)
+        m_words.back() = 0;
+    m_size = n;
+}
+
+void NumberColumn::fillAbsent(size_t from, size_t n)
+{
+    if (m_released)
+        return;
+    auto *at = reinterpret_cast<unsigned char *>(m_words.data()) + (from << shiftOf(m_form));
+    const auto fill = [&](auto absent) {
+        for (size_t i = 0; i < n; ++i)
+            std::memcpy(at + i * sizeof absent, &absent, sizeof absent);
+    };
+    switch (m_form) {
+    case Form::Byte:
+        fill(std::numeric_limits<qint8>::min());
+        break;
+    case Form::Short:
+        fill(std::numeric_limits<qint16>::min());
+        break;
+    case Form::Seconds:
+        fill(std::numeric_limits<qint32>::min());
+        break;
+    case Form::Wide:
+        fill(Absent);
+        break;
+    }
+}
+
+void NumberColumn::appendAbsent(size_t n)
+{
+    const size_t from = m_size;
+    reserve(from + n);
+    const size_t had = m_words.size();
+    PageMemory::prefault(m_words.data() + had, (wordsFor(m_form, from + n) - had) * sizeof(qint64));
+    resize(from + n);
+    fillAbsent(from, n);
+}
+
+bool NumberColumn::release()
+{
+    if (m_released)
+        return true;
+    const Values v = values();
+    for (size_t slot = 0; slot < m_size; ++slot)
+        if (v[slot] != Absent)
+            return false;
+    m_released = true;
+    // Its pages then read as zero, not as absent: restore() writes every
+    // slot before one is read from the array again.
+    PageMemory::giveBack(m_words.data(), m_words.size() * sizeof(qint64));
+    return true;
 }
 
 void NumberColumn::restore()
 {
-    std::fill(m_values.begin(), m_values.end(), Absent);
     m_released = false;
+    fillAbsent(0, m_size);
+    if (m_form != Form::Wide && !m_words.empty())
+        m_words.back() = 0;
 }
 
 const qint64 *NumberColumn::absentValues(size_t n)

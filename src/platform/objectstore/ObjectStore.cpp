@@ -219,11 +219,42 @@ QByteArray selectRows(const EntityDescription &ent)
     return sql + " FROM " + SqlName::quoted(ent.name);
 }
 
+// A kind's columns, numbers in their narrow forms but for the dates every
+// insert sets: those are the instant of the insert, in milliseconds, and
+// the first insert of a session would widen them (writing a whole column
+// anew, on the first save).
+std::unique_ptr<AttributeColumns> makeKindColumns(const EntityDescription &ent)
+{
+    auto cols = std::make_unique<AttributeColumns>(ent);
+    for (const auto &a : ent.attributes)
+        if (a.setOnInsert && a.type == AttributeType::Date)
+            cols->numeric[size_t(a.column)] = NumberColumn(&cols->block);
+    return cols;
+}
+
+// A value read that its number column's form does not hold, set once the
+// parts of a load are all read (see NumberColumn::setIfFits).
+struct NumberOverflow {
+    quint32 column;
+    quint32 slot;
+    qint64 value;
+};
+
 // The attribute values of the row st is on (pk in column 0, the attributes
 // from column 1) into slot of the numeric columns and textSlot of texts.
+// With overflow, a number column is never widened: what does not fit it is
+// listed there instead.
 void readValues(const EntityDescription &ent, sqlite3_stmt *st, std::vector<NumberColumn> &numeric,
-                quint32 slotIndex, std::vector<TextColumn> &texts, quint32 textSlot)
+                quint32 slotIndex, std::vector<TextColumn> &texts, quint32 textSlot,
+                std::vector<NumberOverflow> *overflow = nullptr)
 {
+    const auto setNumber = [&](int column, qint64 value) {
+        NumberColumn &c = numeric[size_t(column)];
+        if (!overflow)
+            c.set(slotIndex, value);
+        else if (!c.setIfFits(slotIndex, value))
+            overflow->push_back({quint32(column), slotIndex, value});
+    };
     const int nAttr = int(ent.attributes.size());
     for (int a = 0; a < nAttr; ++a) {
         const int col = a + 1;
@@ -243,19 +274,20 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, std::vector<Numb
         }
         case AttributeType::Decimal: {
             const double d = sqlite3_column_double(st, col);
-            numeric[size_t(attr.column)].set(slotIndex, std::bit_cast<qint64>(d == 0.0 ? 0.0 : d));
+            setNumber(attr.column, std::bit_cast<qint64>(d == 0.0 ? 0.0 : d));
             break;
         }
         default:
-            numeric[size_t(attr.column)].set(slotIndex, sqlite3_column_int64(st, col));
+            setNumber(attr.column, sqlite3_column_int64(st, col));
             break;
         }
     }
 }
 
-void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns &cols, quint32 slotIndex)
+void readValues(const EntityDescription &ent, sqlite3_stmt *st, AttributeColumns &cols, quint32 slotIndex,
+                std::vector<NumberOverflow> *overflow = nullptr)
 {
-    readValues(ent, st, cols.numeric, slotIndex, cols.text, slotIndex);
+    readValues(ent, st, cols.numeric, slotIndex, cols.text, slotIndex, overflow);
 }
 
 // A read-only connection to the store's file through the same file layer,
@@ -466,8 +498,7 @@ void ObjectStoreImpl::makeColumns()
 {
     m_columns.clear();
     for (int e = 0; e < m_schema->entityCount(); ++e)
-        m_columns.push_back(std::make_unique<AttributeColumns>(
-            m_schema->entity(e).numericCount, m_schema->entity(e).textCount, m_schema->entity(e).toOneCount));
+        m_columns.push_back(makeKindColumns(m_schema->entity(e)));
 }
 
 void ObjectStoreImpl::makeArenas()
@@ -1374,6 +1405,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             std::vector<PendingLink> ownLinks;
             std::vector<PendingLink> *links;
             KeyMap *keys; // nullptr: entered after the parts
+            std::vector<NumberOverflow> overflow;
             qint64 maxPk = 0;
             size_t made = 0;
             QString error;
@@ -1427,9 +1459,9 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 rec->m_flags = Record::Persisted;
                 h.maxPk = std::max(h.maxPk, pk);
                 if (!h.texts.empty())
-                    readValues(ent, h.st, cols.numeric, slot, h.texts, quint32(index - h.from));
+                    readValues(ent, h.st, cols.numeric, slot, h.texts, quint32(index - h.from), &h.overflow);
                 else
-                    readValues(ent, h.st, cols, slot);
+                    readValues(ent, h.st, cols, slot, &h.overflow);
                 for (size_t i = 0; i < linkRels.size(); ++i) {
                     const int col = 1 + nAttr + int(i);
                     if (sqlite3_column_type(h.st, col) != SQLITE_NULL)
@@ -1483,6 +1515,12 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 takeIn(part[p]);
         }
         finalizeAll();
+        // Every part is read: a column can move to its wide form now.
+        for (Part &h : part) {
+            for (const NumberOverflow &o : h.overflow)
+                cols.numeric[o.column].set(o.slot, o.value);
+            std::vector<NumberOverflow>().swap(h.overflow);
+        }
 
         QString why;
         for (const Part &h : part)
@@ -1895,7 +1933,7 @@ bool ObjectStoreImpl::readRemainingRows(int e)
 
     // First every row without a record, into arrays of their own: a failed
     // read leaves the graph as it was.
-    auto fresh = std::make_unique<AttributeColumns>(ent.numericCount, ent.textCount, ent.toOneCount);
+    auto fresh = makeKindColumns(ent);
     fresh->reserve(size_t(std::max<qint64>(0, rows)));
     std::vector<Record *> read;
     read.reserve(size_t(std::max<qint64>(0, rows)));
@@ -1946,7 +1984,7 @@ bool ObjectStoreImpl::readRemainingRows(int e)
     std::vector<Record *> made = od.made;
     std::sort(made.begin(), made.end(), [](const Record *a, const Record *b) { return a->m_pk < b->m_pk; });
     const size_t total = read.size() + made.size();
-    auto merged = std::make_unique<AttributeColumns>(ent.numericCount, ent.textCount, ent.toOneCount);
+    auto merged = makeKindColumns(ent);
     merged->reserve(withHeadroom(total));
     const auto place = [&](Record *r) {
         const quint32 slot = merged->append(r->isDeleted() ? nullptr : r);
@@ -3082,7 +3120,7 @@ std::optional<qint64> ObjectStoreImpl::keptMaximum(int index) const
             // others from the highest down only when it does not, so most
             // records are never touched.
             const NumberColumn &column = cols.numeric[size_t(d.column)];
-            const qint64 *values = column.isReleased() ? nullptr : column.data();
+            const NumberColumn::Values values = column.values();
             const bool decimal = d.type == AttributeType::Decimal; // its bits do not order as its value
             const auto valueAt = [&](quint32 slot) {
                 return decimal ? cols.records[slot]->integer(m.attr) : values[slot];
