@@ -235,10 +235,7 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, std::vector<Numb
         case AttributeType::Text: {
             const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
             const int n = sqlite3_column_bytes(st, col);
-            QString value = QString::fromUtf8(p, n);
-            if (value.isNull()) // an empty text stays present
-                value = QString(QLatin1String(""));
-            texts[size_t(attr.column)].set(textSlot, std::move(value));
+            texts[size_t(attr.column)].setUtf8(textSlot, p ? p : "", n);
             break;
         }
         case AttributeType::Decimal: {
@@ -283,6 +280,16 @@ constexpr size_t kRowsPerPart = 10000;
 constexpr size_t kMostParts = 4;
 // The count notes the key of one row in this many (where parts may begin).
 constexpr size_t kSampleRows = 1024;
+
+// A kind's columns, its texts in the form the schema gives them.
+std::unique_ptr<AttributeColumns> columnsOf(const EntityDescription &ent)
+{
+    auto cols = std::make_unique<AttributeColumns>(ent.numericCount, ent.textCount, ent.toOneCount);
+    for (const auto &a : ent.attributes)
+        if (a.type == AttributeType::Text && a.keptAsStrings)
+            cols->text[size_t(a.column)].keepStrings();
+    return cols;
+}
 
 // Moves the values of r's slot to a new slot at the end of `to`.
 void moveSlot(AttributeColumns &from, quint32 fromSlot, AttributeColumns &to, quint32 toSlot)
@@ -440,8 +447,10 @@ ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schem
             const auto &d = ent.attributes[size_t(a)];
             if (!d.indexed || d.type != AttributeType::Text)
                 continue;
-            if (const QString *shared = indexUpdate(r, a, Record::Value(), r->rawValue(a)))
-                r->m_columns->text[size_t(d.column)].set(r->m_slot, *shared);
+            TextColumn &column = r->m_columns->text[size_t(d.column)];
+            const QString *shared = indexUpdate(r, a, Record::Value(), r->rawValue(a));
+            if (shared && column.keepsStrings())
+                column.set(r->m_slot, *shared);
         }
         if (!m_maxima.empty())
             maximaCount(r); // back among the records a kept maximum counts
@@ -466,8 +475,7 @@ void ObjectStoreImpl::makeColumns()
 {
     m_columns.clear();
     for (int e = 0; e < m_schema->entityCount(); ++e)
-        m_columns.push_back(std::make_unique<AttributeColumns>(
-            m_schema->entity(e).numericCount, m_schema->entity(e).textCount, m_schema->entity(e).toOneCount));
+        m_columns.push_back(columnsOf(m_schema->entity(e)));
 }
 
 void ObjectStoreImpl::makeArenas()
@@ -1391,6 +1399,9 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 continue;
             }
             h.texts.resize(cols.text.size());
+            for (size_t c = 0; c < cols.text.size(); ++c)
+                if (cols.text[c].keepsStrings())
+                    h.texts[c].keepStrings();
             h.links = &h.ownLinks;
             h.keys = nullptr;
         }
@@ -1818,11 +1829,11 @@ void ObjectStoreImpl::indexTexts(Record *r)
         if (!attr.indexed)
             continue;
         TextColumn &column = r->m_columns->text[size_t(attr.column)];
-        const QString &slot = column[r->m_slot];
+        const QString slot = column[r->m_slot];
         if (slot.isNull())
             continue;
-        // Equal values share one text: less memory, and a scan can tell
-        // them apart by their data.
+        // Equal values kept as strings share one text: less memory, and a
+        // scan can tell them apart by their data.
         TextIndex &made = m_textIndex[size_t(ent.index)][a];
         if (!made.built)
             continue;
@@ -1830,7 +1841,7 @@ void ObjectStoreImpl::indexTexts(Record *r)
         auto it = index.find(slot);
         if (it == index.end())
             it = index.insert(slot, {});
-        else
+        else if (column.keepsStrings())
             column.set(r->m_slot, it.key());
         it.value().push_back(r);
     }
@@ -1895,7 +1906,7 @@ bool ObjectStoreImpl::readRemainingRows(int e)
 
     // First every row without a record, into arrays of their own: a failed
     // read leaves the graph as it was.
-    auto fresh = std::make_unique<AttributeColumns>(ent.numericCount, ent.textCount, ent.toOneCount);
+    auto fresh = columnsOf(ent);
     fresh->reserve(size_t(std::max<qint64>(0, rows)));
     std::vector<Record *> read;
     read.reserve(size_t(std::max<qint64>(0, rows)));
@@ -1946,7 +1957,7 @@ bool ObjectStoreImpl::readRemainingRows(int e)
     std::vector<Record *> made = od.made;
     std::sort(made.begin(), made.end(), [](const Record *a, const Record *b) { return a->m_pk < b->m_pk; });
     const size_t total = read.size() + made.size();
-    auto merged = std::make_unique<AttributeColumns>(ent.numericCount, ent.textCount, ent.toOneCount);
+    auto merged = columnsOf(ent);
     merged->reserve(withHeadroom(total));
     const auto place = [&](Record *r) {
         const quint32 slot = merged->append(r->isDeleted() ? nullptr : r);
@@ -2206,11 +2217,13 @@ const ObjectStoreImpl::TextIndex &ObjectStoreImpl::textIndex(int entity, int att
         Record *r = cols.records[slot]; // nullptr once deleted
         if (!r || column.isNull(slot))
             continue;
-        // Equal values share one text, as for records indexed on reading.
-        auto it = index.map.find(column[slot]);
+        // Equal values kept as strings share one text, as for records
+        // indexed on reading.
+        const QString text = column[slot];
+        auto it = index.map.find(text);
         if (it == index.map.end())
-            it = index.map.insert(column[slot], {});
-        else
+            it = index.map.insert(text, {});
+        else if (column.keepsStrings())
             column.set(slot, it.key());
         it.value().push_back(r);
     }

@@ -54,14 +54,24 @@ public:
             return m_columns->text[size_t(d.column)].isNull(m_slot);
         return m_columns->numeric[size_t(d.column)][m_slot] == AttributeColumns::Absent;
     }
-    QString text(int attr) const { return textRef(attr); }
+    QString text(int attr) const
+    {
+        const auto &d = m_entity->attributes[size_t(attr)];
+        return d.type == AttributeType::Text ? m_columns->text[size_t(d.column)][m_slot] : QString();
+    }
     // The stored text without a copy (a null QString when absent); valid
-    // until the next change of the store.
+    // until the next change of the store. Only for the texts kept as
+    // strings (Schema::keepStrings); the others are read with text().
     const QString &textRef(int attr) const
     {
         static const QString none;
         const auto &d = m_entity->attributes[size_t(attr)];
-        return d.type == AttributeType::Text ? m_columns->text[size_t(d.column)][m_slot] : none;
+        if (d.type != AttributeType::Text)
+            return none;
+        const TextColumn &column = m_columns->text[size_t(d.column)];
+        if (!column.keepsStrings())
+            refOfPackedText(attr);
+        return column.ref(m_slot);
     }
     qint64 integer(int attr) const
     {
@@ -131,6 +141,8 @@ private:
               quint32 slot);
     void assign(int attr, Value v);
     Value rawValue(int attr) const;
+    // textRef() of a packed text: no reference to give, a fault of the caller.
+    [[noreturn]] void refOfPackedText(int attr) const;
     void markChanged(int property);
     // One side only, no tracking.
     // absent: the caller knows a to-many set does not hold target yet.
