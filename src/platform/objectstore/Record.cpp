@@ -57,12 +57,6 @@ QDateTime Record::date(int attr) const
     return ms ? QDateTime::fromMSecsSinceEpoch(*ms) : QDateTime();
 }
 
-void Record::refOfPackedText(int attr) const
-{
-    qFatal("%s.%s is read by reference but its texts are packed: read it with text()",
-           qPrintable(m_entity->name), qPrintable(m_entity->attributes[size_t(attr)].name));
-}
-
 Record::Value Record::rawValue(int attr) const
 {
     const auto &d = m_entity->attributes[size_t(attr)];

@@ -68,10 +68,7 @@ public:
         const auto &d = m_entity->attributes[size_t(attr)];
         if (d.type != AttributeType::Text)
             return none;
-        const TextColumn &column = m_columns->text[size_t(d.column)];
-        if (!column.keepsStrings())
-            refOfPackedText(attr);
-        return column.ref(m_slot);
+        return m_columns->text[size_t(d.column)].ref(m_slot);
     }
     qint64 integer(int attr) const
     {
@@ -141,8 +138,6 @@ private:
               quint32 slot);
     void assign(int attr, Value v);
     Value rawValue(int attr) const;
-    // textRef() of a packed text: no reference to give, a fault of the caller.
-    [[noreturn]] void refOfPackedText(int attr) const;
     void markChanged(int property);
     // One side only, no tracking.
     // absent: the caller knows a to-many set does not hold target yet.

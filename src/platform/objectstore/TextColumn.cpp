@@ -24,6 +24,12 @@ void TextColumn::keepStrings()
     m_strings.assign(1, QString());
 }
 
+void TextColumn::refOfPackedText()
+{
+    qFatal(
+        "A packed text was read by reference: read it with text(), or keep its attribute's texts as strings");
+}
+
 quint32 TextColumn::entryFor(quint32 slot)
 {
     quint32 &id = m_ids[slot];

@@ -57,7 +57,8 @@ public:
         // The strings form only (see keepStrings()).
         const QString &operator[](quint32 slot) const
         {
-            Q_ASSERT(m_strings);
+            if (!m_strings) [[unlikely]]
+                refOfPackedText();
             return m_strings[m_ids[slot]];
         }
         // The column's version when these values were taken (see version()).
@@ -94,7 +95,8 @@ public:
     // the next change of the column.
     const QString &ref(quint32 slot) const
     {
-        Q_ASSERT(m_keepsStrings);
+        if (!m_keepsStrings) [[unlikely]]
+            refOfPackedText();
         return m_strings[m_ids[slot]];
     }
     bool isNull(quint32 slot) const { return m_ids[slot] == 0; }
@@ -151,6 +153,10 @@ public:
     // The packed form's bytes, used and given back (not yet reused).
     size_t packedBytes() const { return m_bytes.size(); }
     size_t unusedBytes() const { return m_unusedBytes; }
+
+    // A reference asked of packed texts: there is none to give, a fault of
+    // the caller (read text() or keep the attribute's texts as strings).
+    [[noreturn]] static void refOfPackedText();
 
 private:
     static quint64 nextVersion()
