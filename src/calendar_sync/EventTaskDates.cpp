@@ -38,5 +38,5 @@ QDateTime EventTaskDates::dateOfTask(const EntityTask *t)
 
 bool EventTaskDates::hasRepeat(const EntityTask *t)
 {
-    return !t->textRef(EntityTask::Attr::repeat).isEmpty();
+    return !t->text(EntityTask::Attr::repeat).isEmpty();
 }

@@ -290,10 +290,17 @@ public:
     // Orders records by a text attribute, plain comparison, absent first.
     template <class T> static void sortByText(std::vector<T *> &records, int attr)
     {
-        std::stable_sort(records.begin(), records.end(), [attr](const T *a, const T *b) {
-            if (a->isNull(attr) || b->isNull(attr))
-                return a->isNull(attr) && !b->isNull(attr);
-            return a->textRef(attr) < b->textRef(attr);
+        // Each text read once: a packed text is made anew at every read.
+        std::vector<std::pair<QString, T *>> keyed;
+        keyed.reserve(records.size());
+        for (T *r : records)
+            keyed.emplace_back(r->text(attr), r);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            if (a.first.isNull() || b.first.isNull())
+                return a.first.isNull() && !b.first.isNull();
+            return a.first < b.first;
         });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            records[i] = keyed[i].second;
     }
 };

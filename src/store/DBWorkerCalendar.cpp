@@ -85,7 +85,7 @@ std::vector<EntityTask *> DBWorker::getAllTasksWithCalendarTitle(const QString &
         return {};
     return tasksWhere([&](const EntityTask *t) {
         return !t->isNull(EntityTask::Attr::calendarTitle) &&
-               t->textRef(EntityTask::Attr::calendarTitle) == title;
+               t->text(EntityTask::Attr::calendarTitle) == title;
     });
 }
 
@@ -149,7 +149,7 @@ EntityTask *TaskByEvent::find(const CalendarEventInfo &event, const QSet<const E
         if (!ranked)
             return 0;
         const bool linked = !event.externalIdentifier.isEmpty() &&
-                            t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier;
+                            t->text(EntityTask::Attr::calendarID) == event.externalIdentifier;
         const bool own =
             !calendarText.isEmpty() && t->textRef(EntityTask::Attr::typeCalendarID) == calendarText;
         return (linked ? 0 : 2) + (own ? 0 : 1);
@@ -195,7 +195,7 @@ DBWorker::getTasksGroupedCalendarIDfromTasks(const std::vector<EntityTask *> &ta
         if (taken[i])
             continue;
         EntityTask *t = tasks[i];
-        const QString &link = t->textRef(EntityTask::Attr::calendarID);
+        const QString link = t->text(EntityTask::Attr::calendarID);
         if (t->isNull(EntityTask::Attr::calendarID)) {
             if (!t->isNull(EntityTask::Attr::dueDate))
                 singles.push_back(t);
@@ -211,7 +211,7 @@ DBWorker::getTasksGroupedCalendarIDfromTasks(const std::vector<EntityTask *> &ta
                 if (!u->isNull(EntityTask::Attr::dueDate))
                     singles.push_back(u);
                 taken[j] = true;
-            } else if (u->textRef(EntityTask::Attr::calendarID) == link) {
+            } else if (u->text(EntityTask::Attr::calendarID) == link) {
                 series.push_back(u);
                 taken[j] = true;
             }

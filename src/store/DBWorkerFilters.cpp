@@ -107,7 +107,7 @@ template <class T> std::optional<std::function<bool(const T *)>> titleCondition(
     if (v.kind() != FilterValue::Kind::Text || v.text().isEmpty())
         return std::nullopt;
     const QString prefix = TextFold::fold(v.text());
-    return [prefix](const T *r) { return TextFold::fold(r->textRef(T::Attr::title)).startsWith(prefix); };
+    return [prefix](const T *r) { return TextFold::fold(r->text(T::Attr::title)).startsWith(prefix); };
 }
 
 template <class T>

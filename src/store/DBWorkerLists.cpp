@@ -1014,7 +1014,7 @@ std::vector<EntityContacts *> inContactOrder(const std::vector<EntityContacts *>
     std::vector<Key> keys;
     keys.reserve(contacts.size());
     for (EntityContacts *contact : contacts) {
-        const QString &first = contact->textRef(EntityContacts::Attr::firstName);
+        const QString first = contact->text(EntityContacts::Attr::firstName);
         keys.push_back({fullNames.idOf(contact->fullName(order)),
                         first.isNull() ? 0 : firstNames.idOf(first) + 1, contact->primaryKey(), contact});
     }

@@ -120,8 +120,8 @@ QString EntityContacts::fullName() const
 
 QString EntityContacts::fullName(int order) const
 {
-    const QString &first = textRef(Attr::firstName);
-    const QString &last = textRef(Attr::lastName);
+    const QString first = text(Attr::firstName);
+    const QString last = text(Attr::lastName);
     if (!first.isEmpty() && !last.isEmpty())
         return order == 0 ? first + QLatin1Char(' ') + last : last + QLatin1Char(' ') + first;
     if (!first.isEmpty())

@@ -15,7 +15,7 @@ bool LinkedTaskScan::run(QDeadlineTimer deadline)
     const NumberColumn::Values starts = scan.numbers(EntityTask::Attr::startDate);
     for (quint32 n = 1; m_next < scan.size(); ++n) {
         const quint32 i = m_next++;
-        if (Record *r = scan.record(i); r && !links[i].isNull() && m_visibility.visible(calendars[i]))
+        if (Record *r = scan.record(i); r && !links.isNull(i) && m_visibility.visible(calendars[i]))
             m_read.push_back({starts[i], i, static_cast<EntityTask *>(r)});
         if (n % LookEvery == 0 && m_next < scan.size() && deadline.hasExpired())
             return false;

@@ -53,6 +53,9 @@ std::shared_ptr<const Schema> build()
     Schema &s = *schema;
     add<EntityTask>(s, "EntityTask", StoreEntity::Task);
     attr(s, StoreEntity::Task, "title", AttributeType::Text, EntityTask::Attr::title, true);
+    // The lists' title order and sorts hold the titles' data while they
+    // work; the other texts are packed.
+    s.keepStrings(StoreEntity::Task, EntityTask::Attr::title);
     attr(s, StoreEntity::Task, "details", AttributeType::Text, EntityTask::Attr::details);
     attr(s, StoreEntity::Task, "type", AttributeType::Integer, EntityTask::Attr::type);
     attr(s, StoreEntity::Task, "status", AttributeType::Integer, EntityTask::Attr::status);
@@ -82,6 +85,7 @@ std::shared_ptr<const Schema> build()
     // The lists tell a task's calendar by its text's data (a few calendars
     // over many tasks): shared from the load on.
     s.shareAtLoad(StoreEntity::Task, EntityTask::Attr::typeCalendarID);
+    s.keepStrings(StoreEntity::Task, EntityTask::Attr::typeCalendarID);
     attr(s, StoreEntity::Task, "calendarTitle", AttributeType::Text, EntityTask::Attr::calendarTitle);
     attr(s, StoreEntity::Task, "colorCalendarR", AttributeType::Decimal, EntityTask::Attr::colorCalendarR);
     attr(s, StoreEntity::Task, "colorCalendarG", AttributeType::Decimal, EntityTask::Attr::colorCalendarG);
@@ -99,6 +103,7 @@ std::shared_ptr<const Schema> build()
     s.setOnInsert(StoreEntity::Task, EntityTask::Attr::wasCreatedOffCalendar);
     add<EntityProject>(s, "EntityProject", StoreEntity::Project);
     attr(s, StoreEntity::Project, "title", AttributeType::Text, EntityProject::Attr::title);
+    s.keepStrings(StoreEntity::Project, EntityProject::Attr::title); // sorts hold them
     attr(s, StoreEntity::Project, "details", AttributeType::Text, EntityProject::Attr::details);
     attr(s, StoreEntity::Project, "status", AttributeType::Integer, EntityProject::Attr::status);
     attr(s, StoreEntity::Project, "priority", AttributeType::Integer, EntityProject::Attr::priority);
@@ -195,6 +200,9 @@ std::shared_ptr<const Schema> build()
     attr(s, StoreEntity::SearchIndex, "string", AttributeType::Text, EntitySearchIndex::Attr::string);
     attr(s, StoreEntity::SearchIndex, "objectId", AttributeType::Text, EntitySearchIndex::Attr::objectId,
          true);
+    // The search's reader tells a record's rows by their identifier's data.
+    s.keepStrings(StoreEntity::SearchIndex, EntitySearchIndex::Attr::string);
+    s.keepStrings(StoreEntity::SearchIndex, EntitySearchIndex::Attr::objectId);
     // Hundreds of thousands in a large store, needed whole only by a search:
     // a save finds a record's rows through the file's index.
     s.loadOnDemand(StoreEntity::SearchIndex);

@@ -59,7 +59,7 @@ EntityTask *TaskByEventIndex::find(const CalendarEventInfo &event, const QSet<co
     const bool linkable = !event.externalIdentifier.isEmpty();
     // Linked to this event first, then of the event's own calendar.
     const auto rank = [&](const EntityTask *t) {
-        const bool linked = linkable && t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier;
+        const bool linked = linkable && t->text(EntityTask::Attr::calendarID) == event.externalIdentifier;
         const bool own =
             !calendarText.isEmpty() && t->textRef(EntityTask::Attr::typeCalendarID) == calendarText;
         return (linked ? 0 : 2) + (own ? 0 : 1);
@@ -89,8 +89,7 @@ EntityTask *TaskByEventIndex::find(const CalendarEventInfo &event, const QSet<co
             // one with the empty title.
             const bool titled =
                 !t->isNull(EntityTask::Attr::title) && t->textRef(EntityTask::Attr::title) == event.title;
-            if (!titled &&
-                !(linkable && t->textRef(EntityTask::Attr::calendarID) == event.externalIdentifier))
+            if (!titled && !(linkable && t->text(EntityTask::Attr::calendarID) == event.externalIdentifier))
                 continue;
             const auto due = DBWorker::effectiveDueDate(t);
             if (!due || *due < end - Minute || *due > end + Minute)

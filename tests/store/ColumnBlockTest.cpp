@@ -219,8 +219,8 @@ TEST(ColumnBlockTest, InsertsPastTheRoomMoveOneArrayAtATime)
         const auto check = [&](quint32 slot) {
             ASSERT_EQ(cols.numeric[2].values()[slot], valueOf(slot, 2)) << slot;
             ASSERT_EQ(cols.numeric[5].values()[slot], AttributeColumns::Absent) << slot;
-            ASSERT_EQ(cols.text[1].values()[slot], textOf(slot)) << slot;
-            ASSERT_TRUE(cols.text[2].values()[slot].isNull()) << slot;
+            ASSERT_EQ(cols.text[1].values().text(slot), textOf(slot)) << slot;
+            ASSERT_TRUE(cols.text[2].values().isNull(slot)) << slot;
             ASSERT_EQ(cols.toOne[0].data()[slot], fakeRecord(slot + 5)) << slot;
             ASSERT_EQ(cols.toOne[1].data()[slot], nullptr) << slot;
             ASSERT_EQ(cols.records.data()[slot], fakeRecord(slot)) << slot;

@@ -25,8 +25,11 @@ Expected expected(int i)
     x.title = i % 97 == 0   ? std::nullopt
               : i % 89 == 0 ? std::optional<QString>(QString(QLatin1String("")))
                             : std::optional<QString>(QStringLiteral("Task %1 ü").arg(i % 5000));
-    x.details = i % 3 == 0 ? std::optional<QString>(QStringLiteral("Details of %1\nsecond line").arg(i))
-                           : std::nullopt;
+    // Packed texts of each form: ASCII, Latin-1, UTF-16 with a surrogate pair.
+    x.details = i % 3 != 0   ? std::nullopt
+                : i % 9 == 0 ? std::optional<QString>(QStringLiteral("Details of %1 \u65e5\U0001F600").arg(i))
+                : i % 6 == 0 ? std::optional<QString>(QStringLiteral("Details of %1 caf\u00e9").arg(i))
+                             : std::optional<QString>(QStringLiteral("Details of %1\nsecond line").arg(i));
     x.priority = i % 4;
     x.position = i % 11 == 0 ? std::optional<int>(i) : std::nullopt;
     x.category = i % 2 == 0 ? i % 3 : -1;

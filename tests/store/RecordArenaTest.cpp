@@ -37,10 +37,11 @@ TEST(TextColumnTest, AnswersAsOneTextPerSlotThroughEveryChange)
             SCOPED_TRACE(s);
             EXPECT_EQ(column.isNull(s), !model[s]);
             EXPECT_EQ(column[s].isNull(), !model[s]);
-            EXPECT_EQ(values[s].isNull(), !model[s]);
+            EXPECT_EQ(values.isNull(s), !model[s]);
+            EXPECT_EQ(values.text(s).isNull(), !model[s]);
             if (model[s]) {
                 EXPECT_EQ(column[s], *model[s]);
-                EXPECT_EQ(values[s], *model[s]);
+                EXPECT_EQ(values.text(s), *model[s]);
             }
         }
     };

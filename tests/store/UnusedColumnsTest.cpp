@@ -156,7 +156,7 @@ TEST_F(UnusedColumnsTest, ATextWithoutValuesTakesOneLater)
     const ColumnScan scan(*store(), EntityTask::EntityIndex);
     const TextColumn::Values texts = scan.texts(A::repeatInfoUser);
     for (quint32 slot = 0; slot < scan.size(); ++slot)
-        ASSERT_EQ(texts[slot].isNull(), scan.record(slot) != r) << slot;
+        ASSERT_EQ(texts.isNull(slot), scan.record(slot) != r) << slot;
     ASSERT_TRUE(store()->save().ok());
     const qint64 pk = r->primaryKey();
     restart();

@@ -226,9 +226,12 @@ QByteArray selectRows(const EntityDescription &ent)
 std::unique_ptr<AttributeColumns> makeKindColumns(const EntityDescription &ent)
 {
     auto cols = std::make_unique<AttributeColumns>(ent);
-    for (const auto &a : ent.attributes)
+    for (const auto &a : ent.attributes) {
         if (a.setOnInsert && a.type == AttributeType::Date)
             cols->numeric[size_t(a.column)] = NumberColumn(&cols->block);
+        if (a.type == AttributeType::Text && a.keptAsStrings)
+            cols->text[size_t(a.column)].keepStrings();
+    }
     return cols;
 }
 
@@ -266,10 +269,7 @@ void readValues(const EntityDescription &ent, sqlite3_stmt *st, std::vector<Numb
         case AttributeType::Text: {
             const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
             const int n = sqlite3_column_bytes(st, col);
-            QString value = QString::fromUtf8(p, n);
-            if (value.isNull()) // an empty text stays present
-                value = QString(QLatin1String(""));
-            texts[size_t(attr.column)].set(textSlot, std::move(value));
+            texts[size_t(attr.column)].setUtf8(textSlot, p ? p : "", n);
             break;
         }
         case AttributeType::Decimal: {
@@ -316,6 +316,7 @@ constexpr size_t kMostParts = 4;
 // The count notes the key of one row in this many (where parts may begin).
 constexpr size_t kSampleRows = 1024;
 
+// A kind's columns, its texts in the form the schema gives them.
 // Moves the values of r's slot to a new slot at the end of `to`.
 void moveSlot(AttributeColumns &from, quint32 fromSlot, AttributeColumns &to, quint32 toSlot)
 {
@@ -472,8 +473,10 @@ ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schem
             const auto &d = ent.attributes[size_t(a)];
             if (!d.indexed || d.type != AttributeType::Text)
                 continue;
-            if (const QString *shared = indexUpdate(r, a, Record::Value(), r->rawValue(a)))
-                r->m_columns->text[size_t(d.column)].set(r->m_slot, *shared);
+            TextColumn &column = r->m_columns->text[size_t(d.column)];
+            const QString *shared = indexUpdate(r, a, Record::Value(), r->rawValue(a));
+            if (shared && column.keepsStrings())
+                column.set(r->m_slot, *shared);
         }
         if (!m_maxima.empty())
             maximaCount(r); // back among the records a kept maximum counts
@@ -1423,6 +1426,9 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 continue;
             }
             h.texts.resize(cols.text.size());
+            for (size_t c = 0; c < cols.text.size(); ++c)
+                if (cols.text[c].keepsStrings())
+                    h.texts[c].keepStrings();
             h.links = &h.ownLinks;
             h.keys = nullptr;
         }
@@ -1856,11 +1862,11 @@ void ObjectStoreImpl::indexTexts(Record *r)
         if (!attr.indexed)
             continue;
         TextColumn &column = r->m_columns->text[size_t(attr.column)];
-        const QString &slot = column[r->m_slot];
+        const QString slot = column[r->m_slot];
         if (slot.isNull())
             continue;
-        // Equal values share one text: less memory, and a scan can tell
-        // them apart by their data.
+        // Equal values kept as strings share one text: less memory, and a
+        // scan can tell them apart by their data.
         TextIndex &made = m_textIndex[size_t(ent.index)][a];
         if (!made.built)
             continue;
@@ -1868,7 +1874,7 @@ void ObjectStoreImpl::indexTexts(Record *r)
         auto it = index.find(slot);
         if (it == index.end())
             it = index.insert(slot, {});
-        else
+        else if (column.keepsStrings())
             column.set(r->m_slot, it.key());
         it.value().push_back(r);
     }
@@ -2244,11 +2250,13 @@ const ObjectStoreImpl::TextIndex &ObjectStoreImpl::textIndex(int entity, int att
         Record *r = cols.records[slot]; // nullptr once deleted
         if (!r || column.isNull(slot))
             continue;
-        // Equal values share one text, as for records indexed on reading.
-        auto it = index.map.find(column[slot]);
+        // Equal values kept as strings share one text, as for records
+        // indexed on reading.
+        const QString text = column[slot];
+        auto it = index.map.find(text);
         if (it == index.map.end())
-            it = index.map.insert(column[slot], {});
-        else
+            it = index.map.insert(text, {});
+        else if (column.keepsStrings())
             column.set(slot, it.key());
         it.value().push_back(r);
     }

@@ -61,8 +61,8 @@ Record::Value Record::rawValue(int attr) const
 {
     const auto &d = m_entity->attributes[size_t(attr)];
     if (d.type == AttributeType::Text) {
-        const QString &t = m_columns->text[size_t(d.column)][m_slot];
-        return t.isNull() ? Value() : Value(t);
+        QString t = m_columns->text[size_t(d.column)][m_slot];
+        return t.isNull() ? Value() : Value(std::move(t));
     }
     const qint64 v = m_columns->numeric[size_t(d.column)][m_slot];
     if (v == AttributeColumns::Absent)
@@ -102,7 +102,7 @@ void Record::assign(int attr, Value v)
     const bool watched = m_store->d->maximaWatch(this, attr);
     if (d.type == AttributeType::Text) {
         TextColumn &column = m_columns->text[size_t(d.column)];
-        const QString &current = column[m_slot];
+        const QString current = column[m_slot];
         const QString *n = std::get_if<QString>(&v);
         const QString next = n ? *n : QString();
         // A present empty text differs from an absent one.
@@ -113,8 +113,10 @@ void Record::assign(int attr, Value v)
             m_store->d->maximaForget(this);
         column.set(m_slot, next);
         if (d.indexed) {
-            // The slot shares the text of its equals (see ObjectStore::load).
-            if (const QString *shared = m_store->d->indexUpdate(this, attr, old, v))
+            // Kept as strings, the slot shares the text of its equals (see
+            // ObjectStore::load).
+            const QString *shared = m_store->d->indexUpdate(this, attr, old, v);
+            if (shared && column.keepsStrings())
                 column.set(m_slot, *shared);
         }
     } else {

@@ -54,14 +54,21 @@ public:
             return m_columns->text[size_t(d.column)].isNull(m_slot);
         return m_columns->numeric[size_t(d.column)][m_slot] == AttributeColumns::Absent;
     }
-    QString text(int attr) const { return textRef(attr); }
+    QString text(int attr) const
+    {
+        const auto &d = m_entity->attributes[size_t(attr)];
+        return d.type == AttributeType::Text ? m_columns->text[size_t(d.column)][m_slot] : QString();
+    }
     // The stored text without a copy (a null QString when absent); valid
-    // until the next change of the store.
+    // until the next change of the store. Only for the texts kept as
+    // strings (Schema::keepStrings); the others are read with text().
     const QString &textRef(int attr) const
     {
         static const QString none;
         const auto &d = m_entity->attributes[size_t(attr)];
-        return d.type == AttributeType::Text ? m_columns->text[size_t(d.column)][m_slot] : none;
+        if (d.type != AttributeType::Text)
+            return none;
+        return m_columns->text[size_t(d.column)].ref(m_slot);
     }
     qint64 integer(int attr) const
     {

@@ -108,6 +108,15 @@ bool Schema::shareAtLoad(int entity, int attr)
     return true;
 }
 
+bool Schema::keepStrings(int entity, int attr)
+{
+    auto &attributes = m_entities[size_t(entity)].attributes;
+    if (attr < 0 || attr >= int(attributes.size()) || attributes[size_t(attr)].type != AttributeType::Text)
+        return false;
+    attributes[size_t(attr)].keptAsStrings = true;
+    return true;
+}
+
 bool Schema::setOnInsert(int entity, int attr)
 {
     auto &attributes = m_entities[size_t(entity)].attributes;

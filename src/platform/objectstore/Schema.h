@@ -30,6 +30,9 @@ struct AttributeDescription {
     // Indexed texts only: equal values share one text from the load on (see
     // Schema::shareAtLoad).
     bool sharedAtLoad = false;
+    // Texts only: kept as a QString each, read by reference (see
+    // Schema::keepStrings); the others are packed (see TextColumn).
+    bool keptAsStrings = false;
     // Numbers only: given a value by every new record, its column keeps its
     // memory after a load without values (see Schema::setOnInsert).
     bool setOnInsert = false;
@@ -131,6 +134,11 @@ public:
     // for a text of few distinct values that scans tell apart by their data
     // (a task's calendar). False for an attribute that is not an indexed text.
     bool shareAtLoad(int entity, int attr);
+    // The attribute's texts are kept as QStrings, for readers that hold
+    // them (or their data's address) beyond a read: Record::textRef() and
+    // TextColumn::Values::operator[] answer for these only. Others take a
+    // third of the memory.
+    bool keepStrings(int entity, int attr);
     // A number attribute every new record of the kind is given a value of.
     // After a load, a number attribute without values gives its column's
     // memory back until a value is set, which then writes the whole column
