@@ -14,7 +14,7 @@
 
 namespace
 {
-using Text = std::optional<QString>; // nullopt: absent
+using MaybeText = std::optional<QString>; // nullopt: absent
 
 QString longText()
 {
@@ -28,9 +28,9 @@ QString longText()
 // ASCII (0x80-0xff), other characters of the BMP, a surrogate pair, and a
 // very long one of each kind; for a column alone also a lone surrogate and
 // a NUL (a file's UTF-8 holds neither as such).
-std::vector<Text> forms(bool columnOnly = true)
+std::vector<MaybeText> forms(bool columnOnly = true)
 {
-    std::vector<Text> all{
+    std::vector<MaybeText> all{
         std::nullopt,
         QString(QLatin1String("")),
         QStringLiteral("plain"),
@@ -47,7 +47,7 @@ std::vector<Text> forms(bool columnOnly = true)
     return all;
 }
 
-void expectText(const TextColumn &column, quint32 slot, const Text &expected)
+void expectText(const TextColumn &column, quint32 slot, const MaybeText &expected)
 {
     const TextColumn::Values values = column.values();
     ASSERT_EQ(column.isNull(slot), !expected);
@@ -79,7 +79,7 @@ class PackedTexts : public ::testing::TestWithParam<bool> // true: kept as strin
 
 TEST_P(PackedTexts, EveryFormReadsBackThroughEachChange)
 {
-    const std::vector<Text> all = forms();
+    const std::vector<MaybeText> all = forms();
     const auto n = quint32(all.size());
     TextColumn column = columnOf(GetParam());
     column.appendAbsent(2 * n + 1);
@@ -194,7 +194,7 @@ TEST_P(PackedTexts, RoomGivenBackIsUsedAgain)
         }
     }
     for (quint32 s = 0; s < slotCount; ++s)
-        expectText(column, s, (s + 59) % 10 == 0 ? Text() : Text(textOf(s, 59)));
+        expectText(column, s, (s + 59) % 10 == 0 ? MaybeText() : MaybeText(textOf(s, 59)));
     if (!GetParam()) {
         // Latin-1: a byte a character; what is not used any more is reused
         // before the block grows past twice what is used (and a little).
@@ -217,9 +217,9 @@ protected:
 
 TEST_F(PackedTextsInStore, EveryFormIsSavedReopenedUndoneAndRedone)
 {
-    const std::vector<Text> all = forms(false);
+    const std::vector<MaybeText> all = forms(false);
     std::vector<qint64> taskKeys, noteKeys;
-    for (const Text &t : all) {
+    for (const MaybeText &t : all) {
         auto *task = store()->create<EntityTask>();
         auto *note = store()->create<EntityNote>();
         if (t) {
@@ -232,7 +232,7 @@ TEST_F(PackedTextsInStore, EveryFormIsSavedReopenedUndoneAndRedone)
     }
     ASSERT_TRUE(store()->save().ok());
     restart();
-    const auto check = [&](const std::vector<Text> &want) {
+    const auto check = [&](const std::vector<MaybeText> &want) {
         for (size_t i = 0; i < want.size(); ++i) {
             SCOPED_TRACE(i);
             auto *task = store()->recordWithPrimaryKey(StoreEntity::Task, taskKeys[i]);
@@ -252,7 +252,7 @@ TEST_F(PackedTextsInStore, EveryFormIsSavedReopenedUndoneAndRedone)
     check(all);
 
     // Each text moved one place on (the last to the first), then undone and redone.
-    std::vector<Text> moved(all.size());
+    std::vector<MaybeText> moved(all.size());
     for (size_t i = 0; i < all.size(); ++i)
         moved[(i + 1) % all.size()] = all[i];
     log().removeAllActions();
