@@ -1178,7 +1178,7 @@ bool SearchCache::install(Harvest &harvest)
         const ColumnScan scan(*m_store, entityOf(g));
         if (d.placeOf.size() < scan.size())
             d.placeOf.resize(scan.size(), NoPlace);
-        const Array<qint64> &keys = d.listing->keys;
+        const std::vector<qint64> &keys = d.listing->keys;
         for (size_t p = 0; p < d.slotOf.size(); ++p) {
             const quint32 slot = d.slotOf[p];
             const Record *r = slot < scan.size() ? scan.record(slot) : nullptr;
@@ -1252,7 +1252,7 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
             const Harvest::Known &k = h.known[g];
             const ColumnScan columns(*m_store, entityOf(g));
             chosen[g].reserve(count[g]);
-            const Array<qint64> &keys = k.inOrder->keys;
+            const std::vector<qint64> &keys = k.inOrder->keys;
             for (quint32 p = 0; p < k.sorted.size(); ++p) {
                 if (!found[g][k.sorted[p]])
                     continue;

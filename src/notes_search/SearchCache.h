@@ -119,8 +119,8 @@ public:
     // changed once made, so results keep it while the cache moves on.
     struct Listing {
         QString prefix; // of the identifiers: each is the prefix and the primary key
-        Array<qint64> keys;
-        Array<QString> displays;
+        std::vector<qint64> keys;
+        std::vector<QString> displays;
         QString identifier(size_t i) const { return prefix + QString::number(keys[i]); }
     };
 
