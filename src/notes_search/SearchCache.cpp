@@ -658,6 +658,19 @@ struct SearchCache::Harvest {
                     t.placeAt[t.storedAt[p]] = p;
                 }
             }
+            if (k.inOrder && placed.size() == k.sorted.size()) {
+                // Every record has rows: the listing made for searches while
+                // reading is this one (not made twice, nor held twice).
+                d.slotOf.assign(k.slotInOrder.begin(), k.slotInOrder.end());
+                size_t slotCount = k.slotCount;
+                for (quint32 slot : d.slotOf)
+                    slotCount = std::max(slotCount, size_t(slot) + 1);
+                d.placeOf.assign(slotCount, None);
+                for (quint32 p = 0; p < d.slotOf.size(); ++p)
+                    d.placeOf[d.slotOf[p]] = p;
+                d.listing = k.inOrder;
+                continue;
+            }
             listPlaces(
                 placed.size(),
                 [&](size_t p) { return std::pair<quint32, qint64>(k.slotOf[placed[p]], k.keys[placed[p]]); },
