@@ -190,9 +190,11 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
         "%-34s %7d tasks: %8.2f ms until painted  goal <= 50 %-6s  memory added %6.1f MB  goal <= 30 %s\n",
         what, tasks, first.ms, goals ? bench::verdict(first.ms, 50) : "", added,
         goals ? bench::verdict(added, 30) : "");
-    std::printf("%-34s %7d tasks: CPU on the window's thread %.2f ms; %d slices of rows read at the key (-1: "
-                "none in order yet)\n",
-                "  its first answer", tasks, threadCpu, slices);
+    std::printf("%-34s %7d tasks: CPU on the window's thread %.2f ms; %s\n", "  its first answer", tasks,
+                threadCpu,
+                !reading     ? "every row was read before the key"
+                : slices < 0 ? "no row in order yet at the key"
+                             : qPrintable(QStringLiteral("%1 slices of rows read at the key").arg(slices)));
     if (partial)
         std::printf(
             "%-34s %7d tasks: %8.2f ms from the key, %8.2f ms from the open  goal <= 1000 %-6s; the texts "
