@@ -8,6 +8,9 @@
 // index upkeep of one task save; each beside its goal at 100k.
 //
 //   bench_search [tasks...]     (default: 10000 100000)
+//
+// The second keystroke is meant halfway through the read: on a machine
+// whose load makes the read slower, QM_BENCH_SEARCH_WAIT=ms moves it.
 
 #include "BenchSupport.h"
 #include "ScreenBench.h"
@@ -34,6 +37,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <chrono>
+#include <ctime>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -46,6 +50,14 @@ namespace
 double since(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The CPU time of this thread (the window's) in milliseconds.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -154,9 +166,12 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     const bool reading = cache && !cache->ready();
     // As the search field does: an answer from part of the rows is
     // completed once they are read.
+    const int slices = SearchCache::slicesRead(store);
+    const double threadCpu0 = threadCpuMs();
     const bench::Complete first = bench::untilComplete(
         "first keystroke", [&] { pressKey(field, Qt::Key_R, QStringLiteral("r")); },
         [](QObject *o) { return bench::inside(o, "Popover"); }, {}, reading ? 0 : 250);
+    const double threadCpu = threadCpuMs() - threadCpu0;
     const bool partial = results->partialResults();
     const bench::Complete whole =
         partial ? bench::untilComplete(
@@ -175,6 +190,11 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
         "%-34s %7d tasks: %8.2f ms until painted  goal <= 50 %-6s  memory added %6.1f MB  goal <= 30 %s\n",
         what, tasks, first.ms, goals ? bench::verdict(first.ms, 50) : "", added,
         goals ? bench::verdict(added, 30) : "");
+    std::printf("%-34s %7d tasks: CPU on the window's thread %.2f ms; %s\n", "  its first answer", tasks,
+                threadCpu,
+                !reading     ? "every row was read before the key"
+                : slices < 0 ? "no row in order yet at the key"
+                             : qPrintable(QStringLiteral("%1 slices of rows read at the key").arg(slices)));
     if (partial)
         std::printf(
             "%-34s %7d tasks: %8.2f ms from the key, %8.2f ms from the open  goal <= 1000 %-6s; the texts "
@@ -212,7 +232,10 @@ void runSize(int tasks, const QString &folder)
     const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
     seed::generate(path, tasks);
     // Right after the open, halfway through the read and after it.
-    for (const int waitMs : {0, 150, 3000})
+    const int halfway = qEnvironmentVariableIsSet("QM_BENCH_SEARCH_WAIT")
+                            ? qEnvironmentVariableIntValue("QM_BENCH_SEARCH_WAIT")
+                            : 150;
+    for (const int waitMs : {0, halfway, 3000})
         firstKeystroke(path, tasks, waitMs);
     ObjectStore store(StoreSchema::schema());
     if (store.open(path).failed())

@@ -26,6 +26,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -323,6 +324,12 @@ struct SearchCache::Harvest {
         // Made by the reader before any row.
         Array<std::pair<qint64, quint32>> byKey; // sorted
         Array<quint32> sorted;                   // indices in display order
+        // Every record in display order, and each one's slot: a search
+        // while the rows are read answers with places in it, not with a
+        // listing of its own (its copies of a hundred thousand display
+        // texts cost the window's thread tens of ms).
+        std::shared_ptr<const Listing> inOrder;
+        Array<quint32> slotInOrder;
 
         qint64 indexOf(qint64 key) const
         {
@@ -351,6 +358,7 @@ struct SearchCache::Harvest {
     bool onThread = false;                // read by the reader thread (tests may hold it)
     std::atomic<bool> cancelled{false};   // its cache goes: a held reader goes on
     std::atomic<bool> stagingHeld{false}; // by a test, once the first slice is stored
+    std::atomic<bool> staging{false};     // every row is read: the read is about to end
     // Published slices; a search reads them while the reader adds more.
     std::mutex lock;
     std::vector<std::unique_ptr<Slice>> slices;
@@ -397,6 +405,17 @@ struct SearchCache::Harvest {
             for (quint32 i = 0; i < all.size(); ++i)
                 all[i] = i;
             k.sorted = displayOrder(k.displays, k.keys, std::move(all));
+            auto listing = std::make_shared<Listing>();
+            listing->prefix = k.prefix;
+            listing->keys.reserve(k.sorted.size());
+            listing->displays.reserve(k.sorted.size());
+            k.slotInOrder.reserve(k.sorted.size());
+            for (quint32 index : k.sorted) {
+                listing->keys.push_back(k.keys[index]);
+                listing->displays.push_back(k.displays[index]);
+                k.slotInOrder.push_back(k.slotOf[index]);
+            }
+            k.inOrder = std::move(listing);
         }
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -516,6 +535,7 @@ struct SearchCache::Harvest {
     // stored and the slices left.
     void stage()
     {
+        staging = true;
         if (!ok)
             return;
         // How many items each record has (2: two or more, its rows came
@@ -637,6 +657,19 @@ struct SearchCache::Harvest {
                     t.storedAt[p] = storedOf[placed[p]];
                     t.placeAt[t.storedAt[p]] = p;
                 }
+            }
+            if (k.inOrder && placed.size() == k.sorted.size()) {
+                // Every record has rows: the listing made for searches while
+                // reading is this one (not made twice, nor held twice).
+                d.slotOf.assign(k.slotInOrder.begin(), k.slotInOrder.end());
+                size_t slotCount = k.slotCount;
+                for (quint32 slot : d.slotOf)
+                    slotCount = std::max(slotCount, size_t(slot) + 1);
+                d.placeOf.assign(slotCount, None);
+                for (quint32 p = 0; p < d.slotOf.size(); ++p)
+                    d.placeOf[d.slotOf[p]] = p;
+                d.listing = k.inOrder;
+                continue;
             }
             listPlaces(
                 placed.size(),
@@ -904,7 +937,9 @@ bool SearchCache::finishWithin(int ms)
     if (!m_building)
         return true;
     if (ms == Adaptive)
-        ms = m_fewRecords ? UntilRead : 5;
+        // Waiting while rows are still read would only delay the partial
+        // answer (a large store's read lasts half a second or more).
+        ms = m_fewRecords ? UntilRead : m_harvest && m_harvest->staging ? 5 : 0;
     if (m_reader.joinable()) {
         std::unique_lock<std::mutex> lock(m_harvestedLock);
         const auto done = [&] { return m_harvested.load(); };
@@ -1193,7 +1228,7 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
     std::vector<Record *> changed = m_changedWhileReading;
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    // The known records found, by index in their group, in display order.
+    // The known records found, by place in their group's display order.
     std::vector<quint32> chosen[GroupCount];
     if (h.ordered) {
         std::vector<char> skip[GroupCount];
@@ -1230,14 +1265,15 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
             const Harvest::Known &k = h.known[g];
             const ColumnScan columns(*m_store, entityOf(g));
             chosen[g].reserve(count[g]);
-            for (quint32 index : k.sorted) {
-                if (!found[g][index])
+            const std::vector<qint64> &keys = k.inOrder->keys;
+            for (quint32 p = 0; p < k.sorted.size(); ++p) {
+                if (!found[g][k.sorted[p]])
                     continue;
                 // Left out when deleted since.
-                const quint32 slot = k.slotOf[index];
+                const quint32 slot = k.slotInOrder[p];
                 const Record *r = slot < columns.size() ? columns.record(slot) : nullptr;
-                if (r && r->primaryKey() == k.keys[index])
-                    chosen[g].push_back(index);
+                if (r && r->primaryKey() == keys[p])
+                    chosen[g].push_back(p);
             }
         }
     }
@@ -1271,8 +1307,8 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
         Extra e{{}, 0, r->slot(), r->primaryKey(), displayText(r, h.nameOrder)};
         e.folded = e.display.toCaseFolded();
         const Harvest::Known &k = h.known[g];
-        const auto at = std::lower_bound(chosen[g].begin(), chosen[g].end(), 0, [&](quint32 index, int) {
-            return before(k.displays[index].toCaseFolded(), k.keys[index], e.folded, e.key);
+        const auto at = std::lower_bound(chosen[g].begin(), chosen[g].end(), 0, [&](quint32 p, int) {
+            return before(k.inOrder->displays[p].toCaseFolded(), k.inOrder->keys[p], e.folded, e.key);
         });
         e.at = size_t(at - chosen[g].begin());
         extra[g].push_back(std::move(e));
@@ -1286,6 +1322,13 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
         const size_t n = chosen[g].size() + extras.size();
         if (n == 0)
             continue;
+        if (extras.empty()) {
+            // The places found in the listing of them all.
+            out[g].listing = k.inOrder;
+            out[g].slotOf.assign(k.slotInOrder.begin(), k.slotInOrder.end());
+            out[g].places = std::move(chosen[g]);
+            continue;
+        }
         auto listing = std::make_shared<Listing>();
         listing->prefix = prefix[g];
         listing->keys.reserve(n);
@@ -1300,11 +1343,13 @@ bool SearchCache::findWhileReading(const Scanner &scan, Found out[GroupCount])
             }
             if (i == chosen[g].size())
                 break;
-            const quint32 index = chosen[g][i];
-            listing->keys.push_back(k.keys[index]);
-            listing->displays.push_back(k.displays[index]);
-            out[g].slotOf.push_back(k.slotOf[index]);
+            const quint32 p = chosen[g][i];
+            listing->keys.push_back(k.inOrder->keys[p]);
+            listing->displays.push_back(k.inOrder->displays[p]);
+            out[g].slotOf.push_back(k.slotInOrder[p]);
         }
+        out[g].places.resize(n);
+        std::iota(out[g].places.begin(), out[g].places.end(), 0u);
         out[g].listing = std::move(listing);
     }
     return true;

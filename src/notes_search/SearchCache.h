@@ -125,10 +125,12 @@ public:
     };
 
     // The records of one group a search found while the rows were read, in
-    // display order: the listing and each one's slot.
+    // display order: their places in the listing, whose records' slots
+    // slotOf holds place by place.
     struct Found {
         std::shared_ptr<const Listing> listing;
         std::vector<quint32> slotOf;
+        std::vector<quint32> places;
     };
     // The places of the texts that hold what is searched for, in order.
     using Scanner = std::function<std::vector<quint32>(const TextsView &)>;
@@ -168,7 +170,8 @@ public:
     enum Wait : int {
         UntilRead = -1,
         // Until read in a store of few records (their read is over in
-        // moments), else 5 ms: a large store's read that is about to end.
+        // moments), else 5 ms once every row is read (a large store's read
+        // that is about to end), else not at all.
         Adaptive = -2,
     };
     // Completes the cache if its read ends within ms (or Wait); whether it

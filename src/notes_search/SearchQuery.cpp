@@ -197,12 +197,8 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
         // those written since), in their order; the rest follows once read.
         m_partial = true;
         m_store = nullptr;
-        for (int g = 0; g < SearchCache::GroupCount; ++g) {
-            std::vector<quint32> all(found[g].slotOf.size());
-            for (quint32 i = 0; i < all.size(); ++i)
-                all[i] = i;
-            add(g, found[g].listing, shownOf(g, *store, found[g].slotOf.data(), all));
-        }
+        for (int g = 0; g < SearchCache::GroupCount; ++g)
+            add(g, found[g].listing, shownOf(g, *store, found[g].slotOf.data(), found[g].places));
         return out;
     }
 

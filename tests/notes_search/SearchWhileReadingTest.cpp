@@ -107,6 +107,19 @@ protected:
         }
     }
 
+    // Each hit of a partial answer names the record whose text it shows:
+    // opening it opens that record.
+    static void expectHitsNameTheirRecords(const std::vector<SearchGroup> &groups, const QString &text)
+    {
+        for (const SearchGroup &g : groups)
+            for (const SearchHit &h : g.hits) {
+                const Record *r = DBWorker::getObjectFromId(h.identifier);
+                ASSERT_NE(r, nullptr) << qPrintable(text) << " " << qPrintable(h.identifier);
+                EXPECT_EQ(SearchCache::displayText(r, StoreHooks::displayOrder()), h.display)
+                    << qPrintable(text) << " " << qPrintable(h.identifier);
+            }
+    }
+
     const QString typed[7] = {QStringLiteral("r"),
                               QStringLiteral("report"),
                               QStringLiteral("RÉSUMÉ"),
@@ -126,8 +139,10 @@ TEST_F(SearchWhileReadingTest, AnswersFromTheRowsReadSoFarInOrderThenWhole)
     std::vector<QStringList> partial;
     for (const QString &text : typed) {
         SearchQuery query;
-        partial.push_back(shown(query.run(text)));
+        const std::vector<SearchGroup> groups = query.run(text);
+        partial.push_back(shown(groups));
         EXPECT_TRUE(query.partial()) << qPrintable(text);
+        expectHitsNameTheirRecords(groups, text);
     }
     // Some of the rows are read: some records are found, not all.
     EXPECT_FALSE(partial[0].isEmpty());
@@ -177,8 +192,10 @@ TEST_P(SearchChangedWhileReadingTest, RecordsChangedWhileReadingAreFollowed)
     std::vector<QStringList> partial;
     for (const QString &text : typed) {
         SearchQuery query;
-        partial.push_back(shown(query.run(text)));
+        const std::vector<SearchGroup> groups = query.run(text);
+        partial.push_back(shown(groups));
         EXPECT_TRUE(query.partial()) << qPrintable(text);
+        expectHitsNameTheirRecords(groups, text);
     }
     EXPECT_TRUE(partial[1].contains(QStringLiteral("Report made while reading")));
     EXPECT_TRUE(partial[1].contains(QStringLiteral("Report renamed while reading")));
