@@ -30,7 +30,9 @@ public:
     // milliseconds it is set to), by the wall clock or by the CPU time, is
     // printed to stderr, marked "busy" while busy() says so, with the time
     // the thread waited for a CPU meanwhile (a busy machine's share of the
-    // wall clock: what is left was spent blocked, on a lock or the disk).
+    // wall clock: what is left was spent blocked, on a lock or the disk) and
+    // the monotonic clock at its end (to find it in `perf record -k
+    // CLOCK_MONOTONIC` or `strace -ttt` output of the same run).
     const bool trace = qEnvironmentVariableIsSet("QM_BENCH_TRACE");
     const int traceMs = qEnvironmentVariableIntValue("QM_BENCH_TRACE");
     const qint64 traceNs = qint64(traceMs > 0 ? traceMs : 16) * 1'000'000;
@@ -54,15 +56,22 @@ public:
         const bool done = QApplication::notify(receiver, event);
         const qint64 cpu = threadCpuNs() - cpuBefore;
         if (trace && (t.nsecsElapsed() > traceNs || cpu > traceNs))
-            std::fprintf(stderr, "long event: %s %.1f ms (CPU %.1f ms, waiting for a CPU %.1f ms)\n",
+            std::fprintf(stderr,
+                         "long event: %s %.1f ms (CPU %.1f ms, waiting for a CPU %.1f ms) ending at %.6f\n",
                          name.constData(), double(t.nsecsElapsed()) / 1e6, double(cpu) / 1e6,
-                         double(threadQueuedNs() - queuedBefore) / 1e6);
+                         double(threadQueuedNs() - queuedBefore) / 1e6, monotonicSeconds());
         overFrame += t.nsecsElapsed() > FrameNs;
         overFrameCpu += cpu > FrameNs;
         longestNs = std::max(longestNs, t.nsecsElapsed());
         longestCpuNs = std::max(longestCpuNs, cpu);
         --m_depth;
         return done;
+    }
+    static double monotonicSeconds()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
     }
     static qint64 threadCpuNs()
     {

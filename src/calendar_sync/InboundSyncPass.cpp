@@ -345,7 +345,10 @@ struct InboundSyncPass::State {
     bool othersPending = false;
     size_t part = 0; // the next part, sized from the last save's cost
     size_t touched = 0;
-    bool saveDue() const { return saveEvery > 0 && touched >= part; }
+    // The last save came back postponed: the step goes on working, the
+    // next one saves.
+    bool savePostponed = false;
+    bool saveDue() const { return saveEvery > 0 && touched >= part && !savePostponed; }
     void save();
 
     void start();
@@ -451,10 +454,14 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
         if (d->phase == State::Phase::Over)
             return true;
     }
+    d->savePostponed = false;
+    bool saved = false;
     if (d->saveDue()) {
         // A step of its own, so its time never adds to a step's work.
         d->save();
-    } else {
+        saved = !d->savePostponed;
+    }
+    if (!saved) {
         // The calendar's changes came from outside: Edit > Undo never takes
         // them back (the next sync would only bring them again).
         const StoreUndoLog::Pause notUndoable(d->store);
@@ -509,7 +516,11 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
                     d->phase = State::Phase::Sync;
             } else {
                 // Over once its saves are on the disk, or their sync failed
-                // (the caller's save at the end tells that).
+                // (the caller's save at the end tells that). A last save
+                // on the way that was postponed is made first: the caller's
+                // save would wait for the disk.
+                if (d->savePostponed)
+                    break;
                 if (DBWorker::store() == d->store && !d->store->logSynced(deadline.isForever()))
                     break;
                 d->phase = State::Phase::Over;
@@ -536,6 +547,13 @@ void InboundSyncPass::State::save()
     // Only the pass's own changes are saved without waiting for the disk.
     const StoreError err =
         store->save(othersPending ? ObjectStore::Durability::Now : ObjectStore::Durability::Soon);
+    if (err.code == StoreError::Postponed) {
+        // The store's log is being started over on its own thread: the
+        // same records are saved by a later step, with what comes meanwhile.
+        touched += records;
+        savePostponed = true;
+        return;
+    }
     if (err.ok())
         othersPending = false;
     part = nextSavePart(records, double(threadCpuNs() - before) / 1e6, saveEvery);

@@ -2780,6 +2780,16 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
                 QStringLiteral("The changes could not be saved: a save is under way.")};
     if (checkFile() != FileState::Ours)
         return detachedError();
+    // The store's writes take turns with the checkpointer's thread, which
+    // starts the log over in a write of its own (a sync of the log's header
+    // no save should wait for). A Soon save does not wait for it.
+    std::unique_lock<std::timed_mutex> turn;
+    if (m_checkpointer) {
+        turn = m_checkpointer->writeTurn(durability == ObjectStore::Durability::Now);
+        if (!turn.owns_lock())
+            return {StoreError::Postponed,
+                    QStringLiteral("The changes were not saved yet: the store's log is being started over.")};
+    }
     // Rows without records pending before the upkeep stay pending when the
     // save fails; the upkeep adds its own again at the next try.
     std::vector<size_t> bareBefore;
@@ -2797,6 +2807,9 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
     // Never left so: a later save would not wait for the disk (tried again
     // before the next save, which fails while it cannot be set).
     m_syncLevelLow = soon && !exec("PRAGMA synchronous=FULL");
+    // Let go of before anything below may let go of the checkpointer.
+    if (turn.owns_lock())
+        turn.unlock();
     if (!written) {
         for (size_t e = 0; e < m_bare.size(); ++e) {
             BareRows &b = m_bare[e];

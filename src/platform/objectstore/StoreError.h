@@ -18,6 +18,10 @@ struct [[nodiscard]] StoreError {
         ReadOnly, // the store file or its folder cannot be written
         DiskFull,
         FileGone, // the store file was removed or replaced while open
+        // A save that would not wait for the disk came while the store's
+        // log was being started over: nothing was written, the changes are
+        // as they were, to be saved again later.
+        Postponed,
     };
     Code code = None;
     QString message;

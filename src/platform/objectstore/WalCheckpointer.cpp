@@ -3,6 +3,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <sqlite3.h>
 
 WalCheckpointer::WalCheckpointer(sqlite3 *db, int frames) : m_db(db), m_frames(frames)
@@ -32,6 +33,7 @@ WalCheckpointer::~WalCheckpointer()
 int WalCheckpointer::onCommit(void *self, sqlite3 *, const char *, int frames)
 {
     auto *me = static_cast<WalCheckpointer *>(self);
+    ++me->m_commits;
     if (frames >= me->m_frames)
         me->ask();
     return SQLITE_OK;
@@ -129,7 +131,10 @@ void WalCheckpointer::run()
         m_asked = false;
         m_running = true;
         lock.unlock();
+        const quint64 commits = m_commits.load();
         const bool complete = copy();
+        if (complete)
+            startLogOver(commits);
         lock.lock();
         m_running = false;
         if (complete)
@@ -154,7 +159,9 @@ bool WalCheckpointer::openOwn()
             sqlite3_close(own);
             return false;
         }
-        // The copy syncs the file before SQLite may reuse the log.
+        // The copy syncs the file before SQLite may reuse the log. The
+        // thread copies only when asked, never inside its own commit.
+        sqlite3_wal_autocheckpoint(own, 0);
         if (sqlite3_exec(own, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
             qWarning("The store's log could not be copied to its file: %s", sqlite3_errmsg(own));
             sqlite3_close(own);
@@ -185,6 +192,58 @@ bool WalCheckpointer::copy()
         return false;
     }
     return rc == SQLITE_OK && log >= 0 && copied == log;
+}
+
+std::unique_lock<std::timed_mutex> WalCheckpointer::writeTurn(bool wait)
+{
+    if (wait)
+        return std::unique_lock(m_writeTurn);
+    return std::unique_lock(m_writeTurn, std::try_to_lock);
+}
+
+void WalCheckpointer::startLogOver(quint64 commits)
+{
+    // The store's save in progress is waited for (stopping meanwhile ends
+    // the wait); a commit since the copy means the log is not all in the
+    // file any more, and SQLite would only add to it.
+    std::unique_lock turn(m_writeTurn, std::defer_lock);
+    while (!turn.try_lock_for(std::chrono::milliseconds(5))) {
+        std::lock_guard lock(m_mutex);
+        if (m_stop)
+            return;
+    }
+    if (m_commits.load() != commits || !m_own)
+        return;
+    // The store's version written as it is: page 1 alone, its bytes the
+    // same. The commit needs no sync of its own (there is nothing in it to
+    // keep); SQLite syncs the log's new header all the same. Never waits
+    // for another writer: one means the store is writing after all.
+    sqlite3_busy_timeout(m_own, 0);
+    const auto exec = [&](const char *sql) { return sqlite3_exec(m_own, sql, nullptr, nullptr, nullptr); };
+    if (exec("PRAGMA synchronous=NORMAL") != SQLITE_OK)
+        return;
+    bool begun = exec("BEGIN IMMEDIATE") == SQLITE_OK;
+    if (begun) {
+        sqlite3_stmt *st = nullptr;
+        qint64 version = -1;
+        if (sqlite3_prepare_v2(m_own, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        const QByteArray same = "PRAGMA user_version = " + QByteArray::number(version);
+        if (version >= 0 && exec(same.constData()) == SQLITE_OK && exec("COMMIT") == SQLITE_OK) {
+            begun = false;
+            std::lock_guard lock(m_mutex);
+            ++m_startedOver;
+        }
+    }
+    if (begun) {
+        // The log stays as SQLite left it; the store's next write starts it over.
+        qWarning("The store's log could not be started over: %s", sqlite3_errmsg(m_own));
+        exec("ROLLBACK");
+    }
+    // The copies sync the store file at either level; FULL as opened.
+    exec("PRAGMA synchronous=FULL");
 }
 
 WalCheckpointer::SyncFailure WalCheckpointer::syncLog()
@@ -230,4 +289,10 @@ int WalCheckpointer::completedCopies() const
 {
     std::lock_guard lock(m_mutex);
     return m_completed;
+}
+
+int WalCheckpointer::logsStartedOver() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_startedOver;
 }

@@ -19,6 +19,13 @@ struct sqlite3;
 // the copy syncs the store file before SQLite may reuse the log. A copy that
 // fails leaves the log as it is (SQLite reads it, the next copy retries).
 //
+// Once a copy took in the whole log, the next write starts the log over,
+// and SQLite syncs the log's new header inside that commit, whatever the
+// sync level (tens of milliseconds on a busy disk). The thread makes that
+// write itself, one that changes nothing, so that no save of the store's
+// connection waits for it: the store's connection writes only in its turn
+// (writeTurn), which the thread takes for that write alone.
+//
 //   auto checkpointer = std::make_unique<WalCheckpointer>(db); // after WAL is on
 //   ...                                                        // saves kick it
 //   checkpointer.reset(); // before sqlite3_close(db): waits for a running copy
@@ -64,10 +71,19 @@ public:
     // for: true when every page of the log is in the file now.
     bool copyAllNow();
 
+    // The store connection's turn to write, held from before its save's
+    // upkeep to its commit. With wait false it is not taken (owns_lock()
+    // false) while the thread starts the log over: a save that must not
+    // wait for the disk comes back later. Let go of it before the
+    // checkpointer is destroyed.
+    std::unique_lock<std::timed_mutex> writeTurn(bool wait);
+
     // For tests: waits until no copy or sync is asked for or running.
     void waitUntilIdle();
     // Copies that ran to their end (every page of the log then in the file).
     int completedCopies() const;
+    // Times the thread's own write started the log over.
+    int logsStartedOver() const;
 
 private:
     static int onCommit(void *self, sqlite3 *db, const char *name, int frames);
@@ -77,6 +93,9 @@ private:
     void run();
     bool openOwn();
     bool copy();
+    // After a copy of the whole log, with no commit of the store's since
+    // `commits`: the write that starts the log over, made here.
+    void startLogOver(quint64 commits);
     SyncFailure syncLog();
 
     sqlite3 *m_db;
@@ -98,5 +117,9 @@ private:
     SyncFailure m_syncFailure;
     bool m_stop = false;
     int m_completed = 0;
+    int m_startedOver = 0;
+    // Commits of the store's connection (counted in onCommit).
+    std::atomic<quint64> m_commits{0};
+    std::timed_mutex m_writeTurn;
     std::thread m_thread;
 };
