@@ -10,6 +10,8 @@
 #include "store/CloudDefaults.h"
 #include "store/LinkedTaskScan.h"
 #include "store/TaskValues.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
+#include "platform/objectstore/WalCheckpointer.h"
 #include "support/FailingVfs.h"
 
 #include <QCoreApplication>
@@ -19,7 +21,9 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -1117,6 +1121,68 @@ TEST_F(VdirSyncFixture, TheLaunchReadsNoEventFileBeforeTheReadInSteps)
     ASSERT_EQ(longEvent.size(), 1);
     EXPECT_EQ(longEvent.first().title.size(), 300000);
     EXPECT_EQ(files->parseCount(), 2) << "read once";
+}
+
+// A save on the way that comes while the store's log is being started over
+// (the store's own thread holding the turn to write) is postponed: the pass
+// goes on, is not over before its changes are saved, and saves them once
+// the turn is free, on the way as before; nothing waits for the disk on the
+// UI thread and nothing is told.
+TEST_F(VdirSyncFixture, ASaveOnTheWayPostponedIsMadeByALaterStep)
+{
+    for (int i = 0; i < 30; ++i)
+        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
+                   "20260312T100000Z");
+    StoreStacks::closeAll();
+    FailingVfs vfs;
+    ASSERT_NE(store(), nullptr);
+    store()->create<EntityTask>()->setTitle(QStringLiteral("Mine"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    std::vector<StoreError> told;
+    StoreHooks::saveFailed = [&](const StoreError &e) { told.push_back(e); };
+    WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*store());
+    ASSERT_TRUE(copier);
+
+    std::atomic<bool> held = false, release = false;
+    std::thread holder([&] {
+        std::unique_lock turn = copier->writeTurn(true);
+        held = true;
+        // Let go of at last should the pass end first (a save waiting for it).
+        for (int ms = 0; !release && ms < 5000; ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held)
+        std::this_thread::yield();
+    int savesWhileHeld = -1;
+    bool runningAtRelease = false;
+    int savesTotal = 0;
+    const int token = store()->observeDidSave([&](const DidSaveInfo &) { ++savesTotal; });
+    const int here = FailingVfs::logSyncsHere();
+    const SteppedPass pass = runStepped(
+        store(),
+        [&](int step) {
+            if (step != 200)
+                return;
+            savesWhileHeld = savesTotal;
+            runningAtRelease = InboundSyncRun::isRunning();
+            release = true;
+        },
+        4);
+    store()->removeDidSaveObserver(token);
+    release = true;
+    holder.join();
+    EXPECT_EQ(savesWhileHeld, 0);
+    EXPECT_TRUE(runningAtRelease);
+    EXPECT_GE(pass.saves, 1);
+    EXPECT_EQ(FailingVfs::logSyncsHere(), here);
+    EXPECT_TRUE(told.empty());
+
+    StoreStacks::closeAll();
+    CalendarEvent::reset();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(tasksTitled(QStringLiteral("Mine")).size(), 1u);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(tasksTitled(QStringLiteral("Event %1").arg(i)).size(), 1u) << i;
 }
 
 // The pass's saves hold only what the calendar files say: none waits for

@@ -1,11 +1,15 @@
 #include "StoreFixture.h"
+#include "support/FailingVfs.h"
 
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/WalCheckpointer.h"
 #include "store/EntityNote.h"
-#include "platform/objectstore/ObjectStoreTestAccess.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <sqlite3.h>
+#include <thread>
 
 namespace
 {
@@ -97,6 +101,85 @@ TEST_F(StoreFixture, SavesWhileTheLogIsCopiedAndACloseDuringACopyLoseNothing)
         ASSERT_EQ(reopened[i]->title(), QStringLiteral("r6 n%1").arg(i));
         ASSERT_EQ(reopened[i]->detail(), QString(3000, QLatin1Char('g')));
     }
+}
+
+// Once the whole log is in the file, the next write starts the log over,
+// and SQLite syncs its new header inside that commit. The copier's thread
+// makes that write itself: the saves after it, which need not wait for the
+// disk, sync nothing on their own thread and write at the log's start
+// again (the file does not grow). Nothing is lost.
+TEST_F(StoreFixture, TheLogIsStartedOverOnTheCopiersThread)
+{
+    FailingVfs vfs;
+    ObjectStore *s = store();
+    ASSERT_TRUE(s);
+    WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*s);
+    ASSERT_TRUE(copier);
+    largeNotes(s, 1200);
+    ASSERT_TRUE(s->save().ok());
+    copier->waitUntilIdle();
+    ASSERT_GE(copier->completedCopies(), 1);
+    EXPECT_GE(copier->logsStartedOver(), 1);
+    const qint64 logSize = QFileInfo(s->path() + QStringLiteral("-wal")).size();
+
+    for (int i = 0; i < 5; ++i) {
+        const int here = FailingVfs::logSyncsHere();
+        s->create<EntityNote>()->setTitle(QStringLiteral("soon %1").arg(i));
+        ASSERT_TRUE(s->save(ObjectStore::Durability::Soon).ok());
+        EXPECT_EQ(FailingVfs::logSyncsHere(), here) << i;
+        EXPECT_TRUE(s->logSynced(true));
+    }
+    EXPECT_EQ(QFileInfo(s->path() + QStringLiteral("-wal")).size(), logSize);
+
+    restart();
+    const auto notes = store()->all<EntityNote>().toVector();
+    ASSERT_EQ(notes.size(), 1205u);
+    EXPECT_EQ(notes.back()->title(), QStringLiteral("soon 4"));
+}
+
+// While the copier's thread holds the turn to write, a save that need not
+// wait for the disk comes back postponed with nothing written and its
+// changes kept; a save that must be on the disk waits for the turn.
+TEST_F(StoreFixture, SavesTakeTurnsWithTheCopiersWrite)
+{
+    ObjectStore *s = store();
+    ASSERT_TRUE(s);
+    WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*s);
+    ASSERT_TRUE(copier);
+    s->create<EntityNote>()->setTitle(QStringLiteral("first"));
+    ASSERT_TRUE(s->save().ok());
+
+    std::atomic<bool> held = false, release = false, released = false;
+    std::thread holder([&] {
+        std::unique_lock turn = copier->writeTurn(true);
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released = true;
+        turn.unlock();
+    });
+    while (!held)
+        std::this_thread::yield();
+    s->create<EntityNote>()->setTitle(QStringLiteral("second"));
+    const StoreError postponed = s->save(ObjectStore::Durability::Soon);
+    EXPECT_EQ(postponed.code, StoreError::Postponed);
+    EXPECT_TRUE(s->hasChanges());
+
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        release = true;
+    });
+    EXPECT_TRUE(s->save().ok());
+    EXPECT_TRUE(released.load());
+    EXPECT_FALSE(s->hasChanges());
+    releaser.join();
+    holder.join();
+
+    restart();
+    QStringList titles;
+    for (EntityNote *n : store()->all<EntityNote>())
+        titles << n->title();
+    EXPECT_EQ(titles, (QStringList{"first", "second"}));
 }
 
 // The copier asks whether the file is still sound before each copy: a file
