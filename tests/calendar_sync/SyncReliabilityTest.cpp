@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace
@@ -1123,23 +1124,36 @@ TEST_F(VdirSyncFixture, TheLaunchReadsNoEventFileBeforeTheReadInSteps)
     EXPECT_EQ(files->parseCount(), 2) << "read once";
 }
 
+// 30 events of one day, and the store opened again through the failing
+// file layer with a task of the user's saved: the first save starts its
+// log (whose header is synced whatever the save). Failed saves are told.
+class PassSavesFixture : public VdirSyncFixture
+{
+protected:
+    void thirtyEventsAndMineSaved()
+    {
+        for (int i = 0; i < 30; ++i)
+            writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
+                       "20260312T100000Z");
+        StoreStacks::closeAll();
+        vfs.emplace();
+        ASSERT_NE(store(), nullptr);
+        store()->create<EntityTask>()->setTitle(QStringLiteral("Mine"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        StoreHooks::saveFailed = [this](const StoreError &e) { told.push_back(e); };
+    }
+    std::optional<FailingVfs> vfs;
+    std::vector<StoreError> told;
+};
+
 // A save on the way that comes while the store's log is being started over
 // (the store's own thread holding the turn to write) is postponed: the pass
 // goes on, is not over before its changes are saved, and saves them once
 // the turn is free, on the way as before; nothing waits for the disk on the
 // UI thread and nothing is told.
-TEST_F(VdirSyncFixture, ASaveOnTheWayPostponedIsMadeByALaterStep)
+TEST_F(PassSavesFixture, ASaveOnTheWayPostponedIsMadeByALaterStep)
 {
-    for (int i = 0; i < 30; ++i)
-        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
-                   "20260312T100000Z");
-    StoreStacks::closeAll();
-    FailingVfs vfs;
-    ASSERT_NE(store(), nullptr);
-    store()->create<EntityTask>()->setTitle(QStringLiteral("Mine"));
-    ASSERT_TRUE(DBWorker::saveContext().ok());
-    std::vector<StoreError> told;
-    StoreHooks::saveFailed = [&](const StoreError &e) { told.push_back(e); };
+    ASSERT_NO_FATAL_FAILURE(thirtyEventsAndMineSaved());
     WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*store());
     ASSERT_TRUE(copier);
 
@@ -1189,20 +1203,9 @@ TEST_F(VdirSyncFixture, ASaveOnTheWayPostponedIsMadeByALaterStep)
 // the disk on the UI thread; the store's own thread syncs each, and the
 // pass is over only once all are synced. A sync that fails is told by the
 // save at the pass's end as any failed save, and nothing is lost.
-TEST_F(VdirSyncFixture, ThePassIsSavedOffTheUiThreadAndSyncedBeforeItIsOver)
+TEST_F(PassSavesFixture, ThePassIsSavedOffTheUiThreadAndSyncedBeforeItIsOver)
 {
-    for (int i = 0; i < 30; ++i)
-        writeEvent(QStringLiteral("e-%1").arg(i), QStringLiteral("Event %1").arg(i), "20260312T090000Z",
-                   "20260312T100000Z");
-    // The store opened again through the failing file layer; the first
-    // save starts its log (whose header is synced whatever the save).
-    StoreStacks::closeAll();
-    FailingVfs vfs;
-    ASSERT_NE(store(), nullptr);
-    store()->create<EntityTask>()->setTitle(QStringLiteral("Mine"));
-    ASSERT_TRUE(DBWorker::saveContext().ok());
-    std::vector<StoreError> told;
-    StoreHooks::saveFailed = [&](const StoreError &e) { told.push_back(e); };
+    ASSERT_NO_FATAL_FAILURE(thirtyEventsAndMineSaved());
     bool syncedWhenOver = false;
     int syncsElsewhereWhenOver = 0;
     InboundSyncRun::passOver = [&] {
