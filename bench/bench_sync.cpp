@@ -473,6 +473,8 @@ int main(int argc, char **argv)
     }
     stepped("m-stepped-one-percent-home");
     std::fflush(stdout);
+    // Its store and calendars (some 160 MB) go first: _Exit runs no destructor.
+    dir.remove();
     // As the launch probe ends the app: no quit road.
     std::_Exit(0);
 }
