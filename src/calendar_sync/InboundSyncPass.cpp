@@ -533,7 +533,9 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
             }
         }
     }
-    if (d->store) {
+    // A store closed meanwhile (the pass letting go of what it held over
+    // several steps does not look) is never read.
+    if (d->store && DBWorker::store() == d->store) {
         d->changeCount = d->store->changeCount();
         d->loadId = d->store->loadId();
     }
