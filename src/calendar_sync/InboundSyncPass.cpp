@@ -16,6 +16,7 @@
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
 #include "store/EntityCategory.h"
+#include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/LinkedTaskScan.h"
 #include "store/TaskByEventIndex.h"
@@ -94,13 +95,15 @@ public:
                 return false;
         }
         m_releasing.reset();
-        m_byLink = {};
+        m_released = true;
         return true;
     }
+    bool releasedAll() const { return m_released; }
 
 private:
     QHash<QString, std::vector<EntityTask *>> m_byLink;
     std::optional<QHash<QString, std::vector<EntityTask *>>::iterator> m_releasing;
+    bool m_released = false; // its table's memory goes with it
 };
 
 // The rule's text per rule: every occurrence of a series shares its rule.
@@ -343,6 +346,7 @@ struct InboundSyncPass::State {
     // Changes not the pass's were pending when it started (the user's, not
     // saved yet): the next save waits for the disk as any save does.
     bool othersPending = false;
+    std::optional<ObjectStore::RowsWithoutRecords> searchRowsInFile;
     size_t part = 0; // the next part, sized from the last save's cost
     size_t touched = 0;
     // The last save came back postponed: the step goes on working, the
@@ -375,7 +379,8 @@ struct InboundSyncPass::State {
     // look-ups and a window of tens of thousands of events freed at once,
     // then saved with what the caller's save runs, held the last step for
     // twenty milliseconds and more. True once all is let go of.
-    bool releaseStep(QDeadlineTimer deadline);
+    // A large table is freed only at the start of a step (stepStart).
+    bool releaseStep(QDeadlineTimer deadline, bool stepStart);
 
     QString textOf(const Event &e) const
     {
@@ -512,8 +517,9 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
                         d->part = d->touched;
                 }
             } else if (d->phase == State::Phase::Release) {
-                if (d->releaseStep(deadline))
-                    d->phase = State::Phase::Sync;
+                if (!d->releaseStep(deadline, first))
+                    break; // the deadline, or a large free left to the next step
+                d->phase = State::Phase::Sync;
             } else {
                 // Over once its saves are on the disk, or their sync failed
                 // (the caller's save at the end tells that). A last save
@@ -527,7 +533,9 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
             }
         }
     }
-    if (d->store) {
+    // A store closed meanwhile (the pass letting go of what it held over
+    // several steps does not look) is never read.
+    if (d->store && DBWorker::store() == d->store) {
         d->changeCount = d->store->changeCount();
         d->loadId = d->store->loadId();
     }
@@ -573,6 +581,12 @@ void InboundSyncPass::State::start()
     if (!store)
         return;
     othersPending = store->hasChanges();
+    // The search rows of the tasks it makes go to the file with its saves
+    // on the way, not into memory as records: tens of thousands of them
+    // grew the store's arrays of that kind, each growth moving all of them
+    // at once inside one save (twenty to forty milliseconds).
+    if (saveEvery > 0)
+        searchRowsInFile.emplace(store, EntitySearchIndex::EntityIndex);
     // Without access there is nothing to match the linked tasks against.
     if (!CalendarEvent::hasAccesToCalendar())
         return;
@@ -779,7 +793,7 @@ bool InboundSyncPass::State::matchOccurrence(const Event &e)
     return e.start < horizon;
 }
 
-bool InboundSyncPass::State::releaseStep(QDeadlineTimer deadline)
+bool InboundSyncPass::State::releaseStep(QDeadlineTimer deadline, bool stepStart)
 {
     int n = 0;
     const auto look = [&] { return ++n % ReleaseLookEvery == 0 && deadline.hasExpired(); };
@@ -790,16 +804,33 @@ bool InboundSyncPass::State::releaseStep(QDeadlineTimer deadline)
             return false;
     }
     groups = {};
-    if (links && !links->release(deadline))
+    if (links && !links->releasedAll() && !links->release(deadline))
         return false;
-    links.reset();
-    byEvent.reset();
-    claimed = {};
-    unmatched = {};
-    linked = {};
-    doomed = {};
-    waitingByLink = {};
-    ruleTexts = {};
+    // Each large table freed first thing in a step of its own: freed
+    // together, after the many small frees before them (which the allocator
+    // puts together at the first large one), they held one step for over
+    // ten milliseconds. Letting go of one already empty costs nothing.
+    bool mayFree = stepStart;
+    const bool atOnce = deadline.isForever();
+    const auto freed = [&](auto &held) {
+        if (!held)
+            return true;
+        if (mayFree || atOnce)
+            held = {};
+        mayFree = false;
+        return atOnce;
+    };
+    const auto emptied = [&](auto &held) {
+        if (held.capacity() == 0)
+            return true;
+        if (mayFree || atOnce)
+            held = std::remove_reference_t<decltype(held)>(); // its memory too
+        mayFree = false;
+        return atOnce;
+    };
+    if (!freed(links) || !freed(byEvent) || !emptied(claimed) || !emptied(unmatched) || !emptied(linked) ||
+        !emptied(doomed) || !emptied(waitingByLink) || !emptied(ruleTexts))
+        return false;
     // The window's events are the event store's answer too, shared: freed
     // here only when the store let go of it meanwhile, then from the end
     // (shortening a list frees no memory but that of its events).

@@ -6,9 +6,13 @@
 #include "calendar_sync/InboundSyncPass.h"
 #include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/windows/CalendarChooserModel.h"
+#include "notes_search/SearchCache.h"
+#include "notes_search/SearchIndex.h"
 
 #include "store/CloudDefaults.h"
+#include "store/EntitySearchIndex.h"
 #include "store/LinkedTaskScan.h"
+#include "store/StoreHooks.h"
 #include "store/TaskValues.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/WalCheckpointer.h"
@@ -16,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSet>
 #include <QTest>
@@ -433,6 +438,40 @@ TEST_F(VdirSyncFixture, ThePassInStepsLetsTheEventLoopRunAndSavesOnce)
     const size_t before = store()->all<EntityTask>().size();
     sync();
     EXPECT_EQ(store()->all<EntityTask>().size(), before);
+}
+
+// The search rows of the tasks a pass in steps makes, kept up at every save
+// on the way as the app does, go to the file without records in memory
+// (tens of thousands of them grew the store's arrays inside one save), and
+// the search finds the tasks.
+TEST_F(VdirSyncFixture, ThePassInStepsWritesItsSearchRowsToTheFileOnly)
+{
+    const auto unhooked = qScopeGuard([] {
+        StoreHooks::addSearchIndex = nullptr;
+        StoreHooks::deleteSearchIndex = nullptr;
+    });
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    SearchCache::of(store())->finish();
+    for (int i = 0; i < 40; ++i)
+        writeEvent(QStringLiteral("single-%1").arg(i), QStringLiteral("Findable %1").arg(i),
+                   QByteArray("202603") + QByteArray::number(12 + i / 8) + "T080000Z",
+                   QByteArray("202603") + QByteArray::number(12 + i / 8) + "T090000Z");
+    const SteppedPass pass = runStepped(store(), {}, 10);
+    EXPECT_GT(pass.saves, 2);
+    EXPECT_FALSE(store()->hasChanges());
+    const std::vector<EntityTask *> made = tasksTitled(QStringLiteral("Findable 39"));
+    ASSERT_EQ(made.size(), 1u);
+    const QString id = made.front()->identifier();
+    EXPECT_TRUE(store()
+                    ->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, id,
+                           ObjectStore::Look::HeldOnly)
+                    .empty());
+    QStringList rows;
+    for (Record *row : store()->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId, id))
+        rows << static_cast<EntitySearchIndex *>(row)->string();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Findable 39"))) << rows.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(SearchCache::of(store())->texts(SearchCache::Tasks).text.find("findable 39"), std::string::npos);
 }
 
 // The part saved next on the way fits the budget at the cost per record

@@ -5,6 +5,7 @@
 // ObjectStore's does what ObjectStore.h documents.
 
 #include "platform/objectstore/KeyMap.h"
+#include "platform/objectstore/KeySet.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/RecordArena.h"
 
@@ -272,8 +273,8 @@ public:
     // Per entity: a kind read on demand while rows of the file have no record yet.
     struct OnDemand {
         bool pending = false;
-        std::unordered_set<qint64> known; // keys that have a record in this graph
-        std::vector<Record *> made;       // those records (deleted ones too)
+        KeySet known;               // keys that have a record in this graph
+        std::vector<Record *> made; // those records (deleted ones too)
     };
     std::vector<OnDemand> m_onDemand;
     // Per entity: rows added without records, written by the next save.
