@@ -353,6 +353,10 @@ struct InboundSyncPass::State {
     // next one saves.
     bool savePostponed = false;
     bool saveDue() const { return saveEvery > 0 && touched >= part && !savePostponed; }
+    // A step's work ends once a part is due, or while its save is postponed
+    // once a second part has come: what it makes meanwhile is saved at once
+    // by a later step (a whole slice's, a thousand tasks, took 15 ms).
+    bool partsDone() const { return saveEvery > 0 && touched >= (savePostponed ? 2 * part : part); }
     void save();
 
     void start();
@@ -472,7 +476,7 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
         const StoreUndoLog::Pause notUndoable(d->store);
         // One event or task at least each time, so a pass always moves on.
         for (bool first = true; d->phase != State::Phase::Over; first = false) {
-            if (!first && (deadline.hasExpired() || d->saveDue()))
+            if (!first && (deadline.hasExpired() || d->partsDone()))
                 break;
             // Reading the linked tasks is a good part of a step: in steps, it
             // starts one.

@@ -374,10 +374,10 @@ struct SteppedPass {
 };
 
 SteppedPass runStepped(ObjectStore *store, const std::function<void(int step)> &betweenSteps = {},
-                       size_t saveEvery = InboundSyncRun::SaveEvery)
+                       size_t saveEvery = InboundSyncRun::SaveEvery, int sliceMs = 0)
 {
     SteppedPass out;
-    InboundSyncRun::setSliceMs(0);
+    InboundSyncRun::setSliceMs(sliceMs);
     InboundSyncRun::setSaveEvery(saveEvery);
     const int token = store->observeDidSave([&](const DidSaveInfo &) { ++out.saves; });
     bool over = false;
@@ -1234,6 +1234,59 @@ TEST_F(PassSavesFixture, ASaveOnTheWayPostponedIsMadeByALaterStep)
     CalendarEvent::reset();
     ASSERT_NE(store(), nullptr);
     EXPECT_EQ(tasksTitled(QStringLiteral("Mine")).size(), 1u);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(tasksTitled(QStringLiteral("Event %1").arg(i)).size(), 1u) << i;
+}
+
+// While a save on the way is postponed, a step with time left goes on for
+// one part more, not to the end of its slice: the later save holds what
+// the postponed one had and a part, not a slice's worth of tasks.
+TEST_F(PassSavesFixture, AStepWhoseSaveIsPostponedMakesOnePartMore)
+{
+    ASSERT_NO_FATAL_FAILURE(thirtyEventsAndMineSaved());
+    WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*store());
+    ASSERT_TRUE(copier);
+
+    std::atomic<bool> held = false, release = false;
+    std::thread holder([&] {
+        std::unique_lock turn = copier->writeTurn(true);
+        held = true;
+        for (int ms = 0; !release && ms < 5000; ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held)
+        std::this_thread::yield();
+    constexpr size_t part = 4;
+    const auto made = [this] {
+        size_t n = 0;
+        for (EntityTask *t : store()->all<EntityTask>())
+            n += t->isDeleted() ? 0 : 1;
+        return n - 1; // and Mine
+    };
+    size_t madeWhileHeld = 0, mostInATurn = 0, before = 0;
+    // A slice long enough for the whole pass: only the parts end a step.
+    const SteppedPass pass = runStepped(
+        store(),
+        [&](int) {
+            if (release)
+                return;
+            const size_t now = made();
+            mostInATurn = std::max(mostInATurn, now - before);
+            before = madeWhileHeld = now;
+            // Held until the pass made them all (or long enough).
+            release = now == 30;
+        },
+        part, 60000);
+    release = true;
+    holder.join();
+    EXPECT_GT(madeWhileHeld, 2 * part);
+    // A part before the save, a part more while it is postponed, then one
+    // event a step (two steps between turns at most).
+    EXPECT_LE(mostInATurn, 2 * part);
+    EXPECT_GE(pass.saves, 1);
+    StoreStacks::closeAll();
+    CalendarEvent::reset();
+    ASSERT_NE(store(), nullptr);
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(tasksTitled(QStringLiteral("Event %1").arg(i)).size(), 1u) << i;
 }
