@@ -1181,8 +1181,34 @@ protected:
         ASSERT_TRUE(DBWorker::saveContext().ok());
         StoreHooks::saveFailed = [this](const StoreError &e) { told.push_back(e); };
     }
+    // The store's own thread's turn to write, held by another thread until
+    // release (five seconds at most should the pass end first: a save
+    // waiting for it).
+    void holdTheWriteTurn()
+    {
+        WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*store());
+        ASSERT_TRUE(copier);
+        std::atomic<bool> held = false;
+        holder = std::thread([this, copier, &held] {
+            std::unique_lock turn = copier->writeTurn(true);
+            held = true;
+            for (int ms = 0; !release && ms < 5000; ++ms)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        while (!held)
+            std::this_thread::yield();
+    }
+    void TearDown() override
+    {
+        release = true;
+        if (holder.joinable())
+            holder.join();
+        VdirSyncFixture::TearDown();
+    }
     std::optional<FailingVfs> vfs;
     std::vector<StoreError> told;
+    std::atomic<bool> release = false;
+    std::thread holder;
 };
 
 // A save on the way that comes while the store's log is being started over
@@ -1193,19 +1219,7 @@ protected:
 TEST_F(PassSavesFixture, ASaveOnTheWayPostponedIsMadeByALaterStep)
 {
     ASSERT_NO_FATAL_FAILURE(thirtyEventsAndMineSaved());
-    WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*store());
-    ASSERT_TRUE(copier);
-
-    std::atomic<bool> held = false, release = false;
-    std::thread holder([&] {
-        std::unique_lock turn = copier->writeTurn(true);
-        held = true;
-        // Let go of at last should the pass end first (a save waiting for it).
-        for (int ms = 0; !release && ms < 5000; ++ms)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    while (!held)
-        std::this_thread::yield();
+    ASSERT_NO_FATAL_FAILURE(holdTheWriteTurn());
     int savesWhileHeld = -1;
     bool runningAtRelease = false;
     int savesTotal = 0;
@@ -1244,18 +1258,7 @@ TEST_F(PassSavesFixture, ASaveOnTheWayPostponedIsMadeByALaterStep)
 TEST_F(PassSavesFixture, AStepWhoseSaveIsPostponedMakesOnePartMore)
 {
     ASSERT_NO_FATAL_FAILURE(thirtyEventsAndMineSaved());
-    WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*store());
-    ASSERT_TRUE(copier);
-
-    std::atomic<bool> held = false, release = false;
-    std::thread holder([&] {
-        std::unique_lock turn = copier->writeTurn(true);
-        held = true;
-        for (int ms = 0; !release && ms < 5000; ++ms)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    while (!held)
-        std::this_thread::yield();
+    ASSERT_NO_FATAL_FAILURE(holdTheWriteTurn());
     constexpr size_t part = 4;
     const auto made = [this] {
         size_t n = 0;
