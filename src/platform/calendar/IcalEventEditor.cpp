@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/calendar/IcalRule.h"
 #include "platform/calendar/IcalText.h"
+#include "platform/calendar/YearlyRuleWalk.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -31,24 +32,35 @@ void removeAll(icalcomponent *c, icalproperty_kind kind)
     }
 }
 
-std::optional<IcalTime> startOf(icalcomponent *c, icalcomponent *root)
+std::optional<IcalTime> startOf(icalcomponent *c, const IcalZones &zones)
 {
     QString error;
-    return IcalTime::fromProperty(first(c, ICAL_DTSTART_PROPERTY), root, &error);
+    return IcalTime::fromProperty(first(c, ICAL_DTSTART_PROPERTY), zones, &error);
 }
 
-std::optional<IcalTime> timeOf(icalproperty *p, icalcomponent *root)
+std::optional<IcalTime> timeOf(icalproperty *p, const IcalZones &zones)
 {
     QString error;
-    return IcalTime::fromProperty(p, root, &error);
+    return IcalTime::fromProperty(p, zones, &error);
 }
 
-// The component's end, as the reader computes it.
-QDateTime endOf(icalcomponent *c, const IcalTime &start, icalcomponent *root)
+QDateTime writtenEndOf(icalcomponent *c, const IcalTime &start, const IcalZones &zones);
+
+// The component's end, as the reader computes it: a date event ending at
+// or before its start lasts its one day.
+QDateTime endOf(icalcomponent *c, const IcalTime &start, const IcalZones &zones)
+{
+    const QDateTime end = writtenEndOf(c, start, zones);
+    if (start.isDate() && end <= start.toInstant())
+        return start.toInstant().addDays(1);
+    return end;
+}
+
+QDateTime writtenEndOf(icalcomponent *c, const IcalTime &start, const IcalZones &zones)
 {
     const QDateTime s = start.toInstant();
     if (icalproperty *dtend = first(c, ICAL_DTEND_PROPERTY)) {
-        if (const auto end = timeOf(dtend, root))
+        if (const auto end = timeOf(dtend, zones))
             return end->toInstant();
         return s;
     }
@@ -68,10 +80,10 @@ QDateTime endOf(icalcomponent *c, const IcalTime &start, icalcomponent *root)
 
 // The end of the instance at instanceStart: the series' exact length, or its
 // length in days for a date series.
-QDateTime instanceEnd(icalcomponent *master, icalcomponent *root, const IcalTime &start,
+QDateTime instanceEnd(icalcomponent *master, const IcalZones &zones, const IcalTime &start,
                       const QDateTime &instanceStart)
 {
-    const QDateTime end = endOf(master, start, root);
+    const QDateTime end = endOf(master, start, zones);
     if (start.isDate())
         return instanceStart.addDays(start.toInstant().date().daysTo(end.date()));
     return instanceStart.addSecs(start.toInstant().secsTo(end));
@@ -100,7 +112,7 @@ struct AlarmOf {
     icalcomponent *component;
 };
 
-QList<AlarmOf> alarmsOf(icalcomponent *c, qint64 durationSeconds, icalcomponent *root)
+QList<AlarmOf> alarmsOf(icalcomponent *c, qint64 durationSeconds, const IcalZones &zones)
 {
     QList<AlarmOf> out;
     for (icalcomponent *alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); alarm;
@@ -111,7 +123,7 @@ QList<AlarmOf> alarmsOf(icalcomponent *c, qint64 durationSeconds, icalcomponent 
         const icaltriggertype t = icalproperty_get_trigger(trigger);
         if (!icaltime_is_null_time(t.time)) {
             QString ignored;
-            if (const auto when = IcalTime::fromValue(t.time, nullptr, root, &ignored))
+            if (const auto when = IcalTime::fromValue(t.time, nullptr, zones, &ignored))
                 out << AlarmOf{EventAlarm::absolute(when->toInstant()), alarm};
             continue;
         }
@@ -181,14 +193,19 @@ EventRecurrenceId::ValueType formFor(bool allDay, const std::optional<IcalTime> 
 int ruleInstancesBefore(icalrecurrencetype rule, const IcalTime &start, const QDateTime &k)
 {
     rule.until = icaltime_null_time();
-    icalrecur_iterator *it = icalrecur_iterator_new(rule, start.wall);
-    if (!it)
+    // The instances the reader counts: the yearly rules libical's iterator
+    // gets wrong are walked by our own.
+    std::optional<YearlyRuleWalk> own;
+    if (YearlyRuleWalk::handles(rule))
+        own.emplace(rule, start.wall);
+    icalrecur_iterator *it = own ? nullptr : icalrecur_iterator_new(rule, start.wall);
+    if (!it && !own)
         return 1;
     const QDateTime first = start.toInstant();
     int count = 0;
     bool sawFirst = false;
     for (int step = 0; step < 100000; ++step) {
-        icaltimetype wall = icalrecur_iterator_next(it);
+        icaltimetype wall = own ? own->next() : icalrecur_iterator_next(it);
         if (icaltime_is_null_time(wall))
             break;
         wall.zone = nullptr;
@@ -205,7 +222,8 @@ int ruleInstancesBefore(icalrecurrencetype rule, const IcalTime &start, const QD
         if (rule.count > 0 && count >= rule.count)
             break;
     }
-    icalrecur_iterator_free(it);
+    if (it)
+        icalrecur_iterator_free(it);
     return std::max(count, 1);
 }
 } // namespace
@@ -239,7 +257,7 @@ QList<icalcomponent *> IcalEventEditor::overrides(const QString &uid) const
 icalcomponent *IcalEventEditor::override(const QString &uid, const QDateTime &originalStart) const
 {
     for (icalcomponent *c : overrides(uid)) {
-        const auto id = timeOf(first(c, ICAL_RECURRENCEID_PROPERTY), m_root);
+        const auto id = timeOf(first(c, ICAL_RECURRENCEID_PROPERTY), m_zones);
         if (id && id->toInstant() == originalStart)
             return c;
     }
@@ -253,7 +271,7 @@ bool IcalEventEditor::isFirstOccurrence(const Event &event) const
     icalcomponent *m = master(event.uid);
     if (!m)
         return false;
-    const auto start = startOf(m, m_root);
+    const auto start = startOf(m, m_zones);
     return start && start->toInstant() == event.recurrenceId->originalStart;
 }
 
@@ -271,6 +289,7 @@ void IcalEventEditor::ensureTimeZone(const QString &tzid)
     if (icalproperty *p = first(vtimezone, ICAL_TZID_PROPERTY))
         icalproperty_set_tzid(p, tzid.toUtf8().constData());
     icalcomponent_add_component(m_root, vtimezone);
+    m_zones.insert(tzid.toUtf8().constData(), zone);
 }
 
 namespace
@@ -301,7 +320,7 @@ icalproperty *IcalEventEditor::timeProperty(icalproperty_kind kind, const QDateT
     value.tzid = tzid;
     if (form == EventRecurrenceId::ValueType::Zoned) {
         ensureTimeZone(tzid);
-        value.zone = icalcomponent_get_timezone(m_root, tzid.toUtf8().constData());
+        value.zone = m_zones.find(tzid.toUtf8().constData());
         if (!value.zone)
             value.zone = builtinZone(tzid);
     } else if (form == EventRecurrenceId::ValueType::Utc) {
@@ -361,13 +380,13 @@ bool IcalEventEditor::applyFields(icalcomponent *vevent, const Event &event, boo
         changed = true;
     }
 
-    const auto start = startOf(vevent, m_root);
-    const QDateTime end = start ? endOf(vevent, *start, m_root) : QDateTime();
+    const auto start = startOf(vevent, m_zones);
+    const QDateTime end = start ? endOf(vevent, *start, m_zones) : QDateTime();
 
     // Alarms: the wanted list in order, reusing the components that match so
     // that other programs' alarms keep what they hold.
     const QList<AlarmOf> alarms =
-        start ? alarmsOf(vevent, start->toInstant().secsTo(end), m_root) : QList<AlarmOf>();
+        start ? alarmsOf(vevent, start->toInstant().secsTo(end), m_zones) : QList<AlarmOf>();
     QList<EventAlarm> currentAlarms;
     for (const AlarmOf &a : alarms)
         currentAlarms << a.alarm;
@@ -404,7 +423,7 @@ bool IcalEventEditor::applyFields(icalcomponent *vevent, const Event &event, boo
 bool IcalEventEditor::applyRule(icalcomponent *vevent,
                                 const std::shared_ptr<const SystemRecurrenceRule> &rule)
 {
-    const auto start = startOf(vevent, m_root);
+    const auto start = startOf(vevent, m_zones);
     if (!start)
         return false;
     icalproperty *rrule = first(vevent, ICAL_RRULE_PROPERTY);
@@ -472,7 +491,7 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
         *error = QStringLiteral("The event is no longer in its file.");
         return false;
     }
-    const auto oldStart = startOf(m, m_root);
+    const auto oldStart = startOf(m, m_zones);
     const bool hadRule = first(m, ICAL_RRULE_PROPERTY) != nullptr;
     if (event.recurrenceId) {
         // The series is written from this occurrence: its override goes.
@@ -506,7 +525,7 @@ bool IcalEventEditor::saveOccurrence(const Event &event, QString *error)
     bool created = false;
     if (!o) {
         icalcomponent *m = master(event.uid);
-        const auto start = m ? startOf(m, m_root) : std::nullopt;
+        const auto start = m ? startOf(m, m_zones) : std::nullopt;
         if (!m || !start) {
             *error = QStringLiteral("The event is no longer in its file.");
             return false;
@@ -519,7 +538,7 @@ bool IcalEventEditor::saveOccurrence(const Event &event, QString *error)
         icalcomponent_add_property(
             o, timeProperty(ICAL_RECURRENCEID_PROPERTY, original, start->valueType, start->tzid));
         // The instance as the series has it, so that only real changes count.
-        const QDateTime end = instanceEnd(m, m_root, *start, original);
+        const QDateTime end = instanceEnd(m, m_zones, *start, original);
         removeAll(o, ICAL_DTSTART_PROPERTY);
         removeAll(o, ICAL_DTEND_PROPERTY);
         removeAll(o, ICAL_DURATION_PROPERTY);
@@ -538,7 +557,7 @@ bool IcalEventEditor::saveOccurrence(const Event &event, QString *error)
 
 int IcalEventEditor::endSeriesBefore(icalcomponent *m, const QDateTime &k)
 {
-    const auto start = startOf(m, m_root);
+    const auto start = startOf(m, m_zones);
     int used = 0;
     if (icalproperty *rrule = first(m, ICAL_RRULE_PROPERTY); rrule && start) {
         icalrecurrencetype r = icalproperty_get_rrule(rrule);
@@ -576,7 +595,7 @@ int IcalEventEditor::endSeriesBefore(icalcomponent *m, const QDateTime &k)
     for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY}) {
         QList<icalproperty *> gone;
         for (icalproperty *p = first(m, kind); p; p = icalcomponent_get_next_property(m, kind)) {
-            const auto t = timeOf(p, m_root);
+            const auto t = timeOf(p, m_zones);
             if (t && t->toInstant() >= k)
                 gone << p;
         }
@@ -586,7 +605,7 @@ int IcalEventEditor::endSeriesBefore(icalcomponent *m, const QDateTime &k)
         }
     }
     for (icalcomponent *o : overrides(uidOf(m))) {
-        const auto id = timeOf(first(o, ICAL_RECURRENCEID_PROPERTY), m_root);
+        const auto id = timeOf(first(o, ICAL_RECURRENCEID_PROPERTY), m_zones);
         if (id && id->toInstant() >= k) {
             icalcomponent_remove_component(m_root, o);
             icalcomponent_free(o);
@@ -598,7 +617,7 @@ int IcalEventEditor::endSeriesBefore(icalcomponent *m, const QDateTime &k)
 icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
 {
     icalcomponent *m = master(event.uid);
-    const auto start = m ? startOf(m, m_root) : std::nullopt;
+    const auto start = m ? startOf(m, m_zones) : std::nullopt;
     if (!m || !start) {
         *error = QStringLiteral("The event is no longer in its file.");
         return nullptr;
@@ -634,7 +653,7 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     icalcomponent_add_property(next,
                                editor.timeProperty(ICAL_DTSTART_PROPERTY, k, start->valueType, start->tzid));
     icalcomponent_add_property(next,
-                               editor.timeProperty(ICAL_DTEND_PROPERTY, instanceEnd(m, m_root, *start, k),
+                               editor.timeProperty(ICAL_DTEND_PROPERTY, instanceEnd(m, m_zones, *start, k),
                                                    start->valueType, start->tzid));
 
     const int used = endSeriesBefore(m, k);
@@ -671,7 +690,7 @@ bool IcalEventEditor::removeOccurrence(const Event &event, QString *error)
         return false;
     }
     if (m) {
-        if (const auto start = startOf(m, m_root)) {
+        if (const auto start = startOf(m, m_zones)) {
             icalcomponent_add_property(
                 m, timeProperty(ICAL_EXDATE_PROPERTY, original, start->valueType, start->tzid));
             touch(m, false);

@@ -17,7 +17,7 @@ class IcalEventEditor
 {
 public:
     // Edits root, which the caller owns.
-    explicit IcalEventEditor(icalcomponent *root) : m_root(root) {}
+    explicit IcalEventEditor(icalcomponent *root) : m_root(root), m_zones(root) {}
 
     // A new VCALENDAR with our PRODID and one VEVENT for the event, with a
     // new UID (written back into the event).
@@ -64,4 +64,5 @@ private:
     void ensureTimeZone(const QString &tzid);
 
     icalcomponent *m_root;
+    IcalZones m_zones; // of the VTIMEZONEs of m_root
 };

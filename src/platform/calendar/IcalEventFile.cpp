@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/calendar/IcalRule.h"
 #include "platform/calendar/IcalText.h"
+#include "platform/calendar/YearlyRuleWalk.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -85,13 +87,106 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::parse(const QByteArray &byte
     return fromParsedText(parseText(bytes), bytes, error);
 }
 
-icalcomponent *IcalEventFile::parseText(const QByteArray &bytes)
+QByteArray IcalEventFile::withLineEnds(const QByteArray &bytes)
 {
-    return icalparser_parse_string(bytes.constData());
+    // A CR not followed by LF (classic Mac OS files, a CR lost among LFs)
+    // ends its line, as the CRs of CR CR LF do: libical ends lines at LF
+    // alone and would read the next line into this one's value. An empty
+    // line is dropped: some programs write one inside a folded line
+    // ("VERSION", "", " :2.0"), where it would cut the fold.
+    bool needed = false;
+    for (qsizetype at = bytes.indexOf('\r'); at >= 0 && !needed; at = bytes.indexOf('\r', at + 1))
+        needed = at + 1 >= bytes.size() || bytes[at + 1] != '\n';
+    needed = needed || bytes.contains("\n\n") || bytes.contains("\n\r\n");
+    if (!needed)
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = from;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        if (end > from) {
+            out.append(QByteArrayView(bytes).sliced(from, end - from));
+            out.append("\r\n");
+        }
+        // One line end: CRs, then an LF if one follows.
+        qsizetype next = end;
+        while (next < bytes.size() && bytes[next] == '\r')
+            ++next;
+        if (next < bytes.size() && bytes[next] == '\n')
+            ++next;
+        from = next;
+    }
+    return out;
 }
 
-std::shared_ptr<const IcalEventFile> IcalEventFile::fromParsedText(icalcomponent *root,
-                                                                   const QByteArray &bytes, QString *error)
+namespace
+{
+// A file may hold several VCALENDARs back to back (RFC 5545 allows a
+// stream of them; some programs export so): libical puts them under an
+// XROOT. Their components are moved into the first one, so the file reads
+// and writes back as one calendar that keeps every event. What cannot be
+// moved as it is (another definition under a TZID already there, anything
+// else at the top) marks the file with an error: it is never written back.
+icalcomponent *joinedCalendars(icalcomponent *root)
+{
+    if (!root || icalcomponent_isa(root) != ICAL_XROOT_COMPONENT)
+        return root;
+    icalcomponent *first = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+    if (!first)
+        return root; // read as holding no calendar
+    icalcomponent_remove_component(root, first);
+    auto markError = [first](const char *what) {
+        icalcomponent_add_property(first, icalproperty_new_xlicerror(what));
+    };
+    while (icalcomponent *other = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT)) {
+        icalcomponent_remove_component(root, other);
+        if (icalcomponent_isa(other) != ICAL_VCALENDAR_COMPONENT) {
+            markError("a component outside the calendars");
+            icalcomponent_free(other);
+            continue;
+        }
+        for (icalproperty *p = icalcomponent_get_first_property(other, ICAL_XLICERROR_PROPERTY); p;
+             p = icalcomponent_get_next_property(other, ICAL_XLICERROR_PROPERTY))
+            icalcomponent_add_property(first, icalproperty_new_clone(p));
+        while (icalcomponent *child = icalcomponent_get_first_component(other, ICAL_ANY_COMPONENT)) {
+            icalcomponent_remove_component(other, child);
+            if (icalcomponent_isa(child) == ICAL_VTIMEZONE_COMPONENT) {
+                icalproperty *tzid = icalcomponent_get_first_property(child, ICAL_TZID_PROPERTY);
+                icaltimezone *known =
+                    tzid ? icalcomponent_get_timezone(first, icalproperty_get_tzid(tzid)) : nullptr;
+                if (known) {
+                    char *mine = icalcomponent_as_ical_string_r(child);
+                    char *theirs = icalcomponent_as_ical_string_r(icaltimezone_get_component(known));
+                    if (qstrcmp(mine, theirs) != 0)
+                        markError("two definitions of one TZID");
+                    icalmemory_free_buffer(mine);
+                    icalmemory_free_buffer(theirs);
+                    icalcomponent_free(child);
+                    continue;
+                }
+            }
+            icalcomponent_add_component(first, child);
+        }
+        icalcomponent_free(other);
+    }
+    icalcomponent_free(root);
+    return first;
+}
+} // namespace
+
+icalcomponent *IcalEventFile::parseText(const QByteArray &bytes, IcalZones *zones)
+{
+    icalcomponent *root = joinedCalendars(icalparser_parse_string(withLineEnds(bytes).constData()));
+    if (zones && root)
+        *zones = IcalZones(root);
+    return root;
+}
+
+std::shared_ptr<const IcalEventFile>
+IcalEventFile::fromParsedText(icalcomponent *root, const QByteArray &bytes, QString *error, IcalZones *zones)
 {
     std::shared_ptr<IcalEventFile> file(new IcalEventFile);
     file->m_root = root;
@@ -99,13 +194,15 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromParsedText(icalcomponent
         *error = QStringLiteral("no calendar in the file (empty or cut short)");
         return nullptr;
     }
+    file->m_zones = zones ? std::move(*zones) : IcalZones(root);
     if (!file->load(error))
         return nullptr;
     // libical reads the text up to its first NUL byte: the components kept
     // as text come from that part alone, or writing the file back would
     // bring what follows into what libical reads.
-    const qsizetype nul = bytes.indexOf('\0');
-    file->keepUnknownComponents(nul < 0 ? bytes : bytes.left(nul));
+    const QByteArray text = withLineEnds(bytes);
+    const qsizetype nul = text.indexOf('\0');
+    file->keepUnknownComponents(nul < 0 ? text : text.left(nul));
     return file;
 }
 
@@ -173,6 +270,7 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent 
 {
     std::shared_ptr<IcalEventFile> file(new IcalEventFile);
     file->m_root = root;
+    file->m_zones = IcalZones(root);
     if (keptFrom)
         file->m_keptBlocks = keptFrom->m_keptBlocks;
     if (!file->load(error))
@@ -326,8 +424,12 @@ bool IcalEventFile::load(QString *error)
          c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
         const QString uid = text(icalcomponent_get_uid(c));
         if (uid.isEmpty()) {
-            *error = unusable.contains(c) ? unusable.value(c) : QStringLiteral("an event without UID");
-            return false;
+            // No other event can stand for it: it alone is left out.
+            ++m_eventsWithoutUid;
+            if (firstProblem.isEmpty())
+                firstProblem =
+                    unusable.contains(c) ? unusable.value(c) : QStringLiteral("an event without UID");
+            continue;
         }
         Component component;
         QString problem = unusable.value(c);
@@ -369,7 +471,7 @@ bool IcalEventFile::load(QString *error)
             series.master = component;
         }
     }
-    if (!m_unusableUids.isEmpty()) {
+    if (hasLeftOutEvents()) {
         // Never written back: the tree no longer holds what the other
         // program wrote for those events.
         m_parseErrors = true;
@@ -397,14 +499,14 @@ bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *err
 {
     out->component = c;
     const auto start =
-        IcalTime::fromProperty(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), m_root, error);
+        IcalTime::fromProperty(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), m_zones, error);
     if (!start) {
         *error = QStringLiteral("DTSTART: %1").arg(*error);
         return false;
     }
     out->start = *start;
     if (icalproperty *dtend = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY)) {
-        const auto end = IcalTime::fromProperty(dtend, m_root, error);
+        const auto end = IcalTime::fromProperty(dtend, m_zones, error);
         if (!end) {
             *error = QStringLiteral("DTEND: %1").arg(*error);
             return false;
@@ -418,9 +520,12 @@ bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *err
         }
     } else if (icalproperty *duration = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype d = icalproperty_get_duration(duration);
-        const int sign = d.is_neg ? -1 : 1;
-        out->duration.nominalDays = sign * int(d.weeks * 7 + d.days);
-        out->duration.exactSeconds = sign * (qint64(d.hours) * 3600 + d.minutes * 60 + d.seconds);
+        const qint64 sign = d.is_neg ? -1 : 1;
+        const qint64 days = qint64(d.weeks) * 7 + d.days;
+        // Beyond every date there is: the end check below tells it.
+        constexpr qint64 MaxDays = 4000000;
+        out->duration.nominalDays = int(sign * std::min(days, MaxDays));
+        out->duration.exactSeconds = sign * (qint64(d.hours) * 3600 + qint64(d.minutes) * 60 + d.seconds);
     } else if (start->isDate()) {
         out->duration.nominalDays = 1;
     }
@@ -429,8 +534,20 @@ bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *err
         Log::line("calendar: an event ending before its start lasts no time");
         out->duration = Duration{};
     }
+    // A date event that lasts no time (DTEND equal to DTSTART, DURATION:PT0S)
+    // is the one-day event calendar programs show.
+    if (start->isDate() && out->duration.nominalDays == 0 && out->duration.exactSeconds == 0)
+        out->duration.nominalDays = 1;
+    {
+        const QDate first(start->wall.year, start->wall.month, start->wall.day);
+        const QDate last = first.addDays(out->duration.nominalDays + out->duration.exactSeconds / 86400);
+        if (!last.isValid() || last.year() > 9999) {
+            *error = QStringLiteral("the event ends past the year 9999");
+            return false;
+        }
+    }
     if (icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
-        const auto value = IcalTime::fromProperty(rid, m_root, error);
+        const auto value = IcalTime::fromProperty(rid, m_zones, error);
         if (!value) {
             *error = QStringLiteral("RECURRENCE-ID: %1").arg(*error);
             return false;
@@ -475,7 +592,7 @@ bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *err
         const icaltriggertype t = icalproperty_get_trigger(trigger);
         if (!icaltime_is_null_time(t.time)) {
             QString ignored;
-            if (const auto when = IcalTime::fromValue(t.time, nullptr, m_root, &ignored))
+            if (const auto when = IcalTime::fromValue(t.time, nullptr, m_zones, &ignored))
                 e.alarms << EventAlarm::absolute(when->toInstant());
             continue;
         }
@@ -544,6 +661,16 @@ QList<Event> IcalEventFile::storedEvents() const
         }
     }
     return out;
+}
+
+QString IcalEventFile::leftOutText() const
+{
+    QStringList parts = m_unusableUids;
+    if (m_eventsWithoutUid == 1)
+        parts << QStringLiteral("an event without UID");
+    else if (m_eventsWithoutUid > 1)
+        parts << QStringLiteral("%1 events without UID").arg(m_eventsWithoutUid);
+    return parts.join(QStringLiteral(", "));
 }
 
 QStringList IcalEventFile::uids() const
@@ -810,13 +937,17 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
                             : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
                             : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
                                                                     : 0;
-        const bool plain = unit > 0 && !dtstart.isDate() && !rule.rscale &&
-                           noParts(rule.by_second) && noParts(rule.by_minute) && noParts(rule.by_hour) &&
-                           noParts(rule.by_day) && noParts(rule.by_month_day) && noParts(rule.by_year_day) &&
+        const bool plain = unit > 0 && !dtstart.isDate() && !rule.rscale && noParts(rule.by_second) &&
+                           noParts(rule.by_minute) && noParts(rule.by_hour) && noParts(rule.by_day) &&
+                           noParts(rule.by_month_day) && noParts(rule.by_year_day) &&
                            noParts(rule.by_week_no) && noParts(rule.by_month) && noParts(rule.by_set_pos);
+        // The yearly rules libical's iterator gets wrong are walked by our own.
+        std::optional<YearlyRuleWalk> own;
+        if (!plain && YearlyRuleWalk::handles(rule))
+            own.emplace(rule, first);
         // Freed however the expansion ends, dropped where it stood included.
         std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
-            plain ? nullptr : icalrecur_iterator_new(rule, first), &icalrecur_iterator_free);
+            plain || own ? nullptr : icalrecur_iterator_new(rule, first), &icalrecur_iterator_free);
         if (plain) {
             const qint64 longest =
                 master.duration.exactSeconds + qint64(master.duration.nominalDays) * 86400 + 2 * 86400;
@@ -825,7 +956,7 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
                                                 untilInstant, windowStart, windowEnd, &candidates, deadline);
                  !work.resume();)
                 co_await std::suspend_always{};
-        } else if (!iterator) {
+        } else if (!iterator && !own) {
             candidates << Candidate{dtstart.wall, firstStart, QDateTime()};
         } else {
             const qint64 longest =
@@ -836,10 +967,14 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
             if (count == 0 && skipTo > firstStart) {
                 icaltimetype from = dtstart.wallOfInstant(skipTo);
                 from.is_date = dtstart.isDate() ? 1 : 0;
-                if (icalrecur_iterator_set_start(iterator.get(), from))
+                if (own) {
+                    own->setStart(from);
                     fromStart = false;
-                else
+                } else if (icalrecur_iterator_set_start(iterator.get(), from)) {
+                    fromStart = false;
+                } else {
                     iterator.reset(icalrecur_iterator_new(rule, first));
+                }
             }
             int produced = 0;
             int steps = 0;
@@ -858,7 +993,7 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
                 }
                 if (looks.expired())
                     co_await std::suspend_always{};
-                icaltimetype wall = icalrecur_iterator_next(iterator.get());
+                icaltimetype wall = own ? own->next() : icalrecur_iterator_next(iterator.get());
                 // An iterator run off the calendar (a year past 9999, ...) is over.
                 if (icaltime_is_null_time(wall) || !IcalTime::isValidValue(wall))
                     break;
@@ -900,19 +1035,19 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
         const char *zone = tzid ? icalparameter_get_tzid(tzid) : nullptr;
         QString error;
         if (!icaltime_is_null_time(rdate.time)) {
-            if (const auto value = IcalTime::fromValue(rdate.time, zone, m_root, &error))
+            if (const auto value = IcalTime::fromValue(rdate.time, zone, m_zones, &error))
                 candidates << Candidate{value->wall, value->toInstant(), QDateTime()};
             else
                 Log::line("calendar: RDATE of %@ ignored: %@", series.uid, error);
         } else if (!icaltime_is_null_time(rdate.period.start)) {
-            const auto s = IcalTime::fromValue(rdate.period.start, zone, m_root, &error);
+            const auto s = IcalTime::fromValue(rdate.period.start, zone, m_zones, &error);
             if (!s) {
                 Log::line("calendar: RDATE of %@ ignored: %@", series.uid, error);
                 continue;
             }
             QDateTime e;
             if (!icaltime_is_null_time(rdate.period.end)) {
-                if (const auto value = IcalTime::fromValue(rdate.period.end, zone, m_root, &error))
+                if (const auto value = IcalTime::fromValue(rdate.period.end, zone, m_zones, &error))
                     e = value->toInstant();
             } else {
                 e = s->toInstant().addSecs(icaldurationtype_as_int(rdate.period.duration));
@@ -926,8 +1061,8 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
          p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
         icalparameter *tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
         QString error;
-        const auto value = IcalTime::fromValue(icalproperty_get_exdate(p),
-                                               tzid ? icalparameter_get_tzid(tzid) : nullptr, m_root, &error);
+        const auto value = IcalTime::fromValue(
+            icalproperty_get_exdate(p), tzid ? icalparameter_get_tzid(tzid) : nullptr, m_zones, &error);
         if (!value) {
             Log::line("calendar: EXDATE of %@ ignored: %@", series.uid, error);
             continue;
@@ -970,11 +1105,12 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
     // otherwise make an event of every instance in the window. (The sync
     // logs a series it cuts, once per file.)
     if (kept.size() > size_t(MaxPastInstances)) {
-        std::stable_sort(kept.begin(), kept.end(),
-                         [](const Kept &a, const Kept &b) { return a.candidate->instant < b.candidate->instant; });
+        std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) {
+            return a.candidate->instant < b.candidate->instant;
+        });
         const QDateTime tomorrow = QDateTime(Clock::now().date().addDays(1), QTime(0, 0)).toUTC();
-        const auto split = std::partition_point(kept.begin(), kept.end(),
-                                                [&](const Kept &k) { return k.candidate->instant < tomorrow; });
+        const auto split = std::partition_point(
+            kept.begin(), kept.end(), [&](const Kept &k) { return k.candidate->instant < tomorrow; });
         const auto from = split - std::min<qsizetype>(split - kept.begin(), MaxPastInstances);
         const auto to = split + std::min<qsizetype>(kept.end() - split, MaxFutureInstances);
         kept = std::vector<Kept>(from, to);

@@ -23,18 +23,25 @@ public:
     IcalEventFile &operator=(const IcalEventFile &) = delete;
 
     // Nothing, with the reason, when the file is unreadable: libical gives no
-    // calendar (a file cut short), an event has no UID, or no event can be
-    // used. An event whose DTSTART, DTEND, DURATION, RECURRENCE-ID or RRULE
-    // did not parse or names an impossible date cannot be used: its series
-    // is left out (unusableUids), the file's other events are read.
+    // calendar (a file cut short) or no event can be used. An event whose
+    // DTSTART, DTEND, DURATION, RECURRENCE-ID or RRULE did not parse, names an
+    // impossible date or ends past the year 9999 cannot be used: its series is
+    // left out (unusableUids), the file's other events are read. An event
+    // without UID is left out alone. Several VCALENDARs in one file are read
+    // as one.
     static std::shared_ptr<const IcalEventFile> parse(const QByteArray &bytes, QString *error);
     // parse() in two steps. The first reads the text into a libical tree
-    // (nothing when it holds no calendar); it touches no time zone or other
-    // shared state, so files can be read on several threads at once. The
-    // second, on one thread, reads the events out of it; it owns root.
-    static icalcomponent *parseText(const QByteArray &bytes);
+    // (nothing when it holds no calendar) and, given zones, the zones of its
+    // VTIMEZONEs (expanding a definition met for the first time: see
+    // IcalZones); files can be read on several threads at once. The second,
+    // on one thread, reads the events out of it; it owns root, and takes
+    // zones (else finds them itself).
+    static icalcomponent *parseText(const QByteArray &bytes, IcalZones *zones = nullptr);
     static std::shared_ptr<const IcalEventFile> fromParsedText(icalcomponent *root, const QByteArray &bytes,
-                                                               QString *error);
+                                                               QString *error, IcalZones *zones = nullptr);
+    // The text with every lone CR (and CR CR LF) made a CR LF line end, and
+    // without empty lines.
+    static QByteArray withLineEnds(const QByteArray &bytes);
     // The same over a tree we built or edited (no text is parsed); owns root.
     // keptFrom hands over the components libical could not hold.
     static std::shared_ptr<const IcalEventFile> fromComponent(icalcomponent *root, QString *error,
@@ -71,6 +78,12 @@ public:
     // The series left out because one of their events cannot be used; such
     // a file has parse errors (it is never written back).
     const QStringList &unusableUids() const { return m_unusableUids; }
+    // Events left out without a UID to name them.
+    int eventsWithoutUid() const { return m_eventsWithoutUid; }
+    // Some event of the file is left out (the file is never written back).
+    bool hasLeftOutEvents() const { return !m_unusableUids.isEmpty() || m_eventsWithoutUid > 0; }
+    // The left-out events as the log names them.
+    QString leftOutText() const;
     // Whether the series of this UID has any instance left.
     bool hasInstances(const QString &uid) const;
     // libical replaced something it could not parse by an X-LIC-ERROR or
@@ -79,6 +92,7 @@ public:
     bool hasParseErrors() const { return m_parseErrors; }
     bool hasKeptBlocks() const { return !m_keptBlocks.isEmpty(); }
     icalcomponent *root() const { return m_root; }
+    const IcalZones &zones() const { return m_zones; }
 
     // Steps of one series' expansion are capped; the cap is logged.
     static constexpr int MaxRecurrenceSteps = 100000;
@@ -127,10 +141,12 @@ private:
                      const QDeadlineTimer &deadline) const;
 
     icalcomponent *m_root = nullptr;
+    IcalZones m_zones;
     QList<Series> m_series;
     bool m_parseErrors = false;
     // Components directly in the VCALENDAR that libical drops (unknown
     // names), kept as their text and written back before END:VCALENDAR.
     QList<QByteArray> m_keptBlocks;
     QStringList m_unusableUids;
+    int m_eventsWithoutUid = 0;
 };

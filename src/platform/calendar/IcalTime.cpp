@@ -27,14 +27,12 @@ qint64 utcOfWall(icaltimezone *zone, qint64 wall)
     return first; // inside a gap: the offset before the change
 }
 
-icaltimezone *resolveZone(const char *tzid, icalcomponent *root)
+icaltimezone *resolveZone(const char *tzid, const IcalZones &zones)
 {
     if (!tzid || !*tzid)
         return nullptr;
-    if (root && icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-        if (icaltimezone *zone = icalcomponent_get_timezone(root, tzid))
-            return zone;
-    }
+    if (icaltimezone *zone = zones.find(tzid))
+        return zone;
     if (icaltimezone *zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
         return zone;
     return icaltimezone_get_builtin_timezone(tzid);
@@ -76,6 +74,14 @@ int IcalTime::offsetAt(icaltimezone *zone, qint64 utcSeconds)
     if (zone) {
         if (zone == icaltimezone_get_utc_timezone())
             return 0;
+        // Past the years an expansion covers, libical would expand the zone
+        // again at every call: the same instant of the Gregorian calendar's
+        // 400-year cycle within them has the same offset.
+        constexpr qint64 Cycle = qint64(146097) * 86400;
+        static const qint64 coveredEnd =
+            QDate(IcalZones::LastExpandedYear + 1, 1, 1).startOfDay(Qt::UTC).toSecsSinceEpoch();
+        if (utcSeconds >= coveredEnd)
+            utcSeconds -= ((utcSeconds - coveredEnd) / Cycle + 1) * Cycle;
         icaltimetype utc = icaltime_from_timet_with_zone(time_t(utcSeconds), 0, nullptr);
         int daylight = 0;
         return icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &daylight);
@@ -96,7 +102,7 @@ bool IcalTime::isValidValue(const icaltimetype &value)
            value.second >= 0 && value.second <= 60;
 }
 
-std::optional<IcalTime> IcalTime::fromValue(icaltimetype value, const char *tzid, icalcomponent *root,
+std::optional<IcalTime> IcalTime::fromValue(icaltimetype value, const char *tzid, const IcalZones &zones,
                                             QString *error)
 {
     if (icaltime_is_null_time(value) || !isValidValue(value)) {
@@ -117,7 +123,7 @@ std::optional<IcalTime> IcalTime::fromValue(icaltimetype value, const char *tzid
     } else if (tzid && *tzid) {
         out.valueType = EventRecurrenceId::ValueType::Zoned;
         out.tzid = QString::fromUtf8(tzid);
-        out.zone = resolveZone(tzid, root);
+        out.zone = resolveZone(tzid, zones);
         if (!out.zone)
             Log::line("calendar: unknown time zone %@, taken as local time", out.tzid);
     } else {
@@ -126,7 +132,7 @@ std::optional<IcalTime> IcalTime::fromValue(icaltimetype value, const char *tzid
     return out;
 }
 
-std::optional<IcalTime> IcalTime::fromProperty(icalproperty *property, icalcomponent *root, QString *error)
+std::optional<IcalTime> IcalTime::fromProperty(icalproperty *property, const IcalZones &zones, QString *error)
 {
     if (!property) {
         *error = QStringLiteral("missing date");
@@ -154,7 +160,7 @@ std::optional<IcalTime> IcalTime::fromProperty(icalproperty *property, icalcompo
         return std::nullopt;
     }
     icalparameter *tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
-    return fromValue(time, tzid ? icalparameter_get_tzid(tzid) : nullptr, root, error);
+    return fromValue(time, tzid ? icalparameter_get_tzid(tzid) : nullptr, zones, error);
 }
 
 QDateTime IcalTime::instantOfWall(const icaltimetype &wallTime) const

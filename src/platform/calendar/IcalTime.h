@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/calendar/EventRecurrenceId.h"
+#include "platform/calendar/IcalZones.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,8 +25,9 @@ struct IcalTime {
     // the file's VTIMEZONEs, then libical's built-in zones. Nothing, with an
     // error, when the value is missing or an impossible date (libical accepts
     // 31 April without complaint).
-    static std::optional<IcalTime> fromProperty(icalproperty *property, icalcomponent *root, QString *error);
-    static std::optional<IcalTime> fromValue(icaltimetype value, const char *tzid, icalcomponent *root,
+    static std::optional<IcalTime> fromProperty(icalproperty *property, const IcalZones &zones,
+                                                QString *error);
+    static std::optional<IcalTime> fromValue(icaltimetype value, const char *tzid, const IcalZones &zones,
                                              QString *error);
     static bool isValidValue(const icaltimetype &value);
 

@@ -586,7 +586,7 @@ VdirEventStore::FileRead VdirEventStore::readFileWith(VdirFileSystem *files, con
     FileRead r;
     r.bytes = files->read(path, MaxFileSize, &r.stat, &r.error);
     if (r.bytes)
-        r.root = IcalEventFile::parseText(*r.bytes);
+        r.root = IcalEventFile::parseText(*r.bytes, &r.zones);
     return r;
 }
 
@@ -598,7 +598,7 @@ VdirEventStore::FileParse VdirEventStore::parseRead(FileRead r)
         return p;
     p.read = true;
     p.stat = r.stat;
-    p.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &p.error);
+    p.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &p.error, &r.zones);
     if (!p.parsed)
         p.heldUids = heldUidsOf(*r.bytes);
     return p;
@@ -630,9 +630,9 @@ bool VdirEventStore::adoptParse(const QString &path, FileParse p, FileEntry *ent
         entry->heldUids = std::move(p.heldUids);
         return false;
     }
-    if (!p.parsed->unusableUids().isEmpty())
+    if (p.parsed->hasLeftOutEvents())
         told->emplace_back(QStringLiteral("calendar: %@: events left out, they cannot be used: %@"),
-                           QVariantList{path, p.parsed->unusableUids().join(QStringLiteral(", "))});
+                           QVariantList{path, p.parsed->leftOutText()});
     entry->parsed = std::move(p.parsed);
     entry->unreadable = false;
     entry->heldUids.reset();
@@ -902,7 +902,7 @@ void VdirEventStore::updateReadErrors(CalendarFolder *f)
     c.untoldFiles.clear();
     c.partlyReadFiles.clear();
     for (const auto &[name, entry] : f->files) {
-        const bool partly = !entry.unreadable && entry.parsed && !entry.parsed->unusableUids().isEmpty();
+        const bool partly = !entry.unreadable && entry.parsed && entry.parsed->hasLeftOutEvents();
         if (!entry.unreadable && !partly)
             continue;
         c.readErrors = true;
@@ -937,7 +937,7 @@ std::optional<QStringList> VdirEventStore::heldUidsOf(const QByteArray &bytes)
 {
     // Folded lines are joined first: a long UID may run over several.
     QList<QByteArray> lines;
-    for (const QByteArray &raw : bytes.split('\n')) {
+    for (const QByteArray &raw : IcalEventFile::withLineEnds(bytes).split('\n')) {
         QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
         if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t')))
             lines.last() += line.mid(1);

@@ -157,6 +157,7 @@ protected:
         VdirFileSystem::FileStat stat;
         QString error;
         icalcomponent *root = nullptr;
+        IcalZones zones; // of root's VTIMEZONEs, expanded on the reading thread
         FileRead() = default;
         FileRead(FileRead &&other) noexcept { *this = std::move(other); }
         FileRead &operator=(FileRead &&other) noexcept
@@ -165,6 +166,7 @@ protected:
             std::swap(stat, other.stat);
             std::swap(error, other.error);
             std::swap(root, other.root);
+            std::swap(zones, other.zones);
             return *this;
         }
         ~FileRead()

@@ -1,9 +1,12 @@
 #include "platform/contacts/VCardReader.h"
 
+#include "platform/TextDecoding.h"
+
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
 #include <QStringDecoder>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -199,22 +202,7 @@ QByteArray valueBytes(const Property &p)
     return p.rawValue;
 }
 
-// Windows-1252: Latin-1 but for 0x80-0x9F (the five unassigned bytes stay
-// the C1 controls, as decoders commonly keep them).
-QString fromWindows1252(QByteArrayView bytes)
-{
-    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *at = out.data();
-    for (const char c : bytes) {
-        const uchar b = uchar(c);
-        *at++ = b >= 0x80 && b < 0xA0 ? QChar(high[b - 0x80]) : QChar(b);
-    }
-    return out;
-}
+using TextDecoding::fromWindows1252;
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -224,15 +212,10 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
-// Text with no (known) charset: UTF-8 when it is valid UTF-8, else the
-// 8-bit Windows-1252 of older exports, so no letter is lost.
+// Text with no (known) charset.
 QString fromUnnamedCharset(QByteArrayView bytes)
 {
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    return utf8.hasError() ? fromWindows1252(bytes) : text;
+    return TextDecoding::fromUtf8OrWindows1252(bytes);
 }
 
 // Components split on unescaped separators (structured values), each
@@ -336,6 +319,7 @@ struct VCardReader::State {
     // The physical line being gathered across chunks.
     QByteArray partial;
     bool partialOverflow = false;
+    bool partialEndsInCr = false; // the line held back may end at its CRs
 
     // The logical line: physical lines joined by folds and soft breaks.
     QByteArray logical;
@@ -452,13 +436,41 @@ void VCardReader::State::addText(QByteArrayView bytes)
 
 void VCardReader::State::addLines(QByteArrayView bytes)
 {
+    // A line ends at LF, at CRs before an LF, or at CRs alone (classic Mac
+    // OS files, or a CR lost among LFs). CRs at the end of the bytes wait
+    // for the next ones to tell which.
+    if (partialEndsInCr && !bytes.isEmpty() && bytes.front() != '\n' && bytes.front() != '\r') {
+        physicalLine(partial, partialOverflow);
+        partial.clear();
+        partialOverflow = false;
+        partialEndsInCr = false;
+    }
     qsizetype start = 0;
+    qsizetype lf = -1; // the next LF at or after start, or none (-1 once looked for)
+    bool lfKnown = false;
     while (start < bytes.size()) {
-        const qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) {
+        if (!lfKnown || (lf >= 0 && lf < start)) {
+            lf = bytes.indexOf('\n', start);
+            lfKnown = true;
+        }
+        const qsizetype limit = lf < 0 ? bytes.size() : lf;
+        const void *cr = std::memchr(bytes.data() + start, '\r', size_t(limit - start));
+        const qsizetype end = cr ? static_cast<const char *>(cr) - bytes.data() : limit;
+        if (end == bytes.size()) {
             addToPartial(bytes.sliced(start));
             return;
         }
+        qsizetype next = end;
+        while (next < bytes.size() && bytes[next] == '\r')
+            ++next;
+        if (next == bytes.size()) {
+            addToPartial(bytes.sliced(start));
+            partialEndsInCr = true;
+            return;
+        }
+        if (bytes[next] == '\n')
+            ++next;
+        partialEndsInCr = false;
         const QByteArrayView piece = bytes.sliced(start, end - start);
         if (partial.isEmpty() && !partialOverflow) {
             physicalLine(piece, false);
@@ -468,7 +480,7 @@ void VCardReader::State::addLines(QByteArrayView bytes)
             partial.clear();
             partialOverflow = false;
         }
-        start = end + 1;
+        start = next;
     }
 }
 

@@ -1,0 +1,129 @@
+#include "platform/calendar/IcalZones.h"
+
+#include <QMutex>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace
+{
+// One definition's zone, made and expanded once; never freed (zones of
+// the same definition are shared by every file for the launch).
+struct SharedZone {
+    std::once_flag made;
+    icaltimezone *zone = nullptr;
+};
+
+std::atomic<int> expanded{0};
+
+struct Definitions {
+    QMutex mutex;
+    std::unordered_map<std::string, std::unique_ptr<SharedZone>> byText;
+};
+
+Definitions &definitions()
+{
+    static Definitions *d = new Definitions; // outlives every reader thread
+    return *d;
+}
+
+QByteArray textOf(icalcomponent *c)
+{
+    char *text = icalcomponent_as_ical_string_r(c);
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+// A built-in zone whose definition is the file's own: libical's zone serves.
+icaltimezone *builtinWithText(const char *tzid, const QByteArray &text)
+{
+    icaltimezone *builtin = icaltimezone_get_builtin_timezone_from_tzid(tzid);
+    if (!builtin)
+        builtin = icaltimezone_get_builtin_timezone(tzid);
+    if (!builtin)
+        return nullptr;
+    icalcomponent *c = icaltimezone_get_component(builtin);
+    if (!c)
+        return nullptr;
+    // Written into a file under the file's TZID (see IcalEventEditor).
+    icalcomponent *named = icalcomponent_new_clone(c);
+    if (icalproperty *p = icalcomponent_get_first_property(named, ICAL_TZID_PROPERTY))
+        icalproperty_set_tzid(p, tzid);
+    const bool same = textOf(named) == text;
+    icalcomponent_free(named);
+    return same ? builtin : nullptr;
+}
+
+icaltimezone *sharedZone(icalcomponent *vtimezone, const char *tzid)
+{
+    const QByteArray text = textOf(vtimezone);
+    SharedZone *shared = nullptr;
+    {
+        Definitions &d = definitions();
+        QMutexLocker lock(&d.mutex);
+        std::unique_ptr<SharedZone> &slot = d.byText[text.toStdString()];
+        if (!slot)
+            slot = std::make_unique<SharedZone>();
+        shared = slot.get();
+    }
+    // Another thread meeting the definition meanwhile waits for this one.
+    std::call_once(shared->made, [&] {
+        if (icaltimezone *builtin = builtinWithText(tzid, text)) {
+            shared->zone = builtin;
+            return;
+        }
+        icaltimezone *zone = icaltimezone_new();
+        if (!icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
+            icaltimezone_free(zone, 1);
+            return;
+        }
+        // Asking for the last year expands the zone through it.
+        icaltimetype last = icaltime_null_time();
+        last.year = IcalZones::LastExpandedYear;
+        last.month = 12;
+        last.day = 31;
+        int daylight = 0;
+        icaltimezone_get_utc_offset_of_utc_time(zone, &last, &daylight);
+        expanded.fetch_add(1, std::memory_order_relaxed);
+        shared->zone = zone;
+    });
+    return shared->zone;
+}
+} // namespace
+
+IcalZones::IcalZones(icalcomponent *root)
+{
+    if (!root)
+        return;
+    for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT))
+        add(c);
+}
+
+void IcalZones::add(icalcomponent *vtimezone)
+{
+    icalproperty *p = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
+    const char *tzid = p ? icalproperty_get_tzid(p) : nullptr;
+    if (!tzid || !*tzid || m_byTzid.contains(QByteArray(tzid)))
+        return; // the first definition of a TZID counts, as libical's look-up
+    if (icaltimezone *zone = sharedZone(vtimezone, tzid))
+        m_byTzid.insert(QByteArray(tzid), zone);
+}
+
+void IcalZones::insert(const char *tzid, icaltimezone *zone)
+{
+    if (tzid && *tzid && zone && !m_byTzid.contains(QByteArray(tzid)))
+        m_byTzid.insert(QByteArray(tzid), zone);
+}
+
+icaltimezone *IcalZones::find(const char *tzid) const
+{
+    return tzid ? m_byTzid.value(QByteArrayView(tzid).toByteArray()) : nullptr;
+}
+
+int IcalZones::expansions()
+{
+    return expanded.load(std::memory_order_relaxed);
+}

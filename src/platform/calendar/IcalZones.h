@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <libical/ical.h>
+
+// The time zones a file's TZIDs name: its own VTIMEZONEs, each the one
+// expansion of its definition the process keeps. libical expands a zone's
+// whole history at its first use, and again for every later year asked past
+// what it covered: seconds for a zone of many observances (a Horde
+// invitation's America/Sao_Paulo has 66). So a definition is expanded once
+// per launch, through the last year libical expands, by the thread that
+// first meets it (the reading threads, off the window's), and every file
+// holding the same definition shares it.
+class IcalZones
+{
+public:
+    IcalZones() = default;
+    // The zones of root's VTIMEZONEs; a definition met for the first time is
+    // expanded here.
+    explicit IcalZones(icalcomponent *root);
+    void add(icalcomponent *vtimezone);
+    // A zone of the process (a built-in one) under a TZID.
+    void insert(const char *tzid, icaltimezone *zone);
+    // The file's zone of this TZID, or null.
+    icaltimezone *find(const char *tzid) const;
+
+    // Definitions expanded so far (tests, benches).
+    static int expansions();
+    // The last year an expansion covers: an instant past it is taken 400
+    // years (a whole cycle of the Gregorian calendar) earlier, where a
+    // zone's rules give the same offset, so that no later use expands the
+    // zone again.
+    static constexpr int LastExpandedYear = 2577;
+
+private:
+    QHash<QByteArray, icaltimezone *> m_byTzid;
+};

@@ -1,0 +1,296 @@
+#include "CalendarTree.h"
+
+#include "platform/calendar/IcalEventFile.h"
+#include "platform/calendar/IcalZones.h"
+#include "platform/calendar/VdirEventStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+// Calendar files as other programs write them (most of them taken from the
+// public test suites of other iCalendar libraries), each read beside a good
+// event of our own in the same calendar.
+namespace foreign_files_test
+{
+
+namespace
+{
+const QString Cal = QStringLiteral("cal");
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QDir(QStringLiteral(QM_FOREIGN_CASES)).filePath(QString::fromLatin1(name)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString describe(const Event &e)
+{
+    return QStringLiteral("%1 %2 %3%4")
+        .arg(e.title, e.start.toString(QStringLiteral("yyyy-MM-ddTHH:mm")),
+             e.end.toString(QStringLiteral("yyyy-MM-ddTHH:mm")),
+             e.allDay ? QStringLiteral(" all-day") : QString());
+}
+
+QStringList describeAll(QList<Event> events)
+{
+    std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
+        return a.start != b.start ? a.start < b.start : a.title < b.title;
+    });
+    QStringList out;
+    for (const Event &e : events)
+        out << describe(e);
+    return out;
+}
+
+struct Row {
+    const char *file;
+    const char *windowStart; // local time; the good event is at 12:00 on its day
+    const char *windowEnd;
+    QStringList expected; // besides the good event: "title start end[ all-day]"
+    bool readErrors;      // some event of the file is left out and told
+};
+
+std::vector<Row> rows()
+{
+    return {
+        // Two VCALENDARs back to back: every event of both.
+        {"two-calendars-ical-net.ics",
+         "2006-01-10T00:00",
+         "2006-01-20T00:00",
+         {QStringLiteral("Degree Evaluation 2006-01-12T13:30 2006-01-12T14:00"),
+          QStringLiteral("Degree Evaluation 2006-01-12T13:30 2006-01-12T14:00"),
+          QStringLiteral("IT Planning Mtg. 2006-01-16T09:00 2006-01-16T11:00"),
+          QStringLiteral("IT Planning Mtg. 2006-01-16T09:00 2006-01-16T11:00")},
+         false},
+        {"two-calendars-python-icalendar.ics",
+         "2003-04-30T00:00",
+         "2003-12-31T00:00",
+         {QStringLiteral("Boxing Day 2003-05-01T00:00 2003-05-02T00:00 all-day"),
+          QStringLiteral("Christmas Day 2003-12-25T00:00 2003-12-26T00:00 all-day"),
+          QStringLiteral("Christmas again! 2003-12-25T00:00 2003-12-26T00:00 all-day")},
+         false},
+        // An event without UID is left out alone, and told.
+        {"event-without-uid.ics",
+         "2026-12-13T00:00",
+         "2026-12-20T00:00",
+         {QStringLiteral("First 2026-12-14T09:00 2026-12-14T10:00"),
+          QStringLiteral("Third 2026-12-16T09:00 2026-12-16T10:00")},
+         true},
+        // An all-day event that lasts no time is its one day.
+        {"all-day-end-equals-start.ics",
+         "2026-12-15T00:00",
+         "2026-12-19T00:00",
+         {QStringLiteral("Zero day 2026-12-16T00:00 2026-12-17T00:00 all-day")},
+         false},
+        {"all-day-duration-zero.ics",
+         "2026-12-15T00:00",
+         "2026-12-19T00:00",
+         {QStringLiteral("No length 2026-12-17T00:00 2026-12-18T00:00 all-day")},
+         false},
+        // Week 1 reaching into December: every weekday of it, in order, the
+        // series going on after it (ical.net's case: 10:00 US-Eastern).
+        {"yearly-byweekno-ical-net.ics",
+         "2001-01-01T00:00",
+         "2003-01-31T00:00",
+         {QStringLiteral("Test event 2002-01-01T16:00 2002-01-01T16:30"),
+          QStringLiteral("Test event 2002-01-02T16:00 2002-01-02T16:30"),
+          QStringLiteral("Test event 2002-01-03T16:00 2002-01-03T16:30"),
+          QStringLiteral("Test event 2002-01-04T16:00 2002-01-04T16:30"),
+          QStringLiteral("Test event 2002-01-05T16:00 2002-01-05T16:30"),
+          QStringLiteral("Test event 2002-01-06T16:00 2002-01-06T16:30"),
+          QStringLiteral("Test event 2002-12-30T16:00 2002-12-30T16:30"),
+          QStringLiteral("Test event 2002-12-31T16:00 2002-12-31T16:30"),
+          QStringLiteral("Test event 2003-01-01T16:00 2003-01-01T16:30"),
+          QStringLiteral("Test event 2003-01-02T16:00 2003-01-02T16:30"),
+          QStringLiteral("Test event 2003-01-03T16:00 2003-01-03T16:30"),
+          QStringLiteral("Test event 2003-01-04T16:00 2003-01-04T16:30"),
+          QStringLiteral("Test event 2003-01-05T16:00 2003-01-05T16:30")},
+         false},
+        // The week of a week 1 that begins on Monday 31 December 2029.
+        {"yearly-byweekno-december.ics",
+         "2029-12-30T00:00",
+         "2030-01-06T00:00",
+         {QStringLiteral("Week one 2029-12-31T09:00 2029-12-31T09:30"),
+          QStringLiteral("Week one 2030-01-01T09:00 2030-01-01T09:30"),
+          QStringLiteral("Week one 2030-01-02T09:00 2030-01-02T09:30"),
+          QStringLiteral("Week one 2030-01-03T09:00 2030-01-03T09:30"),
+          QStringLiteral("Week one 2030-01-04T09:00 2030-01-04T09:30")},
+         false},
+        {"yearly-byweekno-december.ics",
+         "2025-12-28T00:00",
+         "2027-01-10T00:00",
+         {QStringLiteral("Week one 2025-12-29T09:00 2025-12-29T09:30"),
+          QStringLiteral("Week one 2025-12-30T09:00 2025-12-30T09:30"),
+          QStringLiteral("Week one 2025-12-31T09:00 2025-12-31T09:30"),
+          QStringLiteral("Week one 2026-01-01T09:00 2026-01-01T09:30"),
+          QStringLiteral("Week one 2026-01-02T09:00 2026-01-02T09:30"),
+          QStringLiteral("Week one 2027-01-04T09:00 2027-01-04T09:30"),
+          QStringLiteral("Week one 2027-01-05T09:00 2027-01-05T09:30"),
+          QStringLiteral("Week one 2027-01-06T09:00 2027-01-06T09:30"),
+          QStringLiteral("Week one 2027-01-07T09:00 2027-01-07T09:30"),
+          QStringLiteral("Week one 2027-01-08T09:00 2027-01-08T09:30")},
+         false},
+        // BYMONTHDAY expands a yearly rule over every month; BYDAY limits it.
+        {"yearly-friday-13th.ics",
+         "2026-01-01T00:00",
+         "2028-01-01T00:00",
+         {QStringLiteral("Friday 13th 2026-02-13T09:00 2026-02-13T10:00"),
+          QStringLiteral("Friday 13th 2026-03-13T09:00 2026-03-13T10:00"),
+          QStringLiteral("Friday 13th 2026-11-13T09:00 2026-11-13T10:00"),
+          QStringLiteral("Friday 13th 2027-08-13T09:00 2027-08-13T10:00")},
+         false},
+        // 8-bit text without a charset is Windows-1252.
+        {"latin1-text.ics",
+         "2026-12-17T00:00",
+         "2026-12-19T00:00",
+         {QStringLiteral("Caf\u00e9 \u20ac 5 2026-12-18T09:00 2026-12-18T10:00")},
+         false},
+        // An end past the year 9999 makes its event unusable, and told.
+        {"duration-past-9999.ics",
+         "2026-12-18T00:00",
+         "2026-12-21T00:00",
+         {QStringLiteral("Ordinary 2026-12-19T11:00 2026-12-19T12:00")},
+         true},
+        // Lines ended by CR alone, one of them folded.
+        {"mac-line-ends.ics",
+         "2026-12-19T00:00",
+         "2026-12-21T00:00",
+         {QStringLiteral("Classic Mac 2026-12-20T09:00 2026-12-20T10:00")},
+         false},
+    };
+}
+} // namespace
+
+TEST(ForeignFiles, EveryEventThatCanBeReadIsRead)
+{
+    for (const Row &row : rows()) {
+        SCOPED_TRACE(row.file);
+        const QByteArray bytes = fixture(row.file);
+        ASSERT_FALSE(bytes.isEmpty());
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(Cal + QStringLiteral("/foreign.ics"), bytes);
+        const QDateTime windowStart = CalendarTree::local(QString::fromLatin1(row.windowStart));
+        const QDate goodDay = windowStart.date().addDays(1);
+        tree.write(Cal + QStringLiteral("/good.ics"),
+                   CalendarTree::eventFile(
+                       QStringLiteral("good"), goodDay.toString(QStringLiteral(":yyyyMMddT120000")),
+                       {QStringLiteral("DURATION:PT1H"), QStringLiteral("SUMMARY:Good")}));
+        VdirEventStore store(tree.root());
+        const QList<Event> events =
+            store.events(windowStart, CalendarTree::local(QString::fromLatin1(row.windowEnd)), {Cal});
+        QList<Event> foreign;
+        bool goodRead = false;
+        for (const Event &e : events) {
+            if (e.fileName == QLatin1String("good.ics"))
+                goodRead = true;
+            else
+                foreign << e;
+        }
+        EXPECT_TRUE(goodRead);
+        EXPECT_EQ(describeAll(foreign), row.expected);
+        const SystemCalendar cal = store.calendars().at(0);
+        EXPECT_EQ(cal.hasReadErrors(), row.readErrors);
+        EXPECT_EQ(cal.partlyReadFiles,
+                  row.readErrors ? QStringList{QStringLiteral("foreign.ics")} : QStringList());
+    }
+}
+
+// A file holding two VCALENDARs is written back as one calendar holding
+// every event of both; the other program's text is read the same again.
+TEST(ForeignFiles, TwoCalendarsAreWrittenBackWithEveryEvent)
+{
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(Cal + QStringLiteral("/two.ics"), fixture("two-calendars-ical-net.ics"));
+    VdirEventStore store(tree.root());
+    Event e = store.eventsWithExternalIdentifier(QStringLiteral("965775321")).value(0);
+    ASSERT_EQ(e.uid, QStringLiteral("965775321"));
+    e.title = QStringLiteral("Edited");
+    QString error;
+    ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+
+    const QByteArray written = tree.read(Cal + QStringLiteral("/two.ics"));
+    EXPECT_EQ(written.count("BEGIN:VCALENDAR"), 1);
+    VdirEventStore again(tree.root());
+    QStringList titles;
+    for (const Event &stored : again.storedEvents(Cal))
+        titles << stored.uid + QLatin1Char(' ') + stored.title;
+    titles.sort();
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("965775320 IT Planning Mtg."), QStringLiteral("965775321 Edited"),
+                           QStringLiteral("990859596 Degree Evaluation"),
+                           QStringLiteral("990859598 Degree Evaluation")}));
+    EXPECT_FALSE(again.calendarWithIdentifier(Cal)->hasReadErrors());
+}
+
+// A file holding an event without UID is never written back: the edit of
+// its good event is refused and the file stays byte for byte as it was. A
+// file of such events alone stays unreadable.
+TEST(ForeignFiles, AFileWithAnEventWithoutUidIsNeverRewritten)
+{
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    const QByteArray bytes = fixture("event-without-uid.ics");
+    tree.write(Cal + QStringLiteral("/partly.ics"), bytes);
+    tree.write(Cal + QStringLiteral("/none.ics"),
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\n"
+               "DTSTART:20261215T090000\r\nSUMMARY:Nameless\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    VdirEventStore store(tree.root());
+    Event e = store.eventsWithExternalIdentifier(QStringLiteral("first@example.org")).value(0);
+    ASSERT_EQ(e.title, QStringLiteral("First"));
+    e.title = QStringLiteral("Edited");
+    QString error;
+    EXPECT_FALSE(store.save(e, RepeatSpan::FutureEvents, true, &error));
+    EXPECT_EQ(tree.read(Cal + QStringLiteral("/partly.ics")), bytes);
+    const SystemCalendar cal = *store.calendarWithIdentifier(Cal);
+    QStringList unreadable = cal.unreadableFiles;
+    unreadable.sort();
+    EXPECT_EQ(unreadable, (QStringList{QStringLiteral("none.ics"), QStringLiteral("partly.ics")}));
+    EXPECT_EQ(cal.partlyReadFiles, QStringList{QStringLiteral("partly.ics")});
+}
+
+// A zone's definition is expanded once for every file that holds it, and
+// gives the same instants as the zone's own rules.
+TEST(ForeignFiles, AZoneDefinitionIsExpandedOnceForEveryFile)
+{
+    auto file = [](const char *uid, const char *zoneName, const char *standardStart) {
+        return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n"
+                          "BEGIN:VTIMEZONE\r\nTZID:") +
+               zoneName + "\r\nBEGIN:STANDARD\r\nDTSTART:" + standardStart +
+               "\r\nTZOFFSETFROM:-0200\r\nTZOFFSETTO:-0300\r\n"
+               "RRULE:FREQ=YEARLY;BYMONTH=2;BYDAY=3SU\r\nEND:STANDARD\r\n"
+               "BEGIN:DAYLIGHT\r\nDTSTART:19991003T000000\r\nTZOFFSETFROM:-0300\r\nTZOFFSETTO:-0200\r\n"
+               "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=1SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+               "BEGIN:VEVENT\r\nUID:" +
+               uid + "\r\nDTSTART;TZID=" + zoneName + ":20260701T120000\r\nDURATION:PT1H\r\n" +
+               "RRULE:FREQ=YEARLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    const int before = IcalZones::expansions();
+    std::vector<std::shared_ptr<const IcalEventFile>> files;
+    for (const char *uid : {"a", "b", "c"}) {
+        QString error;
+        files.push_back(IcalEventFile::parse(file(uid, "Test/Zone", "20000220T000000"), &error));
+        ASSERT_TRUE(files.back()) << error.toStdString();
+    }
+    EXPECT_EQ(IcalZones::expansions(), before + 1);
+    QString error;
+    // Another definition under the same TZID is a zone of its own.
+    files.push_back(IcalEventFile::parse(file("d", "Test/Zone", "20010218T000000"), &error));
+    ASSERT_TRUE(files.back()) << error.toStdString();
+    EXPECT_EQ(IcalZones::expansions(), before + 2);
+
+    // 12:00 at -03:00 in July, in 2026 and past the years expanded (libical
+    // counts no instance past 2582).
+    for (const int year : {2026, 2580}) {
+        SCOPED_TRACE(year);
+        const QDateTime from(QDate(year, 6, 30), QTime(0, 0), Qt::UTC);
+        const QList<Event> events = files.front()->occurrences(from, from.addDays(3));
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_EQ(events.at(0).start.toUTC(), QDateTime(QDate(year, 7, 1), QTime(15, 0), Qt::UTC));
+    }
+    EXPECT_EQ(IcalZones::expansions(), before + 2);
+}
+
+} // namespace foreign_files_test
