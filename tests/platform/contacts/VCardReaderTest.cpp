@@ -226,6 +226,44 @@ TEST(VCardReader, PiecesReadAsTheWholeText)
     }
 }
 
+// Lines ended by CR alone (classic Mac OS: l0b0/vcard's line_ending_mac.vcf),
+// or a lone CR among LFs (its line_ending_mixed.vcf), end their lines as
+// CR LF, LF and CR CR LF do: every card is read whole, beside a good one,
+// read in one piece or in small ones (a CR at a piece's end waits for the
+// next byte).
+TEST(VCardReader, ALoneCrEndsItsLine)
+{
+    const QByteArray good = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Good;Anna;;;\r\nEND:VCARD\r\n";
+    const struct {
+        const char *name;
+        QByteArray card;
+    } cases[] = {
+        {"mac", "BEGIN:VCARD\rVERSION:3.0\rN:Doe;John;;Mr;\rFN:John Doe\rEND:VCARD\r\r"},
+        {"mixed", "BEGIN:VCARD\r\nVERSION:3.0\rN:Doe;John;;Mr;\nFN:John Doe\r\nEND:VCARD\r\n\n"},
+        {"cr cr lf", "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doe;John;;Mr;\r\r\nEND:VCARD\r\r\n"},
+        {"folded after a lone cr",
+         "BEGIN:VCARD\rVERSION:3.0\rN:Doe;Jo\r hn;;Mr;\rEMAIL:j@example.org\rEND:VCARD\r"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QByteArray &bytes : {c.card + good, good + c.card}) {
+            for (qsizetype piece : {bytes.size(), qsizetype(1), qsizetype(2), qsizetype(5)}) {
+                VCardReader reader(QStringLiteral("f.vcf"));
+                for (qsizetype at = 0; at < bytes.size(); at += piece)
+                    reader.addData(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+                const VCardReader::Result result = reader.finish();
+                QStringList names;
+                for (const SystemContact &contact : result.contacts)
+                    names << contact.givenName + QLatin1Char(' ') + contact.familyName;
+                names.sort();
+                EXPECT_EQ(names, (QStringList{QStringLiteral("Anna Good"), QStringLiteral("John Doe")}))
+                    << piece;
+                EXPECT_TRUE(result.cutCards.isEmpty()) << piece;
+            }
+        }
+    }
+}
+
 // A property longer than the reader keeps (a huge photo) is dropped; the
 // rest of its card, and the cards after it, are read.
 TEST(VCardReader, APropertyOverTheSizeLimitIsDroppedNotItsCard)
