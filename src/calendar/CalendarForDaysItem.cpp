@@ -3,6 +3,8 @@
 #include "calendar/CalendarDayEdges.h"
 #include "model/QMDate.h"
 
+#include <algorithm>
+
 void CalendarForDaysItem::setObj(CalendarItemTask taken, CalendarDayEdges *edges)
 {
     m_obj = std::move(taken);
@@ -22,8 +24,10 @@ void CalendarForDaysItem::setObj(CalendarItemTask taken, CalendarDayEdges *edges
     if (task.startMSecs() && task.dueMSecs()) {
         // Integer division truncates toward zero, as the lengths are read.
         workSeconds = (*task.dueMSecs() - *task.startMSecs()) / 1000;
-        durationEvent = edges ? edges->dayCount(start, due)
-                              : QMDate::durationEvent(QMDate::getStartOfDay(start), QMDate::getEndOfDay(due));
+        // A task due before it starts touches its first day.
+        durationEvent = std::max(
+            1, edges ? edges->dayCount(start, due)
+                     : QMDate::durationEvent(QMDate::getStartOfDay(start), QMDate::getEndOfDay(due)));
     } else {
         workSeconds = 1;
         durationEvent = 1;

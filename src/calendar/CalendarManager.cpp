@@ -209,14 +209,16 @@ void CalendarManager::settingEventItem(CalendarForDaysItem &item, const QDateTim
     const QDateTime due = item.obj().dueDate();
     const bool startInside = startColumn != -1;
     const bool endInside = endColumn != -1;
+    // A task due before it starts (another program's dates) still covers
+    // its first day: no item is laid out narrower than one column.
     if (startInside) {
         item.startDate = start;
         item.column = startColumn;
-        item.duration = dayCount(start, endInside ? due : rangeEnd, edges);
+        item.duration = std::max(1, dayCount(start, endInside ? due : rangeEnd, edges));
     } else {
         item.startDate = rangeStart;
         item.column = 0;
-        item.duration = dayCount(rangeStart, endInside ? due : rangeEnd, edges);
+        item.duration = std::max(1, dayCount(rangeStart, endInside ? due : rangeEnd, edges));
     }
 }
 

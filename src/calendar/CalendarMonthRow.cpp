@@ -179,7 +179,8 @@ void CalendarMonthRow::settingsEventView(EventCalendarMonthView *view)
     const int s = CalendarMonthColumn::getColumnNumberWithDate(start, startDate);
     const int d = CalendarMonthColumn::getColumnNumberWithDate(due, startDate);
     view->startDueDate = false;
-    view->durationEvent = QMDate::durationEvent(start, due);
+    // A task due before it starts still covers its first day.
+    view->durationEvent = std::max(1, QMDate::durationEvent(start, due));
     int columnIndex = 0;
     int duration = 0;
     if (s >= 0 && d >= 0) {
@@ -187,9 +188,9 @@ void CalendarMonthRow::settingsEventView(EventCalendarMonthView *view)
         duration = view->durationEvent;
     } else if (s >= 0) {
         columnIndex = s;
-        duration = QMDate::durationEvent(start, endDate);
+        duration = std::max(1, QMDate::durationEvent(start, endDate));
     } else if (d >= 0) {
-        duration = QMDate::durationEvent(startDate, due);
+        duration = std::max(1, QMDate::durationEvent(startDate, due));
     } else {
         duration = task.isToDo() && showsDates(task) ? 7 : 0;
     }

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <tuple>
 
 EventsForDaysGridWeek::EventsForDaysGridWeek(const QDateTime &startWeek, const QDateTime &endWeek,
@@ -89,8 +90,9 @@ void EventsForDaysGridWeek::setFrameEvent(EventCalendarView *view, int column, i
 {
     const double cw = columnWidth();
     const double inset = view->indentX();
-    view->setFrame({column * cw + inset, (view->row - 1) * laneStep() + 2, duration * cw - (2 * inset + 1),
-                    m_eventHeight});
+    // Never narrower than one column, whatever the task's dates say.
+    view->setFrame({column * cw + inset, (view->row - 1) * laneStep() + 2,
+                    std::max(1, duration) * cw - (2 * inset + 1), m_eventHeight});
 }
 
 void EventsForDaysGridWeek::resizeEvents()

@@ -143,6 +143,20 @@ TEST_F(AllDayStrips, WeekBarsAndDraggingOut)
     EXPECT_EQ(ranges, QStringList({"03-15 00:00:00 03-15 23:59:59"}));
 }
 
+// A task due the second before it starts (another program's zero-length
+// all-day event, read so before) is a bar over its first day, never a bar
+// without width.
+TEST_F(AllDayStrips, ATaskDueBeforeItStartsCoversItsFirstDay)
+{
+    task("Backwards", ToDo, QDateTime(QDate(2026, 3, 11), QTime(0, 0)),
+         QDateTime(QDate(2026, 3, 10), QTime(23, 59, 59)));
+    save();
+    auto strip = week();
+    EventCalendarView *bar = itemTitled(*strip, "Backwards");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->frame(), QRectF(201, 2, 97, 17));
+}
+
 TEST_F(AllDayStrips, MovingAndStretchingBars)
 {
     EntityTask *early = task("Early", ToDo, d26(3, 7, 9), d26(3, 10, 17));     // Saturday to Tuesday

@@ -240,6 +240,21 @@ TEST_F(MonthScreen, BarsInLanesHiddenOnesCountedOnEveryDay)
         EXPECT_FALSE(cell(QDate(2026, 3, day))->isMoreVisible()) << day;
 }
 
+// A task due the second before it starts is a bar over its first day,
+// never a bar without width.
+TEST_F(MonthScreen, ATaskDueBeforeItStartsCoversItsFirstDay)
+{
+    task("Backwards", ToDo, QDateTime(QDate(2026, 3, 11), QTime(0, 0)),
+         QDateTime(QDate(2026, 3, 10), QTime(23, 59, 59)));
+    save();
+    showGrid();
+    const EventCalendarMonthView *b = bar("Backwards");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->duration, 1);
+    EXPECT_DOUBLE_EQ(b->frame().x(), 301);
+    EXPECT_DOUBLE_EQ(b->frame().width(), 97);
+}
+
 // An Email/Call keeps its bar on its due day whatever its status or Someday
 // flag; a Done or Someday ToDo or Appointment has none.
 TEST_F(MonthScreen, BarsKeepEmailCallsOfAnyStatus)
