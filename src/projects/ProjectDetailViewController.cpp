@@ -177,6 +177,9 @@ void ProjectDetailViewController::buildView()
             applyLayout();
         });
         m_textFieldTitle->installEventFilter(this);
+        // The text wraps at the viewport's width, which the field sets in
+        // its own resize, after a filter on the field has seen the event.
+        m_textFieldTitle->viewport()->installEventFilter(this);
         h->addWidget(m_textFieldTitle, 1);
         m_imageViewPriority = PlainLabel::make(row, QStringLiteral("imageViewPriority"), regular14, text);
         m_imageViewPriority->setFixedSize(21, 21);
@@ -231,6 +234,7 @@ void ProjectDetailViewController::buildView()
                 applyLayout();
             });
             m_textFieldDetails->installEventFilter(this);
+            m_textFieldDetails->viewport()->installEventFilter(this);
             content->addWidget(m_textFieldDetails, 1);
         } else if (kind == Row::StartDate || kind == Row::DueDate) {
             auto *picker = new DatePicker(row);
@@ -705,7 +709,8 @@ bool ProjectDetailViewController::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
         if (watched == row(Row::Contact))
             sizedContacts();
-        else if (watched == m_textFieldTitle || watched == m_textFieldDetails)
+        else if (m_textFieldTitle && m_textFieldDetails &&
+                 (watched == m_textFieldTitle->viewport() || watched == m_textFieldDetails->viewport()))
             applyLayout();
         break;
     case QEvent::KeyPress:

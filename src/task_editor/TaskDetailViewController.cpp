@@ -705,8 +705,13 @@ void TaskDetailViewController::clearController()
 
 void TaskDetailViewController::reload()
 {
-    if (closeIfDeleted() || editing())
+    if (closeIfDeleted())
         return;
+    if (editing()) {
+        // The edits stay; the Calendar pop-up offers the calendars chosen now.
+        m_popups->fillCalendar();
+        return;
+    }
     {
         const SavePause pause(m_savePause);
         m_task.setTaskValues();

@@ -4,6 +4,7 @@
 #include "model/Functional.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
+#include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "store/EntityLocation.h"
 #include "task_editor/SavePause.h"
@@ -12,10 +13,13 @@
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/QMPopUpButton.h"
+#include "uikit/controls/ToolBarWindows.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/rows/RowItemView.h"
 
 #include <QScrollArea>
+#include <algorithm>
+#include <variant>
 
 void TaskEditorDelegate::datePickerMouseDown(DatePicker *field)
 {
@@ -85,6 +89,32 @@ void TaskEditorDelegate::showCalendarRow()
         popUp->setFocus(Qt::OtherFocusReason);
 }
 
+bool TaskEditorDelegate::calendarsOffered()
+{
+    std::vector<CalendarListEntry> data;
+    std::vector<SystemCalendar> chosen;
+    CalendarEvent::sortingAndGroupingByTitleForData(data, chosen, true);
+    return std::any_of(data.begin(), data.end(),
+                       [](const CalendarListEntry &e) { return std::holds_alternative<SystemCalendar>(e); });
+}
+
+void TaskEditorDelegate::openCalendarsSheet()
+{
+    RowItemView *row = editorRows().row(TaskRow::Calendar);
+    QWidget *window = row ? row->window() : nullptr;
+    if (!window)
+        return;
+    QWidget *sheet = ToolBarWindows::make(ToolBarCommand::Calendars);
+    if (!sheet)
+        return;
+    // A sheet of the editor's own window: the editor stays open under it
+    // and offers the calendars chosen there once it ends.
+    ToolBarWindows::beginSheet(sheet, window);
+    sheet->show();
+    sheet->raise();
+    sheet->activateWindow();
+}
+
 bool TaskEditorDelegate::saveCopy(bool &savePause)
 {
     QMTask &task = editedTask();
@@ -92,9 +122,24 @@ bool TaskEditorDelegate::saveCopy(bool &savePause)
     // A task repeats through its calendar's series: without a calendar its
     // rule would be lost in silence (no next occurrence, ever).
     if (!task.repeat().isEmpty() && !calendar && CalendarEvent::hasAccesToCalendar()) {
-        Functional::messageAlertWithTitle(QMLocalized("A repeating task needs a calendar."),
-                                          QMLocalized("Choose a calendar for it, or set Repeat to Never."));
-        showCalendarRow();
+        if (calendarsOffered()) {
+            Functional::messageAlertWithTitle(
+                QMLocalized("A repeating task needs a calendar."),
+                QMLocalized("Choose a calendar for it, or set Repeat to Never."));
+            showCalendarRow();
+            return false;
+        }
+        // The Calendar row has none to offer: the alert says where they
+        // are chosen and takes the user there.
+        const int answer = Alert::run(
+            QMLocalized("A repeating task needs a calendar."),
+            QMLocalized(
+                "No calendar is chosen to sync tasks with. Calendars are chosen in the Calendars sheet "
+                "(the \"Calendars\" button of the task lists, the calendar and Home). Choose one there, "
+                "or set Repeat to Never."),
+            {QMLocalized("Choose Calendars"), QMLocalized("Cancel")});
+        if (answer == Alert::FirstButton)
+            openCalendarsSheet();
         return false;
     }
     if (calendar) {

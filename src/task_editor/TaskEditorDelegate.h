@@ -37,8 +37,14 @@ protected:
 
     // Gives the copy its calendar's title and colour and saves it through
     // the task services with the editor's save pause raised. A repeating
-    // task with no calendar is refused (told, its Calendar row shown).
+    // task with no calendar is refused: told, and its Calendar row shown,
+    // or, when the row has no calendar to offer, the Calendars sheet
+    // offered on the editor's window (which stays open).
     bool saveCopy(bool &savePause);
+    // Whether the Calendar row has calendars to offer (chosen and writable).
+    static bool calendarsOffered();
+    // The calendar chooser as a sheet of the editor's window.
+    void openCalendarsSheet();
     // Scrolls the Calendar row into view and puts the focus on its pop-up.
     void showCalendarRow();
 };

@@ -176,6 +176,9 @@ void TaskFieldPopups::fillCalendar()
                     return int(i);
         return -1;
     };
+    // A copy without a calendar among those offered shows "None", as the
+    // preview does, and no item stands for it.
+    c.emptyTitle = QMLocalized("None");
     const bool access = CalendarEvent::hasAccesToAppleCalendar();
     const QString chooseTip = QMLocalized("Choose calendars to sync with Apple calendar");
     const QString noAccessTip = QMLocalized("The app does not have access to the Apple calendar");
@@ -207,6 +210,28 @@ void TaskFieldPopups::fillCalendar()
         }
     }
     notify();
+}
+
+void TaskFieldPopups::refillCalendar()
+{
+    if (isPanel()) {
+        fillCalendar();
+        return;
+    }
+    const QString kept = m_task.typeCalendarID();
+    // The default calendar, or none when it is not chosen.
+    m_task.setTypeCalendarID(QString());
+    fillCalendar();
+    if (kept.isEmpty())
+        return;
+    for (size_t i = 0; i < m_arrayCalendar.size(); ++i)
+        if (const SystemCalendar *calendar = std::get_if<SystemCalendar>(&m_arrayCalendar[i]))
+            if (CalendarEvent::identifierOfCalendar(*calendar) == kept) {
+                m_task.setTypeCalendarID(kept);
+                m_contents[TaskRow::Calendar].selected = int(i);
+                notify();
+                return;
+            }
 }
 
 void TaskFieldPopups::changeCalendar(int index)

@@ -84,6 +84,11 @@ public:
     void fillRepeat();
     // Every pop-up in the editor's order.
     void fillAll();
+    // The chosen calendars changed: the Calendar pop-up offers the new
+    // ones. The new-task window keeps the copy's calendar where it is still
+    // offered, else takes the default calendar (or none when that is not
+    // chosen).
+    void refillCalendar();
 
     // --- change handlers (the chosen position)
     void changeCalendar(int index);

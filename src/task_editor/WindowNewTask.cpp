@@ -1,9 +1,12 @@
 #include "task_editor/WindowNewTask.h"
 
+#include "platform/NotificationCenter.h"
+
 #include "calendar_sync/CalendarEvent.h"
 #include "model/Functional.h"
 #include "model/QMDate.h"
 #include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
 #include "recurrence/widgets/RepeatPicker.h"
 #include "shell/DataConteiner.h"
 #include "shell/main_window/ScreenHost.h"
@@ -162,6 +165,11 @@ WindowNewTask::WindowNewTask(const NewTaskPresets &presets, QWidget *parent)
         button->setVisible(r == TaskRow::Contacts || r == TaskRow::Company);
     updateSaveButton();
     textFieldTitle()->setFocus();
+
+    // Calendars chosen while the window is open (its own alert offers the
+    // chooser) are offered at once.
+    NotificationCenter::defaultCenter().observe(QStringLiteral("iCloudChange"), this,
+                                                [this](const Notification &) { m_popups->refillCalendar(); });
 
     // Every mouse move in the window shows the delete buttons near it.
     qApp->installEventFilter(this);

@@ -1,5 +1,5 @@
-#include "notes_search/notes/NoteCreateDate.h"
 #include "notes_search/notes/NoteLayout.h"
+#include "notes_search/notes/NoteCreateDate.h"
 
 #include <QFont>
 #include <QTextLayout>
@@ -71,10 +71,12 @@ TEST(NoteLayout, PreviewWithAContact)
 {
     FakeTexts texts;
     const NoteLayout::Frames f = NoteLayout::frames(texts.input(500, false, true));
-    EXPECT_EQ(f.createDate, QRectF(390, 15, 107, 19));
-    EXPECT_EQ(texts.askedWidth[Text::CreateDate], 494);
+    // The date line ends at the panel's right margin, 20 as at the left.
+    EXPECT_EQ(f.createDate, QRectF(373, 15, 107, 19));
+    EXPECT_EQ(f.createDate.right(), 500 - 20);
+    EXPECT_EQ(texts.askedWidth[Text::CreateDate], 460);
     // The title wraps short of the date.
-    EXPECT_EQ(texts.askedWidth[Text::Title], 364);
+    EXPECT_EQ(texts.askedWidth[Text::Title], 347);
     EXPECT_EQ(f.title, QRectF(20, 10, 207, 29));
     EXPECT_TRUE(f.titleShown);
     EXPECT_EQ(f.avatar, QRectF(20, 48, 25, 25));

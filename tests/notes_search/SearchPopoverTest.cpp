@@ -188,3 +188,56 @@ TEST_F(SearchPopoverTest, APressOutsideClosesItAPressInTheFieldDoesNot)
     EXPECT_TRUE(results->isPopoverShown());
     EXPECT_EQ(rows(), (QStringList{"TASK", "Garden"}));
 }
+
+// The results are in the keyboard's reach while it stays in the field: Down
+// selects the records (headers skipped), Up goes back, Return opens the
+// selected one as a double-click does, Escape lets go of the selection
+// before it clears the text.
+TEST_F(SearchPopoverTest, TheKeyboardWorksTheResultsFromTheField)
+{
+    auto *first = task(QStringLiteral("Plan trip"));
+    store()->create<EntityNote>()->setTitle(QStringLiteral("Plan notes"));
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
+    open();
+    type(QStringLiteral("plan"));
+    ASSERT_EQ(rows(), (QStringList{"TASK", "Plan trip", "NOTE", "Plan notes"}));
+    const auto selectedRow = [this] {
+        const QModelIndexList s = table->selectionModel()->selectedRows();
+        return s.isEmpty() ? -1 : s.first().row();
+    };
+    EXPECT_EQ(selectedRow(), -1);
+
+    const struct {
+        Qt::Key key;
+        int row; // selected after the key
+    } steps[] = {
+        {Qt::Key_Down, 1}, {Qt::Key_Down, 3},    {Qt::Key_Down, 3}, // the last stays
+        {Qt::Key_Up, 1},   {Qt::Key_Up, -1},                        // above the first: the field
+        {Qt::Key_Down, 1}, {Qt::Key_Escape, -1},                    // Escape: back to the field
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(field, step.key);
+        EXPECT_EQ(selectedRow(), step.row) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->text(), QStringLiteral("plan")) << "the text stays";
+        EXPECT_TRUE(results->isPopoverShown());
+    }
+
+    // Return without a selection opens nothing; with one it opens it.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_TRUE(results->isPopoverShown());
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].value<Record *>(), first);
+    EXPECT_FALSE(results->isPopoverShown());
+
+    // Escape with nothing selected clears the field, as before.
+    field->clear();
+    type(QStringLiteral("plan"));
+    ASSERT_TRUE(results->isPopoverShown());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+}

@@ -177,6 +177,45 @@ TEST_F(ProjectDetailPanelTest, TheDetailsRowFitsTheLinesItsFieldShows)
     }
 }
 
+// A narrower or wider panel wraps the details into more or fewer lines:
+// the row follows at once, never cutting the last line nor keeping an
+// empty one.
+TEST_F(ProjectDetailPanelTest, TheDetailsRowFollowsTheWidthOfThePanel)
+{
+    EntityProject *p = project("Kitchen");
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "preview");
+        p->setDetails("x");
+        open(p);
+        QPlainTextEdit *field = panel->textFieldDetails();
+        // One line at the first width, two at the narrower one.
+        const QFontMetricsF metrics(field->font());
+        const double wide = field->viewport()->width();
+        QString text = QStringLiteral("Ask for the tiles");
+        while (metrics.horizontalAdvance(text + QStringLiteral(" tiles")) < wide - 20)
+            text += QStringLiteral(" tiles");
+        p->setDetails(text);
+        open(p);
+        if (editing)
+            panel->clickButtonEdit();
+        field = panel->textFieldDetails();
+        const auto lines = [&] { return field->document()->firstBlock().layout()->lineCount(); };
+        const auto fits = [&] {
+            const QTextBlock block = field->document()->firstBlock();
+            const double shown = field->document()->documentLayout()->blockBoundingRect(block).height();
+            return std::max(std::ceil(shown) + 23, 40.0);
+        };
+        for (const int width : {600, 420, 600}) {
+            SCOPED_TRACE(width);
+            panel->resize(width, panel->height());
+            QApplication::processEvents();
+            EXPECT_EQ(lines(), width == 600 ? 1 : 2);
+            EXPECT_EQ(height(Row::Details), fits());
+            EXPECT_LE(field->geometry().bottom(), panel->row(Row::Details)->height());
+        }
+    }
+}
+
 TEST_F(ProjectDetailPanelTest, EditDoneAndTheStatusRules)
 {
     EntityCategory *work = category("Work", 1, true);

@@ -3,6 +3,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "model/QMDate.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
@@ -15,6 +16,7 @@
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/QMPopUpButton.h"
+#include "uikit/controls/ToolBarWindows.h"
 #include "uikit/fields/QMButton.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/rows/RowItemView.h"
@@ -497,6 +499,92 @@ TEST_F(WindowNewTaskTest, ARepeatingTaskNeedsACalendar)
         for (EntityTask *t : tasks)
             store()->deleteRecord(t);
     }
+}
+
+// With calendar access but no calendar chosen the Calendar row has none to
+// offer ("None", not a control). A repeating task's alert then says where
+// calendars are chosen and offers the Calendars sheet, on the window,
+// which stays open; once calendars are chosen the row offers them.
+TEST_F(WindowNewTaskTest, WithNoCalendarChosenTheAlertOffersTheCalendarsSheet)
+{
+    calendar.twoSources();
+    calendar.access = true;
+    UserDefaults::standard().setValue("savedChooseCalendars", "");
+    UserDefaults::standard().setValue("defaultCalendar", "Home");
+    QPointer<QWidget> sheet;
+    int sheets = 0;
+    ToolBarWindows::setMaker(ToolBarCommand::Calendars, [&] {
+        ++sheets;
+        sheet = new QWidget;
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        return sheet.data();
+    });
+    const auto repeatingStandup = [this] {
+        task().setStartDate(at(2024, 5, 3, 0));
+        task().setDueDate(at(2024, 5, 3, 23, 59));
+        window->textFieldTitle()->setPlainText(QStringLiteral("Standup"));
+        window->popups().change(TaskRow::Repeat, 2);
+    };
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "Choose Calendars" : "Cancel");
+        ScriptedAlerts alerts;
+        open();
+        QMPopUpButton *row = window->popUp(TaskRow::Calendar);
+        EXPECT_FALSE(row->isEnabled());
+        EXPECT_EQ(row->title(), QStringLiteral("None"));
+        repeatingStandup();
+        alerts.answer(choose ? QStringLiteral("Choose Calendars") : QStringLiteral("Cancel"));
+        window->clickButtonSave();
+        QApplication::processEvents();
+        ASSERT_EQ(alerts.shown().size(), 1);
+        const AlertRequest &alert = alerts.shown()[0];
+        EXPECT_EQ(alert.title, QStringLiteral("A repeating task needs a calendar."));
+        EXPECT_TRUE(alert.message.contains(QStringLiteral("Calendars sheet"))) << alert.message.toStdString();
+        EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Choose Calendars"), QStringLiteral("Cancel")}));
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible()) << "the window stays open";
+        EXPECT_TRUE(store()->all<EntityTask>().toVector().empty());
+        EXPECT_EQ(sheets, choose ? 1 : 0);
+        if (choose) {
+            ASSERT_FALSE(sheet.isNull());
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->parentWidget(), window.data()) << "a sheet of the new-task window";
+            EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        }
+    }
+
+    // Calendars chosen in the sheet: the row offers them at once. The
+    // default calendar is not among them, so the row shows "None" until
+    // one is chosen; the task then saves with it.
+    UserDefaults::standard().setValue("savedChooseCalendars", "Work");
+    sheet->close();
+    NotificationCenter::defaultCenter().post(QStringLiteral("iCloudChange"));
+    QApplication::processEvents();
+    QMPopUpButton *row = window->popUp(TaskRow::Calendar);
+    EXPECT_TRUE(row->isEnabled());
+    EXPECT_LT(row->selectIndex(), 0);
+    EXPECT_EQ(row->emptyTitle(), QStringLiteral("None"));
+    const auto &items = window->popups().content(TaskRow::Calendar).items;
+    int work = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].title == QLatin1String("Work"))
+            work = int(i);
+    ASSERT_GE(work, 0);
+    window->popups().change(TaskRow::Calendar, work);
+    EXPECT_EQ(row->selectIndex(), work);
+    // A later change of the choice keeps the calendar chosen in the row.
+    NotificationCenter::defaultCenter().post(QStringLiteral("iCloudChange"));
+    EXPECT_EQ(task().typeCalendarID(), QStringLiteral("Work"));
+    EXPECT_EQ(window->popUp(TaskRow::Calendar)->selectIndex(), work);
+    ScriptedAlerts alerts;
+    window->clickButtonSave();
+    QApplication::processEvents();
+    EXPECT_TRUE(alerts.shown().isEmpty());
+    const std::vector<EntityTask *> tasks = store()->all<EntityTask>().toVector();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]->calendarTitle(), QStringLiteral("Work"));
+    EXPECT_FALSE(tasks[0]->repeat().isEmpty());
+    ToolBarWindows::setMaker(ToolBarCommand::Calendars, nullptr);
 }
 
 TEST_F(WindowNewTaskTest, LocationFieldAnswersToTheWindow)

@@ -54,7 +54,8 @@ TEST_F(TaskTableViewTest, CellLayoutAtFixedSizes)
         {400, 100, 60, true, 100, 60},   // room for both
         {400, 100, 300, true, 100, 187}, // the date cannot show whole: it is cut, 10 after the title
         {400, 150, 150, true, 137, 150}, // the title cut to show the date whole
-        {200, 60, 40, false, 60, 40},    // no dot: the date ends 11 before the edge
+        {240, 60, 40, false, 60, 40},    // no dot: the date still ends where a dot's row has it
+        {200, 60, 40, false, 60, 0},     // no dot: its column is kept, 37 before it is too little
         {400, 100, 0, true, 100, 0},     // no date text
         // A narrowed list: the title at 0.65 W leaves 44 before the dot; it
         // is cut to give the date its text and the gap.
@@ -69,7 +70,8 @@ TEST_F(TaskTableViewTest, CellLayoutAtFixedSizes)
         EXPECT_LE(g.title.width(), int(0.65 * c.W));
         EXPECT_EQ(g.title.x(), 73);
         if (g.date.width() > 0) {
-            EXPECT_EQ(g.date.right() + 1, g.dot.x() - 11);
+            // One x for every row's date, with a priority dot or without.
+            EXPECT_EQ(g.date.right() + 1, c.W - 19 - 11);
             // Never running into the title.
             EXPECT_GE(g.date.left() - g.title.right() - 1, 10);
         }

@@ -210,10 +210,72 @@ TEST_F(PopUpButtonTest, APressOpensTheMenuOverTheButton)
     send(button, QEvent::MouseButtonPress, QPointF(10, 10));
     PopUpMenuList *menu = button->buttonMenu();
     ASSERT_TRUE(menu->isVisible());
-    EXPECT_EQ(menu->pos(), button->mapToGlobal(QPoint(-2, 10)));
+    EXPECT_TRUE(menu->geometry().intersects(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
     EXPECT_GE(menu->width(), button->width());
     menu->hide();
     EXPECT_TRUE(reported.isEmpty());
+}
+
+// The list opens with the chosen row's title exactly over the button's
+// text; where that would leave the screen, or nothing is chosen, wholly
+// below the button (above it when below is too short): never cutting the
+// button's text with its edge.
+TEST_F(PopUpButtonTest, TheListOpensWithTheChosenRowOverTheButtonsText)
+{
+    const QRect screen = button->screen()->availableGeometry();
+    enum Where { Over, Below, Above };
+    const struct {
+        const char *name;
+        int selected;
+        int buttonY; // in the window, at the screen's top
+        bool withSeparator;
+        Where where;
+    } cases[] = {
+        {"the first item", 0, 60, false, Over},
+        {"the last item", 3, 120, false, Over},
+        {"an item after a separator", 4, 120, true, Over},
+        {"nothing chosen", -1, 120, false, Below},
+        {"a late item near the screen's top", 3, 4, false, Below},
+        {"at the screen's bottom", 0, screen.height() - 30, false, Above},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setGeometry(screen.left() + 10, screen.top(), 600, screen.height());
+        button->move(40, c.buttonY);
+        PopUpContent content;
+        for (const char *t : {"No Priority", "High", "Medium", "Low"})
+            content.items.push_back(PopUpItem::item(QString::fromLatin1(t)));
+        if (c.withSeparator)
+            content.items.insert(content.items.begin() + 1, PopUpItem::separator());
+        content.selected = c.selected;
+        button->setContent(content);
+        button->showMenu();
+        PopUpMenuList *list = button->buttonMenu();
+        ASSERT_TRUE(list->isVisible());
+        const QRect buttonRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect text = button->titleRect().toAlignedRect().translated(buttonRect.topLeft());
+        const QRect frame = list->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame));
+        switch (c.where) {
+        case Over: {
+            const QListView *view = list->view();
+            const QRect row = view->visualRect(list->model()->index(c.selected));
+            const QRect rowGlobal(view->viewport()->mapToGlobal(row.topLeft()), row.size());
+            // Centred on the button's text, within a pixel of rounding.
+            EXPECT_LE(std::abs(rowGlobal.center().y() - buttonRect.center().y()), 1);
+            EXPECT_EQ(rowGlobal.left() + PopUpMenuList::titleX() - 1, text.left());
+            EXPECT_TRUE(rowGlobal.contains(QRect(rowGlobal.left(), text.top(), 1, text.height())));
+            break;
+        }
+        case Below:
+            EXPECT_EQ(frame.top(), buttonRect.bottom() + 1);
+            break;
+        case Above:
+            EXPECT_EQ(frame.bottom(), buttonRect.top() - 1);
+            break;
+        }
+        list->hide();
+    }
 }
 
 // The list is opaque either way; without a compositing manager (no shadow

@@ -9,6 +9,9 @@
 
 namespace
 {
+// The panel's margin at both sides.
+constexpr qreal kMargin = 20;
+
 // Whether the paragraph has no place to break a line but between its
 // characters.
 bool unbroken(QStringView paragraph)
@@ -138,8 +141,10 @@ NoteLayout::Frames NoteLayout::frames(const Input &in)
 
     qreal titleWidth = W - 26;
     if (in.hasDateLabel) {
-        const QSizeF date = measure(Text::CreateDate, W - 6);
-        f.createDate = QRectF(W - date.width() - 10, 15, date.width() + 7, date.height() + 4);
+        // The date line keeps the panel's margin of 20 at the right, as the
+        // title keeps it at the left.
+        const QSizeF date = measure(Text::CreateDate, W - 2 * kMargin);
+        f.createDate = QRectF(W - kMargin - date.width() - 7, 15, date.width() + 7, date.height() + 4);
         titleWidth = f.createDate.x() - 26;
     }
     const QSizeF title = measure(Text::Title, titleWidth);

@@ -125,6 +125,45 @@ void SearchViewController::applySize()
     m_popover->setContentSize(QSize(width, m_height));
 }
 
+bool SearchViewController::selectNext(int step)
+{
+    if (!m_showPopover || step == 0)
+        return false;
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    const int from = selected.isEmpty() ? -1 : selected.first().row();
+    int row = from;
+    do
+        row += step;
+    while (row >= 0 && row < m_model->rowCount() && m_model->isHeader(row));
+    if (row < 0)
+        return leaveResults();
+    if (row >= m_model->rowCount())
+        return from >= 0; // the last record stays selected
+    m_table->selectRow(row);
+    m_table->scrollTo(m_model->index(row, 0));
+    return true;
+}
+
+bool SearchViewController::openSelected()
+{
+    if (!m_showPopover)
+        return false;
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    if (selected.isEmpty() || m_model->isHeader(selected.first().row()))
+        return false;
+    doubleClickTable();
+    return true;
+}
+
+bool SearchViewController::leaveResults()
+{
+    if (!m_table->selectionModel()->hasSelection())
+        return false;
+    m_table->clearSelection();
+    m_table->scrollToTop();
+    return true;
+}
+
 void SearchViewController::doubleClickTable()
 {
     const QModelIndexList selected = m_table->selectionModel()->selectedRows();

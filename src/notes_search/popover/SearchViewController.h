@@ -13,11 +13,12 @@ class SearchResultsModel;
 
 // The results popover of the main window's search field: under the field,
 // as wide as it, a table of the found records grouped by kind under their
-// headers. It never takes the keyboard, so typing goes on in the field. The
-// results stay as they were computed until the next change of the text. A
-// double-click on a record closes the popover and posts "ClickTableSearch"
-// with the record, which the main window shows in its list; a header does
-// nothing, and a record deleted since the search only closes the popover.
+// headers. It never takes the keyboard, so typing goes on in the field,
+// whose Up and Down keys select among the records, Return opening the
+// selected one and Escape leaving them. The results stay as they were
+// computed until the next change of the text. A double-click on a record
+// closes the popover and posts "ClickTableSearch" with the record, which the main window shows in its list; a
+// header does nothing, and a record deleted since the search only closes the popover.
 class SearchViewController : public QObject, public SearchResults
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     // Searches text; an answer from part of the rows (right after the
     // store opens) is completed once they are all read.
     void changeFileterString(const QString &text) override;
+
+    bool selectNext(int step) override;
+    bool openSelected() override;
+    bool leaveResults() override;
 
     // Shows these results: rows, row heights and the popover's size.
     void showResults(std::vector<SearchGroup> groups);

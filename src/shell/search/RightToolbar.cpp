@@ -18,6 +18,7 @@
 #include "store/EntityTask.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace
@@ -49,6 +50,7 @@ RightToolbar::RightToolbar(QWidget *parent) : QWidget(parent)
     m_field->setObjectName(QStringLiteral("mainSearchField"));
     m_field->setExtendedDelegate(this);
     connect(m_field, &QLineEdit::textEdited, this, &RightToolbar::controlTextDidChange);
+    m_field->installEventFilter(this);
     if (SearchResults::factory)
         m_results = SearchResults::factory();
 
@@ -143,6 +145,29 @@ void RightToolbar::searchQuillmate()
         w->raise();
     }
     m_field->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool RightToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_field || event->type() != QEvent::KeyPress || !m_results || !m_results->isPopoverShown())
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Down:
+        return m_results->selectNext(1);
+    case Qt::Key_Up:
+        return m_results->selectNext(-1);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return m_results->openSelected();
+    case Qt::Key_Escape:
+        // A selected result lets go first; the next Escape clears the text.
+        return m_results->leaveResults();
+    default:
+        return false;
+    }
 }
 
 void RightToolbar::paintEvent(QPaintEvent *)

@@ -15,7 +15,8 @@ class Record;
 // The bar over the main window's list area: the slot for the shown list's
 // toolbar on the left, the global search field on the right. Typing opens the
 // results and runs the search on every change, the keyboard staying in the
-// field; a found record (double-clicked result, clicked alert) is routed to
+// field (Down selects among the results, Return opens the selected one,
+// Escape goes back to the field); a found record (double-clicked result, clicked alert) is routed to
 // its list; the Find command focuses the field.
 class RightToolbar : public QWidget, public SearchFieldDelegate
 {
@@ -41,6 +42,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The field's Up, Down, Return and Escape work the shown results.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

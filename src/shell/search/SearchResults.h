@@ -23,6 +23,21 @@ public:
     // Runs the search for text and refills the grouped results.
     virtual void changeFileterString(const QString &text) = 0;
 
+    // The field's keys work the shown results, the keyboard staying in the
+    // field. Moves the selection step records on (Down from the field
+    // selects the first; Up from the first leaves the results); answers
+    // whether it did anything.
+    virtual bool selectNext(int step)
+    {
+        (void)step;
+        return false;
+    }
+    // Opens the selected record as a double-click does; false when no
+    // record is selected.
+    virtual bool openSelected() { return false; }
+    // Back to the field: no record selected; false when none was.
+    virtual bool leaveResults() { return false; }
+
     // Makes the results for a search bar; until the notes and search screens
     // set it, the bar shows no results.
     static inline UpwardSlot<std::unique_ptr<SearchResults>()> factory{"SearchResults::factory"};

@@ -71,7 +71,9 @@ TaskCellGeometry TaskCellGeometry::layout(int W, int H, int titleWidth, int date
     g.checkBox = QRect(0, 0, kCheckColumn, H);
     g.dot = hasDot ? QRect(W - 19, 21, 8, 8) : QRect(W, 21, 0, 0);
     g.title = QRect(73, 17, std::min(titleWidth, int(0.65 * W)), 21);
-    const int end = g.dot.x() - 11; // where the date ends
+    // The date ends 11 before the dot's column, dot or not: the dates of a
+    // list line up at one x.
+    const int end = W - 19 - 11;
     const int gap = end - (g.title.x() + g.title.width());
     if (dateWidth > 0 && gap > 40) {
         // The date keeps a gap from the title. A title that would run into
@@ -83,7 +85,7 @@ TaskCellGeometry TaskCellGeometry::layout(int W, int H, int titleWidth, int date
         const int w = std::min(dateWidth, end - kDateGap - (g.title.x() + g.title.width()));
         g.date = QRect(end - w, 17, w, 18);
     } else {
-        g.date = QRect(g.dot.x() - 9, 17, 0, 0);
+        g.date = QRect(end + 2, 17, 0, 0);
     }
     return g;
 }

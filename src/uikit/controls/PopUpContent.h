@@ -30,14 +30,16 @@ struct PopUpItem {
 };
 
 // Everything a pop-up button shows: its entries, the selected position
-// (-1: nothing selected), whether it can be used, shows its arrows, and its
-// tool tip.
+// (-1: nothing selected), whether it can be used, shows its arrows, its
+// tool tip, and what it shows while nothing is selected.
 struct PopUpContent {
     std::vector<PopUpItem> items;
     int selected = -1;
     bool enabled = true;
     bool showArrow = true;
     QString toolTip;
+    // Shown in grey while nothing is selected ("None"); no item stands for it.
+    QString emptyTitle;
 
     QString selectedTitle() const
     {

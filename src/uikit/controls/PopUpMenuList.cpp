@@ -209,8 +209,80 @@ void PopUpMenuList::popup(const QPoint &globalPos)
         at.setX(std::clamp(at.x(), avail.left(), avail.right() + 1 - size.width()));
         at.setY(std::clamp(at.y(), avail.top(), avail.bottom() + 1 - size.height()));
     }
-    resize(size);
-    move(at);
+    showAt(QRect(at, size));
+}
+
+int PopUpMenuList::titleX()
+{
+    return 1 + kTitleX;
+}
+
+int PopUpMenuList::rowTop(int row) const
+{
+    if (!m_model->hasSeparators())
+        return kVerticalPadding + row * rowHeight();
+    const std::vector<PopUpItem> &items = m_model->items();
+    int top = kVerticalPadding;
+    for (int i = 0; i < row && i < int(items.size()); ++i)
+        top += items[size_t(i)].kind == PopUpItem::Kind::Separator ? separatorHeight() : rowHeight();
+    return top;
+}
+
+QRect PopUpMenuList::placeOver(QSize size, int rowTop, int rowHeight, const QRect &anchor, const QRect &text,
+                               const QRect &avail)
+{
+    size.setWidth(std::min(size.width(), avail.width()));
+    // The rows' titles start where the button's text does.
+    const int x = std::clamp(text.left() - titleX(), avail.left(), avail.right() + 1 - size.width());
+    if (rowTop >= 0) {
+        // The checked row centred on the text, when the whole list is then
+        // on the screen.
+        const int y = text.top() + (text.height() - rowHeight) / 2 - rowTop;
+        if (y >= avail.top() && y + size.height() <= avail.bottom() + 1)
+            return {x, y, size.width(), size.height()};
+    }
+    // Clear of the button: below it, or above it when it has more room
+    // there and the list does not fit below.
+    const int below = avail.bottom() + 1 - (anchor.bottom() + 1);
+    const int above = anchor.top() - avail.top();
+    if (size.height() <= below || below >= above)
+        return {x, anchor.bottom() + 1, size.width(), std::max(0, std::min(size.height(), below))};
+    const int h = std::min(size.height(), above);
+    return {x, anchor.top() - h, size.width(), h};
+}
+
+void PopUpMenuList::popupOver(const QRect &textRect)
+{
+    QWidget *anchor = m_anchor;
+    if (!anchor) {
+        popup(QCursor::pos());
+        return;
+    }
+    m_view->setUniformItemSizes(!m_model->hasSeparators());
+    const QSize size = preferredSize();
+    const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const QRect text(anchor->mapToGlobal(textRect.topLeft()), textRect.size());
+    QScreen *screen = QGuiApplication::screenAt(anchorRect.center());
+    if (!screen)
+        screen = anchor->screen();
+    // Without a screen nothing limits the list.
+    const QRect avail = screen ? screen->availableGeometry() : QRect(-1000000, -1000000, 2000000, 2000000);
+    const int checked = m_model->checked();
+    QRect at = placeOver(size, checked >= 0 ? rowTop(checked) : -1, rowHeight(), anchorRect, text, avail);
+    if (at.height() < size.height()) {
+        // Cut short: its scroll bar takes room beside the titles.
+        const int width =
+            std::min(at.width() + m_view->verticalScrollBar()->sizeHint().width(), avail.width());
+        at.setX(std::clamp(at.x(), avail.left(), avail.right() + 1 - width));
+        at.setWidth(width);
+    }
+    showAt(at);
+}
+
+void PopUpMenuList::showAt(const QRect &geometry)
+{
+    resize(geometry.size());
+    move(geometry.topLeft());
     layout()->activate(); // the view's size, for scrolling to the checked row
     const int checked = m_model->checked();
     m_view->clearSelection();

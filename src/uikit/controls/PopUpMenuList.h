@@ -36,6 +36,19 @@ public:
     // Opens with its top left at pos (global coordinates), moved to stay on
     // that screen, the checked row marked and in sight.
     void popup(const QPoint &globalPos);
+    // Opens over the button that shows the chosen item: the checked row's
+    // title exactly over the button's text (textRect, in the anchor's
+    // coordinates); where that does not fit on the screen, or nothing is
+    // checked, wholly below the anchor (or wholly above it when below is
+    // too short). The button's text is never cut by the list's edge.
+    void popupOver(const QRect &textRect);
+    // Where popupOver puts a list of that size whose checked row lies at
+    // rowTop, rowHeight high (rowTop < 0: nothing checked), for a button at
+    // anchor with its text at text (all global), on the screen's avail.
+    static QRect placeOver(QSize size, int rowTop, int rowHeight, const QRect &anchor, const QRect &text,
+                           const QRect &avail);
+    // The x of a row's title within the list (the list's margin included).
+    static int titleX();
     // As popup, then waits until the list closes: the row chosen, or -1.
     int exec(const QPoint &globalPos);
     // Chooses row: an item is reported and the list closes; a heading, a
@@ -62,6 +75,11 @@ protected:
 private:
     // Return, Enter and Space choose the marked item; Escape closes.
     bool handleKey(QKeyEvent *event);
+    // Sizes, moves and shows the list at geometry, the checked row marked
+    // and in sight.
+    void showAt(const QRect &geometry);
+    // The top of the row within the list (the list's margin included).
+    int rowTop(int row) const;
 
     QPointer<QWidget> m_anchor;
     PopUpMenuModel *m_model;

@@ -115,6 +115,7 @@ void QMPopUpButton::setContent(const PopUpContent &content)
         clearSelection();
     setEnabled(content.enabled);
     setToolTip(content.toolTip);
+    setEmptyTitle(content.emptyTitle);
     setShowArrow(content.showArrow);
 }
 
@@ -123,6 +124,15 @@ void QMPopUpButton::clearSelection()
     m_selectIndex = -1;
     m_title.clear();
     markSelected();
+    update();
+}
+
+void QMPopUpButton::setEmptyTitle(const QString &title)
+{
+    if (m_emptyTitle == title)
+        return;
+    m_emptyTitle = title;
+    updateGeometry();
     update();
 }
 
@@ -198,7 +208,8 @@ void QMPopUpButton::sizeToFit()
 
 QSize QMPopUpButton::sizeHint() const
 {
-    qreal titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(m_title);
+    qreal titleWidth =
+        QFontMetricsF(titleFont()).horizontalAdvance(m_selectIndex < 0 ? m_emptyTitle : m_title);
     if (m_selectIndex >= 0 && m_selectIndex < int(m_entries.size()) &&
         m_entries[size_t(m_selectIndex)].circle)
         titleWidth += 16;
@@ -207,12 +218,13 @@ QSize QMPopUpButton::sizeHint() const
 
 void QMPopUpButton::showMenu()
 {
-    // Over the control, 2 points left of it and 10 below its top, as the
+    // Over the control, the chosen item's title over the shown one, as the
     // platform's pop-up menus open over their button.
     if (prepareMenu)
         prepareMenu();
     if (!m_items.isEmpty())
-        buttonMenu()->popup(mapToGlobal(QPoint(-2, 10)));
+        // The title is centred on the button's height.
+        buttonMenu()->popupOver(QRect(int(titleRect().x()), 0, int(titleRect().width()), height()));
 }
 
 void QMPopUpButton::mousePressEvent(QMouseEvent *event)
@@ -244,11 +256,13 @@ void QMPopUpButton::paintEvent(QPaintEvent *)
         p.drawPixmap(QRectF(title.x(), height() / 2.0 - 5, 10, 10), circle, QRectF(circle.rect()));
         title.adjust(16, 0, 0, 0);
     }
+    const bool empty = m_selectIndex < 0;
     if (title.width() > 0) {
         p.setFont(titleFont());
-        p.setPen(titleTextColor());
+        p.setPen(empty ? QMColor::standartTextGrayColor() : titleTextColor());
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, title.width()));
+                   QFontMetricsF(titleFont())
+                       .elidedText(empty ? m_emptyTitle : m_title, Qt::ElideRight, title.width()));
     }
 }
 

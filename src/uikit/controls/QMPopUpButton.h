@@ -50,6 +50,9 @@ public:
     void selectMenuItem(int index);
 
     QString title() const { return m_title; }
+    // Drawn in grey while no item is selected; empty: nothing is drawn.
+    QString emptyTitle() const { return m_emptyTitle; }
+    void setEmptyTitle(const QString &title);
     // Stores only.
     void setTitle(const QString &title) { m_title = title; }
 
@@ -101,6 +104,7 @@ private:
     bool m_showArrow = true;
     int m_selectIndex = 0;
     QString m_title;
+    QString m_emptyTitle;
     mutable std::optional<QFont> m_itemFont;
     mutable std::optional<QColor> m_itemTextColor;
     mutable std::optional<QFont> m_titleFont;
