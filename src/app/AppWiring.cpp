@@ -158,6 +158,11 @@ void AppWiring::installStoreHooks()
     StoreHooks::saveFailed = &AppDelegate::presentSaveError;
     // A store that cannot be opened: the message, and the run ends.
     StoreHooks::storeOpenFailed = &AppDelegate::storeCannotOpen;
+    // An empty or unreadable store file went aside with what lay beside it
+    // (which may hold records) and a new store began: the user hears where.
+    StoreHooks::storeSetAside = [](const QString &message) {
+        Alert::run(QMLocalized("Quillmate started a new store"), message, {QMLocalized("OK")});
+    };
     // The store file removed or replaced while open: nothing more goes to
     // it; everything held can be written to a new store file at its place.
     StoreHooks::storeFileGone = [](const StoreError &error) {

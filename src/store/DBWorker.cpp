@@ -110,13 +110,9 @@ StoreError DBWorker::writeNewStoreFile(QString *movedAside)
     if (!s)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
     // A damaged file is not read: the search rows not read from it yet are
-    // made afresh from the records once the new file holds them.
-    const bool searchRowsLeftBehind =
-        s->checkFile() == ObjectStore::FileState::Damaged && !s->isLoaded(EntitySearchIndex::EntityIndex);
-    StoreError err = s->writeNewFile(movedAside);
-    if (!s->isDetached())
-        g_toldDetached = 0; // a later removal is told again
-    if (err.ok() && searchRowsLeftBehind) {
+    // made afresh from the records first, so the new file holds them from
+    // the moment it is in place (a crash right after leaves none missing).
+    if (s->checkFile() == ObjectStore::FileState::Damaged && !s->isLoaded(EntitySearchIndex::EntityIndex)) {
         // Not a step of the user's to undo.
         StoreUndoLog *log = StoreUndoLog::of(s);
         if (log)
@@ -124,8 +120,10 @@ StoreError DBWorker::writeNewStoreFile(QString *movedAside)
         StoreSchema::rebuildSearchRows(*s);
         if (log)
             log->enableRegistration();
-        err = s->save();
     }
+    StoreError err = s->writeNewFile(movedAside);
+    if (!s->isDetached())
+        g_toldDetached = 0; // a later removal is told again
     if (err.failed())
         Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
     return err;

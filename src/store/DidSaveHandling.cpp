@@ -3,6 +3,7 @@
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/StoreWillSave.h"
 #include "store/EntityTask.h"
+#include "store/SearchRowsRepair.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 
@@ -73,10 +74,15 @@ DidSaveHandling::UpdatesHeld::~UpdatesHeld()
     const bool open =
         m_store && (m_store == StoreStacks::openUserStore() || m_store == StoreStacks::openSampleStore());
     if (!open || m_store->loadId() != m_loadId)
-        return;
-    for (Record *r : records)
+        return; // what was held stays named as owed: the next launch makes it
+    QStringList paid;
+    for (Record *r : records) {
+        paid << r->identifier();
         if (!r->isDeleted())
             writeRows(r);
+    }
+    // Written by the next save, with the rows.
+    SearchRowsRepair::markPaid(m_store, paid);
 }
 
 void DidSaveHandling::attach(ObjectStore *store)
@@ -107,6 +113,7 @@ void DidSaveHandling::managedObjectContextWillSave(const DidSaveInfo &info)
         if (StoreHooks::deleteSearchIndex)
             StoreHooks::deleteSearchIndex(c.record);
     }
+    std::vector<Record *> nowHeld;
     for (const auto &c : info.updated) {
         if (renumberedOnly(c))
             continue;
@@ -114,11 +121,16 @@ void DidSaveHandling::managedObjectContextWillSave(const DidSaveInfo &info)
             if (!hold->records.contains(c.record)) {
                 hold->records.insert(c.record);
                 hold->order.push_back(c.record);
+                nowHeld.push_back(c.record);
             }
             continue;
         }
         writeRows(c.record);
     }
+    // Rows held back are named as owed in this very save: a crash before
+    // the hold ends leaves them to the next launch, not stale for good.
+    // (A save that fails keeps the name pending; the records stay held.)
+    SearchRowsRepair::markOwed(info.store, nowHeld);
 }
 
 void DidSaveHandling::managedObjectContexLocalChangeData(const DidSaveInfo &info)

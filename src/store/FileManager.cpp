@@ -6,11 +6,36 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 QString FileManager::appFolderURL()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Quillmate");
+    // Without HOME the data location is "/" followed by ".local/share".
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/Quillmate"));
+}
+
+QString FileManager::makeAppFolder()
+{
+    const QString path = appFolderURL();
+    if (QFileInfo(path).isDir())
+        return {};
+    // Each missing folder from the top, so that the system's reason of
+    // the first that cannot be made is known.
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at = path.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral(".");
+    for (const QString &part : parts) {
+        at += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(at).constData(), 0755) == 0 || errno == EEXIST) {
+            if (QFileInfo(at).isDir())
+                continue;
+            return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        }
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return {};
 }
 
 bool FileManager::createAppFolder()

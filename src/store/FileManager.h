@@ -10,8 +10,11 @@
 class FileManager
 {
 public:
-    // $XDG_DATA_HOME/Quillmate.
+    // $XDG_DATA_HOME/Quillmate (a clean path: no doubled "/").
     static QString appFolderURL();
+    // Makes the application folder and its missing parents; "" when it is
+    // there, else why it could not be made ("Permission denied").
+    static QString makeAppFolder();
     // Creates the application folder when missing (its parent must exist);
     // true only when it was created now.
     static bool createAppFolder();

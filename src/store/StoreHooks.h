@@ -32,6 +32,10 @@ public:
     // A store that cannot be opened (told once per store): the app tells the
     // user and ends. Default: nothing; the store is then simply not there.
     static inline UpwardSlot<void(const StoreError &)> storeOpenFailed{"StoreHooks::storeOpenFailed"};
+    // An empty or unreadable store file, and what lay beside it, went aside
+    // at open and a new store began (ObjectStore::setAsideAtOpen): tell the
+    // user where. Default: only logged.
+    static inline UpwardSlot<void(const QString &)> storeSetAside{"StoreHooks::storeSetAside"};
     // The first of a run of failed saves (DBWorker::saveContext): tell the
     // user why (a full disk, a store file that cannot be written). The
     // changes stay pending. Default: the failure is only logged.
@@ -84,6 +88,7 @@ public:
         deleteSearchIndex = nullptr;
         storeOpened = nullptr;
         storeOpenFailed = nullptr;
+        storeSetAside = nullptr;
         saveFailed = nullptr;
         storeFileGone = nullptr;
         chosenCalendarIdentifiers = nullptr;

@@ -277,7 +277,8 @@ void StoreSchema::rebuildSearchRows(ObjectStore &store)
     for (int kind : {StoreEntity::Task, StoreEntity::Project, StoreEntity::Contacts, StoreEntity::Company,
                      StoreEntity::Note})
         for (Record *r : std::vector<Record *>(store.records(kind)))
-            StoreHooks::addSearchIndex(r);
+            if (!r->isInserted()) // a record not saved yet gets its rows with its save
+                StoreHooks::addSearchIndex(r);
 }
 
 std::shared_ptr<const Schema> StoreSchema::schema()

@@ -8,6 +8,7 @@
 #include "store/FileManager.h"
 #include "store/ImportHandling.h"
 #include "store/SavedRecordLog.h"
+#include "store/SearchRowsRepair.h"
 #include "store/StoreHooks.h"
 #include "store/StoreSchema.h"
 
@@ -37,9 +38,15 @@ ObjectStore *build(OpenStack &stack, const QString &path)
     // A store that could not be opened is reported once; the app ends then.
     if (stack.failure)
         return nullptr;
-    QDir().mkpath(FileManager::appFolderURL());
+    StoreError err;
+    if (const QString why = FileManager::makeAppFolder(); !why.isEmpty())
+        err = {StoreError::CannotOpen,
+               QStringLiteral("The folder “%1” for Quillmate's data could not be made (%2).")
+                   .arg(QDir::toNativeSeparators(FileManager::appFolderURL()), why)};
     auto store = std::make_unique<ObjectStore>(StoreSchema::schema());
-    if (StoreError err = store->open(path); err.failed()) {
+    if (err.ok())
+        err = store->open(path);
+    if (err.failed()) {
         Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, path);
         stack.failure = err;
         if (StoreHooks::storeOpenFailed)
@@ -51,12 +58,20 @@ ObjectStore *build(OpenStack &stack, const QString &path)
     DidSaveHandling::attach(store.get());
     ImportHandling::attach(store.get());
     stack.store = std::move(store);
+    // A file that could not be used went aside, a new store began: told.
+    if (const QString aside = stack.store->setAsideAtOpen(); !aside.isEmpty()) {
+        Log::line(QStringLiteral("store set aside: %@"), aside);
+        if (StoreHooks::storeSetAside)
+            StoreHooks::storeSetAside(aside);
+    }
     // What the first search and the first list need is made beside this
     // thread now, while the window comes up.
     if (StoreHooks::storeOpened)
         StoreHooks::storeOpened(stack.store.get());
     if (&stack == (activeStack() == StoreStacks::Sample ? &g_sample : &g_user))
         DBWorker::prepareListQueries(stack.store.get());
+    // Search rows a crash left owed or missing are made again beside the window.
+    SearchRowsRepair::start(stack.store.get());
     return stack.store.get();
 }
 
@@ -136,11 +151,13 @@ QString StoreStacks::sampleStorePath()
 
 void StoreStacks::resetUserStore()
 {
+    SearchRowsRepair::stop(g_user.store.get());
     g_user = {};
 }
 
 void StoreStacks::closeAll()
 {
+    SearchRowsRepair::stopAll();
     g_user = {};
     g_sample = {};
     g_active.reset();

@@ -143,3 +143,53 @@ TEST_F(StoreFixture, AProcessEndingWithAnOpenStoreEndsCleanly)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with status " << status;
 }
+
+// A data folder that cannot be made is told as such, with the system's
+// reason and a clean path, not as a lock that could not be taken.
+TEST_F(StoreFixture, ADataFolderThatCannotBeMadeIsToldWithItsCause)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    const QString blocker = QDir::tempPath() + QStringLiteral("/qm-data-blocker-%1").arg(::getpid());
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char *name;
+        std::function<void()> environment;
+        QString folder;
+        const char *reason;
+        bool needsOrdinaryUser;
+    } cases[] = {
+        {"a file where a folder should be",
+         [&] { qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + "/data")); },
+         blocker + QStringLiteral("/data/Quillmate"), "Not a directory", false},
+        {"HOME unset",
+         [] {
+             qunsetenv("HOME");
+             qunsetenv("XDG_DATA_HOME");
+         },
+         QStringLiteral("/.local/share/Quillmate"), "Permission denied", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOrdinaryUser && ::geteuid() == 0)
+            continue; // an administrator may make any folder
+        StoreStacks::closeAll();
+        openFailures.clear();
+        c.environment();
+        EXPECT_EQ(FileManager::appFolderURL(), c.folder);
+        EXPECT_EQ(store(), nullptr);
+        qputenv("HOME", home);
+        qputenv("XDG_DATA_HOME", data);
+        ASSERT_EQ(openFailures.size(), 1u);
+        EXPECT_EQ(openFailures[0].code, StoreError::CannotOpen);
+        EXPECT_EQ(openFailures[0].message,
+                  QStringLiteral("The folder “%1” for Quillmate's data could not be made (%2).")
+                      .arg(c.folder, QString::fromLatin1(c.reason)));
+    }
+    QFile::remove(blocker);
+    StoreStacks::closeAll();
+    EXPECT_NE(store(), nullptr);
+}

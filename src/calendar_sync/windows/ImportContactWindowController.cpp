@@ -47,6 +47,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -563,7 +565,18 @@ QString ImportContactWindowController::storedPhotoName(const QByteArray &data)
 
 void ImportContactWindowController::finishSave()
 {
+    try {
+        startImport();
+    } catch (const std::bad_alloc &) {
+        stopOutOfMemory();
+    }
+}
+
+void ImportContactWindowController::startImport()
+{
     Log::trace(QStringLiteral("Start Import"));
+    m_imported = 0;
+    m_outOfMemory = false;
     m_run = std::make_unique<ImportRun>();
     ImportRun &run = *m_run;
     std::vector<std::pair<int, int>> places;
@@ -608,6 +621,29 @@ void ImportContactWindowController::finishSave()
 }
 
 void ImportContactWindowController::importStep()
+{
+    try {
+        importSteps();
+    } catch (const std::bad_alloc &) {
+        stopOutOfMemory();
+    }
+}
+
+void ImportContactWindowController::stopOutOfMemory()
+{
+    Log::line(QStringLiteral("import: out of memory after %@ contacts"), QString::number(m_imported));
+    m_outOfMemory = true;
+    if (!m_run) {
+        close();
+        return;
+    }
+    m_run->stopped = true;
+    m_run->unread.clear();
+    m_run->held.clear();
+    endImport();
+}
+
+void ImportContactWindowController::importSteps()
 {
     if (!m_run)
         return;
@@ -674,8 +710,16 @@ void ImportContactWindowController::importStep()
 void ImportContactWindowController::endImport()
 {
     std::unique_ptr<ImportRun> run = std::move(m_run);
-    for (const SystemContact &c : run->held)
-        importContactToDataBase(c);
+    try {
+        for (const SystemContact &c : run->held)
+            importContactToDataBase(c);
+    } catch (const std::bad_alloc &) {
+        // The contacts made before are whole: they are saved below.
+        m_outOfMemory = true;
+        run->stopped = true;
+        Log::line(QStringLiteral("import: out of memory after %@ contacts"), QString::number(m_imported));
+    }
+    run->held.clear();
     m_index.reset();
     run->rowsHeld.reset();
     DBWorker::saveContextAndGoOn();
@@ -687,6 +731,18 @@ void ImportContactWindowController::endImport()
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
     const int unread = run->stopped ? 0 : int(run->unread.size());
     close();
+    if (m_outOfMemory) {
+        // Told, with what it leaves: no contact is stored half made.
+        const int imported = m_imported;
+        QTimer::singleShot(0, qApp, [imported] {
+            Alert::run(QMLocalized("The import stopped"),
+                       QMLocalized("Quillmate ran out of memory while importing the contacts (%1). The %2 "
+                                   "contacts imported before are stored whole; the others were not imported.")
+                           .arg(QString::fromLocal8Bit(std::strerror(ENOMEM)), QLocale().toString(imported)),
+                       {QMLocalized("OK")});
+        });
+        return;
+    }
     if (unread > 0) {
         // No marked person goes missing without a word.
         Log::line(QStringLiteral("import: %@ marked contacts were not found again"), QString::number(unread));
@@ -720,20 +776,46 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
     ObjectStore *store = StoreStacks::managedObjectContext();
     if (!store)
         return;
+    // Memory running out half-way takes back what this contact made: no
+    // contact is saved without some of its fields.
+    std::vector<Record *> made;
+    try {
+        // Room for every record it may make, so that noting one never fails.
+        made.reserve(2 + size_t(contact.phoneNumbers.size() + contact.emailAddresses.size() +
+                                contact.postalAddresses.size() + contact.urlAddresses.size()));
+        if (importContact(*store, contact, made))
+            ++m_imported;
+    } catch (const std::bad_alloc &) {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (!(*it)->isDeleted())
+                store->deleteRecord(*it);
+        throw;
+    }
+}
+
+bool ImportContactWindowController::importContact(ObjectStore &storeRef, const SystemContact &contact,
+                                                  std::vector<Record *> &made)
+{
+    ObjectStore *store = &storeRef;
+    // Each record is noted before anything more may run out of memory.
+    const auto note = [&made](Record *r) {
+        made.push_back(r);
+        return r;
+    };
     const QString first = orEmpty(contact.givenName);
     const QString last = orEmpty(contact.familyName);
     if (m_index ? m_index->names.contains({first, last}) : EntityContacts::firstName(first, last) != nullptr)
-        return;
+        return false;
 
     EntityCompany *company = nullptr;
     if (!contact.organizationName.isEmpty()) {
         company = EntityCompany::name(contact.organizationName);
         if (!company) {
-            company = store->create<EntityCompany>();
+            company = static_cast<EntityCompany *>(note(store->create<EntityCompany>()));
             company->setTitle(contact.organizationName);
         }
     }
-    auto *record = store->create<EntityContacts>();
+    auto *record = static_cast<EntityContacts *>(note(store->create<EntityContacts>()));
     record->setFirstName(first);
     record->setLastName(last);
     if (m_index && !record->isNull(EntityContacts::Attr::firstName) &&
@@ -746,7 +828,7 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
         const QString number = phone.value.trimmed();
         if (number.isEmpty())
             continue;
-        auto *p = store->create<EntityPhone>();
+        auto *p = static_cast<EntityPhone *>(note(store->create<EntityPhone>()));
         p->setNumber(number);
         p->setType(phoneTypeWith(phone.label, m_phoneTypes));
         record->addPhoneObject(p);
@@ -754,7 +836,7 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
     for (const LabeledValue &mail : contact.emailAddresses) {
         if (mail.value.isEmpty())
             continue;
-        auto *e = store->create<EntityEmail>();
+        auto *e = static_cast<EntityEmail *>(note(store->create<EntityEmail>()));
         e->setMail(mail.value);
         e->setType(emailTypeWith(mail.label, m_emailTypes));
         record->addEmailObject(e);
@@ -763,7 +845,7 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
         if (a.street.isEmpty() && a.city.isEmpty() && a.state.isEmpty() && a.country.isEmpty() &&
             a.postalCode.isEmpty())
             continue;
-        auto *address = store->create<EntityAddress>();
+        auto *address = static_cast<EntityAddress *>(note(store->create<EntityAddress>()));
         address->setCountry(orEmpty(a.country));
         address->setState(orEmpty(a.state));
         address->setCity(orEmpty(a.city));
@@ -775,7 +857,7 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
     for (const LabeledValue &url : contact.urlAddresses) {
         if (url.value.isEmpty())
             continue;
-        auto *u = store->create<EntityURL>();
+        auto *u = static_cast<EntityURL *>(note(store->create<EntityURL>()));
         u->setUrl(url.value);
         u->setType(urlsTypeWith(url.label, m_urlTypes));
         record->addUrlObject(u);
@@ -802,4 +884,5 @@ void ImportContactWindowController::importContactToDataBase(const SystemContact 
             Log::line(QStringLiteral("import: the photo of %@ was not written: %@"),
                       fullNameWith(first, last), error);
     }
+    return true;
 }

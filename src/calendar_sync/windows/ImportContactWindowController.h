@@ -10,6 +10,8 @@ class EntityAddressType;
 class EntityEmailType;
 class EntityPhoneType;
 class EntityURLType;
+class ObjectStore;
+class Record;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -113,8 +115,16 @@ private:
     void showProblems();
     void buttonMarkSetTitle();
     void finishSave();
+    void startImport();
     void importStep();
+    void importSteps();
+    // One contact's records, each noted in `made` as soon as it is made;
+    // false when a contact of the name is stored already.
+    bool importContact(ObjectStore &store, const SystemContact &contact, std::vector<Record *> &made);
     void endImport();
+    // Memory ran out: the import stops, what is made whole is saved, the
+    // user is told.
+    void stopOutOfMemory();
 
     QString m_root;
     ImportContactsModel *m_model = nullptr;
@@ -142,4 +152,6 @@ private:
     QThread *m_thread = nullptr;
     QTimer *m_progressTimer = nullptr;
     std::unique_ptr<ImportRun> m_run;
+    bool m_outOfMemory = false; // the import under way ran out of memory
+    int m_imported = 0;         // contacts the import made whole
 };

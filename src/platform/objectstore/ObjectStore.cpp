@@ -38,6 +38,11 @@ namespace
 {
 // "QmSt": marks a file as a Quillmate store.
 constexpr int kApplicationId = 0x516d5374;
+// The keys of the texts kept with the records (ObjectStore::keptText) in qm_meta.
+constexpr char kKeptPrefix[] = "kept:";
+// The byte of the store file its process holds locked: far past any page
+// and SQLite's own lock bytes (at 1 GiB).
+constexpr off_t kStoreLockByte = off_t(1) << 60;
 
 // Room for a kind's records at load: its rows and an eighth more, so that the
 // inserts of a session rarely grow (and so copy) its arrays.
@@ -536,6 +541,28 @@ bool ObjectStoreImpl::exec(const char *sql, QString *error)
 
 StoreError ObjectStoreImpl::open(const QString &path)
 {
+    try {
+        return openAt(path);
+    } catch (const std::bad_alloc &) {
+        // Before or after the load (which answers for itself): in order all the same.
+        closeAfterFailedOpen();
+        if (!m_openCopy.isEmpty()) {
+            QFile::remove(m_path + QStringLiteral("-wal"));
+            QFile::remove(m_path + QStringLiteral("-shm"));
+            QFile::remove(m_path);
+            QFile::rename(m_openCopy, m_path);
+            m_openCopy.clear();
+        }
+        unlockStoreFile();
+        m_lock.reset();
+        retireGraph();
+        m_path = path;
+        return outOfMemory();
+    }
+}
+
+StoreError ObjectStoreImpl::openAt(const QString &path)
+{
     close();
     m_path = path;
     const QString shown = QDir::toNativeSeparators(path);
@@ -587,13 +614,47 @@ StoreError ObjectStoreImpl::open(const QString &path)
         }
     }
     m_lock = std::move(lock);
-    StoreError err = openFile();
-    if (err.failed()) {
-        if (m_db) {
-            m_statements.reset();
-            sqlite3_close(m_db);
-            m_db = nullptr;
+    m_setAsideText.clear();
+    // The lock file can be removed by anyone: the file itself is held too,
+    // and a second process that finds it held is refused as above.
+    if (StoreError held = lockStoreFile(); held.failed()) {
+        m_lock.reset();
+        return held;
+    }
+    const auto opened = [this] {
+        try {
+            return openFile();
+        } catch (const std::bad_alloc &) {
+            // Out of memory in the load: nothing of it stays, nothing was written.
+            retireGraph();
+            return outOfMemory();
         }
+    };
+    // A 0-byte file beside a log that is not empty would have its log
+    // thrown away by SQLite: what may hold records goes aside first.
+    StoreError err;
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0 &&
+        !setAside(QStringLiteral("0 bytes"), true, &err) && err.failed()) {
+        unlockStoreFile();
+        m_lock.reset();
+        return err;
+    }
+    if (err.ok())
+        err = opened();
+    if (err.failed())
+        closeAfterFailedOpen();
+    if (err.code == StoreError::Corrupt && m_openCopy.isEmpty()) {
+        // An unreadable file with what may hold records beside it: all of
+        // it aside, unchanged, and a new store.
+        StoreError moved;
+        if (setAside(err.message, false, &moved))
+            err = opened();
+        else if (moved.failed())
+            err = moved;
+        if (err.failed())
+            closeAfterFailedOpen();
+    }
+    if (err.failed()) {
         if (!m_openCopy.isEmpty()) {
             // Put the file back as it was before this open wrote to it.
             QFile::remove(m_path + QStringLiteral("-wal"));
@@ -607,6 +668,7 @@ StoreError ObjectStoreImpl::open(const QString &path)
                 QFile::remove(m_upgradeCopy);
         }
         m_upgradeCopy.clear();
+        unlockStoreFile();
         m_lock.reset();
         return err;
     }
@@ -619,6 +681,132 @@ StoreError ObjectStoreImpl::open(const QString &path)
     startCheckpointer();
     noteFile();
     return {};
+}
+
+void ObjectStoreImpl::closeAfterFailedOpen()
+{
+    if (!m_db)
+        return;
+    m_statements.reset();
+    // A load cut short (out of memory) may leave a statement of its own.
+    while (sqlite3_stmt *left = sqlite3_next_stmt(m_db, nullptr))
+        sqlite3_finalize(left);
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+StoreError ObjectStoreImpl::outOfMemory() const
+{
+    return {StoreError::CannotOpen,
+            QStringLiteral("The store “%1” could not be read: there is not enough memory (%2). It was left "
+                           "unchanged.")
+                .arg(QDir::toNativeSeparators(m_path), systemReason(ENOMEM))};
+}
+
+StoreError ObjectStoreImpl::lockStoreFile()
+{
+    unlockStoreFile();
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        return {StoreError::ReadOnly,
+                QStringLiteral("The store file “%1” cannot be written (%2). It was left "
+                               "unchanged.")
+                    .arg(QDir::toNativeSeparators(m_path), systemReason(error))};
+    }
+    // A lock of the open file itself (not of the process), on a byte far
+    // beyond any SQLite locks, so that neither disturbs the other.
+    struct flock byte {
+    };
+    byte.l_type = F_WRLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = kStoreLockByte;
+    byte.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &byte) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EAGAIN || error == EACCES)
+            return {StoreError::Locked,
+                    QStringLiteral(
+                        "The store “%1” is in use by another Quillmate process. Close it and try again.")
+                        .arg(QDir::toNativeSeparators(m_path))};
+        // A file system without locks: the lock file alone holds the store.
+        qWarning("The store file %s could not be locked: %s", qPrintable(m_path), std::strerror(error));
+        return {};
+    }
+    m_fileLock = fd;
+    return {};
+}
+
+void ObjectStoreImpl::unlockStoreFile()
+{
+    if (m_fileLock >= 0)
+        ::close(m_fileLock);
+    m_fileLock = -1;
+}
+
+bool ObjectStoreImpl::setAside(const QString &why, bool empty, StoreError *err)
+{
+    *err = {};
+    const QFileInfo file(m_path);
+    const QString name = file.fileName();
+    QDir folder = file.absoluteDir();
+    // What lies beside the file and may hold records, by its ending.
+    QStringList endings;
+    const QFileInfo log(m_path + QStringLiteral("-wal"));
+    const bool logHolds = log.isFile() && log.size() > 0;
+    for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!entry.startsWith(name) || entry == name)
+            continue;
+        const QString ending = entry.mid(name.size());
+        if (ending.startsWith(QStringLiteral(".writing")) || ending.startsWith(QStringLiteral(".damaged-")))
+            endings << ending;
+    }
+    if (!logHolds && endings.isEmpty())
+        return false;
+    for (const QString &ending : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(m_path + ending))
+            endings << ending;
+    endings.prepend(QString());
+    const QString aside = m_path + (empty ? QStringLiteral(".empty-") : QStringLiteral(".unreadable-")) +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    QStringList moved;
+    for (const QString &ending : std::as_const(endings)) {
+        if (::rename(QFile::encodeName(m_path + ending).constData(),
+                     QFile::encodeName(aside + ending).constData()) == 0) {
+            moved << ending;
+            continue;
+        }
+        const int error = errno;
+        // What was moved goes back: the folder is left as it was.
+        for (const QString &back : std::as_const(moved))
+            ::rename(QFile::encodeName(aside + back).constData(),
+                     QFile::encodeName(m_path + back).constData());
+        *err = {StoreError::CannotOpen,
+                QStringLiteral("The store “%1” %2, and the files beside it, which may hold records, could "
+                               "not be moved aside (%3). Everything was left unchanged.")
+                    .arg(QDir::toNativeSeparators(m_path),
+                         empty ? QStringLiteral("is empty") : QStringLiteral("cannot be read"),
+                         systemReason(error))};
+        return false;
+    }
+    qWarning("The store file %s (%s) and what lay beside it went to %s", qPrintable(m_path), qPrintable(why),
+             qPrintable(aside));
+    QStringList shown;
+    for (const QString &ending : std::as_const(moved))
+        shown << QStringLiteral("“%1”").arg(QFileInfo(aside + ending).fileName());
+    m_setAsideText =
+        QStringLiteral("The store file “%1” %2, and files beside it may hold records. They were moved aside, "
+                       "unchanged, in the folder “%3”: %4. Quillmate has started a new store.")
+            .arg(QDir::toNativeSeparators(m_path),
+                 empty ? QStringLiteral("was empty") : QStringLiteral("could not be read"),
+                 QDir::toNativeSeparators(folder.absolutePath()), shown.join(QStringLiteral(", ")));
+    // The lock moves to the new file at the path.
+    if (StoreError held = lockStoreFile(); held.failed()) {
+        *err = held;
+        return false;
+    }
+    return true;
 }
 
 // --- the file under the store
@@ -698,9 +886,10 @@ void ObjectStoreImpl::releaseLock()
     if (!m_lock)
         return;
     const auto there = fileIdOf(m_path + QStringLiteral(".lock"));
-    if (m_lockFile && there && *there != *m_lockFile) {
-        // Another lock file stands at the name now (another process's):
-        // QLockFile would remove it by name, so ours is dropped as it is.
+    if (!there || (m_lockFile && *there != *m_lockFile)) {
+        // Another lock file stands at the name now (another process's), or
+        // none (removed by another program): QLockFile would remove it by
+        // name, so ours is dropped as it is.
         (void)m_lock.release();
         return;
     }
@@ -917,6 +1106,10 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     exec("PRAGMA cache_size=-16384");
     m_statements = std::make_unique<Statements>();
     m_statements->db = m_db;
+    // The store file's own lock goes with it to the new file.
+    if (const StoreError held = lockStoreFile(); held.failed())
+        qWarning("The new store file %s could not be locked: %s", qPrintable(target),
+                 qPrintable(held.message));
     m_detached = FileState::Ours;
     m_damage.clear();
     m_damagedAside.clear();
@@ -925,6 +1118,7 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
     noteFile();
     if (damaged) {
         // The graph written held the changes made since the last save.
+        keptTextsSaved();
         if (hasChanges())
             finishSave();
         return {};
@@ -976,7 +1170,13 @@ QString ObjectStoreImpl::writeGraph(const QString &fresh)
         std::vector<Record *> deleted = std::exchange(m_deleted, {});
         const qint64 savedNextPk = std::exchange(m_savedNextPk, 0);
         const int pendingVersion = std::exchange(m_pendingVersion, 0);
+        // The kept texts, saved ones and pending ones alike.
+        QHash<QString, QString> kept = m_kept;
+        for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it)
+            kept.insert(it.key(), it.value());
+        std::swap(kept, m_keptPending);
         writeChanges(&why);
+        std::swap(kept, m_keptPending);
         m_inserted = std::move(inserted);
         m_updated = std::move(updated);
         m_deleted = std::move(deleted);
@@ -1301,7 +1501,13 @@ void ObjectStoreImpl::readKinds(sqlite3 *db, KindLoads &loads, bool fromFront)
     while (const auto e = loads.take(fromFront)) {
         if (!fromFront)
             ++loads.readBeside;
-        StoreError err = loadKind(db, *e, loads);
+        StoreError err;
+        try {
+            err = loadKind(db, *e, loads);
+        } catch (const std::bad_alloc &) {
+            // Caught on the thread that read: the open fails in order.
+            err = outOfMemory();
+        }
         if (err.failed()) {
             loads.errors[size_t(*e)] = std::move(err);
             // The kinds after a failed one are not needed (the first
@@ -1373,6 +1579,11 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
                 st = nullptr;
             }
         };
+        // Also when memory runs out on the way.
+        const struct Finalizer {
+            const decltype(finalizeAll) &f;
+            ~Finalizer() { f(); }
+        } finalizer{finalizeAll};
         for (size_t p = 0; p < parts; ++p) {
             sqlite3 *on = p == 0 ? db : readers[p - 1]->db();
             const qint64 below = p + 1 < parts ? lowPk[p + 1] : std::numeric_limits<qint64>::max();
@@ -1390,10 +1601,23 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
 
         AttributeColumns &cols = *m_columns[size_t(e)];
         const quint32 first = cols.size;
-        cols.growUnfilled(counted);
         auto &live = m_live[size_t(e)];
         const size_t liveFirst = live.size();
-        live.resize(liveFirst + counted, nullptr);
+        // The run's records are whole even when memory runs out: a record
+        // never made would be no record where the graph is thrown away.
+        const auto makeRest = [&](size_t from) {
+            for (size_t i = from; i < counted; ++i)
+                arena.makeInRun(i);
+            arena.endRun();
+        };
+        try {
+            cols.growUnfilled(counted);
+            live.resize(liveFirst + counted, nullptr);
+        } catch (const std::bad_alloc &) {
+            makeRest(0);
+            live.resize(liveFirst);
+            throw;
+        }
 
         struct Part {
             sqlite3_stmt *st;
@@ -1412,8 +1636,16 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             qint64 maxPk = 0;
             size_t made = 0;
             QString error;
+            bool outOfMemory = false;
         };
-        std::vector<Part> part(parts);
+        std::vector<Part> part;
+        try {
+            part.resize(parts);
+        } catch (const std::bad_alloc &) {
+            makeRest(0);
+            live.resize(liveFirst);
+            throw;
+        }
         for (size_t p = 0; p < parts; ++p) {
             Part &h = part[p];
             h.st = statements[p];
@@ -1433,7 +1665,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             h.keys = nullptr;
         }
         const int nAttr = int(ent.attributes.size());
-        const auto read = [&](Part &h) {
+        const auto readPart = [&](Part &h) {
             // The part's slots, and its own texts and links, are made
             // ready on its own thread.
             cols.fillAbsent(first + h.from, h.count);
@@ -1482,11 +1714,22 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             if (rc != SQLITE_DONE)
                 h.error = QString::fromUtf8(sqlite3_errmsg(h.db));
         };
+        // A part that runs out of memory stops there (it may run on a
+        // thread of its own, where nothing else would catch it).
+        const auto read = [&](Part &h) {
+            try {
+                readPart(h);
+            } catch (const std::bad_alloc &) {
+                h.outOfMemory = true;
+                h.error = QStringLiteral("-");
+            }
+        };
         std::vector<std::thread> threads;
         try {
+            threads.reserve(parts);
             for (size_t p = 1; p < parts; ++p)
                 threads.emplace_back(read, std::ref(part[p]));
-        } catch (const std::system_error &) {
+        } catch (const std::exception &) {
             // Fewer threads: this one reads the parts none took.
         }
         // A part read whole is taken in (its texts, keys and links) while
@@ -1494,6 +1737,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         // in key order as one reading would have listed them.
         const auto readWhole = [&](const Part &h) { return h.error.isEmpty() && h.made == h.count; };
         QString keyWhy;
+        bool outOfMemory = false;
         const auto takeIn = [&](Part &h) {
             for (size_t c = 0; c < h.texts.size(); ++c)
                 cols.text[c].adopt(std::move(h.texts[c]), first + quint32(h.from));
@@ -1517,18 +1761,33 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
             else
                 read(part[p]); // no thread took it
             whole = whole && readWhole(part[p]);
-            if (whole && keyWhy.isEmpty())
-                takeIn(part[p]);
+            if (whole && keyWhy.isEmpty()) {
+                try {
+                    takeIn(part[p]);
+                } catch (const std::bad_alloc &) {
+                    // The later parts' threads are still joined.
+                    outOfMemory = true;
+                    keyWhy = QStringLiteral("-");
+                }
+            }
         }
         finalizeAll();
+        for (const Part &h : part)
+            outOfMemory = outOfMemory || h.outOfMemory;
         // Every part is read: a column can move to its wide form now.
-        for (Part &h : part) {
-            for (const NumberOverflow &o : h.overflow)
-                cols.numeric[o.column].set(o.slot, o.value);
-            std::vector<NumberOverflow>().swap(h.overflow);
+        if (!outOfMemory) {
+            try {
+                for (Part &h : part) {
+                    for (const NumberOverflow &o : h.overflow)
+                        cols.numeric[o.column].set(o.slot, o.value);
+                    std::vector<NumberOverflow>().swap(h.overflow);
+                }
+            } catch (const std::bad_alloc &) {
+                outOfMemory = true;
+            }
         }
 
-        QString why;
+        QString why = outOfMemory ? QStringLiteral("-") : QString();
         for (const Part &h : part)
             if (why.isEmpty() && !h.error.isEmpty())
                 why = h.error;
@@ -1542,6 +1801,8 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         arena.endRun();
         if (!why.isEmpty()) {
             live.resize(liveFirst);
+            if (outOfMemory)
+                throw std::bad_alloc();
             return why;
         }
         if (!keyWhy.isEmpty())
@@ -1580,34 +1841,38 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         // to each of them. Sampled keys that are not rising whole numbers (a
         // damaged table) leave none: the kind is then read row by row.
         const QByteArray count = "SELECT pk FROM " + SqlName::quoted(ent.name) + " ORDER BY pk";
-        if (sqlite3_prepare_v2(db, count.constData(), -1, &st, nullptr) == SQLITE_OK) {
-            size_t rows = 0;
-            bool rising = true;
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                if (rows++ % kSampleRows != 0 || !rising)
-                    continue;
-                const qint64 pk = sqlite3_column_int64(st, 0);
-                rising = sqlite3_column_type(st, 0) == SQLITE_INTEGER && pk > 0 &&
-                         (sampled.empty() || pk > sampled.back());
-                sampled.push_back(pk);
+        if (sqlite3_prepare_v2(db, count.constData(), -1, &st, nullptr) == SQLITE_OK)
+            try {
+                size_t rows = 0;
+                bool rising = true;
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                    if (rows++ % kSampleRows != 0 || !rising)
+                        continue;
+                    const qint64 pk = sqlite3_column_int64(st, 0);
+                    rising = sqlite3_column_type(st, 0) == SQLITE_INTEGER && pk > 0 &&
+                             (sampled.empty() || pk > sampled.back());
+                    sampled.push_back(pk);
+                }
+                if (!rising || rc != SQLITE_DONE)
+                    sampled.clear();
+                counted = rows;
+                // Room for every row at once and some more: no re-growth of the
+                // arrays while loading, and none on the first inserts after it
+                // (growing reallocates every column of the kind).
+                const size_t room = withHeadroom(rows);
+                m_columns[size_t(e)]->reserve(room);
+                m_live[size_t(e)].reserve(room);
+                PageMemory::prefault(m_live[size_t(e)].data(), rows * sizeof(Record *));
+                m_byPk[size_t(e)].reserve(room);
+                m_arenas[size_t(e)]->reserve(room);
+                // At most one link per row and relationship (pages not
+                // written to cost nothing).
+                links.reserve(links.size() + rows * linkRels.size());
+            } catch (const std::bad_alloc &) {
+                sqlite3_finalize(st);
+                throw;
             }
-            if (!rising || rc != SQLITE_DONE)
-                sampled.clear();
-            counted = rows;
-            // Room for every row at once and some more: no re-growth of the
-            // arrays while loading, and none on the first inserts after it
-            // (growing reallocates every column of the kind).
-            const size_t room = withHeadroom(rows);
-            m_columns[size_t(e)]->reserve(room);
-            m_live[size_t(e)].reserve(room);
-            PageMemory::prefault(m_live[size_t(e)].data(), rows * sizeof(Record *));
-            m_byPk[size_t(e)].reserve(room);
-            m_arenas[size_t(e)]->reserve(room);
-            // At most one link per row and relationship (pages not
-            // written to cost nothing).
-            links.reserve(links.size() + rows * linkRels.size());
-        }
         sqlite3_finalize(st);
     }
     AttributeColumns &cols = *m_columns[size_t(e)];
@@ -1618,6 +1883,16 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         return fail(*inParts);
     if (!inParts && sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    // Memory running out below lets go of the statement first.
+    struct StepsEnd {
+        sqlite3_stmt *&st;
+        bool done = false;
+        ~StepsEnd()
+        {
+            if (!done)
+                sqlite3_finalize(st);
+        }
+    } stepsEnd{st, bool(inParts)};
     const int nAttr = int(ent.attributes.size());
     // The slots of the rows counted, filled in row by row; more rows
     // than counted get slots of their own, fewer give theirs back.
@@ -1634,6 +1909,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         const qint64 pk = sqlite3_column_int64(st, 0);
         if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || pk <= 0 ||
             !m_byPk[size_t(e)].insertNew(pk, rec)) {
+            stepsEnd.done = true;
             sqlite3_finalize(st);
             return fail(QStringLiteral("a missing or repeated key in %1").arg(ent.name));
         }
@@ -1652,6 +1928,7 @@ StoreError ObjectStoreImpl::loadKind(sqlite3 *db, int e, KindLoads &loads)
         m_live[size_t(e)].push_back(rec);
     }
     if (!inParts) {
+        stepsEnd.done = true;
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             return fail(QString::fromUtf8(sqlite3_errmsg(db)));
@@ -1684,6 +1961,8 @@ StoreError ObjectStoreImpl::load(KindLoads &loads, SideConnection *side)
             m_uuid = QString::fromLatin1(value);
         else if (key == "next_pk")
             storedNext = value.toLongLong();
+        else if (key.startsWith(kKeptPrefix))
+            m_kept.insert(QString::fromUtf8(key.mid(int(sizeof kKeptPrefix) - 1)), QString::fromUtf8(value));
     }
     sqlite3_finalize(st);
     if (m_uuid.isEmpty()) {
@@ -2080,7 +2359,10 @@ void ObjectStoreImpl::close()
         sqlite3_close(m_db);
         m_db = nullptr;
     }
+    unlockStoreFile(); // after the connection: closing it drops no lock of SQLite's
     releaseLock();
+    m_kept.clear();
+    m_keptPending.clear();
     m_uuid.clear();
     m_file = m_log = m_logIndex = m_lockFile = std::nullopt;
     m_detached = FileState::Ours;
@@ -2665,6 +2947,19 @@ bool ObjectStoreImpl::writeChanges(QString *error)
                 return failed();
         }
     }
+    for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it) {
+        const QByteArray key = kKeptPrefix + it.key().toUtf8();
+        const QByteArray value = it.value().toUtf8();
+        sqlite3_stmt *st = m_statements->get(
+            value.isEmpty() ? "DELETE FROM qm_meta WHERE key = ?1"
+                            : "INSERT OR REPLACE INTO qm_meta (key, value) VALUES (?1, ?2)");
+        if (!st ||
+            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
+            (!value.isEmpty() &&
+             sqlite3_bind_text(st, 2, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK) ||
+            !run(st))
+            return failed();
+    }
     if (m_nextPk != m_savedNextPk) {
         sqlite3_stmt *st =
             m_statements->get("INSERT OR REPLACE INTO qm_meta (key, value) VALUES ('next_pk', ?1)");
@@ -2729,6 +3024,14 @@ StoreError ObjectStoreImpl::saveError(const QString &why) const
                     "The store file cannot be written (%1). Your changes are kept and will be saved as "
                     "soon as it can be written.")
                     .arg(reason)};
+    // Rows under keys this store gave out, written by someone else (a
+    // second process, a file restored under it): nothing is overwritten.
+    if (m_lastWriteError == SQLITE_CONSTRAINT_PRIMARYKEY || m_lastWriteError == SQLITE_CONSTRAINT_UNIQUE)
+        return {StoreError::SaveFailed,
+                QStringLiteral("The changes could not be saved: another program has written records to the "
+                               "store file under the same keys (%1). Your changes are kept; nothing in the "
+                               "file was changed.")
+                    .arg(why)};
     return {StoreError::SaveFailed, QStringLiteral("The changes could not be saved: %1").arg(why)};
 }
 
@@ -2795,15 +3098,25 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
     std::vector<size_t> bareBefore;
     for (const BareRows &b : m_bare)
         bareBefore.push_back(b.keys.size());
-    runWillSave();
     QString why;
     m_lastWriteError = m_lastSystemError = 0;
-    // Soon: the commit does not wait for the disk (WAL with NORMAL never
-    // damages the store); the checkpointer's thread syncs the log next.
-    // (Where the level cannot be set, the save waits for the disk as any.)
-    const bool soon =
-        durability == ObjectStore::Durability::Soon && m_checkpointer && exec("PRAGMA synchronous=NORMAL");
-    const bool written = writeChanges(&why);
+    bool soon = false;
+    bool written = false;
+    try {
+        runWillSave();
+        // Soon: the commit does not wait for the disk (WAL with NORMAL never
+        // damages the store); the checkpointer's thread syncs the log next.
+        // (Where the level cannot be set, the save waits for the disk as any.)
+        soon = durability == ObjectStore::Durability::Soon && m_checkpointer &&
+               exec("PRAGMA synchronous=NORMAL");
+        written = writeChanges(&why);
+    } catch (const std::bad_alloc &) {
+        // Nothing of it stays written; the changes stay pending.
+        if (!sqlite3_get_autocommit(m_db))
+            exec("ROLLBACK");
+        m_lastSystemError = ENOMEM;
+        why = systemReason(ENOMEM);
+    }
     // Never left so: a later save would not wait for the disk (tried again
     // before the next save, which fails while it cannot be set).
     m_syncLevelLow = soon && !exec("PRAGMA synchronous=FULL");
@@ -2829,8 +3142,68 @@ StoreError ObjectStoreImpl::save(ObjectStore::Durability durability)
     // The log may have been made anew (after the last connection closed).
     if (!m_log || !m_logIndex)
         noteFile();
+    keptTextsSaved();
     finishSave();
     return {};
+}
+
+void ObjectStoreImpl::keptTextsSaved()
+{
+    for (auto it = m_keptPending.cbegin(); it != m_keptPending.cend(); ++it) {
+        if (it.value().isEmpty())
+            m_kept.remove(it.key());
+        else
+            m_kept.insert(it.key(), it.value());
+    }
+    m_keptPending.clear();
+}
+
+QString ObjectStoreImpl::keptText(const QString &name) const
+{
+    const auto pending = m_keptPending.constFind(name);
+    return pending != m_keptPending.cend() ? *pending : m_kept.value(name);
+}
+
+void ObjectStoreImpl::setKeptText(const QString &name, const QString &value)
+{
+    if (keptText(name) != value)
+        m_keptPending.insert(name, value);
+}
+
+ObjectStore::DistinctTextsJob ObjectStoreImpl::distinctTextsInFile(int entity, int attr) const
+{
+    if (!m_db || entity < 0 || entity >= m_schema->entityCount())
+        return [] { return std::optional<std::vector<QString>>(); };
+    const auto &ent = m_schema->entity(entity);
+    if (attr < 0 || attr >= int(ent.attributes.size()) ||
+        ent.attributes[size_t(attr)].type != AttributeType::Text)
+        return [] { return std::optional<std::vector<QString>>(); };
+    const QByteArray sql = "SELECT DISTINCT " + SqlName::quoted(ent.attributes[size_t(attr)].name) +
+                           " FROM " + SqlName::quoted(ent.name);
+    return [target = SideConnection::targetOf(m_db), sql]() -> std::optional<std::vector<QString>> {
+        sqlite3 *own = SideConnection::open(target);
+        if (!own)
+            return std::nullopt;
+        std::optional<std::vector<QString>> out;
+        sqlite3_stmt *st = nullptr;
+        try {
+            if (sqlite3_prepare_v2(own, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+                std::vector<QString> values;
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                    values.push_back(
+                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                          sqlite3_column_bytes(st, 0)));
+                if (rc == SQLITE_DONE)
+                    out = std::move(values);
+            }
+        } catch (const std::bad_alloc &) {
+            out.reset();
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(own);
+        return out;
+    };
 }
 
 void ObjectStoreImpl::runWillSave()
@@ -3339,6 +3712,26 @@ int ObjectStore::observeImport(ImportHandler handler)
 void ObjectStore::removeImportObserver(int token)
 {
     d->removeImportObserver(token);
+}
+
+QString ObjectStore::setAsideAtOpen() const
+{
+    return d->m_setAsideText;
+}
+
+QString ObjectStore::keptText(const QString &name) const
+{
+    return d->keptText(name);
+}
+
+void ObjectStore::setKeptText(const QString &name, const QString &value)
+{
+    d->setKeptText(name, value);
+}
+
+ObjectStore::DistinctTextsJob ObjectStore::distinctTextsInFile(int entity, int attr) const
+{
+    return d->distinctTextsInFile(entity, attr);
 }
 
 quint64 ObjectStore::changeCount() const

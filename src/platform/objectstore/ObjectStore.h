@@ -43,8 +43,20 @@ public:
 
     // Opens (creating when missing) and loads the file. A file that is not a
     // store, is of a newer schema version or is held by another process is
-    // left untouched and the error says why.
+    // left untouched and the error says why. The process holds the store
+    // by its lock file and by a lock on the store file itself, so that a
+    // lock file removed by another program lets no second process in.
+    //
+    // An empty (0-byte) or unreadable store file with anything beside it
+    // that may hold records (a log that is not empty, a `.writing` or
+    // `.damaged-…` file) is moved aside with all of it, unchanged, to
+    // `<path>.empty-<time>` or `<path>.unreadable-<time>` (each file keeps
+    // its ending), and a new store is started at the path: setAsideAtOpen()
+    // then says so in the user's words. A 0-byte file alone is a new store.
     StoreError open(const QString &path);
+    // What the last open moved aside before it started a new store, in the
+    // user's words; empty when it moved nothing.
+    QString setAsideAtOpen() const;
     // Drops the graph (records are kept allocated, marked deleted) and
     // closes the file. Pending changes are lost.
     void close();
@@ -216,6 +228,22 @@ public:
     StoreError applyExternalChanges(const std::function<void(ObjectStore &)> &changes);
     int observeImport(ImportHandler handler);
     void removeImportObserver(int token);
+
+    // --- texts kept with the records
+    // A text kept in the store file under a name (what a later launch must
+    // know of the records, such as work owed on them). Set, it is written
+    // by the next save in that save's transaction, so it never parts from
+    // the records it speaks of; a failed save keeps it pending. An empty
+    // text removes it. keptText() answers the value set last.
+    QString keptText(const QString &name) const;
+    void setKeptText(const QString &name, const QString &value);
+
+    // For a thread of its own: reads the distinct values of a text attribute
+    // over the kind's rows in the file, through a read-only connection of
+    // its own (the store's thread goes on meanwhile; the job touches nothing
+    // of the store). nullopt when they could not be read.
+    using DistinctTextsJob = std::function<std::optional<std::vector<QString>>()>;
+    DistinctTextsJob distinctTextsInFile(int entity, int attr) const;
 
     // --- change count
     // Differs after every change of the graph (insert, delete, a field or

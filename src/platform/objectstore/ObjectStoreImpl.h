@@ -38,6 +38,7 @@ public:
     static const ObjectStoreImpl &of(const ObjectStore &store) { return *store.d; }
 
     StoreError open(const QString &path);
+    StoreError openAt(const QString &path); // open() but for memory running out
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -90,6 +91,13 @@ public:
     int observeImport(ImportHandler handler);
     void removeImportObserver(int token);
 
+    // --- texts kept with the records
+    QString keptText(const QString &name) const;
+    void setKeptText(const QString &name, const QString &value);
+    ObjectStore::DistinctTextsJob distinctTextsInFile(int entity, int attr) const;
+    // After a successful write: the pending texts are the saved ones.
+    void keptTextsSaved();
+
     // --- change count
     quint64 changeCount() const { return m_changeCount; }
     quint64 loadId() const { return m_loadId; }
@@ -135,6 +143,18 @@ public:
     // The tables the open's check leaves out (checked when read).
     QStringList tablesCheckedLater() const;
     StoreError createOrUpgradeSchema(int fileVersion, bool keepFileVersion);
+    // The store file's own lock (beside the lock file): taken on the file
+    // at the path, made when missing; the error when another process holds it.
+    StoreError lockStoreFile();
+    void unlockStoreFile();
+    // An empty or unreadable store file (why) with what may hold records
+    // beside it: all of it moved aside, unchanged. False, with the error,
+    // when nothing was beside it (err then empty) or a move failed.
+    bool setAside(const QString &why, bool empty, StoreError *err);
+    // The connection closed after a failed open, its statements first.
+    void closeAfterFailedOpen();
+    // "The store … could not be read: there is not enough memory …"
+    StoreError outOfMemory() const;
     // What the threads of one load share (see openFile()).
     struct KindLoads {
         struct Link {
@@ -238,6 +258,12 @@ public:
     QString m_uuid;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<QLockFile> m_lock;
+    int m_fileLock = -1;    // the descriptor holding the store file's own lock
+    QString m_setAsideText; // setAsideAtOpen()
+    // Texts kept with the records: as last saved, and set since (an empty
+    // text: removed), written by the next save.
+    QHash<QString, QString> m_kept;
+    QHash<QString, QString> m_keptPending;
     std::unique_ptr<Statements> m_statements;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     bool m_syncFailureTold = false; // the standing failure returned by a Now save

@@ -1,0 +1,254 @@
+#include "store/SearchRowsRepair.h"
+
+#include "platform/Log.h"
+#include "platform/ThreadPriority.h"
+#include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/EntitySearchIndex.h"
+#include "store/StoreEntity.h"
+#include "store/StoreHooks.h"
+#include "store/StoreStacks.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace
+{
+const QString OwedKey = QStringLiteral("searchRowsOwed");
+// A slice's work between two of the window's events.
+constexpr qint64 kSliceMs = 8;
+constexpr int kIndexedKinds[] = {StoreEntity::Task, StoreEntity::Project, StoreEntity::Contacts,
+                                 StoreEntity::Company, StoreEntity::Note};
+
+bool hasRows(const Record *r)
+{
+    return std::find(std::begin(kIndexedKinds), std::end(kIndexedKinds), r->entityIndex()) !=
+           std::end(kIndexedKinds);
+}
+
+class Repair : public QObject
+{
+public:
+    explicit Repair(ObjectStore *store) : m_store(store), m_loadId(store->loadId())
+    {
+        const QStringList owed = SearchRowsRepair::owed(store);
+        m_owed = QSet<QString>(owed.begin(), owed.end());
+        m_savesAtStart = m_saves;
+        m_saveToken = store->observeDidSave([this](const DidSaveInfo &) { ++m_saves; });
+        auto job = store->distinctTextsInFile(StoreEntity::SearchIndex, EntitySearchIndex::Attr::objectId);
+        m_thread = std::thread([this, job = std::move(job)] {
+            ThreadPriority::lowerForBackgroundWork();
+            std::optional<QSet<QString>> named;
+            try {
+                if (const auto ids = job()) {
+                    named.emplace();
+                    named->reserve(qsizetype(ids->size()));
+                    for (const QString &id : *ids)
+                        named->insert(id);
+                }
+            } catch (const std::bad_alloc &) {
+                named.reset();
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                m_named = std::move(named);
+            }
+            QMetaObject::invokeMethod(
+                this, [this] { begin(); }, Qt::QueuedConnection);
+        });
+    }
+    ~Repair() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        // Stopped before its store goes (StoreStacks).
+        m_store->removeDidSaveObserver(m_saveToken);
+    }
+
+    ObjectStore *store() const { return m_store; }
+
+private:
+    // The store is still the one opened, in the load this began with.
+    bool alive() const
+    {
+        return (m_store == StoreStacks::openUserStore() || m_store == StoreStacks::openSampleStore()) &&
+               m_store->loadId() == m_loadId;
+    }
+    void begin()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (!alive())
+            return end();
+        const std::lock_guard lock(m_mutex);
+        if (!m_named)
+            Log::line(QStringLiteral(
+                "search rows: the rows in the file could not be read; only owed ones are made"));
+        // Records saved since the read began may have rows the read did not see.
+        m_readBeforeSaves = m_saves != m_savesAtStart;
+        step();
+    }
+    void step()
+    {
+        if (!alive())
+            return end();
+        QElapsedTimer slice;
+        slice.start();
+        int made = 0;
+        // Not a step of the user's to undo.
+        StoreUndoLog *undo = StoreUndoLog::of(m_store);
+        if (undo)
+            undo->disableRegistration();
+        while (m_kind < std::size(kIndexedKinds) && slice.elapsed() < kSliceMs) {
+            const std::vector<Record *> &records = m_store->records(kIndexedKinds[m_kind]);
+            const size_t stop = std::min(records.size(), m_next + 256);
+            for (; m_next < stop; ++m_next) {
+                Record *r = records[m_next];
+                if (r->isDeleted() || r->isInserted())
+                    continue; // a new record gets its rows with its save
+                const QString id = r->identifier();
+                const bool owed = m_owed.contains(id);
+                const bool missing = m_named && !m_named->contains(id);
+                if (!owed && !missing)
+                    continue;
+                // A record with rows in the file has them made afresh.
+                if ((owed || m_readBeforeSaves) && StoreHooks::deleteSearchIndex)
+                    StoreHooks::deleteSearchIndex(r);
+                StoreHooks::addSearchIndex(r);
+                m_paid << id;
+                ++made;
+            }
+            if (m_next >= records.size()) {
+                ++m_kind;
+                m_next = 0;
+            }
+        }
+        if (undo)
+            undo->enableRegistration();
+        const bool done = m_kind >= std::size(kIndexedKinds);
+        if (done) {
+            // Owed records gone meanwhile are owed no more.
+            for (const QString &id : std::as_const(m_owed))
+                if (const Record *r = m_store->recordForIdentifier(id); !r || !hasRows(r))
+                    m_paid << id;
+        }
+        if (!m_paid.isEmpty() && (done || made > 0)) {
+            SearchRowsRepair::markPaid(m_store, m_paid);
+            m_paid.clear();
+        }
+        // Derived rows: made again from the records if a crash takes them.
+        const StoreError err =
+            m_store->hasChanges() ? m_store->save(ObjectStore::Durability::Soon) : StoreError{};
+        if (err.code == StoreError::Postponed) {
+            QTimer::singleShot(10, this, [this] { step(); });
+            return;
+        }
+        if (err.failed()) {
+            // Written by the next save that succeeds; what is owed stays named.
+            Log::line(QStringLiteral("search rows: the repair could not be saved: %@"), err.message);
+            return end();
+        }
+        if (done)
+            return end();
+        QTimer::singleShot(0, this, [this] { step(); });
+    }
+    void end();
+
+    ObjectStore *m_store;
+    quint64 m_loadId;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::optional<QSet<QString>> m_named; // the identifiers the file's rows name
+    QSet<QString> m_owed;
+    QStringList m_paid;
+    int m_saveToken = 0;
+    int m_saves = 0;
+    int m_savesAtStart = 0;
+    bool m_readBeforeSaves = false;
+    size_t m_kind = 0;
+    size_t m_next = 0;
+};
+
+std::map<const ObjectStore *, std::unique_ptr<Repair>> &repairs()
+{
+    static std::map<const ObjectStore *, std::unique_ptr<Repair>> all;
+    return all;
+}
+
+void Repair::end()
+{
+    // Deleted once this call has returned.
+    const ObjectStore *store = m_store;
+    QTimer::singleShot(0, QCoreApplication::instance(), [store, self = this] {
+        auto &all = repairs();
+        const auto it = all.find(store);
+        if (it != all.end() && it->second.get() == self)
+            all.erase(it);
+    });
+}
+} // namespace
+
+void SearchRowsRepair::start(ObjectStore *store)
+{
+    if (!store || !StoreHooks::addSearchIndex)
+        return;
+    repairs()[store] = std::make_unique<Repair>(store);
+}
+
+bool SearchRowsRepair::running(const ObjectStore *store)
+{
+    return repairs().count(store) > 0;
+}
+
+void SearchRowsRepair::stop(const ObjectStore *store)
+{
+    repairs().erase(store);
+}
+
+void SearchRowsRepair::stopAll()
+{
+    repairs().clear();
+}
+
+QStringList SearchRowsRepair::owed(const ObjectStore *store)
+{
+    return store ? store->keptText(OwedKey).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+void SearchRowsRepair::markOwed(ObjectStore *store, const std::vector<Record *> &records)
+{
+    if (!store || records.empty())
+        return;
+    QStringList ids = owed(store);
+    const QSet<QString> known(ids.begin(), ids.end());
+    const qsizetype before = ids.size();
+    for (const Record *r : records)
+        if (hasRows(r))
+            if (const QString id = r->identifier(); !known.contains(id))
+                ids << id;
+    if (ids.size() == before)
+        return;
+    store->setKeptText(OwedKey, ids.join(QLatin1Char('\n')));
+}
+
+void SearchRowsRepair::markPaid(ObjectStore *store, const QStringList &identifiers)
+{
+    if (!store || identifiers.isEmpty())
+        return;
+    QStringList ids = owed(store);
+    if (ids.isEmpty())
+        return;
+    const QSet<QString> paid(identifiers.begin(), identifiers.end());
+    ids.removeIf([&](const QString &id) { return paid.contains(id); });
+    store->setKeptText(OwedKey, ids.join(QLatin1Char('\n')));
+}

@@ -1,0 +1,227 @@
+// Search rows a crash left missing or stale are made again at the next
+// launch: each crash point is set up as the crash leaves the file, the app
+// launches, and afterwards every record has exactly the rows its texts give
+// (the search finds it by every text it found it by before).
+#include "StoreFixture.h"
+
+#include "notes_search/SearchIndex.h"
+#include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
+#include "store/EntityNote.h"
+#include "store/EntityProject.h"
+#include "store/EntitySearchIndex.h"
+#include "store/EntityTask.h"
+#include "store/SearchRowsRepair.h"
+
+#include <QTest>
+#include <sqlite3.h>
+
+namespace search_rows_repair_test
+{
+
+namespace
+{
+// The rows of the file at path, by the record they name, each record's sorted.
+QMap<QString, QStringList> rowsIn(const QString &path)
+{
+    QMap<QString, QStringList> out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT objectId, string FROM EntitySearchIndex", -1, &st, nullptr) ==
+            SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))]
+                    << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    for (QStringList &rows : out)
+        rows.sort();
+    return out;
+}
+
+void run(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+QString keptOwed(const QString &path)
+{
+    QString out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM qm_meta WHERE key = 'kept:searchRowsOwed'", -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// The store file with its log copied as a kill leaves them (the saves done
+// so far in the file or its log), over the files at `to`.
+// The app ends; the store is opened again by the next store().
+void restartWithoutStore()
+{
+    StoreStacks::closeAll();
+}
+
+void copyAsKilled(const QString &from, const QString &to)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile::remove(to + suffix);
+        if (QFileInfo::exists(from + suffix))
+            ASSERT_TRUE(QFile::copy(from + suffix, to + suffix));
+    }
+    QFile::remove(to + QStringLiteral("-shm"));
+}
+} // namespace
+
+class SearchRowsRepairTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+        kept = QDir(FileManager::appFolderURL()).filePath(QStringLiteral("kept"));
+        QDir().mkpath(kept);
+    }
+    // Records of every indexed kind, linked, saved with their rows.
+    void fill()
+    {
+        ObjectStore *s = store();
+        auto *acme = s->create<EntityCompany>();
+        acme->setTitle(QStringLiteral("Acme"));
+        auto *ann = s->create<EntityContacts>();
+        ann->setFirstName(QStringLiteral("Ann"));
+        ann->setLastName(QStringLiteral("Lee"));
+        ann->setCompany(acme);
+        auto *launch = s->create<EntityProject>();
+        launch->setTitle(QStringLiteral("Launch"));
+        auto *call = s->create<EntityTask>();
+        call->setTitle(QStringLiteral("Call Ann"));
+        call->setDetails(QStringLiteral("about the launch"));
+        call->setCompany(acme);
+        call->setDelegateToUser(ann);
+        call->setProject(launch);
+        auto *minutes = s->create<EntityNote>();
+        minutes->setTitle(QStringLiteral("Minutes"));
+        minutes->setDetail(QStringLiteral("of the call"));
+        minutes->setContact(ann);
+        for (int i = 0; i < 40; ++i)
+            s->create<EntityTask>()->setTitle(QStringLiteral("Errand %1").arg(i));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+    }
+    // The rows every record should have: those a full rebuild writes, in a copy.
+    QMap<QString, QStringList> rowsAsTheyShouldBe()
+    {
+        const QString copy = kept + QStringLiteral("/reference.sqlite");
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(copy + suffix);
+        copyAsKilled(StoreStacks::userStorePath(), copy);
+        ObjectStore s(StoreSchema::schema());
+        EXPECT_TRUE(s.open(copy).ok());
+        StoreSchema::rebuildSearchRows(s);
+        EXPECT_TRUE(s.save().ok());
+        s.close();
+        return rowsIn(copy);
+    }
+    // A launch, with the repair's work waited for.
+    void launch()
+    {
+        restart();
+        ASSERT_NE(store(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !SearchRowsRepair::running(store()); }, 20000));
+    }
+    QString kept;
+};
+
+TEST_F(SearchRowsRepairTest, EachCrashPointIsFollowedByALaunchThatMakesTheRowsAgain)
+{
+    const struct {
+        const char *name;
+        // Leaves the store file as the crash did; the store is open on entry.
+        std::function<void()> crash;
+    } cases[] = {
+        {"a new store file put in place before its rows were written",
+         [] {
+             restartWithoutStore();
+             run(StoreStacks::userStorePath(), "DELETE FROM EntitySearchIndex");
+         }},
+        {"one record's rows lost",
+         [this] {
+             const QString ann = store()->all<EntityContacts>()[0]->identifier();
+             restartWithoutStore();
+             run(StoreStacks::userStorePath(),
+                 QStringLiteral("DELETE FROM EntitySearchIndex WHERE objectId = '%1'").arg(ann).toUtf8());
+         }},
+        {"an import killed after some parts were saved",
+         [this] {
+             ObjectStore *s = store();
+             EntityCompany *acme = s->all<EntityCompany>()[0];
+             const QString snapshot = kept + QStringLiteral("/killed.sqlite");
+             {
+                 // As a large import holds them: the company gains people part after part.
+                 DidSaveHandling::UpdatesHeld held(s);
+                 for (int part = 0; part < 3; ++part) {
+                     for (int i = 0; i < 5; ++i) {
+                         auto *c = s->create<EntityContacts>();
+                         c->setFirstName(QStringLiteral("Part%1").arg(part));
+                         c->setLastName(QStringLiteral("Person%1").arg(i));
+                         c->setCompany(acme);
+                     }
+                     ASSERT_TRUE(DBWorker::saveContext().ok());
+                 }
+                 copyAsKilled(StoreStacks::userStorePath(), snapshot);
+                 // Named as owed in the file, with the saves that held its rows back.
+                 EXPECT_TRUE(keptOwed(snapshot).split(QLatin1Char('\n')).contains(acme->identifier()))
+                     << keptOwed(snapshot).toStdString();
+             }
+             // The hold ended in order: its rows written, owed no more.
+             ASSERT_TRUE(DBWorker::saveContext().ok());
+             EXPECT_TRUE(keptOwed(StoreStacks::userStorePath()).isEmpty());
+             restartWithoutStore();
+             copyAsKilled(snapshot, StoreStacks::userStorePath());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreStacks::closeAll();
+        QDir(FileManager::appFolderURL()).removeRecursively();
+        QDir().mkpath(kept);
+        ASSERT_NE(store(), nullptr);
+        fill();
+        const QMap<QString, QStringList> before = rowsIn(StoreStacks::userStorePath());
+        c.crash();
+        EXPECT_NE(rowsIn(StoreStacks::userStorePath()), rowsAsTheyShouldBe());
+
+        launch();
+        const QMap<QString, QStringList> after = rowsIn(StoreStacks::userStorePath());
+        EXPECT_EQ(after, rowsAsTheyShouldBe());
+        // Every text that found a record before finds it still.
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            for (const QString &text : it.value())
+                EXPECT_TRUE(after.value(it.key()).contains(text)) << text.toStdString();
+        EXPECT_TRUE(SearchRowsRepair::owed(store()).isEmpty());
+        EXPECT_FALSE(store()->hasChanges());
+
+        // The next launch finds nothing to do: the rows stay as they are.
+        launch();
+        EXPECT_EQ(rowsIn(StoreStacks::userStorePath()), after);
+    }
+}
+
+} // namespace search_rows_repair_test

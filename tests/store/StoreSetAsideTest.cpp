@@ -1,0 +1,127 @@
+// An empty or unreadable store file at launch: whatever beside it may hold
+// records goes aside with it, byte for byte, the user is told, and only then
+// does a new store begin. A 0-byte file alone (a first launch killed before
+// its first write) is a new store without a word.
+#include "StoreFixture.h"
+
+#include "store/EntityNote.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+
+namespace store_set_aside_test
+{
+
+namespace
+{
+// The files of a folder by name, with their bytes.
+QMap<QString, QByteArray> filesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QFileInfo(path).fileName(), fileBytes(path));
+    }
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+} // namespace
+
+class StoreSetAsideTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        StoreHooks::storeSetAside = [this](const QString &message) { told << message; };
+    }
+    QStringList told;
+};
+
+TEST_F(StoreSetAsideTest, AnEmptyOrUnreadableStoreFileGoesAsideWithWhatMayHoldRecords)
+{
+    const QByteArray log = QByteArray(8192, '\x5a');
+    const QByteArray written = QByteArray("SQLite format 3") + QByteArray(4081, '\x01');
+    const QByteArray junk = QByteArray(4096, 'x');
+    const struct {
+        const char *name;
+        QByteArray store;                 // the store file's bytes
+        QMap<QString, QByteArray> beside; // by ending
+        const char *asideAs;              // "" when nothing goes aside
+    } cases[] = {
+        {"empty, a log that is not empty", {}, {{"-wal", log}, {"-shm", QByteArray(32768, '\0')}}, "empty"},
+        {"empty, a new file never put in place", {}, {{".writing", written}}, "empty"},
+        {"empty, a damaged file's log moved aside",
+         {},
+         {{".damaged-20261201-101010-123-wal", log},
+          {".damaged-20261201-101010-123-shm", QByteArray(64, '\0')}},
+         "empty"},
+        {"empty, everything at once",
+         {},
+         {{"-wal", log},
+          {".writing", written},
+          {".writing-journal", QByteArray(512, 'j')},
+          {".damaged-20261201-101010-123", junk}},
+         "empty"},
+        {"unreadable, a new file never put in place", junk, {{".writing", written}}, "unreadable"},
+        {"empty, alone", {}, {}, ""},
+        {"empty, an empty log only", {}, {{"-wal", {}}}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreStacks::closeAll();
+        told.clear();
+        openFailures.clear();
+        const QString folder = FileManager::appFolderURL();
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = StoreStacks::userStorePath();
+        writeFile(path, c.store);
+        for (auto it = c.beside.cbegin(); it != c.beside.cend(); ++it)
+            writeFile(path + it.key(), it.value());
+
+        ObjectStore *s = store();
+        ASSERT_NE(s, nullptr) << (openFailures.empty() ? std::string()
+                                                       : openFailures[0].message.toStdString());
+        EXPECT_TRUE(s->all<EntityNote>().empty());
+        const QMap<QString, QByteArray> after = filesIn(folder);
+        if (!*c.asideAs) {
+            EXPECT_TRUE(told.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1);
+        // Everything under one dated name, each file with its ending, unchanged.
+        QString aside;
+        const QRegularExpression dated(QStringLiteral("^Model0\\.sqlite\\.%1-\\d{8}-\\d{6}-\\d{3}$")
+                                           .arg(QString::fromLatin1(c.asideAs)));
+        for (const QString &name : after.keys())
+            if (dated.match(name).hasMatch())
+                aside = name;
+        ASSERT_FALSE(aside.isEmpty()) << QStringList(after.keys()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(after.value(aside), c.store);
+        for (auto it = c.beside.cbegin(); it != c.beside.cend(); ++it) {
+            EXPECT_EQ(after.value(aside + it.key()), it.value()) << it.key().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path + it.key()) && it.key() != QLatin1String("-wal") &&
+                         it.key() != QLatin1String("-shm"))
+                << it.key().toStdString();
+            EXPECT_TRUE(told[0].contains(aside + it.key())) << told[0].toStdString();
+        }
+        EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(path))) << told[0].toStdString();
+        // The new store is a store like any.
+        s->create<EntityNote>()->setTitle(QStringLiteral("new"));
+        ASSERT_TRUE(s->save().ok());
+        restart();
+        ASSERT_NE(store(), nullptr);
+        EXPECT_EQ(store()->all<EntityNote>().size(), 1u);
+        EXPECT_EQ(told.size(), 1);
+    }
+}
+
+} // namespace store_set_aside_test
