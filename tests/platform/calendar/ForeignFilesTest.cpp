@@ -316,6 +316,23 @@ TEST(ForeignFiles, AZoneDefinitionIsExpandedOnceForEveryFile)
         EXPECT_EQ(events.at(0).start.toUTC(), QDateTime(QDate(year, 7, 1), QTime(15, 0), Qt::UTC));
     }
     EXPECT_EQ(IcalZones::expansions(), before + 2);
+
+    // A definition that is libical's own zone under the file's TZID (as a
+    // write of ours copies it in) is that zone: nothing is expanded.
+    icalcomponent *berlin = icalcomponent_new_clone(
+        icaltimezone_get_component(icaltimezone_get_builtin_timezone("Europe/Berlin")));
+    icalproperty_set_tzid(icalcomponent_get_first_property(berlin, ICAL_TZID_PROPERTY), "Europe/Berlin");
+    char *zoneText = icalcomponent_as_ical_string_r(berlin);
+    const QByteArray own = QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n") + zoneText +
+                           "BEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=Europe/Berlin:20260701T120000\r\n"
+                           "DURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    icalmemory_free_buffer(zoneText);
+    icalcomponent_free(berlin);
+    const auto ours = IcalEventFile::parse(own, &error);
+    ASSERT_TRUE(ours) << error.toStdString();
+    EXPECT_EQ(IcalZones::expansions(), before + 2);
+    ASSERT_EQ(ours->storedEvents().size(), 1);
+    EXPECT_EQ(ours->storedEvents().at(0).start.toUTC(), QDateTime(QDate(2026, 7, 1), QTime(10, 0), Qt::UTC));
 }
 
 } // namespace foreign_files_test
