@@ -124,6 +124,104 @@ QByteArray IcalEventFile::withLineEnds(const QByteArray &bytes)
 
 namespace
 {
+// Blanks and tabs, which libical's reader takes from both ends of a value.
+QString withoutOuterBlanks(const QString &value)
+{
+    qsizetype from = 0;
+    qsizetype to = value.size();
+    while (from < to && (value[from] == QLatin1Char(' ') || value[from] == QLatin1Char('\t')))
+        ++from;
+    while (to > from && (value[to - 1] == QLatin1Char(' ') || value[to - 1] == QLatin1Char('\t')))
+        --to;
+    return value.mid(from, to - from);
+}
+
+// A TEXT value as written, its escapes read.
+QString unescapedText(QByteArrayView raw)
+{
+    QByteArray out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c != '\\' || i + 1 >= raw.size()) {
+            out.append(c);
+            continue;
+        }
+        const char next = raw[++i];
+        out.append(next == 'n' || next == 'N' ? '\n' : next);
+    }
+    return ical::text(out.constData());
+}
+} // namespace
+
+QList<IcalEventFile::WrittenTexts> IcalEventFile::writtenTextsOf(const QByteArray &text)
+{
+    // The VEVENTs directly in a VCALENDAR, in the order libical holds them
+    // (those of a second VCALENDAR after the first's).
+    QList<WrittenTexts> out;
+    if (!text.contains("DESCRIPTION") && !text.contains("LOCATION") && !text.contains("escription") &&
+        !text.contains("ocation"))
+        return out;
+    int depth = 0;
+    bool inEvent = false;
+    QByteArray logical;
+    auto take = [&](const QByteArray &line) {
+        if (line.isEmpty())
+            return;
+        const bool begins = qstrnicmp(line.constData(), "BEGIN:", 6) == 0;
+        const bool ends = qstrnicmp(line.constData(), "END:", 4) == 0;
+        if (begins) {
+            ++depth;
+            if (depth == 2 && line.mid(6).trimmed().compare("VEVENT", Qt::CaseInsensitive) == 0) {
+                inEvent = true;
+                out.append(WrittenTexts{});
+            }
+            return;
+        }
+        if (ends) {
+            if (depth == 2)
+                inEvent = false;
+            depth = std::max(0, depth - 1);
+            return;
+        }
+        if (!inEvent || depth != 2)
+            return;
+        const bool description = qstrnicmp(line.constData(), "DESCRIPTION", 11) == 0 &&
+                                 (line.size() > 11 && (line[11] == ':' || line[11] == ';'));
+        const bool location = qstrnicmp(line.constData(), "LOCATION", 8) == 0 &&
+                              (line.size() > 8 && (line[8] == ':' || line[8] == ';'));
+        if (!description && !location)
+            return;
+        // The value follows the first colon outside a quoted parameter.
+        bool quoted = false;
+        qsizetype colon = -1;
+        for (qsizetype i = 0; i < line.size() && colon < 0; ++i) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else if (line[i] == ':' && !quoted)
+                colon = i;
+        }
+        if (colon < 0)
+            return;
+        QString &slot = description ? out.last().description : out.last().location;
+        if (slot.isNull()) // the first one counts, as libical's getter
+            slot = unescapedText(QByteArrayView(line).sliced(colon + 1));
+    };
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+            logical += line.mid(1);
+            continue;
+        }
+        take(logical);
+        logical = line;
+    }
+    take(logical);
+    return out;
+}
+
+namespace
+{
 // A file may hold several VCALENDARs back to back (RFC 5545 allows a
 // stream of them; some programs export so): libical puts them under an
 // XROOT. Their components are moved into the first one, so the file reads
@@ -195,13 +293,14 @@ IcalEventFile::fromParsedText(icalcomponent *root, const QByteArray &bytes, QStr
         return nullptr;
     }
     file->m_zones = zones ? std::move(*zones) : IcalZones(root);
-    if (!file->load(error))
-        return nullptr;
     // libical reads the text up to its first NUL byte: the components kept
     // as text come from that part alone, or writing the file back would
     // bring what follows into what libical reads.
     const QByteArray text = withLineEnds(bytes);
     const qsizetype nul = text.indexOf('\0');
+    file->m_writtenTexts = writtenTextsOf(nul < 0 ? text : text.left(nul));
+    if (!file->load(error))
+        return nullptr;
     file->keepUnknownComponents(nul < 0 ? text : text.left(nul));
     return file;
 }
@@ -420,8 +519,10 @@ bool IcalEventFile::load(QString *error)
     // one whose events cannot all be told apart, is unreadable.
     QString firstProblem;
     QList<std::pair<QString, Component>> components;
+    qsizetype eventIndex = -1;
     for (icalcomponent *c = icalcomponent_get_first_component(m_root, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(m_root, ICAL_VEVENT_COMPONENT)) {
+        ++eventIndex;
         const QString uid = text(icalcomponent_get_uid(c));
         if (uid.isEmpty()) {
             // No other event can stand for it: it alone is left out.
@@ -445,8 +546,20 @@ bool IcalEventFile::load(QString *error)
                 m_unusableUids << uid;
             continue;
         }
+        // libical takes the blanks from both ends of a value; the notes and
+        // the location keep them as written (the title alone is trimmed, by
+        // the sync). Taken only where the text says what libical read.
+        if (eventIndex < m_writtenTexts.size()) {
+            const WrittenTexts &written = m_writtenTexts.at(eventIndex);
+            Event &base = component.base;
+            if (!written.description.isNull() && withoutOuterBlanks(written.description) == base.notes)
+                base.notes = written.description;
+            if (!written.location.isNull() && withoutOuterBlanks(written.location) == base.location)
+                base.location = written.location;
+        }
         components.append({uid, component});
     }
+    m_writtenTexts.clear();
     for (const auto &entry : std::as_const(components)) {
         // Named, not bound: a lambda below takes the uid.
         const QString &uid = entry.first;

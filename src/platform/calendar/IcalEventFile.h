@@ -126,6 +126,14 @@ private:
         std::shared_ptr<const SystemRecurrenceRule> rule;
     };
 
+    // The DESCRIPTION and LOCATION of each VEVENT as its text writes them
+    // (null where it has none), blanks at their ends kept.
+    struct WrittenTexts {
+        QString description;
+        QString location;
+    };
+    static QList<WrittenTexts> writtenTextsOf(const QByteArray &text);
+
     IcalEventFile() = default;
     bool load(QString *error);
     void keepUnknownComponents(const QByteArray &bytes);
@@ -149,4 +157,5 @@ private:
     QList<QByteArray> m_keptBlocks;
     QStringList m_unusableUids;
     int m_eventsWithoutUid = 0;
+    QList<WrittenTexts> m_writtenTexts; // while loading
 };

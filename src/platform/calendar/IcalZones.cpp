@@ -37,8 +37,12 @@ QByteArray textOf(icalcomponent *c)
 }
 
 // A built-in zone whose definition is the file's own: libical's zone serves.
+// Only a definition libical wrote (ours, or another program's on libical)
+// names its location; others are not looked up.
 icaltimezone *builtinWithText(const char *tzid, const QByteArray &text)
 {
+    if (!text.contains("X-LIC-LOCATION:"))
+        return nullptr;
     icaltimezone *builtin = icaltimezone_get_builtin_timezone_from_tzid(tzid);
     if (!builtin)
         builtin = icaltimezone_get_builtin_timezone(tzid);

@@ -251,6 +251,31 @@ TEST(ForeignFiles, AFileWithAnEventWithoutUidIsNeverRewritten)
     EXPECT_EQ(cal.partlyReadFiles, QStringList{QStringLiteral("partly.ics")});
 }
 
+// The notes and the location keep the blanks at their ends as written (the
+// title alone is trimmed, by the sync), folded or escaped as they may be, in
+// a second VCALENDAR of the file too.
+TEST(ForeignFiles, NotesAndLocationKeepTheirBlanks)
+{
+    const QByteArray text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:one\r\nDTSTART:20261214T090000\r\n"
+        "DESCRIPTION:  two lead\\, and trail  \r\nLOCATION;LANGUAGE=en:\tRoom\r\n  1 \r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION: alarm \r\nTRIGGER:-PT5M\r\n"
+        "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:two\r\nDTSTART:20261215T090000\r\n"
+        "DESCRIPTION:\\n  indented\\n \r\nLOCATION:plain\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    QString error;
+    const auto file = IcalEventFile::parse(text, &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    const QList<Event> events = file->storedEvents();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events.at(0).notes, QStringLiteral("  two lead, and trail  "));
+    EXPECT_EQ(events.at(0).location, QStringLiteral("\tRoom 1 "));
+    EXPECT_EQ(events.at(1).notes, QStringLiteral("\n  indented\n "));
+    EXPECT_EQ(events.at(1).location, QStringLiteral("plain"));
+}
+
 // A zone's definition is expanded once for every file that holds it, and
 // gives the same instants as the zone's own rules.
 TEST(ForeignFiles, AZoneDefinitionIsExpandedOnceForEveryFile)
@@ -291,6 +316,23 @@ TEST(ForeignFiles, AZoneDefinitionIsExpandedOnceForEveryFile)
         EXPECT_EQ(events.at(0).start.toUTC(), QDateTime(QDate(year, 7, 1), QTime(15, 0), Qt::UTC));
     }
     EXPECT_EQ(IcalZones::expansions(), before + 2);
+
+    // A definition that is libical's own zone under the file's TZID (as a
+    // write of ours copies it in) is that zone: nothing is expanded.
+    icalcomponent *berlin = icalcomponent_new_clone(
+        icaltimezone_get_component(icaltimezone_get_builtin_timezone("Europe/Berlin")));
+    icalproperty_set_tzid(icalcomponent_get_first_property(berlin, ICAL_TZID_PROPERTY), "Europe/Berlin");
+    char *zoneText = icalcomponent_as_ical_string_r(berlin);
+    const QByteArray own = QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n") + zoneText +
+                           "BEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=Europe/Berlin:20260701T120000\r\n"
+                           "DURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    icalmemory_free_buffer(zoneText);
+    icalcomponent_free(berlin);
+    const auto ours = IcalEventFile::parse(own, &error);
+    ASSERT_TRUE(ours) << error.toStdString();
+    EXPECT_EQ(IcalZones::expansions(), before + 2);
+    ASSERT_EQ(ours->storedEvents().size(), 1);
+    EXPECT_EQ(ours->storedEvents().at(0).start.toUTC(), QDateTime(QDate(2026, 7, 1), QTime(10, 0), Qt::UTC));
 }
 
 } // namespace foreign_files_test
