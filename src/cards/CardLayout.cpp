@@ -30,6 +30,7 @@ CardProfile CardProfile::contactWindow()
     p.itemSeparatorHeight = 1;
     p.addressSeparatorOneHigh = true;
     p.separatorsShown = true;
+    p.separatorRightMargin = 20;
     p.countryUnderZip = true;
     p.heightTests = false;
     p.alwaysEditing = true;
@@ -75,8 +76,10 @@ ItemFrames itemRow(const CardProfile &profile, int index, const QSizeF &popupTit
     f.value =
         QRectF(profile.valueX, top + (kRowHeight - value.height()) / 2, value.width() + 6, value.height());
     f.deleteButton = QRectF(f.value.right() + 10, top + 13, 14, 14);
-    // The line runs from the value to the section's right edge, never past it.
-    f.separator = QRectF(profile.valueX, top - 1, std::max(qreal(0), sectionWidth - profile.valueX),
+    // The line runs from the value to the section's right edge (less the
+    // form margin of the windows), never past it.
+    f.separator = QRectF(profile.valueX, top - 1,
+                         std::max(qreal(0), sectionWidth - profile.separatorRightMargin - profile.valueX),
                          profile.itemSeparatorHeight);
     return f;
 }
@@ -116,7 +119,8 @@ AddressFrames addressRow(const CardProfile &profile, qreal blockTop, const Addre
     f.country = field({x0, countryTop}, sizes.country);
 
     const bool oneHigh = profile.addressSeparatorOneHigh && !last && (editing || profile.alwaysEditing);
-    f.separator = QRectF(x0, f.country.bottom() + 11, std::max(qreal(0), rowWidth - x0), oneHigh ? 1 : 0);
+    f.separator = QRectF(x0, f.country.bottom() + 11,
+                         std::max(qreal(0), rowWidth - profile.separatorRightMargin - x0), oneHigh ? 1 : 0);
     const qreal band = f.separator.y() - blockTop;
     f.popup = QRectF(profile.popupX, blockTop + (band - popupTitle.height()) / 2,
                      popupWidth(popupTitle.width()), popupTitle.height());

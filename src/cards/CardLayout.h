@@ -24,6 +24,9 @@ struct CardProfile {
     qreal itemSeparatorHeight = 1;
     bool addressSeparatorOneHigh = true;
     bool separatorsShown = false;
+    // Where those lines stop short of the section's right edge: the
+    // windows' form margin, at which their rows' own lines stop.
+    qreal separatorRightMargin = 0;
     // The country under the ZIP (windows) or under the lowest of city,
     // state and ZIP (panels).
     bool countryUnderZip = false;

@@ -16,6 +16,7 @@ LinkedRecordColumn LinkedRecordColumn::window()
     c.bottomAfterLines = 5;
     c.bottomWithoutLines = 6;
     c.maxWidth = 700;
+    c.dividerRightMargin = 20;
     c.alwaysEditing = true;
     return c;
 }
@@ -54,8 +55,9 @@ Frames layout(const LinkedRecordColumn &column, bool editing, qreal width,
             line.image = QRectF(column.contentX(), line.title.y() + (h - column.imageSide) / 2,
                                 column.imageSide, column.imageSide);
         line.trailingButton = QRectF(line.title.right() + 10, line.title.y() + (h - 14) / 2, 14, 14);
-        line.divider =
-            QRectF(column.contentX(), line.title.bottom() + 10, w - column.contentX(), column.dividerHeight);
+        line.divider = QRectF(column.contentX(), line.title.bottom() + 10,
+                              std::max(qreal(0), w - column.dividerRightMargin - column.contentX()),
+                              column.dividerHeight);
         top = line.divider.bottom();
         f.lines.push_back(line);
     }

@@ -15,6 +15,9 @@ struct LinkedRecordColumn {
     qreal bottomWithoutLines = 15;
     // The windows' rows are never wider than this (0: not limited).
     qreal maxWidth = 0;
+    // Where the lines under the titles stop short of the row's right edge:
+    // the windows' form margin, at which their rows' own lines stop.
+    qreal dividerRightMargin = 0;
     bool alwaysEditing = false;
 
     static LinkedRecordColumn panel();

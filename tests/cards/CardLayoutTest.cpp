@@ -49,7 +49,7 @@ TEST(CardLayoutTest, ItemRowsPerProfile)
          {40, 51, 65, 18},
          {150, 50, 106, 20},
          {266, 53, 14, 14},
-         {150, 39, 350, 1}},
+         {150, 39, 330, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,9 +57,10 @@ TEST(CardLayoutTest, ItemRowsPerProfile)
         EXPECT_EQ(f.popup, c.popup);
         EXPECT_EQ(f.value, c.valueFrame);
         EXPECT_EQ(f.deleteButton, c.deleteButton);
-        // The line ends at the section's right edge, the card's.
+        // The line ends at the section's right edge, the card's; in a
+        // window at its form margin, where its rows' lines end.
         EXPECT_EQ(f.separator, c.separator);
-        EXPECT_EQ(f.separator.right(), 500);
+        EXPECT_EQ(f.separator.right(), 500 - c.profile.separatorRightMargin);
     }
     EXPECT_EQ(valueMeasureWidth(CardProfile::contactPanel(), 500), 340);
     EXPECT_EQ(valueMeasureWidth(CardProfile::companyWindow(), 500), 290);
@@ -106,7 +107,7 @@ TEST(CardLayoutTest, AddressBlocksFlowLikeText)
     EXPECT_EQ(f.state.topLeft(), QPointF(159, 29));
     EXPECT_EQ(f.zip.topLeft(), QPointF(168, 29));
     EXPECT_EQ(f.country.topLeft(), QPointF(150, 46));
-    EXPECT_EQ(f.separator, QRectF(150, 74, 350, 1));
+    EXPECT_EQ(f.separator, QRectF(150, 74, 330, 1));
     EXPECT_EQ(
         addressRow(CardProfile::companyPanel(), 0, full, line, 400, 500, false, true).separator.height(), 0);
 }

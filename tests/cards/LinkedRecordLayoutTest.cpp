@@ -51,12 +51,13 @@ TEST(LinkedRecordLayoutTest, LinesHangFromTheTopOrThePreviousDivider)
     EXPECT_FALSE(f.showsButton);
     EXPECT_EQ(f.height, 50);
 
-    // Window: the image 30 x 30 centred on the title, 1-high dividers, at most 700 wide.
+    // Window: the image 30 x 30 centred on the title, 1-high dividers, at
+    // most 700 wide; a divider stops at the form margin, as the rows' lines.
     f = layout(LinkedRecordColumn::window(), false, 900, {17}, 120);
     EXPECT_EQ(f.lines[0].image, QRectF(150, 6.5, 30, 30));
     EXPECT_EQ(f.lines[0].title.x(), 198);
     EXPECT_EQ(f.lines[0].title.width(), 700 - 198 - 50);
-    EXPECT_EQ(f.lines[0].divider, QRectF(150, 40, 550, 1));
+    EXPECT_EQ(f.lines[0].divider, QRectF(150, 40, 530, 1));
     EXPECT_EQ(f.button.y(), 46);
     EXPECT_EQ(f.height, 81);
 }

@@ -85,7 +85,7 @@ TEST(NoteLayout, PreviewWithAContact)
     EXPECT_EQ(f.goTo, QRectF(140, 49, 20, 20));
     EXPECT_TRUE(f.contactLineShown);
     EXPECT_FALSE(f.popUpShown);
-    EXPECT_EQ(f.popUp, QRectF(14, 45, 480, 20));
+    EXPECT_EQ(f.popUp, QRectF(20, 45, 474, 20));
     EXPECT_EQ(f.detail, QRectF(20, 80, 307, 44));
     EXPECT_EQ(texts.askedWidth[Text::Detail], 474);
     EXPECT_EQ(f.deleteDetail, QRectF(2, 92, 14, 20));
@@ -124,15 +124,18 @@ TEST(NoteLayout, EditModeNarrowsThePopUp)
     EXPECT_TRUE(f.popUpShown);
     EXPECT_FALSE(f.contactLineShown);
     EXPECT_EQ(f.deleteContact, QRectF(2, 48, 14, 14));
-    EXPECT_EQ(f.popUp, QRectF(14, 45, 85, 20));
+    // The name starts at the margin of the title and details, 4 clear of
+    // the delete button.
+    EXPECT_EQ(f.popUp, QRectF(20, 45, 85, 20));
+    EXPECT_GE(f.popUp.left() - f.deleteContact.right(), 4);
     EXPECT_EQ(f.detail.y(), 45 + 20 + 9);
 
     // A title too long for the document: what is left less 10.
     in.popUpTitleWidth = 1000;
-    EXPECT_EQ(NoteLayout::frames(in).popUp.width(), 476);
+    EXPECT_EQ(NoteLayout::frames(in).popUp.width(), 470);
     // The window narrows against its content view instead.
     in.popUpLimit = 300;
-    EXPECT_EQ(NoteLayout::frames(in).popUp.width(), 276);
+    EXPECT_EQ(NoteLayout::frames(in).popUp.width(), 270);
 }
 
 TEST(NoteLayout, TheNewNoteWindowHasNoDateLabel)
@@ -144,7 +147,10 @@ TEST(NoteLayout, TheNewNoteWindowHasNoDateLabel)
     EXPECT_EQ(texts.askedWidth.count(Text::CreateDate), 0u);
     EXPECT_EQ(texts.askedWidth[Text::Title], 374);
     EXPECT_EQ(f.title, QRectF(20, 10, 207, 29));
-    EXPECT_EQ(f.popUp, QRectF(14, 45, 85, 20));
+    // The name starts at the margin of the title and details, 4 clear of
+    // the delete button.
+    EXPECT_EQ(f.popUp, QRectF(20, 45, 85, 20));
+    EXPECT_GE(f.popUp.left() - f.deleteContact.right(), 4);
     EXPECT_EQ(f.documentHeight, 74 + 44 + 5);
 }
 

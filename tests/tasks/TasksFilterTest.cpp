@@ -7,6 +7,7 @@
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/PopUpCompany.h"
 #include "uikit/controls/PopUpContact.h"
+#include "uikit/controls/QMPopUp.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/fields/Label.h"
 #include "uikit/popover/Popover.h"
@@ -82,6 +83,32 @@ TEST_F(TasksFilterTest, PopoverIsTenRowsOfFixedGeometry)
                              "popUpButtonPriority", "datePickerFrom", "datePickerTo", "buttonClearPeriod",
                              "popUpButtonLocation", "popUpContacts", "popUpCompany", "popUpButtonProject"})
         EXPECT_TRUE(c->findChild<QWidget *>(name)) << name;
+}
+
+// The Delegate and Company pick lists line up with the pop-up buttons of
+// the other rows: the labels at one x, the titles at one x and one height,
+// and the same pair of arrows right after the title.
+TEST_F(TasksFilterTest, ThePickListRowsLineUpWithTheOtherRows)
+{
+    TaskFilterController *c = openPopover();
+    ASSERT_TRUE(c);
+    QTest::qWait(10);
+    const auto inPopover = [c](const QWidget *w, const QPointF &at) { return w->mapTo(c, at.toPoint()); };
+    QMPopUpButton *type = c->popUpButtonType;
+    const QPoint typeLabel = inPopover(c->labelType, QPointF(0, 0));
+    const QPoint typeTitle = inPopover(type, type->titleRect().topLeft());
+    const int typeTitleCentre = inPopover(type, type->titleRect().center()).y() - c->rowType->y();
+    for (QMPopUp *pick :
+         {static_cast<QMPopUp *>(c->popUpContacts), static_cast<QMPopUp *>(c->popUpCompany)}) {
+        SCOPED_TRACE(pick->objectName().toStdString());
+        QWidget *label = pick == c->popUpContacts ? c->labelDelegate : c->labelCompany;
+        QWidget *row = pick == c->popUpContacts ? c->rowContacts : c->rowCompany;
+        EXPECT_EQ(inPopover(label, QPointF(0, 0)).x(), typeLabel.x());
+        EXPECT_EQ(inPopover(pick, pick->titleRect().topLeft()).x(), typeTitle.x());
+        EXPECT_LE(std::abs(inPopover(pick, pick->titleRect().center()).y() - row->y() - typeTitleCentre), 1);
+        EXPECT_TRUE(pick->arrowsAfterTitle());
+        EXPECT_NEAR(pick->arrowsAfterTitleUpRect().left() - pick->titleRect().right(), 10, 1);
+    }
 }
 
 TEST_F(TasksFilterTest, TypingStoresTheWholeTitleEachTime)

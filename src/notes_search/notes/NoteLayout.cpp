@@ -156,7 +156,9 @@ NoteLayout::Frames NoteLayout::frames(const Input &in)
 
     const qreal R = f.title.y() + f.title.height() + 9;
     f.deleteContact = QRectF(2, R, 14, 14);
-    f.popUp = QRectF(14, f.deleteContact.y() + (f.deleteContact.height() - 20) / 2, W - 20, 20);
+    // The contact's name starts where the title and the details do, clear
+    // of the delete button at its left.
+    f.popUp = QRectF(kMargin, f.deleteContact.y() + (f.deleteContact.height() - 20) / 2, W - kMargin - 6, 20);
     if (in.editing)
         f.popUp.setWidth(
             narrowedPopUpWidth(f.popUp.x(), in.popUpTitleWidth, in.popUpLimit < 0 ? W : in.popUpLimit));

@@ -11,6 +11,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 QMPopUpUI::QMPopUpUI(QWidget *parent)
     : QWidget(parent), m_textColor(QMColor::standartTextGrayColor()),
@@ -68,7 +70,25 @@ QRectF QMPopUpUI::titleRect() const
 {
     const qreal th = QFontMetricsF(m_font).height() + 4;
     const qreal x = m_image.isNull() ? kTextIndent : imageRect().right() + 18;
+    if (m_arrowsAfterTitle) {
+        // As the kit's pop-up button: room for the arrows and their gap.
+        const qreal room = width() - x - 7 - 10;
+        const qreal title = std::min(QFontMetricsF(m_font).horizontalAdvance(m_title), room);
+        return {x, (height() - th) / 2, std::max<qreal>(0, title), th};
+    }
     return {x, (height() - th) / 2 + 2, seperatorRect().x() - kTextIndent - x, th};
+}
+
+QRectF QMPopUpUI::arrowsAfterTitleUpRect() const
+{
+    const QRectF title = titleRect();
+    return {std::ceil(title.right() + 10), height() / 2.0 - 6, 7, 4};
+}
+
+void QMPopUpUI::setArrowsAfterTitle(bool after)
+{
+    m_arrowsAfterTitle = after;
+    update();
 }
 
 QSize QMPopUpUI::sizeHint() const
@@ -93,8 +113,16 @@ void QMPopUpUI::paintEvent(QPaintEvent *)
     }
     if (m_drawingBorder)
         ControlPainting::paintBorder(p, body);
-    if (!m_popupArrowImage.isNull() && m_drawingPopupSection)
+    if (m_arrowsAfterTitle) {
+        const qreal dpr = devicePixelRatioF();
+        const QPixmap up = ImageRegistry::pixmap(QLatin1String(KitImages::ArrowUp), dpr);
+        const QPixmap down = ImageRegistry::pixmap(QLatin1String(KitImages::ArrowDown), dpr);
+        const QRectF upRect = arrowsAfterTitleUpRect();
+        p.drawPixmap(upRect, up, QRectF(up.rect()));
+        p.drawPixmap(upRect.translated(0, 8), down, QRectF(down.rect()));
+    } else if (!m_popupArrowImage.isNull() && m_drawingPopupSection) {
         p.drawPixmap(popupArrowImageRect(), m_popupArrowImage, QRectF(m_popupArrowImage.rect()));
+    }
     if (m_drawingPopupSeperator && m_drawingBorder)
         ControlPainting::paintDivider(p, seperatorRect());
     if (!m_image.isNull())

@@ -37,6 +37,11 @@ public:
     void setDrawingPopupSection(bool draws) { m_drawingPopupSection = draws; }
     bool drawingPopupSeperator() const { return m_drawingPopupSeperator; }
     void setDrawingPopupSeperator(bool draws) { m_drawingPopupSeperator = draws; }
+    // Among the kit's pop-up buttons (a filter's rows): the title centred
+    // like theirs and their pair of small arrows right after it, in place
+    // of the drop-down arrow at the right edge.
+    bool arrowsAfterTitle() const { return m_arrowsAfterTitle; }
+    void setArrowsAfterTitle(bool after);
     bool drawingBorder() const { return m_drawingBorder; }
     void setDrawingBorder(bool draws);
     // Inactive controls are veiled but still get clicks.
@@ -53,6 +58,9 @@ public:
     QRectF popupArrowImageRect() const;
     QRectF imageRect() const;
     QRectF titleRect() const;
+    // The up arrow of the pair after the title (arrowsAfterTitle); the down
+    // arrow lies 8 below it.
+    QRectF arrowsAfterTitleUpRect() const;
 
     QSize sizeHint() const override;
 
@@ -74,6 +82,7 @@ private:
     bool m_drawingPopupSection = true;
     bool m_drawingPopupSeperator = false;
     bool m_drawingBorder = false;
+    bool m_arrowsAfterTitle = false;
     bool m_active = true;
     bool m_highlighted = false;
 };

@@ -102,10 +102,14 @@ void FilterRowsView::addLabelAndPickList(RowItemView *row, Label *label, QMPopUp
     pick->setFixedSize(width, 25);
     pick->setTextColor(QMColor::standartTextColor());
     pick->setTitleFont(QMFont::SFUIDisplayRegular14());
-    QHBoxLayout *layout = rowLayout(row, 27, 0);
+    // Lined up with the pop-up buttons of the other rows: the label at the
+    // same x, the title too (the pick list indents its title by 2), and
+    // their arrows after the title.
+    pick->setArrowsAfterTitle(true);
+    QHBoxLayout *layout = rowLayout(row, 25, 0);
     label->setFixedWidth(kLabelWidth);
     layout->addWidget(label, 0, Qt::AlignVCenter);
-    layout->addSpacing(15);
+    layout->addSpacing(10 - int(QMPopUpUI::kTextIndent));
     layout->addWidget(pick, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 }
