@@ -37,11 +37,16 @@ public:
     const int traceMs = qEnvironmentVariableIntValue("QM_BENCH_TRACE");
     const qint64 traceNs = qint64(traceMs > 0 ? traceMs : 16) * 1'000'000;
     std::function<bool()> busy;
+    // The longest of the events delivered while busy() said so as they
+    // began (a calendar pass's steps beside what else the loop ran).
+    qint64 longestBusyNs = 0;
+    qint64 longestBusyCpuNs = 0;
     bool notify(QObject *receiver, QEvent *event) override
     {
         if (m_depth > 0)
             return QApplication::notify(receiver, event);
         ++m_depth;
+        const bool wasBusy = busy && busy();
         QElapsedTimer t;
         t.start();
         const qint64 cpuBefore = threadCpuNs();
@@ -51,7 +56,7 @@ public:
             trace ? QByteArray(receiver->metaObject()->className()) + ' ' + receiver->objectName().toUtf8() +
                         ' ' + QByteArray::number(int(event->type())) + " in " +
                         (receiver->parent() ? receiver->parent()->metaObject()->className() : "nothing") +
-                        (busy && busy() ? " busy" : "")
+                        (wasBusy ? " busy" : "")
                   : QByteArray();
         const bool done = QApplication::notify(receiver, event);
         const qint64 cpu = threadCpuNs() - cpuBefore;
@@ -64,6 +69,10 @@ public:
         overFrameCpu += cpu > FrameNs;
         longestNs = std::max(longestNs, t.nsecsElapsed());
         longestCpuNs = std::max(longestCpuNs, cpu);
+        if (wasBusy) {
+            longestBusyNs = std::max(longestBusyNs, t.nsecsElapsed());
+            longestBusyCpuNs = std::max(longestBusyCpuNs, cpu);
+        }
         --m_depth;
         return done;
     }
