@@ -41,12 +41,18 @@ public:
     // began (a calendar pass's steps beside what else the loop ran).
     qint64 longestBusyNs = 0;
     qint64 longestBusyCpuNs = 0;
+    // The longest of the events whose receiver has this name (a calendar
+    // pass's step timer: "inboundSyncStep").
+    QString namedReceiver;
+    qint64 longestNamedNs = 0;
+    qint64 longestNamedCpuNs = 0;
     bool notify(QObject *receiver, QEvent *event) override
     {
         if (m_depth > 0)
             return QApplication::notify(receiver, event);
         ++m_depth;
         const bool wasBusy = busy && busy();
+        const bool named = !namedReceiver.isEmpty() && receiver->objectName() == namedReceiver;
         QElapsedTimer t;
         t.start();
         const qint64 cpuBefore = threadCpuNs();
@@ -69,6 +75,10 @@ public:
         overFrameCpu += cpu > FrameNs;
         longestNs = std::max(longestNs, t.nsecsElapsed());
         longestCpuNs = std::max(longestCpuNs, cpu);
+        if (named) {
+            longestNamedNs = std::max(longestNamedNs, t.nsecsElapsed());
+            longestNamedCpuNs = std::max(longestNamedCpuNs, cpu);
+        }
         if (wasBusy) {
             longestBusyNs = std::max(longestBusyNs, t.nsecsElapsed());
             longestBusyCpuNs = std::max(longestBusyCpuNs, cpu);

@@ -285,6 +285,7 @@ void typingDuringAPass(const QString &path, int tasks, const QString &folder)
     int typed = 1;
     bool growing = true;
     std::vector<double> times;
+    std::vector<double> keyCpu;
     double postedAt = 0;
     bool waiting = false;
     int skipped = 0;
@@ -309,8 +310,15 @@ void typingDuringAPass(const QString &path, int tasks, const QString &folder)
         growing = add ? typed < word.size() : typed <= 1;
         postedAt = bench::clockMs();
         waiting = true;
-        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        // Queued as the window system's key would be; its own CPU time noted.
+        QMetaObject::invokeMethod(
+            field,
+            [&, key, text] {
+                const double cpu0 = threadCpuMs();
+                pressKey(field, key, text);
+                keyCpu.push_back(threadCpuMs() - cpu0);
+            },
+            Qt::QueuedConnection);
     });
     bool over = false;
     const double t0 = bench::clockMs();
@@ -331,7 +339,9 @@ void typingDuringAPass(const QString &path, int tasks, const QString &folder)
                 worst, times.size(), skipped, passMs);
     if (tasks == 100000)
         std::printf("  goal <= 16 (max) %s", bench::verdict(worst, 16));
-    std::printf("\n");
+    std::printf("\n%-34s %7d tasks: CPU of the key's own handling p50 %6.2f ms  max %6.2f ms\n", "", tasks,
+                percentile(keyCpu, 0.5),
+                keyCpu.empty() ? 0 : *std::max_element(keyCpu.begin(), keyCpu.end()));
     pressKey(field, Qt::Key_Escape, QString());
     bench::quietFor(50);
     CalendarEvent::setEventStoreFactory(nullptr);

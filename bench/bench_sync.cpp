@@ -1,24 +1,29 @@
 // Calendar sync benchmark: 5,000 events in 3 calendars (70 % single timed,
 // 10 % all-day, 10 % weekly open-ended, 5 % daily COUNT=10, 5 % with alarms
-// and GEO), window 31 days back and 93 ahead, N = 3, over a generated store
-// of 100,000 tasks (SeedStore.h; 0 starts from an empty store). The saves
-// do the app's upkeep: the search rows in the same transaction, then the
-// badge and the sidebar's counts. Prints a CSV row per
-// case: (0) first, in a process of its own on a copy of the seeded store,
-// the app launched as a user launches it with the calendars chosen: its
-// launch's first pass in steps (every event's task made), with nothing
-// looked up or indexed before it; its longest is the longest event of the
-// loop while the calendars were read and the pass ran; (a) the cold first sync into an empty store, (b) a
-// warm activation with nothing changed, (c) after 1 % of the files changed; each with the files parsed and
-// written, store rows written and SQL statements run (f); then the writes from the task side: (d) 100 single
-// tasks saved one by one (the row gives the time per save), (e) one "Save All Future Tasks" on an occurrence
-// of a weekly series, each followed by the store's save; then a series repeating every second (COUNT=10^9,
-// the 100,000-step expansion cap) added to one calendar: (g) the pass that reads it. Rows h to k run the
-// activation's pass as the app does, in steps on the event loop: nothing changed, 1 % changed, the runaway
-// series changed, and a cold pass (the tasks the calendars made gone); (l) 50 more runaway series, in named
-// zones; (m) 1 % changed with the home dashboard shown. The stepped rows run as the app runs: the app's
-// wiring (AppWiring) installed as its main() does, the app launched with its main window up and the Not Done
-// list shown (m: Home), every save's upkeep that of the app's widgets.
+// and GEO), window 31 days back and 93 ahead, N = 3, over a generated store of
+// 100,000 tasks (SeedStore.h; 0 starts from an empty store). The saves do the
+// app's upkeep: the search rows in the same transaction, then the badge and
+// the sidebar's counts. Prints a CSV row per case: (0) first, in a process of
+// its own on a copy of the seeded store, the app launched as a user launches
+// it with the calendars chosen: its launch's first pass in steps (every
+// event's task made), with nothing looked up or indexed before it; its longest
+// is the longest step of the pass, and in a second row the longest event of
+// the loop while the calendars were read and the pass ran; (a) the cold first
+// sync into an empty store, (b) a warm activation with nothing changed, (c)
+// after 1 % of the files changed; each with the files parsed and written,
+// store rows written and SQL statements run (f); then the writes from the task
+// side: (d) 100 single tasks saved one by one (the row gives the time per
+// save), (e) one "Save All Future Tasks" on an occurrence of a weekly series,
+// each followed by the store's save; then a series repeating every second
+// (COUNT=10^9, the 100,000-step expansion cap) added to one calendar: (g) the
+// pass that reads it. Rows h to k run the activation's pass as the app does,
+// in steps on the event loop: nothing changed, 1 % changed, the runaway series
+// changed, and a cold pass (the tasks the calendars made gone); (l) 50 more
+// runaway series, in named zones; (m) 1 % changed with the home dashboard
+// shown. The stepped rows run as the app runs: the app's wiring (AppWiring)
+// installed as its main() does, the app launched with its main window up and
+// the Not Done list shown (m: Home), every save's upkeep that of the app's
+// widgets.
 // longestStretchMs is the longest single stretch the event
 // loop was held: for the rows h to l the longest one event (a step of the
 // pass, the save at its end and what the save runs) took, timed from the
@@ -142,8 +147,8 @@ void alertsPrinted()
 // Row 0, in a process of its own started on a copy of the seeded store:
 // the app launched as a user launches it, its first pass in steps with
 // nothing looked up or indexed before it (the one-go rows leave the
-// store's look-ups made). Its longest is the longest event of the loop
-// while the calendars were read and the pass ran.
+// store's look-ups made): the longest of its steps, then the longest event
+// of the loop while the calendars were read and the pass ran.
 int firstPass(bench::TimedApplication &app, const QString &dir, int count)
 {
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir + QStringLiteral("/first-data")));
@@ -165,6 +170,7 @@ int firstPass(bench::TimedApplication &app, const QString &dir, int count)
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
     AppWiring::installStoreHooks();
     app.busy = [] { return CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning(); };
+    app.namedReceiver = QStringLiteral("inboundSyncStep");
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     QElapsedTimer timer;
     timer.start();
@@ -174,12 +180,19 @@ int firstPass(bench::TimedApplication &app, const QString &dir, int count)
     while (CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    const double longest = double(app.longestBusyNs) / 1e6;
-    const double longestCpu = double(app.longestBusyCpuNs) / 1e6;
-    std::printf("0-launch-first-pass,%d,%.1f,%d,%d,%lld,,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s,%d,%d\n", count, ms,
-                events->parseCount(), files.writes, (long long)(sqlite3_total_changes64(db) - changesBefore),
-                size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, longestCpu, GoalMs,
-                verdict(longest), verdict(longestCpu), app.overFrame, app.overFrameCpu);
+    const auto row = [&](const char *name, qint64 longestNs, qint64 longestCpuNs) {
+        const double longest = double(longestNs) / 1e6;
+        const double longestCpu = double(longestCpuNs) / 1e6;
+        std::printf("%s,%d,%.1f,%d,%d,%lld,,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s,%d,%d\n", name, count, ms,
+                    events->parseCount(), files.writes,
+                    (long long)(sqlite3_total_changes64(db) - changesBefore),
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, longestCpu, GoalMs,
+                    verdict(longest), verdict(longestCpu), app.overFrame, app.overFrameCpu);
+    };
+    // The pass's own steps; then every event meanwhile (the launch's
+    // paints, the search texts put in once read, ...).
+    row("0-launch-first-pass-steps", app.longestNamedNs, app.longestNamedCpuNs);
+    row("0-launch-while-reading-and-pass", app.longestBusyNs, app.longestBusyCpuNs);
     std::fflush(stdout);
     std::_Exit(0);
 }
