@@ -37,11 +37,22 @@ public:
     const int traceMs = qEnvironmentVariableIntValue("QM_BENCH_TRACE");
     const qint64 traceNs = qint64(traceMs > 0 ? traceMs : 16) * 1'000'000;
     std::function<bool()> busy;
+    // The longest of the events delivered while busy() said so as they
+    // began (a calendar pass's steps beside what else the loop ran).
+    qint64 longestBusyNs = 0;
+    qint64 longestBusyCpuNs = 0;
+    // The longest of the events whose receiver has this name (a calendar
+    // pass's step timer: "inboundSyncStep").
+    QString namedReceiver;
+    qint64 longestNamedNs = 0;
+    qint64 longestNamedCpuNs = 0;
     bool notify(QObject *receiver, QEvent *event) override
     {
         if (m_depth > 0)
             return QApplication::notify(receiver, event);
         ++m_depth;
+        const bool wasBusy = busy && busy();
+        const bool named = !namedReceiver.isEmpty() && receiver->objectName() == namedReceiver;
         QElapsedTimer t;
         t.start();
         const qint64 cpuBefore = threadCpuNs();
@@ -51,7 +62,7 @@ public:
             trace ? QByteArray(receiver->metaObject()->className()) + ' ' + receiver->objectName().toUtf8() +
                         ' ' + QByteArray::number(int(event->type())) + " in " +
                         (receiver->parent() ? receiver->parent()->metaObject()->className() : "nothing") +
-                        (busy && busy() ? " busy" : "")
+                        (wasBusy ? " busy" : "")
                   : QByteArray();
         const bool done = QApplication::notify(receiver, event);
         const qint64 cpu = threadCpuNs() - cpuBefore;
@@ -64,6 +75,14 @@ public:
         overFrameCpu += cpu > FrameNs;
         longestNs = std::max(longestNs, t.nsecsElapsed());
         longestCpuNs = std::max(longestCpuNs, cpu);
+        if (named) {
+            longestNamedNs = std::max(longestNamedNs, t.nsecsElapsed());
+            longestNamedCpuNs = std::max(longestNamedCpuNs, cpu);
+        }
+        if (wasBusy) {
+            longestBusyNs = std::max(longestBusyNs, t.nsecsElapsed());
+            longestBusyCpuNs = std::max(longestBusyCpuNs, cpu);
+        }
         --m_depth;
         return done;
     }

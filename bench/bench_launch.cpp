@@ -13,6 +13,11 @@
 // launch time went: the steps the app marks on the way (LaunchProbe::mark),
 // each as the median time from the step before.
 //
+// Then, when xvfb-run is there, the launch at 100k tasks on an X display
+// (Xvfb, with openbox when installed): to the complete dashboard, and the
+// peak memory once the launch's background reads are over, beside the goals
+// (800 ms, 150 MB).
+//
 //   bench_launch [tasks...]     (default: 1000 10000 100000)
 
 #include "BenchSupport.h"
@@ -24,8 +29,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +51,10 @@ using Clock = std::chrono::steady_clock;
 
 struct Launch {
     // To the dashboard's first paint, to the window's, to the complete
-    // dashboard (the end of its last paint).
+    // dashboard (the end of its last paint); with the probe's "settled",
+    // to the end of the launch's background reads and the peak then.
     double paintedMs = 0, windowMs = 0, completeMs = 0, cpuMs = 0, peakMb = 0;
+    double settledMs = 0, settledPeakMb = 0;
     // The app's marked steps, in order.
     struct Step {
         QByteArray name;
@@ -106,8 +116,8 @@ void writeCalendar(const QString &root, Calendar kind)
         put(home + QStringLiteral("/long.ics"),
             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VEVENT\r\nUID:bench-long\r\n"
             "DTSTAMP:20260101T000000Z\r\nSUMMARY:" +
-                QByteArray(3 * 1024 * 1024, 'x') + "\r\nDTSTART:" +
-                now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() +
+                QByteArray(3 * 1024 * 1024, 'x') +
+                "\r\nDTSTART:" + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() +
                 "\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     }
     for (int i = 0; i < 50; ++i) {
@@ -125,8 +135,12 @@ void writeCalendar(const QString &root, Calendar kind)
     }
 }
 
+// How the app is run: offscreen until its dashboard is complete, or on the
+// X display of the environment (DISPLAY) until its background reads are over.
+enum class Screen { Offscreen, Display };
+
 Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &root,
-                  Calendar calendar = Calendar::None)
+                  Calendar calendar = Calendar::None, Screen screen = Screen::Offscreen)
 {
     QDir(root).removeRecursively();
     for (const char *sub : {"/data/Quillmate", "/config", "/cache", "/runtime"})
@@ -144,8 +158,10 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
             env << entry;
     }
     const QByteArray r = QFile::encodeName(root);
-    env << "QT_QPA_PLATFORM=offscreen"
-        << "QUILLMATE_EXIT_AFTER_FIRST_PAINT=dashboard"
+    const bool display = screen == Screen::Display;
+    env << (display ? "QT_QPA_PLATFORM=xcb" : "QT_QPA_PLATFORM=offscreen")
+        << (display ? "QUILLMATE_EXIT_AFTER_FIRST_PAINT=settled"
+                    : "QUILLMATE_EXIT_AFTER_FIRST_PAINT=dashboard")
         << "XDG_DATA_HOME=" + r + "/data"
         << "XDG_CONFIG_HOME=" + r + "/config"
         << "XDG_CACHE_HOME=" + r + "/cache"
@@ -201,6 +217,8 @@ Launch launchOnce(const QByteArray &app, const QString &seeded, const QString &r
             l.paintedMs = step.ms;
         else if (step.name == "dashboard complete")
             l.completeMs = step.ms, l.peakMb = step.peakMb;
+        else if (step.name.startsWith("background reads"))
+            l.settledMs = step.ms, l.settledPeakMb = step.peakMb;
     }
     if (!l.completeMs)
         qFatal("the app did not report its complete dashboard: %s", text.constData());
@@ -216,8 +234,64 @@ std::pair<double, double> medianAndWorst(const std::vector<Launch> &runs, double
 }
 } // namespace
 
+// The launch at 100k tasks on an X display, as its users see it: run under
+// xvfb-run (bench_launch --on-display) with openbox as the window manager
+// when there is one. The complete dashboard and the peak once the launch's
+// background reads (the search texts, the calendar's pass) are over, each
+// beside its goal.
+int onDisplay(const QByteArray &quillmate, const QString &dir, int runs)
+{
+    QProcess manager;
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (!openbox.isEmpty()) {
+        manager.start(openbox, {});
+        manager.waitForStarted();
+        QThread::msleep(500); // it takes the screen over
+    }
+    const int n = 100000;
+    const QString seeded = dir + QStringLiteral("/seed-%1.sqlite").arg(n);
+    if (!QFileInfo::exists(seeded))
+        seed::generate(seeded, n);
+    std::vector<Launch> launches;
+    for (int i = 0; i < runs; ++i)
+        launches.push_back(
+            launchOnce(quillmate, seeded, dir + QStringLiteral("/run"), Calendar::None, Screen::Display));
+    std::printf("\n%d tasks on an X display (Xvfb%s; median and worst of %d launches)\n", n,
+                openbox.isEmpty() ? ", no window manager" : " + openbox", runs);
+    const auto [complete, completeWorst] = medianAndWorst(launches, &Launch::completeMs);
+    const auto [peak, peakWorst] = medianAndWorst(launches, &Launch::peakMb);
+    const auto [settled, settledWorst] = medianAndWorst(launches, &Launch::settledMs);
+    const auto [settledPeak, settledPeakWorst] = medianAndWorst(launches, &Launch::settledPeakMb);
+    std::printf("  %-44s %10.1f %10.1f ms  goal <= 800 %s\n", "launch to complete dashboard", complete,
+                completeWorst, bench::verdict(complete, 800));
+    std::printf("  %-44s %10.1f %10.1f MB\n", "peak memory, complete dashboard", peak, peakWorst);
+    std::printf("  %-44s %10.1f %10.1f ms\n", "launch to its background reads over", settled, settledWorst);
+    std::printf("  %-44s %10.1f %10.1f MB  goal <= 150 %s\n", "peak memory, background reads over",
+                settledPeak, settledPeakWorst, bench::verdict(settledPeak, 150));
+    std::fflush(stdout);
+    if (manager.state() != QProcess::NotRunning) {
+        manager.terminate();
+        manager.waitForFinished(2000);
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--on-display") == 0) {
+        QTemporaryDir dir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/seed-config")));
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+        const int runs = qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0
+                             ? qEnvironmentVariableIntValue("QM_BENCH_RUNS")
+                             : 10;
+        return onDisplay(
+            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/quillmate")),
+            dir.path(), runs);
+    }
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/seed-config")));
     QCoreApplication app(argc, argv);
@@ -313,9 +387,24 @@ int main(int argc, char **argv)
                         bench::verdict(window - plainWindow, 100));
         if (kind == Calendar::LongLine)
             std::printf("   %s %s (both within 100 ms of ordinary events)",
-                        bench::verdict(window - plainWindow, 100), bench::verdict(painted - plainPainted, 100));
+                        bench::verdict(window - plainWindow, 100),
+                        bench::verdict(painted - plainPainted, 100));
         std::printf("\n");
         std::fflush(stdout);
     }
+
+    // On an X display, when one can be started.
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty()) {
+        std::printf("\nno xvfb-run: the launch on an X display is not measured\n");
+        return 0;
+    }
+    std::fflush(stdout);
+    QProcess onX;
+    onX.setProcessChannelMode(QProcess::ForwardedChannels);
+    onX.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
+                        QCoreApplication::applicationFilePath(), QStringLiteral("--on-display")});
+    if (!onX.waitForFinished(-1) || onX.exitCode() != 0)
+        std::printf("the launch on an X display failed\n");
     return 0;
 }

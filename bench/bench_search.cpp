@@ -4,8 +4,9 @@
 // the open prepares are read), until its first answer is shown and until its
 // whole answer is (the same when the rows were read by then), with the memory
 // the search texts add, building the in-memory search texts,
-// scripted typing against the query core and the results popover, and the
-// index upkeep of one task save; each beside its goal at 100k.
+// scripted typing against the query core and the results popover, keys
+// typed while a calendar sync's pass runs, and the index upkeep of one task
+// save; each beside its goal at 100k.
 //
 //   bench_search [tasks...]     (default: 10000 100000)
 //
@@ -14,14 +15,18 @@
 
 #include "BenchSupport.h"
 #include "ScreenBench.h"
+#include "SeedCalendar.h"
 #include "SeedStore.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/SearchQuery.h"
 #include "notes_search/popover/SearchViewController.h"
+#include "platform/calendar/VdirEventStore.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "shell/search/RightToolbar.h"
+#include "store/DBWorker.h"
 #include "store/DidSaveHandling.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
@@ -36,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <ctime>
 #ifdef __GLIBC__
@@ -227,6 +233,123 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     StoreStacks::closeAll();
 }
 
+// Keys typed while the calendar's pass runs (the launch's, an
+// activation's): 5,000 event files of chosen calendars made into tasks in
+// steps, saved on the way, their search texts following. A key comes every
+// 90 ms as the keyboard sends it (posted: it waits for the step under way)
+// into the popover shown already; each is timed to the end of the
+// popover's paint of its answer.
+void typingDuringAPass(const QString &path, int tasks, const QString &folder)
+{
+    SearchCache::clear();
+    StoreStacks::closeAll();
+    QDir().mkpath(FileManager::appFolderURL());
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(StoreStacks::userStorePath() + QLatin1String(suffix));
+    if (!QFile::copy(path, StoreStacks::userStorePath()))
+        qFatal("cannot copy the seeded store");
+    const QString root = folder + QStringLiteral("/calendars-%1").arg(tasks);
+    std::mt19937 random(7);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int c = 0; c < 3; ++c)
+        QDir().mkpath(root + QStringLiteral("/cal-%1").arg(c));
+    for (int i = 0; i < 5000; ++i) {
+        QFile f(root + QStringLiteral("/cal-%1/bench-%2.ics").arg(i % 3).arg(i));
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write the calendars");
+        f.write(seed::eventText(i, QStringLiteral("Event %1").arg(i), now, random));
+    }
+    auto events = std::make_shared<VdirEventStore>(root);
+    CalendarEvent::setEventStoreFactory([events] { return events; });
+
+    QWidget window;
+    window.resize(1060, 52);
+    auto *bar = new RightToolbar(&window);
+    bar->setGeometry(window.rect());
+    auto *field = bar->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
+    if (!field)
+        qFatal("no search bar");
+    window.show();
+    ObjectStore *const store = StoreStacks::managedObjectContext();
+    if (!store)
+        qFatal("cannot open the seeded store");
+    SearchCache::of(store)->finish();
+    CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
+    field->setFocus();
+    bench::untilComplete(
+        "popover shown", [&] { pressKey(field, Qt::Key_R, QStringLiteral("r")); },
+        [](QObject *o) { return bench::inside(o, "Popover"); }, {}, 100);
+
+    // "report" typed on from "r", then taken back to "r", over and over.
+    const QString word = QStringLiteral("report");
+    int typed = 1;
+    bool growing = true;
+    std::vector<double> times;
+    std::vector<double> keyCpu;
+    double postedAt = 0;
+    bool waiting = false;
+    int skipped = 0;
+    bench::ScreenApp *app = bench::ScreenApp::instance();
+    app->painted = [&](QObject *o) {
+        if (waiting && bench::inside(o, "Popover")) {
+            times.push_back(bench::clockMs() - postedAt);
+            waiting = false;
+        }
+    };
+    QTimer typist;
+    typist.setInterval(90);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (waiting) {
+            ++skipped; // the last key is still not painted
+            return;
+        }
+        const bool add = growing;
+        const QString text = add ? word.mid(typed, 1) : QString();
+        const int key = add ? Qt::Key_A + (text[0].unicode() - 'a') : Qt::Key_Backspace;
+        typed += add ? 1 : -1;
+        growing = add ? typed < word.size() : typed <= 1;
+        postedAt = bench::clockMs();
+        waiting = true;
+        // Queued as the window system's key would be; its own CPU time noted.
+        QMetaObject::invokeMethod(
+            field,
+            [&, key, text] {
+                const double cpu0 = threadCpuMs();
+                pressKey(field, key, text);
+                keyCpu.push_back(threadCpuMs() - cpu0);
+            },
+            Qt::QueuedConnection);
+    });
+    bool over = false;
+    const double t0 = bench::clockMs();
+    CalendarEvent::syncCalendarToAppInSteps([&] {
+        (void)DBWorker::saveContext();
+        over = true;
+    });
+    typist.start();
+    while (!over || waiting)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    typist.stop();
+    app->painted = nullptr;
+    const double passMs = bench::clockMs() - t0;
+    const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    std::printf("%-34s %7d tasks: p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms (%zu keys, %d not painted "
+                "before the next, pass %.0f ms)",
+                "keystroke during a calendar pass", tasks, percentile(times, 0.5), percentile(times, 0.95),
+                worst, times.size(), skipped, passMs);
+    if (tasks == 100000)
+        std::printf("  goal <= 16 (max) %s", bench::verdict(worst, 16));
+    std::printf("\n%-34s %7d tasks: CPU of the key's own handling p50 %6.2f ms  max %6.2f ms\n", "", tasks,
+                percentile(keyCpu, 0.5),
+                keyCpu.empty() ? 0 : *std::max_element(keyCpu.begin(), keyCpu.end()));
+    pressKey(field, Qt::Key_Escape, QString());
+    bench::quietFor(50);
+    CalendarEvent::setEventStoreFactory(nullptr);
+    SearchCache::clear();
+    StoreStacks::closeAll();
+    QDir(root).removeRecursively();
+}
+
 void runSize(int tasks, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
@@ -237,6 +360,7 @@ void runSize(int tasks, const QString &folder)
                             : 150;
     for (const int waitMs : {0, halfway, 3000})
         firstKeystroke(path, tasks, waitMs);
+    typingDuringAPass(path, tasks, folder);
     ObjectStore store(StoreSchema::schema());
     if (store.open(path).failed())
         qFatal("cannot open %s", qPrintable(path));

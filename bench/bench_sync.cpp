@@ -1,24 +1,29 @@
 // Calendar sync benchmark: 5,000 events in 3 calendars (70 % single timed,
 // 10 % all-day, 10 % weekly open-ended, 5 % daily COUNT=10, 5 % with alarms
-// and GEO), window 31 days back and 93 ahead, N = 3, over a generated store
-// of 100,000 tasks (SeedStore.h; 0 starts from an empty store). The saves
-// do the app's upkeep: the search rows in the same transaction, then the
-// badge and the sidebar's counts. Prints a CSV row per
-// case: (a) the cold first sync into an empty store, (b) a warm activation
-// with nothing changed, (c) after 1 % of the files changed; each with the
-// files parsed and written, store rows written and SQL statements run (f);
-// then the writes from the task side: (d) 100 single tasks saved one by one
-// (the row gives the time per save), (e) one "Save All Future Tasks" on an
-// occurrence of a weekly series, each followed by the store's save; then a
-// series repeating every second (COUNT=10^9, the 100,000-step expansion
-// cap) added to one calendar: (g) the pass that reads it. Rows h to k run
-// the activation's pass as the app does, in steps on the event loop:
-// nothing changed, 1 % changed, the runaway series changed, and a cold
-// pass (the tasks the calendars made gone); (l) 50 more runaway series, in
-// named zones; (m) 1 % changed with the home dashboard shown. The stepped
-// rows run as the app runs: the app's wiring (AppWiring) installed as its
-// main() does, the app launched with its main window up and the Not Done
-// list shown (m: Home), every save's upkeep that of the app's widgets.
+// and GEO), window 31 days back and 93 ahead, N = 3, over a generated store of
+// 100,000 tasks (SeedStore.h; 0 starts from an empty store). The saves do the
+// app's upkeep: the search rows in the same transaction, then the badge and
+// the sidebar's counts. Prints a CSV row per case: (0) first, in a process of
+// its own on a copy of the seeded store, the app launched as a user launches
+// it with the calendars chosen: its launch's first pass in steps (every
+// event's task made), with nothing looked up or indexed before it; its longest
+// is the longest step of the pass, and in a second row the longest event of
+// the loop while the calendars were read and the pass ran; (a) the cold first
+// sync into an empty store, (b) a warm activation with nothing changed, (c)
+// after 1 % of the files changed; each with the files parsed and written,
+// store rows written and SQL statements run (f); then the writes from the task
+// side: (d) 100 single tasks saved one by one (the row gives the time per
+// save), (e) one "Save All Future Tasks" on an occurrence of a weekly series,
+// each followed by the store's save; then a series repeating every second
+// (COUNT=10^9, the 100,000-step expansion cap) added to one calendar: (g) the
+// pass that reads it. Rows h to k run the activation's pass as the app does,
+// in steps on the event loop: nothing changed, 1 % changed, the runaway series
+// changed, and a cold pass (the tasks the calendars made gone); (l) 50 more
+// runaway series, in named zones; (m) 1 % changed with the home dashboard
+// shown. The stepped rows run as the app runs: the app's wiring (AppWiring)
+// installed as its main() does, the app launched with its main window up and
+// the Not Done list shown (m: Home), every save's upkeep that of the app's
+// widgets.
 // longestStretchMs is the longest single stretch the event
 // loop was held: for the rows h to l the longest one event (a step of the
 // pass, the save at its end and what the save runs) took, timed from the
@@ -40,6 +45,7 @@
 //   bench_sync [events] [tasks]
 
 #include "BenchSupport.h"
+#include "SeedCalendar.h"
 #include "SeedStore.h"
 #include "TimedApplication.h"
 
@@ -69,6 +75,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -80,37 +87,11 @@
 
 namespace
 {
+using seed::eventText;
+
 QString stamp(const QDateTime &t)
 {
-    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-}
-
-QByteArray eventText(int i, const QString &title, const QDateTime &now, std::mt19937 &random)
-{
-    const int kind = i % 100;
-    const QDateTime start = now.addDays(int(random() % 250) - 125).addSecs(int(random() % 40) * 900);
-    QStringList lines{QStringLiteral("BEGIN:VCALENDAR"),     QStringLiteral("VERSION:2.0"),
-                      QStringLiteral("PRODID:-//Bench//EN"), QStringLiteral("BEGIN:VEVENT"),
-                      QStringLiteral("UID:bench-%1").arg(i), QStringLiteral("DTSTAMP:20260101T000000Z"),
-                      QStringLiteral("SUMMARY:") + title};
-    if (kind < 10) {
-        lines << QStringLiteral("DTSTART;VALUE=DATE:") + start.toString(QStringLiteral("yyyyMMdd"));
-    } else {
-        lines << QStringLiteral("DTSTART:") + stamp(start)
-              << QStringLiteral("DTEND:") + stamp(start.addSecs(3600));
-    }
-    if (kind >= 10 && kind < 20)
-        lines << QStringLiteral("RRULE:FREQ=WEEKLY");
-    if (kind >= 20 && kind < 25)
-        lines << QStringLiteral("RRULE:FREQ=DAILY;COUNT=10");
-    if (kind >= 25 && kind < 30) {
-        lines << QStringLiteral("LOCATION:Somewhere %1").arg(i % 40) << QStringLiteral("GEO:52.5;13.4")
-              << QStringLiteral("BEGIN:VALARM") << QStringLiteral("ACTION:DISPLAY")
-              << QStringLiteral("DESCRIPTION:Reminder") << QStringLiteral("TRIGGER:-PT15M")
-              << QStringLiteral("END:VALARM");
-    }
-    lines << QStringLiteral("END:VEVENT") << QStringLiteral("END:VCALENDAR");
-    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    return seed::icsStamp(t);
 }
 
 class CountingFileSystem : public VdirFileSystem
@@ -137,7 +118,6 @@ int countStatement(unsigned, void *, void *, void *)
     return 0;
 }
 
-
 long peakRssKiB()
 {
     rusage usage{};
@@ -152,6 +132,70 @@ const char *verdict(double ms)
 {
     return ms <= GoalMs ? "ok" : "MISSED";
 }
+
+const QDateTime benchNow(QDate(2026, 3, 11), QTime(10, 0));
+
+void alertsPrinted()
+{
+    // No one answers an alert in a bench: it is printed and answered as Escape would.
+    Alert::setAnswerer([](const AlertRequest &request) {
+        std::fprintf(stderr, "alert: %s\n", qPrintable(request.title));
+        return Alert::escapeAnswer(request);
+    });
+}
+
+// Row 0, in a process of its own started on a copy of the seeded store:
+// the app launched as a user launches it, its first pass in steps with
+// nothing looked up or indexed before it (the one-go rows leave the
+// store's look-ups made): the longest of its steps, then the longest event
+// of the loop while the calendars were read and the pass ran.
+int firstPass(bench::TimedApplication &app, const QString &dir, int count)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir + QStringLiteral("/first-data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir + QStringLiteral("/first-config")));
+    UserDefaults::standard().reload();
+    UserDefaults::standard().clear();
+    Clock::setFixed(benchNow);
+    CloudDefaults::shared().setValue(QStringLiteral("SyncPeriodType"), 0);
+    CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1);
+    CountingFileSystem files;
+    auto events = std::make_shared<VdirEventStore>(dir + QStringLiteral("/calendars"), &files);
+    CalendarEvent::setEventStoreFactory([events] { return events; });
+    AppWiring::install();
+    alertsPrinted();
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    if (!store)
+        return 1;
+    sqlite3 *db = ObjectStoreTestAccess::handle(*store);
+    CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
+    AppWiring::installStoreHooks();
+    app.busy = [] { return CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning(); };
+    app.namedReceiver = QStringLiteral("inboundSyncStep");
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+    QElapsedTimer timer;
+    timer.start();
+    auto *delegate = new AppDelegate; // lives to the end of the run
+    if (!delegate->launch() || !delegate->mainWindow())
+        qFatal("the app did not launch");
+    while (CalendarEvent::isReadingCalendars() || InboundSyncRun::isRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const auto row = [&](const char *name, qint64 longestNs, qint64 longestCpuNs) {
+        const double longest = double(longestNs) / 1e6;
+        const double longestCpu = double(longestCpuNs) / 1e6;
+        std::printf("%s,%d,%.1f,%d,%d,%lld,,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s,%d,%d\n", name, count, ms,
+                    events->parseCount(), files.writes,
+                    (long long)(sqlite3_total_changes64(db) - changesBefore),
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, longestCpu, GoalMs,
+                    verdict(longest), verdict(longestCpu), app.overFrame, app.overFrameCpu);
+    };
+    // The pass's own steps; then every event meanwhile (the launch's
+    // paints, the search texts put in once read, ...).
+    row("0-launch-first-pass-steps", app.longestNamedNs, app.longestNamedCpuNs);
+    row("0-launch-while-reading-and-pass", app.longestBusyNs, app.longestBusyCpuNs);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -164,6 +208,9 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmate"));
+    qunsetenv("QUILLMATE_CLOUD_DIR");
+    if (argc > 3 && qstrcmp(argv[1], "--first-pass") == 0)
+        return firstPass(app, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int seededTasks = argc > 2 ? std::atoi(argv[2]) : 100000;
     QTemporaryDir dir;
@@ -176,7 +223,7 @@ int main(int argc, char **argv)
     if (seededTasks > 0)
         seed::generate(StoreStacks::userStorePath(), seededTasks);
 
-    const QDateTime now(QDate(2026, 3, 11), QTime(10, 0));
+    const QDateTime now = benchNow;
     Clock::setFixed(now);
     CloudDefaults::shared().setValue(QStringLiteral("SyncPeriodType"), 0);
     CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1);
@@ -193,6 +240,25 @@ int main(int argc, char **argv)
         f.write(eventText(i, QStringLiteral("Event %1").arg(i), now, random));
     }
 
+    std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB,longestStretchMs,"
+                "activationMs,longestStretchCpuMs,goalMs,wall,cpu,overGoal,overGoalCpu\n");
+    std::fflush(stdout);
+    {
+        // Row 0 on a copy of the store as seeded, in a fresh process.
+        const QString copy = dir.path() + QStringLiteral("/first-data");
+        if (QProcess::execute(QStringLiteral("cp"),
+                              {QStringLiteral("-a"), dir.path() + QStringLiteral("/data"), copy}) != 0)
+            return 1;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--first-pass"), dir.path(), QString::number(count)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            std::fprintf(stderr, "row 0 failed\n");
+        QDir(copy).removeRecursively();
+        QDir(dir.path() + QStringLiteral("/first-config")).removeRecursively();
+    }
+
     CountingFileSystem files;
     auto events = std::make_shared<VdirEventStore>(root, &files);
     CalendarEvent::setEventStoreFactory([events] { return events; });
@@ -200,11 +266,7 @@ int main(int argc, char **argv)
     // access; until the app is launched below, a save's upkeep is the
     // widgets' counts without the widgets.
     AppWiring::install();
-    // No one answers an alert in a bench: it is printed and answered as Escape would.
-    Alert::setAnswerer([](const AlertRequest &request) {
-        std::fprintf(stderr, "alert: %s\n", qPrintable(request.title));
-        return Alert::escapeAnswer(request);
-    });
+    alertsPrinted();
     StoreHooks::badgeUpdate = [] {
         (void)DBWorker::countStaleTasks();
         (void)ShellQueries::listCounts();
@@ -216,8 +278,6 @@ int main(int argc, char **argv)
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, nullptr);
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
 
-    std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB,longestStretchMs,"
-                "activationMs,longestStretchCpuMs,goalMs,wall,cpu,overGoal,overGoalCpu\n");
     auto run = [&](const char *name) {
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
@@ -373,8 +433,8 @@ int main(int argc, char **argv)
                              QStringLiteral("UID:bench-runaway"), QStringLiteral("DTSTAMP:20260101T000000Z"),
                              QStringLiteral("SUMMARY:") + title, QStringLiteral("DTSTART:") + stamp(start),
                              QStringLiteral("DTEND:") + stamp(start.addSecs(1)),
-                             QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000"), QStringLiteral("END:VEVENT"),
-                             QStringLiteral("END:VCALENDAR")}
+                             QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000"),
+                             QStringLiteral("END:VEVENT"), QStringLiteral("END:VCALENDAR")}
                      .join(QStringLiteral("\r\n")) +
                  QStringLiteral("\r\n"))
                     .toUtf8());

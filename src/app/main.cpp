@@ -1,9 +1,13 @@
 #include "app/AppWiring.h"
+#include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/InboundSyncRun.h"
+#include "notes_search/SearchCache.h"
 #include "platform/Clock.h"
 #include "platform/MakerInfo.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/LaunchProbe.h"
 #include "shell/app/SingleInstance.h"
+#include "store/DBWorker.h"
 
 #include <QApplication>
 #include <malloc.h>
@@ -30,7 +34,13 @@ int main(int argc, char *argv[])
     if (SingleInstance::askRunningInstanceToReopen())
         return 0;
 
-    LaunchProbe::installFromEnvironment();
+    // The launch reads the search texts and runs the calendar's pass beside
+    // the window: the probe's "settled" run ends once they are over.
+    LaunchProbe::installFromEnvironment([] {
+        SearchCache *cache = SearchCache::of(DBWorker::store());
+        return (!cache || (cache->ready() && !cache->catchingUp())) && !CalendarEvent::isReadingCalendars() &&
+               !InboundSyncRun::isRunning();
+    });
     // Every upward slot and screen, set before the first store access.
     AppWiring::install();
     AppDelegate delegate;

@@ -322,6 +322,9 @@ struct InboundSyncPass::State {
     // Where the indexes stand: in linked, in the store's tasks.
     size_t nextIndexedLink = 0;
     size_t nextIndexedTask = 0;
+    // A series' new occurrence takes its fields from a task of its title:
+    // the store's look-up by title is made a part at a time beforehand.
+    bool byTitleWanted = false;
     std::unique_ptr<EventGrouping> grouping;
     QSet<const EntityTask *> claimed;
     QDateTime now;
@@ -658,6 +661,8 @@ void InboundSyncPass::State::expandStep(QDeadlineTimer deadline)
     if (!windowEvents.isEmpty())
         byEvent->reserve(store->records(EntityTask::EntityIndex).size());
     claimed.reserve(windowEvents.size() + qsizetype(waitingByLink.size()));
+    byTitleWanted = std::any_of(windowEvents.cbegin(), windowEvents.cend(),
+                                [](const Event &e) { return e.hasRecurrenceRules(); });
     now = Clock::now();
     horizon = now.addSecs(CalendarSyncSettings::rightIntervalAccessCalendar());
     phase = Phase::Index;
@@ -681,6 +686,10 @@ void InboundSyncPass::State::indexStep(QDeadlineTimer deadline)
         if (n % LookEvery == 0 && deadline.hasExpired())
             return;
     }
+    // Made at the first look-up instead, it held one step for the whole
+    // store's titles (sixty milliseconds at a hundred thousand tasks).
+    if (byTitleWanted && !store->prepareFind(EntityTask::EntityIndex, EntityTask::Attr::title, deadline))
+        return;
     grouping = std::make_unique<EventGrouping>(windowEvents);
     phase = Phase::Group;
 }

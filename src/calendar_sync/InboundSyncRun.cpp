@@ -11,6 +11,8 @@ InboundSyncRun::InboundSyncRun()
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
+    // Named for traces and benchmarks: its timeouts are the pass's steps.
+    m_timer.setObjectName(QStringLiteral("inboundSyncStep"));
     connect(&m_timer, &QTimer::timeout, this, [this] { step(false); });
     // A pass under way when the app quits is dropped: the quit saves what
     // it changed so far, and the next launch syncs again.

@@ -925,8 +925,12 @@ SearchCache *SearchCache::of(ObjectStore *store)
 
 void SearchCache::finish()
 {
-    if (!m_building)
+    for (int g = 0; g < GroupCount; ++g)
+        caughtUp(g, true);
+    if (!m_building) {
+        tellWaiters();
         return;
+    }
     if (m_reader.joinable())
         m_reader.join();
     completeBuild();
@@ -971,7 +975,7 @@ void SearchCache::whenReady(QObject *context, std::function<void()> f)
 {
     if (!context)
         return;
-    if (!m_building) {
+    if (!m_building && !catchingUp()) {
         QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
         return;
     }
@@ -1183,6 +1187,7 @@ bool SearchCache::install(Harvest &harvest)
     m_nameOrder = harvest.nameOrder;
     touch();
     for (int g = 0; g < GroupCount; ++g) {
+        caughtUp(g, true); // it reads the group's arrays
         GroupData &d = m_groups[g];
         d = std::move(harvest.staged[g]);
         d.changes.clear();
@@ -1385,7 +1390,7 @@ void SearchCache::update(Record *record, const std::vector<QString> *given)
     if (!rows) {
         // Dropped at the group's next use, unless its rows come back first:
         // the did-save upkeep deletes a record's rows and then writes them again.
-        if (place != NoPlace || d.changes.count(slot))
+        if (place != NoPlace || d.changes.count(slot) || d.catchUp)
             d.changes[slot] = Change{};
         return;
     }
@@ -1393,7 +1398,8 @@ void SearchCache::update(Record *record, const std::vector<QString> *given)
         d.prefix = identifierPrefix(record);
     QString display = displayText(record, m_nameOrder);
     const size_t stored = place != NoPlace ? d.texts.stored(place) : 0;
-    if (place != NoPlace && d.listing->keys[place] == record->primaryKey() &&
+    // Not while a catch-up reads the texts.
+    if (!d.catchUp && place != NoPlace && d.listing->keys[place] == record->primaryKey() &&
         d.listing->displays[place] == display &&
         folded.size() < d.texts.starts[stored + 1] - d.texts.starts[stored]) {
         // Same place and text shown, and the new text fits where the old
@@ -1411,11 +1417,9 @@ void SearchCache::update(Record *record, const std::vector<QString> *given)
     c.rows = true;
 }
 
-void SearchCache::settle(int group)
+SearchCache::Merged SearchCache::merged(const GroupData &d, const QString &prefixOfNew,
+                                        std::map<quint32, Change> &changes)
 {
-    GroupData &d = m_groups[size_t(group)];
-    if (d.changes.empty())
-        return;
     const Listing &old = *d.listing;
     const size_t n = d.slotOf.size();
     // Out go the places of changed records; in, at their place in the
@@ -1428,7 +1432,7 @@ void SearchCache::settle(int group)
         size_t at;
     };
     std::vector<Insert> inserts;
-    for (auto &[slot, change] : d.changes) {
+    for (auto &[slot, change] : changes) {
         const quint32 place = slot < d.placeOf.size() ? d.placeOf[slot] : NoPlace;
         if (place != NoPlace)
             gone[place] = 1;
@@ -1463,18 +1467,113 @@ void SearchCache::settle(int group)
                 {nullptr, 0, d.slotOf[p], old.keys[p], old.displays[p], quint32(d.texts.stored(p))});
         }
     }
-    const QString prefix = old.prefix.isEmpty() ? d.prefix : old.prefix;
+    const QString prefix = old.prefix.isEmpty() ? prefixOfNew : old.prefix;
     // Made beside the old arrays, which the pieces point into.
-    Texts texts;
-    std::vector<quint32> slotOf;
-    std::shared_ptr<const Listing> listing;
-    std::vector<quint32> placeOf;
-    assemble(pieces, d.texts, prefix, d.placeOf.size(), texts, slotOf, listing, placeOf);
-    d.texts = std::move(texts);
-    d.slotOf = std::move(slotOf);
-    d.listing = std::move(listing);
-    d.placeOf = std::move(placeOf);
+    Merged m;
+    assemble(pieces, d.texts, prefix, d.placeOf.size(), m.texts, m.slotOf, m.listing, m.placeOf);
+    return m;
+}
+
+void SearchCache::put(GroupData &d, Merged &&m)
+{
+    d.texts = std::move(m.texts);
+    d.slotOf = std::move(m.slotOf);
+    d.listing = std::move(m.listing);
+    d.placeOf = std::move(m.placeOf);
+}
+
+namespace
+{
+std::atomic<size_t> g_catchUpBeside{SearchCache::DefaultCatchUpBeside};
+}
+
+struct SearchCache::CatchUp {
+    std::thread worker;
+    std::map<quint32, Change> changes;
+    QString prefix;
+    Merged result;
+    std::atomic<bool> done{false};
+    ~CatchUp()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+void SearchCache::setCatchUpBeside(size_t records)
+{
+    g_catchUpBeside = records;
+}
+
+void SearchCache::settle(int group, bool beside)
+{
+    GroupData &d = m_groups[size_t(group)];
+    // Until the changes under way are in, the group answers from what it
+    // had; those since wait for the next catch-up.
+    if (d.catchUp || d.changes.empty())
+        return;
+    if (beside && d.slotOf.size() >= g_catchUpBeside) {
+        // The pass of a calendar sync changes records between any two
+        // keystrokes: merged here, each keystroke waited for the whole group.
+        auto job = std::make_shared<CatchUp>();
+        job->changes.swap(d.changes);
+        job->prefix = d.prefix;
+        CatchUp *raw = job.get();
+        const GroupData *data = &d;
+        const std::weak_ptr<int> alive = m_alive;
+        try {
+            job->worker = std::thread([raw, data, alive, this, group] {
+                ThreadPriority::lowerForBackgroundWork();
+                raw->result = merged(*data, raw->prefix, raw->changes);
+                raw->done = true;
+                if (QCoreApplication *app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        app,
+                        [alive, this, group] {
+                            if (alive.expired())
+                                return;
+                            caughtUp(group, false);
+                            tellWhenCaughtUp();
+                        },
+                        Qt::QueuedConnection);
+            });
+            d.catchUp = std::move(job);
+            return;
+        } catch (const std::system_error &) {
+            d.changes.swap(job->changes); // no thread: merged here
+        }
+    }
+    put(d, merged(d, d.prefix, d.changes));
     d.changes.clear();
+}
+
+bool SearchCache::caughtUp(int group, bool wait)
+{
+    GroupData &d = m_groups[size_t(group)];
+    if (!d.catchUp)
+        return true;
+    if (!wait && !d.catchUp->done)
+        return false;
+    const std::shared_ptr<CatchUp> job = std::move(d.catchUp);
+    job->worker.join();
+    touch();
+    // The changes made since it began name records by slot: they still hold.
+    put(d, std::move(job->result));
+    return true;
+}
+
+bool SearchCache::catchingUp() const
+{
+    for (const GroupData &d : m_groups)
+        if (d.catchUp)
+            return true;
+    return false;
+}
+
+void SearchCache::tellWhenCaughtUp()
+{
+    if (!m_building && !catchingUp())
+        tellWaiters();
 }
 
 void SearchCache::followNameOrder()
@@ -1484,7 +1583,8 @@ void SearchCache::followNameOrder()
         return;
     m_nameOrder = order;
     touch();
-    settle(Contacts);
+    caughtUp(Contacts, true);
+    settle(Contacts, false);
     GroupData &d = m_groups[Contacts];
     const Listing &old = *d.listing;
     const ColumnScan columns(*m_store, entityOf(Contacts));

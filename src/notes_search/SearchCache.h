@@ -162,6 +162,9 @@ public:
     // Whether every row is read: texts(), recordSlots() and listing() hold
     // every record. Until then a search uses findWhileReading().
     bool ready() const { return !m_building; }
+    // Whether its read is short (a store of few records): a search waits
+    // for it (searchWait() Adaptive).
+    bool readIsShort() const { return m_fewRecords; }
     // Waits for the read under way and completes the cache (benchmarks,
     // tests; a search waits searchWait() at most).
     void finish();
@@ -181,9 +184,18 @@ public:
     // answers, or 0).
     static int searchWait();
     static void setSearchWait(int ms);
-    // Calls f on context's thread once the cache is ready, or is dropped
-    // before that (a new load, a closed store); nothing if context is gone.
+    // Calls f on context's thread once the cache is ready (and no group's
+    // changes are still being merged in beside the window's thread), or is
+    // dropped before that (a new load, a closed store); nothing if context
+    // is gone.
     void whenReady(QObject *context, std::function<void()> f);
+    // Whether a group's changes are being merged in beside the window's
+    // thread: its texts, order and listing are those before them until then.
+    bool catchingUp() const;
+    // A group of at least this many records merges its changes in beside
+    // the window's thread (tests set it lower; SIZE_MAX: never).
+    static constexpr size_t DefaultCatchUpBeside = 20000;
+    static void setCatchUpBeside(size_t records);
     // While not ready: the records whose texts read so far, or whose rows
     // changed since (their current rows), scan finds, in display order;
     // false (nothing found) when the read has just ended: finishWithin(0)
@@ -249,6 +261,17 @@ private:
         qint64 key = 0;
         bool rows = false;
     };
+    // A group's changes merged into a new order on a thread of its own (a
+    // large group: rebuilding its texts and order holds the window's thread
+    // for tens of milliseconds). Meanwhile the group answers from what it
+    // had, which stays as it was; the result is put in on this thread.
+    struct CatchUp;
+    struct Merged {
+        Texts texts;
+        std::vector<quint32> slotOf;
+        std::shared_ptr<const Listing> listing;
+        std::vector<quint32> placeOf;
+    };
     struct GroupData {
         Texts texts;
         std::vector<quint32> slotOf; // by place
@@ -258,7 +281,8 @@ private:
         // hundred thousand records between two searches) never wait for a
         // rehash of them all in one save.
         std::map<quint32, Change> changes;
-        QString prefix; // of identifiers, when the listing has none yet
+        QString prefix;                   // of identifiers, when the listing has none yet
+        std::shared_ptr<CatchUp> catchUp; // under way
     };
 
     explicit SearchCache(ObjectStore *store);
@@ -280,7 +304,16 @@ private:
     static void startReading(quint64 token);
     // From the rows given, else from the store's.
     void update(Record *record, const std::vector<QString> *given = nullptr);
-    void settle(int group);
+    // Merges the group's changes in; a large group's beside this thread,
+    // unless beside is false.
+    void settle(int group, bool beside = true);
+    // The group's texts and order with these changes merged in.
+    static Merged merged(const GroupData &d, const QString &prefix, std::map<quint32, Change> &changes);
+    static void put(GroupData &d, Merged &&m);
+    // A catch-up done is put in (waiting for it with wait); false while
+    // one is still under way.
+    bool caughtUp(int group, bool wait);
+    void tellWhenCaughtUp();
     void followNameOrder();
     void touch();
 
@@ -300,4 +333,6 @@ private:
     int m_nameOrder = 0;
     quint64 m_generation = 0;
     GroupData m_groups[GroupCount];
+    // Expires with the cache: a catch-up's news that comes later is dropped.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -207,6 +207,7 @@ std::vector<SearchGroup> SearchQuery::run(const QString &text, ObjectStore *stor
     // A text that contains the last one matches a subset of its hits.
     for (int g = 0; g < SearchCache::GroupCount; ++g)
         cache->texts(g);
+    m_partial = cache->catchingUp();
     const bool narrow = m_store == store && m_generation == cache->generation() && !m_needle.isEmpty() &&
                         needle.contains(m_needle);
     for (int g = 0; g < SearchCache::GroupCount; ++g) {

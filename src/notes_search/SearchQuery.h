@@ -75,7 +75,10 @@ struct SearchGroup {
 // While the store's rows are still being read (right after it opens) a
 // search answers at once from the rows read so far, the records in their
 // order, and says so (partial()); the same text searched once the cache is
-// ready (SearchCache::whenReady) gives the whole answer.
+// ready (SearchCache::whenReady) gives the whole answer. So does a search
+// while a large group's changes (a calendar sync's tasks) are merged in
+// beside the window's thread: it answers from the texts as they were before
+// them, and says so.
 class SearchQuery
 {
 public:
@@ -87,7 +90,8 @@ public:
     // The non-empty groups for text in the active store; none for an empty text.
     std::vector<SearchGroup> run(const QString &text);
     std::vector<SearchGroup> run(const QString &text, ObjectStore *store);
-    // Whether the last run answered from part of the rows only.
+    // Whether the last run answered from part of the rows only, or without
+    // the changes being merged in.
     bool partial() const { return m_partial; }
 
     // 27 + 40 per record for each group, kept within 40 and 466.

@@ -2,6 +2,8 @@
 
 #include "notes_search/SearchQuery.h"
 
+#include <QTest>
+
 class SearchQueryTest : public SearchFixture
 {
 protected:
@@ -169,4 +171,78 @@ TEST_F(SearchQueryTest, TheCacheBuiltAtOpenMatchesTheRowsWrittenSince)
     SearchQuery fresh;
     EXPECT_EQ(shown(fresh.run(QStringLiteral("germ"))), live);
     EXPECT_EQ(live, (QStringList{"CONTACT", "Émile Zola", "NOTE", "Germinal"}));
+}
+
+// A large group (a calendar sync's tasks at a hundred thousand) merges its
+// changes in beside the window's thread: meanwhile a search answers from
+// the texts as they were and says so, changes keep coming, and once caught
+// up the answer is what a cache made afresh gives.
+class SearchCatchUpTest : public SearchQueryTest
+{
+protected:
+    void SetUp() override
+    {
+        SearchQueryTest::SetUp();
+        SearchCache::setCatchUpBeside(1);
+    }
+    void TearDown() override
+    {
+        SearchCache::setCatchUpBeside(SearchCache::DefaultCatchUpBeside);
+        SearchQueryTest::TearDown();
+    }
+    // Searches again whenever the cache has caught up, until an answer is whole.
+    QStringList findWhole(const QString &text)
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            const QStringList found = find(text);
+            if (!query.partial())
+                return found;
+            bool told = false;
+            QObject context;
+            SearchCache::of(store())->whenReady(&context, [&] { told = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return told; }));
+        }
+        ADD_FAILURE() << "never caught up";
+        return {};
+    }
+};
+
+TEST_F(SearchCatchUpTest, AnswersFromWhatIsCaughtUpThenFromEveryChange)
+{
+    std::vector<EntityTask *> tasks;
+    for (int i = 0; i < 30; ++i)
+        tasks.push_back(task(QStringLiteral("Errand %1").arg(i, 2, 10, QLatin1Char('0'))));
+    save();
+    const QStringList before = find(QStringLiteral("errand 1"));
+    ASSERT_EQ(before.size(), 11); // the header and ten errands
+    EXPECT_FALSE(query.partial()) << "a new cache is read whole";
+
+    // The changes of a save: a new task, renames, a deletion.
+    task(QStringLiteral("Errand 1 new"));
+    tasks[11]->setTitle(QStringLiteral("Chore"));
+    tasks[12]->setTitle(QStringLiteral("Errand 1")); // shorter: it would fit where it was
+    store()->deleteRecord(tasks[13]);
+    save();
+    QStringList caughtUp = before;
+    caughtUp.removeAll(QStringLiteral("Errand 13"));
+    EXPECT_EQ(find(QStringLiteral("errand 1")), caughtUp) << "the texts as they were, less the deleted";
+    EXPECT_TRUE(query.partial());
+
+    // More while they are merged in: followed by the next catch-up.
+    tasks[14]->setTitle(QStringLiteral("Err"));
+    tasks[2]->setTitle(QStringLiteral("Errand 1 late"));
+    task(QStringLiteral("Errand 1 later"));
+    store()->deleteRecord(tasks[15]);
+    save();
+
+    for (const QString &text : {QStringLiteral("errand 1"), QStringLiteral("err"), QStringLiteral("chore")}) {
+        const QStringList whole = findWhole(text);
+        SearchCache::clear();
+        SearchQuery fresh;
+        EXPECT_EQ(whole, shown(fresh.run(text))) << text.toStdString();
+        EXPECT_FALSE(fresh.partial());
+    }
+    EXPECT_EQ(findWhole(QStringLiteral("errand 1")),
+              (QStringList{"TASK", "Errand 1", "Errand 1 late", "Errand 1 later", "Errand 1 new", "Errand 10",
+                           "Errand 16", "Errand 17", "Errand 18", "Errand 19"}));
 }

@@ -2,7 +2,12 @@
 
 #include "notes_search/SearchResultsModel.h"
 #include "notes_search/popover/SearchViewController.h"
+#include "platform/Compositor.h"
+#include "uikit/popover/Popover.h"
+#include "uikit/popover/PopoverFrame.h"
 
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 // A search typed while the rows of a store just opened are still being read
@@ -226,4 +231,51 @@ TEST_F(SearchWhileReadingTest, ThePopoverCompletesItsAnswerOnceRead)
     EXPECT_EQ(rows, shown(SearchQuery().run(QStringLiteral("report"))));
     EXPECT_GT(rows.size(), partialRows);
     EXPECT_EQ(popover.popoverHeight(), SearchQuery::MaximumHeight);
+}
+
+// Without a compositor a window shows black until it is painted: a search
+// typed while the rows are read (its answer may take a while) shows the
+// popover's opaque body, empty, in its first frame, and answers after it.
+TEST_F(SearchWhileReadingTest, ThePopoversFirstFrameIsItsBodyBeforeTheAnswer)
+{
+    Compositor::setStubbed(false);
+    const auto unstub = qScopeGuard([] { Compositor::setStubbed(std::nullopt); });
+    reopenReadingUpTo(2);
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(100, 20, 220, 24);
+    window.setGeometry(200, 200, 500, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    SearchViewController results;
+    Popover *popover = results.popover();
+    // As the search field does at the first key typed.
+    results.showPopover(field);
+    results.changeFileterString(QStringLiteral("report"));
+    EXPECT_EQ(results.filterData()->rowCount(), 0) << "the answer waits for the first frame";
+    // What that frame shows: the body, opaque, no pixel of it black.
+    EXPECT_TRUE(popover->frame()->isOpaque());
+    const QImage frame = popover->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRegion shape = popover->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    int black = 0, inside = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            if (!shape.contains(QPoint(x, y)))
+                continue;
+            ++inside;
+            const QRgb px = frame.pixel(x, y);
+            if (qAlpha(px) < 255 || qGray(px) < 60)
+                ++black;
+        }
+    EXPECT_GE(inside, field->width() * SearchQuery::MinimumHeight);
+    EXPECT_EQ(black, 0);
+
+    // Then the answer from the rows read so far, and the whole one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.filterData()->rowCount() > 0; }));
+    EXPECT_TRUE(results.partialResults());
+    SearchCache::releaseReader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.partialResults(); }));
+    EXPECT_GT(results.filterData()->rowCount(), 0);
 }

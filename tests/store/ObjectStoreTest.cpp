@@ -11,6 +11,7 @@
 #include "store/EntityTask.h"
 #include "store/StoreSchema.h"
 
+#include <QDeadlineTimer>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -306,7 +307,8 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     const QByteArray before = fileBytes(s->path());
     const QByteArray walBefore = fileBytes(s->path() + QStringLiteral("-wal"));
@@ -328,7 +330,8 @@ TEST_F(StoreFixture, FailedSaveLeavesFileUnchangedKeepsChangesAndNextSaveWritesT
     EXPECT_EQ(fileBytes(s->path()), before);
     EXPECT_EQ(fileBytes(s->path() + QStringLiteral("-wal")), walBefore);
 
-    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "DROP TRIGGER boom", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(didSaves, 1);
     EXPECT_FALSE(s->hasChanges());
@@ -436,7 +439,8 @@ TEST_F(StoreFixture, WillSaveSeesThePendingChangesAndWhatItAddsGoesInTheSameComm
     EXPECT_TRUE(s->save().failed());
     EXPECT_EQ(before.size(), 2u);
     EXPECT_EQ(commits, 2); // the trigger's own
-    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "DROP TRIGGER boom", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*s), "DROP TRIGGER boom", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     ASSERT_TRUE(s->save().ok());
     EXPECT_EQ(before.size(), 3u);
     EXPECT_EQ(commits, 4);
@@ -546,6 +550,57 @@ TEST_F(StoreFixture, TitleLookUpsDoNotDependOnWhenTheIndexIsMade)
     }
 }
 
+// The title index made a part at a time (between the steps of a calendar
+// sync pass): edits meanwhile, to tasks it has read and to those it has not
+// got to yet, are in its answers once it is made.
+TEST_F(StoreFixture, ATitleIndexMadeInPartsFollowsEditsOnEitherSideOfWhereItStands)
+{
+    const int title = EntityTask::Attr::title;
+    const int count = 3000; // several parts: the deadline is looked at every 1024 tasks
+    for (int i = 0; i < count; ++i) {
+        auto *task = store()->create<EntityTask>();
+        if (i % 9 != 0)
+            task->setTitle(QStringLiteral("t%1").arg(i % 5));
+    }
+    ASSERT_TRUE(store()->save().ok());
+    restart();
+    ObjectStore *s = store();
+    StoreUndoLog::of(s)->removeAllActions();
+    std::vector<EntityTask *> t;
+    for (Record *r : s->records(EntityTask::EntityIndex))
+        t.push_back(static_cast<EntityTask *>(r));
+    ASSERT_EQ(t.size(), size_t(count));
+
+    const QDeadlineTimer over(0);
+    EXPECT_FALSE(s->prepareFind(EntityTask::EntityIndex, title, over)); // the first part only
+    // Read already, and not yet.
+    for (size_t i : {size_t(10), size_t(2000)}) {
+        t[i]->setTitle(QStringLiteral("x"));
+        t[i + 1]->setTitle(QString());
+        s->deleteRecord(t[i + 2]);
+        t[i + 3]->setTitle(QStringLiteral("t1"));
+    }
+    auto *made = s->create<EntityTask>();
+    made->setTitle(QStringLiteral("x"));
+    EXPECT_FALSE(s->prepareFind(EntityTask::EntityIndex, title, over));
+    t[1500]->setTitle(QStringLiteral("x")); // read by the second part
+    StoreUndoLog::of(s)->closeGroup();
+    s->deleteRecord(t[20]);
+    ASSERT_TRUE(StoreUndoLog::of(s)->undo()); // the delete taken back: its task is in again
+    EXPECT_TRUE(s->prepareFind(EntityTask::EntityIndex, title, QDeadlineTimer(QDeadlineTimer::Forever)));
+    EXPECT_TRUE(s->prepareFind(EntityTask::EntityIndex, title, over)); // made: nothing more
+
+    for (const QString &value : {QStringLiteral("x"), QStringLiteral("t0"), QStringLiteral("t1"),
+                                 QStringLiteral("t4"), QString(QLatin1String(""))}) {
+        std::vector<Record *> walked;
+        for (Record *r : s->records(EntityTask::EntityIndex))
+            if (!r->isNull(title) && r->text(title) == value)
+                walked.push_back(r);
+        EXPECT_EQ(s->find(EntityTask::EntityIndex, title, value), walked) << value.toStdString();
+    }
+    EXPECT_EQ(s->find(EntityTask::EntityIndex, title, QStringLiteral("x")).size(), 4u);
+}
+
 // The lists tell a task's calendar by its text's data: equal calendars share
 // one text from the load on, and a calendar set later joins its equals.
 TEST_F(StoreFixture, EqualCalendarsShareOneTextFromTheLoadOn)
@@ -591,7 +646,8 @@ TEST_F(OpenErrorTest, GarbageFileIsRefusedAndLeftAlone)
 TEST_F(OpenErrorTest, NewerVersionIsRefusedAndLeftAlone)
 {
     ASSERT_TRUE(store());
-    sqlite3_exec(ObjectStoreTestAccess::handle(*store()), "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+    sqlite3_exec(ObjectStoreTestAccess::handle(*store()), "PRAGMA user_version = 99", nullptr, nullptr,
+                 nullptr);
     restart();
     const QByteArray before = fileBytes(StoreStacks::userStorePath());
     EXPECT_EQ(store(), nullptr);
@@ -617,7 +673,9 @@ TEST_F(OpenErrorTest, RowsWithoutAUniqueKeyAreRefusedAndLeftAlone)
             QByteArray("CREATE TABLE t AS SELECT * FROM EntityTask; DROP TABLE EntityTask; "
                        "ALTER TABLE t RENAME TO EntityTask; ") +
             damage;
-        ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(ObjectStoreTestAccess::handle(*store()), sql.constData(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
         restart();
         const QByteArray before = fileBytes(StoreStacks::userStorePath());
         EXPECT_EQ(store(), nullptr);

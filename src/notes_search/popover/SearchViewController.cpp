@@ -5,8 +5,10 @@
 #include "platform/NotificationCenter.h"
 #include "store/DBWorker.h"
 #include "uikit/popover/Popover.h"
+#include "uikit/popover/PopoverFrame.h"
 #include "uikit/style/QMColor.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -49,6 +51,10 @@ SearchViewController::SearchViewController(QObject *parent) : QObject(parent)
 
     connect(m_popover, &Popover::willShow, this, [this] { m_showPopover = true; });
     connect(m_popover, &Popover::didClose, this, [this] { m_showPopover = false; });
+    m_searchAfterFrame.setSingleShot(true);
+    connect(&m_searchAfterFrame, &QTimer::timeout, this, [this] { search(); });
+    if (m_popover->frame())
+        m_popover->frame()->installEventFilter(this);
 }
 
 SearchViewController::~SearchViewController()
@@ -62,6 +68,8 @@ void SearchViewController::showPopover(QWidget *anchor)
         return;
     m_controlView = anchor;
     applySize();
+    if (!m_popover->isVisible())
+        m_firstFrameDue = true;
     m_popover->showRelativeToRect(anchor->rect(), anchor, PopoverEdge::Below);
     m_showPopover = true;
 }
@@ -69,6 +77,36 @@ void SearchViewController::showPopover(QWidget *anchor)
 void SearchViewController::changeFileterString(const QString &text)
 {
     m_text = text;
+    if (m_firstFrameDue && m_popover && m_popover->isVisible()) {
+        SearchCache *cache = SearchCache::of(DBWorker::store());
+        const int wait = SearchCache::searchWait();
+        const bool waitsForRead = cache && (wait == SearchCache::UntilRead ||
+                                            (wait == SearchCache::Adaptive && cache->readIsShort()));
+        if (cache && !cache->ready() && !waitsForRead) {
+            // Its answer may take a while: the body is painted first, empty.
+            showResults({});
+            m_searchAfterFrame.start(FrameWaitMs);
+            return;
+        }
+    }
+    search();
+}
+
+bool SearchViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && m_popover && watched == m_popover->frame()) {
+        m_firstFrameDue = false;
+        // Queued: it runs once this frame is painted and shown.
+        if (m_searchAfterFrame.isActive())
+            m_searchAfterFrame.start(0);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SearchViewController::search()
+{
+    m_searchAfterFrame.stop();
+    const QString text = m_text;
     showResults(m_query.run(text));
     // Typed while the store's rows are still being read: the rest of the
     // answer follows once they are.
@@ -88,7 +126,7 @@ void SearchViewController::completeResults()
     // The chosen record stays chosen.
     const QModelIndexList selected = m_table->selectionModel()->selectedRows();
     const QString chosen = selected.isEmpty() ? QString() : m_model->identifier(selected.first().row());
-    changeFileterString(m_text);
+    search();
     if (chosen.isEmpty())
         return;
     for (int row = 0; row < m_model->rowCount(); ++row)

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class CellViewSearch;
 class QTableView;
@@ -50,7 +51,12 @@ public:
     // The popover's content height for the current results.
     int popoverHeight() const { return m_height; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Runs the search for m_text and shows its answer.
+    void search();
     void applySize();
     // The last text searched again, now that every row is read.
     void completeResults();
@@ -65,4 +71,11 @@ private:
     bool m_awaitingRows = false;
     int m_height = SearchQuery::MinimumHeight;
     bool m_showPopover = false;
+    // Just shown, the popover's body is not painted yet: without a
+    // compositor its window shows black until it is. A search that waits
+    // for the rows (a store just opened) runs after that first frame, which
+    // shows the body empty; it runs anyway once FrameWaitMs have passed.
+    static constexpr int FrameWaitMs = 100;
+    bool m_firstFrameDue = false;
+    QTimer m_searchAfterFrame;
 };

@@ -9,6 +9,7 @@
 #include "platform/objectstore/WalCheckpointer.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -2519,16 +2520,41 @@ std::vector<Record *> ObjectStoreImpl::find(int entity, int attr, const QString 
     return out;
 }
 
+bool ObjectStoreImpl::TextIndex::holds(const Record *r) const
+{
+    return built || r->m_slot < next;
+}
+
 const ObjectStoreImpl::TextIndex &ObjectStoreImpl::textIndex(int entity, int attr) const
+{
+    extendIndex(entity, attr, QDeadlineTimer(QDeadlineTimer::Forever));
+    return m_textIndex[size_t(entity)][size_t(attr)];
+}
+
+bool ObjectStore::prepareFind(int entity, int attr, const QDeadlineTimer &deadline) const
+{
+    if (entity < 0 || entity >= d->m_schema->entityCount())
+        return true;
+    const auto &attributes = d->m_schema->entity(entity).attributes;
+    if (attr < 0 || size_t(attr) >= attributes.size() || !attributes[size_t(attr)].indexed)
+        return true;
+    return d->extendIndex(entity, attr, deadline);
+}
+
+bool ObjectStoreImpl::extendIndex(int entity, int attr, const QDeadlineTimer &deadline) const
 {
     TextIndex &index = m_textIndex[size_t(entity)][size_t(attr)];
     if (index.built)
-        return index;
+        return true;
     const auto &d = m_schema->entity(entity).attributes[size_t(attr)];
     AttributeColumns &cols = *m_columns[size_t(entity)];
     TextColumn &column = cols.text[size_t(d.column)];
-    index.map.reserve(qsizetype(withHeadroom(cols.size)));
-    for (quint32 slot = 0; slot < cols.size; ++slot) {
+    if (index.next == 0)
+        index.map.reserve(qsizetype(withHeadroom(cols.size)));
+    constexpr quint32 LookEvery = 1024;
+    for (quint32 &slot = index.next; slot < cols.size; ++slot) {
+        if (slot % LookEvery == 0 && slot > 0 && deadline.hasExpired())
+            return false;
         Record *r = cols.records[slot]; // nullptr once deleted
         if (!r || column.isNull(slot))
             continue;
@@ -2547,7 +2573,7 @@ const ObjectStoreImpl::TextIndex &ObjectStoreImpl::textIndex(int entity, int att
     if (index.map.size() < index.map.capacity() / 8)
         index.map.squeeze();
     index.built = true;
-    return index;
+    return true;
 }
 
 Record *ObjectStoreImpl::recordWithPrimaryKey(int entity, qint64 pk) const
@@ -2565,8 +2591,8 @@ const QString *ObjectStoreImpl::indexUpdate(Record *r, int attr, const Record::V
                                             const Record::Value &newValue)
 {
     TextIndex &index = m_textIndex[size_t(r->entityIndex())][size_t(attr)];
-    if (!index.built)
-        return nullptr; // made from the records when first looked up
+    if (!index.holds(r))
+        return nullptr; // read from the records when the index gets to it
     auto &h = index.map;
     if (const auto *o = std::get_if<QString>(&oldValue)) {
         auto it = h.find(*o);

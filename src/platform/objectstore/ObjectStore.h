@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+class QDeadlineTimer;
+
 class ObjectStoreImpl;
 
 // An object store: the whole store file is loaded at open into an in-memory
@@ -122,6 +124,11 @@ public:
     // read yet are not looked for (none can name a record never saved).
     enum class Look { FileToo, HeldOnly };
     std::vector<Record *> find(int entity, int attr, const QString &value, Look look = Look::FileToo) const;
+    // An indexed text attribute's look-up is made at its first find(), all
+    // records at once (tens of milliseconds at a hundred thousand tasks).
+    // This makes it a part at a time instead, until the deadline; true once
+    // it is made. Edits meanwhile are followed.
+    bool prepareFind(int entity, int attr, const QDeadlineTimer &deadline) const;
     Record *recordWithPrimaryKey(int entity, qint64 pk) const;
     // Whether every row of the kind has its record in memory; false only for
     // a kind read on demand whose remaining rows were not asked for yet (or

@@ -289,13 +289,21 @@ public:
     // its own. A kind read at open has its indexes made at their first
     // look-up (most sessions never look one up; making them was a tenth of
     // the open); a kind read on demand fills them as its rows are read.
+    // An index may also be made a part at a time (buildIndex): until it is
+    // built, the slots below `next` are in it and kept up to date, those
+    // from `next` on are read as they are when it gets to them.
     struct TextIndex {
         QHash<QString, QVarLengthArray<Record *, 1>> map;
-        bool built = false; // false: empty, kept up to date by nothing
+        bool built = false; // false: the slots before next only
+        quint32 next = 0;
+        bool holds(const Record *r) const;
     };
     mutable std::vector<std::vector<TextIndex>> m_textIndex;
     // The index of (entity, attr), made now if it was not.
     const TextIndex &textIndex(int entity, int attr) const;
+    // Goes on making it until the deadline (looked at every few slots); true
+    // once it is built.
+    bool extendIndex(int entity, int attr, const QDeadlineTimer &deadline) const;
     // Per entity: a kind read on demand while rows of the file have no record yet.
     struct OnDemand {
         bool pending = false;

@@ -26,8 +26,22 @@ bool probing()
 // Whether the run ends at the dashboard's first paint, not the window's.
 bool untilDashboard()
 {
-    static const bool on = qgetenv("QUILLMATE_EXIT_AFTER_FIRST_PAINT") == "dashboard";
+    static const bool on = qgetenv("QUILLMATE_EXIT_AFTER_FIRST_PAINT") == "dashboard" ||
+                           qgetenv("QUILLMATE_EXIT_AFTER_FIRST_PAINT") == "settled";
     return on;
+}
+
+// Whether it goes on until the launch's background reads are over.
+bool untilSettled()
+{
+    static const bool on = qgetenv("QUILLMATE_EXIT_AFTER_FIRST_PAINT") == "settled";
+    return on;
+}
+
+std::function<bool()> &backgroundReadsOver()
+{
+    static std::function<bool()> over;
+    return over;
 }
 
 HomeTabViewController *dashboardOf(QObject *o)
@@ -81,6 +95,8 @@ constexpr long long QuietNs = 250'000'000;
 // A store without overdue or week rows: complete once the paints pause
 // this long after the dashboard's first paint.
 constexpr long long FillLimitNs = 5'000'000'000;
+// How long the background reads may take after the dashboard's first paint.
+constexpr long long SettleLimitNs = 20'000'000'000;
 
 class FirstPaint : public QObject
 {
@@ -133,6 +149,22 @@ private:
             return;
         m_watch.stop();
         marks().push_back(m_lastPaint);
+        if (!untilSettled()) {
+            report();
+            return;
+        }
+        m_watch.disconnect();
+        m_watch.callOnTimeout([this] { watchReads(); });
+        m_watch.start(5);
+    }
+
+    void watchReads()
+    {
+        const bool over = !backgroundReadsOver() || backgroundReadsOver()();
+        if (!over && nowNs() - m_dashboardNs < SettleLimitNs)
+            return;
+        m_watch.stop();
+        LaunchProbe::mark(over ? "background reads over" : "background reads not over in 20 s");
         report();
     }
 
@@ -163,10 +195,11 @@ private:
 };
 } // namespace
 
-void LaunchProbe::installFromEnvironment()
+void LaunchProbe::installFromEnvironment(std::function<bool()> readsOver)
 {
     if (!probing() || !qApp)
         return;
+    backgroundReadsOver() = std::move(readsOver);
     qApp->installEventFilter(new FirstPaint(qApp));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // For the launch benchmark: with QUILLMATE_EXIT_AFTER_FIRST_PAINT set, the
 // app writes "painted <peak memory in KiB>" to its standard output once the
 // main window has been painted for the first time, and ends at once (no
@@ -10,12 +12,15 @@
 // paint (marked) and the home dashboard's first paint (marked) until the
 // dashboard is complete: its Overdue and Week columns filled (or 5 s gone
 // by without rows) and nothing painted for 250 ms; the last mark, "dashboard
-// complete", is the end of its last paint, and the memory then. Without the
-// variable it does nothing.
+// complete", is the end of its last paint, and the memory then. Set to
+// "settled", the run goes on past that until the launch's background reads
+// are over (backgroundReadsOver(), looked at every few milliseconds; 20 s
+// at most): a last mark, "background reads over", has the memory then.
+// Without the variable it does nothing.
 class LaunchProbe
 {
 public:
-    static void installFromEnvironment();
+    static void installFromEnvironment(std::function<bool()> backgroundReadsOver = {});
     // Notes that the launch has reached this step (a literal; no newline).
     static void mark(const char *step);
 };
