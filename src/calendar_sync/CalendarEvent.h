@@ -173,6 +173,18 @@ public:
     static SyncPasses syncPasses();
     // Copies the event's fields into the task.
     static void syncEvent(const Event &event, EntityTask *task);
+    // What an editor about to save a task finds of its event.
+    enum class EventOfTask {
+        None,  // nothing to look at: no link, no calendar in use, the sample
+        Found, // the event is there (taken into the task when it is single)
+        Gone,  // no calendar holds the event any more
+    };
+    // Reads the calendar afresh and copies the task's single event, as it is
+    // now, into the task, so that what the editor did not change keeps what
+    // another program wrote since the last sync (a title, another calendar).
+    // A series' task, or one whose own write is still pending, is left as it
+    // is. Changes the record; does not save.
+    static EventOfTask refreshTaskFromEvent(EntityTask *task);
     // The events of the chosen calendars inside the sync window with this
     // external identifier, by start date.
     static QList<Event> eventsWithExternalIdentifier(const QString &externalIdentifier);

@@ -185,6 +185,27 @@ CalendarEvent::SyncPasses CalendarEvent::syncPasses()
     return passesSoFar();
 }
 
+CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
+{
+    if (!task || task->isDeleted() || task->calendarID().isEmpty() || task->typeCalendarID().isEmpty() ||
+        DBWorker::isSample() || !hasAccesToCalendar() || getAllAccessCalendars().isEmpty())
+        return EventOfTask::None;
+    eventStore()->refresh();
+    const QString link = task->calendarID();
+    const QList<Event> found = storedEventsWithExternalIdentifier(link);
+    if (found.isEmpty())
+        // An unreadable file, or a calendar not chosen, is not a gone event.
+        return eventExists(link) ? EventOfTask::Found : EventOfTask::Gone;
+    // The task's own edit not yet written is newer than its event.
+    if (CalendarWritePending::isPending(task))
+        return EventOfTask::Found;
+    const Event &event = found.first();
+    if (found.size() == 1 && !event.repeats && !event.hasRecurrenceRules() &&
+        !EventTaskDates::hasRepeat(task) && task->allowsContentModifications())
+        syncEvent(event, task);
+    return EventOfTask::Found;
+}
+
 void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)
 {
     if (!only)

@@ -2,6 +2,8 @@
 
 #include "calendar_sync/InboundSyncPass.h"
 
+#include "store/EditedRecords.h"
+
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
@@ -15,6 +17,7 @@
 #include "store/CalendarSyncSettings.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
+#include "store/EditedRecords.h"
 #include "store/EntityCategory.h"
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
@@ -514,9 +517,13 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
                     d->phase = State::Phase::Remove;
             } else if (d->phase == State::Phase::Remove) {
                 if (d->nextDoomed < d->doomed.size()) {
-                    // Decided on the records as they were; taken out a few a step.
-                    d->store->deleteRecord(d->doomed[d->nextDoomed++]);
-                    ++d->touched;
+                    // Decided on the records as they were; taken out a few a
+                    // step, unless an editor took one up meanwhile.
+                    EntityTask *doomed = d->doomed[d->nextDoomed++];
+                    if (!EditedRecords::isEdited(doomed)) {
+                        d->store->deleteRecord(doomed);
+                        ++d->touched;
+                    }
                 } else {
                     d->phase = State::Phase::Release;
                     // The changes since the last save on the way, saved next.
@@ -886,6 +893,8 @@ void InboundSyncPass::State::considerDeletion(EntityTask *t)
         return;
     if (pending.contains(t))
         return; // its event is still to be written
+    if (EditedRecords::isEdited(t))
+        return; // its editor's Done writes it afresh, as a new event if need be
     const QString text = t->typeCalendarID();
     // An unreadable file is not a deleted event.
     const auto held = unreadable.constFind(text);

@@ -115,6 +115,62 @@ void QMProject::setProjectValues()
     m_creationDate = p->creationDate();
 }
 
+namespace
+{
+// The record's set now, less what the editor took out and with what it
+// added since `base`.
+template <class T>
+std::optional<std::vector<T *>> mergedSet(const std::optional<std::vector<T *>> &copy,
+                                          const std::optional<std::vector<T *>> &base,
+                                          const std::optional<std::vector<T *>> &now)
+{
+    if (copy == base)
+        return now;
+    const std::vector<T *> mine = copy.value_or(std::vector<T *>());
+    const std::vector<T *> was = base.value_or(std::vector<T *>());
+    std::vector<T *> out;
+    const auto has = [](const std::vector<T *> &list, T *item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    for (T *item : now.value_or(std::vector<T *>()))
+        if (!has(was, item) || has(mine, item))
+            out.push_back(item);
+    for (T *item : mine)
+        if (!has(was, item) && !has(out, item))
+            out.push_back(item);
+    return out;
+}
+
+template <class T> void takeIfSame(T &mine, const T &base, const T &now)
+{
+    if (mine == base)
+        mine = now;
+}
+} // namespace
+
+void QMProject::takeRecordChanges(QMProject &base)
+{
+    if (!m_project)
+        return;
+    QMProject now;
+    now.m_project = m_project;
+    now.setProjectValues();
+    takeIfSame(m_title, base.m_title, now.m_title);
+    takeIfSame(m_details, base.m_details, now.m_details);
+    takeIfSame(m_status, base.m_status, now.m_status);
+    takeIfSame(m_priority, base.m_priority, now.m_priority);
+    takeIfSame(m_stage, base.m_stage, now.m_stage);
+    takeIfSame(m_rowIndex, base.m_rowIndex, now.m_rowIndex);
+    takeIfSame(m_startDate, base.m_startDate, now.m_startDate);
+    takeIfSame(m_dueDate, base.m_dueDate, now.m_dueDate);
+    takeIfSame(m_expirationDate, base.m_expirationDate, now.m_expirationDate);
+    takeIfSame(m_creationDate, base.m_creationDate, now.m_creationDate);
+    takeIfSame(m_category, base.m_category, now.m_category);
+    m_delegateToUser = mergedSet(m_delegateToUser, base.m_delegateToUser, now.m_delegateToUser);
+    m_task = mergedSet(m_task, base.m_task, now.m_task);
+    base = now;
+}
+
 std::vector<EntityTask *> QMProject::sortedTasks() const
 {
     std::vector<EntityTask *> open, done;

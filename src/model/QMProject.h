@@ -35,6 +35,14 @@ public:
     // Reloads every mirrored field from the record (all absent without one).
     void setProjectValues();
     void rollback() { setProjectValues(); }
+    // Brings the copy up to its record while an editor holds it: a field the
+    // copy still holds as `base` does (the record's values when the copy
+    // last took them) takes the record's value now, a changed one stays. Of
+    // the task and contact sets, what the editor added or took out since
+    // `base` is applied to the record's sets as they are now, so a task or
+    // contact linked elsewhere meanwhile stays. `base` then holds the
+    // record's values.
+    void takeRecordChanges(QMProject &base);
 
     // Open tasks by due date, then done tasks by the moment they were done.
     std::vector<EntityTask *> sortedTasks() const;

@@ -305,6 +305,74 @@ void QMTask::setTaskValues()
     setWasCreatedOffCalendar(t->optionalBoolean(EntityTask::Attr::wasCreatedOffCalendar));
 }
 
+template <class Visit> void QMTask::forEachField(Visit &&visit)
+{
+    visit(&QMTask::m_creationDate, Field::CreationDate);
+    visit(&QMTask::m_position, Field::Position);
+    visit(&QMTask::m_expirationDate, Field::ExpirationDate);
+    visit(&QMTask::m_title, Field::Title);
+    visit(&QMTask::m_alert, Field::Alert);
+    visit(&QMTask::m_secondAlert, Field::SecondAlert);
+    visit(&QMTask::m_dueDate, Field::DueDate);
+    visit(&QMTask::m_dueSomeDay, Field::DueSomeDay);
+    visit(&QMTask::m_startDate, Field::StartDate);
+    visit(&QMTask::m_status, Field::Status);
+    visit(&QMTask::m_details, Field::Details);
+    visit(&QMTask::m_priority, Field::Priority);
+    visit(&QMTask::m_type, Field::Type);
+    visit(&QMTask::m_tags, Field::Tags);
+    visit(&QMTask::m_category, Field::Category);
+    visit(&QMTask::m_company, Field::Company);
+    visit(&QMTask::m_delegateToUser, Field::DelegateToUser);
+    visit(&QMTask::m_location, Field::Location);
+    visit(&QMTask::m_project, Field::Project);
+    visit(&QMTask::m_repeat, Field::Repeat);
+    visit(&QMTask::m_endRepeat, Field::EndRepeat);
+    visit(&QMTask::m_calendarID, Field::CalendarID);
+    visit(&QMTask::m_calendarTitle, Field::CalendarTitle);
+    visit(&QMTask::m_typeCalendarID, Field::TypeCalendarID);
+    visit(&QMTask::m_allowsContentModifications, Field::AllowsContentModifications);
+    visit(&QMTask::m_colorCalendarR, Field::ColorCalendarR);
+    visit(&QMTask::m_colorCalendarG, Field::ColorCalendarG);
+    visit(&QMTask::m_colorCalendarB, Field::ColorCalendarB);
+    visit(&QMTask::m_colorCalendarA, Field::ColorCalendarA);
+    visit(&QMTask::m_lastModificationDate, Field::LastModificationDate);
+    visit(&QMTask::m_remindID, Field::RemindID);
+    visit(&QMTask::m_repeatInfoUser, Field::RepeatInfoUser);
+    visit(&QMTask::m_wasCreatedOffCalendar, Field::WasCreatedOffCalendar);
+}
+
+void QMTask::takeRecordChanges(QMTask &base)
+{
+    if (!m_task)
+        return;
+    QMTask now;
+    now.m_task = m_task;
+    now.setTaskValues();
+    // First every value, then the notices: a rule that reacts to one field
+    // sees the others as they now are.
+    std::vector<Field> taken;
+    forEachField([&](auto member, Field field) {
+        if (this->*member == base.*member && !(this->*member == now.*member)) {
+            this->*member = now.*member;
+            taken.push_back(field);
+        }
+    });
+    base = now;
+    for (Field field : taken)
+        notify(field);
+}
+
+std::vector<QMTask::Field> QMTask::changedFields(const QMTask &base) const
+{
+    std::vector<Field> changed;
+    forEachField([&](auto member, Field field) {
+        if (!(this->*member == base.*member))
+            changed.push_back(field);
+    });
+    return changed;
+}
+
 bool QMTask::saveStatus()
 {
     const QDateTime now = QMDate::date();

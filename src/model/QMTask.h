@@ -103,6 +103,14 @@ public:
     // Reloads every mirrored field from the record (all absent without one).
     void setTaskValues();
     void rollback() { setTaskValues(); }
+    // Brings the copy up to its record while an editor holds it: each field
+    // the copy still holds as `base` does (the record's values when the copy
+    // last took them) takes the record's value now; a field the editor
+    // changed keeps its value, so its save writes that and nothing stale.
+    // `base` then holds the record's values. Notifies the fields it changes.
+    void takeRecordChanges(QMTask &base);
+    // Which fields differ from `base`: what an editor changed since then.
+    std::vector<Field> changedFields(const QMTask &base) const;
     // Saves a status change at once through the task services.
     [[nodiscard]] bool saveStatus();
 
@@ -354,6 +362,8 @@ public:
 
 private:
     bool differsFromRecord(bool absentNumbersDiffer) const;
+    // Calls visit(member, field) for every mirrored field.
+    template <class Visit> static void forEachField(Visit &&visit);
     void notify(Field field);
     void applyStatus(bool autoSaved);
 

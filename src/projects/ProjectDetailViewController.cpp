@@ -317,6 +317,9 @@ void ProjectDetailViewController::buildTaskBlock(QWidget *document, QVBoxLayout 
 
 void ProjectDetailViewController::setEditMode()
 {
+    // The edit starts from the record as it is now.
+    m_base = m_project;
+    m_project.takeRecordChanges(m_base);
     setEditing(true);
     modeChanged();
     m_textFieldTitle->setFocus();
@@ -580,6 +583,9 @@ void ProjectDetailViewController::clickButtonDelete(Row kind)
 
 bool ProjectDetailViewController::done()
 {
+    // Only what the user changed here is written: a task or contact linked
+    // elsewhere meanwhile stays linked, every other field keeps its newest value.
+    m_project.takeRecordChanges(m_base);
     if (m_project.title().isEmpty() && m_project.project())
         m_project.setTitle(m_project.project()->title());
     m_project.setTitle(m_project.title().trimmed());

@@ -127,6 +127,8 @@ private:
     void updateDeleteButtons();
 
     QMProject m_project;
+    // While editing: the record's values the copy last took.
+    QMProject m_base;
     ProjectFieldPopups m_popups{m_project};
     bool m_filling = false;
 

@@ -1,5 +1,6 @@
 #include "store/DidSaveHandling.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/StoreWillSave.h"
 #include "store/EntityTask.h"
@@ -145,4 +146,25 @@ void DidSaveHandling::managedObjectContexLocalChangeData(const DidSaveInfo &info
         tasks += !renumberedOnly(c) && isTask(c.record);
     if (tasks && StoreHooks::badgeUpdate)
         StoreHooks::badgeUpdate();
+    QVariantList updated, deleted;
+    for (const auto &c : info.updated)
+        if (!renumberedOnly(c) && isTask(c.record))
+            updated << QVariant::fromValue(c.record);
+    for (const auto &c : info.deleted)
+        if (isTask(c.record))
+            deleted << QVariant::fromValue(c.record);
+    if (!updated.isEmpty() || !deleted.isEmpty())
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(TaskRecordsSaved), QVariant(),
+            {{QStringLiteral("updated"), updated}, {QStringLiteral("deleted"), deleted}});
+}
+
+std::vector<Record *> DidSaveHandling::savedTasks(const Notification &notification, Saved which)
+{
+    std::vector<Record *> out;
+    const QString key = which == Saved::Updated ? QStringLiteral("updated") : QStringLiteral("deleted");
+    for (const QVariant &v : notification.userInfo.value(key).toList())
+        if (Record *r = v.value<Record *>())
+            out.push_back(r);
+    return out;
 }

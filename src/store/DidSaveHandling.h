@@ -3,6 +3,9 @@
 #include "platform/objectstore/DidSaveInfo.h"
 
 #include <QtGlobal>
+#include <vector>
+
+struct Notification;
 
 class ObjectStore;
 
@@ -20,8 +23,16 @@ public:
     static void attach(ObjectStore *store);
     // Before the write: the search rows of the pending records.
     static void managedObjectContextWillSave(const DidSaveInfo &info);
-    // After the write (managedObjectContexLocalChangeData): the badge.
+    // After the write (managedObjectContexLocalChangeData): the badge, and
+    // "TaskRecordsSaved" for what shows tasks (lists, open panels).
     static void managedObjectContexLocalChangeData(const DidSaveInfo &info);
+
+    // Posted after every save that wrote tasks, whoever saved (an editor,
+    // a list, the calendar sync, Undo): its userInfo lists the tasks
+    // updated and deleted (the Inbox renumbering left out).
+    static constexpr const char *TaskRecordsSaved = "TaskRecordsSaved";
+    enum class Saved { Updated, Deleted };
+    static std::vector<Record *> savedTasks(const Notification &notification, Saved which);
 
     // While one lives, the rows of the records a save of its store updates
     // are held back and written once, as pending changes, when the last one

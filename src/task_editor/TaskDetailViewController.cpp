@@ -14,6 +14,8 @@
 #include "shell/main_window/PanelFactories.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
+#include "store/EditedRecords.h"
 #include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
@@ -52,6 +54,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 struct TaskDetailViewController::RowSpec {
     TaskRow kind;
@@ -165,11 +168,14 @@ TaskDetailViewController::TaskDetailViewController(EntityTask *task, QWidget *pa
     setPreviewMode();
     NotificationCenter::defaultCenter().observe(QStringLiteral("TaskChange"), this,
                                                 [this](const Notification &) { closeIfDeleted(); });
+    NotificationCenter::defaultCenter().observe(QString::fromLatin1(DidSaveHandling::TaskRecordsSaved), this,
+                                                [this](const Notification &n) { recordSaved(n); });
 }
 
 TaskDetailViewController::~TaskDetailViewController()
 {
     m_observer.reset();
+    markEdited(false);
     if (LocationPopup *location = m_rows.locationField)
         location->removeLabelData();
 }
@@ -427,6 +433,13 @@ void TaskDetailViewController::setEditMode()
     if (!m_task.repeat().isEmpty() && !CalendarEvent::isAccessChangeRepeatTaskWithMessage(true))
         return;
     m_savePause = false;
+    // The edit starts from the record as it is now.
+    m_base = m_task;
+    {
+        const SavePause pause(m_savePause);
+        m_task.takeRecordChanges(m_base);
+    }
+    markEdited(true);
     setEditing(true);
     m_buttonSendEmail->hide();
     modeChanged();
@@ -439,6 +452,7 @@ void TaskDetailViewController::setPreviewMode()
     m_buttonSendEmail->show();
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
+    markEdited(false);
     setEditing(false);
     modeChanged();
 }
@@ -630,6 +644,13 @@ void TaskDetailViewController::startEditing()
 
 bool TaskDetailViewController::done()
 {
+    // Only what the user changed here is written: every other field takes
+    // what the store holds now.
+    auto takeRecord = [this] {
+        const SavePause pause(m_savePause);
+        m_task.takeRecordChanges(m_base);
+    };
+    takeRecord();
     if (!m_task.hasEditsToSave()) {
         statusChanged();
         setPreviewMode();
@@ -640,14 +661,65 @@ bool TaskDetailViewController::done()
         m_rows.titleField->setFocus();
         return false;
     }
+    // And what another program wrote into the event since the last sync.
+    EntityTask *record = m_task.task();
+    const QString link = record ? record->calendarID() : QString();
+    const CalendarEvent::EventOfTask event = CalendarEvent::refreshTaskFromEvent(record);
+    takeRecord();
     const bool saved = saveCopy(m_savePause);
     if (!saved)
         return false;
     if (!closeIfDeleted()) {
         statusChanged();
         setPreviewMode();
+        // Another program deleted the event meanwhile: the save made a new one.
+        if (event == CalendarEvent::EventOfTask::Gone && record && !record->calendarID().isEmpty() &&
+            record->calendarID() != link)
+            Functional::messageAlertWithTitle(QMLocalized("The task's event was deleted in the calendar."),
+                                              QMLocalized("Your changes are kept in a new event."));
     }
     return true;
+}
+
+void TaskDetailViewController::recordSaved(const Notification &notification)
+{
+    EntityTask *record = m_task.task();
+    // Its own saves (Done, the check box) reload the copy themselves.
+    if (!record || m_savePause || m_statusUpdate)
+        return;
+    const auto holds = [record](const std::vector<Record *> &records) {
+        return std::find(records.begin(), records.end(), record) != records.end();
+    };
+    if (record->isDeleted() ||
+        holds(DidSaveHandling::savedTasks(notification, DidSaveHandling::Saved::Deleted))) {
+        closeIfDeleted();
+        return;
+    }
+    if (holds(DidSaveHandling::savedTasks(notification, DidSaveHandling::Saved::Updated)))
+        showRecordChanges();
+}
+
+void TaskDetailViewController::showRecordChanges()
+{
+    if (!editing()) {
+        reload();
+        return;
+    }
+    {
+        const SavePause pause(m_savePause);
+        m_task.takeRecordChanges(m_base);
+    }
+    modeChanged();
+}
+
+void TaskDetailViewController::markEdited(bool edited)
+{
+    const Record *record = edited ? m_task.task() : nullptr;
+    if (record == m_editedRecord)
+        return;
+    EditedRecords::end(m_editedRecord);
+    m_editedRecord = record;
+    EditedRecords::begin(m_editedRecord);
 }
 
 QString TaskDetailViewController::missingForDone() const

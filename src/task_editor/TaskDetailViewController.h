@@ -19,6 +19,8 @@ class QBoxLayout;
 class EntityContacts;
 class EntityLocation;
 class EntityTask;
+struct Notification;
+class Record;
 class LocationPopup;
 class QCheckBox;
 class QLabel;
@@ -92,6 +94,10 @@ public:
     void openLocation();
     // Rereads the record in preview mode ("iCloudChange"); edits stay.
     void reload();
+    // The record changed elsewhere (a list, the calendar, Undo, the sync):
+    // preview mode shows it; edit mode takes it into every field the user
+    // has not changed here, so that Done writes only the user's changes.
+    void showRecordChanges();
 
 protected:
     // The frame's Edit, Done, Cancel and Back.
@@ -131,7 +137,14 @@ private:
     void refreshDatePreviews();
     void updateDeleteButtons();
 
+    void recordSaved(const Notification &notification);
+    void markEdited(bool edited);
+
     QMTask m_task;
+    // While editing: the record's values the copy last took; the fields of
+    // the copy that differ from it are the user's changes.
+    QMTask m_base;
+    const Record *m_editedRecord = nullptr;
     QMTask::ObserverHandle m_observer;
     std::unique_ptr<TaskFieldPopups> m_popups;
     RepeatPickerWindow *m_repeat = nullptr;

@@ -314,3 +314,38 @@ TEST_F(ProjectManagerTest, ACopyOfADeletedProjectSavesNothing)
     EXPECT_FALSE(store()->hasChanges());
     EXPECT_EQ(store()->records(EntityProject::EntityIndex).size(), 0u);
 }
+
+// A project editor's copy holds the whole task and contact sets: what was
+// linked or unlinked elsewhere while it edited survives its save, beside the
+// editor's own additions and removals.
+TEST_F(ProjectManagerTest, TakingRecordChangesMergesTheSetsAndKeepsOtherFields)
+{
+    EntityProject *record = storedProject(QDateTime(), QDateTime());
+    EntityTask *a = openTask("A", 0, QDateTime(), QDateTime(), record);
+    EntityTask *b = openTask("B", 0, QDateTime(), QDateTime(), record);
+    auto *anna = store()->create<EntityContacts>();
+    auto *ben = store()->create<EntityContacts>();
+    auto *cleo = store()->create<EntityContacts>();
+    record->addDelegateToUserObject(anna);
+    QMProject copy(record);
+    QMProject base = copy;
+    // The editor takes task A out, adds Ben and types details.
+    copy.setTask(std::vector<EntityTask *>{b});
+    copy.setDelegateToUser(std::vector<EntityContacts *>{anna, ben});
+    copy.setDetails("typed");
+    // Elsewhere: a new task C joins, Cleo is linked (a task's save), the status changes.
+    EntityTask *c = openTask("C", 0, QDateTime(), QDateTime(), record);
+    record->addDelegateToUserObject(cleo);
+    record->setStatus(TaskStatus::Pending);
+
+    copy.takeRecordChanges(base);
+    ASSERT_TRUE(ProjectManager::saveProjectTemp(copy));
+    EXPECT_EQ(a->project(), nullptr);
+    EXPECT_EQ(b->project(), record);
+    EXPECT_EQ(c->project(), record);
+    const auto contacts = record->delegateToUser();
+    EXPECT_EQ(contacts.size(), 3u);
+    EXPECT_TRUE(contacts.contains(anna) && contacts.contains(ben) && contacts.contains(cleo));
+    EXPECT_EQ(record->details(), "typed");
+    EXPECT_EQ(record->status(), TaskStatus::Pending);
+}

@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 
 #include "model/QMTask.h"
+#include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
 #include "store/EntityEmail.h"
 #include "store/EntityProject.h"
@@ -299,4 +300,74 @@ TEST_F(QMTaskTest, MailKeepsEveryCharacterAndAddsNoHeader)
     EXPECT_TRUE(mail.body.contains("Details: <script>alert(1)</script> 100% & more"));
     EXPECT_TRUE(mail.body.contains("Start date: 5/3/24"));
     EXPECT_TRUE(mail.body.contains("Due date: 5/3/24"));
+}
+
+// An editor's copy kept up with its record: what the editor changed stays,
+// every other field follows the record, whoever changed it.
+TEST_F(QMTaskTest, TakingRecordChangesKeepsOnlyTheEditorsOwnChanges)
+{
+    auto *category = store()->create<EntityCategory>();
+    category->setTitle("Work");
+    EntityTask *record = storedTask("Report", 1, at(2024, 5, 3, 9), at(2024, 5, 3, 10));
+    record->setDetails("old notes");
+    QMTask copy(record);
+    QMTask base = copy;
+    std::vector<QMTask::Field> notified;
+    const QMTask::ObserverHandle handle = copy.addObserver([&](QMTask::Field f) { notified.push_back(f); });
+
+    copy.setDetails("typed here");
+    copy.setPriority(TaskPriority::High);
+    notified.clear();
+    // Elsewhere: a list sets the status and category, another program the
+    // title and dates, and the priority the editor also changed.
+    record->setStatus(TaskStatus::Pending);
+    record->setCategory(category);
+    record->setTitle("Report (moved)");
+    record->setStartDate(at(2024, 5, 4, 9));
+    record->setDueDate(at(2024, 5, 4, 10));
+    record->setPriority(TaskPriority::Low);
+
+    copy.takeRecordChanges(base);
+    EXPECT_EQ(copy.details(), "typed here");
+    EXPECT_EQ(copy.priority(), TaskPriority::High); // both changed it: the editor's save wins
+    EXPECT_EQ(copy.status(), TaskStatus::Pending);
+    EXPECT_EQ(copy.category(), category);
+    EXPECT_EQ(copy.title(), "Report (moved)");
+    EXPECT_EQ(copy.startDate(), at(2024, 5, 4, 9));
+    EXPECT_EQ(copy.dueDate(), at(2024, 5, 4, 10));
+    // Every field taken is told, after all of them are in.
+    for (QMTask::Field f : {QMTask::Field::Status, QMTask::Field::Category, QMTask::Field::Title,
+                            QMTask::Field::StartDate, QMTask::Field::DueDate})
+        EXPECT_NE(std::find(notified.begin(), notified.end(), f), notified.end());
+    EXPECT_EQ(std::find(notified.begin(), notified.end(), QMTask::Field::Details), notified.end());
+    EXPECT_EQ(copy.changedFields(base),
+              (std::vector<QMTask::Field>{QMTask::Field::Details, QMTask::Field::Priority}));
+
+    // A second change elsewhere: the base moved on, the editor's fields stay.
+    record->setStatus(TaskStatus::Open);
+    record->setDetails("other notes");
+    copy.takeRecordChanges(base);
+    EXPECT_EQ(copy.status(), TaskStatus::Open);
+    EXPECT_EQ(copy.details(), "typed here");
+
+    // Saving writes the editor's changes and keeps everything else.
+    copy.save();
+    EXPECT_EQ(record->details(), "typed here");
+    EXPECT_EQ(record->priority(), TaskPriority::High);
+    EXPECT_EQ(record->title(), "Report (moved)");
+    EXPECT_EQ(record->category(), category);
+    EXPECT_EQ(record->startDate(), at(2024, 5, 4, 9));
+}
+
+TEST_F(QMTaskTest, AnEditTurnedBackFollowsTheRecordAgain)
+{
+    EntityTask *record = storedTask("Call", 0);
+    QMTask copy(record);
+    QMTask base = copy;
+    copy.setTitle("Call Ann");
+    copy.setTitle("Call"); // typed and taken back: not a change
+    record->setTitle("Call Bob");
+    copy.takeRecordChanges(base);
+    EXPECT_EQ(copy.title(), "Call Bob");
+    EXPECT_TRUE(copy.changedFields(base).empty());
 }

@@ -2,10 +2,13 @@
 #include "ProjectsFixture.h"
 
 #include "cards/ContactItemView.h"
+#include "model/QMTask.h"
+#include "model/TaskManager.h"
 #include "projects/ProjectDetailLayout.h"
 #include "projects/ProjectDetailViewController.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/PanelFactories.h"
+#include "store/EntityContacts.h"
 #include "store/EntityTask.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestScreenHost.h"
@@ -25,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTest>
 #include <QTextLayout>
 
 namespace project_detail_panel_test
@@ -439,6 +443,38 @@ TEST_F(ProjectDetailPanelTest, BackPopsThePushedPanel)
     panel->clickButtonBack();
     QApplication::processEvents();
     EXPECT_TRUE(stack->detailViewControllersArray().empty());
+}
+
+// While the panel edits, a task saved elsewhere with this project and a
+// delegate links both to it: the panel's Done keeps those links beside the
+// user's own edits (its copy holds the whole sets).
+TEST_F(ProjectDetailPanelTest, DoneKeepsWhatWasLinkedElsewhereWhileEditing)
+{
+    EntityProject *p = project("Kitchen");
+    EntityTask *mine = taskOf(p, "Tiles", 0);
+    EntityContacts *anna = contact("Anna", "Berg");
+    open(p, PanelPlacement::Pushed);
+    panel->clickButtonEdit();
+    ASSERT_TRUE(panel->editing());
+    panel->textFieldDetails()->setFocus();
+    QTest::keyClicks(panel->textFieldDetails(), "typed");
+
+    // Elsewhere: a new task of the project, delegated to Anna.
+    QMTask made;
+    made.setTitle("Order sink");
+    made.setType(TaskType::ToDo);
+    made.setProject(p);
+    made.setDelegateToUser(anna);
+    ASSERT_TRUE(TaskManager::saveTaskTemp(made, true));
+    ASSERT_TRUE(p->delegateToUser().contains(anna));
+
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(p->details(), "typed");
+    EXPECT_TRUE(p->task().contains(made.task()));
+    EXPECT_TRUE(p->task().contains(mine));
+    EXPECT_TRUE(p->delegateToUser().contains(anna));
+    EXPECT_EQ(made.task()->project(), p);
 }
 
 } // namespace project_detail_panel_test

@@ -961,3 +961,29 @@ TEST_F(PanelEditsTest, EscapeLeavesAnEditingPanelAsCancelDoes)
         EXPECT_FALSE(panel->editing());
     }
 }
+
+// A switch of stores counts the now active store's stale tasks at once,
+// back to the user's store as well as to the sample (no save needed).
+TEST_F(AppDelegateTest, LauncherBadgeFollowsAStoreSwitchAtOnce)
+{
+    launch();
+    auto *late = store()->create<EntityTask>();
+    late->setType(TaskType::Appointment);
+    late->setDueDate(Clock::now().addSecs(-60));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    ASSERT_EQ(DockBadge::badgeLabel(), QStringLiteral("1"));
+
+    StoreStacks::switchTo(StoreStacks::Sample);
+    for (int i = 0; i < 2; ++i) {
+        auto *t = store()->create<EntityTask>();
+        t->setType(TaskType::EmailCall);
+        t->setDueDate(Clock::now().addDays(-2));
+    }
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    ASSERT_EQ(DockBadge::badgeLabel(), QStringLiteral("2"));
+
+    StoreStacks::switchTo(StoreStacks::User);
+    EXPECT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("1"); }, 1000));
+    StoreStacks::switchTo(StoreStacks::Sample);
+    EXPECT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("2"); }, 1000));
+}

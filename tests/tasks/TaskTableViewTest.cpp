@@ -261,3 +261,33 @@ TEST(InboxDragTest, PureSteps)
         EXPECT_EQ(InboxDrag::movedBlock(c.drop, c.dragged), c.block);
     EXPECT_EQ(InboxDrag::rowsAboveRow(3, {0, 1, 3, 4}), 2);
 }
+
+// Whoever saves a task (a panel's Done, the calendar sync, Undo), every
+// table showing it draws it again at once; a deleted task's row leaves.
+TEST_F(TaskTableViewTest, ASavedTaskIsDrawnAgainAndADeletedOneLeaves)
+{
+    EntityTask *report = todo("Report");
+    EntityTask *call = todo("Call");
+    EntityTask *other = todo("Other");
+    saveStore();
+    show(TaskTableRow::fromTasks({report, call}, 1));
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+    report->setTitle("Report 2");
+    other->setTitle("Other 2");
+    saveStore();
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), "Report 2");
+
+    // A renumbering of the Inbox alone draws nothing again.
+    changed.clear();
+    call->setPosition(7);
+    saveStore();
+    EXPECT_TRUE(changed.isEmpty());
+
+    store()->deleteRecord(report);
+    saveStore();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->taskAt(0), call);
+}

@@ -182,10 +182,12 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     // After a store switch the local notifications are those of the now
     // active store's tasks (once the switch's own work is done).
+    // The dock badge counts the now active store's tasks at once, either way.
     center.observe(QStringLiteral("ActiveStoreChanged"), this, [this](const Notification &) {
-        Delayed::perform(this, 0, [] {
+        Delayed::perform(this, 0, [this] {
             if (!CalendarEvent::hasAccesToCalendar())
                 TaskLocalNotifications::rescheduleAll();
+            badgeUpdata();
         });
     });
 }

@@ -1,17 +1,60 @@
 #include "tasks/table/TaskTableModel.h"
 
 #include "model/QMDate.h"
+#include "platform/NotificationCenter.h"
+#include "store/DidSaveHandling.h"
 #include "store/EntityTask.h"
 #include "tasks/table/InboxDrag.h"
 
 #include <QMimeData>
+#include <QSet>
 
-TaskTableModel::TaskTableModel(QObject *parent) : QAbstractListModel(parent) {}
+TaskTableModel::TaskTableModel(QObject *parent) : QAbstractListModel(parent)
+{
+    NotificationCenter::defaultCenter().observe(QString::fromLatin1(DidSaveHandling::TaskRecordsSaved), this,
+                                                [this](const Notification &n) { tasksSaved(n); });
+}
+
+void TaskTableModel::tasksSaved(const Notification &notification)
+{
+    if (m_rows.empty())
+        return;
+    const std::vector<Record *> deleted =
+        DidSaveHandling::savedTasks(notification, DidSaveHandling::Saved::Deleted);
+    if (!deleted.empty()) {
+        // A deleted task's row leaves at once, whoever deleted it.
+        const QSet<const Record *> gone(deleted.begin(), deleted.end());
+        TaskTableRows kept;
+        kept.reserve(m_rows.size());
+        for (const TaskTableRow &r : m_rows)
+            if (!r.task() || !gone.contains(r.task()))
+                kept.push_back(r);
+        if (kept.size() != m_rows.size())
+            setRows(std::move(kept));
+    }
+    const std::vector<Record *> updated =
+        DidSaveHandling::savedTasks(notification, DidSaveHandling::Saved::Updated);
+    if (updated.empty())
+        return;
+    // A row draws its task as it is now: a saved change shows once the row
+    // is painted again. The rows by task are made once per list, so a long
+    // run of saves (the calendar sync's) costs a look-up per saved task.
+    if (m_rowsByTask.isEmpty()) {
+        m_rowsByTask.reserve(qsizetype(m_rows.size()));
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (EntityTask *t = m_rows[i].task())
+                m_rowsByTask.insert(t, int(i));
+    }
+    for (Record *r : updated)
+        for (auto it = m_rowsByTask.constFind(r); it != m_rowsByTask.constEnd() && it.key() == r; ++it)
+            emit dataChanged(index(it.value()), index(it.value()));
+}
 
 void TaskTableModel::setRows(TaskTableRows rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_rowsByTask.clear();
     m_headers = TaskRowPresenter::groupHeaders(m_rows);
     endResetModel();
 }

@@ -5,7 +5,10 @@
 #include "uikit/views/RecordRoles.h"
 
 #include <QAbstractListModel>
+#include <QMultiHash>
 #include <functional>
+
+struct Notification;
 
 // The rows of one task table. A new list is one model reset; views keep
 // their selection by record across it (TableViewExtended).
@@ -65,7 +68,12 @@ public:
     Qt::DropActions supportedDragActions() const override;
 
 private:
+    // After a save that wrote tasks: their rows drawn again, deleted ones gone.
+    void tasksSaved(const Notification &notification);
+
     TaskTableRows m_rows;
+    // The rows of each task (a task may show twice), made when first needed.
+    QMultiHash<const Record *, int> m_rowsByTask;
     std::vector<int> m_headers; // the group header of each row
     int m_listType = 0;
     TaskRowStyle m_style = TaskRowStyle::List;
