@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
@@ -152,6 +153,8 @@ int newFileChild(const QString &dir)
         }
         std::printf("%d\n", int(store->all<EntityContacts>().size()));
         std::fflush(stdout);
+        // A while on the new file: a kill lands there too, not only mid-write.
+        QThread::msleep(50 + std::rand() % 150);
     }
 }
 
@@ -273,7 +276,10 @@ bool integrityOk(const QString &path)
 {
     sqlite3 *db = nullptr;
     bool ok = false;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    // Read-write, as the store's next open reads it: a child killed during
+    // its first open leaves a 0-byte file beside a log a reader alone
+    // cannot take up.
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
@@ -315,6 +321,11 @@ int main(int argc, char **argv)
         if (!err.isEmpty())
             std::fprintf(stderr, "%s", err.constData());
 
+        if (!QFileInfo::exists(path) && lastAcked == 0) {
+            // Killed before it made the store (a loaded machine starts it slowly).
+            std::printf("round %d: ok (killed before the store was made)\n", round);
+            continue;
+        }
         if (!integrityOk(path)) {
             std::printf("round %d: FAILED integrity_check\n", round);
             return 1;

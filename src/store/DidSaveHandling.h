@@ -39,8 +39,11 @@ public:
     // goes (the next save writes them); new and deleted records are kept up
     // at every save as always. A long run of saves (a large import) thus
     // writes a record it touches at every save (a company gaining contacts)
-    // once, not once per save with all it has gathered so far. Gone with the
-    // store or after another load, nothing is written.
+    // once, not once per save with all it has gathered so far. The save
+    // that holds a record's rows back names it in the store as owed
+    // (SearchRowsRepair), and the save that writes them clears the name, so
+    // a crash meanwhile leaves them to the next launch. Gone with the store
+    // or after another load, nothing is written (they stay owed).
     class UpdatesHeld
     {
     public:

@@ -18,6 +18,7 @@
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
 #include "store/StoreHooks.h"
+#include "support/FailingAllocations.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QBuffer>
@@ -657,4 +658,95 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->listing(SearchCache::Contacts)->keys.size(), 1500u);
     EXPECT_NE(cache->texts(SearchCache::Contacts).text.find("family1499"), std::string::npos);
+}
+
+// Memory running out in an import, small (made at its end) or large (made
+// and saved in parts), at points through its work: the import stops and
+// says so, every contact it stored is whole (phone, e-mail and company with
+// it) and saved, none half made, and nothing is left pending.
+TEST_F(ImportContactsTest, AnImportOutOfMemoryStopsAndIsToldWithNothingHalfSaved)
+{
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
+    const struct {
+        int cards;
+        size_t skip; // larger allocations of the import's own thread before the failing one
+    } cases[] = {{40, 0}, {40, 1}, {40, 2}, {900, 0}, {900, 1}, {900, 3}, {900, 6}};
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cards << " cards, after " << c.skip);
+        const QString family = QStringLiteral("Run%1x").arg(++run);
+        QByteArray text;
+        for (int i = 0; i < c.cards; ++i)
+            text += card(family + QString::number(i), QStringLiteral("Given"),
+                         "TEL;TYPE=CELL:+1 555 " + QByteArray::number(1000 + i) + "\r\nEMAIL:p" +
+                             QByteArray::number(i) + "@example.org\r\nORG:Firm " + QByteArray::number(i % 7) +
+                             "\r\n");
+        write(QStringLiteral("book.vcf"), text);
+        // Either the import tells, or (memory running out in a save) the store does.
+        QList<AlertRequest> told;
+        Alert::setAnswerer([&told](const AlertRequest &r) {
+            told << r;
+            return int(Alert::FirstButton);
+        });
+        auto *w = new ImportContactWindowController(root);
+        listed(*w);
+        w->clickButtonMarkAll();
+        // Armed from inside the import: the name order is asked once as it begins.
+        StoreHooks::contactsDisplayOrder = [&] {
+            FailingAllocations::arm(c.skip, FailingAllocations::On::ThisThread, 16384);
+            return 0;
+        };
+        // Memory running out inside a save is that save's failure, told by
+        // the store; what it held stays pending, whole, for the next save.
+        QStringList saveFailures;
+        StoreHooks::saveFailed = [&](const StoreError &e) { saveFailures << e.message; };
+        done(w);
+        FailingAllocations::disarm();
+        StoreHooks::contactsDisplayOrder = nullptr;
+        StoreHooks::saveFailed = nullptr;
+        ASSERT_TRUE(FailingAllocations::failed());
+        if (saveFailures.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000));
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_EQ(told[0].title, QStringLiteral("The import stopped"));
+            EXPECT_TRUE(told[0].message.contains(QStringLiteral("ran out of memory")))
+                << told[0].message.toStdString();
+        } else {
+            EXPECT_EQ(saveFailures,
+                      QStringList{QStringLiteral("The changes could not be saved: Cannot allocate memory")});
+            QTest::qWait(50);
+            EXPECT_TRUE(told.isEmpty());
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+        }
+        Alert::setAnswerer(nullptr);
+        EXPECT_FALSE(store()->hasChanges());
+        int stored = 0;
+        for (EntityContacts *p : contacts()) {
+            if (!p->lastName().startsWith(family))
+                continue;
+            ++stored;
+            const int i = p->lastName().mid(family.size()).toInt();
+            EXPECT_EQ(described(p), QStringLiteral("Given/%1%2 | org Firm %3 | tel +1 555 %4 (mobile) | mail "
+                                                   "p%2@example.org (other)")
+                                        .arg(family)
+                                        .arg(i)
+                                        .arg(i % 7)
+                                        .arg(1000 + i));
+        }
+        if (saveFailures.isEmpty()) {
+            EXPECT_LT(stored, c.cards);
+            EXPECT_TRUE(
+                told[0].message.contains(QStringLiteral("The %1 contacts imported before").arg(stored)))
+                << told[0].message.toStdString();
+        }
+        // Stored whole, with the search rows of their texts.
+        StoreStacks::closeAll();
+        for (EntityContacts *p : contacts())
+            if (p->lastName().startsWith(family))
+                EXPECT_FALSE(store()
+                                 ->find(EntitySearchIndex::EntityIndex, EntitySearchIndex::Attr::objectId,
+                                        p->identifier())
+                                 .empty());
+    }
 }

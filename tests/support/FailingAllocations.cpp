@@ -11,11 +11,12 @@ std::atomic<bool> g_armed{false};
 std::atomic<bool> g_failed{false};
 std::atomic<long long> g_left{0};
 std::atomic<bool> g_otherThreads{false};
+std::atomic<std::size_t> g_minSize{0};
 std::thread::id g_armer;
 
-bool failNow()
+bool failNow(std::size_t size)
 {
-    if (!g_armed.load(std::memory_order_relaxed))
+    if (!g_armed.load(std::memory_order_relaxed) || size < g_minSize.load(std::memory_order_relaxed))
         return false;
     const bool mine = std::this_thread::get_id() == g_armer;
     if (mine == g_otherThreads.load(std::memory_order_relaxed))
@@ -29,7 +30,7 @@ bool failNow()
 
 void *allocate(std::size_t size)
 {
-    if (failNow())
+    if (failNow(size))
         throw std::bad_alloc();
     if (void *p = std::malloc(size ? size : 1))
         return p;
@@ -38,7 +39,7 @@ void *allocate(std::size_t size)
 
 void *allocateAligned(std::size_t size, std::align_val_t align)
 {
-    if (failNow())
+    if (failNow(size))
         throw std::bad_alloc();
     const std::size_t a = std::size_t(align);
     if (void *p = std::aligned_alloc(a, (size + a - 1) / a * a))
@@ -47,9 +48,10 @@ void *allocateAligned(std::size_t size, std::align_val_t align)
 }
 } // namespace
 
-void FailingAllocations::arm(std::size_t skip, On on)
+void FailingAllocations::arm(std::size_t skip, On on, std::size_t minSize)
 {
     g_armed = false;
+    g_minSize = minSize;
     g_armer = std::this_thread::get_id();
     g_otherThreads = on == On::OtherThreads;
     g_left = (long long)skip;

@@ -12,7 +12,10 @@ class FailingAllocations
 {
 public:
     enum class On { ThisThread, OtherThreads };
-    static void arm(std::size_t skip, On on);
+    // Only allocations of at least minSize bytes count (and fail): the small
+    // ones inside Qt's containers, some in code that may not throw, are left
+    // alone; where a real shortage would end the process anyway.
+    static void arm(std::size_t skip, On on, std::size_t minSize = 0);
     static void disarm();
     // Whether the armed failure has come (cleared by arm()).
     static bool failed();

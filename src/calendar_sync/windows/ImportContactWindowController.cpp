@@ -633,14 +633,34 @@ void ImportContactWindowController::stopOutOfMemory()
 {
     Log::line(QStringLiteral("import: out of memory after %@ contacts"), QString::number(m_imported));
     m_outOfMemory = true;
-    if (!m_run) {
-        close();
-        return;
+    try {
+        if (m_run) {
+            m_run->stopped = true;
+            m_run->unread.clear();
+            m_run->held.clear();
+            endImport(); // tells
+            return;
+        }
+    } catch (const std::bad_alloc &) {
+        // Saved as far as the store could; told below all the same.
     }
-    m_run->stopped = true;
-    m_run->unread.clear();
-    m_run->held.clear();
-    endImport();
+    m_run.reset();
+    m_index.reset();
+    close();
+    tellOutOfMemory();
+}
+
+void ImportContactWindowController::tellOutOfMemory()
+{
+    // Told, with what it leaves: no contact is stored half made.
+    const int imported = m_imported;
+    QTimer::singleShot(0, qApp, [imported] {
+        Alert::run(QMLocalized("The import stopped"),
+                   QMLocalized("Quillmate ran out of memory while importing the contacts (%1). The %2 "
+                               "contacts imported before are stored whole; the others were not imported.")
+                       .arg(QString::fromLocal8Bit(std::strerror(ENOMEM)), QLocale().toString(imported)),
+                   {QMLocalized("OK")});
+    });
 }
 
 void ImportContactWindowController::importSteps()
@@ -732,15 +752,7 @@ void ImportContactWindowController::endImport()
     const int unread = run->stopped ? 0 : int(run->unread.size());
     close();
     if (m_outOfMemory) {
-        // Told, with what it leaves: no contact is stored half made.
-        const int imported = m_imported;
-        QTimer::singleShot(0, qApp, [imported] {
-            Alert::run(QMLocalized("The import stopped"),
-                       QMLocalized("Quillmate ran out of memory while importing the contacts (%1). The %2 "
-                                   "contacts imported before are stored whole; the others were not imported.")
-                           .arg(QString::fromLocal8Bit(std::strerror(ENOMEM)), QLocale().toString(imported)),
-                       {QMLocalized("OK")});
-        });
+        tellOutOfMemory();
         return;
     }
     if (unread > 0) {

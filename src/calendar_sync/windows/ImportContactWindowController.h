@@ -125,6 +125,7 @@ private:
     // Memory ran out: the import stops, what is made whole is saved, the
     // user is told.
     void stopOutOfMemory();
+    void tellOutOfMemory();
 
     QString m_root;
     ImportContactsModel *m_model = nullptr;

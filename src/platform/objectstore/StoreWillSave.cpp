@@ -60,12 +60,16 @@ void StoreWillSave::run(const ObjectStore *store, const DidSaveInfo &pending)
     // it is still there.
     const std::vector<Observer> observers = it->second.observers;
     registry()[store].running = true;
+    // Not left running when a handler runs out of memory: the save fails, the next one runs.
+    const struct Ran {
+        const ObjectStore *store;
+        ~Ran() { registry()[store].running = false; }
+    } ran{store};
     for (const auto &o : observers) {
         const auto &now = registry()[store].observers;
         if (std::any_of(now.begin(), now.end(), [&](const Observer &x) { return x.token == o.token; }))
             o.fn(pending);
     }
-    registry()[store].running = false;
 }
 
 bool StoreWillSave::isRunning(const ObjectStore *store)
