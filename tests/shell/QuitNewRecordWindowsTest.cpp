@@ -86,6 +86,20 @@ std::vector<WindowKind> windowKinds()
          [](ObjectStore *s) { return namesOf<EntityNote>(s, [](EntityNote *n) { return n->title(); }); }},
     };
 }
+// The close question of a window holding input, answered.
+struct Answer {
+    const char *name;
+    bool named; // the name typed (else only something its Save refuses)
+    const char *answer;
+    bool ends; // the quit or the main window's close goes on
+    bool stored;
+};
+const Answer kAnswers[] = {
+    {"saved", true, "Save", true, true},
+    {"discarded", true, "Don't Save", true, false},
+    {"cancelled", true, "Cancel", false, false},
+    {"a refused save", false, "Save", false, false},
+};
 } // namespace
 
 // A quit with the windows that create a record open: the ones holding
@@ -147,55 +161,59 @@ protected:
         return quits;
     }
 
+    // What the case enters in the window: `typed` as its name, or only
+    // something its Save refuses.
+    void enter(const WindowKind &kind, QWidget *window, const Answer &c, const QString &typed)
+    {
+        if (c.named)
+            kind.nameField(window)->setPlainText(typed);
+        else
+            kind.enterWithoutName(window);
+        EXPECT_TRUE(dynamic_cast<PendingInput *>(window)->holdsInput());
+    }
+    // The close question was the one alert since `shown`.
+    void expectAsked(qsizetype shown)
+    {
+        ASSERT_EQ(alerts.shown().size(), shown + 1);
+        const AlertRequest &asked = alerts.shown()[shown];
+        EXPECT_EQ(asked.title, kQuestion);
+        EXPECT_EQ(asked.buttons, (QStringList{"Save", "Cancel", "Don't Save"}));
+    }
+    // The kind's records: those before, and the typed one when it was
+    // saved; nothing left unsaved.
+    void expectStored(const WindowKind &kind, QStringList before, const QString &typed, bool stored)
+    {
+        if (stored)
+            before << typed;
+        before.sort();
+        EXPECT_EQ(kind.stored(store()), before);
+        EXPECT_FALSE(store()->hasChanges());
+    }
+
     std::unique_ptr<AppDelegate> delegate;
     std::vector<QPointer<QWidget>> windows;
 };
 
 TEST_F(QuitNewRecordWindowsTest, AWindowHoldingInputAsksItsCloseQuestionAtQuit)
 {
-    const struct {
-        const char *name;
-        bool named; // the name typed (else only something its Save refuses)
-        const char *answer;
-        bool quits;
-        bool stored;
-    } cases[] = {
-        {"saved", true, "Save", true, true},
-        {"discarded", true, "Don't Save", true, false},
-        {"cancelled", true, "Cancel", false, false},
-        {"a refused save", false, "Save", false, false},
-    };
     for (const WindowKind &kind : windowKinds()) {
-        for (const auto &c : cases) {
+        for (const Answer &c : kAnswers) {
             SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
             relaunch();
             const QStringList before = kind.stored(store());
             QPointer<QWidget> window = open(kind);
             ASSERT_TRUE(window);
             const QString typed = QStringLiteral("Unsaved window %1").arg(QLatin1String(kind.name));
-            if (c.named)
-                kind.nameField(window)->setPlainText(typed);
-            else
-                kind.enterWithoutName(window);
-            ASSERT_TRUE(dynamic_cast<PendingInput *>(window.data())->holdsInput());
+            enter(kind, window, c, typed);
 
             const qsizetype shown = alerts.shown().size();
             alerts.answer(QString::fromLatin1(c.answer));
-            EXPECT_EQ(quit(), c.quits);
-            ASSERT_EQ(alerts.shown().size(), shown + 1);
-            const AlertRequest &asked = alerts.shown()[shown];
-            EXPECT_EQ(asked.title, kQuestion);
-            EXPECT_EQ(asked.buttons, (QStringList{"Save", "Cancel", "Don't Save"}));
-
-            QStringList expected = before;
-            if (c.stored)
-                expected << typed;
-            expected.sort();
-            EXPECT_EQ(kind.stored(store()), expected);
-            EXPECT_FALSE(store()->hasChanges());
+            EXPECT_EQ(quit(), c.ends);
+            expectAsked(shown);
+            expectStored(kind, before, typed, c.stored);
             // A window the quit did not end stays with what was entered; a
             // refused Save shows its usual response, the name to fill in.
-            EXPECT_EQ(bool(window), !c.quits);
+            EXPECT_EQ(bool(window), !c.ends);
             if (!window)
                 continue;
             EXPECT_TRUE(window->isVisible());
@@ -318,51 +336,28 @@ protected:
 
 TEST_F(MainWindowCloseNewRecordWindowsTest, AWindowHoldingInputAsksItsCloseQuestion)
 {
-    const struct {
-        const char *name;
-        bool named; // the name typed (else only something its Save refuses)
-        const char *answer;
-        bool closes;
-        bool stored;
-    } cases[] = {
-        {"saved", true, "Save", true, true},
-        {"discarded", true, "Don't Save", true, false},
-        {"cancelled", true, "Cancel", false, false},
-        {"a refused save", false, "Save", false, false},
-    };
     for (const Way &way : ways()) {
         for (const WindowKind &kind : windowKinds()) {
-            for (const auto &c : cases) {
+            for (const Answer &c : kAnswers) {
                 SCOPED_TRACE(std::string(way.name) + ", " + kind.name + ", " + c.name);
                 relaunchWithWelcome();
                 MainWindowController *main = delegate->mainWindow();
                 const QStringList before = kind.stored(store());
                 QPointer<QWidget> window = open(kind);
                 const QString typed = QStringLiteral("Typed in %1").arg(QLatin1String(kind.name));
-                if (c.named)
-                    kind.nameField(window)->setPlainText(typed);
-                else
-                    kind.enterWithoutName(window);
+                enter(kind, window, c, typed);
 
                 const qsizetype shown = alerts.shown().size();
                 alerts.answer(QString::fromLatin1(c.answer));
                 way.close(main);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                ASSERT_EQ(alerts.shown().size(), shown + 1);
-                EXPECT_EQ(alerts.shown()[shown].title, kQuestion);
-                EXPECT_EQ(alerts.shown()[shown].buttons, (QStringList{"Save", "Cancel", "Don't Save"}));
-
-                EXPECT_EQ(main->isVisible(), !c.closes);
-                EXPECT_EQ(welcome && welcome->isVisible(), c.closes && way.welcomes);
-                QStringList expected = before;
-                if (c.stored)
-                    expected << typed;
-                expected.sort();
-                EXPECT_EQ(kind.stored(store()), expected);
-                EXPECT_FALSE(store()->hasChanges());
+                expectAsked(shown);
+                EXPECT_EQ(main->isVisible(), !c.ends);
+                EXPECT_EQ(welcome && welcome->isVisible(), c.ends && way.welcomes);
+                expectStored(kind, before, typed, c.stored);
                 // A window the close did not end stays with what was entered.
-                EXPECT_EQ(window && window->isVisible(), !c.closes);
-                if (window && !c.closes)
+                EXPECT_EQ(window && window->isVisible(), !c.ends);
+                if (window && !c.ends)
                     EXPECT_EQ(kind.nameField(window)->toPlainText(), c.named ? typed : QString());
             }
         }
