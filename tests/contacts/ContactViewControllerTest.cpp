@@ -2,6 +2,7 @@
 
 #include "contacts/ContactFilterEditor.h"
 #include "contacts/ContactViewController.h"
+#include "contacts/DetailContactViewController.h"
 #include "contacts/WindowAddContactsGroup.h"
 #include "model/QMContactGroup.h"
 #include "platform/NotificationCenter.h"
@@ -12,6 +13,8 @@
 #include "uikit/views/FlippedView.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 
 namespace
@@ -221,7 +224,8 @@ TEST_F(PeopleListTest, ACriteriaGroupWritesItsCriteriaIntoTheStoredFilter)
     EXPECT_EQ(r.entry(QStringLiteral("Companies"))->value(),
               FilterValue::references({DBWorker::getIdFromObject(firm)}));
     // "#±": no job title chosen.
-    EXPECT_EQ(r.entry(QStringLiteral("Categories"))->value().toVariant(), QVariant(FilterValue::noneMarker()));
+    EXPECT_EQ(r.entry(QStringLiteral("Categories"))->value().toVariant(),
+              QVariant(FilterValue::noneMarker()));
 
     // The popover opens on them; "#±" reads "None" and leaves the flag unset.
     ContactFilterEditor editor;
@@ -307,4 +311,29 @@ TEST_F(PeopleListTest, TheFilterLabelOpensAndClosesThePopover)
     EXPECT_TRUE(tab->buttonFilter()->isShowingPopover());
     QTest::mouseClick(tab->labelFilterDescription(), Qt::LeftButton);
     EXPECT_FALSE(tab->buttonFilter()->isShowingPopover());
+}
+
+TEST_F(PeopleListTest, AnotherRowRunsDoneInTheEditingPanelFirst)
+{
+    // Its own panels: the contact's edits are stored before Berta's panel
+    // replaces Anna's.
+    EntityContacts *anna = contact("Anna");
+    EntityContacts *berta = contact("Berta");
+    showTab([this] {
+        tab.reset();
+        return std::make_unique<ContactViewController>(nullptr, listArea.get());
+    });
+    tab->table()->selectRowAlone(titles().indexOf("Anna"));
+    QPointer<DetailContactViewController> panel =
+        qobject_cast<DetailContactViewController *>(tab->shownPanel());
+    ASSERT_TRUE(panel);
+    panel->clickButtonEdit();
+    panel->textFieldFirstName()->setPlainText(QStringLiteral("Anna typed"));
+
+    tab->table()->selectRowAlone(titles().indexOf("Berta"));
+    EXPECT_EQ(anna->firstName(), QStringLiteral("Anna typed"));
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_EQ(tab->shownRecord(), berta);
+    EXPECT_EQ(selectedTitles(), QStringList{"Berta"});
+    EXPECT_TRUE(alerts.shown().isEmpty());
 }

@@ -16,13 +16,16 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/app/DockBadge.h"
 #include "shell/app/SingleInstance.h"
+#include "shell/main_window/OutlineViewExtended.h"
 #include "shell/main_window/RecordPanel.h"
+#include "shell/main_window/TabsViewController.h"
 #include "shell/menus/MenuFile.h"
 #include "shell/menus/MenuValidation.h"
 #include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
+#include "store/EntityContactGroup.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
 #include "store/EntityProject.h"
@@ -30,6 +33,7 @@
 #include "task_editor/TaskDetailViewController.h"
 
 #include "uikit/chrome/ButtonHome.h"
+#include "uikit/chrome/StandartWindowButtonsView.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +45,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace
@@ -986,4 +991,242 @@ TEST_F(AppDelegateTest, LauncherBadgeFollowsAStoreSwitchAtOnce)
     EXPECT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("1"); }, 1000));
     StoreStacks::switchTo(StoreStacks::Sample);
     EXPECT_TRUE(QTest::qWaitFor([] { return DockBadge::badgeLabel() == QLatin1String("2"); }, 1000));
+}
+
+// The edits of a panel in the main window when something other than its own
+// Cancel or Escape closes it: the window's close button, the "Start page"
+// button (which closes the window), another row of the sidebar. Done runs
+// first; a refusal keeps the panel, the list and the window as they were.
+class PanelEditsAtCloseTest : public PanelEditsTest
+{
+protected:
+    void SetUp() override
+    {
+        PanelEditsTest::SetUp();
+        for (const char *title : {"Home", "Today", "People"})
+            ListRegistry::registerList(QString::fromLatin1(title), [](QWidget *parent, EntityContactGroup *) {
+                return new TabsViewController(parent);
+            });
+        AppDelegate::startWindowFactory = [this] { return welcome = new QWidget; };
+        main = delegate->mainWindow();
+        ASSERT_TRUE(main);
+        showHome();
+    }
+    void TearDown() override
+    {
+        AppDelegate::startWindowFactory = nullptr;
+        delete panel.data();
+        delegate.reset();
+        delete welcome.data();
+        PanelEditsTest::TearDown();
+    }
+
+    // The main window on show with the Home list, and no welcome window.
+    void showHome()
+    {
+        if (welcome)
+            welcome->hide();
+        delegate->startMainWindow();
+        ASSERT_TRUE(main->selectSidebarItem({QStringLiteral("Home")}));
+        ASSERT_EQ(main->listTitle(), QStringLiteral("Home"));
+    }
+
+    // Where the panel is: inside the list on show (its own pane) or pushed
+    // over it on the detail stack.
+    enum class Placement { InList, OnStack };
+
+    // The record stored, its panel shown in the main window, in edit mode
+    // with `typed` in its name field.
+    Record *editingInMain(const Kind &kind, Placement placement, const std::optional<QString> &typed)
+    {
+        Record *record = kind.make(store());
+        EXPECT_TRUE(store()->save().ok());
+        delete panel.data();
+        TabsViewController *list = main->listOnShow();
+        panel = kind.open(record, list);
+        if (placement == Placement::OnStack) {
+            main->detailStack().showDetail(panel, list);
+        } else {
+            panel->setGeometry(0, 0, 600, 700);
+            panel->show();
+        }
+        panel->clickButtonEdit();
+        EXPECT_TRUE(panel->editing());
+        if (typed)
+            kind.field(panel)->setPlainText(*typed);
+        return record;
+    }
+
+    // The ways a panel is closed from outside: what they do, and the list
+    // shown afterwards while the window stays (none when it closes).
+    struct Way {
+        const char *name;
+        std::function<void(MainWindowController *)> close;
+        const char *listAfter;
+    };
+    static std::vector<Way> ways()
+    {
+        return {
+            {"close button",
+             [](MainWindowController *w) { w->standartWindowButtonsView()->closeButton()->click(); },
+             nullptr},
+            {"Start page", [](MainWindowController *w) { w->startPageButton()->click(); }, nullptr},
+            {"Today", [](MainWindowController *w) { w->selectSidebarItem({QStringLiteral("Today")}); },
+             "Today"},
+            {"People", [](MainWindowController *w) { w->selectSidebarItem({QStringLiteral("People")}); },
+             "People"},
+        };
+    }
+    // The way done: the window closed (the welcome window shown for the
+    // Start page), or the list it asked for on show.
+    void expectClosedBy(const Way &way)
+    {
+        if (way.listAfter) {
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_EQ(main->listTitle(), QString::fromLatin1(way.listAfter));
+        } else {
+            EXPECT_FALSE(main->isVisible());
+            EXPECT_EQ(welcome && welcome->isVisible(), way.name == std::string("Start page"));
+        }
+    }
+
+    MainWindowController *main = nullptr;
+    QPointer<QWidget> welcome;
+};
+
+TEST_F(PanelEditsAtCloseTest, DoneRunsInAnEditingPanelBeforeItIsClosedFromOutside)
+{
+    for (const Way &way : ways()) {
+        for (const Placement placement : {Placement::InList, Placement::OnStack}) {
+            for (const Kind &kind : allKinds()) {
+                SCOPED_TRACE(std::string(way.name) + ", " + kind.name +
+                             (placement == Placement::InList ? ", in the list" : ", on the stack"));
+                showHome();
+                Record *record = editingInMain(kind, placement, QStringLiteral("Anna typed"));
+                way.close(main);
+                expectClosedBy(way);
+                EXPECT_EQ(kind.stored(record), QStringLiteral("Anna typed"));
+                EXPECT_FALSE(store()->hasChanges());
+                // A closed window keeps its panels, now showing the record.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(bool(panel), !way.listAfter);
+                if (panel)
+                    EXPECT_FALSE(panel->editing());
+            }
+        }
+    }
+    EXPECT_TRUE(alerts.shown().isEmpty());
+}
+
+TEST_F(PanelEditsAtCloseTest, ARefusedDoneKeepsThePanelTheListAndTheWindow)
+{
+    // A task without a title, told by the close; a note whose save fails,
+    // told by its Done.
+    const std::vector<Kind> kinds = allKinds();
+    const struct {
+        const char *name;
+        const Kind &kind;
+        QString typed;
+        bool failingSaves;
+        const char *told;
+    } refusals[] = {
+        {"task without title", kinds[4], QString(), false, "The task needs a title"},
+        {"note not saved", kinds[2], QStringLiteral("Anna typed"), true, nullptr},
+    };
+    for (const Way &way : ways()) {
+        for (const auto &refusal : refusals) {
+            SCOPED_TRACE(std::string(way.name) + ", " + refusal.name);
+            showHome();
+            Record *record = editingInMain(refusal.kind, Placement::OnStack, refusal.typed);
+            if (refusal.failingSaves)
+                makeSavesFail();
+            const qsizetype shown = alerts.shown().size();
+            alerts.answer(QStringLiteral("OK"));
+            way.close(main);
+
+            ASSERT_EQ(alerts.shown().size(), shown + 1);
+            if (refusal.told)
+                EXPECT_EQ(alerts.shown()[shown].title, QString::fromLatin1(refusal.told));
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_FALSE(welcome && welcome->isVisible());
+            EXPECT_EQ(main->listTitle(), QStringLiteral("Home"));
+            EXPECT_EQ(main->selectItem().title, QStringLiteral("Home"));
+            const QList<QTreeWidgetItem *> selected = main->outlineViewListItem()->selectedItems();
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(OutlineViewExtended::sidebarItem(selected.first()).title, QStringLiteral("Home"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(panel);
+            EXPECT_TRUE(panel->editing());
+            EXPECT_EQ(main->detailStack().detailViewControllersArray(), std::vector<DetailPanel *>{panel});
+            EXPECT_EQ(refusal.kind.field(panel)->toPlainText(), refusal.typed);
+            EXPECT_EQ(refusal.kind.stored(record), QStringLiteral("Anna"));
+
+            // Left as it was, the panel closes as any other.
+            panel->cancelEditing();
+            if (refusal.failingSaves) {
+                // Saves work again for the later cases.
+                ASSERT_EQ(sqlite3_exec(ObjectStoreTestAccess::handle(*store()), "DROP TRIGGER temp.refuse",
+                                       nullptr, nullptr, nullptr),
+                          SQLITE_OK);
+                ASSERT_TRUE(store()->save().ok());
+            }
+            way.close(main);
+            expectClosedBy(way);
+        }
+    }
+    EXPECT_EQ(alerts.pending(), 0);
+}
+
+TEST_F(PanelEditsAtCloseTest, PanelsWithNothingTypedCloseWithoutAWord)
+{
+    for (const Way &way : ways()) {
+        for (const bool editing : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (editing ? ", editing" : ", in preview"));
+            showHome();
+            const Kind kind = allKinds()[0];
+            Record *record = editingInMain(kind, Placement::OnStack, std::nullopt);
+            if (!editing)
+                panel->cancelEditing();
+            way.close(main);
+            expectClosedBy(way);
+            EXPECT_EQ(kind.stored(record), QStringLiteral("Anna"));
+            EXPECT_FALSE(store()->hasChanges());
+        }
+    }
+    EXPECT_TRUE(alerts.shown().isEmpty());
+}
+
+TEST_F(PanelEditsAtCloseTest, DeletingTheGroupOnShowRunsDoneFirst)
+{
+    // The people list of a group goes with the group: a refused Done keeps
+    // the group, the list and the panel.
+    auto *group = store()->create<EntityContactGroup>();
+    group->setTitle(QStringLiteral("Friends"));
+    ASSERT_TRUE(store()->save().ok());
+    main->loadContactsGroup();
+    main->outlineViewListItem()->reload(main->sidebarModel());
+    ASSERT_TRUE(main->selectSidebarItem({QString(), group}));
+    ASSERT_EQ(main->listTitle(), QStringLiteral("People"));
+    QTreeWidgetItem *row = main->outlineViewListItem()->itemFor({QString(), group});
+    ASSERT_TRUE(row);
+
+    const Kind task = allKinds()[4];
+    Record *record = editingInMain(task, Placement::OnStack, QString());
+    alerts.answer(QStringLiteral("Delete"));
+    alerts.answer(QStringLiteral("OK"));
+    main->outlineViewDidRemoveRow(row);
+    EXPECT_FALSE(group->isDeleted());
+    EXPECT_EQ(main->listTitle(), QStringLiteral("People"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->editing());
+
+    task.field(panel)->setPlainText(QStringLiteral("Anna typed"));
+    row = main->outlineViewListItem()->itemFor({QString(), group});
+    alerts.answer(QStringLiteral("Delete"));
+    main->outlineViewDidRemoveRow(row);
+    EXPECT_TRUE(group->isDeleted());
+    EXPECT_EQ(task.stored(record), QStringLiteral("Anna typed"));
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_EQ(main->listOnShow(), nullptr);
+    EXPECT_EQ(alerts.pending(), 0);
 }

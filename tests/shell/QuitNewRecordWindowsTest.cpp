@@ -12,6 +12,8 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "task_editor/WindowNewTask.h"
+#include "uikit/chrome/ButtonHome.h"
+#include "uikit/chrome/StandartWindowButtonsView.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/ToolBarButton.h"
@@ -84,6 +86,20 @@ std::vector<WindowKind> windowKinds()
          [](ObjectStore *s) { return namesOf<EntityNote>(s, [](EntityNote *n) { return n->title(); }); }},
     };
 }
+// The close question of a window holding input, answered.
+struct Answer {
+    const char *name;
+    bool named; // the name typed (else only something its Save refuses)
+    const char *answer;
+    bool ends; // the quit or the main window's close goes on
+    bool stored;
+};
+const Answer kAnswers[] = {
+    {"saved", true, "Save", true, true},
+    {"discarded", true, "Don't Save", true, false},
+    {"cancelled", true, "Cancel", false, false},
+    {"a refused save", false, "Save", false, false},
+};
 } // namespace
 
 // A quit with the windows that create a record open: the ones holding
@@ -145,55 +161,59 @@ protected:
         return quits;
     }
 
+    // What the case enters in the window: `typed` as its name, or only
+    // something its Save refuses.
+    void enter(const WindowKind &kind, QWidget *window, const Answer &c, const QString &typed)
+    {
+        if (c.named)
+            kind.nameField(window)->setPlainText(typed);
+        else
+            kind.enterWithoutName(window);
+        EXPECT_TRUE(dynamic_cast<PendingInput *>(window)->holdsInput());
+    }
+    // The close question was the one alert since `shown`.
+    void expectAsked(qsizetype shown)
+    {
+        ASSERT_EQ(alerts.shown().size(), shown + 1);
+        const AlertRequest &asked = alerts.shown()[shown];
+        EXPECT_EQ(asked.title, kQuestion);
+        EXPECT_EQ(asked.buttons, (QStringList{"Save", "Cancel", "Don't Save"}));
+    }
+    // The kind's records: those before, and the typed one when it was
+    // saved; nothing left unsaved.
+    void expectStored(const WindowKind &kind, QStringList before, const QString &typed, bool stored)
+    {
+        if (stored)
+            before << typed;
+        before.sort();
+        EXPECT_EQ(kind.stored(store()), before);
+        EXPECT_FALSE(store()->hasChanges());
+    }
+
     std::unique_ptr<AppDelegate> delegate;
     std::vector<QPointer<QWidget>> windows;
 };
 
 TEST_F(QuitNewRecordWindowsTest, AWindowHoldingInputAsksItsCloseQuestionAtQuit)
 {
-    const struct {
-        const char *name;
-        bool named; // the name typed (else only something its Save refuses)
-        const char *answer;
-        bool quits;
-        bool stored;
-    } cases[] = {
-        {"saved", true, "Save", true, true},
-        {"discarded", true, "Don't Save", true, false},
-        {"cancelled", true, "Cancel", false, false},
-        {"a refused save", false, "Save", false, false},
-    };
     for (const WindowKind &kind : windowKinds()) {
-        for (const auto &c : cases) {
+        for (const Answer &c : kAnswers) {
             SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
             relaunch();
             const QStringList before = kind.stored(store());
             QPointer<QWidget> window = open(kind);
             ASSERT_TRUE(window);
             const QString typed = QStringLiteral("Unsaved window %1").arg(QLatin1String(kind.name));
-            if (c.named)
-                kind.nameField(window)->setPlainText(typed);
-            else
-                kind.enterWithoutName(window);
-            ASSERT_TRUE(dynamic_cast<PendingInput *>(window.data())->holdsInput());
+            enter(kind, window, c, typed);
 
             const qsizetype shown = alerts.shown().size();
             alerts.answer(QString::fromLatin1(c.answer));
-            EXPECT_EQ(quit(), c.quits);
-            ASSERT_EQ(alerts.shown().size(), shown + 1);
-            const AlertRequest &asked = alerts.shown()[shown];
-            EXPECT_EQ(asked.title, kQuestion);
-            EXPECT_EQ(asked.buttons, (QStringList{"Save", "Cancel", "Don't Save"}));
-
-            QStringList expected = before;
-            if (c.stored)
-                expected << typed;
-            expected.sort();
-            EXPECT_EQ(kind.stored(store()), expected);
-            EXPECT_FALSE(store()->hasChanges());
+            EXPECT_EQ(quit(), c.ends);
+            expectAsked(shown);
+            expectStored(kind, before, typed, c.stored);
             // A window the quit did not end stays with what was entered; a
             // refused Save shows its usual response, the name to fill in.
-            EXPECT_EQ(bool(window), !c.quits);
+            EXPECT_EQ(bool(window), !c.ends);
             if (!window)
                 continue;
             EXPECT_TRUE(window->isVisible());
@@ -276,4 +296,117 @@ TEST_F(QuitNewRecordWindowsTest, ASaveWhileTheStoreFileIsGoneKeepsTheRecordForAN
         EXPECT_TRUE(kind.stored(store()).contains(typed));
     }
     EXPECT_EQ(alerts.pending(), 0);
+}
+
+// The main window closed (its close button, or the "Start page" button,
+// which closes it) with the windows that create a record open: each one
+// holding input asks as at a quit; a Cancel keeps the main window open.
+class MainWindowCloseNewRecordWindowsTest : public QuitNewRecordWindowsTest
+{
+protected:
+    void TearDown() override
+    {
+        AppDelegate::startWindowFactory = nullptr;
+        delete welcome.data();
+        QuitNewRecordWindowsTest::TearDown();
+    }
+
+    struct Way {
+        const char *name;
+        std::function<void(MainWindowController *)> close;
+        bool welcomes; // the welcome window shows when the main window closes
+    };
+    static std::vector<Way> ways()
+    {
+        return {
+            {"close button",
+             [](MainWindowController *w) { w->standartWindowButtonsView()->closeButton()->click(); }, false},
+            {"Start page", [](MainWindowController *w) { w->startPageButton()->click(); }, true},
+        };
+    }
+    void relaunchWithWelcome()
+    {
+        relaunch();
+        delete welcome.data();
+        AppDelegate::startWindowFactory = [this] { return welcome = new QWidget; };
+    }
+
+    QPointer<QWidget> welcome;
+};
+
+TEST_F(MainWindowCloseNewRecordWindowsTest, AWindowHoldingInputAsksItsCloseQuestion)
+{
+    for (const Way &way : ways()) {
+        for (const WindowKind &kind : windowKinds()) {
+            for (const Answer &c : kAnswers) {
+                SCOPED_TRACE(std::string(way.name) + ", " + kind.name + ", " + c.name);
+                relaunchWithWelcome();
+                MainWindowController *main = delegate->mainWindow();
+                const QStringList before = kind.stored(store());
+                QPointer<QWidget> window = open(kind);
+                const QString typed = QStringLiteral("Typed in %1").arg(QLatin1String(kind.name));
+                enter(kind, window, c, typed);
+
+                const qsizetype shown = alerts.shown().size();
+                alerts.answer(QString::fromLatin1(c.answer));
+                way.close(main);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                expectAsked(shown);
+                EXPECT_EQ(main->isVisible(), !c.ends);
+                EXPECT_EQ(welcome && welcome->isVisible(), c.ends && way.welcomes);
+                expectStored(kind, before, typed, c.stored);
+                // A window the close did not end stays with what was entered.
+                EXPECT_EQ(window && window->isVisible(), !c.ends);
+                if (window && !c.ends)
+                    EXPECT_EQ(kind.nameField(window)->toPlainText(), c.named ? typed : QString());
+            }
+        }
+    }
+    EXPECT_EQ(alerts.pending(), 0);
+}
+
+TEST_F(MainWindowCloseNewRecordWindowsTest, UntouchedWindowsCloseWithItWithoutAQuestion)
+{
+    for (const Way &way : ways()) {
+        SCOPED_TRACE(way.name);
+        relaunchWithWelcome();
+        std::vector<QPointer<QWidget>> opened;
+        for (const WindowKind &kind : windowKinds())
+            opened.emplace_back(open(kind));
+        QCoreApplication::processEvents();
+        way.close(delegate->mainWindow());
+        EXPECT_FALSE(delegate->mainWindow()->isVisible());
+        for (const QPointer<QWidget> &w : opened)
+            EXPECT_FALSE(w && w->isVisible());
+    }
+    EXPECT_TRUE(alerts.shown().isEmpty());
+}
+
+TEST_F(MainWindowCloseNewRecordWindowsTest, ACancelLeavesTheLaterWindowsUnaskedAndOpen)
+{
+    const std::vector<WindowKind> kinds = windowKinds();
+    MainWindowController *main = delegate->mainWindow();
+    QPointer<QWidget> project = open(kinds[1]);
+    QPointer<QWidget> contact = open(kinds[2]);
+    QPointer<QWidget> untouched = open(kinds[0]);
+    kinds[1].nameField(project)->setPlainText(QStringLiteral("A project"));
+    kinds[2].nameField(contact)->setPlainText(QStringLiteral("Anna"));
+
+    alerts.answer(QStringLiteral("Cancel"));
+    main->close();
+    EXPECT_EQ(alerts.shown().size(), 1);
+    EXPECT_TRUE(main->isVisible());
+    for (const QPointer<QWidget> &w : {project, contact, untouched})
+        EXPECT_TRUE(w && w->isVisible());
+
+    alerts.answer(QStringLiteral("Save"));
+    alerts.answer(QStringLiteral("Don't Save"));
+    main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(alerts.shown().size(), 3);
+    EXPECT_FALSE(main->isVisible());
+    for (const QPointer<QWidget> &w : {project, contact, untouched})
+        EXPECT_FALSE(w && w->isVisible());
+    EXPECT_TRUE(kinds[1].stored(store()).contains(QStringLiteral("A project")));
+    EXPECT_FALSE(kinds[2].stored(store()).contains(QStringLiteral("Anna")));
 }

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/DetailPanelStack.h"
+#include "shell/main_window/RecordPanel.h"
 #include "store/DBWorker.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
@@ -73,7 +74,8 @@ void ListTab::setListModel(QAbstractItemModel *model, QAbstractItemDelegate *cel
 {
     m_table->setModel(model);
     m_table->setItemDelegate(cells);
-    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListTab::selectionChanged);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ListTab::selectionChanged);
 }
 
 QWidget *ListTab::toolBarView()
@@ -142,11 +144,13 @@ void ListTab::layoutViews()
     const int leftWidth = listColumnWidth();
     const int top = m_topViewHeight > 0 ? m_topViewHeight + 4 : m_listTop;
     m_topView->setGeometry(kTableLeft, 4, std::max(0, leftWidth - kTableLeft - 5), m_topViewHeight);
-    m_leftView->setGeometry(kTableLeft, top, std::max(0, leftWidth - kTableLeft - 5), std::max(0, h - top - 10));
+    m_leftView->setGeometry(kTableLeft, top, std::max(0, leftWidth - kTableLeft - 5),
+                            std::max(0, h - top - 10));
     m_table->setGeometry(m_leftView->rect().adjusted(4, 8, -4, -8));
     m_rightView->setGeometry(leftWidth + 5, 0, std::max(0, w - leftWidth - 5), h);
     if (m_panel)
-        m_panel->setGeometry(0, 0, m_rightView->width(), std::max(0, m_rightView->height() - kPanelBottomGap));
+        m_panel->setGeometry(0, 0, m_rightView->width(),
+                             std::max(0, m_rightView->height() - kPanelBottomGap));
     layoutTopView();
     layoutToolBar();
 }
@@ -254,8 +258,24 @@ void ListTab::selectionChanged()
         return;
     Record *record = listedRecord(rows.front());
     // A reload that keeps the shown record keeps its panel.
-    if (record && record != m_shownRecord)
+    if (!record || record == m_shownRecord)
+        return;
+    // The panels on show go: what they edit is stored first, or the row of
+    // the record shown stays selected. The Done may reload the list.
+    if (!finishPanelEditing()) {
+        const QScopedValueRollback<bool> reloading(m_reloading, true);
+        if (const int shown = rowOfListed(m_shownRecord); shown >= 0)
+            m_table->selectRowAlone(shown);
+        return;
+    }
+    if (record != m_shownRecord)
         selectRecord(record);
+}
+
+bool ListTab::finishPanelEditing()
+{
+    const DetailPanelStack *s = stack();
+    return RecordPanel::finishEditingIn(s && s->listArea() ? s->listArea() : static_cast<QWidget *>(this));
 }
 
 void ListTab::dropPanel()
@@ -307,7 +327,8 @@ void ListTab::closePanelsOf(const std::vector<Record *> &records)
     const QSet<const Record *> gone(records.begin(), records.end());
     if (DetailPanelStack *s = stack()) {
         const std::vector<DetailPanel *> panels = s->detailViewControllersArray();
-        if (std::any_of(panels.begin(), panels.end(), [&gone](DetailPanel *p) { return showsOneOf(p, gone); }))
+        if (std::any_of(panels.begin(), panels.end(),
+                        [&gone](DetailPanel *p) { return showsOneOf(p, gone); }))
             s->removeAllDetail();
     }
     if (m_shownRecord && gone.contains(m_shownRecord))

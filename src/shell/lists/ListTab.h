@@ -119,6 +119,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
     DetailPanelStack *stack() const { return panelStack(); }
+    // Done in the editing panels of this list and over it, before another
+    // row replaces them; false at a refusal (told).
+    bool finishPanelEditing();
 
 private:
     void layoutViews();

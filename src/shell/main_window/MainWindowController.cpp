@@ -16,6 +16,7 @@
 #include "shell/main_window/DetailPanel.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/OutlineViewExtended.h"
+#include "shell/main_window/RecordPanel.h"
 #include "shell/main_window/SidebarDelegate.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/DBWorker.h"
@@ -285,9 +286,10 @@ bool MainWindowController::selectSidebarItem(const SidebarItem &item)
     if (QTreeWidgetItem *parentRow = row->parent())
         parentRow->setExpanded(true);
     m_outline->clearSelection();
+    // Selects it too; a switch refused by a panel's Done leaves the row on
+    // show selected instead.
     m_outline->setCurrentItem(row);
-    row->setSelected(true);
-    return true;
+    return row->isSelected();
 }
 
 void MainWindowController::changeDataBase()
@@ -395,6 +397,11 @@ void MainWindowController::outlineViewDidRemoveRow(QTreeWidgetItem *row)
     const int answer = Alert::run(QMAlert::alertRemoveItem());
     if (answer != Alert::FirstButton)
         return;
+    // The people list goes with the group: its panels' edits are stored
+    // first, or the group stays.
+    const bool peopleShown = m_list && m_listTitle == QLatin1String("People");
+    if (peopleShown && !finishPanelEditing())
+        return;
     ObjectStore *store = item.group->store();
     if (store)
         store->deleteRecord(item.group);
@@ -409,7 +416,7 @@ void MainWindowController::outlineViewDidRemoveRow(QTreeWidgetItem *row)
     }
     m_selectItem = {};
     // The people list goes; the list area stays empty until another row.
-    if (m_list && m_listTitle == QLatin1String("People")) {
+    if (peopleShown) {
         m_stack->removeAllDetail();
         releaseList();
     }
@@ -423,10 +430,22 @@ void MainWindowController::outlineViewSelectionDidChange()
     if (selected.isEmpty())
         return;
     const SidebarItem item = OutlineViewExtended::sidebarItem(selected.first());
-    m_selectItem = item;
     const QString parent = m_model.parentOf(item);
+    const bool people =
+        parent == QLatin1String("Contacts") && (item.group || item.title == QLatin1String("People"));
+    const bool known =
+        people || (parent.isEmpty() && SidebarModel::isTopRow(item.title)) || !parent.isEmpty();
+    if (!known)
+        return; // not a row of ours: the list on show stays
+    // Every row closes the panels on show: what they are editing is stored
+    // first, or the list on show stays with them.
+    if (!finishPanelEditing()) {
+        reselectSidebarItem();
+        return;
+    }
+    m_selectItem = item;
 
-    if (parent == QLatin1String("Contacts") && (item.group || item.title == QLatin1String("People"))) {
+    if (people) {
         if (!ListRegistry::contains(QStringLiteral("People"))) {
             m_stack->removeAllDetail();
             releaseList();
@@ -439,15 +458,13 @@ void MainWindowController::outlineViewSelectionDidChange()
             m_stack->removeAllDetail();
             releaseList();
         }
-        if (TabsViewController *list = ListRegistry::make(QStringLiteral("People"), m_listArea, item.group, this))
+        if (TabsViewController *list =
+                ListRegistry::make(QStringLiteral("People"), m_listArea, item.group, this))
             showList(list, QStringLiteral("People"));
         return;
     }
 
     const QString title = item.title;
-    const bool known = (parent.isEmpty() && SidebarModel::isTopRow(title)) || !parent.isEmpty();
-    if (!known)
-        return; // not a row of ours: the list on show stays
     if (!ListRegistry::contains(title)) {
         // A row whose screen is not there yet: what is highlighted is what
         // is shown, so the list area goes empty (no other screen's toolbar).
@@ -462,6 +479,19 @@ void MainWindowController::outlineViewSelectionDidChange()
     }
     if (TabsViewController *list = ListRegistry::make(title, m_listArea, nullptr, this))
         showList(list, title);
+}
+
+void MainWindowController::reselectSidebarItem()
+{
+    const QSignalBlocker block(m_outline);
+    m_outline->clearSelection();
+    if (QTreeWidgetItem *row = m_selectItem.title.isEmpty() && !m_selectItem.group
+                                   ? nullptr
+                                   : m_outline->itemFor(m_selectItem)) {
+        m_outline->setCurrentItem(row);
+        row->setSelected(true);
+    }
+    m_outline->viewport()->update();
 }
 
 void MainWindowController::releaseList()
@@ -522,11 +552,25 @@ void MainWindowController::newTask(bool allDay, const QVariantList &period)
 void MainWindowController::openWelcomeWindow()
 {
     AppDelegate *app = AppDelegate::shared();
+    // Asked before the welcome window shows: a close kept open leaves
+    // everything as it was.
+    if (!app || !settleBeforeClose())
+        return;
     // Without a welcome window this window stays: the user is never left
     // with no window at all.
-    if (!app || !app->startStartWindow())
+    if (!app->startStartWindow())
         return;
     close();
+}
+
+bool MainWindowController::finishPanelEditing()
+{
+    return RecordPanel::finishEditingIn(m_listArea);
+}
+
+bool MainWindowController::settleBeforeClose()
+{
+    return finishPanelEditing() && settleRecordWindowsBeforeQuit();
 }
 
 void MainWindowController::registerObservers()
@@ -554,6 +598,12 @@ void MainWindowController::removeNotification()
 
 void MainWindowController::closeEvent(QCloseEvent *event)
 {
+    // Nothing typed goes with the window: the panels' Done and the new-record
+    // windows' question first; a refusal or a Cancel keeps it open.
+    if (!settleBeforeClose()) {
+        event->ignore();
+        return;
+    }
     removeNotification();
     for (const QPointer<QWidget> &w : recordWindows())
         if (w && w->isVisible())

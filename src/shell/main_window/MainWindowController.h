@@ -43,7 +43,8 @@ public:
     OutlineViewExtended *outlineViewListItem() const { return m_outline; }
     void loadContactsGroup();
     void countTasksBadge();
-    // Selects a row as a click would (the search router, the probe).
+    // Selects a row as a click would (the search router, the probe); false
+    // when the row stays unselected (a panel's Done refused the switch).
     bool selectSidebarItem(const SidebarItem &item);
     SidebarItem selectItem() const { return m_selectItem; }
     // The store was switched: groups, rows and badges again, Home after 0.3 s.
@@ -93,12 +94,22 @@ public:
     // New-record windows (new task, project, contact, company, contacts
     // import, attach tasks) register here; closing the main window closes them.
     static void registerRecordWindow(QWidget *window);
-    // Before a quit, every registered window on screen holding input
-    // (PendingInput) asks its close question, oldest first. False at the
-    // first that keeps the app running (its Cancel, or its refused Save).
+    // Before a quit or this window's close, every registered window on
+    // screen holding input (PendingInput) asks its close question, oldest
+    // first. False at the first that keeps the app running or the window
+    // open (its Cancel, or its refused Save).
     static bool settleRecordWindowsBeforeQuit();
-    // Shows the welcome window and hides this one.
+    // Shows the welcome window and hides this one (settled first, as a
+    // close is).
     void openWelcomeWindow();
+    // Before anything but a panel's own Cancel or Escape closes the panels
+    // of the list area (another sidebar row, this window's close): Done in
+    // every one editing. False at a refusal, told, the panels as they were.
+    bool finishPanelEditing();
+    // Before this window closes: finishPanelEditing, then the close question
+    // of every new-record window holding input. False when the window is to
+    // stay open (a refused Done, a Cancel, a refused Save).
+    bool settleBeforeClose();
 
     // Delay before the first row is selected (300 ms).
     static void setSelectDelay(int milliseconds);
@@ -123,6 +134,8 @@ private:
     void restoreFrame();
     void saveFrame();
     void selectFirstRowLater();
+    // Highlights the row of the list on show again (a refused switch).
+    void reselectSidebarItem();
     void showList(TabsViewController *list, const QString &title);
     void releaseList();
 

@@ -203,10 +203,26 @@ bool RecordPanel::anyUnsavedEdits()
 
 bool RecordPanel::finishAllEditing()
 {
+    return finishEditingOf([](const RecordPanel *) { return true; },
+                           QMLocalized("Correct the edit, or press Escape to leave the record as it was; "
+                                       "then quit again."));
+}
+
+bool RecordPanel::finishEditingIn(const QWidget *scope)
+{
+    if (!scope)
+        return true;
+    return finishEditingOf([scope](const RecordPanel *panel) { return scope->isAncestorOf(panel); },
+                           QMLocalized("Correct the edit, or press Escape to leave the record as it was."));
+}
+
+bool RecordPanel::finishEditingOf(const std::function<bool(const RecordPanel *)> &within,
+                                  const QString &advice)
+{
     // A Done may close or make panels: the ones alive now, each once.
     std::vector<QPointer<RecordPanel>> panels(livePanels().begin(), livePanels().end());
     for (const QPointer<RecordPanel> &panel : panels) {
-        if (!panel || !panel->editing())
+        if (!panel || !panel->editing() || !within(panel))
             continue;
         const quint64 alerts = Alert::runCount();
         if (panel->finishEditing())
@@ -217,12 +233,9 @@ bool RecordPanel::finishAllEditing()
             window->raise();
             window->activateWindow();
         }
-        // A quit that stops says why, once.
+        // What stops says why, once.
         if (Alert::runCount() == alerts)
-            Alert::run(panel->missingForDone(),
-                       QMLocalized("Correct the edit, or press Escape to leave the record as it was; "
-                                   "then quit again."),
-                       {QMLocalized("OK")});
+            Alert::run(panel->missingForDone(), advice, {QMLocalized("OK")});
         return false;
     }
     return true;

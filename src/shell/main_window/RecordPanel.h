@@ -3,6 +3,7 @@
 #include "shell/main_window/DetailPanel.h"
 
 #include <QPointer>
+#include <functional>
 
 class DetailPanelStack;
 class QPushButton;
@@ -66,6 +67,9 @@ public:
     // first refused one, brought to the front, and returns false; a refusal
     // the panel did not tell is told (missingForDone).
     static bool finishAllEditing();
+    // The same for the panels inside `scope` (a window, the list area),
+    // before anything but a panel's own Cancel or Escape closes them.
+    static bool finishEditingIn(const QWidget *scope);
 
 protected:
     // The body goes into this layout, under the bar.
@@ -95,6 +99,10 @@ protected:
 
 private:
     void buildBar(Bar bar);
+    // Done in every editing panel `within` accepts; a refusal the panel did
+    // not tell is told with `advice`.
+    static bool finishEditingOf(const std::function<bool(const RecordPanel *)> &within,
+                                const QString &advice);
 
     PanelPlacement m_placement;
     bool m_editing = false;
