@@ -1,8 +1,10 @@
 #include "store/DidSaveHandling.h"
 
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/StoreWillSave.h"
 #include "store/EntityTask.h"
+#include "store/ReleasedPhotos.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 
@@ -74,6 +76,8 @@ DidSaveHandling::UpdatesHeld::~UpdatesHeld()
         m_store && (m_store == StoreStacks::openUserStore() || m_store == StoreStacks::openSampleStore());
     if (!open || m_store->loadId() != m_loadId)
         return;
+    // Search rows follow their records: never a step of Undo.
+    const StoreUndoLog::Pause upkeep(m_store);
     for (Record *r : records)
         if (!r->isDeleted())
             writeRows(r);
@@ -89,6 +93,10 @@ void DidSaveHandling::attach(ObjectStore *store)
 
 void DidSaveHandling::managedObjectContextWillSave(const DidSaveInfo &info)
 {
+    // The rows are made afresh from their records at every save, an Undo's
+    // too: were their changes steps of Undo, an Undo would bring the old
+    // rows back beside the new ones.
+    const StoreUndoLog::Pause upkeep(info.store);
     QSet<const Record *> &tried = triedNew()[info.store];
     const auto heldIt = held().find(info.store);
     Held *hold = heldIt == held().end() ? nullptr : &*heldIt;
@@ -133,4 +141,6 @@ void DidSaveHandling::managedObjectContexLocalChangeData(const DidSaveInfo &info
         tasks += !renumberedOnly(c) && isTask(c.record);
     if (tasks && StoreHooks::badgeUpdate)
         StoreHooks::badgeUpdate();
+    // The save may have ended the Undo steps a released photo waited for.
+    ReleasedPhotos::removeUnreachable();
 }
