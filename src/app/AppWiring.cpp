@@ -3,6 +3,7 @@
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarReadErrors.h"
+#include "calendar_sync/CalendarReplay.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
@@ -12,6 +13,7 @@
 #include "companies/CompanyDetailViewController.h"
 #include "contacts/Contacts.h"
 #include "contacts/DetailContactViewController.h"
+#include "model/TaskLocalNotifications.h"
 #include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/notes/DetailNonteViewController.h"
@@ -20,6 +22,7 @@
 #include "platform/Alert.h"
 #include "platform/FormatLocale.h"
 #include "platform/Localization.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "projects/ProjectDetailViewController.h"
 #include "projects/Projects.h"
 #include "shell/DataConteiner.h"
@@ -35,6 +38,7 @@
 #include "shell/welcome/StartWindowController.h"
 #include "store/DuplicateRemoval.h"
 #include "store/EntityTask.h"
+#include "store/ReleasedPhotos.h"
 #include "store/StoreHooks.h"
 #include "task_editor/TaskDetailViewController.h"
 #include "task_editor/TaskEditor.h"
@@ -120,6 +124,11 @@ void AppWiring::install()
     installStoreHooks();
     installCalendarHooks();
     installScreens();
+    // What lives beside the store follows Undo and Redo as it follows the
+    // same change made by hand (the sidebar's rows: the main window's own).
+    StoreUndoLog::addFollower("calendar", nullptr, &CalendarReplay::follow);
+    StoreUndoLog::addFollower("reminders", nullptr, &TaskLocalNotifications::follow);
+    StoreUndoLog::addFollower("photos", nullptr, &ReleasedPhotos::follow);
 }
 
 void AppWiring::installAppearance()

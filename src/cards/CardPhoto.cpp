@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "store/FileManager.h"
 #include "store/IcloudManager.h"
+#include "store/ReleasedPhotos.h"
 
 #include <QPointer>
 
@@ -87,8 +88,9 @@ CardPhoto::Written CardPhoto::writePending(const QString &currentName)
 
 void CardPhoto::removeReplaced(const QString &savedName)
 {
+    // Undo may bring the old photo back: it waits until nothing can.
     if (m_changed && !m_firstName.isEmpty() && m_firstName != savedName)
-        IcloudManager::removeImage(m_firstName);
+        ReleasedPhotos::release(m_firstName);
     m_firstName = savedName;
     m_changed = false;
     m_pending.clear();

@@ -42,8 +42,9 @@ public:
     // name take() gave; the record takes Written::name. Without waiting
     // bytes nothing is written and the name stays.
     Written writePending(const QString &currentName);
-    // After a successful save: the replaced file goes unless a live record
-    // names it; the saved name becomes the first name.
+    // After a successful save: the replaced file is released (it goes once
+    // neither a live record nor Undo can name it); the saved name becomes
+    // the first name.
     void removeReplaced(const QString &savedName);
 
     bool hasPending() const { return !m_pending.isEmpty(); }

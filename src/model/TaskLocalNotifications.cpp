@@ -1,5 +1,6 @@
 #include "model/TaskLocalNotifications.h"
 
+#include "calendar_sync/CalendarEvent.h"
 #include "platform/UserNotificationCenter.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
@@ -49,6 +50,32 @@ void TaskLocalNotifications::rescheduleAll()
         center.removeScheduledNotification(n);
     for (EntityTask *task : DBWorker::getAllTasksWithAlert())
         shared().schedule(task);
+}
+
+void TaskLocalNotifications::reschedule(const std::vector<EntityTask *> &tasks)
+{
+    std::vector<EntityTask *> live;
+    for (EntityTask *task : tasks) {
+        if (!task)
+            continue;
+        shared().remove(task);
+        if (!task->isDeleted())
+            live.push_back(task);
+    }
+    // Tasks of calendars not chosen remind of nothing, as at rescheduleAll.
+    for (EntityTask *task : DBWorker::hideNotAccessTasksFromArray(live))
+        shared().schedule(task);
+}
+
+void TaskLocalNotifications::follow(const StoreUndoLog::Replay &replay)
+{
+    if (CalendarEvent::hasAccesToCalendar())
+        return;
+    std::vector<EntityTask *> tasks;
+    for (Record *r : replay.records)
+        if (r->entityIndex() == EntityTask::EntityIndex)
+            tasks.push_back(static_cast<EntityTask *>(r));
+    reschedule(tasks);
 }
 
 void TaskLocalNotifications::setShared(TaskLocalNotifications *scheduler)

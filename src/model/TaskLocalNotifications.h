@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/objectstore/StoreUndoLog.h"
+
+#include <vector>
+
 class EntityTask;
 
 // A task's alerts as local notifications, for when there is no calendar
@@ -21,6 +25,13 @@ public:
     // Afterwards the scheduled notifications are exactly those of the
     // active store's tasks with alerts (resigning active, a store switch).
     static void rescheduleAll();
+    // Afterwards these tasks' scheduled notifications are those of their
+    // alerts: none for a deleted, done or hidden task (a series saved for
+    // all future occurrences, an Undo).
+    static void reschedule(const std::vector<EntityTask *> &tasks);
+    // Without calendar access an Undo or Redo reschedules the tasks it
+    // changed, as their save by hand does.
+    static void follow(const StoreUndoLog::Replay &replay);
 
     // The scheduler in use; nullptr restores the centre's. Not owned.
     static void setShared(TaskLocalNotifications *scheduler);

@@ -146,11 +146,15 @@ bool TaskManager::saveTaskTemp(QMTask &task, bool autoSave)
             post("TaskChange", record);
             return false;
         }
-        // Without calendar access the alerts become local notifications;
-        // those of other tasks stay as they are.
+        // Without calendar access the alerts become local notifications:
+        // the task's, and those of every occurrence a series save changed.
         if (!access && record) {
-            TaskLocalNotifications::removeNotifications(record);
-            TaskLocalNotifications::scheduleNotifications(record);
+            std::vector<EntityTask *> changed{record};
+            if (wasRepeat && !record->calendarID().isEmpty())
+                for (EntityTask *t : DBWorker::getAllTasksWithCalendarID(record->calendarID()))
+                    if (t != record)
+                        changed.push_back(t);
+            TaskLocalNotifications::reschedule(changed);
         }
     }
     if (task.isNewTask())

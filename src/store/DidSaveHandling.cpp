@@ -2,8 +2,10 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/StoreWillSave.h"
 #include "store/EntityTask.h"
+#include "store/ReleasedPhotos.h"
 #include "store/SearchRowsRepair.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
@@ -76,6 +78,8 @@ DidSaveHandling::UpdatesHeld::~UpdatesHeld()
         m_store && (m_store == StoreStacks::openUserStore() || m_store == StoreStacks::openSampleStore());
     if (!open || m_store->loadId() != m_loadId)
         return; // what was held stays named as owed: the next launch makes it
+    // Search rows follow their records: never a step of Undo.
+    const StoreUndoLog::Pause upkeep(m_store);
     QStringList paid;
     for (Record *r : records) {
         paid << r->identifier();
@@ -96,6 +100,10 @@ void DidSaveHandling::attach(ObjectStore *store)
 
 void DidSaveHandling::managedObjectContextWillSave(const DidSaveInfo &info)
 {
+    // The rows are made afresh from their records at every save, an Undo's
+    // too: were their changes steps of Undo, an Undo would bring the old
+    // rows back beside the new ones.
+    const StoreUndoLog::Pause upkeep(info.store);
     QSet<const Record *> &tried = triedNew()[info.store];
     const auto heldIt = held().find(info.store);
     Held *hold = heldIt == held().end() ? nullptr : &*heldIt;
@@ -157,6 +165,8 @@ void DidSaveHandling::managedObjectContexLocalChangeData(const DidSaveInfo &info
         NotificationCenter::defaultCenter().post(
             QString::fromLatin1(TaskRecordsSaved), QVariant(),
             {{QStringLiteral("updated"), updated}, {QStringLiteral("deleted"), deleted}});
+    // The save may have ended the Undo steps a released photo waited for.
+    ReleasedPhotos::removeUnreachable();
 }
 
 std::vector<Record *> DidSaveHandling::savedTasks(const Notification &notification, Saved which)

@@ -113,7 +113,7 @@ std::optional<QString> IcloudManager::saveImageWithData(const QByteArray &data, 
     return chosen;
 }
 
-bool IcloudManager::removeImage(const QString &name)
+bool IcloudManager::removeImage(const QString &name, const QString &folder)
 {
     if (!isPlainFileName(name))
         return false;
@@ -124,7 +124,7 @@ bool IcloudManager::removeImage(const QString &name)
             !store->find(EntityCompany::EntityIndex, EntityCompany::Attr::photoName, name).empty())
             return false;
     }
-    const QString path = imageUrl() + QLatin1Char('/') + name;
+    const QString path = (folder.isEmpty() ? imageUrl() : folder) + QLatin1Char('/') + name;
     if (!QFileInfo(path).isFile())
         return false;
     return QFile::remove(path);

@@ -40,7 +40,8 @@ public:
     // Removes the photo file `name` from the images folder, unless a live
     // contact or company of an open store still names it. False for an empty
     // or unsafe name, a missing file, a file still named, or a failed removal.
-    static bool removeImage(const QString &name);
+    // With a folder given, from that images folder instead of the one in use.
+    static bool removeImage(const QString &name, const QString &folder = QString());
     // The picture of the photo file `name`, decoded by its content, scaled
     // to cover `size` (aspect kept, centre cropped) when one is given. A null
     // image for an unsafe name, anything but a regular file inside the

@@ -4,9 +4,11 @@
 #include "platform/Clock.h"
 #include "store/StoreFixture.h"
 
+#include "platform/objectstore/StoreUndoLog.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/IcloudManager.h"
+#include "store/ReleasedPhotos.h"
 
 #include <QFileInfo>
 
@@ -98,9 +100,13 @@ TEST_F(CardPhotoTest, OnePictureForTwoContactsIsOneFileKeptForTheOther)
     const QString replaced = save(annas, anna, *annas.take(pictureOf(Qt::green)));
     EXPECT_NE(replaced, stored);
     EXPECT_TRUE(fileExists(stored));
-    // Ben's removed: nobody names it any more.
+    // Ben's removed: nobody names it any more, but Undo may bring it back
+    // until no step can.
     bens.load(ben->photoName());
     EXPECT_EQ(save(bens, ben, bens.remove()), QString());
+    EXPECT_TRUE(fileExists(stored));
+    StoreUndoLog::of(store())->removeAllActions();
+    ReleasedPhotos::removeUnreachable();
     EXPECT_FALSE(fileExists(stored));
     EXPECT_TRUE(fileExists(replaced));
 }

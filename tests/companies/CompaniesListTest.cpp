@@ -2,8 +2,11 @@
 
 #include "companies/CompanyViewController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/DBWorker.h"
 #include "store/EntityAddress.h"
 #include "store/EntityEmail.h"
+#include "store/ReleasedPhotos.h"
 #include "uikit/controls/ToolBarButton.h"
 
 namespace
@@ -142,6 +145,11 @@ TEST_F(CompaniesListTest, APhotoAnotherRecordNamesStays)
     pressDelete();
     EXPECT_EQ(alerts.shown().back().title, "Are you sure you want to delete the selected items?");
     EXPECT_EQ(titles(), QStringList{"D"});
+    EXPECT_TRUE(photoExists(withContact));
+    EXPECT_TRUE(photoExists(withCompany));
+    EXPECT_TRUE(photoExists(alone)) << "kept while Undo can bring C back";
+    StoreUndoLog::of(DBWorker::store())->removeAllActions();
+    ReleasedPhotos::removeUnreachable();
     EXPECT_TRUE(photoExists(withContact));
     EXPECT_TRUE(photoExists(withCompany));
     EXPECT_FALSE(photoExists(alone));

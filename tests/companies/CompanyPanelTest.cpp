@@ -9,6 +9,9 @@
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/QMFont.h"
 
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/DBWorker.h"
+#include "store/ReleasedPhotos.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -235,7 +238,11 @@ TEST_F(CompanyPanelTest, PhotoWellByFileAndReplacedFiles)
     well->imageViewDeletedFoto(well);
     panel->clickButtonEdit();
     EXPECT_TRUE(acme->photoName().isEmpty());
+    EXPECT_TRUE(imageExists(blue)) << "kept while Undo can bring it back";
+    StoreUndoLog::of(DBWorker::store())->removeAllActions();
+    ReleasedPhotos::removeUnreachable();
     EXPECT_FALSE(imageExists(blue));
+    EXPECT_TRUE(imageExists(old)) << "a contact names it";
 }
 
 TEST_F(CompanyPanelTest, ACloudChangeWhilePreviewingShowsTheStoredRecord)

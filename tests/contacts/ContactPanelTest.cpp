@@ -3,8 +3,11 @@
 #include "cards/ImageViewSelected.h"
 #include "contacts/DetailContactViewController.h"
 #include "model/QMAddress.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/DBWorker.h"
 #include "store/EntityAddress.h"
 #include "store/EntityProject.h"
+#include "store/ReleasedPhotos.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/QMPopUpButton.h"
@@ -426,6 +429,9 @@ TEST_F(ContactPanelTest, PhotosAreWrittenAtDoneAndReplacedFilesGo)
             well->imageViewDeletedFoto(well);
         }
         panel->clickButtonEdit();
+        EXPECT_TRUE(imageExists(old)) << "kept while Undo can bring it back";
+        StoreUndoLog::of(DBWorker::store())->removeAllActions();
+        ReleasedPhotos::removeUnreachable();
         EXPECT_EQ(imageExists(old), c.oldStays);
         if (c.newPicture) {
             EXPECT_FALSE(anna->photoName().isEmpty());

@@ -1,6 +1,9 @@
 #include "RecordListFixture.h"
 
 #include "contacts/RecordListTab.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/DBWorker.h"
+#include "store/ReleasedPhotos.h"
 
 #include <QScrollBar>
 
@@ -254,11 +257,17 @@ TEST_F(RecordListTabTest, PhotoFilesGoAfterTheSaveUnlessARecordStillNamesThem)
     show();
 
     // A: B still names the file. C: the company still names it. D and E
-    // together: nobody is left naming it.
+    // together: nobody is left naming it, but Undo may still bring them
+    // back to it; it goes once no Undo step can.
     tab->table()->selectRows({0, 2, 3, 4});
     alerts.answer("Delete");
     pressDelete();
     EXPECT_EQ(titles(), QStringList{"B"});
+    EXPECT_TRUE(photoExists(shared));
+    EXPECT_TRUE(photoExists(own));
+    EXPECT_TRUE(photoExists(together)) << "Undo may bring D and E back";
+    StoreUndoLog::of(DBWorker::store())->removeAllActions();
+    ReleasedPhotos::removeUnreachable();
     EXPECT_TRUE(photoExists(shared));
     EXPECT_TRUE(photoExists(own));
     EXPECT_FALSE(photoExists(together));

@@ -1,8 +1,8 @@
 #include "SearchFixture.h"
 
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/StoreSchema.h"
-#include "platform/objectstore/ObjectStoreTestAccess.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -105,6 +105,51 @@ TEST_F(SearchIndexTest, ASaveRewritesTheRecordsOwnRowsOnly)
     t->setTitle(QStringLiteral("Draft 2"));
     save();
     EXPECT_EQ(rowsOf(t), (QStringList{"Draft 2", "Website"}));
+}
+
+// Undo and Redo of a delete (or of a new record) leave each record's rows
+// once, however often they are repeated: the rows are made afresh from the
+// records at each save and are never steps of Undo themselves.
+TEST_F(SearchIndexTest, UndoAndRedoLeaveEachRecordsRowsOnce)
+{
+    StoreUndoLog *log = StoreUndoLog::of(store());
+    ASSERT_NE(log, nullptr);
+    auto *project = titled<EntityProject>(QStringLiteral("Relaunch"));
+    auto *anna = contact(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    auto *t = task(QStringLiteral("Call Anna"), QStringLiteral("About the contract"));
+    t->setProject(project);
+    auto *note = titled<EntityNote>(QStringLiteral("Minutes"));
+    save();
+    log->removeAllActions();
+    const std::vector<std::pair<Record *, QStringList>> records{
+        {anna, rowsOf(anna)}, {t, rowsOf(t)}, {project, rowsOf(project)}, {note, rowsOf(note)}};
+    const qsizetype all = qsizetype(store()->all<EntitySearchIndex>().size());
+
+    for (const auto &[record, rows] : records) {
+        SCOPED_TRACE(rows.value(0).toStdString());
+        ASSERT_FALSE(rows.isEmpty());
+        for (int round = 0; round < 3; ++round) {
+            store()->deleteRecord(record);
+            save();
+            QCoreApplication::processEvents(); // the delete is one step of its own
+            EXPECT_TRUE(rowsOf(record).isEmpty());
+            ASSERT_TRUE(log->undo());
+            save();
+            EXPECT_EQ(rowsOf(record), rows) << "round " << round;
+            ASSERT_TRUE(log->redo());
+            save();
+            EXPECT_TRUE(rowsOf(record).isEmpty());
+            ASSERT_TRUE(log->undo());
+            save();
+            EXPECT_EQ(rowsOf(record), rows);
+        }
+        qsizetype live = 0;
+        for (EntitySearchIndex *row : store()->all<EntitySearchIndex>())
+            live += !row->isDeleted();
+        EXPECT_EQ(live, all);
+    }
+    restart();
+    EXPECT_EQ(qsizetype(store()->all<EntitySearchIndex>().size()), all) << "the file holds them once";
 }
 
 namespace

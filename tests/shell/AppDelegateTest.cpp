@@ -459,6 +459,30 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
     EXPECT_EQ(center.scheduledNotifications()[0].subtitle, QStringLiteral("kept"));
 }
 
+// The schedule of local notifications lives in the process: a launch fills
+// it with the stored tasks' alerts at once, so a user who starts the app and
+// keeps it in front is reminded too (no resignation comes).
+TEST_F(AppDelegateTest, ALaunchKeptActiveSchedulesTheRemindersOfTheStore)
+{
+    ASSERT_TRUE(StoreStacks::openActiveStore().ok());
+    taskWithAlert(QStringLiteral("One"), Clock::now().addDays(1));
+    EntityTask *two = taskWithAlert(QStringLiteral("Two"), Clock::now().addDays(2));
+    two->setSecondAlert(Clock::now().addDays(2).addSecs(600));
+    taskWithAlert(QStringLiteral("Done"), Clock::now().addDays(1))->setStatus(TaskStatus::Done);
+    taskWithAlert(QStringLiteral("Past"), Clock::now().addDays(-1));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    StoreStacks::closeAll();
+    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
+    center.reset(); // a new process
+
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !CalendarEvent::isReadingCalendars(); }, 5000));
+    std::multiset<QString> titles;
+    for (const UserNotification &n : center.scheduledNotifications())
+        titles.insert(n.subtitle);
+    EXPECT_EQ(titles, (std::multiset<QString>{"One", "Two", "Two"}));
+}
+
 TEST_F(AppDelegateTest, AStoreSwitchLeavesTheNotificationsOfTheActiveStoresTasks)
 {
     launch();

@@ -67,10 +67,11 @@ TEST(CardPanelProbe, AReplacedPhotoLeavesOnlyTheNewFileAndBackEmptiesTheStack)
     QJsonObject s =
         probe({"contact:Anna Berg", "click:@buttonEdit", "paste:@imageViewAvatar=" + dir.filePath("a.png"),
                "click:@buttonEdit", "click:@buttonEdit", "paste:@imageViewAvatar=" + dir.filePath("b.png"),
-               "click:@buttonEdit"},
+               "click:@buttonEdit", "quit"},
               &code);
     EXPECT_EQ(code, 0);
-    // One file: the first picture's went when the second replaced it.
+    // One file: the first picture's, kept while Undo could bring it back,
+    // went at quit.
     ASSERT_EQ(s.value("images").toArray().size(), 1);
     EXPECT_TRUE(contactPanel(s).value("well").toString().isEmpty()); // a photo, not a no-photo picture
 

@@ -51,3 +51,35 @@ TEST(NotificationsProbe, ATaskWithAnAlertIsScheduledUntilItIsDeleted)
     EXPECT_EQ(scheduled(states[0]), QStringList{QStringLiteral("Call the bank 2026-03-11T10:10:00")});
     EXPECT_EQ(scheduled(states[1]), QStringList());
 }
+
+// The schedule lives in the process: a relaunch kept in front (no
+// resignation) has its tasks' reminders scheduled all the same.
+TEST(NotificationsProbe, ARelaunchKeptActiveHasItsRemindersScheduled)
+{
+    int code = -1;
+    const QList<QJsonObject> states = probeStates(
+        {QStringLiteral("alert-task:Call the bank=10"), QStringLiteral("relaunch"), QStringLiteral("state")},
+        &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_EQ(scheduled(states[0]), QStringList{QStringLiteral("Call the bank 2026-03-11T10:10:00")});
+}
+
+// Edit > Undo of a delete brings the task's reminder back with it, Redo
+// takes it away again, at once (not at the next resignation).
+TEST(NotificationsProbe, UndoAndRedoOfADeleteCarryTheReminder)
+{
+    int code = -1;
+    const QList<QJsonObject> states = probeStates(
+        {QStringLiteral("alert-task:Call the bank=10"), QStringLiteral("wait:20"),
+         QStringLiteral("delete-task:Call the bank"), QStringLiteral("wait:20"),
+         QStringLiteral("menu:itemUndo"), QStringLiteral("state"), QStringLiteral("menu:itemRedo"),
+         QStringLiteral("state"), QStringLiteral("menu:itemUndo")},
+        &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(states.size(), 3);
+    const QStringList one{QStringLiteral("Call the bank 2026-03-11T10:10:00")};
+    EXPECT_EQ(scheduled(states[0]), one) << "Undo";
+    EXPECT_EQ(scheduled(states[1]), QStringList()) << "Redo";
+    EXPECT_EQ(scheduled(states[2]), one) << "Undo again";
+}

@@ -174,3 +174,80 @@ TEST_F(UndoTest, NothingIsRecordedWhileDisabledAndReopeningClearsTheSteps)
     restart();
     EXPECT_FALSE(log().canUndo());
 }
+
+// The followers of Undo and Redo are told what the replay changed, with
+// what each field held before it; what they change themselves is no step
+// (Redo stays possible, nothing more to undo), and one whose owner is gone
+// is told nothing more.
+TEST_F(UndoTest, FollowersAreToldWhatAReplayChangedAndTheirChangesAreNoSteps)
+{
+    EntityTask *a = tasks[0], *b = tasks[1], *c = tasks[2];
+    a->setTitle(QStringLiteral("a2"));
+    store()->deleteRecord(c);
+    ASSERT_TRUE((store()->save()).ok());
+
+    std::vector<StoreUndoLog::Replay> told;
+    auto owner = std::make_unique<QObject>();
+    StoreUndoLog::addFollower("test", owner.get(), [&](const StoreUndoLog::Replay &replay) {
+        told.push_back(replay);
+        b->setTitle(replay.undone ? QStringLiteral("after undo") : QStringLiteral("after redo"));
+    });
+
+    ASSERT_TRUE(log().undo());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].undone);
+    EXPECT_TRUE(told[0].touches(a));
+    EXPECT_TRUE(told[0].touches(c));
+    EXPECT_FALSE(told[0].touches(b));
+    EXPECT_FALSE(c->isDeleted());
+    EXPECT_EQ(told[0].was(a, EntityTask::Attr::title), Record::Value(QStringLiteral("a2")));
+    EXPECT_FALSE(told[0].was(a, EntityTask::Attr::status)) << "not set by the replay";
+    EXPECT_EQ(b->title(), "after undo");
+    EXPECT_FALSE(log().canUndo()) << "the follower's change is no step";
+    EXPECT_TRUE(log().canRedo());
+
+    ASSERT_TRUE(log().redo());
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_FALSE(told[1].undone);
+    EXPECT_EQ(told[1].was(a, EntityTask::Attr::title), Record::Value(QStringLiteral("a")));
+    EXPECT_TRUE(c->isDeleted());
+    EXPECT_EQ(b->title(), "after redo");
+
+    // Added again under its name it takes its own place; gone with its owner.
+    StoreUndoLog::addFollower("test", owner.get(),
+                              [&](const StoreUndoLog::Replay &replay) { told.push_back(replay); });
+    ASSERT_TRUE(log().undo());
+    EXPECT_EQ(told.size(), 3u);
+    owner.reset();
+    ASSERT_TRUE(log().redo());
+    EXPECT_EQ(told.size(), 3u);
+}
+
+// What the kept steps could bring back: the values a step sets (before and
+// after) and the records a step inserts or takes out; nothing once the
+// steps are gone.
+TEST_F(UndoTest, KeptStepsTellWhatTheyCouldBringBack)
+{
+    auto mentions = [this](const QString &title) {
+        return log().keepsAny([&title](const Record *r, int attr, const Record::Value &v) {
+            if (r->entityIndex() != EntityTask::EntityIndex)
+                return false;
+            if (attr < 0)
+                return static_cast<const EntityTask *>(r)->title() == title;
+            return attr == EntityTask::Attr::title && v == Record::Value(title);
+        });
+    };
+    tasks[0]->setTitle(QStringLiteral("renamed"));
+    QCoreApplication::processEvents();
+    store()->deleteRecord(tasks[2]);
+    EXPECT_TRUE(mentions(QStringLiteral("a"))) << "the title before";
+    EXPECT_TRUE(mentions(QStringLiteral("renamed"))) << "the title after";
+    EXPECT_TRUE(mentions(QStringLiteral("c"))) << "a record taken out";
+    EXPECT_FALSE(mentions(QStringLiteral("b")));
+
+    ASSERT_TRUE(log().undo());
+    EXPECT_TRUE(mentions(QStringLiteral("c"))) << "kept to redo";
+    log().removeAllActions();
+    EXPECT_FALSE(mentions(QStringLiteral("a")));
+    EXPECT_FALSE(mentions(QStringLiteral("c")));
+}

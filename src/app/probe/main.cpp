@@ -36,7 +36,8 @@
 //                          two requests at once), then the event loop until the road ends it;
 //                          "quitting" goes to stderr first; the step fails when the loop is still
 //                          running after 2 s (state "exitMs": how long it took)
-//   relaunch               end this run's delegate and launch again on the same folders
+//   relaunch               end this run's delegate and launch again on the same folders (the
+//                          local notifications scheduled start empty, as in a new process)
 //   fail-saves             every later save of the active store fails
 //   remove-store-file      another program removes the active store's file, its log and index
 //   grab-alert:FILE.png    the next alert drawn as its dialog shows it over the window in front
@@ -173,11 +174,11 @@
 #include "tasks/TaskFilterItems.h"
 #include "tasks/lists/TabTaskViewController.h"
 
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "uikit/chrome/ChengedToolBar.h"
 #include "uikit/controls/QMPopUp.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
-#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include <QAction>
 
 #include <QApplication>
@@ -514,6 +515,8 @@ bool Probe::step(const QString &s)
     } else if (verb == QLatin1String("relaunch")) {
         delegate.reset();
         StoreStacks::closeAll();
+        // A new process: its schedule of local notifications starts empty.
+        UserNotificationCenter::defaultUserNotificationCenter().reset();
         quit = false;
         return launch();
     } else if (verb == QLatin1String("event-file")) {

@@ -500,6 +500,7 @@ ObjectStoreImpl::ObjectStoreImpl(ObjectStore &owner, std::shared_ptr<const Schem
             set.remove(target);
         noteChanged(r, r->propertyOfRelationship(rel));
     };
+    ops.read = [](Record *r, int attr) { return r->rawValue(attr); };
     StoreUndoLog::attach(&q, std::move(ops));
 }
 

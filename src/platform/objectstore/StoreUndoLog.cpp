@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <unordered_map>
 
 namespace
@@ -13,6 +14,20 @@ std::unordered_map<const ObjectStore *, std::unique_ptr<StoreUndoLog>> &logs()
     // closed at exit, after every function's statics made later are gone,
     // and asks for its log then.
     static auto *all = new std::unordered_map<const ObjectStore *, std::unique_ptr<StoreUndoLog>>;
+    return *all;
+}
+
+struct Following {
+    QByteArray name;
+    const QObject *key = nullptr;
+    bool owned = false;
+    QPointer<QObject> owner;
+    StoreUndoLog::Follower follower;
+};
+
+std::vector<Following> &followers()
+{
+    static auto *all = new std::vector<Following>;
     return *all;
 }
 
@@ -104,6 +119,36 @@ void StoreUndoLog::removeAllActions()
     m_groupOpen = false;
 }
 
+std::optional<Record::Value> StoreUndoLog::Replay::was(const Record *record, int attr) const
+{
+    const auto it = m_fieldAt.find({record, attr});
+    if (it == m_fieldAt.end())
+        return std::nullopt;
+    return fields[it->second].was;
+}
+
+void StoreUndoLog::addFollower(const char *name, QObject *owner, Follower follower)
+{
+    Following f{QByteArray(name), owner, owner != nullptr, owner, std::move(follower)};
+    for (Following &earlier : followers())
+        if (earlier.name == f.name && earlier.key == f.key && (!earlier.owned || earlier.owner)) {
+            earlier = std::move(f);
+            return;
+        }
+    followers().push_back(std::move(f));
+}
+
+void StoreUndoLog::follow(const Replay &replay)
+{
+    // Still replaying: what the followers change is not recorded. A
+    // follower added meanwhile waits for the next replay.
+    std::erase_if(followers(), [](const Following &f) { return f.owned && !f.owner; });
+    const std::vector<Following> now = followers();
+    for (const Following &f : now)
+        if ((!f.owned || f.owner) && f.follower)
+            f.follower(replay);
+}
+
 bool StoreUndoLog::undo()
 {
     closeGroup();
@@ -111,11 +156,13 @@ bool StoreUndoLog::undo()
         return false;
     Group group = std::move(m_undo.back());
     m_undo.pop_back();
+    Replay out;
     m_replaying = true;
     for (auto it = group.rbegin(); it != group.rend(); ++it)
-        replay(*it, false);
-    m_replaying = false;
+        replay(*it, false, out);
     m_redo.push_back(std::move(group));
+    follow(out);
+    m_replaying = false;
     return true;
 }
 
@@ -126,16 +173,50 @@ bool StoreUndoLog::redo()
         return false;
     Group group = std::move(m_redo.back());
     m_redo.pop_back();
+    Replay out;
+    out.undone = false;
     m_replaying = true;
     for (const Step &step : group)
-        replay(step, true);
-    m_replaying = false;
+        replay(step, true, out);
     m_undo.push_back(std::move(group));
+    follow(out);
+    m_replaying = false;
     return true;
 }
 
-void StoreUndoLog::replay(const Step &step, bool forward)
+bool StoreUndoLog::keepsAny(const std::function<bool(const Record *, int, const Record::Value &)> &test) const
 {
+    auto inGroup = [&test](const Group &group) {
+        for (const Step &step : group) {
+            switch (step.kind) {
+            case Step::Set:
+                if (test(step.record, step.index, step.before) || test(step.record, step.index, step.after))
+                    return true;
+                break;
+            case Step::Insert:
+            case Step::Delete:
+                if (test(step.record, -1, Record::Value()))
+                    return true;
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    };
+    return std::any_of(m_undo.begin(), m_undo.end(), inGroup) ||
+           std::any_of(m_redo.begin(), m_redo.end(), inGroup);
+}
+
+void StoreUndoLog::replay(const Step &step, bool forward, Replay &out)
+{
+    if (out.m_seen.insert(step.record).second)
+        out.records.push_back(step.record);
+    if (step.kind == Step::Set && m_ops.read &&
+        out.m_fieldAt.emplace(std::pair<const Record *, int>(step.record, step.index), out.fields.size())
+            .second)
+        out.fields.push_back({step.record, step.index, m_ops.read(step.record, step.index)});
+
     switch (step.kind) {
     case Step::Insert:
         forward ? m_ops.revive(step.record) : m_ops.retire(step.record);

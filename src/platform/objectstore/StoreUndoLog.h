@@ -3,9 +3,13 @@
 #include "platform/objectstore/Record.h"
 
 #include <QObject>
+#include <QPointer>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 class ObjectStore;
@@ -23,6 +27,14 @@ class ObjectStore;
 // The store attaches its log when it is made and gives it the operations
 // that reach into the graph (taking a record out, bringing it back, setting
 // a field or a link without recording).
+//
+// What lives beside the store (event files, reminders, photo files, sidebar
+// rows, ...) follows every undo() and redo() through one list of followers:
+// each is called once the group is replayed, with what the replay changed,
+// before anything saves. A follower may change records to match what it did
+// outside (a new event's link); that is the replay's own upkeep and is never
+// recorded. A side effect of a change made by hand registers a follower here
+// and so follows Undo and Redo too.
 class StoreUndoLog
 {
 public:
@@ -38,7 +50,37 @@ public:
         std::function<void(Record *, int rel, Record *target)> setToOne;
         // Puts target into (or takes it out of) a to-many set at position.
         std::function<void(Record *, int rel, Record *target, size_t position, bool enters)> editToMany;
+        // The value of a field as it is now.
+        std::function<Record::Value(Record *, int attr)> read;
     };
+
+    // What one undo() or redo() changed.
+    struct Replay {
+        bool undone = true; // false for a redo
+        // Every record a step of the group names, once, in the order first
+        // named; a record taken out is among them (isDeleted()).
+        std::vector<Record *> records;
+        struct Field {
+            Record *record;
+            int attr;
+            Record::Value was; // before the replay
+        };
+        std::vector<Field> fields; // each field the replay set, once
+        // What the field held before the replay; nullopt when the replay
+        // did not set it.
+        std::optional<Record::Value> was(const Record *record, int attr) const;
+        bool touches(const Record *record) const { return m_seen.contains(record); }
+
+    private:
+        friend class StoreUndoLog;
+        std::unordered_set<const Record *> m_seen;
+        std::map<std::pair<const Record *, int>, size_t> m_fieldAt;
+    };
+    using Follower = std::function<void(const Replay &)>;
+    // Called after every undo() and redo() of any store while owner lives
+    // (nullptr: for the whole run), in the order added. Added again under
+    // the same name and owner, it takes the earlier one's place.
+    static void addFollower(const char *name, QObject *owner, Follower follower);
 
     // The log of store; nullptr for none.
     static StoreUndoLog *of(const ObjectStore *store);
@@ -57,6 +99,11 @@ public:
     void disableRegistration() { ++m_disabled; }
     void enableRegistration() { m_disabled = m_disabled > 0 ? m_disabled - 1 : 0; }
     bool isRecording() const { return m_disabled == 0 && !m_replaying && m_ops.isOpen && m_ops.isOpen(); }
+    // Whether a kept step (to undo or to redo) satisfies the test: every
+    // field value a step sets (before and after, attr its attribute) and
+    // every record a step inserts or takes out (attr -1, value empty: its
+    // own fields are what would come back).
+    bool keepsAny(const std::function<bool(const Record *, int attr, const Record::Value &)> &test) const;
     // Records nothing of store's changes while it lives (changes that came
     // from outside, not the user's to undo); what was recorded before stays.
     class Pause
@@ -105,7 +152,8 @@ private:
 
     explicit StoreUndoLog(Operations operations);
     void record(Step step);
-    void replay(const Step &step, bool forward);
+    void replay(const Step &step, bool forward, Replay &out);
+    void follow(const Replay &replay);
 
     Operations m_ops;
     std::deque<Group> m_undo;

@@ -30,6 +30,7 @@
 #include "store/EntityTask.h"
 #include "store/FileManager.h"
 #include "store/IcloudManager.h"
+#include "store/ReleasedPhotos.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 
@@ -264,6 +265,14 @@ void AppDelegate::activateWithCalendarsRead()
     CalendarEvent::isOurCalendar();
     CalendarEvent::tryCreateMessageForBanEditingRepeatTask();
 
+    // The schedule of local notifications lives in the process: a run's
+    // first activation fills it, so that a user who keeps the app in front
+    // is reminded too.
+    if (!access && !m_remindersScheduled) {
+        m_remindersScheduled = true;
+        TaskLocalNotifications::rescheduleAll();
+    }
+
     // Version "3.0" pushes every task out once more before the inbound sync.
     if (!steady && QCoreApplication::applicationVersion() == QLatin1String("3.0"))
         CalendarEvent::syncAppToCalendarWithNeedCreateNewEvents(true);
@@ -384,8 +393,13 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::applicationWillTerminate()
 {
-    if (openActiveStore())
+    ObjectStore *store = openActiveStore();
+    if (store)
         DBWorker::saveContextAndGoOn();
+    // Undo ends with the run: photo files it kept for it go, once the store
+    // no longer names them for good.
+    if (!store || !store->hasChanges())
+        ReleasedPhotos::removeAll();
 }
 
 bool AppDelegate::requestQuit()

@@ -127,6 +127,8 @@ private:
     bool m_active = false;
     // An activation waits for the calendar files to be read.
     bool m_activationWaiting = false;
+    // The reminders of this run were scheduled (at its first activation).
+    bool m_remindersScheduled = false;
     bool m_launched = false;
     QuitState m_quitState = QuitState::Running;
     bool m_completeQuit = false;

@@ -4,6 +4,7 @@
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
+#include "store/ReleasedPhotos.h"
 #include "store/StoreStacks.h"
 
 ObjectStore *StoreUndo::activeStore()
@@ -53,6 +54,8 @@ void StoreUndo::clearAll()
     for (ObjectStore *store : {StoreStacks::openUserStore(), StoreStacks::openSampleStore()})
         if (StoreUndoLog *log = StoreUndoLog::of(store))
             log->removeAllActions();
+    // The photo files kept for those steps are needed no more.
+    ReleasedPhotos::removeUnreachable();
 }
 
 void StoreUndo::saveAndReload(StoreUndoLog *log)

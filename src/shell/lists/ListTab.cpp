@@ -11,7 +11,7 @@
 #include "store/EntityNote.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
-#include "store/IcloudManager.h"
+#include "store/ReleasedPhotos.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/style/QMAlert.h"
 #include "uikit/views/FlippedView.h"
@@ -361,10 +361,11 @@ void ListTab::removeRows(const QList<int> &rows)
             photos << name;
     for (Record *r : records)
         deleteRecord(store, r);
-    // The gateway tells a failed save; the files stay until a save holds.
+    // The gateway tells a failed save; the files stay until a save holds,
+    // and then for as long as Undo can bring the records back.
     if (DBWorker::saveContext().ok())
         for (const QString &name : std::as_const(photos))
-            IcloudManager::removeImage(name);
+            ReleasedPhotos::release(name);
     {
         const QScopedValueRollback<bool> reloading(m_reloading, true);
         m_table->clearSelection();

@@ -112,6 +112,8 @@ MainWindowController::MainWindowController(QWidget *parent) : MainWindow(parent)
 
     registerObservers();
     selectFirstRowLater();
+    StoreUndoLog::addFollower("sidebar", this,
+                              [this](const StoreUndoLog::Replay &replay) { followReplay(replay); });
 }
 
 MainWindowController::~MainWindowController()
@@ -420,6 +422,40 @@ void MainWindowController::outlineViewDidRemoveRow(QTreeWidgetItem *row)
         m_stack->removeAllDetail();
         releaseList();
     }
+}
+
+void MainWindowController::followReplay(const StoreUndoLog::Replay &replay)
+{
+    EntityContactGroup *back = nullptr;
+    bool groups = false;
+    for (Record *r : replay.records) {
+        if (r->entityIndex() != EntityContactGroup::EntityIndex)
+            continue;
+        groups = true;
+        if (!back && !r->isDeleted())
+            back = static_cast<EntityContactGroup *>(r);
+    }
+    if (!groups || !m_outline)
+        return;
+    loadContactsGroup();
+    {
+        const QSignalBlocker block(m_outline);
+        m_outline->reload(m_model);
+    }
+    if (m_selectItem.group && m_selectItem.group->isDeleted()) {
+        {
+            const QSignalBlocker block(m_outline);
+            m_outline->clearSelection();
+        }
+        m_selectItem = {};
+        if (m_list && m_listTitle == QLatin1String("People")) {
+            m_stack->removeAllDetail();
+            releaseList();
+        }
+        return;
+    }
+    if (back && !m_list && !m_selectItem.group && m_selectItem.title.isEmpty())
+        selectSidebarItem({QString(), back});
 }
 
 // ---------------------------------------------------------------- list area

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/objectstore/StoreUndoLog.h"
+
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/SidebarModel.h"
@@ -56,6 +58,10 @@ public:
     void renameGroup(EntityContactGroup *group, const QString &title);
     void outlineViewDidMouseClickkedRow(QTreeWidgetItem *row);
     void outlineViewDidRemoveRow(QTreeWidgetItem *row);
+    // An Undo or Redo that brought back or took away contact groups: their
+    // rows follow; a group taken away leaves the list area as its delete
+    // does, one brought back while nothing is on show is shown again.
+    void followReplay(const StoreUndoLog::Replay &replay);
 
     // --- list area
     void outlineViewSelectionDidChange();

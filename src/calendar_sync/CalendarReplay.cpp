@@ -1,0 +1,135 @@
+#include "calendar_sync/CalendarReplay.h"
+
+#include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/EventTaskDates.h"
+#include "platform/Log.h"
+#include "platform/calendar/EventStore.h"
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
+
+namespace
+{
+
+QString textValue(const Record::Value &v)
+{
+    const QString *text = std::get_if<QString>(&v);
+    return text ? *text : QString();
+}
+
+QDateTime dateValue(const Record::Value &v)
+{
+    const qint64 *ms = std::get_if<qint64>(&v);
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms) : QDateTime();
+}
+
+// The date the task's event stood on before the replay (its start, else its
+// due date, as the event is placed).
+QDateTime formerDayOf(const StoreUndoLog::Replay &replay, EntityTask *task)
+{
+    using A = EntityTask::Attr;
+    const bool dueFirst = task->type() == TaskType::EmailCall;
+    const auto start = replay.was(task, A::startDate);
+    const auto due = replay.was(task, A::dueDate);
+    QDateTime day = dueFirst ? (due ? dateValue(*due) : task->dueDate())
+                             : (start ? dateValue(*start) : task->startDate());
+    if (!day.isValid())
+        day = due ? dateValue(*due) : task->dueDate();
+    return day.isValid() ? day : EventTaskDates::dateOfTask(task);
+}
+
+// As the task services decide at a save: a done task and one without a
+// start (but an Email/Call) keep no event.
+bool keepsNoEventAfterReplay(const EntityTask *task)
+{
+    return task->status() == TaskStatus::Done ||
+           (!task->startDate().isValid() && task->type() != TaskType::EmailCall);
+}
+
+bool chosenCalendarInUse()
+{
+    return !DBWorker::isSample() && CalendarEvent::hasAccesToCalendar() &&
+           !CalendarEvent::getAllAccessCalendars().isEmpty();
+}
+
+bool linkedByAnother(const QString &link, const EntityTask *task)
+{
+    for (EntityTask *t : DBWorker::getAllTasksWithCalendarID(link))
+        if (t != task && !t->isDeleted())
+            return true;
+    return false;
+}
+
+// The event of a task taken out of the store: gone with it, unless another
+// task still names it (an occurrence of a series: then only that one).
+void removeEventOfDeleted(EntityTask *task, const QString &link, const QDateTime &day)
+{
+    CalendarWritePending::clear(task);
+    if (link.isEmpty())
+        return;
+    const QList<Event> stored = CalendarEvent::storedEventsWithExternalIdentifier(link);
+    if (stored.isEmpty())
+        return;
+    const bool shared = linkedByAnother(link, task);
+    std::optional<Event> event;
+    if (!shared && stored.size() == 1)
+        event = stored.first();
+    else if (day.isValid())
+        event = CalendarEvent::eventByStartDateOfTask(
+            day, shared ? CalendarEvent::eventsWithExternalIdentifier(link) : stored);
+    if (!event)
+        return;
+    QString error;
+    if (!CalendarEvent::eventStore()->remove(
+            *event, shared ? RepeatSpan::ThisEvent : RepeatSpan::FutureEvents, true, &error))
+        Log::line(QStringLiteral("removing %@: %@"), link, error);
+}
+
+} // namespace
+
+void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
+{
+    if (!chosenCalendarInUse())
+        return;
+    using A = EntityTask::Attr;
+    for (Record *r : replay.records) {
+        if (r->entityIndex() != EntityTask::EntityIndex)
+            continue;
+        auto *task = static_cast<EntityTask *>(r);
+        const auto was = replay.was(task, A::calendarID);
+        const QString linkWas = was ? textValue(*was) : task->calendarID();
+        const QDateTime day = formerDayOf(replay, task);
+        if (task->isDeleted()) {
+            removeEventOfDeleted(task, task->calendarID().isEmpty() ? linkWas : task->calendarID(), day);
+            continue;
+        }
+        // The replay may have put back a link its change had cleared, or
+        // cleared the one a write gave since: the event that stands now is
+        // the one to change.
+        if (task->calendarID().isEmpty() && !linkWas.isEmpty())
+            task->setCalendarID(linkWas);
+        const QString link = task->calendarID();
+        const bool series =
+            EventTaskDates::hasRepeat(task) || (!link.isEmpty() && linkedByAnother(link, task));
+        if (keepsNoEventAfterReplay(task)) {
+            // An occurrence goes alone, as "Save This Task Only" takes it.
+            if (!link.isEmpty())
+                CalendarEvent::removeEventCalendarFromTask(
+                    task, series ? RepeatSpan::ThisEvent : RepeatSpan::FutureEvents, false);
+            CalendarWritePending::clear(task);
+            continue;
+        }
+        if (!series) {
+            CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, day, false);
+            continue;
+        }
+        // An occurrence whose event was taken out of its series (done or
+        // deleted alone) comes back as an event of its own; one its series
+        // still holds is left to it.
+        const QList<Event> occurrences = CalendarEvent::eventsWithExternalIdentifier(link);
+        if (day.isValid() && CalendarEvent::eventByStartDateOfTask(day, occurrences))
+            continue;
+        task->setCalendarID(QString());
+        CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::ThisEvent, QDateTime(), false);
+    }
+}

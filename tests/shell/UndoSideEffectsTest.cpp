@@ -1,0 +1,551 @@
+#include "ShellFixture.h"
+
+#include "app/AppWiring.h"
+#include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/InboundSyncRun.h"
+#include "cards/CardPhoto.h"
+#include "model/QMTask.h"
+#include "model/TaskLocalNotifications.h"
+#include "model/TaskManager.h"
+#include "platform/calendar/VdirEventStore.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/StoreUndo.h"
+#include "shell/lists/ListTab.h"
+#include "shell/main_window/OutlineViewExtended.h"
+#include "store/DBWorker.h"
+#include "store/EntityContactGroup.h"
+#include "store/EntityContacts.h"
+#include "store/EntitySearchIndex.h"
+#include "store/EntityTask.h"
+#include "store/IcloudManager.h"
+#include "store/ReleasedPhotos.h"
+#include "uikit/views/RecordRoles.h"
+#include "uikit/views/TableViewExtended.h"
+
+#include <QImage>
+#include <QTreeWidgetItemIterator>
+#include <map>
+#include <set>
+
+namespace
+{
+// What the side effects should hold, each read from the store.
+using Texts = std::multiset<std::string>;
+
+void add(Texts &texts, const QString &text)
+{
+    texts.insert(text.toStdString());
+}
+
+QString line(const QByteArray &ics, const QByteArray &key)
+{
+    for (const QByteArray &l : ics.split('\n'))
+        if (l.startsWith(key + ':'))
+            return QString::fromUtf8(l.mid(key.size() + 1)).trimmed();
+    return QString();
+}
+
+// A side effect's world: with calendar access (alerts are event alarms)
+// or without (alerts are local notifications).
+enum class World { Calendar, Offline };
+
+enum class Change { Done, Delete, Edit, NewTask, SeriesSave, PhotoReplaced, ContactDeleted, GroupDeleted };
+
+const char *nameOf(Change c)
+{
+    switch (c) {
+    case Change::Done:
+        return "Done";
+    case Change::Delete:
+        return "Delete";
+    case Change::Edit:
+        return "an edit";
+    case Change::NewTask:
+        return "a new task";
+    case Change::SeriesSave:
+        return "a series saved for all future tasks";
+    case Change::PhotoReplaced:
+        return "a photo replaced";
+    case Change::ContactDeleted:
+        return "a contact with a photo deleted";
+    case Change::GroupDeleted:
+        return "a group deleted";
+    }
+    return "";
+}
+} // namespace
+
+// The app as it runs, wired as main() wires it, on a store of a task "X"
+// of today with an alert, three weekly "Gym" occurrences with alerts, a
+// contact "Anna" with a photo in a group "Friends". In the calendar world
+// the calendar "Home" is chosen and every task of it has its event file.
+class UndoSideEffectsTest : public ShellFixture
+{
+protected:
+    void TearDown() override
+    {
+        delegate.reset();
+        CalendarEvent::reset();
+        QDir(calendars()).removeRecursively();
+        QDir(IcloudManager::localImagesUrl()).removeRecursively();
+        ShellFixture::TearDown();
+    }
+
+    static QString calendars() { return VdirEventStore::defaultRoot(); }
+
+    void prepare(World w)
+    {
+        world = w;
+        QDir(calendars()).removeRecursively();
+        QDir().mkpath(calendars());
+        if (world == World::Calendar) {
+            QDir().mkpath(calendars() + QStringLiteral("/home"));
+            write(calendars() + QStringLiteral("/home/displayname"), "Home\n");
+            UserDefaults::standard().setValue(QStringLiteral("savedChooseCalendars"), QStringLiteral("Home"));
+        } else {
+            write(calendars() + QStringLiteral("/.system-calendar.json"), R"({"authorization": "denied"})");
+        }
+        launch();
+        const QDateTime today = Clock::now();
+        x = newTask(QStringLiteral("X"), today, today.addSecs(3600), today.addSecs(1800));
+        gyms.clear();
+        // A series whose calendar side is not asked here: offline only.
+        for (int week = 0; week < 3 && world == World::Offline; ++week) {
+            auto *gym = store()->create<EntityTask>();
+            gym->setTitle(QStringLiteral("Gym"));
+            gym->setType(TaskType::Appointment);
+            gym->setStatus(TaskStatus::Open);
+            gym->setStartDate(today.addDays(7 * week + 1));
+            gym->setDueDate(today.addDays(7 * week + 1).addSecs(3600));
+            gym->setAlert(today.addDays(7 * week + 1).addSecs(-600));
+            gym->setRepeat(QStringLiteral("FREQ=WEEKLY"));
+            gym->setCalendarID(QStringLiteral("gym-series"));
+            gyms.push_back(gym);
+        }
+        anna = store()->create<EntityContacts>();
+        anna->setFirstName(QStringLiteral("Anna"));
+        anna->setPhotoName(photo(Qt::red));
+        auto *friends = store()->create<EntityContactGroup>();
+        friends->setTitle(QStringLiteral("Friends"));
+        friends->addContactsObject(anna);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        // The user starts the app on this store.
+        relaunch();
+        reload();
+        gyms.clear();
+        for (EntityTask *t : liveTasks())
+            if (t->title() == QLatin1String("Gym"))
+                gyms.push_back(t);
+        std::sort(gyms.begin(), gyms.end(),
+                  [](const EntityTask *a, const EntityTask *b) { return a->startDate() < b->startDate(); });
+    }
+
+    void write(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // A photo file of one colour in the images folder; its stored name.
+    QString photo(Qt::GlobalColor colour)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        return IcloudManager::saveImageWithData(CardPhoto::bytesOf(image),
+                                                colour == Qt::red ? QStringLiteral("anna.png")
+                                                                  : QStringLiteral("anna-blue.png"))
+            .value_or(QString());
+    }
+
+    void launch()
+    {
+        AppWiring::install();
+        delegate = std::make_unique<AppDelegate>();
+        ASSERT_TRUE(delegate->launch());
+        settle();
+    }
+    // The calendar's read and the inbound pass of an activation are over.
+    static void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return !CalendarEvent::isReadingCalendars() && !InboundSyncRun::isRunning(); }, 20000));
+        QTest::qWait(20);
+    }
+    // Quit, and start again as a new process does: its schedule of local
+    // notifications and its reading of the calendar start empty.
+    void relaunch()
+    {
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        StoreStacks::closeAll();
+        UserNotificationCenter::defaultUserNotificationCenter().reset();
+        CalendarEvent::reset();
+        launch();
+    }
+    // The records by title again (after a relaunch they are new objects).
+    void reload()
+    {
+        x = task(QStringLiteral("X"));
+        if (!x)
+            x = task(QStringLiteral("Y"));
+        anna = nullptr;
+        for (EntityContacts *c : store()->all<EntityContacts>())
+            if (!c->isDeleted() && c->firstName() == QLatin1String("Anna"))
+                anna = c;
+    }
+    EntityTask *task(const QString &title)
+    {
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted() && t->title() == title)
+                return t;
+        return nullptr;
+    }
+
+    EntityTask *newTask(const QString &title, const QDateTime &start, const QDateTime &due,
+                        const QDateTime &alert)
+    {
+        QMTask copy;
+        copy.setTitle(title);
+        copy.setType(TaskType::Appointment);
+        copy.setStatus(TaskStatus::Open);
+        copy.setStartDate(start);
+        copy.setDueDate(due);
+        copy.setAlert(alert);
+        if (world == World::Calendar) {
+            copy.setTypeCalendarID(QStringLiteral("Home"));
+            copy.setCalendarTitle(QStringLiteral("Home"));
+        }
+        EXPECT_TRUE(TaskManager::saveTaskTemp(copy, true));
+        return copy.task();
+    }
+
+    void make(Change change)
+    {
+        switch (change) {
+        case Change::Done: {
+            QMTask copy(x);
+            copy.setStatus(TaskStatus::Done);
+            ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
+            break;
+        }
+        case Change::Delete:
+            alerts.answer(QStringLiteral("Delete"));
+            TaskManager::deleteTasks({x}, nullptr);
+            break;
+        case Change::Edit: {
+            QMTask copy(x);
+            copy.setTitle(QStringLiteral("Y"));
+            ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
+            break;
+        }
+        case Change::NewTask: {
+            const QDateTime day = Clock::now().addDays(2);
+            newTask(QStringLiteral("New"), day, day.addSecs(3600), day.addSecs(-900));
+            break;
+        }
+        case Change::SeriesSave: {
+            QMTask copy(gyms.front());
+            copy.setTitle(QStringLiteral("Swim"));
+            alerts.answer(QStringLiteral("Save All Future Tasks"));
+            ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
+            break;
+        }
+        case Change::PhotoReplaced: {
+            // The card's photo well and Done, as the card panel runs them.
+            CardPhoto well;
+            well.load(anna->photoName());
+            QImage blue(8, 8, QImage::Format_RGB32);
+            blue.fill(Qt::blue);
+            const auto name = well.take(blue);
+            ASSERT_TRUE(name);
+            const CardPhoto::Written written = well.writePending(*name);
+            ASSERT_TRUE(written.ok);
+            anna->setPhotoName(written.name);
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            well.removeReplaced(written.name);
+            break;
+        }
+        case Change::ContactDeleted: {
+            ASSERT_TRUE(main()->selectSidebarItem({QStringLiteral("People"), nullptr}));
+            auto *people = qobject_cast<ListTab *>(main()->listOnShow());
+            ASSERT_NE(people, nullptr);
+            QAbstractItemModel *rows = people->table()->model();
+            int row = -1;
+            for (int i = 0; i < rows->rowCount(); ++i)
+                if (RecordRoles::recordAt(rows->index(i, 0)) == anna)
+                    row = i;
+            ASSERT_GE(row, 0);
+            alerts.answer(QStringLiteral("Delete"));
+            people->removeRows({row});
+            break;
+        }
+        case Change::GroupDeleted: {
+            QTreeWidgetItem *row = groupRow(QStringLiteral("Friends"));
+            ASSERT_NE(row, nullptr);
+            main()->selectSidebarItem(OutlineViewExtended::sidebarItem(row));
+            alerts.answer(QStringLiteral("Delete"));
+            main()->outlineViewDidRemoveRow(row);
+            break;
+        }
+        }
+        QTest::qWait(5); // the change's turn ends: Undo takes it as one step
+    }
+
+    MainWindowController *main() const { return delegate->mainWindow(); }
+    QTreeWidgetItem *groupRow(const QString &title) const
+    {
+        for (QTreeWidgetItemIterator it(main()->outlineViewListItem()); *it; ++it)
+            if (EntityContactGroup *g = OutlineViewExtended::sidebarItem(*it).group; g && g->title() == title)
+                return *it;
+        return nullptr;
+    }
+
+    // ------------------------------------------------------------ agreement
+
+    std::vector<EntityTask *> liveTasks()
+    {
+        std::vector<EntityTask *> out;
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted())
+                out.push_back(t);
+        return out;
+    }
+    // "UID title" of every event file of "Home".
+    Texts eventFiles() const
+    {
+        Texts out;
+        const QDir home(calendars() + QStringLiteral("/home"));
+        for (const QString &name : home.entryList({QStringLiteral("*.ics")}, QDir::Files)) {
+            QFile f(home.filePath(name));
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray ics = f.readAll();
+                add(out, line(ics, "UID") + QLatin1Char(' ') + line(ics, "SUMMARY"));
+            }
+        }
+        return out;
+    }
+    Texts expectedEvents()
+    {
+        Texts out;
+        for (EntityTask *t : liveTasks())
+            if (!t->typeCalendarID().isEmpty() && t->status() != TaskStatus::Done && t->startDate().isValid())
+                add(out, t->calendarID() + QLatin1Char(' ') + t->title());
+        return out;
+    }
+    Texts scheduled() const
+    {
+        Texts out;
+        for (const UserNotification &n :
+             UserNotificationCenter::defaultUserNotificationCenter().scheduledNotifications())
+            add(out, n.subtitle + QLatin1Char(' ') + n.deliveryDate.toString(Qt::ISODate));
+        return out;
+    }
+    Texts expectedReminders()
+    {
+        Texts out;
+        for (EntityTask *t : liveTasks())
+            if (t->status() != TaskStatus::Done)
+                for (const QDateTime &when : {t->alert(), t->secondAlert()})
+                    if (when.isValid() && when >= Clock::now())
+                        add(out, t->title() + QLatin1Char(' ') + when.toString(Qt::ISODate));
+        return out;
+    }
+    Texts photoFiles() const
+    {
+        Texts out;
+        for (const QString &name : QDir(IcloudManager::localImagesUrl()).entryList(QDir::Files))
+            add(out, name);
+        return out;
+    }
+    Texts namedPhotos()
+    {
+        Texts out;
+        for (EntityContacts *c : store()->all<EntityContacts>())
+            if (!c->isDeleted() && !c->photoName().isEmpty())
+                add(out, c->photoName());
+        return out;
+    }
+    Texts groupRows() const
+    {
+        Texts out;
+        for (QTreeWidgetItemIterator it(main()->outlineViewListItem()); *it; ++it)
+            if (EntityContactGroup *g = OutlineViewExtended::sidebarItem(*it).group)
+                add(out, g->isDeleted() ? QStringLiteral("(deleted)") : g->title());
+        return out;
+    }
+    Texts liveGroups()
+    {
+        Texts out;
+        for (EntityContactGroup *g : store()->all<EntityContactGroup>())
+            if (!g->isDeleted())
+                add(out, g->title());
+        return out;
+    }
+    // Each record's search rows once; none of a record that is gone.
+    void expectSearchRowsOnce()
+    {
+        std::map<QString, Texts> rows;
+        for (EntitySearchIndex *row : store()->all<EntitySearchIndex>())
+            if (!row->isDeleted())
+                add(rows[row->objectId()], row->string());
+        for (const auto &[id, strings] : rows) {
+            Record *r = store()->recordForIdentifier(id);
+            EXPECT_TRUE(r && !r->isDeleted()) << "rows of a record that is gone: " << id.toStdString();
+            EXPECT_EQ(std::set<std::string>(strings.begin(), strings.end()).size(), strings.size())
+                << "rows twice for " << id.toStdString();
+        }
+        if (anna)
+            EXPECT_TRUE(rows.contains(anna->identifier())) << "Anna is found";
+        if (x)
+            EXPECT_TRUE(rows.contains(x->identifier())) << "X is found";
+    }
+
+    // Every side effect agrees with the store (after a quit, the photo
+    // folder holds exactly the photos named).
+    void expectAgreement(bool afterQuit)
+    {
+        if (world == World::Calendar) {
+            EXPECT_EQ(eventFiles(), expectedEvents()) << "the event files";
+            for (EntityTask *t : liveTasks())
+                EXPECT_FALSE(CalendarWritePending::isPending(t)) << t->title().toStdString();
+        } else {
+            EXPECT_EQ(scheduled(), expectedReminders()) << "the reminders";
+        }
+        const Texts named = namedPhotos();
+        const Texts files = photoFiles();
+        for (const std::string &name : named)
+            EXPECT_TRUE(files.contains(name)) << "the photo file " << name;
+        if (afterQuit)
+            EXPECT_EQ(files, named) << "only named photos are left after a quit";
+        EXPECT_EQ(groupRows(), liveGroups()) << "the sidebar's group rows";
+        expectSearchRowsOnce();
+    }
+
+    // The state the change's Undo must bring back.
+    struct Seen {
+        Texts tasks;
+        Texts named;
+    };
+    Seen seen()
+    {
+        Seen s;
+        for (EntityTask *t : liveTasks())
+            add(s.tasks,
+                t->title() + (t->status() == TaskStatus::Done ? QStringLiteral(" done") : QString()));
+        s.named = namedPhotos();
+        return s;
+    }
+    // The calendar world: the next activation's inbound sync leaves the
+    // tasks as they are and the files agree still.
+    void expectActivationKeepsIt()
+    {
+        if (world != World::Calendar)
+            return;
+        const Texts before = seen().tasks;
+        delegate->applicationDidBecomeActive();
+        settle();
+        EXPECT_EQ(seen().tasks, before) << "after the next activation";
+        EXPECT_EQ(eventFiles(), expectedEvents()) << "the event files after the next activation";
+    }
+
+    World world = World::Offline;
+    std::unique_ptr<AppDelegate> delegate;
+    EntityTask *x = nullptr;
+    EntityContacts *anna = nullptr;
+    std::vector<EntityTask *> gyms;
+};
+
+// Each change, then Undo (and Redo), then a relaunch: after every step each
+// side effect (event files, reminders, photo files, sidebar rows, search
+// rows) agrees with the store, as if the user had made the same change by
+// hand; in the calendar world also after the next activation's sync.
+TEST_F(UndoSideEffectsTest, EverySideEffectFollowsUndoRedoAndARelaunch)
+{
+    struct Case {
+        World world;
+        Change change;
+    };
+    const Case cases[] = {
+        {World::Calendar, Change::Done},          {World::Calendar, Change::Delete},
+        {World::Calendar, Change::Edit},          {World::Calendar, Change::NewTask},
+        {World::Offline, Change::Done},           {World::Offline, Change::Delete},
+        {World::Offline, Change::Edit},           {World::Offline, Change::NewTask},
+        {World::Offline, Change::SeriesSave},     {World::Offline, Change::PhotoReplaced},
+        {World::Offline, Change::ContactDeleted}, {World::Offline, Change::GroupDeleted},
+    };
+    for (const Case &c : cases) {
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(std::string(c.world == World::Calendar ? "calendar: " : "offline: ") +
+                         nameOf(c.change) + (redo ? ", Undo, Redo" : ", Undo"));
+            SetUp();
+            prepare(c.world);
+            if (HasFatalFailure())
+                return;
+            const Seen before = seen();
+            make(c.change);
+            if (HasFatalFailure())
+                return;
+            reload();
+            {
+                SCOPED_TRACE("the change by hand");
+                expectAgreement(false);
+            }
+            const Seen after = seen();
+
+            ASSERT_TRUE(StoreUndo::undo());
+            reload();
+            {
+                SCOPED_TRACE("Undo");
+                EXPECT_EQ(seen().tasks, before.tasks);
+                EXPECT_EQ(seen().named, before.named);
+                expectAgreement(false);
+                expectActivationKeepsIt();
+            }
+            if (redo) {
+                ASSERT_TRUE(StoreUndo::redo());
+                reload();
+                SCOPED_TRACE("Redo");
+                EXPECT_EQ(seen().tasks, after.tasks);
+                EXPECT_EQ(seen().named, after.named);
+                expectAgreement(false);
+                expectActivationKeepsIt();
+            }
+            const Seen kept = seen();
+            relaunch();
+            reload();
+            {
+                SCOPED_TRACE("a relaunch");
+                EXPECT_EQ(seen().tasks, kept.tasks);
+                EXPECT_EQ(seen().named, kept.named);
+                expectAgreement(true);
+                expectActivationKeepsIt();
+            }
+            TearDown();
+        }
+    }
+}
+
+// A photo file waits while an Undo step may bring its record back to it and
+// goes once none can: a new change ends what could be redone.
+TEST_F(UndoSideEffectsTest, AReplacedPhotoGoesOnceNoUndoStepCanBringItBack)
+{
+    prepare(World::Offline);
+    const QString red = anna->photoName();
+    make(Change::PhotoReplaced);
+    const QString blue = anna->photoName();
+    ASSERT_NE(blue, red);
+    EXPECT_TRUE(photoFiles().contains(red.toStdString())) << "Undo may still bring it back";
+
+    ASSERT_TRUE(StoreUndo::undo());
+    EXPECT_EQ(anna->photoName(), red);
+    EXPECT_FALSE(IcloudManager::readPhoto(red).isNull()) << "the old photo shows again";
+    EXPECT_TRUE(photoFiles().contains(blue.toStdString())) << "Redo may still bring it back";
+
+    // A change of something else: nothing can be redone any more.
+    anna->setFirstName(QStringLiteral("Anne"));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    EXPECT_FALSE(photoFiles().contains(blue.toStdString()));
+    EXPECT_TRUE(photoFiles().contains(red.toStdString()));
+    EXPECT_TRUE(ReleasedPhotos::waiting().isEmpty());
+}
