@@ -218,13 +218,14 @@ QSize QMPopUpButton::sizeHint() const
 
 void QMPopUpButton::showMenu()
 {
-    // Over the control, the chosen item's title over the shown one, as the
-    // platform's pop-up menus open over their button.
+    // Over the control, 2 points left of it and 10 below its top. Opening
+    // with the chosen row over the button's text puts that row under the
+    // pointer of the click, and the keys typed next then no longer choose
+    // under a window manager: kept off until that is mended.
     if (prepareMenu)
         prepareMenu();
     if (!m_items.isEmpty())
-        // The title is centred on the button's height.
-        buttonMenu()->popupOver(QRect(int(titleRect().x()), 0, int(titleRect().width()), height()));
+        buttonMenu()->popup(mapToGlobal(QPoint(-2, 10)));
 }
 
 void QMPopUpButton::mousePressEvent(QMouseEvent *event)
