@@ -883,6 +883,17 @@ void ObjectStoreImpl::noteDamage(int sqliteCode, const QString &why)
     detachFile(FileState::Damaged);
 }
 
+namespace {
+// A lock whose file is no longer ours is never unlocked: QLockFile would
+// remove whatever stands at its name. It lives on with the process,
+// still reachable.
+void keepLocked(std::unique_ptr<QLockFile> lock)
+{
+    static auto *kept = new std::vector<QLockFile *>;
+    kept->push_back(lock.release());
+}
+} // namespace
+
 void ObjectStoreImpl::releaseLock()
 {
     if (!m_lock)
@@ -892,7 +903,7 @@ void ObjectStoreImpl::releaseLock()
         // Another lock file stands at the name now (another process's), or
         // none (removed by another program): QLockFile would remove it by
         // name, so ours is dropped as it is.
-        (void)m_lock.release();
+        keepLocked(std::move(m_lock));
         return;
     }
     m_lock.reset();
@@ -1004,7 +1015,7 @@ StoreError ObjectStoreImpl::writeNewFile(QString *movedAside)
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0))
             return failed(QStringLiteral("the place is in use by another Quillmate process"));
-        (void)m_lock.release(); // its file is gone: nothing of it to remove
+        keepLocked(std::move(m_lock)); // its file is gone: nothing of it to remove
         m_lock = std::move(lock);
     }
 
