@@ -883,7 +883,8 @@ void ObjectStoreImpl::noteDamage(int sqliteCode, const QString &why)
     detachFile(FileState::Damaged);
 }
 
-namespace {
+namespace
+{
 // A lock whose file is no longer ours is never unlocked: QLockFile would
 // remove whatever stands at its name. It lives on with the process,
 // still reachable.
