@@ -220,9 +220,7 @@ TEST_F(PopUpButtonTest, APressOpensTheMenuOverTheButton)
 // text; where that would leave the screen, or nothing is chosen, wholly
 // below the button (above it when below is too short): never cutting the
 // button's text with its edge.
-// Off until the list opened under the click's pointer lets the keys typed
-// next choose again (the window-manager test's Repeat list: End, Return).
-TEST_F(PopUpButtonTest, DISABLED_TheListOpensWithTheChosenRowOverTheButtonsText)
+TEST_F(PopUpButtonTest, TheListOpensWithTheChosenRowOverTheButtonsText)
 {
     const QRect screen = button->screen()->availableGeometry();
     enum Where { Over, Below, Above };
@@ -280,6 +278,87 @@ TEST_F(PopUpButtonTest, DISABLED_TheListOpensWithTheChosenRowOverTheButtonsText)
     }
 }
 
+// The list opens under the click's pointer, its chosen row there. The click's
+// release, the leave the pointer grab reports with the pointer still inside,
+// and moves where the pointer rests leave the keys' mark alone; a pointer
+// that really leaves unmarks, and the keys start again from the ends; a
+// press dragged onto a row chooses it.
+TEST_F(PopUpButtonTest, TheListOpenedUnderTheClickIsWorkedByKeysAndDrags)
+{
+    PopUpContent content;
+    for (const char *t : {"Never", "Every Day", "Every Week"})
+        content.items.push_back(PopUpItem::item(QString::fromLatin1(t)));
+    content.items.push_back(PopUpItem::separator());
+    content.items.push_back(PopUpItem::item(QStringLiteral("Custom…")));
+    content.selected = 0;
+    button->setContent(content);
+    PopUpMenuList *list = button->buttonMenu();
+    QListView *view = list->view();
+    QWidget *viewport = view->viewport();
+    const QPointF clickAt(button->titleRect().center());
+    const QPoint clickGlobal = button->mapToGlobal(clickAt.toPoint());
+    const auto sendTo = [&](QEvent::Type type, const QPoint &global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, viewport->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const auto leave = [&] {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const auto clickOpen = [&] {
+        button->setSelectIndex(0);
+        QCursor::setPos(clickGlobal);
+        send(button, QEvent::MouseButtonPress, clickAt);
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_EQ(view->indexAt(viewport->mapFromGlobal(clickGlobal)).row(), 0)
+            << "the chosen row under the pointer";
+        sendTo(QEvent::MouseButtonRelease, clickGlobal, Qt::NoButton);
+        ASSERT_TRUE(list->isVisible()) << "the click's release leaves the list open";
+    };
+
+    clickOpen();
+    leave();
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(view->currentIndex().row(), 4);
+    sendTo(QEvent::MouseMove, clickGlobal, Qt::NoButton);
+    EXPECT_EQ(view->currentIndex().row(), 4);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(reported, QList<int>{4});
+
+    // Gone out of the list: nothing marked; Up starts at the last item,
+    // Down at the first, Home and End go to the ends.
+    const struct {
+        Qt::Key key;
+        int marked;
+    } fromNothing[] = {{Qt::Key_Up, 4}, {Qt::Key_Down, 0}, {Qt::Key_Home, 0}, {Qt::Key_End, 4}};
+    for (const auto &c : fromNothing) {
+        SCOPED_TRACE(c.key);
+        clickOpen();
+        QCursor::setPos(list->frameGeometry().bottomRight() + QPoint(40, 40));
+        leave();
+        EXPECT_FALSE(view->currentIndex().isValid());
+        QTest::keyClick(list, c.key);
+        EXPECT_EQ(view->currentIndex().row(), c.marked);
+        list->hide();
+    }
+
+    // A press on the button dragged onto a row and released there chooses it.
+    button->setSelectIndex(0);
+    QCursor::setPos(clickGlobal);
+    send(button, QEvent::MouseButtonPress, clickAt);
+    ASSERT_TRUE(list->isVisible());
+    const QRect week = view->visualRect(list->model()->index(2));
+    const QPoint onWeek = viewport->mapToGlobal(week.center());
+    sendTo(QEvent::MouseMove, onWeek, Qt::LeftButton);
+    EXPECT_EQ(view->currentIndex().row(), 2);
+    sendTo(QEvent::MouseButtonRelease, onWeek, Qt::NoButton);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(reported, (QList<int>{4, 2}));
+}
+
 // The list is opaque either way; without a compositing manager (no shadow
 // around it) a one-pixel border in the divider colour sets it apart.
 TEST_F(PopUpButtonTest, WithoutACompositorTheListHasABorder)
@@ -318,8 +397,9 @@ TEST_F(PopUpButtonTest, WithoutACompositorTheListHasABorder)
 TEST_F(PopUpButtonTest, HeadingsSeparatorsAndCirclesKeepTheirPositions)
 {
     PopUpContent content;
-    content.items = {PopUpItem::heading(QStringLiteral("iCloud")), PopUpItem::item(QStringLiteral("Home"), Qt::red),
-                     PopUpItem::separator(), PopUpItem::heading(QStringLiteral("Local")),
+    content.items = {PopUpItem::heading(QStringLiteral("iCloud")),
+                     PopUpItem::item(QStringLiteral("Home"), Qt::red), PopUpItem::separator(),
+                     PopUpItem::heading(QStringLiteral("Local")),
                      PopUpItem::item(QStringLiteral("Errands"), Qt::green)};
     content.selected = -1;
     button->setContent(content);

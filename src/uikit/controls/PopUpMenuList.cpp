@@ -295,6 +295,7 @@ void PopUpMenuList::showAt(const QRect &geometry)
         m_view->scrollToTop();
     }
     m_openedAt = QCursor::pos();
+    m_lastPointer = m_openedAt;
     m_releaseChooses = false;
     show();
     m_view->setFocus(Qt::PopupFocusReason);
@@ -342,9 +343,43 @@ void PopUpMenuList::hideEvent(QHideEvent *event)
     emit closed();
 }
 
+int PopUpMenuList::choosableFrom(int row, int step) const
+{
+    for (; row >= 0 && row < m_model->rowCount(); row += step)
+        if (m_model->isChoosable(row))
+            return row;
+    return -1;
+}
+
+void PopUpMenuList::mark(int row)
+{
+    if (row >= 0)
+        m_view->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
 bool PopUpMenuList::handleKey(QKeyEvent *event)
 {
+    const bool marked = m_view->currentIndex().isValid();
     switch (event->key()) {
+    // Home and End go to the first and last item whatever is marked; with
+    // nothing marked (the pointer left the list) Down starts at the top and
+    // Up at the bottom, as in a menu.
+    case Qt::Key_Home:
+        mark(choosableFrom(0, 1));
+        return true;
+    case Qt::Key_End:
+        mark(choosableFrom(m_model->rowCount() - 1, -1));
+        return true;
+    case Qt::Key_Down:
+        if (marked)
+            return false;
+        mark(choosableFrom(0, 1));
+        return true;
+    case Qt::Key_Up:
+        if (marked)
+            return false;
+        mark(choosableFrom(m_model->rowCount() - 1, -1));
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
@@ -381,6 +416,13 @@ bool PopUpMenuList::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
+        // Only a pointer that moves marks the row under it: the list opens
+        // under the click, and a move the system sends where the pointer
+        // rests would undo what the keys marked since.
+        const QPoint at = mouse->globalPosition().toPoint();
+        if (at == m_lastPointer)
+            return true;
+        m_lastPointer = at;
         if (mouse->buttons() != Qt::NoButton &&
             (mouse->globalPosition().toPoint() - m_openedAt).manhattanLength() >=
                 QApplication::startDragDistance())
@@ -401,8 +443,11 @@ bool PopUpMenuList::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::Leave:
-        // As a menu: no item is marked while the pointer is outside.
-        m_view->selectionModel()->clear();
+        // As a menu: no item is marked while the pointer is outside. The
+        // pointer grab the list takes as it opens under the click also
+        // reports a leave, with the pointer still in the list.
+        if (!m_view->viewport()->rect().contains(m_view->viewport()->mapFromGlobal(QCursor::pos())))
+            m_view->selectionModel()->clear();
         return false;
     default:
         return false;

@@ -73,8 +73,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Return, Enter and Space choose the marked item; Escape closes.
+    // Return, Enter and Space choose the marked item; Escape closes; Home
+    // and End mark the first and last item.
     bool handleKey(QKeyEvent *event);
+    // The first choosable row from row on, going by step; -1 when none.
+    int choosableFrom(int row, int step) const;
+    // Marks row as the current item (-1: nothing changes).
+    void mark(int row);
     // Sizes, moves and shows the list at geometry, the checked row marked
     // and in sight.
     void showAt(const QRect &geometry);
@@ -89,6 +94,8 @@ private:
     // Where the pointer was when the list opened; a release chooses only
     // after a press in the list or a drag away from there.
     QPoint m_openedAt;
+    // Where the pointer was at the last move the list saw.
+    QPoint m_lastPointer;
     bool m_releaseChooses = false;
     bool m_forwardingKey = false;
 };

@@ -218,14 +218,13 @@ QSize QMPopUpButton::sizeHint() const
 
 void QMPopUpButton::showMenu()
 {
-    // Over the control, 2 points left of it and 10 below its top. Opening
-    // with the chosen row over the button's text puts that row under the
-    // pointer of the click, and the keys typed next then no longer choose
-    // under a window manager: kept off until that is mended.
+    // Over the control, the chosen item's title over the shown one, as the
+    // platform's pop-up menus open over their button.
     if (prepareMenu)
         prepareMenu();
     if (!m_items.isEmpty())
-        buttonMenu()->popup(mapToGlobal(QPoint(-2, 10)));
+        // The title is centred on the button's height.
+        buttonMenu()->popupOver(QRect(int(titleRect().x()), 0, int(titleRect().width()), height()));
 }
 
 void QMPopUpButton::mousePressEvent(QMouseEvent *event)
