@@ -302,6 +302,9 @@ void typingDuringOnePass(const QString &path, int tasks, const QString &folder, 
         if (waiting && bench::inside(o, "Popover")) {
             times.push_back(bench::clockMs() - postedAt);
             waiting = false;
+            if (app->trace)
+                std::fprintf(stderr, "%.3f key painted, %.2f ms after it came\n", bench::clockMs(),
+                             times.back());
         }
     };
     QTimer typist;
@@ -318,6 +321,8 @@ void typingDuringOnePass(const QString &path, int tasks, const QString &folder, 
         growing = add ? typed < word.size() : typed <= 1;
         postedAt = bench::clockMs();
         waiting = true;
+        if (app->trace)
+            std::fprintf(stderr, "%.3f key comes\n", postedAt);
         // Queued as the window system's key would be; its own CPU time noted.
         QMetaObject::invokeMethod(
             field,
