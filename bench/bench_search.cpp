@@ -12,6 +12,7 @@
 //
 // The second keystroke is meant halfway through the read: on a machine
 // whose load makes the read slower, QM_BENCH_SEARCH_WAIT=ms moves it.
+// QM_BENCH_SEARCH_ONLY=pass runs only the keys typed during a pass.
 
 #include "BenchSupport.h"
 #include "ScreenBench.h"
@@ -239,7 +240,14 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
 // 90 ms as the keyboard sends it (posted: it waits for the step under way)
 // into the popover shown already; each is timed to the end of the
 // popover's paint of its answer.
-void typingDuringAPass(const QString &path, int tasks, const QString &folder)
+struct Typed {
+    std::vector<double> times;  // each key until painted
+    std::vector<double> keyCpu; // each key's own handling
+    std::vector<double> passMs;
+    int skipped = 0;
+};
+
+void typingDuringOnePass(const QString &path, int tasks, const QString &folder, Typed &out)
 {
     SearchCache::clear();
     StoreStacks::closeAll();
@@ -284,16 +292,19 @@ void typingDuringAPass(const QString &path, int tasks, const QString &folder)
     const QString word = QStringLiteral("report");
     int typed = 1;
     bool growing = true;
-    std::vector<double> times;
-    std::vector<double> keyCpu;
+    std::vector<double> &times = out.times;
+    std::vector<double> &keyCpu = out.keyCpu;
     double postedAt = 0;
     bool waiting = false;
-    int skipped = 0;
+    int &skipped = out.skipped;
     bench::ScreenApp *app = bench::ScreenApp::instance();
     app->painted = [&](QObject *o) {
         if (waiting && bench::inside(o, "Popover")) {
             times.push_back(bench::clockMs() - postedAt);
             waiting = false;
+            if (app->trace)
+                std::fprintf(stderr, "%.3f key painted, %.2f ms after it came\n", bench::clockMs(),
+                             times.back());
         }
     };
     QTimer typist;
@@ -310,6 +321,8 @@ void typingDuringAPass(const QString &path, int tasks, const QString &folder)
         growing = add ? typed < word.size() : typed <= 1;
         postedAt = bench::clockMs();
         waiting = true;
+        if (app->trace)
+            std::fprintf(stderr, "%.3f key comes\n", postedAt);
         // Queued as the window system's key would be; its own CPU time noted.
         QMetaObject::invokeMethod(
             field,
@@ -331,17 +344,7 @@ void typingDuringAPass(const QString &path, int tasks, const QString &folder)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     typist.stop();
     app->painted = nullptr;
-    const double passMs = bench::clockMs() - t0;
-    const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
-    std::printf("%-34s %7d tasks: p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms (%zu keys, %d not painted "
-                "before the next, pass %.0f ms)",
-                "keystroke during a calendar pass", tasks, percentile(times, 0.5), percentile(times, 0.95),
-                worst, times.size(), skipped, passMs);
-    if (tasks == 100000)
-        std::printf("  goal <= 16 (max) %s", bench::verdict(worst, 16));
-    std::printf("\n%-34s %7d tasks: CPU of the key's own handling p50 %6.2f ms  max %6.2f ms\n", "", tasks,
-                percentile(keyCpu, 0.5),
-                keyCpu.empty() ? 0 : *std::max_element(keyCpu.begin(), keyCpu.end()));
+    out.passMs.push_back(bench::clockMs() - t0);
     pressKey(field, Qt::Key_Escape, QString());
     bench::quietFor(50);
     CalendarEvent::setEventStoreFactory(nullptr);
@@ -350,10 +353,35 @@ void typingDuringAPass(const QString &path, int tasks, const QString &folder)
     QDir(root).removeRecursively();
 }
 
+// A pass takes a few hundred milliseconds: several, each on the store as
+// seeded, give enough keys.
+void typingDuringAPass(const QString &path, int tasks, const QString &folder)
+{
+    constexpr int Passes = 4;
+    Typed typed;
+    for (int pass = 0; pass < Passes; ++pass)
+        typingDuringOnePass(path, tasks, folder, typed);
+    const std::vector<double> &times = typed.times;
+    const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    std::printf("%-34s %7d tasks: p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms (%zu keys in %d passes, %d not "
+                "painted before the next, pass %.0f ms median)",
+                "keystroke during a calendar pass", tasks, percentile(times, 0.5), percentile(times, 0.95),
+                worst, times.size(), Passes, typed.skipped, percentile(typed.passMs, 0.5));
+    if (tasks == 100000)
+        std::printf("  goal <= 16 (max) %s", bench::verdict(worst, 16));
+    std::printf("\n%-34s %7d tasks: CPU of the key's own handling p50 %6.2f ms  max %6.2f ms\n", "", tasks,
+                percentile(typed.keyCpu, 0.5),
+                typed.keyCpu.empty() ? 0 : *std::max_element(typed.keyCpu.begin(), typed.keyCpu.end()));
+}
+
 void runSize(int tasks, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
     seed::generate(path, tasks);
+    if (qgetenv("QM_BENCH_SEARCH_ONLY") == "pass") {
+        typingDuringAPass(path, tasks, folder);
+        return;
+    }
     // Right after the open, halfway through the read and after it.
     const int halfway = qEnvironmentVariableIsSet("QM_BENCH_SEARCH_WAIT")
                             ? qEnvironmentVariableIntValue("QM_BENCH_SEARCH_WAIT")

@@ -41,7 +41,8 @@
 // loop were over 16 ms, by the wall clock and by the CPU time. With
 // QM_BENCH_TRACE set (see TimedApplication.h) each row's name follows its
 // long events on stderr; QM_BENCH_REPEAT_L=N runs row l N times more, each
-// from where it began, to catch a rare long event.
+// from where it began, to catch a rare long event; QM_BENCH_SYNC_ONLY=0 runs
+// row 0 alone.
 //   bench_sync [events] [tasks]
 
 #include "BenchSupport.h"
@@ -257,6 +258,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "row 0 failed\n");
         QDir(copy).removeRecursively();
         QDir(dir.path() + QStringLiteral("/first-config")).removeRecursively();
+        if (qgetenv("QM_BENCH_SYNC_ONLY") == "0")
+            return 0;
     }
 
     CountingFileSystem files;

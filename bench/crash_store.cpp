@@ -14,6 +14,7 @@
 //   crash_store --import-child <dir>   (the importing child; dir: its data home)
 //   crash_store --new-file-child <dir> (the child writing new store files)
 
+#include "../tests/support/SearchRowsInFile.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "store/DBWorker.h"
@@ -158,27 +159,6 @@ int newFileChild(const QString &dir)
     }
 }
 
-// The search rows of the file at path, by the record they name, sorted.
-QMap<QString, QStringList> rowsIn(const QString &path)
-{
-    QMap<QString, QStringList> out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT objectId, string FROM EntitySearchIndex", -1, &st, nullptr) ==
-            SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))]
-                    << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    for (QStringList &rows : out)
-        rows.sort();
-    return out;
-}
-
 // One launch after a kill: the store opened as the app does, its repair
 // waited for; "" or what is wrong. `contacts` is the count acknowledged.
 QString checkLaunch(const QString &dir, int contacts, bool *setAside)
@@ -218,8 +198,8 @@ QString checkLaunch(const QString &dir, int contacts, bool *setAside)
         if (reference.save().failed())
             return QStringLiteral("the reference copy could not be saved");
     }
-    const QMap<QString, QStringList> rows = rowsIn(path);
-    const QMap<QString, QStringList> expected = rowsIn(copy);
+    const QMap<QString, QStringList> rows = searchRowsInFile(path);
+    const QMap<QString, QStringList> expected = searchRowsInFile(copy);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         if (rows.value(it.key()) != it.value())
             return QStringLiteral("the rows of %1 are [%2], not [%3]")

@@ -11,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StepPacer.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/EventStore.h"
 #include "platform/calendar/VdirEventStore.h"
@@ -227,6 +228,13 @@ QDeadlineTimer readDeadline()
 {
     return QDeadlineTimer(InboundSyncRun::sliceMs(), Qt::PreciseTimer);
 }
+
+// The read's steps give way to input and paints, as the pass's do.
+StepPacer &readPacer(void (*next)())
+{
+    static StepPacer pacer(next);
+    return pacer;
+}
 } // namespace
 
 void CalendarEvent::readCalendarsInSteps(std::function<void()> then)
@@ -243,7 +251,7 @@ void CalendarEvent::readCalendarsInSteps(std::function<void()> then)
     if (s.readWhole)
         readDone();
     else
-        QTimer::singleShot(0, QCoreApplication::instance(), &CalendarEvent::readStep);
+        readPacer(&CalendarEvent::readNext).next();
 }
 
 bool CalendarEvent::isReadingCalendars()
@@ -259,8 +267,16 @@ void CalendarEvent::readStep()
     s.readWhole = sharedStore()->refreshInSteps(readDeadline());
     // What waits for the read runs in a turn of its own: the last step took
     // the files in.
-    QTimer::singleShot(0, QCoreApplication::instance(),
-                       s.readWhole ? &CalendarEvent::readDone : &CalendarEvent::readStep);
+    readPacer(&CalendarEvent::readNext).next();
+}
+
+void CalendarEvent::readNext()
+{
+    // The read's next part, or what waited for it once it is whole.
+    if (state().readWhole)
+        readDone();
+    else
+        readStep();
 }
 
 void CalendarEvent::readDone()

@@ -246,5 +246,6 @@ public:
 private:
     static void readStep();
     static void readDone();
+    static void readNext();
     static SyncPasses &passesSoFar();
 };

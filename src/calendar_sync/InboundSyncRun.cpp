@@ -7,18 +7,15 @@
 #include <QDeadlineTimer>
 #include <QScopeGuard>
 
-InboundSyncRun::InboundSyncRun()
+InboundSyncRun::InboundSyncRun() : m_pacer([this] { step(false); })
 {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(0);
-    // Named for traces and benchmarks: its timeouts are the pass's steps.
-    m_timer.setObjectName(QStringLiteral("inboundSyncStep"));
-    connect(&m_timer, &QTimer::timeout, this, [this] { step(false); });
+    // Named for traces and benchmarks: its events are the pass's steps.
+    m_pacer.setObjectName(QStringLiteral("inboundSyncStep"));
     // A pass under way when the app quits is dropped: the quit saves what
     // it changed so far, and the next launch syncs again.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            m_timer.stop();
+            m_pacer.stop();
             m_pass.reset();
             m_then.clear();
             m_thenAgain.clear();
@@ -55,7 +52,7 @@ void InboundSyncRun::setSliceMs(int ms)
 
 int InboundSyncRun::sliceMs()
 {
-    return shared().m_sliceMs;
+    return StepPacer::slice(shared().m_sliceMs);
 }
 
 void InboundSyncRun::setSaveEvery(size_t records)
@@ -85,12 +82,12 @@ void InboundSyncRun::begin()
     m_pass = std::make_unique<InboundSyncPass>();
     m_pass->saveEvery(m_saveEvery);
     m_restarts = 0;
-    m_timer.start(0);
+    m_pacer.next();
 }
 
 void InboundSyncRun::step(bool toTheEnd)
 {
-    m_timer.stop();
+    m_pacer.stop();
     const bool outer = !m_stepping;
     m_stepping = true;
     const auto stepped = qScopeGuard([this, outer] {
@@ -113,15 +110,18 @@ void InboundSyncRun::step(bool toTheEnd)
             Log::line(
                 QStringLiteral("calendar sync: changed under way %@ times; starting again after a pause"),
                 qint64(m_restarts));
-            m_timer.start(PauseMs);
+            m_pacer.nextIn(PauseMs);
             return;
         }
     }
     const QDeadlineTimer deadline =
-        toTheEnd ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(m_sliceMs, Qt::PreciseTimer);
+        toTheEnd ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(sliceMs(), Qt::PreciseTimer);
     if (!m_pass->run(deadline)) {
         // Waiting for the disk, the pass looks again a little later.
-        m_timer.start(m_pass->waitsForDisk() ? 1 : 0);
+        if (m_pass->waitsForDisk())
+            m_pacer.nextIn(1);
+        else
+            m_pacer.next();
         return;
     }
     m_pass.reset();

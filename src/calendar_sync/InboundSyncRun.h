@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/StepPacer.h"
 #include "platform/UpwardSlot.h"
 
 #include <QObject>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,12 +11,12 @@
 class InboundSyncPass;
 
 // The running app's full inbound sync, in steps on the event loop: each step
-// runs at most SliceMs, so the UI stays responsive while a large calendar
-// (or a runaway series) is read. What the pass changed is saved when it is
-// over, and on the way whenever SaveEvery records wait, in steps of their
-// own. A pass that finds the records changed under it between two steps
-// (the user edited, a task was saved) starts again from the calendars as
-// they are then; after MaxRestarts each new start waits PauseMs first.
+// runs at most SliceMs (less while the user types or clicks) and starts
+// once the input waiting and what it painted have run (StepPacer), so the
+// UI stays responsive while a large calendar (or a runaway series) is read. What the pass changed is saved
+// when it is over, and on the way whenever SaveEvery records wait, in steps of their own. A pass that finds
+// the records changed under it between two steps (the user edited, a task was saved) starts again from the
+// calendars as they are then; after MaxRestarts each new start waits PauseMs first.
 class InboundSyncRun : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,7 @@ public:
     static constexpr int SliceMs = 8;
     // The length of a step (tests: 0 takes one event or task a step).
     static void setSliceMs(int ms);
+    // The length of a step now: shorter right after input (StepPacer::slice).
     static int sliceMs();
     static constexpr int MaxRestarts = 3;
     static constexpr int PauseMs = 1000;
@@ -55,7 +56,7 @@ private:
     void begin();
     void step(bool toTheEnd);
 
-    QTimer m_timer;
+    StepPacer m_pacer;
     std::unique_ptr<InboundSyncPass> m_pass;
     std::vector<std::function<void()>> m_then;      // of the pass under way
     std::vector<std::function<void()>> m_thenAgain; // of the one to follow

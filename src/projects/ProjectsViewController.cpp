@@ -134,17 +134,15 @@ void ProjectsViewController::changeDataFilterProjects(const QVariantMap &filter)
     m_topView->cancelFilterView()->setVisible(true);
     m_buttonFilter->setState(1);
     reloadData();
-    // Stacked panels of projects no longer listed close; collected first,
-    // so the stack is not changed while it is walked.
-    DetailPanelStack *s = stack();
-    if (!s)
-        return;
-    std::vector<EntityProject *> hidden;
-    for (DetailPanel *panel : s->detailViewControllersArray())
-        if (auto *p = dynamic_cast<EntityProject *>(panel->shownRecord()); p && m_model->rowOf(p) < 0)
-            hidden.push_back(p);
-    for (EntityProject *p : hidden)
-        s->removeAllDetailFromProjects({p});
+    // Stacked panels of projects no longer listed close, what they edit
+    // stored first; a refused Done keeps its panel.
+    if (DetailPanelStack *s = stack())
+        s->removeDetailNotListed(
+            [this](const Record *record) {
+                return record->entityIndex() != EntityProject::EntityIndex ||
+                       m_model->rowOf(static_cast<const EntityProject *>(record)) >= 0;
+            },
+            [this] { reloadData(); });
 }
 
 void ProjectsViewController::clickDeactiveFilter()

@@ -337,3 +337,33 @@ TEST_F(PeopleListTest, AnotherRowRunsDoneInTheEditingPanelFirst)
     EXPECT_EQ(selectedTitles(), QStringList{"Berta"});
     EXPECT_TRUE(alerts.shown().isEmpty());
 }
+
+TEST_F(PeopleListTest, AFoundRecordRunsDoneInTheEditingPanelFirst)
+{
+    // The search's hand-off to the list on show: the panel it replaces
+    // stores its edit first, also when it shows the found record itself.
+    EntityContacts *anna = contact("Anna");
+    EntityContacts *berta = contact("Berta");
+    showTab([this] {
+        tab.reset();
+        return std::make_unique<ContactViewController>(nullptr, listArea.get());
+    });
+    for (EntityContacts *found : {berta, anna}) {
+        SCOPED_TRACE(found->firstName().toStdString());
+        tab->selectItem(anna);
+        QPointer<DetailContactViewController> panel =
+            qobject_cast<DetailContactViewController *>(tab->shownPanel());
+        ASSERT_TRUE(panel);
+        ASSERT_EQ(tab->shownRecord(), anna);
+        panel->clickButtonEdit();
+        const QString typed = QStringLiteral("Anna ") + found->firstName();
+        panel->textFieldFirstName()->setPlainText(typed);
+
+        tab->selectItem(found);
+        EXPECT_EQ(anna->firstName(), typed);
+        EXPECT_FALSE(store()->hasChanges());
+        EXPECT_EQ(tab->shownRecord(), found);
+        EXPECT_EQ(tab->selectedRecords(), std::vector<Record *>{found});
+    }
+    EXPECT_TRUE(alerts.shown().isEmpty());
+}

@@ -5,6 +5,7 @@
 #include "notes_search/notes/NoteViewController.h"
 #include "notes_search/notes/Notes.h"
 #include "notes_search/notes/WindowAddNewNote.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
 #include "shell/main_window/ListRegistry.h"
 #include "shell/main_window/PanelFactories.h"
 #include "uikit/controls/ToolBarButton.h"
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <sqlite3.h>
 
 namespace
 {
@@ -183,6 +185,44 @@ TEST_F(NotesListTest, ANewPickClosesThePanelsOpenedFromThePreviousNote)
     click(1);
     EXPECT_TRUE(host.stack->detailViewControllersArray().empty());
     EXPECT_EQ(shown(), meeting);
+}
+
+TEST_F(NotesListTest, APickWhileANoteEditsStoresItFirstOrKeepsItAtARefusal)
+{
+    EntityNote *ideas = note("Ideas");
+    EntityNote *meeting = note("Meeting notes");
+    open();
+    click(0);
+    QPointer<DetailNonteViewController> first = panel();
+    ASSERT_TRUE(first);
+    first->clickButtonEdit();
+    first->textFieldTitle()->setPlainText("Ideas typed");
+
+    // The save fails: the Done refuses (the store tells why), and the
+    // panel, its typing and its row stay.
+    sqlite3 *db = ObjectStoreTestAccess::handle(*store());
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON \"EntityNote\" "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    alerts.answer("OK");
+    click(1);
+    EXPECT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(panel(), first.data());
+    EXPECT_TRUE(first->editing());
+    EXPECT_EQ(first->textFieldTitle()->toPlainText(), "Ideas typed");
+    EXPECT_EQ(selected(), QList<int>{0});
+    EXPECT_EQ(ideas->title(), "Ideas");
+
+    // Saves work again: the pick stores the typing, then shows its note.
+    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER temp.refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    click(1);
+    EXPECT_EQ(ideas->title(), "Ideas typed");
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_EQ(shown(), meeting);
+    EXPECT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(storedTitles(), (QStringList{"Ideas typed", "Meeting notes"}));
 }
 
 TEST_F(NotesListTest, AddMakesANewWindowOnEveryClick)

@@ -18,6 +18,8 @@
 #include "uikit/popover/Popover.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
 
 namespace
 {
@@ -238,6 +240,29 @@ TEST_F(ProjectsListTest, AFilterHidingAStackedProjectClosesThatPanelOnly)
     EXPECT_EQ(UserDefaults::standard().dictionaryForKey(QStringLiteral("ProjectsFilters")),
               FilterRecord::firstRun(FilterRecord::Kind::Projects).toMap());
     EXPECT_EQ(screen->topView()->labelFilterDescription()->text(), "Filter");
+}
+
+TEST_F(ProjectsListTest, AFilterHidingAnEditingProjectPanelStoresItsEditFirst)
+{
+    EntityProject *shed = project("Garden shed", QDateTime(), at(2024, 5, 30), 0);
+    project("Website relaunch", QDateTime(), at(2024, 5, 20), 1);
+    show();
+    pushPanel(shed);
+    QPointer<ProjectDetailViewController> panel =
+        qobject_cast<ProjectDetailViewController *>(stack->detailViewControllersArray().back());
+    ASSERT_TRUE(panel);
+    panel->clickButtonEdit();
+    panel->textFieldTitle()->setPlainText(QStringLiteral("Garden shed typed"));
+
+    screen->buttonFilter()->click();
+    screen->buttonFilter()->editor()->changePopUp(ProjectFilterEditor::Status, 2); // In Progress
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(titles(), QStringList{"Website relaunch"});
+    EXPECT_FALSE(panel);
+    EXPECT_TRUE(stacked().isEmpty());
+    EXPECT_EQ(shed->title(), QStringLiteral("Garden shed typed"));
+    EXPECT_FALSE(store()->hasChanges());
+    EXPECT_TRUE(alerts.shown().isEmpty());
 }
 
 TEST_F(ProjectsListTest, ClosingThePopoverClosesTheContactPickList)

@@ -14,6 +14,7 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
 #include "store/SearchRowsRepair.h"
+#include "support/SearchRowsInFile.h"
 
 #include <QTest>
 #include <sqlite3.h>
@@ -23,27 +24,6 @@ namespace search_rows_repair_test
 
 namespace
 {
-// The rows of the file at path, by the record they name, each record's sorted.
-QMap<QString, QStringList> rowsIn(const QString &path)
-{
-    QMap<QString, QStringList> out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT objectId, string FROM EntitySearchIndex", -1, &st, nullptr) ==
-            SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))]
-                    << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    for (QStringList &rows : out)
-        rows.sort();
-    return out;
-}
-
 void run(const QString &path, const char *sql)
 {
     sqlite3 *db = nullptr;
@@ -137,7 +117,7 @@ protected:
         StoreSchema::rebuildSearchRows(s);
         EXPECT_TRUE(s.save().ok());
         s.close();
-        return rowsIn(copy);
+        return searchRowsInFile(copy);
     }
     // A launch, with the repair's work waited for.
     void launch()
@@ -204,12 +184,12 @@ TEST_F(SearchRowsRepairTest, EachCrashPointIsFollowedByALaunchThatMakesTheRowsAg
         QDir().mkpath(kept);
         ASSERT_NE(store(), nullptr);
         fill();
-        const QMap<QString, QStringList> before = rowsIn(StoreStacks::userStorePath());
+        const QMap<QString, QStringList> before = searchRowsInFile(StoreStacks::userStorePath());
         c.crash();
-        EXPECT_NE(rowsIn(StoreStacks::userStorePath()), rowsAsTheyShouldBe());
+        EXPECT_NE(searchRowsInFile(StoreStacks::userStorePath()), rowsAsTheyShouldBe());
 
         launch();
-        const QMap<QString, QStringList> after = rowsIn(StoreStacks::userStorePath());
+        const QMap<QString, QStringList> after = searchRowsInFile(StoreStacks::userStorePath());
         EXPECT_EQ(after, rowsAsTheyShouldBe());
         // Every text that found a record before finds it still.
         for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -220,7 +200,7 @@ TEST_F(SearchRowsRepairTest, EachCrashPointIsFollowedByALaunchThatMakesTheRowsAg
 
         // The next launch finds nothing to do: the rows stay as they are.
         launch();
-        EXPECT_EQ(rowsIn(StoreStacks::userStorePath()), after);
+        EXPECT_EQ(searchRowsInFile(StoreStacks::userStorePath()), after);
     }
 }
 

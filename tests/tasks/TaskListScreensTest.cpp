@@ -12,6 +12,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "task_editor/TaskDetailViewController.h"
 #include "tasks/lists/DoneViewController.h"
 #include "tasks/lists/InboxViewController.h"
 #include "tasks/lists/NotDoneViewController.h"
@@ -29,6 +30,8 @@
 
 #include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -135,6 +138,23 @@ protected:
         return out;
     }
     std::vector<DetailPanel *> panels() const { return stack->detailViewControllersArray(); }
+    // The Today list's filter, enabled, on titles holding `title`.
+    static QVariantMap todayTitleFilter(const QString &title)
+    {
+        QVariantMap entry = StartWindowController::defaultTaskFilters().value("1").toMap();
+        entry.insert("Enabled", 1);
+        QVariantList array = entry.value("Array").toList();
+        for (QVariant &v : array) {
+            QVariantMap e = v.toMap();
+            if (e.value("Key") == "Title") {
+                e.insert("Enabled", 1);
+                e.insert("Value", title);
+            }
+            v = e;
+        }
+        entry.insert("Array", array);
+        return entry;
+    }
 
     ListAreaHost listArea;
     std::unique_ptr<DetailPanelStack> stack;
@@ -271,19 +291,7 @@ TEST_F(TaskListScreensTest, GroupingDisablesTheFilterAndUngroupingRestoresIt)
     task("beta", 0, at(10), at(11, 23, 59));
     // A stored, enabled filter on the title "alpha".
     QVariantMap filters = UserDefaults::standard().dictionaryForKey("TaskFilters");
-    QVariantMap entry = filters.value("1").toMap();
-    entry.insert("Enabled", 1);
-    QVariantList array = entry.value("Array").toList();
-    for (QVariant &v : array) {
-        QVariantMap e = v.toMap();
-        if (e.value("Key") == "Title") {
-            e.insert("Enabled", 1);
-            e.insert("Value", "alpha");
-        }
-        v = e;
-    }
-    entry.insert("Array", array);
-    filters.insert("1", entry);
+    filters.insert("1", todayTitleFilter("alpha"));
     UserDefaults::standard().setValue("TaskFilters", filters);
 
     auto *today = show<TodayViewController>();
@@ -319,6 +327,71 @@ TEST_F(TaskListScreensTest, GroupingDisablesTheFilterAndUngroupingRestoresIt)
     EXPECT_EQ(stored.value("0"), StartWindowController::defaultTaskFilters().value("0"));
     EXPECT_EQ(rowTexts(), (QStringList{"alpha", "beta", "-"}));
     EXPECT_EQ(today->labelFilterDescription()->text(), "Filter");
+}
+
+// A filter that hides the task of an editing panel runs the panel's Done
+// before it closes it: the typing is stored. A refused Done is told and
+// keeps the panel editing with what was typed; a Done that lists the task
+// again keeps its panel.
+TEST_F(TaskListScreensTest, AFilterHidingAnEditingTaskPanelRunsItsDoneFirst)
+{
+    PanelFactories::taskPanel = [](EntityTask *t) -> DetailPanel * {
+        return new TaskDetailViewController(t);
+    };
+    const struct {
+        const char *name;
+        std::optional<QString> typed; // none: the panel in preview
+        QString stored;
+        bool panelStays;
+        const char *told;
+    } cases[] = {
+        {"typing", QStringLiteral("alpha typed"), QStringLiteral("alpha typed"), false, nullptr},
+        {"in preview", std::nullopt, QStringLiteral("alpha"), false, nullptr},
+        {"typing the filter's word", QStringLiteral("beta alpha"), QStringLiteral("beta alpha"), true,
+         nullptr},
+        {"title emptied", QString(), QStringLiteral("alpha"), true, "The task needs a title"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityTask *a = task("alpha", 0, at(11), at(11, 23, 59));
+        EntityTask *b = task("beta", 0, at(11), at(11, 23, 59));
+        auto *today = show<TodayViewController>();
+        today->showDetailWithTask(b);
+        today->showDetailWithTask(a);
+        ASSERT_EQ(panels().size(), 2u);
+        QPointer<TaskDetailViewController> panel = qobject_cast<TaskDetailViewController *>(panels().back());
+        ASSERT_TRUE(panel);
+        if (c.typed) {
+            panel->clickButtonEdit();
+            panel->textFieldTitle()->setPlainText(*c.typed);
+        }
+        const qsizetype shown = alerts.shown().size();
+        if (c.told)
+            alerts.answer("OK");
+
+        today->filterApplied(todayTitleFilter("beta"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(a->title(), c.stored);
+        EXPECT_FALSE(store()->hasChanges());
+        ASSERT_EQ(alerts.shown().size(), shown + (c.told ? 1 : 0));
+        if (c.told)
+            EXPECT_EQ(alerts.shown().back().title, QString::fromLatin1(c.told));
+        EXPECT_EQ(bool(panel), c.panelStays);
+        if (c.panelStays) {
+            EXPECT_EQ(panels().size(), 2u);
+            EXPECT_EQ(panel->editing(), c.told != nullptr);
+            EXPECT_EQ(panel->textFieldTitle()->toPlainText(), c.told ? *c.typed : c.stored);
+        } else {
+            ASSERT_EQ(panels().size(), 1u);
+            EXPECT_EQ(panels().front()->shownRecord(), b);
+        }
+
+        stack->removeAllDetail();
+        today->filterCleared();
+        store()->deleteRecord(a);
+        store()->deleteRecord(b);
+    }
+    EXPECT_EQ(alerts.pending(), 0);
 }
 
 TEST_F(TaskListScreensTest, MissingGroupingChoicesReadAsCategoryAndAreStored)

@@ -125,8 +125,8 @@ void NoteViewController::deleteRecord(ObjectStore *store, Record *record)
 void NoteViewController::userPicked(int row)
 {
     Record *record = model()->recordAt(row);
-    if (record && record != shownRecord())
-        selectRecord(record);
+    if (record && record != shownRecord() && !selectRecord(record))
+        keepShownRowSelected();
 }
 
 void NoteViewController::clickButtonAdd()

@@ -263,13 +263,18 @@ void ListTab::selectionChanged()
     // The panels on show go: what they edit is stored first, or the row of
     // the record shown stays selected. The Done may reload the list.
     if (!finishPanelEditing()) {
-        const QScopedValueRollback<bool> reloading(m_reloading, true);
-        if (const int shown = rowOfListed(m_shownRecord); shown >= 0)
-            m_table->selectRowAlone(shown);
+        keepShownRowSelected();
         return;
     }
     if (record != m_shownRecord)
         selectRecord(record);
+}
+
+void ListTab::keepShownRowSelected()
+{
+    const QScopedValueRollback<bool> reloading(m_reloading, true);
+    if (const int shown = rowOfListed(m_shownRecord); shown >= 0)
+        m_table->selectRowAlone(shown);
 }
 
 bool ListTab::finishPanelEditing()
@@ -290,24 +295,34 @@ void ListTab::dropPanel()
     m_shownRecord = nullptr;
 }
 
-void ListTab::selectRecord(Record *record)
+bool ListTab::selectRecord(Record *record)
 {
+    // The panels on show go: what they edit is stored first.
+    if (!finishPanelEditing())
+        return false;
     if (DetailPanelStack *s = stack())
         s->removeAllDetail();
     dropPanel();
     if (!record)
-        return;
+        return true;
     m_shownRecord = record;
     m_panel = makePanel(record);
     if (!m_panel)
-        return;
+        return true;
     m_panel->setParent(m_rightView);
     m_panel->setGeometry(0, 0, m_rightView->width(), std::max(0, m_rightView->height() - kPanelBottomGap));
     m_panel->show();
+    return true;
 }
 
 void ListTab::selectItem(Record *record)
 {
+    if (rowOfListed(record) < 0)
+        return;
+    // A new panel replaces the ones on show: what they edit is stored first
+    // (the Done may reload the list), or the list stays as it is.
+    if (selectItemOpensPanel() && !finishPanelEditing())
+        return;
     const int row = rowOfListed(record);
     if (row < 0)
         return;

@@ -39,8 +39,9 @@ public:
     // Re-queries the rows; the selected record stays selected.
     void reloadData();
     // Shows a new panel of the record in the right area (the stacked panels
-    // go first).
-    void selectRecord(Record *record);
+    // go first). What the panels on show edit is stored first: false at a
+    // refusal (told), everything left as it was.
+    bool selectRecord(Record *record);
     // The Delete key with these rows selected.
     void removeRows(const QList<int> &rows);
 
@@ -122,6 +123,8 @@ protected:
     // Done in the editing panels of this list and over it, before another
     // row replaces them; false at a refusal (told).
     bool finishPanelEditing();
+    // After a refused Done: the row of the record shown is selected again.
+    void keepShownRowSelected();
 
 private:
     void layoutViews();

@@ -1,6 +1,7 @@
 #include "shell/main_window/DetailPanelStack.h"
 
 #include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/RecordPanel.h"
 #include "shell/main_window/TabsViewController.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
@@ -8,6 +9,7 @@
 #include <QEvent>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -186,14 +188,13 @@ void DetailPanelStack::activateNewTop()
     m_detailController = top;
 }
 
-void DetailPanelStack::removeAllDetailFrom(const std::vector<Record *> &records)
+void DetailPanelStack::removeDetailWhere(const std::function<bool(DetailPanel *)> &closes)
 {
     compact();
     bool closed = false;
     for (size_t i = 0; i < m_stack.size();) {
         DetailPanel *p = m_stack[i].panel;
-        Record *shown = p->shownRecord();
-        if (shown && std::find(records.begin(), records.end(), shown) != records.end()) {
+        if (p && closes(p)) {
             m_stack.erase(m_stack.begin() + long(i));
             QPointer<QObject> opener = p->delegate;
             release(p);
@@ -205,6 +206,55 @@ void DetailPanelStack::removeAllDetailFrom(const std::vector<Record *> &records)
     }
     if (closed)
         activateNewTop();
+}
+
+void DetailPanelStack::removeAllDetailFrom(const std::vector<Record *> &records)
+{
+    removeDetailWhere([&records](DetailPanel *p) {
+        Record *shown = p->shownRecord();
+        return shown && std::find(records.begin(), records.end(), shown) != records.end();
+    });
+}
+
+void DetailPanelStack::removeDetailNotListed(const std::function<bool(const Record *)> &listed,
+                                             const std::function<void()> &relist)
+{
+    const auto hidden = [this, &listed] {
+        QSet<DetailPanel *> out;
+        compact();
+        for (const Entry &e : m_stack)
+            if (const Record *shown = e.panel->shownRecord(); shown && !listed(shown))
+                out.insert(e.panel);
+        return out;
+    };
+    QSet<DetailPanel *> closing = hidden();
+    if (closing.isEmpty())
+        return;
+    // Bottom to top, as the stack holds them; a Done may close panels.
+    std::vector<QPointer<RecordPanel>> editing;
+    for (const Entry &e : m_stack)
+        if (auto *panel = qobject_cast<RecordPanel *>(e.panel.data()); panel && closing.contains(panel))
+            if (panel->editing())
+                editing.emplace_back(panel);
+    QSet<DetailPanel *> kept;
+    bool stored = false;
+    for (const QPointer<RecordPanel> &panel : editing) {
+        if (!panel)
+            continue;
+        if (kept.isEmpty() && RecordPanel::finishEditingIn(panel)) {
+            stored = true;
+            continue;
+        }
+        if (panel)
+            kept.insert(panel);
+    }
+    // Only panels asked above close: one hidden by the relist alone may edit.
+    if (stored) {
+        if (relist)
+            relist();
+        closing.intersect(hidden());
+    }
+    removeDetailWhere([&](DetailPanel *p) { return closing.contains(p) && !kept.contains(p); });
 }
 
 void DetailPanelStack::removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,13 @@ public:
     void removeAllDetailFrom(const std::vector<Record *> &records);
     void removeAllDetailFromTasks(const std::vector<EntityTask *> &tasks);
     void removeAllDetailFromProjects(const std::vector<EntityProject *> &projects);
+    // Closes the panels of records `listed` no longer holds (a filter hid
+    // them). An editing one stores its edit first (its Done); then `relist`
+    // runs and `listed` is asked again, as a Done may bring its record back.
+    // A refused Done is told and keeps its panel as it was, and the editing
+    // panels after it stay too, unasked.
+    void removeDetailNotListed(const std::function<bool(const Record *)> &listed,
+                               const std::function<void()> &relist);
     void setNotActiveLastDeteil();
     void setActiveLastDeteil();
     // The top panel closes itself (its back button): slides out, leaves the
@@ -72,6 +80,8 @@ private:
     };
     void compact();
     void release(DetailPanel *panel);
+    // Closes the panels `closes` picks; the opener of a task panel is told.
+    void removeDetailWhere(const std::function<bool(DetailPanel *)> &closes);
     void activateNewTop();
     int indexOf(DetailPanel *panel) const;
 

@@ -330,17 +330,16 @@ void TabTaskViewController::filterApplied(const QVariantMap &entry)
     m_filterOn = true;
     cancelFilterView()->setVisible(true);
     reloadData();
-    // Panels of tasks the filter hides now close.
+    // Panels of tasks the filter hides now close, what they edit stored
+    // first; a refused Done keeps its panel.
     DetailPanelStack *stack = panelStack();
     if (!stack)
         return;
-    std::vector<EntityTask *> hidden;
-    for (DetailPanel *panel : stack->detailViewControllersArray())
-        if (auto *task = dynamic_cast<EntityTask *>(panel->shownRecord());
-            task && m_model->rowOfRecord(task) < 0)
-            hidden.push_back(task);
-    for (EntityTask *task : hidden)
-        stack->removeAllDetailFromTasks({task});
+    stack->removeDetailNotListed(
+        [this](const Record *record) {
+            return !dynamic_cast<const EntityTask *>(record) || m_model->rowOfRecord(record) >= 0;
+        },
+        [this] { reloadData(); });
 }
 
 void TabTaskViewController::filterCleared()
