@@ -11,7 +11,9 @@
 #    in front, with no date popover open;
 #  - the calendar chooser is a sheet of the main window (no frame of the
 #    window manager's, no maximise, follows the main window), Return is
-#    Done; Return presses OK in the repeat picker from its Frequency pop-up;
+#    Done; the Repeat pop-up list opens over its button, under the click's
+#    pointer, and End, Return there choose "Custom"; Return presses OK in
+#    the repeat picker from its Frequency pop-up;
 #    in Go To Date the arrows move the day, Return shows it, Escape closes;
 #    the location popover and its map page stay on the screen;
 #  - Ctrl+Q, SIGTERM and SIGINT each end the process within 2 s; a second
@@ -378,6 +380,17 @@ check_repeat_return() {
   click_in "$new" "$REPEAT_X" "$REPEAT_Y"
   if list=$(new_window "$windows"); then
     settle
+    # The list opens with its chosen row over the button's text: a row, not
+    # the list's top margin, lies under the pointer of the click, which must
+    # leave the list open for the keys.
+    local lx ly lw lh nx ny
+    read -r lx ly lw lh <<<"$(geometry "$list")"
+    read -r nx ny _ _ <<<"$(geometry "$new")"
+    if ((lx <= nx + REPEAT_X && nx + REPEAT_X < lx + lw && ly + 10 <= ny + REPEAT_Y && ny + REPEAT_Y < ly + lh)); then
+      pass "the Repeat pop-up list opens over its button"
+    else
+      fail "the Repeat pop-up list opens off its button: $lx,$ly ${lw}x$lh"
+    fi
     check_no_black_rim "$list" "the Repeat pop-up list"
     shot wm-1440x900-repeat-list
     shot wm-1440x900-repeat-list-window "$list"
