@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/EventFileChanges.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 
@@ -164,8 +165,9 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         // a write that fails again, or is not made, leaves it.
         retrying() = true;
         // An earlier edit's write, whatever step set it off: no Undo of
-        // that step may take it back.
+        // that step may take it back, in the files or in the tasks.
         const EventFileChanges noStepOfTheUser;
+        const StoreUndoLog::Pause notThisStep(s);
         CalendarEvent::writeTaskToCalendar(t,
                                            repeatSpanFromNumber(args.value(QStringLiteral("span")).toInt()),
                                            args.value(QStringLiteral("formerDate")).toDateTime(),
