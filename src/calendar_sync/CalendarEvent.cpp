@@ -1,4 +1,5 @@
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarFileUndo.h"
 
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
@@ -17,6 +18,7 @@
 #include "platform/calendar/VdirEventStore.h"
 #include "store/CalendarSyncSettings.h"
 #include "store/DayBounds.h"
+#include "store/EntityTask.h"
 #include "store/IcloudManager.h"
 
 #include <QCoreApplication>
@@ -106,11 +108,13 @@ void CalendarEvent::setBridge(CalendarBridge *bridge)
 void CalendarEvent::initEventCalendarFromTask(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
                                               bool wasRepeatRule)
 {
+    const CalendarFileUndo::Keeping kept(task ? task->store() : nullptr);
     bridge()->initEventCalendarFromTask(task, span, formerDate, wasRepeatRule);
 }
 
 void CalendarEvent::removeEventCalendarFromTask(EntityTask *task, RepeatSpan span, bool isDeleteTasks)
 {
+    const CalendarFileUndo::Keeping kept(task ? task->store() : nullptr);
     bridge()->removeEventCalendarFromTask(task, span, isDeleteTasks);
 }
 

@@ -1,6 +1,7 @@
 #include "calendar_sync/CalendarReplay.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
 #include "platform/Log.h"
@@ -91,6 +92,9 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
 {
     if (!chosenCalendarInUse())
         return;
+    // The files as the step found them (Undo) or left them (Redo): their
+    // tasks are as they were then, nothing more to write for them.
+    const QSet<QString> putBack = CalendarFileUndo::putBack(replay);
     using A = EntityTask::Attr;
     for (Record *r : replay.records) {
         if (r->entityIndex() != EntityTask::EntityIndex)
@@ -98,6 +102,8 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
         auto *task = static_cast<EntityTask *>(r);
         const auto was = replay.was(task, A::calendarID);
         const QString linkWas = was ? textValue(*was) : task->calendarID();
+        if (putBack.contains(linkWas) || putBack.contains(task->calendarID()))
+            continue;
         const QDateTime day = formerDayOf(replay, task);
         if (task->isDeleted()) {
             removeEventOfDeleted(task, task->calendarID().isEmpty() ? linkWas : task->calendarID(), day);
@@ -123,7 +129,8 @@ void CalendarReplay::follow(const StoreUndoLog::Replay &replay)
             CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, day, false);
             continue;
         }
-        // An occurrence whose event was taken out of its series (done or
+        // Its files could not be put back (written since by someone else):
+        // an occurrence whose event was taken out of its series (done or
         // deleted alone) comes back as an event of its own; one its series
         // still holds is left to it.
         const QList<Event> occurrences = CalendarEvent::eventsWithExternalIdentifier(link);

@@ -4,6 +4,8 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/calendar/EventFileChanges.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 
@@ -63,8 +65,8 @@ void dropMarksWithoutCalendar(ObjectStore &records)
 }
 } // namespace
 
-void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate, bool wasRepeatRule,
-                                const QString &error)
+void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTime &formerDate,
+                                bool wasRepeatRule, const QString &error)
 {
     if (!task || hasNoCalendar(task))
         return;
@@ -75,8 +77,9 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
     // A first failure keeps its former date: it still names the event.
     const QVariantMap before = m.value(id).toMap();
     m.insert(id, QVariantMap{{QStringLiteral("span"), repeatSpanNumber(span)},
-                             {QStringLiteral("formerDate"),
-                              before.isEmpty() ? QVariant(formerDate) : before.value(QStringLiteral("formerDate"))},
+                             {QStringLiteral("formerDate"), before.isEmpty()
+                                                                ? QVariant(formerDate)
+                                                                : before.value(QStringLiteral("formerDate"))},
                              {QStringLiteral("wasRepeat"),
                               wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()}});
     store(m);
@@ -161,7 +164,12 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
         // The mark stays until the write succeeds (the write clears it);
         // a write that fails again, or is not made, leaves it.
         retrying() = true;
-        CalendarEvent::writeTaskToCalendar(t, repeatSpanFromNumber(args.value(QStringLiteral("span")).toInt()),
+        // An earlier edit's write, whatever step set it off: no Undo of
+        // that step may take it back, in the files or in the tasks.
+        const EventFileChanges noStepOfTheUser;
+        const StoreUndoLog::Pause notThisStep(s);
+        CalendarEvent::writeTaskToCalendar(t,
+                                           repeatSpanFromNumber(args.value(QStringLiteral("span")).toInt()),
                                            args.value(QStringLiteral("formerDate")).toDateTime(),
                                            args.value(QStringLiteral("wasRepeat")).toBool());
         retrying() = false;

@@ -478,8 +478,13 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
     }
     if (!saved) {
         // The calendar's changes came from outside: Edit > Undo never takes
-        // them back (the next sync would only bring them again).
-        const StoreUndoLog::Pause notUndoable(d->store);
+        // them back (the next sync would only bring them again). A pass for
+        // one task is part of the user's change that wrote its series: the
+        // tasks it makes and deletes go with that change's step (Undo takes
+        // them back with the series' file).
+        std::optional<StoreUndoLog::Pause> notUndoable;
+        if (!d->only)
+            notUndoable.emplace(d->store);
         // One event or task at least each time, so a pass always moves on.
         for (bool first = true; d->phase != State::Phase::Over; first = false) {
             if (!first && (deadline.hasExpired() || d->partsDone()))
@@ -491,6 +496,8 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
             if (d->phase == State::Phase::Refresh) {
                 d->refreshStep(deadline);
             } else if (d->phase == State::Phase::Retry) {
+                // Earlier edits written at last: never the user's step.
+                const StoreUndoLog::Pause retried(d->store);
                 if (CalendarWritePending::retry(d->retriedUpTo, deadline))
                     d->phase = State::Phase::Records;
             } else if (d->phase == State::Phase::Records) {

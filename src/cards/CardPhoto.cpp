@@ -73,6 +73,10 @@ CardPhoto::Written CardPhoto::writePending(const QString &currentName)
 {
     Written out;
     out.name = currentName;
+    // The save to come may leave the old photo unnamed: the store keeps
+    // its name with that save, so that a crash never leaves it behind.
+    if (m_changed && !m_firstName.isEmpty() && m_firstName != currentName)
+        ReleasedPhotos::expect({m_firstName});
     if (m_pending.isEmpty())
         return out;
     const auto stored = IcloudManager::saveImageWithData(m_pending, currentName, &out.error);

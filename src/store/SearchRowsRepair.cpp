@@ -45,23 +45,33 @@ public:
         m_owed = QSet<QString>(owed.begin(), owed.end());
         m_savesAtStart = m_saves;
         m_saveToken = store->observeDidSave([this](const DidSaveInfo &) { ++m_saves; });
-        auto job = store->distinctTextsInFile(StoreEntity::SearchIndex, EntitySearchIndex::Attr::objectId);
-        m_thread = std::thread([this, job = std::move(job)] {
+        using A = EntitySearchIndex::Attr;
+        auto job = store->distinctTextsInFile(StoreEntity::SearchIndex, A::objectId);
+        // The records with a row written twice (an Undo of a delete once
+        // brought old rows back beside new ones).
+        auto doubledJob = store->distinctTextsInFile(StoreEntity::SearchIndex, A::objectId, {A::string});
+        m_thread = std::thread([this, job = std::move(job), doubledJob = std::move(doubledJob)] {
             ThreadPriority::lowerForBackgroundWork();
-            std::optional<QSet<QString>> named;
-            try {
-                if (const auto ids = job()) {
-                    named.emplace();
-                    named->reserve(qsizetype(ids->size()));
-                    for (const QString &id : *ids)
-                        named->insert(id);
+            auto read = [](const ObjectStore::DistinctTextsJob &j) {
+                std::optional<QSet<QString>> out;
+                try {
+                    if (const auto ids = j()) {
+                        out.emplace();
+                        out->reserve(qsizetype(ids->size()));
+                        for (const QString &id : *ids)
+                            out->insert(id);
+                    }
+                } catch (const std::bad_alloc &) {
+                    out.reset();
                 }
-            } catch (const std::bad_alloc &) {
-                named.reset();
-            }
+                return out;
+            };
+            std::optional<QSet<QString>> named = read(job);
+            std::optional<QSet<QString>> doubled = read(doubledJob);
             {
                 const std::lock_guard lock(m_mutex);
                 m_named = std::move(named);
+                m_doubled = doubled.value_or(QSet<QString>());
             }
             QMetaObject::invokeMethod(
                 this, [this] { begin(); }, Qt::QueuedConnection);
@@ -119,10 +129,11 @@ private:
                 const QString id = r->identifier();
                 const bool owed = m_owed.contains(id);
                 const bool missing = m_named && !m_named->contains(id);
-                if (!owed && !missing)
+                const bool doubled = m_doubled.contains(id);
+                if (!owed && !missing && !doubled)
                     continue;
                 // A record with rows in the file has them made afresh.
-                if ((owed || m_readBeforeSaves) && StoreHooks::deleteSearchIndex)
+                if ((owed || doubled || m_readBeforeSaves) && StoreHooks::deleteSearchIndex)
                     StoreHooks::deleteSearchIndex(r);
                 StoreHooks::addSearchIndex(r);
                 m_paid << id;
@@ -169,6 +180,7 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::optional<QSet<QString>> m_named; // the identifiers the file's rows name
+    QSet<QString> m_doubled;              // those of them with a row written twice
     QSet<QString> m_owed;
     QStringList m_paid;
     int m_saveToken = 0;

@@ -10,7 +10,9 @@ class Record;
 // gaining contacts part after part in a large import) are named in the
 // store as owed, in the very save that held them back, until the save
 // that writes them; an indexed record without any row in the file (a
-// store written before its rows were) is missing them.
+// store written before its rows were) is missing them. A record with a
+// row written twice (Delete and Undo once revived old rows beside the new
+// ones) has its rows made afresh, each once.
 //
 // The identifiers the file's rows name are read on a thread of their own;
 // the records owed or missing rows then get them a slice at a time between

@@ -7,6 +7,7 @@
 #include "store/DidSaveHandling.h"
 #include "store/FileManager.h"
 #include "store/ImportHandling.h"
+#include "store/ReleasedPhotos.h"
 #include "store/SavedRecordLog.h"
 #include "store/SearchRowsRepair.h"
 #include "store/StoreHooks.h"
@@ -72,6 +73,9 @@ ObjectStore *build(OpenStack &stack, const QString &path)
         DBWorker::prepareListQueries(stack.store.get());
     // Search rows a crash left owed or missing are made again beside the window.
     SearchRowsRepair::start(stack.store.get());
+    // Photos a crash left waiting for Undo, which starts empty now.
+    if (&stack == &g_user)
+        ReleasedPhotos::removeLeftBehind(stack.store.get());
     return stack.store.get();
 }
 

@@ -13,6 +13,7 @@
 #include "shell/app/StoreUndo.h"
 #include "shell/lists/ListTab.h"
 #include "shell/main_window/OutlineViewExtended.h"
+#include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/EntityContactGroup.h"
 #include "store/EntityContacts.h"
@@ -50,7 +51,19 @@ QString line(const QByteArray &ics, const QByteArray &key)
 // or without (alerts are local notifications).
 enum class World { Calendar, Offline };
 
-enum class Change { Done, Delete, Edit, NewTask, SeriesSave, PhotoReplaced, ContactDeleted, GroupDeleted };
+enum class Change {
+    Done,
+    Delete,
+    Edit,
+    NewTask,
+    SeriesSave,
+    SeriesDelete,
+    OccurrenceDone,
+    OccurrenceDeleted,
+    PhotoReplaced,
+    ContactDeleted,
+    GroupDeleted
+};
 
 const char *nameOf(Change c)
 {
@@ -65,6 +78,12 @@ const char *nameOf(Change c)
         return "a new task";
     case Change::SeriesSave:
         return "a series saved for all future tasks";
+    case Change::SeriesDelete:
+        return "a series deleted for all future tasks";
+    case Change::OccurrenceDone:
+        return "an occurrence done alone";
+    case Change::OccurrenceDeleted:
+        return "an occurrence deleted alone";
     case Change::PhotoReplaced:
         return "a photo replaced";
     case Change::ContactDeleted:
@@ -77,9 +96,10 @@ const char *nameOf(Change c)
 } // namespace
 
 // The app as it runs, wired as main() wires it, on a store of a task "X"
-// of today with an alert, three weekly "Gym" occurrences with alerts, a
-// contact "Anna" with a photo in a group "Friends". In the calendar world
-// the calendar "Home" is chosen and every task of it has its event file.
+// of today with an alert, weekly "Gym" occurrences with alerts from
+// tomorrow, a contact "Anna" with a photo in a group "Friends". In the
+// calendar world the calendar "Home" is chosen, X has its event file and
+// the Gym series one file whose occurrences the sync made tasks.
 class UndoSideEffectsTest : public ShellFixture
 {
 protected:
@@ -103,6 +123,8 @@ protected:
             QDir().mkpath(calendars() + QStringLiteral("/home"));
             write(calendars() + QStringLiteral("/home/displayname"), "Home\n");
             UserDefaults::standard().setValue(QStringLiteral("savedChooseCalendars"), QStringLiteral("Home"));
+            // A week of a series' occurrences ahead are tasks.
+            ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
         } else {
             write(calendars() + QStringLiteral("/.system-calendar.json"), R"({"authorization": "denied"})");
         }
@@ -110,7 +132,10 @@ protected:
         const QDateTime today = Clock::now();
         x = newTask(QStringLiteral("X"), today, today.addSecs(3600), today.addSecs(1800));
         gyms.clear();
-        // A series whose calendar side is not asked here: offline only.
+        // The series as the user makes it: one repeating task, saved.
+        if (world == World::Calendar)
+            newTask(QStringLiteral("Gym"), today.addDays(1), today.addDays(1).addSecs(3600),
+                    today.addDays(1).addSecs(-600), QStringLiteral("FREQ=WEEKLY"));
         for (int week = 0; week < 3 && world == World::Offline; ++week) {
             auto *gym = store()->create<EntityTask>();
             gym->setTitle(QStringLiteral("Gym"));
@@ -203,10 +228,11 @@ protected:
     }
 
     EntityTask *newTask(const QString &title, const QDateTime &start, const QDateTime &due,
-                        const QDateTime &alert)
+                        const QDateTime &alert, const QString &repeat = QString())
     {
         QMTask copy;
         copy.setTitle(title);
+        copy.setRepeat(repeat);
         copy.setType(TaskType::Appointment);
         copy.setStatus(TaskStatus::Open);
         copy.setStartDate(start);
@@ -244,10 +270,28 @@ protected:
             newTask(QStringLiteral("New"), day, day.addSecs(3600), day.addSecs(-900));
             break;
         }
+        // Each on the second occurrence: the series is split, or cut short,
+        // or loses that one alone.
         case Change::SeriesSave: {
-            QMTask copy(gyms.front());
+            ASSERT_GE(gyms.size(), 3u);
+            QMTask copy(gyms[1]);
             copy.setTitle(QStringLiteral("Swim"));
             alerts.answer(QStringLiteral("Save All Future Tasks"));
+            ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
+            break;
+        }
+        case Change::SeriesDelete:
+        case Change::OccurrenceDeleted:
+            ASSERT_GE(gyms.size(), 3u);
+            alerts.answer(change == Change::SeriesDelete ? QStringLiteral("Delete All Future Tasks")
+                                                         : QStringLiteral("Delete This Task Only"));
+            TaskManager::deleteTasks({gyms[1]}, nullptr);
+            break;
+        case Change::OccurrenceDone: {
+            ASSERT_GE(gyms.size(), 3u);
+            QMTask copy(gyms[1]);
+            copy.setStatus(TaskStatus::Done);
+            alerts.answer(QStringLiteral("Save This Task Only"));
             ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
             break;
         }
@@ -311,27 +355,70 @@ protected:
                 out.push_back(t);
         return out;
     }
-    // "UID title" of every event file of "Home".
-    Texts eventFiles() const
+    // The event files of "Home" by name, as they are.
+    static std::map<QString, QByteArray> eventFileTexts()
     {
-        Texts out;
+        std::map<QString, QByteArray> out;
         const QDir home(calendars() + QStringLiteral("/home"));
         for (const QString &name : home.entryList({QStringLiteral("*.ics")}, QDir::Files)) {
             QFile f(home.filePath(name));
-            if (f.open(QIODevice::ReadOnly)) {
-                const QByteArray ics = f.readAll();
-                add(out, line(ics, "UID") + QLatin1Char(' ') + line(ics, "SUMMARY"));
+            if (f.open(QIODevice::ReadOnly))
+                out[name] = f.readAll();
+        }
+        return out;
+    }
+    // "UID title" of every event of those files (a series' overrides too),
+    // each once.
+    static std::set<std::string> eventFiles()
+    {
+        std::set<std::string> out;
+        for (const auto &[name, ics] : eventFileTexts()) {
+            QString uid, summary;
+            for (const QByteArray &l : ics.split('\n')) {
+                if (l.startsWith("BEGIN:VEVENT"))
+                    uid.clear(), summary.clear();
+                else if (l.startsWith("UID:"))
+                    uid = line(l, "UID");
+                else if (l.startsWith("SUMMARY:"))
+                    summary = line(l, "SUMMARY");
+                else if (l.startsWith("END:VEVENT"))
+                    out.insert((uid + QLatin1Char(' ') + summary).toStdString());
             }
         }
         return out;
     }
-    Texts expectedEvents()
+    static bool hasEvent(const EntityTask *t)
     {
-        Texts out;
+        return !t->typeCalendarID().isEmpty() && t->status() != TaskStatus::Done && t->startDate().isValid();
+    }
+    std::set<std::string> expectedEvents()
+    {
+        std::set<std::string> out;
         for (EntityTask *t : liveTasks())
-            if (!t->typeCalendarID().isEmpty() && t->status() != TaskStatus::Done && t->startDate().isValid())
-                add(out, t->calendarID() + QLatin1Char(' ') + t->title());
+            if (hasEvent(t))
+                out.insert((t->calendarID() + QLatin1Char(' ') + t->title()).toStdString());
         return out;
+    }
+    // Each task with an event has its occurrence in the files, on its day.
+    void expectEachTaskOnItsOccurrence()
+    {
+        VdirEventStore files(calendars(), &VdirFileSystem::standard(), nullptr);
+        files.refresh();
+        QStringList ids;
+        for (const SystemCalendar &c : files.calendars())
+            ids << c.identifier;
+        Texts occurrences;
+        for (const Event &e :
+             files.events(CalendarEvent::syncWindowStart(), CalendarEvent::syncWindowEnd(), ids))
+            add(occurrences, e.uid + QLatin1Char(' ') + e.title + QLatin1Char(' ') +
+                                 e.start.toLocalTime().date().toString(Qt::ISODate));
+        for (EntityTask *t : liveTasks())
+            if (hasEvent(t)) {
+                const QString seen = t->calendarID() + QLatin1Char(' ') + t->title() + QLatin1Char(' ') +
+                                     t->startDate().toLocalTime().date().toString(Qt::ISODate);
+                EXPECT_TRUE(occurrences.contains(seen.toStdString()))
+                    << "no occurrence " << seen.toStdString();
+            }
     }
     Texts scheduled() const
     {
@@ -407,6 +494,7 @@ protected:
     {
         if (world == World::Calendar) {
             EXPECT_EQ(eventFiles(), expectedEvents()) << "the event files";
+            expectEachTaskOnItsOccurrence();
             for (EntityTask *t : liveTasks())
                 EXPECT_FALSE(CalendarWritePending::isPending(t)) << t->title().toStdString();
         } else {
@@ -426,10 +514,12 @@ protected:
     struct Seen {
         Texts tasks;
         Texts named;
+        std::map<QString, QByteArray> files; // the calendar's
     };
     Seen seen()
     {
         Seen s;
+        s.files = eventFileTexts();
         for (EntityTask *t : liveTasks())
             add(s.tasks,
                 t->title() + (t->status() == TaskStatus::Done ? QStringLiteral(" done") : QString()));
@@ -445,8 +535,17 @@ protected:
         const Texts before = seen().tasks;
         delegate->applicationDidBecomeActive();
         settle();
-        EXPECT_EQ(seen().tasks, before) << "after the next activation";
+        // Every task stays as it is; the sync may only add the occurrences
+        // a series holds ahead (one done alone makes room for the next), as
+        // after the same change by hand.
+        const Texts now = seen().tasks;
+        EXPECT_TRUE(std::includes(now.begin(), now.end(), before.begin(), before.end()))
+            << "after the next activation";
+        for (const std::string &title : now)
+            if (!before.contains(title))
+                ADD_FAILURE() << "the next activation made " << title;
         EXPECT_EQ(eventFiles(), expectedEvents()) << "the event files after the next activation";
+        expectEachTaskOnItsOccurrence();
     }
 
     World world = World::Offline;
@@ -467,12 +566,25 @@ TEST_F(UndoSideEffectsTest, EverySideEffectFollowsUndoRedoAndARelaunch)
         Change change;
     };
     const Case cases[] = {
-        {World::Calendar, Change::Done},          {World::Calendar, Change::Delete},
-        {World::Calendar, Change::Edit},          {World::Calendar, Change::NewTask},
-        {World::Offline, Change::Done},           {World::Offline, Change::Delete},
-        {World::Offline, Change::Edit},           {World::Offline, Change::NewTask},
-        {World::Offline, Change::SeriesSave},     {World::Offline, Change::PhotoReplaced},
-        {World::Offline, Change::ContactDeleted}, {World::Offline, Change::GroupDeleted},
+        {World::Calendar, Change::Done},
+        {World::Calendar, Change::Delete},
+        {World::Calendar, Change::Edit},
+        {World::Calendar, Change::NewTask},
+        {World::Calendar, Change::SeriesSave},
+        {World::Calendar, Change::SeriesDelete},
+        {World::Calendar, Change::OccurrenceDone},
+        {World::Calendar, Change::OccurrenceDeleted},
+        {World::Calendar, Change::GroupDeleted},
+        {World::Offline, Change::Done},
+        {World::Offline, Change::Delete},
+        {World::Offline, Change::Edit},
+        {World::Offline, Change::NewTask},
+        // Without calendar access repeating tasks cannot be deleted.
+        {World::Offline, Change::SeriesSave},
+        {World::Offline, Change::OccurrenceDone},
+        {World::Offline, Change::PhotoReplaced},
+        {World::Offline, Change::ContactDeleted},
+        {World::Offline, Change::GroupDeleted},
     };
     for (const Case &c : cases) {
         for (const bool redo : {false, true}) {
@@ -499,6 +611,7 @@ TEST_F(UndoSideEffectsTest, EverySideEffectFollowsUndoRedoAndARelaunch)
                 SCOPED_TRACE("Undo");
                 EXPECT_EQ(seen().tasks, before.tasks);
                 EXPECT_EQ(seen().named, before.named);
+                EXPECT_EQ(seen().files, before.files) << "the calendar's files as before the change";
                 expectAgreement(false);
                 expectActivationKeepsIt();
             }
@@ -508,6 +621,7 @@ TEST_F(UndoSideEffectsTest, EverySideEffectFollowsUndoRedoAndARelaunch)
                 SCOPED_TRACE("Redo");
                 EXPECT_EQ(seen().tasks, after.tasks);
                 EXPECT_EQ(seen().named, after.named);
+                EXPECT_EQ(seen().files, after.files) << "the calendar's files as the change left them";
                 expectAgreement(false);
                 expectActivationKeepsIt();
             }
@@ -518,6 +632,7 @@ TEST_F(UndoSideEffectsTest, EverySideEffectFollowsUndoRedoAndARelaunch)
                 SCOPED_TRACE("a relaunch");
                 EXPECT_EQ(seen().tasks, kept.tasks);
                 EXPECT_EQ(seen().named, kept.named);
+                EXPECT_EQ(seen().files, kept.files);
                 expectAgreement(true);
                 expectActivationKeepsIt();
             }
@@ -548,4 +663,44 @@ TEST_F(UndoSideEffectsTest, AReplacedPhotoGoesOnceNoUndoStepCanBringItBack)
     EXPECT_FALSE(photoFiles().contains(blue.toStdString()));
     EXPECT_TRUE(photoFiles().contains(red.toStdString()));
     EXPECT_TRUE(ReleasedPhotos::waiting().isEmpty());
+}
+
+// A photo file waiting for Undo when the run ends without a quit (a crash)
+// goes at the next launch, where Undo starts empty; one a record names stays.
+TEST_F(UndoSideEffectsTest, APhotoLeftWaitingByACrashGoesAtTheNextLaunch)
+{
+    for (const Change change : {Change::ContactDeleted, Change::PhotoReplaced}) {
+        SCOPED_TRACE(nameOf(change));
+        SetUp();
+        prepare(World::Offline);
+        if (HasFatalFailure())
+            return;
+        const QString red = anna->photoName();
+        make(change);
+        if (change == Change::PhotoReplaced) {
+            // The old photo named again, the new one waiting for Redo.
+            ASSERT_TRUE(StoreUndo::undo());
+            ASSERT_EQ(anna->photoName(), red);
+        }
+        reload();
+        ASSERT_FALSE(ReleasedPhotos::waiting().isEmpty());
+        ASSERT_NE(photoFiles(), namedPhotos()) << "a file waits for Undo or Redo";
+
+        // The process ends: nothing of a quit runs, the store is as saved.
+        delegate.reset();
+        StoreStacks::closeAll();
+        UserNotificationCenter::defaultUserNotificationCenter().reset();
+        CalendarEvent::reset();
+        launch();
+        reload();
+        EXPECT_EQ(photoFiles(), namedPhotos()) << "only the named photos are left";
+        if (change == Change::PhotoReplaced)
+            EXPECT_FALSE(IcloudManager::readPhoto(red).isNull()) << "the named photo stays";
+
+        // The next launch finds nothing more to do.
+        const Texts kept = photoFiles();
+        relaunch();
+        EXPECT_EQ(photoFiles(), kept);
+        TearDown();
+    }
 }

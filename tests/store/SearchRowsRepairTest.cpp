@@ -5,6 +5,7 @@
 #include "StoreFixture.h"
 
 #include "notes_search/SearchIndex.h"
+#include "notes_search/SearchQuery.h"
 #include "store/DBWorker.h"
 #include "store/DidSaveHandling.h"
 #include "store/EntityCompany.h"
@@ -176,6 +177,19 @@ TEST_F(SearchRowsRepairTest, EachCrashPointIsFollowedByALaunchThatMakesTheRowsAg
              restartWithoutStore();
              copyAsKilled(snapshot, StoreStacks::userStorePath());
          }},
+        {"rows written twice and three times (Delete and Undo once brought old rows back)",
+         [this] {
+             const QString ann = store()->all<EntityContacts>()[0]->identifier();
+             const QString call = store()->all<EntityTask>()[0]->identifier();
+             restartWithoutStore();
+             for (const QString &id : {ann, call, ann})
+                 run(StoreStacks::userStorePath(),
+                     QStringLiteral("INSERT INTO EntitySearchIndex (string, objectId) SELECT string, "
+                                    "objectId FROM EntitySearchIndex WHERE objectId = '%1' "
+                                    "GROUP BY string")
+                         .arg(id)
+                         .toUtf8());
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +211,16 @@ TEST_F(SearchRowsRepairTest, EachCrashPointIsFollowedByALaunchThatMakesTheRowsAg
                 EXPECT_TRUE(after.value(it.key()).contains(text)) << text.toStdString();
         EXPECT_TRUE(SearchRowsRepair::owed(store()).isEmpty());
         EXPECT_FALSE(store()->hasChanges());
+        // The search finds each record once, by each of its texts.
+        SearchQuery search;
+        for (const QString &text :
+             {QStringLiteral("Ann"), QStringLiteral("Call Ann"), QStringLiteral("Acme")})
+            for (const SearchGroup &group : search.run(text, store())) {
+                QStringList found;
+                for (const SearchHit &hit : group.hits)
+                    found << hit.identifier;
+                EXPECT_EQ(found.removeDuplicates(), 0) << text.toStdString();
+            }
 
         // The next launch finds nothing to do: the rows stay as they are.
         launch();

@@ -223,6 +223,46 @@ TEST_F(UndoTest, FollowersAreToldWhatAReplayChangedAndTheirChangesAreNoSteps)
     EXPECT_EQ(told.size(), 3u);
 }
 
+// A change outside the store (a file written) joins the step being
+// recorded, whether before or after the store's own changes; a follower is
+// given the group's in the replay's order (the last first for an undo).
+// Nothing is kept while nothing is recorded: paused, or the replay's own.
+TEST_F(UndoTest, ChangesOutsideTheStoreJoinTheirStep)
+{
+    struct Mark : StoreUndoLog::Outside {
+        explicit Mark(int n) : n(n) {}
+        int n;
+    };
+    std::vector<std::vector<int>> told;
+    auto owner = std::make_unique<QObject>();
+    StoreUndoLog::addFollower("test", owner.get(), [&](const StoreUndoLog::Replay &replay) {
+        std::vector<int> marks;
+        for (const auto &o : replay.outside)
+            marks.push_back(static_cast<const Mark *>(o.get())->n);
+        told.push_back(marks);
+        log().recordOutside(std::make_shared<Mark>(99));
+    });
+
+    log().recordOutside(std::make_shared<Mark>(1));
+    tasks[0]->setTitle(QStringLiteral("renamed"));
+    log().recordOutside(std::make_shared<Mark>(2));
+    {
+        const StoreUndoLog::Pause paused(store());
+        log().recordOutside(std::make_shared<Mark>(3));
+    }
+    ASSERT_TRUE(store()->save().ok());
+
+    ASSERT_TRUE(log().undo());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], (std::vector<int>{2, 1}));
+    EXPECT_EQ(tasks[0]->title(), QStringLiteral("a"));
+    EXPECT_FALSE(log().canUndo()) << "one step, and the follower's own is none";
+    ASSERT_TRUE(log().redo());
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], (std::vector<int>{1, 2}));
+    EXPECT_FALSE(log().canRedo());
+}
+
 // What the kept steps could bring back: the values a step sets (before and
 // after) and the records a step inserts or takes out; nothing once the
 // steps are gone.

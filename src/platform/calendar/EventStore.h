@@ -3,6 +3,7 @@
 #include "platform/calendar/CalendarAuthorization.h"
 #include "platform/calendar/CalendarSource.h"
 #include "platform/calendar/Event.h"
+#include "platform/calendar/EventFileChanges.h"
 #include "platform/calendar/RepeatSpan.h"
 #include "platform/calendar/SystemCalendar.h"
 
@@ -91,6 +92,19 @@ public:
     virtual bool commit(QString *error) = 0;
     // Moves the event's file, with every occurrence, to another calendar.
     virtual bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) = 0;
+    // Puts files back as changes left them: each file's text before the
+    // change (toBefore) or after it, exactly, the file removed where there
+    // was none. Only when every file still holds the other text: else
+    // nothing is written and it answers false with the reason (as it does
+    // when a write fails, the files before it put back). A store without
+    // files cannot.
+    virtual bool putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error)
+    {
+        (void)changes, (void)toBefore;
+        if (error)
+            *error = QStringLiteral("This calendar keeps no files to put back.");
+        return false;
+    }
 
     // Calendar changes are written at once.
     virtual std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier,

@@ -1661,6 +1661,7 @@ bool VdirEventStore::commit(QString *error)
     QStringList errors;
     const QList<PendingFile> pending = std::move(m_pending);
     m_pending.clear();
+    EventFileChanges *listening = EventFileChanges::current();
     for (const PendingFile &p : pending) {
         const QString from = p.fromCalendar.isEmpty() ? p.calendar : p.fromCalendar;
         CalendarFolder *fromFolder = folder(from);
@@ -1680,6 +1681,16 @@ bool VdirEventStore::commit(QString *error)
                 continue;
             }
         }
+        // What the file held, for whoever keeps the changes (Undo).
+        EventFileChange told{from, p.fileName, std::nullopt, std::nullopt, {}};
+        if (listening && p.existed) {
+            VdirFileSystem::FileStat readStat;
+            QString readError;
+            told.before = m_files->read(oldPath, MaxFileSize, &readStat, &readError);
+            const auto it = fromFolder->files.find(p.fileName);
+            if (it != fromFolder->files.end() && it->second.parsed)
+                told.uids = it->second.parsed->uids();
+        }
         QString message;
         VdirFileSystem::FileStat written;
         if (!p.content) {
@@ -1687,37 +1698,43 @@ bool VdirEventStore::commit(QString *error)
                 errors << message;
                 continue;
             }
-            unindexFile(from, p.fileName);
-            fromFolder->files.erase(p.fileName);
+            forgetFile(from, p.fileName);
+            if (listening)
+                listening->add(std::move(told));
             continue;
         }
+        const QByteArray text = (!p.existed || p.contentChanged) ? p.content->serialize() : QByteArray();
         if (p.existed && from != p.calendar) {
             if (!m_files->moveFile(oldPath, newPath, &written, &message)) {
                 errors << message;
                 continue;
             }
-            unindexFile(from, p.fileName);
-            fromFolder->files.erase(p.fileName);
+            forgetFile(from, p.fileName);
             toFolder = folder(p.calendar);
+            if (listening) {
+                // Gone from where it was, there where it went.
+                EventFileChange moved{p.calendar, p.targetName, std::nullopt, told.before, told.uids};
+                listening->add(std::move(told));
+                told = std::move(moved);
+                told.before.reset();
+            }
         }
         if ((!p.existed || p.contentChanged) &&
-            !m_files->writeAtomically(newPath, p.content->serialize(), &written, &message)) {
+            !m_files->writeAtomically(newPath, text, &written, &message)) {
             errors << message;
             continue;
         }
-        // Our own write: the cache takes its stat and tree, nothing is re-read;
-        // the UID index learns the file's UIDs alone.
-        unindexFile(p.calendar, p.targetName);
-        FileEntry &entry = toFolder->files[p.targetName];
-        entry.stat = written;
-        entry.parsed = p.content;
-        entry.unreadable = false;
-        entry.heldUids.reset();
-        entry.windows.clear();
-        entry.version = ++m_fileVersions;
-        entry.seen = m_scanGeneration;
-        for (const QString &uid : p.content->uids())
-            m_uidIndex[uid].append({p.calendar, p.targetName});
+        adoptOwnWrite(p.calendar, p.targetName, written, p.content);
+        if (listening) {
+            told.calendar = p.calendar;
+            told.fileName = p.targetName;
+            if (!p.existed || p.contentChanged)
+                told.after = text;
+            for (const QString &uid : p.content->uids())
+                if (!told.uids.contains(uid))
+                    told.uids << uid;
+            listening->add(std::move(told));
+        }
     }
     for (CalendarFolder &f : m_calendars)
         updateReadErrors(&f);
@@ -1729,6 +1746,102 @@ bool VdirEventStore::commit(QString *error)
         return false;
     }
     return true;
+}
+
+void VdirEventStore::forgetFile(const QString &calendar, const QString &fileName)
+{
+    unindexFile(calendar, fileName);
+    if (CalendarFolder *f = folder(calendar))
+        f->files.erase(fileName);
+}
+
+void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileName,
+                                   const VdirFileSystem::FileStat &written,
+                                   std::shared_ptr<const IcalEventFile> content)
+{
+    // Our own write: the cache takes its stat and tree, nothing is re-read;
+    // the UID index learns the file's UIDs alone.
+    CalendarFolder *f = folder(calendar);
+    if (!f)
+        return;
+    unindexFile(calendar, fileName);
+    FileEntry &entry = f->files[fileName];
+    entry.stat = written;
+    entry.parsed = std::move(content);
+    entry.unreadable = false;
+    entry.heldUids.reset();
+    entry.windows.clear();
+    entry.version = ++m_fileVersions;
+    entry.seen = m_scanGeneration;
+    for (const QString &uid : entry.parsed->uids())
+        m_uidIndex[uid].append({calendar, fileName});
+}
+
+bool VdirEventStore::putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    // Every file is looked at before any is written: all go back, or none.
+    struct Put {
+        QString path;
+        const std::optional<QByteArray> *text;
+        std::shared_ptr<const IcalEventFile> parsed;
+    };
+    std::vector<Put> puts;
+    for (const EventFileChange &c : changes) {
+        if (!writableFolder(c.calendar, &message))
+            return false;
+        const CalendarFolder *f = folder(c.calendar);
+        if (pendingFor(c.calendar, c.fileName)) {
+            message = QStringLiteral("A change of %1 waits to be written.").arg(c.fileName);
+            return false;
+        }
+        const QString path = f->path + QLatin1Char('/') + c.fileName;
+        bool missing = false;
+        std::optional<QByteArray> now;
+        if (m_files->stat(path, &missing)) {
+            VdirFileSystem::FileStat st;
+            now = m_files->read(path, MaxFileSize, &st, &message);
+            if (!now)
+                return false;
+        } else if (!missing) {
+            message = QStringLiteral("Cannot read %1.").arg(path);
+            return false;
+        }
+        if (now != (toBefore ? c.after : c.before)) {
+            message = QStringLiteral("%1 changed since; it was left as it is.").arg(path);
+            return false;
+        }
+        Put put{path, toBefore ? &c.before : &c.after, nullptr};
+        if (*put.text) {
+            put.parsed = IcalEventFile::parse(**put.text, &message);
+            if (!put.parsed)
+                return false;
+        }
+        puts.push_back(std::move(put));
+    }
+    ++m_generation;
+    bool ok = true;
+    for (size_t i = 0; i < puts.size() && ok; ++i) {
+        const EventFileChange &c = changes[i];
+        const Put &put = puts[i];
+        if (!*put.text) {
+            ok = m_files->removeFile(put.path, &message);
+            if (ok)
+                forgetFile(c.calendar, c.fileName);
+            continue;
+        }
+        VdirFileSystem::FileStat written;
+        ok = m_files->writeAtomically(put.path, **put.text, &written, &message);
+        if (ok)
+            adoptOwnWrite(c.calendar, c.fileName, written, put.parsed);
+    }
+    for (CalendarFolder &f : m_calendars)
+        updateReadErrors(&f);
+    if (m_indexDirty)
+        rebuildUidIndex();
+    return ok;
 }
 
 std::optional<SystemCalendar> VdirEventStore::createCalendar(const QString &sourceIdentifier,

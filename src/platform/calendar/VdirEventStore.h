@@ -73,6 +73,7 @@ public:
     bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool commit(QString *error) override;
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
+    bool putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error) override;
     std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier, const QString &title,
                                                  QString *error) override;
     bool renameCalendar(const QString &identifier, const QString &title, QString *error) override;
@@ -265,6 +266,11 @@ protected:
     QHash<QString, QList<std::pair<QString, QString>>> m_uidIndex; // UID -> (calendar, file)
     // Takes the file's UIDs (as last parsed) out of the index.
     void unindexFile(const QString &calendar, const QString &fileName);
+    // A file gone by our own hand: out of the index and the cache.
+    void forgetFile(const QString &calendar, const QString &fileName);
+    // A file we wrote: the cache takes its stat and tree as they are.
+    void adoptOwnWrite(const QString &calendar, const QString &fileName,
+                       const VdirFileSystem::FileStat &written, std::shared_ptr<const IcalEventFile> content);
     bool m_scanned = false;
     bool m_indexDirty = true;
     quint64 m_scanGeneration = 0;

@@ -3209,16 +3209,31 @@ void ObjectStoreImpl::setKeptText(const QString &name, const QString &value)
         m_keptPending.insert(name, value);
 }
 
-ObjectStore::DistinctTextsJob ObjectStoreImpl::distinctTextsInFile(int entity, int attr) const
+ObjectStore::DistinctTextsJob ObjectStoreImpl::distinctTextsInFile(int entity, int attr,
+                                                                   const std::vector<int> &repeatedIn) const
 {
     if (!m_db || entity < 0 || entity >= m_schema->entityCount())
         return [] { return std::optional<std::vector<QString>>(); };
     const auto &ent = m_schema->entity(entity);
-    if (attr < 0 || attr >= int(ent.attributes.size()) ||
-        ent.attributes[size_t(attr)].type != AttributeType::Text)
+    auto column = [&ent](int a) -> std::optional<QByteArray> {
+        if (a < 0 || a >= int(ent.attributes.size()))
+            return std::nullopt;
+        return SqlName::quoted(ent.attributes[size_t(a)].name);
+    };
+    if (!column(attr) || ent.attributes[size_t(attr)].type != AttributeType::Text)
         return [] { return std::optional<std::vector<QString>>(); };
-    const QByteArray sql = "SELECT DISTINCT " + SqlName::quoted(ent.attributes[size_t(attr)].name) +
-                           " FROM " + SqlName::quoted(ent.name);
+    QByteArray from = SqlName::quoted(ent.name);
+    if (!repeatedIn.empty()) {
+        QByteArrayList grouped{*column(attr)};
+        for (int a : repeatedIn) {
+            if (!column(a))
+                return [] { return std::optional<std::vector<QString>>(); };
+            grouped << *column(a);
+        }
+        from = "(SELECT " + *column(attr) + " FROM " + from + " GROUP BY " + grouped.join(", ") +
+               " HAVING COUNT(*) > 1)";
+    }
+    const QByteArray sql = "SELECT DISTINCT " + *column(attr) + " FROM " + from;
     return [target = SideConnection::targetOf(m_db), sql]() -> std::optional<std::vector<QString>> {
         sqlite3 *own = SideConnection::open(target);
         if (!own)
@@ -3768,9 +3783,10 @@ void ObjectStore::setKeptText(const QString &name, const QString &value)
     d->setKeptText(name, value);
 }
 
-ObjectStore::DistinctTextsJob ObjectStore::distinctTextsInFile(int entity, int attr) const
+ObjectStore::DistinctTextsJob ObjectStore::distinctTextsInFile(int entity, int attr,
+                                                               const std::vector<int> &repeatedIn) const
 {
-    return d->distinctTextsInFile(entity, attr);
+    return d->distinctTextsInFile(entity, attr, repeatedIn);
 }
 
 quint64 ObjectStore::changeCount() const

@@ -248,9 +248,11 @@ public:
     // For a thread of its own: reads the distinct values of a text attribute
     // over the kind's rows in the file, through a read-only connection of
     // its own (the store's thread goes on meanwhile; the job touches nothing
-    // of the store). nullopt when they could not be read.
+    // of the store). nullopt when they could not be read. With repeatedIn,
+    // only over the rows another row repeats in those attributes (a row
+    // written twice).
     using DistinctTextsJob = std::function<std::optional<std::vector<QString>>()>;
-    DistinctTextsJob distinctTextsInFile(int entity, int attr) const;
+    DistinctTextsJob distinctTextsInFile(int entity, int attr, const std::vector<int> &repeatedIn = {}) const;
 
     // --- change count
     // Differs after every change of the graph (insert, delete, a field or

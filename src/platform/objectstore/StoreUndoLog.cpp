@@ -112,6 +112,15 @@ void StoreUndoLog::recordDelete(Record *r)
         record({Step::Delete, r});
 }
 
+void StoreUndoLog::recordOutside(std::shared_ptr<const Outside> change)
+{
+    if (isRecording() && change) {
+        Step step{Step::Beside};
+        step.outside = std::move(change);
+        record(std::move(step));
+    }
+}
+
 void StoreUndoLog::removeAllActions()
 {
     m_undo.clear();
@@ -210,6 +219,10 @@ bool StoreUndoLog::keepsAny(const std::function<bool(const Record *, int, const 
 
 void StoreUndoLog::replay(const Step &step, bool forward, Replay &out)
 {
+    if (step.kind == Step::Beside) {
+        out.outside.push_back(step.outside);
+        return;
+    }
     if (out.m_seen.insert(step.record).second)
         out.records.push_back(step.record);
     if (step.kind == Step::Set && m_ops.read &&
@@ -232,6 +245,8 @@ void StoreUndoLog::replay(const Step &step, bool forward, Replay &out)
         break;
     case Step::ToMany:
         m_ops.editToMany(step.record, step.index, step.to, step.position, step.enters == forward);
+        break;
+    case Step::Beside:
         break;
     }
 }

@@ -54,6 +54,13 @@ public:
         std::function<Record::Value(Record *, int attr)> read;
     };
 
+    // A change made outside the store by the same step of the user (a file
+    // written), kept in its group: the follower that knows it takes it back
+    // at an undo and makes it again at a redo.
+    struct Outside {
+        virtual ~Outside() = default;
+    };
+
     // What one undo() or redo() changed.
     struct Replay {
         bool undone = true; // false for a redo
@@ -66,6 +73,9 @@ public:
             Record::Value was; // before the replay
         };
         std::vector<Field> fields; // each field the replay set, once
+        // The group's changes outside the store, in the replay's order (the
+        // last made first, for an undo).
+        std::vector<std::shared_ptr<const Outside>> outside;
         // What the field held before the replay; nullopt when the replay
         // did not set it.
         std::optional<Record::Value> was(const Record *record, int attr) const;
@@ -135,10 +145,13 @@ public:
     void recordToMany(Record *r, int rel, Record *target, size_t position, bool enters);
     void recordInsert(Record *r);
     void recordDelete(Record *r);
+    // A change outside the store that belongs to the step being recorded;
+    // while nothing is recorded (isRecording()), it is not kept either.
+    void recordOutside(std::shared_ptr<const Outside> change);
 
 private:
     struct Step {
-        enum Kind : quint8 { Set, ToOne, ToMany, Insert, Delete } kind;
+        enum Kind : quint8 { Set, ToOne, ToMany, Insert, Delete, Beside } kind;
         Record *record = nullptr;
         int index = 0; // attribute or relationship
         Record *from = nullptr;
@@ -147,6 +160,7 @@ private:
         bool enters = false;
         Record::Value before;
         Record::Value after;
+        std::shared_ptr<const Outside> outside; // Beside
     };
     using Group = std::vector<Step>;
 

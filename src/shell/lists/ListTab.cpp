@@ -377,7 +377,9 @@ void ListTab::removeRows(const QList<int> &rows)
     for (Record *r : records)
         deleteRecord(store, r);
     // The gateway tells a failed save; the files stay until a save holds,
-    // and then for as long as Undo can bring the records back.
+    // and then for as long as Undo can bring the records back. The store
+    // keeps their names with that save (a crash leaves none behind).
+    ReleasedPhotos::expect(photos);
     if (DBWorker::saveContext().ok())
         for (const QString &name : std::as_const(photos))
             ReleasedPhotos::release(name);

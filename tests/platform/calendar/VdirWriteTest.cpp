@@ -785,6 +785,84 @@ TEST_F(VdirWrite, ACommitLeavesAFileChangedSinceTheSaveAlone)
     EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), theirs);
 }
 
+// What commits change is told, file by file, with the texts before and
+// after; put back, each file holds exactly its old text again (a split
+// series one file again, a removed event back, a moved one where it was)
+// and the store answers from them, and forth again. A file written by
+// someone else since is never overwritten: nothing is put back then.
+TEST_F(VdirWrite, TheFilesOfChangesArePutBackExactlyOrNotAtAll)
+{
+    CalendarTree tree;
+    writeFixtures(tree);
+    VdirEventStore store(tree.root());
+    const QStringList before = listing(store);
+    const QDir cal(tree.path(Cal));
+    const QStringList namesBefore = cal.entryList(QDir::Files);
+    const QByteArray weekly = tree.read(QStringLiteral("cal/weekly.ics"));
+    const QByteArray single = tree.read(QStringLiteral("cal/single.ics"));
+    const QByteArray dates = tree.read(QStringLiteral("cal/dates.ics"));
+
+    std::vector<EventFileChange> told;
+    {
+        EventFileChanges listening;
+        QString error;
+        Event later = occurrence(store, QStringLiteral("weekly"), "2026-03-23T09:00");
+        later.title = QStringLiteral("Split");
+        ASSERT_TRUE(store.save(later, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+        ASSERT_TRUE(store.remove(occurrence(store, QStringLiteral("single"), "2026-03-12T10:00"),
+                                 RepeatSpan::FutureEvents, true, &error));
+        Event moved = occurrence(store, QStringLiteral("dates"), "2026-03-02T00:00");
+        ASSERT_TRUE(store.moveEvent(moved, Other, true, &error));
+        {
+            // A retry's own writes, heard by an inner listener alone.
+            const EventFileChanges inner;
+            Event count = occurrence(store, QStringLiteral("count"), "2026-03-04T07:00");
+            count.title = QStringLiteral("Not ours");
+            ASSERT_TRUE(store.save(count, RepeatSpan::FutureEvents, true, &error));
+        }
+        told = EventFileChanges::merged(listening.take());
+    }
+    const QStringList afterListing = listing(store);
+    QStringList files;
+    for (const EventFileChange &c : told)
+        files << c.calendar + QLatin1Char('/') + c.fileName;
+    files.sort();
+    ASSERT_EQ(files.size(), 5) << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(files.contains(QStringLiteral("cal/weekly.ics")));
+    EXPECT_TRUE(files.contains(QStringLiteral("cal/single.ics")));
+    EXPECT_TRUE(files.contains(QStringLiteral("cal/dates.ics")));
+    EXPECT_TRUE(files.contains(QStringLiteral("other/dates.ics")));
+    const QByteArray count = tree.read(QStringLiteral("cal/count.ics"));
+
+    QString error;
+    ASSERT_TRUE(store.putFilesBack(told, true, &error)) << error.toStdString();
+    EXPECT_EQ(tree.read(QStringLiteral("cal/weekly.ics")), weekly);
+    EXPECT_EQ(tree.read(QStringLiteral("cal/single.ics")), single);
+    EXPECT_EQ(tree.read(QStringLiteral("cal/dates.ics")), dates);
+    EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("other/dates.ics"))));
+    EXPECT_EQ(cal.entryList(QDir::Files), namesBefore);
+    EXPECT_EQ(tree.read(QStringLiteral("cal/count.ics")), count) << "what no one kept stays";
+    EXPECT_EQ(only(listing(store), {"weekly", "single", "dates", "new"}),
+              only(before, {"weekly", "single", "dates", "new"}));
+    VdirEventStore fresh(tree.root());
+    EXPECT_EQ(listing(fresh), listing(store)) << "as the files are";
+
+    ASSERT_TRUE(store.putFilesBack(told, false, &error)) << error.toStdString();
+    EXPECT_EQ(listing(store), afterListing);
+    EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("cal/single.ics"))));
+
+    // Another program writes one of the files: none is put back.
+    QTest::qWait(10);
+    const QByteArray theirs = CalendarTree::eventFile(
+        QStringLiteral("weekly"), QStringLiteral(":20260302T090000Z"), {QStringLiteral("SUMMARY:Theirs")});
+    tree.write(QStringLiteral("cal/weekly.ics"), theirs);
+    EXPECT_FALSE(store.putFilesBack(told, true, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(tree.read(QStringLiteral("cal/weekly.ics")), theirs);
+    EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("cal/single.ics"))));
+    EXPECT_TRUE(QFile::exists(tree.path(QStringLiteral("other/dates.ics"))));
+}
+
 // Temporary files of our own writes cut short (a kill between writing and
 // renaming) go at the next scan once a minute old; everything else that is
 // dot-named, and a temporary file still being written, stays.
