@@ -297,7 +297,8 @@ struct InboundSyncPass::State {
         Over
     };
     Phase phase = Phase::Start;
-    EntityTask *only = nullptr;
+    // The tasks a deleted event may take with it; none given: any.
+    QSet<const EntityTask *> only;
 
     // What the records and the calendars were after the last step.
     ObjectStore *store = nullptr;
@@ -418,6 +419,12 @@ struct InboundSyncPass::State {
 };
 
 InboundSyncPass::InboundSyncPass(EntityTask *only) : d(std::make_unique<State>())
+{
+    if (only)
+        d->only.insert(only);
+}
+
+InboundSyncPass::InboundSyncPass(const QSet<const EntityTask *> &only) : d(std::make_unique<State>())
 {
     d->only = only;
 }
@@ -619,7 +626,7 @@ void InboundSyncPass::State::refreshStep(QDeadlineTimer deadline)
         return;
     // Edits whose events could not be written go first, a few a step;
     // those still waiting are left as they are below.
-    phase = only ? Phase::Records : Phase::Retry;
+    phase = !only.isEmpty() ? Phase::Records : Phase::Retry;
 }
 
 void InboundSyncPass::State::readRecords(QDeadlineTimer deadline)
@@ -889,7 +896,7 @@ void InboundSyncPass::State::considerDeletion(EntityTask *t)
     const QDateTime d = EventTaskDates::dateOfTask(t);
     if ((d < windowStart || d > windowEnd) && t->allowsContentModifications())
         return;
-    if (only && t != only)
+    if (!only.isEmpty() && !only.contains(t))
         return;
     if (pending.contains(t))
         return; // its event is still to be written

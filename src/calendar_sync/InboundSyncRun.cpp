@@ -15,14 +15,20 @@ InboundSyncRun::InboundSyncRun()
     m_timer.setObjectName(QStringLiteral("inboundSyncStep"));
     connect(&m_timer, &QTimer::timeout, this, [this] { step(false); });
     // A pass under way when the app quits is dropped: the quit saves what
-    // it changed so far, and the next launch syncs again.
+    // it changed so far, and the next launch syncs again. One for a task's
+    // save is the rest of that save: it ends first, with what waits for it.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_pass && (m_finishAtQuit || m_finishAgainAtQuit))
+                finishNow();
             m_timer.stop();
             m_pass.reset();
             m_then.clear();
             m_thenAgain.clear();
             m_again = false;
+            m_only.clear();
+            m_onlyAgain.clear();
+            m_finishAtQuit = m_finishAgainAtQuit = false;
         });
 }
 
@@ -36,16 +42,36 @@ InboundSyncRun &InboundSyncRun::shared()
 
 void InboundSyncRun::start(std::function<void()> then)
 {
-    InboundSyncRun &run = shared();
-    if (run.m_pass) {
-        run.m_again = true;
+    shared().request({}, std::move(then));
+}
+
+void InboundSyncRun::startFor(const QSet<const EntityTask *> &only, std::function<void()> then)
+{
+    if (only.isEmpty())
+        return start(std::move(then));
+    shared().request(only, std::move(then));
+}
+
+void InboundSyncRun::request(const QSet<const EntityTask *> &only, std::function<void()> then)
+{
+    const bool forSave = !only.isEmpty();
+    if (m_pass) {
+        m_finishAgainAtQuit = m_finishAgainAtQuit || forSave;
+        // The one to follow is whole when any request for it is.
+        if ((m_again && m_onlyAgain.isEmpty()) || only.isEmpty())
+            m_onlyAgain.clear();
+        else
+            m_onlyAgain.unite(only);
+        m_again = true;
         if (then)
-            run.m_thenAgain.push_back(std::move(then));
+            m_thenAgain.push_back(std::move(then));
         return;
     }
+    m_only = only;
+    m_finishAtQuit = forSave;
     if (then)
-        run.m_then.push_back(std::move(then));
-    run.begin();
+        m_then.push_back(std::move(then));
+    begin();
 }
 
 void InboundSyncRun::setSliceMs(int ms)
@@ -82,7 +108,7 @@ void InboundSyncRun::finishNow()
 
 void InboundSyncRun::begin()
 {
-    m_pass = std::make_unique<InboundSyncPass>();
+    m_pass = std::make_unique<InboundSyncPass>(m_only);
     m_pass->saveEvery(m_saveEvery);
     m_restarts = 0;
     m_timer.start(0);
@@ -104,7 +130,7 @@ void InboundSyncRun::step(bool toTheEnd)
         // calendars and records as they are now. What it changed so far
         // stays (it is what the calendars say).
         ++m_restarts;
-        m_pass = std::make_unique<InboundSyncPass>();
+        m_pass = std::make_unique<InboundSyncPass>(m_only);
         m_pass->saveEvery(m_saveEvery);
         if (m_restarts > MaxRestarts && !toTheEnd) {
             // Changed again and again (the user at work): the new pass waits
@@ -125,6 +151,8 @@ void InboundSyncRun::step(bool toTheEnd)
         return;
     }
     m_pass.reset();
+    m_only.clear();
+    m_finishAtQuit = false;
     if (passOver)
         passOver();
     std::vector<std::function<void()>> then = std::move(m_then);
@@ -133,6 +161,10 @@ void InboundSyncRun::step(bool toTheEnd)
         m_again = false;
         m_then = std::move(m_thenAgain);
         m_thenAgain.clear();
+        m_only = std::move(m_onlyAgain);
+        m_onlyAgain.clear();
+        m_finishAtQuit = m_finishAgainAtQuit;
+        m_finishAgainAtQuit = false;
         begin();
     }
     for (const std::function<void()> &f : then)
