@@ -43,7 +43,8 @@
 // long events on stderr; QM_BENCH_REPEAT_L=N runs row l N times more, each
 // from where it began, to catch a rare long event. Row e runs as the app
 // saves: the save in one event of the loop, the series' tasks rebuilt in
-// steps after it; its longest is the longest event of the loop from the
+// steps after it (once the loop has done what the rows before left to
+// it); its longest is the longest event of the loop from the
 // save until the series is whole, beside its own goal (a user's save holds
 // the loop at most 50 ms), and ms the whole of it. QM_BENCH_ROWS=abcde runs
 // only the rows whose letters (0 included) it names; a row needs the rows
@@ -443,7 +444,19 @@ int main(int argc, char **argv)
         [&] {
             if (!occurrence)
                 return;
-            QCoreApplication::processEvents();
+            // What the rows before left to the loop (the search rows owed
+            // since the store's open, repaired in slices) runs first, as it
+            // has in the app long before a user saves: the store is left
+            // unchanged for a while.
+            QElapsedTimer quiet;
+            quiet.start();
+            for (quint64 changes = store->changeCount(); quiet.elapsed() < 300;) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                if (store->changeCount() != changes) {
+                    changes = store->changeCount();
+                    quiet.restart();
+                }
+            }
             app.longestNs = 0;
             app.longestCpuNs = 0;
             bool saved = false;
