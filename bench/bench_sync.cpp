@@ -436,6 +436,21 @@ int main(int argc, char **argv)
                 (void)DBWorker::saveContext();
             });
     });
+    if (rowWanted('e')) {
+        // What the rows before left queued on the loop (their saves'
+        // upkeep, in slices) runs first, outside the figures, as it has run
+        // long before a user saves in the app: until the store is left
+        // unchanged for a while.
+        QElapsedTimer quiet;
+        quiet.start();
+        for (quint64 changes = store->changeCount(); quiet.elapsed() < 300;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (store->changeCount() != changes) {
+                changes = store->changeCount();
+                quiet.restart();
+            }
+        }
+    }
     // As the app saves it: the save in an event of the loop of its own,
     // the series' tasks rebuilt in the steps that follow (SeriesSaveSteps);
     // every event of the loop until the series is whole is timed.
@@ -444,19 +459,6 @@ int main(int argc, char **argv)
         [&] {
             if (!occurrence)
                 return;
-            // What the rows before left to the loop (the search rows owed
-            // since the store's open, repaired in slices) runs first, as it
-            // has in the app long before a user saves: the store is left
-            // unchanged for a while.
-            QElapsedTimer quiet;
-            quiet.start();
-            for (quint64 changes = store->changeCount(); quiet.elapsed() < 300;) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                if (store->changeCount() != changes) {
-                    changes = store->changeCount();
-                    quiet.restart();
-                }
-            }
             app.longestNs = 0;
             app.longestCpuNs = 0;
             bool saved = false;
