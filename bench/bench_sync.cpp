@@ -42,7 +42,14 @@
 // QM_BENCH_TRACE set (see TimedApplication.h) each row's name follows its
 // long events on stderr; QM_BENCH_REPEAT_L=N runs row l N times more, each
 // from where it began, to catch a rare long event; QM_BENCH_SYNC_ONLY=0 runs
-// row 0 alone.
+// row 0 alone. Row e runs as the app
+// saves: the save in one event of the loop, the series' tasks rebuilt in
+// steps after it (once the loop has done what the rows before left to
+// it); its longest is the longest event of the loop from the
+// save until the series is whole, beside its own goal (a user's save holds
+// the loop at most 50 ms), and ms the whole of it. QM_BENCH_ROWS=abcde runs
+// only the rows whose letters (0 included) it names; a row needs the rows
+// before it that made its tasks (a).
 //   bench_sync [events] [tasks]
 
 #include "BenchSupport.h"
@@ -57,6 +64,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/InboundSyncRun.h"
+#include "calendar_sync/SeriesSaveSteps.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
@@ -129,9 +137,19 @@ long peakRssKiB()
 // No event of the loop may hold it longer than a frame.
 constexpr double GoalMs = 16;
 
-const char *verdict(double ms)
+// A user's save (row e, "Save All Future Tasks") holds the loop at most this.
+constexpr double SaveGoalMs = 50;
+
+const char *verdict(double ms, double goal = GoalMs)
 {
-    return ms <= GoalMs ? "ok" : "MISSED";
+    return ms <= goal ? "ok" : "MISSED";
+}
+
+// QM_BENCH_ROWS names the rows to run (unset: all).
+bool rowWanted(char row)
+{
+    const QByteArray rows = qgetenv("QM_BENCH_ROWS");
+    return rows.isEmpty() || rows.contains(row);
 }
 
 const QDateTime benchNow(QDate(2026, 3, 11), QTime(10, 0));
@@ -244,7 +262,7 @@ int main(int argc, char **argv)
     std::printf("case,events,ms,parses,filesWritten,rowsWritten,statements,tasks,peakRssKiB,longestStretchMs,"
                 "activationMs,longestStretchCpuMs,goalMs,wall,cpu,overGoal,overGoalCpu\n");
     std::fflush(stdout);
-    {
+    if (rowWanted('0')) {
         // Row 0 on a copy of the store as seeded, in a fresh process.
         const QString copy = dir.path() + QStringLiteral("/first-data");
         if (QProcess::execute(QStringLiteral("cp"),
@@ -282,6 +300,8 @@ int main(int argc, char **argv)
     CalendarEvent::saveChosenCalendars(CalendarEvent::getAllCalendars());
 
     auto run = [&](const char *name) {
+        if (!rowWanted(name[0]))
+            return;
         const int parsesBefore = events->parseCount();
         const int writesBefore = files.writes;
         const int statementsBefore = statements;
@@ -310,6 +330,8 @@ int main(int argc, char **argv)
     // event the loop delivers meanwhile is timed (TimedApplication); the
     // activation starts in one of its own, as in the app.
     auto stepped = [&](const char *name) {
+        if (!rowWanted(name[0]))
+            return;
         // Whatever waited from before runs first, outside the figures.
         QCoreApplication::processEvents();
         app.longestNs = 0;
@@ -374,7 +396,10 @@ int main(int argc, char **argv)
         longestSaveCpu =
             std::max(longestSaveCpu, double(bench::TimedApplication::threadCpuNs() - cpuBefore) / 1e6);
     };
-    auto measure = [&](const char *name, int saves, const std::function<void()> &write) {
+    auto measure = [&](const char *name, int saves, const std::function<void()> &write,
+                       double goal = GoalMs) {
+        if (!rowWanted(name[0]))
+            return;
         longestSave = 0;
         longestSaveCpu = 0;
         const int parsesBefore = events->parseCount();
@@ -388,8 +413,8 @@ int main(int argc, char **argv)
         std::printf("%s,%d,%.2f,%d,%d,%lld,%d,%zu,%ld,%.2f,,%.2f,%.0f,%s,%s\n", name, count, ms,
                     events->parseCount() - parsesBefore, files.writes - writesBefore,
                     (long long)(sqlite3_total_changes64(db) - changesBefore), statements - statementsBefore,
-                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longestSave, longestSaveCpu,
-                    GoalMs, verdict(longestSave), verdict(longestSaveCpu));
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longestSave, longestSaveCpu, goal,
+                    verdict(longestSave, goal), verdict(longestSaveCpu, goal));
     };
     std::vector<EntityTask *> singles;
     EntityTask *occurrence = nullptr;
@@ -414,16 +439,51 @@ int main(int argc, char **argv)
                 (void)DBWorker::saveContext();
             });
     });
-    measure("e-all-future", 1, [&] {
-        if (!occurrence)
-            return;
-        oneSave([&] {
-            occurrence->setTitle(occurrence->title() + QStringLiteral(" from here"));
-            CalendarEvent::initEventCalendarFromTask(occurrence, RepeatSpan::FutureEvents,
-                                                     occurrence->startDate(), true);
-            (void)DBWorker::saveContext();
-        });
-    });
+    if (rowWanted('e')) {
+        // What the rows before left queued on the loop (their saves'
+        // upkeep, in slices) runs first, outside the figures, as it has run
+        // long before a user saves in the app: until the store is left
+        // unchanged for a while.
+        QElapsedTimer quiet;
+        quiet.start();
+        for (quint64 changes = store->changeCount(); quiet.elapsed() < 300;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (store->changeCount() != changes) {
+                changes = store->changeCount();
+                quiet.restart();
+            }
+        }
+    }
+    // As the app saves it: the save in an event of the loop of its own,
+    // the series' tasks rebuilt in the steps that follow (SeriesSaveSteps);
+    // every event of the loop until the series is whole is timed.
+    measure(
+        "e-all-future", 1,
+        [&] {
+            if (!occurrence)
+                return;
+            app.longestNs = 0;
+            app.longestCpuNs = 0;
+            bool saved = false;
+            QTimer::singleShot(0, &app, [&] {
+                occurrence->setTitle(occurrence->title() + QStringLiteral(" from here"));
+                CalendarEvent::initEventCalendarFromTask(occurrence, RepeatSpan::FutureEvents,
+                                                         occurrence->startDate(), true);
+                (void)DBWorker::saveContext();
+                saved = true;
+            });
+            while (!saved || SeriesSaveSteps::isUnderWay())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longestSave = double(app.longestNs) / 1e6;
+            longestSaveCpu = double(app.longestCpuNs) / 1e6;
+        },
+        SaveGoalMs);
+    if (!rowWanted('g') && !rowWanted('h') && !rowWanted('i') && !rowWanted('j') && !rowWanted('k') &&
+        !rowWanted('l') && !rowWanted('m')) {
+        std::fflush(stdout);
+        dir.remove();
+        std::_Exit(0);
+    }
 
     // A series repeating every second since ten days ago, a billion times.
     auto writeRunaway = [&](const QString &title) {

@@ -6,6 +6,7 @@
 #include "calendar_sync/CalendarReplay.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/InboundSyncRun.h"
+#include "calendar_sync/SeriesSaveSteps.h"
 #include "calendar_sync/windows/CalendarsAppleWindowController.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
 #include "cards/LinkedRecordRow.h"
@@ -192,6 +193,10 @@ void AppWiring::installCalendarHooks()
     StoreHooks::eventExists = &CalendarEvent::eventExists;
     StoreHooks::ownCalendar = &CalendarEvent::ownCalendarInfo;
     DuplicateRemoval::initEventCalendarFromTask = &CalendarEvent::initEventCalendarFromTask;
+    // "Save All Future Tasks" rebuilds the series' tasks in steps of the
+    // loop; a switch of stores finishes such a save on its own store first.
+    SeriesSaveSteps::setEnabled(true);
+    StoreHooks::activeStoreWillChange = &SeriesSaveSteps::finishNow;
     // An event that could not be written is told once per run of failures;
     // the task keeps its edit and the write is tried again.
     CalendarWritePending::writeFailed = [](const QString &message) {

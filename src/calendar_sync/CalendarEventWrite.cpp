@@ -5,6 +5,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
+#include "calendar_sync/SeriesSaveSteps.h"
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -12,7 +13,11 @@
 #include "recurrence/RecurrenceRuleConversion.h"
 #include "store/DBWorker.h"
 #include "store/DayBounds.h"
+#include "store/EntityCategory.h"
+#include "store/EntityCompany.h"
+#include "store/EntityContacts.h"
 #include "store/EntityLocation.h"
+#include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
 
@@ -304,6 +309,43 @@ struct SeriesFields {
     std::optional<bool> modifiable;
     double r = 0, g = 0, b = 0, a = 0;
 };
+
+// The rest of "Save All Future Tasks" once the series' tasks are rebuilt:
+// they share what the task noted, the task stays only inside the window,
+// and the writes waiting are tried again.
+void shareSeriesFields(EntityTask *task, const SeriesFields &noted)
+{
+    // A record deleted since it was noted (the rest may run turns later)
+    // is linked to nothing.
+    const auto live = [](auto *record) { return record && !record->isDeleted() ? record : nullptr; };
+    for (EntityTask *t : liveSeries(noted.calendarID)) {
+        if (t == task)
+            continue;
+        t->setLastModificationDate(noted.lastModification);
+        t->setCalendarID(noted.calendarID);
+        t->setType(noted.type);
+        t->setCategory(live(noted.category));
+        setStatusFrom(t, noted.status);
+        t->setPriority(noted.priority);
+        t->setLocation(live(noted.location));
+        t->setProject(live(noted.project));
+        t->setDelegateToUser(live(noted.delegate));
+        t->setCompany(live(noted.company));
+        t->setTypeCalendarID(noted.typeCalendarID);
+        t->setCalendarTitle(noted.calendarTitle);
+        t->setAllowsContentModificationsFlag(noted.modifiable);
+        t->setColorCalendarR(noted.r);
+        t->setColorCalendarG(noted.g);
+        t->setColorCalendarB(noted.b);
+        t->setColorCalendarA(noted.a);
+    }
+    // An occurrence is kept as a task only inside the window.
+    const QDateTime when = EventTaskDates::dateOfTask(task);
+    if (!task->isDeleted() && when.isValid() &&
+        (when < CalendarEvent::syncWindowStart() || when > CalendarEvent::syncWindowEnd()))
+        task->store()->deleteRecord(task);
+    CalendarWritePending::retry();
+}
 } // namespace
 
 // ---------------------------------------------------------------- look-ups
@@ -553,34 +595,9 @@ void CalendarEvent::writeTaskToCalendar(EntityTask *task, RepeatSpan span, const
     noted.b = task->colorCalendarB();
     noted.a = task->colorCalendarA();
 
-    syncCalendarToAppWithTask(task);
-
-    for (EntityTask *t : liveSeries(noted.calendarID)) {
-        if (t == task)
-            continue;
-        t->setLastModificationDate(noted.lastModification);
-        t->setCalendarID(noted.calendarID);
-        t->setType(noted.type);
-        t->setCategory(noted.category);
-        setStatusFrom(t, noted.status);
-        t->setPriority(noted.priority);
-        t->setLocation(noted.location);
-        t->setProject(noted.project);
-        t->setDelegateToUser(noted.delegate);
-        t->setCompany(noted.company);
-        t->setTypeCalendarID(noted.typeCalendarID);
-        t->setCalendarTitle(noted.calendarTitle);
-        t->setAllowsContentModificationsFlag(noted.modifiable);
-        t->setColorCalendarR(noted.r);
-        t->setColorCalendarG(noted.g);
-        t->setColorCalendarB(noted.b);
-        t->setColorCalendarA(noted.a);
-    }
-    // An occurrence is kept as a task only inside the window.
-    const QDateTime when = EventTaskDates::dateOfTask(task);
-    if (!task->isDeleted() && when.isValid() && (when < syncWindowStart() || when > syncWindowEnd()))
-        task->store()->deleteRecord(task);
-    CalendarWritePending::retry();
+    // The series' tasks are rebuilt from the calendar (in the running app
+    // in steps, the rest once they are over) and then share what it noted.
+    SeriesSaveSteps::rebuildThen(task, [task, noted] { shareSeriesFields(task, noted); });
 }
 
 // ---------------------------------------------------------------- removing

@@ -297,7 +297,8 @@ struct InboundSyncPass::State {
         Over
     };
     Phase phase = Phase::Start;
-    EntityTask *only = nullptr;
+    // The tasks a deleted event may take with it; none given: any.
+    QSet<const EntityTask *> only;
 
     // What the records and the calendars were after the last step.
     ObjectStore *store = nullptr;
@@ -419,6 +420,12 @@ struct InboundSyncPass::State {
 
 InboundSyncPass::InboundSyncPass(EntityTask *only) : d(std::make_unique<State>())
 {
+    if (only)
+        d->only.insert(only);
+}
+
+InboundSyncPass::InboundSyncPass(const QSet<const EntityTask *> &only) : d(std::make_unique<State>())
+{
     d->only = only;
 }
 
@@ -483,7 +490,7 @@ bool InboundSyncPass::run(QDeadlineTimer deadline)
         // tasks it makes and deletes go with that change's step (Undo takes
         // them back with the series' file).
         std::optional<StoreUndoLog::Pause> notUndoable;
-        if (!d->only)
+        if (d->only.isEmpty())
             notUndoable.emplace(d->store);
         // One event or task at least each time, so a pass always moves on.
         for (bool first = true; d->phase != State::Phase::Over; first = false) {
@@ -626,7 +633,7 @@ void InboundSyncPass::State::refreshStep(QDeadlineTimer deadline)
         return;
     // Edits whose events could not be written go first, a few a step;
     // those still waiting are left as they are below.
-    phase = only ? Phase::Records : Phase::Retry;
+    phase = !only.isEmpty() ? Phase::Records : Phase::Retry;
 }
 
 void InboundSyncPass::State::readRecords(QDeadlineTimer deadline)
@@ -896,7 +903,7 @@ void InboundSyncPass::State::considerDeletion(EntityTask *t)
     const QDateTime d = EventTaskDates::dateOfTask(t);
     if ((d < windowStart || d > windowEnd) && t->allowsContentModifications())
         return;
-    if (only && t != only)
+    if (!only.isEmpty() && !only.contains(t))
         return;
     if (pending.contains(t))
         return; // its event is still to be written

@@ -7,6 +7,7 @@
 struct Event;
 class EntityTask;
 template <typename T> class QList;
+template <typename T> class QSet;
 
 // One inbound sync pass: the events of the chosen calendars inside the sync
 // window made into tasks, and the tasks of events that went deleted. It runs
@@ -20,6 +21,8 @@ class InboundSyncPass
 public:
     // With a task given, only that task is deleted if its event went.
     explicit InboundSyncPass(EntityTask *only = nullptr);
+    // With tasks given, only those (none given: any, as above).
+    explicit InboundSyncPass(const QSet<const EntityTask *> &only);
     ~InboundSyncPass();
     InboundSyncPass(const InboundSyncPass &) = delete;
     InboundSyncPass &operator=(const InboundSyncPass &) = delete;

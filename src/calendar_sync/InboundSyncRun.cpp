@@ -2,24 +2,36 @@
 
 #include "calendar_sync/InboundSyncPass.h"
 #include "platform/Log.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/DBWorker.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QScopeGuard>
+
+#include <optional>
+#include <utility>
 
 InboundSyncRun::InboundSyncRun() : m_pacer([this] { step(false); })
 {
     // Named for traces and benchmarks: its events are the pass's steps.
     m_pacer.setObjectName(QStringLiteral("inboundSyncStep"));
     // A pass under way when the app quits is dropped: the quit saves what
-    // it changed so far, and the next launch syncs again.
+    // it changed so far, and the next launch syncs again. One for a task's
+    // save is the rest of that save: it ends first, with what waits for it.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_pass && (m_finishAtQuit || m_finishAgainAtQuit))
+                finishNow();
             m_pacer.stop();
             m_pass.reset();
             m_then.clear();
             m_thenAgain.clear();
             m_again = false;
+            m_only.clear();
+            m_onlyAgain.clear();
+            m_group = m_groupAgain = 0;
+            m_finishAtQuit = m_finishAgainAtQuit = false;
         });
 }
 
@@ -33,16 +45,40 @@ InboundSyncRun &InboundSyncRun::shared()
 
 void InboundSyncRun::start(std::function<void()> then)
 {
-    InboundSyncRun &run = shared();
-    if (run.m_pass) {
-        run.m_again = true;
+    shared().request({}, std::move(then), 0);
+}
+
+void InboundSyncRun::startFor(const QSet<const EntityTask *> &only, std::function<void()> then, quint64 group)
+{
+    if (only.isEmpty())
+        return start(std::move(then));
+    shared().request(only, std::move(then), group);
+}
+
+void InboundSyncRun::request(const QSet<const EntityTask *> &only, std::function<void()> then, quint64 group)
+{
+    const bool forSave = !only.isEmpty();
+    if (m_pass) {
+        m_finishAgainAtQuit = m_finishAgainAtQuit || forSave;
+        // The one to follow is whole when any request for it is.
+        if ((m_again && m_onlyAgain.isEmpty()) || only.isEmpty())
+            m_onlyAgain.clear();
+        else
+            m_onlyAgain.unite(only);
+        // Saves joined in one pass: its changes go to the latest one's step.
+        if (group)
+            m_groupAgain = group;
+        m_again = true;
         if (then)
-            run.m_thenAgain.push_back(std::move(then));
+            m_thenAgain.push_back(std::move(then));
         return;
     }
+    m_only = only;
+    m_group = group;
+    m_finishAtQuit = forSave;
     if (then)
-        run.m_then.push_back(std::move(then));
-    run.begin();
+        m_then.push_back(std::move(then));
+    begin();
 }
 
 void InboundSyncRun::setSliceMs(int ms)
@@ -79,7 +115,7 @@ void InboundSyncRun::finishNow()
 
 void InboundSyncRun::begin()
 {
-    m_pass = std::make_unique<InboundSyncPass>();
+    m_pass = std::make_unique<InboundSyncPass>(m_only);
     m_pass->saveEvery(m_saveEvery);
     m_restarts = 0;
     m_pacer.next();
@@ -101,7 +137,7 @@ void InboundSyncRun::step(bool toTheEnd)
         // calendars and records as they are now. What it changed so far
         // stays (it is what the calendars say).
         ++m_restarts;
-        m_pass = std::make_unique<InboundSyncPass>();
+        m_pass = std::make_unique<InboundSyncPass>(m_only);
         m_pass->saveEvery(m_saveEvery);
         if (m_restarts > MaxRestarts && !toTheEnd) {
             // Changed again and again (the user at work): the new pass waits
@@ -116,7 +152,14 @@ void InboundSyncRun::step(bool toTheEnd)
     }
     const QDeadlineTimer deadline =
         toTheEnd ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(sliceMs(), Qt::PreciseTimer);
-    if (!m_pass->run(deadline)) {
+    // A pass for a save records into that save's step, whichever turn of
+    // the loop its steps run in (a whole pass records nothing).
+    std::optional<StoreUndoLog::Into> sameStep;
+    if (m_group && !m_only.isEmpty())
+        sameStep.emplace(DBWorker::store(), m_group);
+    const bool over = m_pass->run(deadline);
+    sameStep.reset();
+    if (!over) {
         // Waiting for the disk, the pass looks again a little later.
         if (m_pass->waitsForDisk())
             m_pacer.nextIn(1);
@@ -125,6 +168,9 @@ void InboundSyncRun::step(bool toTheEnd)
         return;
     }
     m_pass.reset();
+    m_only.clear();
+    m_group = 0;
+    m_finishAtQuit = false;
     if (passOver)
         passOver();
     std::vector<std::function<void()>> then = std::move(m_then);
@@ -133,6 +179,11 @@ void InboundSyncRun::step(bool toTheEnd)
         m_again = false;
         m_then = std::move(m_thenAgain);
         m_thenAgain.clear();
+        m_only = std::move(m_onlyAgain);
+        m_onlyAgain.clear();
+        m_group = std::exchange(m_groupAgain, 0);
+        m_finishAtQuit = m_finishAgainAtQuit;
+        m_finishAgainAtQuit = false;
         begin();
     }
     for (const std::function<void()> &f : then)

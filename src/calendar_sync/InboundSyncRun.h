@@ -4,10 +4,12 @@
 #include "platform/UpwardSlot.h"
 
 #include <QObject>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class EntityTask;
 class InboundSyncPass;
 
 // The running app's full inbound sync, in steps on the event loop: each step
@@ -24,6 +26,14 @@ public:
     // Starts a pass; while one is under way, one more follows it. then runs
     // once, after the pass that covers this request is over.
     static void start(std::function<void()> then);
+    // A pass for a task's save (a series rebuilt from its calendar): only
+    // the tasks given may be deleted for an event gone (InboundSyncPass).
+    // Joined with the one under way or to follow as start() is; a whole
+    // pass covers it. Unlike a whole pass it is not dropped at the quit:
+    // it runs to its end there, and then with what waited for it. What it
+    // changes goes to the save's Undo step, group (StoreUndoLog::openGroup),
+    // so that Undo takes the series back whole.
+    static void startFor(const QSet<const EntityTask *> &only, std::function<void()> then, quint64 group = 0);
     static bool isRunning();
     // Inside a step of the pass (its saves on the way, the save at its end).
     static bool isStepping();
@@ -53,6 +63,7 @@ private:
     InboundSyncRun();
     ~InboundSyncRun() override;
     static InboundSyncRun &shared();
+    void request(const QSet<const EntityTask *> &only, std::function<void()> then, quint64 group);
     void begin();
     void step(bool toTheEnd);
 
@@ -61,6 +72,17 @@ private:
     std::vector<std::function<void()>> m_then;      // of the pass under way
     std::vector<std::function<void()>> m_thenAgain; // of the one to follow
     bool m_again = false;
+    // The tasks the pass under way (and the one to follow) may delete;
+    // empty for a whole pass.
+    QSet<const EntityTask *> m_only;
+    // The Undo step of the save a pass for tasks belongs to (0: none).
+    quint64 m_group = 0;
+    quint64 m_groupAgain = 0;
+    QSet<const EntityTask *> m_onlyAgain;
+    // A task's save waits for the pass under way (for the one to follow):
+    // it runs to its end at the quit.
+    bool m_finishAtQuit = false;
+    bool m_finishAgainAtQuit = false;
     bool m_stepping = false;
     int m_restarts = 0;
     int m_sliceMs = SliceMs;

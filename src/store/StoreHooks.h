@@ -26,6 +26,10 @@ public:
     // The search index (SearchIndex::addIndexWithObject / deleteIndexWithObjects).
     static inline UpwardSlot<void(Record *)> addSearchIndex{"StoreHooks::addSearchIndex"};
     static inline UpwardSlot<void(Record *)> deleteSearchIndex{"StoreHooks::deleteSearchIndex"};
+    // The active store is about to change (StoreStacks::switchTo): work
+    // that runs in steps on it ends first (a series' save in steps).
+    // Default: nothing.
+    static inline UpwardSlot<void()> activeStoreWillChange{"StoreHooks::activeStoreWillChange"};
     // A store was opened and loaded (SearchCache::prepare: the search texts
     // are read beside the store's thread). Default: nothing.
     static inline UpwardSlot<void(ObjectStore *)> storeOpened{"StoreHooks::storeOpened"};
@@ -86,6 +90,7 @@ public:
         badgeUpdate = nullptr;
         addSearchIndex = nullptr;
         deleteSearchIndex = nullptr;
+        activeStoreWillChange = nullptr;
         storeOpened = nullptr;
         storeOpenFailed = nullptr;
         storeSetAside = nullptr;

@@ -101,6 +101,8 @@ bool StoreStacks::sampleActive()
 void StoreStacks::switchTo(Stack stack)
 {
     const bool changed = activeStack() != stack;
+    if (changed && StoreHooks::activeStoreWillChange)
+        StoreHooks::activeStoreWillChange();
     UserDefaults::standard().setValue(SwitchKey, stack == Sample ? 1 : 0);
     g_active = stack;
     if (changed)

@@ -1,7 +1,10 @@
 #include "BridgeFixture.h"
 
+#include "calendar_sync/InboundSyncRun.h"
+#include "calendar_sync/SeriesSaveSteps.h"
 #include "calendar_sync/windows/settings/QMSetiingsWindowController.h"
 #include "platform/calendar/VdirEventStore.h"
+#include "platform/objectstore/StoreUndoLog.h"
 #include "store/CloudDefaults.h"
 #include "store/DBWorker.h"
 #include "store/EntityLocation.h"
@@ -12,7 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace
 {
@@ -356,6 +361,153 @@ TEST_F(OutboundSyncTest, SaveAllFutureTasksSplitsTheSeries)
     ASSERT_EQ(review.size(), 3u);
     for (EntityTask *t : review)
         EXPECT_EQ(t->calendarID(), later.first().uid);
+}
+
+// "Save All Future Tasks" as the running app makes it: the series' tasks
+// are rebuilt by a pass in steps of the loop and the rest of the save
+// follows. Whatever comes between the steps (another save, a quit, a switch
+// of stores), the series ends as the save at once leaves it, saved, and
+// one Undo takes the whole save back as it takes the save at once.
+TEST_F(OutboundSyncTest, SaveAllFutureTasksInStepsEndsAsTheSaveAtOnce)
+{
+    enum class Between { AtOnce, Nothing, AnotherSave, Quit, StoreSwitch };
+    struct Case {
+        const char *name;
+        Between between;
+        int hour; // each case's series at an hour of its own
+    };
+    const Case cases[] = {
+        {"at once", Between::AtOnce, 8},
+        {"in steps", Between::Nothing, 10},
+        {"another save between the steps", Between::AnotherSave, 12},
+        {"a quit between the steps", Between::Quit, 14},
+        {"a switch of stores between the steps", Between::StoreSwitch, 16},
+    };
+    const auto restore = qScopeGuard([] {
+        SeriesSaveSteps::setEnabled(false);
+        InboundSyncRun::setSliceMs(InboundSyncRun::SliceMs);
+        StoreHooks::activeStoreWillChange = nullptr;
+        StoreStacks::switchTo(StoreStacks::User);
+    });
+    // The wiring's: a switch of stores ends the save first.
+    StoreHooks::activeStoreWillChange = &SeriesSaveSteps::finishNow;
+    // One event or task a step: the pass takes many turns of the loop.
+    InboundSyncRun::setSliceMs(0);
+    auto *place = store()->create<EntityLocation>();
+    place->setTitle(QStringLiteral("Room 4"));
+    // What a task of the series holds, its hour left out.
+    const auto described = [](EntityTask *t, const QString &oldUid, const QString &uid) {
+        const QString link = t->calendarID();
+        return QStringList{t->startDate().date().toString(Qt::ISODate),
+                           link == uid      ? QStringLiteral("new uid")
+                           : link == oldUid ? QStringLiteral("old uid")
+                                            : link,
+                           QString::number(int(t->priority())),
+                           t->location() ? t->location()->title() : QStringLiteral("no place"),
+                           t->typeCalendarID(),
+                           t->calendarTitle(),
+                           t->lastModificationDate().toString(Qt::ISODate),
+                           QString::number(t->allowsContentModifications()),
+                           QString::number(int(t->status())),
+                           t->repeat()}
+            .join(QLatin1Char('|'))
+            .toStdString();
+    };
+    std::vector<std::string> expected, expectedUndone;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Sync %1").arg(c.hour);
+        const QString renamed = QStringLiteral("Review %1").arg(c.hour);
+        SeriesSaveSteps::setEnabled(false);
+        weekly(title, at(3, 16, c.hour), 5);
+        auto series = tasksTitled(title);
+        ASSERT_EQ(series.size(), 5u);
+        const QString oldUid = series.front()->calendarID();
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        QCoreApplication::processEvents(); // the series' making is a step of Undo of its own
+        SeriesSaveSteps::setEnabled(c.between != Between::AtOnce);
+
+        EntityTask *third = series[2];
+        const QDateTime former = third->startDate();
+        third->setTitle(renamed);
+        third->setPriority(TaskPriority::High);
+        third->setLocation(place);
+        third->setLastModificationDate(Clock::now().addSecs(60));
+        CalendarEvent::initEventCalendarFromTask(third, Future, former, true);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_EQ(SeriesSaveSteps::isUnderWay(), c.between != Between::AtOnce);
+        const QString uid = third->calendarID();
+
+        EntityTask *other = nullptr;
+        switch (c.between) {
+        case Between::AtOnce:
+        case Between::Nothing:
+            break;
+        case Between::AnotherSave: {
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::processEvents();
+            ASSERT_TRUE(SeriesSaveSteps::isUnderWay());
+            other = newTask(QStringLiteral("Dentist"), TaskType::Appointment, at(3, 18, c.hour),
+                            at(3, 18, c.hour + 1));
+            CalendarEvent::initEventCalendarFromTask(other, Future, QDateTime(), false);
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            QCoreApplication::processEvents();
+            break;
+        }
+        case Between::Quit:
+            ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+            EXPECT_FALSE(SeriesSaveSteps::isUnderWay());
+            EXPECT_FALSE(store()->hasChanges()) << "the rest is saved at the quit";
+            break;
+        case Between::StoreSwitch: {
+            ObjectStore *user = store();
+            StoreStacks::switchTo(StoreStacks::Sample);
+            EXPECT_FALSE(SeriesSaveSteps::isUnderWay());
+            EXPECT_FALSE(user->hasChanges()) << "the rest is saved in its own store";
+            StoreStacks::switchTo(StoreStacks::User);
+            ASSERT_EQ(store(), user);
+            break;
+        }
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return !SeriesSaveSteps::isUnderWay(); }, 10000));
+        EXPECT_FALSE(store()->hasChanges());
+        if (other) {
+            EXPECT_FALSE(other->isDeleted());
+            EXPECT_FALSE(other->calendarID().isEmpty());
+        }
+
+        EXPECT_EQ(tasksTitled(title).size(), 2u);
+        std::vector<std::string> now;
+        for (EntityTask *t : tasksTitled(renamed))
+            now.push_back(described(t, oldUid, uid));
+        EXPECT_EQ(now.size(), 3u);
+        if (c.between == Between::AtOnce)
+            expected = now;
+        EXPECT_EQ(now, expected);
+
+        // Undo: the other save first, then the whole series' save in one step.
+        QCoreApplication::processEvents();
+        StoreUndoLog *log = StoreUndoLog::of(store());
+        ASSERT_NE(log, nullptr);
+        if (other) {
+            ASSERT_TRUE(log->undo());
+            EXPECT_TRUE(other->isDeleted());
+            EXPECT_EQ(third->title(), renamed);
+        }
+        ASSERT_TRUE(log->undo());
+        EXPECT_EQ(third->title(), title);
+        EXPECT_EQ(tasksTitled(title).size(), 5u);
+        std::vector<std::string> undone;
+        for (EntityTask *t : tasksTitled(title))
+            undone.push_back(described(t, oldUid, uid));
+        for (EntityTask *t : tasksTitled(renamed))
+            undone.push_back(described(t, oldUid, uid));
+        if (c.between == Between::AtOnce)
+            expectedUndone = undone;
+        EXPECT_EQ(undone, expectedUndone);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(OutboundSyncTest, SaveThisTaskOnlyMakesItAnEventOfItsOwn)

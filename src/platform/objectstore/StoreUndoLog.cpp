@@ -67,8 +67,14 @@ void StoreUndoLog::detach(const ObjectStore *store)
 void StoreUndoLog::record(Step step)
 {
     m_redo.clear();
+    if (m_into != 0)
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+            if (it->serial == m_into) {
+                it->steps.push_back(std::move(step));
+                return;
+            }
     if (!m_groupOpen || m_undo.empty()) {
-        m_undo.emplace_back();
+        m_undo.emplace_back().serial = ++m_serials;
         m_groupOpen = true;
         while (m_undo.size() > maxGroups)
             m_undo.pop_front();
@@ -79,7 +85,7 @@ void StoreUndoLog::record(Step step)
             QTimer::singleShot(0, m_turnEnd.get(), [this] { m_groupOpen = false; });
         }
     }
-    m_undo.back().push_back(std::move(step));
+    m_undo.back().steps.push_back(std::move(step));
 }
 
 void StoreUndoLog::recordSet(Record *r, int attr, Record::Value before, Record::Value after)
@@ -167,7 +173,7 @@ bool StoreUndoLog::undo()
     m_undo.pop_back();
     Replay out;
     m_replaying = true;
-    for (auto it = group.rbegin(); it != group.rend(); ++it)
+    for (auto it = group.steps.rbegin(); it != group.steps.rend(); ++it)
         replay(*it, false, out);
     m_redo.push_back(std::move(group));
     follow(out);
@@ -185,7 +191,7 @@ bool StoreUndoLog::redo()
     Replay out;
     out.undone = false;
     m_replaying = true;
-    for (const Step &step : group)
+    for (const Step &step : group.steps)
         replay(step, true, out);
     m_undo.push_back(std::move(group));
     follow(out);
@@ -196,7 +202,7 @@ bool StoreUndoLog::redo()
 bool StoreUndoLog::keepsAny(const std::function<bool(const Record *, int, const Record::Value &)> &test) const
 {
     auto inGroup = [&test](const Group &group) {
-        for (const Step &step : group) {
+        for (const Step &step : group.steps) {
             switch (step.kind) {
             case Step::Set:
                 if (test(step.record, step.index, step.before) || test(step.record, step.index, step.after))

@@ -136,6 +136,37 @@ public:
     private:
         const ObjectStore *m_store;
     };
+    // The group being recorded in this turn, 0 when none is open: the
+    // mark of a change whose last part runs in a later turn (see Into).
+    quint64 openGroup() const { return m_groupOpen && !m_undo.empty() ? m_undo.back().serial : 0; }
+    // While one lives, what store's log records goes to the group marked
+    // (openGroup), as its last steps, while that group is there to undo;
+    // else as usual. A change whose last part runs in later turns of the
+    // event loop (a series' save, once the calendar pass it waits for is
+    // over) stays one step. Undo and Redo finish such parts first.
+    class Into
+    {
+    public:
+        Into(const ObjectStore *store, quint64 group) : m_store(store)
+        {
+            if (StoreUndoLog *log = of(m_store)) {
+                m_before = log->m_into;
+                log->m_into = group;
+            }
+        }
+        ~Into()
+        {
+            // Looked up again: the store may have been closed meanwhile.
+            if (StoreUndoLog *log = of(m_store))
+                log->m_into = m_before;
+        }
+        Into(const Into &) = delete;
+        Into &operator=(const Into &) = delete;
+
+    private:
+        const ObjectStore *m_store;
+        quint64 m_before = 0;
+    };
     // At most this many groups are kept; the oldest go first.
     static constexpr size_t maxGroups = 100;
 
@@ -162,7 +193,10 @@ private:
         Record::Value after;
         std::shared_ptr<const Outside> outside; // Beside
     };
-    using Group = std::vector<Step>;
+    struct Group {
+        std::vector<Step> steps;
+        quint64 serial = 0; // never 0, never reused in the log's life
+    };
 
     explicit StoreUndoLog(Operations operations);
     void record(Step step);
@@ -175,5 +209,7 @@ private:
     bool m_groupOpen = false;
     bool m_replaying = false;
     int m_disabled = 0;
+    quint64 m_serials = 0;              // groups started so far
+    quint64 m_into = 0;                 // the group an Into sends the changes to
     std::unique_ptr<QObject> m_turnEnd; // closes the group after the turn
 };

@@ -1,6 +1,7 @@
 #include "shell/app/AppDelegate.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/SeriesSaveSteps.h"
 #include "model/TaskLocalNotifications.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
@@ -363,6 +364,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     // A new-record window holding typed content asks its close question.
     if (!MainWindowController::settleRecordWindowsBeforeQuit())
         return TerminateCancel;
+    // A series' save still rebuilding its tasks ends, to be saved below.
+    SeriesSaveSteps::finishNow();
     ObjectStore *store = openActiveStore();
     if (const auto reply = askWhenStoreFileGone(store))
         return *reply;

@@ -1,5 +1,6 @@
 #include "shell/app/StoreUndo.h"
 
+#include "calendar_sync/SeriesSaveSteps.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
@@ -33,6 +34,8 @@ bool StoreUndo::canRedo()
 
 bool StoreUndo::undo()
 {
+    // A series' save still rebuilding its tasks is one step with them.
+    SeriesSaveSteps::finishNow();
     StoreUndoLog *log = activeLog();
     if (!log || !log->undo())
         return false;
@@ -42,6 +45,7 @@ bool StoreUndo::undo()
 
 bool StoreUndo::redo()
 {
+    SeriesSaveSteps::finishNow();
     StoreUndoLog *log = activeLog();
     if (!log || !log->redo())
         return false;
