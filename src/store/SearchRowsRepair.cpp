@@ -45,17 +45,12 @@ public:
         m_owed = QSet<QString>(owed.begin(), owed.end());
         m_savesAtStart = m_saves;
         m_saveToken = store->observeDidSave([this](const DidSaveInfo &) { ++m_saves; });
-        auto job = store->distinctTextsInFile(StoreEntity::SearchIndex, EntitySearchIndex::Attr::objectId);
+        auto job = store->keysNamedInFile(StoreEntity::SearchIndex, EntitySearchIndex::Attr::objectId);
         m_thread = std::thread([this, job = std::move(job)] {
             ThreadPriority::lowerForBackgroundWork();
-            std::optional<QSet<QString>> named;
+            std::optional<std::vector<ObjectStore::NamedKey>> named;
             try {
-                if (const auto ids = job()) {
-                    named.emplace();
-                    named->reserve(qsizetype(ids->size()));
-                    for (const QString &id : *ids)
-                        named->insert(id);
-                }
+                named = job();
             } catch (const std::bad_alloc &) {
                 named.reset();
             }
@@ -116,9 +111,14 @@ private:
                 Record *r = records[m_next];
                 if (r->isDeleted() || r->isInserted())
                     continue; // a new record gets its rows with its save
+                const bool missing =
+                    m_named && !std::binary_search(m_named->begin(), m_named->end(),
+                                                   ObjectStore::NamedKey(r->entityIndex(), r->primaryKey()));
+                // Most records are neither: no identifier made for them.
+                if (!missing && m_owed.isEmpty())
+                    continue;
                 const QString id = r->identifier();
                 const bool owed = m_owed.contains(id);
-                const bool missing = m_named && !m_named->contains(id);
                 if (!owed && !missing)
                     continue;
                 // A record with rows in the file has them made afresh.
@@ -168,7 +168,7 @@ private:
     quint64 m_loadId;
     std::thread m_thread;
     std::mutex m_mutex;
-    std::optional<QSet<QString>> m_named; // the identifiers the file's rows name
+    std::optional<std::vector<ObjectStore::NamedKey>> m_named; // the records the file's rows name, sorted
     QSet<QString> m_owed;
     QStringList m_paid;
     int m_saveToken = 0;

@@ -94,7 +94,7 @@ public:
     // --- texts kept with the records
     QString keptText(const QString &name) const;
     void setKeptText(const QString &name, const QString &value);
-    ObjectStore::DistinctTextsJob distinctTextsInFile(int entity, int attr) const;
+    ObjectStore::NamedKeysJob keysNamedInFile(int entity, int attr) const;
     // After a successful write: the pending texts are the saved ones.
     void keptTextsSaved();
 
