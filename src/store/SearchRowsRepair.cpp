@@ -41,6 +41,8 @@ class Repair : public QObject
 public:
     explicit Repair(ObjectStore *store) : m_store(store), m_loadId(store->loadId())
     {
+        // Its steps are told apart in a trace of the loop's events.
+        setObjectName(QStringLiteral("searchRowsRepair"));
         const QStringList owed = SearchRowsRepair::owed(store);
         m_owed = QSet<QString>(owed.begin(), owed.end());
         m_savesAtStart = m_saves;
