@@ -41,37 +41,34 @@ class Repair : public QObject
 public:
     explicit Repair(ObjectStore *store) : m_store(store), m_loadId(store->loadId())
     {
+        // Its steps are told apart in a trace of the loop's events.
+        setObjectName(QStringLiteral("searchRowsRepair"));
         const QStringList owed = SearchRowsRepair::owed(store);
         m_owed = QSet<QString>(owed.begin(), owed.end());
         m_savesAtStart = m_saves;
         m_saveToken = store->observeDidSave([this](const DidSaveInfo &) { ++m_saves; });
         using A = EntitySearchIndex::Attr;
-        auto job = store->distinctTextsInFile(StoreEntity::SearchIndex, A::objectId);
+        auto job = store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId);
         // The records with a row written twice (an Undo of a delete once
         // brought old rows back beside new ones).
-        auto doubledJob = store->distinctTextsInFile(StoreEntity::SearchIndex, A::objectId, {A::string});
+        auto doubledJob = store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId, {A::string});
         m_thread = std::thread([this, job = std::move(job), doubledJob = std::move(doubledJob)] {
             ThreadPriority::lowerForBackgroundWork();
-            auto read = [](const ObjectStore::DistinctTextsJob &j) {
-                std::optional<QSet<QString>> out;
+            auto read = [](const ObjectStore::NamedKeysJob &j) {
+                std::optional<std::vector<ObjectStore::NamedKey>> out;
                 try {
-                    if (const auto ids = j()) {
-                        out.emplace();
-                        out->reserve(qsizetype(ids->size()));
-                        for (const QString &id : *ids)
-                            out->insert(id);
-                    }
+                    out = j();
                 } catch (const std::bad_alloc &) {
                     out.reset();
                 }
                 return out;
             };
-            std::optional<QSet<QString>> named = read(job);
-            std::optional<QSet<QString>> doubled = read(doubledJob);
+            std::optional<std::vector<ObjectStore::NamedKey>> named = read(job);
+            std::optional<std::vector<ObjectStore::NamedKey>> doubled = read(doubledJob);
             {
                 const std::lock_guard lock(m_mutex);
                 m_named = std::move(named);
-                m_doubled = doubled.value_or(QSet<QString>());
+                m_doubled = doubled.value_or(std::vector<ObjectStore::NamedKey>());
             }
             QMetaObject::invokeMethod(
                 this, [this] { begin(); }, Qt::QueuedConnection);
@@ -126,10 +123,14 @@ private:
                 Record *r = records[m_next];
                 if (r->isDeleted() || r->isInserted())
                     continue; // a new record gets its rows with its save
+                const ObjectStore::NamedKey key(r->entityIndex(), r->primaryKey());
+                const bool missing = m_named && !std::binary_search(m_named->begin(), m_named->end(), key);
+                const bool doubled = std::binary_search(m_doubled.begin(), m_doubled.end(), key);
+                // Most records are none of these: no identifier made for them.
+                if (!missing && !doubled && m_owed.isEmpty())
+                    continue;
                 const QString id = r->identifier();
                 const bool owed = m_owed.contains(id);
-                const bool missing = m_named && !m_named->contains(id);
-                const bool doubled = m_doubled.contains(id);
                 if (!owed && !missing && !doubled)
                     continue;
                 // A record with rows in the file has them made afresh.
@@ -179,8 +180,8 @@ private:
     quint64 m_loadId;
     std::thread m_thread;
     std::mutex m_mutex;
-    std::optional<QSet<QString>> m_named; // the identifiers the file's rows name
-    QSet<QString> m_doubled;              // those of them with a row written twice
+    std::optional<std::vector<ObjectStore::NamedKey>> m_named; // the records the file's rows name, sorted
+    std::vector<ObjectStore::NamedKey> m_doubled; // those of them with a row written twice, sorted
     QSet<QString> m_owed;
     QStringList m_paid;
     int m_saveToken = 0;

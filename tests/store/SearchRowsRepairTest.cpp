@@ -228,4 +228,54 @@ TEST_F(SearchRowsRepairTest, EachCrashPointIsFollowedByALaunchThatMakesTheRowsAg
     }
 }
 
+// What the repair reads on its thread: the records the file's rows name by
+// identifier, as kind and key. Texts that are no identifier of this store's
+// records name nothing.
+TEST_F(SearchRowsRepairTest, TheRowsNameTheRecordsOfTheirIdentifiersOnly)
+{
+    ObjectStore *s = store();
+    auto *task = s->create<EntityTask>();
+    auto *other = s->create<EntityTask>();
+    auto *note = s->create<EntityNote>();
+    ASSERT_TRUE(s->save().ok());
+    const QString taskId = task->identifier();
+    const QString noteId = note->identifier();
+    const QString taskKey = QString::number(task->primaryKey());
+    const QString noteKey = QString::number(note->primaryKey());
+    const QString base = taskId.left(taskId.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString uuidAndSlash = base.left(base.lastIndexOf(QLatin1Char('/'), -2) + 1);
+    const QString texts[] = {
+        taskId,
+        taskId, // a second row of the same record
+        noteId,
+        // Not identifiers of this store's records:
+        QStringLiteral("quillmate://00000000-0000-0000-0000-000000000000/EntityTask/p") + taskKey,
+        base + QStringLiteral("p0") + taskKey,            // the key as identifier() never writes it
+        base + QStringLiteral("p") + taskKey + QStringLiteral("x"),
+        base + QStringLiteral("p"),
+        base + QStringLiteral("p99999999999999999999"),   // past the largest key
+        uuidAndSlash + QStringLiteral("EntityNoSuchKind/p") + noteKey,
+        uuidAndSlash + QStringLiteral("EntityNote/extra/p") + noteKey,
+        QStringLiteral("Call Ann"),
+        QString(),
+    };
+    // Only these rows in the file.
+    for (EntitySearchIndex *row : s->all<EntitySearchIndex>())
+        s->deleteRecord(row);
+    for (const QString &text : texts)
+        s->create<EntitySearchIndex>()->setObjectId(text);
+    ASSERT_TRUE(s->save().ok());
+
+    const auto keys = s->keysNamedInFile(StoreEntity::SearchIndex, EntitySearchIndex::Attr::objectId)();
+    ASSERT_TRUE(keys.has_value());
+    std::vector<ObjectStore::NamedKey> expected = {{task->entityIndex(), task->primaryKey()},
+                                                   {note->entityIndex(), note->primaryKey()}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(*keys, expected);
+    EXPECT_FALSE(std::binary_search(keys->begin(), keys->end(),
+                                    ObjectStore::NamedKey(other->entityIndex(), other->primaryKey())));
+    // Not a text attribute: nothing read.
+    EXPECT_FALSE(s->keysNamedInFile(StoreEntity::SearchIndex, -1)().has_value());
+}
+
 } // namespace search_rows_repair_test

@@ -3209,11 +3209,12 @@ void ObjectStoreImpl::setKeptText(const QString &name, const QString &value)
         m_keptPending.insert(name, value);
 }
 
-ObjectStore::DistinctTextsJob ObjectStoreImpl::distinctTextsInFile(int entity, int attr,
-                                                                   const std::vector<int> &repeatedIn) const
+ObjectStore::NamedKeysJob ObjectStoreImpl::keysNamedInFile(int entity, int attr,
+                                                           const std::vector<int> &repeatedIn) const
 {
-    if (!m_db || entity < 0 || entity >= m_schema->entityCount())
-        return [] { return std::optional<std::vector<QString>>(); };
+    using Keys = std::vector<ObjectStore::NamedKey>;
+    if (!m_db || m_uuid.isEmpty() || entity < 0 || entity >= m_schema->entityCount())
+        return [] { return std::optional<Keys>(); };
     const auto &ent = m_schema->entity(entity);
     auto column = [&ent](int a) -> std::optional<QByteArray> {
         if (a < 0 || a >= int(ent.attributes.size()))
@@ -3221,35 +3222,69 @@ ObjectStore::DistinctTextsJob ObjectStoreImpl::distinctTextsInFile(int entity, i
         return SqlName::quoted(ent.attributes[size_t(a)].name);
     };
     if (!column(attr) || ent.attributes[size_t(attr)].type != AttributeType::Text)
-        return [] { return std::optional<std::vector<QString>>(); };
+        return [] { return std::optional<Keys>(); };
     QByteArray from = SqlName::quoted(ent.name);
     if (!repeatedIn.empty()) {
+        // Only over the rows another row repeats in those attributes.
         QByteArrayList grouped{*column(attr)};
         for (int a : repeatedIn) {
             if (!column(a))
-                return [] { return std::optional<std::vector<QString>>(); };
+                return [] { return std::optional<Keys>(); };
             grouped << *column(a);
         }
         from = "(SELECT " + *column(attr) + " FROM " + from + " GROUP BY " + grouped.join(", ") +
                " HAVING COUNT(*) > 1)";
     }
     const QByteArray sql = "SELECT DISTINCT " + *column(attr) + " FROM " + from;
-    return [target = SideConnection::targetOf(m_db), sql]() -> std::optional<std::vector<QString>> {
+    // What identifier() writes: "quillmate://<uuid>/<kind>/p<key>".
+    const QByteArray prefix = "quillmate://" + m_uuid.toUtf8() + '/';
+    std::vector<QByteArray> kinds;
+    for (int e = 0; e < m_schema->entityCount(); ++e)
+        kinds.push_back(m_schema->entity(e).name.toUtf8());
+    return [target = SideConnection::targetOf(m_db), sql, prefix, kinds]() -> std::optional<Keys> {
+        // The kind and key an identifier of this store names.
+        const auto parse = [&](const char *text, int size) -> std::optional<ObjectStore::NamedKey> {
+            const QByteArrayView id(text, size);
+            if (!id.startsWith(prefix))
+                return std::nullopt;
+            const QByteArrayView rest = id.sliced(prefix.size());
+            const qsizetype slash = rest.indexOf('/');
+            if (slash < 0)
+                return std::nullopt;
+            const QByteArrayView kind = rest.first(slash), key = rest.sliced(slash + 1);
+            // Only the key as identifier() writes it ("p7", never "p07").
+            if (key.size() < 2 || key[0] != 'p' || (key[1] == '0' && key.size() > 2))
+                return std::nullopt;
+            qint64 pk = 0;
+            for (const char c : key.sliced(1)) {
+                if (c < '0' || c > '9' || pk > (std::numeric_limits<qint64>::max() - (c - '0')) / 10)
+                    return std::nullopt;
+                pk = pk * 10 + (c - '0');
+            }
+            for (size_t e = 0; e < kinds.size(); ++e)
+                if (kinds[e] == kind)
+                    return ObjectStore::NamedKey(int(e), pk);
+            return std::nullopt;
+        };
         sqlite3 *own = SideConnection::open(target);
         if (!own)
             return std::nullopt;
-        std::optional<std::vector<QString>> out;
+        std::optional<Keys> out;
         sqlite3_stmt *st = nullptr;
         try {
             if (sqlite3_prepare_v2(own, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
-                std::vector<QString> values;
+                Keys keys;
                 int rc;
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                    values.push_back(
-                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                          sqlite3_column_bytes(st, 0)));
-                if (rc == SQLITE_DONE)
-                    out = std::move(values);
+                    if (const auto key = parse(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                               sqlite3_column_bytes(st, 0)))
+                        keys.push_back(*key);
+                if (rc == SQLITE_DONE) {
+                    // Distinct texts, each key in one form: each pair once.
+                    std::sort(keys.begin(), keys.end());
+                    keys.shrink_to_fit();
+                    out = std::move(keys);
+                }
             }
         } catch (const std::bad_alloc &) {
             out.reset();
@@ -3783,10 +3818,10 @@ void ObjectStore::setKeptText(const QString &name, const QString &value)
     d->setKeptText(name, value);
 }
 
-ObjectStore::DistinctTextsJob ObjectStore::distinctTextsInFile(int entity, int attr,
-                                                               const std::vector<int> &repeatedIn) const
+ObjectStore::NamedKeysJob ObjectStore::keysNamedInFile(int entity, int attr,
+                                                       const std::vector<int> &repeatedIn) const
 {
-    return d->distinctTextsInFile(entity, attr, repeatedIn);
+    return d->keysNamedInFile(entity, attr, repeatedIn);
 }
 
 quint64 ObjectStore::changeCount() const

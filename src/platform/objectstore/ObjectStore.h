@@ -245,14 +245,18 @@ public:
     QString keptText(const QString &name) const;
     void setKeptText(const QString &name, const QString &value);
 
-    // For a thread of its own: reads the distinct values of a text attribute
-    // over the kind's rows in the file, through a read-only connection of
-    // its own (the store's thread goes on meanwhile; the job touches nothing
-    // of the store). nullopt when they could not be read. With repeatedIn,
-    // only over the rows another row repeats in those attributes (a row
-    // written twice).
-    using DistinctTextsJob = std::function<std::optional<std::vector<QString>>()>;
-    DistinctTextsJob distinctTextsInFile(int entity, int attr, const std::vector<int> &repeatedIn = {}) const;
+    // For a thread of its own: the records of this store that a text
+    // attribute names by identifier over the kind's rows in the file, as
+    // (kind, primary key) pairs, sorted and each once; a text that is no
+    // identifier of this store names nothing. Read through a read-only
+    // connection of its own (the store's thread goes on meanwhile; the job
+    // touches nothing of the store), the texts never all held at once (a
+    // hundred thousand identifiers as texts are some 20 MB). nullopt when
+    // they could not be read. With repeatedIn, only over the rows another
+    // row repeats in those attributes (a row written twice).
+    using NamedKey = std::pair<int, qint64>;
+    using NamedKeysJob = std::function<std::optional<std::vector<NamedKey>>()>;
+    NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn = {}) const;
 
     // --- change count
     // Differs after every change of the graph (insert, delete, a field or

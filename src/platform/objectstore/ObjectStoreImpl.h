@@ -94,8 +94,7 @@ public:
     // --- texts kept with the records
     QString keptText(const QString &name) const;
     void setKeptText(const QString &name, const QString &value);
-    ObjectStore::DistinctTextsJob distinctTextsInFile(int entity, int attr,
-                                                      const std::vector<int> &repeatedIn) const;
+    ObjectStore::NamedKeysJob keysNamedInFile(int entity, int attr, const std::vector<int> &repeatedIn) const;
     // After a successful write: the pending texts are the saved ones.
     void keptTextsSaved();
 

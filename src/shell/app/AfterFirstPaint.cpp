@@ -4,18 +4,20 @@
 #include <QTimer>
 #include <QWidget>
 
-void AfterFirstPaint::run(QWidget *window, std::function<void()> work, int latestMs)
+void AfterFirstPaint::run(QWidget *window, std::function<void()> work, int latestMs, const QString &name)
 {
     if (!window) {
         work();
         return;
     }
-    new AfterFirstPaint(window, std::move(work), latestMs);
+    new AfterFirstPaint(window, std::move(work), latestMs, name);
 }
 
-AfterFirstPaint::AfterFirstPaint(QWidget *window, std::function<void()> work, int latestMs)
+AfterFirstPaint::AfterFirstPaint(QWidget *window, std::function<void()> work, int latestMs,
+                                 const QString &name)
     : m_window(window), m_work(std::move(work))
 {
+    setObjectName(name);
     // Not the window's child: a window may react to a child added (its
     // edge view raises itself) and so look different.
     connect(window, &QObject::destroyed, this, &QObject::deleteLater);

@@ -160,13 +160,16 @@ void AppDelegate::applicationDidFinishLaunching()
     FileManager::createFolder(QStringLiteral("Vantorel Images"));
     // The launcher's count is no part of the window: it waits for the
     // window's first frame.
-    AfterFirstPaint::run(m_mainWindow, [this] { badgeUpdata(); });
+    AfterFirstPaint::run(m_mainWindow, [this] { badgeUpdata(); }, 1000, QStringLiteral("launchBadge"));
     // The dashboard shown first waits out the sidebar's selection delay:
     // its blocks are queried meanwhile, so it only has to show them.
-    AfterFirstPaint::run(m_mainWindow, [] {
-        DBWorker::overdueBlockGeneration();
-        DBWorker::weekBlockGeneration();
-    });
+    AfterFirstPaint::run(
+        m_mainWindow,
+        [] {
+            DBWorker::overdueBlockGeneration();
+            DBWorker::weekBlockGeneration();
+        },
+        1000, QStringLiteral("dashboardBlocksQuery"));
     UserNotificationCenter::defaultUserNotificationCenter().setActivationHandler(
         [this](const UserNotification &n) { didActivateNotification(n); });
     m_badgeTimer.start();
