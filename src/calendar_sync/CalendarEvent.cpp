@@ -237,6 +237,9 @@ QDeadlineTimer readDeadline()
 StepPacer &readPacer(void (*next)())
 {
     static StepPacer pacer(next);
+    // Named for traces and benchmarks: its events are the read's steps.
+    if (pacer.objectName().isEmpty())
+        pacer.setObjectName(QStringLiteral("calendarReadStep"));
     return pacer;
 }
 } // namespace
