@@ -20,9 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
-#include <utility>
 
 namespace
 {
@@ -202,21 +200,6 @@ std::map<const ObjectStore *, std::unique_ptr<Repair>> &repairs()
 
 void Repair::end()
 {
-    // The identifiers the file's rows name (one a record: a hundred thousand
-    // strings and more) are let go of beside the window: freed on its
-    // thread they held it some twenty milliseconds, while the launch's
-    // calendar pass and the user's keys wait. Read by this thread only once
-    // the reader has been joined (begin).
-    if (m_named && !m_thread.joinable()) {
-        try {
-            std::thread([named = std::exchange(m_named, std::nullopt)]() mutable {
-                ThreadPriority::lowerForBackgroundWork();
-                named.reset();
-            }).detach();
-        } catch (const std::system_error &) {
-            // No thread: freed here with the rest.
-        }
-    }
     // Deleted once this call has returned.
     const ObjectStore *store = m_store;
     QTimer::singleShot(0, QCoreApplication::instance(), [store, self = this] {
