@@ -673,3 +673,39 @@ TEST_F(WindowNewContactsTest, AFailedSaveKeepsTheWindowAndLeavesNothingPending)
         EXPECT_EQ(live<EntityPhone>().size(), saveLater ? 1u : 0u);
     }
 }
+
+// The company chosen in the window is deleted elsewhere while it is open:
+// Save drops it, says so and keeps the card; the next Save stores the
+// contact without it.
+TEST_F(WindowNewContactsTest, SaveDropsACompanyDeletedMeanwhileAndSays)
+{
+    company("Umbrella");
+    EntityCompany *northwind = company("Northwind");
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    open();
+    first()->setPlainText("Lena");
+    window->copy().setToOne(EntityContacts::Rel::company, northwind);
+
+    store()->deleteRecord(northwind);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+
+    ScriptedAlerts alerts;
+    alerts.answer(1000);
+    window->clickButtonSave();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown().first().title,
+              QString::fromUtf8("\u201cNorthwind\u201d was deleted while this window was open."));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(saved(), nullptr);
+    EXPECT_EQ(window->copy().toOne(EntityContacts::Rel::company), nullptr);
+    EXPECT_EQ(window->popUpButtonCompany()->items(), (QStringList{"None", "Umbrella"}));
+    EXPECT_EQ(first()->toPlainText(), "Lena");
+
+    window->clickButtonSave();
+    QApplication::processEvents();
+    EXPECT_EQ(alerts.shown().size(), 1);
+    ASSERT_NE(saved(), nullptr);
+    EXPECT_EQ(saved()->firstName(), "Lena");
+    EXPECT_EQ(saved()->company(), nullptr);
+}

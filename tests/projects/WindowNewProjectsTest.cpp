@@ -319,4 +319,40 @@ TEST_F(WindowNewProjectsTest, AFailedSaveKeepsTheWindowAndStoresNothingDeclined)
     }
 }
 
+// A contact linked in the window is deleted elsewhere while it is open:
+// Save drops it, says so and keeps the rest; the next Save stores the
+// project with the contacts still there.
+TEST_F(WindowNewProjectsTest, SaveDropsAContactDeletedMeanwhileAndSays)
+{
+    EntityContacts *mia = contact("Mia", "Laurent");
+    EntityContacts *anna = contact("Anna", "Berg");
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    open();
+    window->toPopUpSelected(window->popUpContacts(), {QVariant(DBWorker::getIdFromObject(mia)),
+                                                      QVariant(DBWorker::getIdFromObject(anna))});
+    window->textFieldTitle()->setPlainText("Kitchen");
+
+    store()->deleteRecord(anna);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+
+    ScriptedAlerts alerts;
+    alerts.answer(1000);
+    window->clickButtonSave();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown().first().title,
+              QString::fromUtf8("\u201cAnna Berg\u201d was deleted while this window was open."));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(projectCount(), 0u);
+    EXPECT_EQ(lineNames(), QStringList{"Mia Laurent"});
+    EXPECT_EQ(window->textFieldTitle()->toPlainText(), "Kitchen");
+
+    window->clickButtonSave();
+    QApplication::processEvents();
+    EXPECT_EQ(alerts.shown().size(), 1);
+    ASSERT_EQ(projectCount(), 1u);
+    EXPECT_EQ(store()->all<EntityProject>().toVector().front()->delegateToUser().toVector(),
+              std::vector<EntityContacts *>{mia});
+}
+
 } // namespace window_new_projects_test
