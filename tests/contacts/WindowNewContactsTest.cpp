@@ -572,19 +572,38 @@ TEST_F(WindowNewContactsTest, SaveStoresWhatTheCardHolds)
     }
 }
 
+// A company and a project chosen in the window are deleted elsewhere while
+// it is open: Save drops them, says which and keeps the card; the next Save
+// stores the contact without them.
 TEST_F(WindowNewContactsTest, LinksToRecordsDeletedMeanwhileAreLeftOut)
 {
     EntityCompany *gone = company("Gone Ltd");
+    company("Umbrella");
     EntityProject *old = project("Old project");
     ASSERT_TRUE(DBWorker::saveContext().ok());
     open();
     QTest::keyClicks(first(), "Lena");
     window->changePopUpButtonCompany(1);
+    ASSERT_EQ(window->copy().toOne(EntityContacts::Rel::company), gone);
     window->linkedRow().toPopUpSelected(window->linkedRow().popUp(), {DBWorker::getIdFromObject(old)});
     store()->deleteRecord(gone);
     store()->deleteRecord(old);
     ASSERT_TRUE(DBWorker::saveContext().ok());
+    ScriptedAlerts alerts;
+    alerts.answer(1000);
     window->clickButtonSave();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown().first().title,
+              QString::fromUtf8("\u201cOld project\u201d and \u201cGone Ltd\u201d were deleted while this window was "
+                                "open."));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(saved(), nullptr);
+    EXPECT_EQ(window->copy().toOne(EntityContacts::Rel::company), nullptr);
+    EXPECT_EQ(window->popUpButtonCompany()->items(), (QStringList{"None", "Umbrella"}));
+    EXPECT_EQ(first()->toPlainText(), "Lena");
+    window->clickButtonSave();
+    EXPECT_EQ(alerts.shown().size(), 1);
     EntityContacts *contact = saved();
     ASSERT_NE(contact, nullptr);
     EXPECT_EQ(contact->company(), nullptr);
@@ -674,38 +693,3 @@ TEST_F(WindowNewContactsTest, AFailedSaveKeepsTheWindowAndLeavesNothingPending)
     }
 }
 
-// The company chosen in the window is deleted elsewhere while it is open:
-// Save drops it, says so and keeps the card; the next Save stores the
-// contact without it.
-TEST_F(WindowNewContactsTest, SaveDropsACompanyDeletedMeanwhileAndSays)
-{
-    company("Umbrella");
-    EntityCompany *northwind = company("Northwind");
-    ASSERT_TRUE(DBWorker::saveContext().ok());
-    open();
-    first()->setPlainText("Lena");
-    window->copy().setToOne(EntityContacts::Rel::company, northwind);
-
-    store()->deleteRecord(northwind);
-    ASSERT_TRUE(DBWorker::saveContext().ok());
-
-    ScriptedAlerts alerts;
-    alerts.answer(1000);
-    window->clickButtonSave();
-    ASSERT_EQ(alerts.shown().size(), 1);
-    EXPECT_EQ(alerts.shown().first().title,
-              QString::fromUtf8("\u201cNorthwind\u201d was deleted while this window was open."));
-    ASSERT_FALSE(window.isNull());
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(saved(), nullptr);
-    EXPECT_EQ(window->copy().toOne(EntityContacts::Rel::company), nullptr);
-    EXPECT_EQ(window->popUpButtonCompany()->items(), (QStringList{"None", "Umbrella"}));
-    EXPECT_EQ(first()->toPlainText(), "Lena");
-
-    window->clickButtonSave();
-    QApplication::processEvents();
-    EXPECT_EQ(alerts.shown().size(), 1);
-    ASSERT_NE(saved(), nullptr);
-    EXPECT_EQ(saved()->firstName(), "Lena");
-    EXPECT_EQ(saved()->company(), nullptr);
-}
