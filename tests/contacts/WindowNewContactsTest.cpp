@@ -12,6 +12,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityURL.h"
 #include "support/FailingVfs.h"
+#include "support/SaveTellsDeleted.h"
 #include "support/ScriptedAlerts.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
@@ -590,14 +591,11 @@ TEST_F(WindowNewContactsTest, LinksToRecordsDeletedMeanwhileAreLeftOut)
     store()->deleteRecord(old);
     ASSERT_TRUE(DBWorker::saveContext().ok());
     ScriptedAlerts alerts;
-    alerts.answer(1000);
-    window->clickButtonSave();
-    ASSERT_EQ(alerts.shown().size(), 1);
-    EXPECT_EQ(alerts.shown().first().title,
-              QString::fromUtf8("\u201cOld project\u201d and \u201cGone Ltd\u201d were deleted while this window was "
-                                "open."));
-    ASSERT_FALSE(window.isNull());
-    EXPECT_TRUE(window->isVisible());
+    expectSaveTellsDeleted(
+        alerts, window,
+        "\u201cOld project\u201d and \u201cGone Ltd\u201d were deleted while this window was open.");
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(saved(), nullptr);
     EXPECT_EQ(window->copy().toOne(EntityContacts::Rel::company), nullptr);
     EXPECT_EQ(window->popUpButtonCompany()->items(), (QStringList{"None", "Umbrella"}));

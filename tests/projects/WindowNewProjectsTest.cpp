@@ -2,6 +2,7 @@
 
 #include "projects/WindowNewProjects.h"
 #include "support/FailingVfs.h"
+#include "support/SaveTellsDeleted.h"
 #include "support/ScriptedAlerts.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PopUpContact.h"
@@ -336,13 +337,9 @@ TEST_F(WindowNewProjectsTest, SaveDropsAContactDeletedMeanwhileAndSays)
     ASSERT_TRUE(DBWorker::saveContext().ok());
 
     ScriptedAlerts alerts;
-    alerts.answer(1000);
-    window->clickButtonSave();
-    ASSERT_EQ(alerts.shown().size(), 1);
-    EXPECT_EQ(alerts.shown().first().title,
-              QString::fromUtf8("\u201cAnna Berg\u201d was deleted while this window was open."));
-    ASSERT_FALSE(window.isNull());
-    EXPECT_TRUE(window->isVisible());
+    expectSaveTellsDeleted(alerts, window, "\u201cAnna Berg\u201d was deleted while this window was open.");
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(projectCount(), 0u);
     EXPECT_EQ(lineNames(), QStringList{"Mia Laurent"});
     EXPECT_EQ(window->textFieldTitle()->toPlainText(), "Kitchen");

@@ -11,6 +11,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
+#include "support/SaveTellsDeleted.h"
 #include "support/ScriptedAlerts.h"
 #include "task_editor/WindowNewTask.h"
 #include "task_editor/location/LocationPopup.h"
@@ -711,14 +712,11 @@ TEST_F(WindowNewTaskTest, SaveDropsChoicesDeletedMeanwhileAndSays)
     ASSERT_TRUE(DBWorker::saveContext().ok());
 
     ScriptedAlerts alerts;
-    alerts.answer(1000);
-    window->clickButtonSave();
-    ASSERT_EQ(alerts.shown().size(), 1);
-    EXPECT_EQ(alerts.shown().first().title,
-              QString::fromUtf8(
-                  "\u201cKitchen\u201d and \u201cAnna Berg\u201d were deleted while this window was open."));
-    ASSERT_FALSE(window.isNull());
-    EXPECT_TRUE(window->isVisible());
+    expectSaveTellsDeleted(
+        alerts, window,
+        "\u201cKitchen\u201d and \u201cAnna Berg\u201d were deleted while this window was open.");
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(store()->all<EntityTask>().toVector().empty());
     EXPECT_EQ(task().project(), nullptr);
     EXPECT_EQ(task().delegateToUser(), nullptr);
