@@ -8,9 +8,11 @@
 #include "model/QMDate.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "store/DidSaveHandling.h"
 #include "tasks/table/SelectedTaskController.h"
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/views/SaveFollower.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -53,6 +55,8 @@ DayCalendarViewController::DayCalendarViewController(const QDateTime &currentDat
     : QWidget(parent), m_currentTime(currentDate)
 {
     setObjectName(QStringLiteral("dayCalendarView"));
+    m_saveFollower = new SaveFollower(this, QString::fromLatin1(DidSaveHandling::TaskRecordsSaved),
+                                      [this] { refreshCalendar(); });
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -207,6 +211,7 @@ void DayCalendarViewController::setToday(const QDateTime &date)
 {
     g_slideInProgress = false;
     m_currentTime = date;
+    m_saveFollower->reloaded();
     for (CalendarItemsView *view : {static_cast<CalendarItemsView *>(m_grid.data()), m_slideGrid.data(),
                                     static_cast<CalendarItemsView *>(m_strip.data()), m_slideStrip.data()})
         if (view)

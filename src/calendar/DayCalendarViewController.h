@@ -92,4 +92,6 @@ private:
     QPointer<EventsForDaysGridDay> m_strip;
     QPointer<CurrentTimeLineView> m_timeLine;
     QTimer m_timer;
+    // Every save of tasks shows at once (a sync pass's too).
+    class SaveFollower *m_saveFollower = nullptr;
 };

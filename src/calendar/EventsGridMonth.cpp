@@ -132,6 +132,8 @@ void EventsGridMonth::reload()
         row->createItems();
     }
     update();
+    if (didReload)
+        didReload();
 }
 
 void EventsGridMonth::layoutRows()

@@ -4,6 +4,7 @@
 #include "calendar/CalendarMonthRow.h"
 
 #include <QDateTime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,9 @@ class EventsGridMonth : public CalendarItemsView
 public:
     explicit EventsGridMonth(const QDateTime &month, QWidget *parent = nullptr);
     ~EventsGridMonth() override;
+
+    // After every reload of its items (its screen learns what shows).
+    std::function<void()> didReload;
 
     QDateTime monthDate() const { return m_monthDate; }
     // The number of week rows and the month's number.

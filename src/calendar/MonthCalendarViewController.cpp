@@ -2,7 +2,9 @@
 
 #include "calendar/PageSlide.h"
 #include "platform/NotificationCenter.h"
+#include "store/DidSaveHandling.h"
 #include "tasks/table/SelectedTaskController.h"
+#include "uikit/views/SaveFollower.h"
 
 #include <QMouseEvent>
 #include <QTimer>
@@ -43,6 +45,13 @@ MonthCalendarViewController::MonthCalendarViewController(const QDateTime &month,
     : QWidget(parent), m_month(month)
 {
     setObjectName(QStringLiteral("monthCalendarView"));
+    // Its grids reload on the screen's own notifications; the follower
+    // reloads their items on the other saves.
+    m_saveFollower = new SaveFollower(this, QString::fromLatin1(DidSaveHandling::TaskRecordsSaved), [this] {
+        for (EventsGridMonth *grid : {m_grid.data(), m_slideGrid.data()})
+            if (grid && !grid->isRetired())
+                grid->reload();
+    });
     m_daysHeaderLine = whiteContainer(this, "daysHeaderLine");
     m_gridView = whiteContainer(this, "gridView");
     layoutContainers();
@@ -66,6 +75,11 @@ DaysLineMonth *MonthCalendarViewController::makeHeader()
 EventsGridMonth *MonthCalendarViewController::makeGrid()
 {
     auto *grid = new EventsGridMonth(m_month, m_gridView);
+    QPointer<EventsGridMonth> guard(grid);
+    grid->didReload = [this, guard] {
+        if (guard && guard == m_grid)
+            m_saveFollower->reloaded();
+    };
     grid->resize(m_gridView->size());
     connect(grid, &CalendarItemsView::emptyPressed, this, clearSelection);
     grid->show();

@@ -65,4 +65,6 @@ private:
     // The views a slide brings in, adopted when it ends.
     QPointer<DaysLineMonth> m_slideHeader;
     QPointer<EventsGridMonth> m_slideGrid;
+    // Every save of tasks shows at once (a sync pass's too).
+    class SaveFollower *m_saveFollower = nullptr;
 };

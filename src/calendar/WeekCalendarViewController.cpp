@@ -10,9 +10,11 @@
 #include "model/QMDate.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "store/DidSaveHandling.h"
 #include "tasks/table/SelectedTaskController.h"
 #include "uikit/fields/Label.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/views/SaveFollower.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,6 +55,8 @@ WeekCalendarViewController::WeekCalendarViewController(const QDateTime &startWee
     : QWidget(parent), m_startWeek(startWeek), m_endWeek(endWeek)
 {
     setObjectName(QStringLiteral("weekCalendarView"));
+    m_saveFollower = new SaveFollower(this, QString::fromLatin1(DidSaveHandling::TaskRecordsSaved),
+                                      [this] { refreshCalendar(); });
     build();
     m_timer.setInterval(20000);
     connect(&m_timer, &QTimer::timeout, this, &WeekCalendarViewController::reloadCalendar);
@@ -109,8 +113,12 @@ EventsForDaysGridWeek *WeekCalendarViewController::makeStrip()
     auto *strip = new EventsForDaysGridWeek(m_startWeek, m_endWeek, m_gridViewForDays);
     QPointer<EventsForDaysGridWeek> guard(strip);
     strip->setSizeScrollViews = [this, guard] {
-        if (guard && guard == m_strip)
+        if (guard && guard == m_strip) {
+            // The strip and the grid reload together on the screen's own
+            // notifications: what was saved before shows.
+            m_saveFollower->reloaded();
             setSizeScrollViews();
+        }
     };
     connect(strip, &CalendarItemsView::emptyPressed, this, clearSelection);
     strip->show();
@@ -209,6 +217,7 @@ void WeekCalendarViewController::reloadCalendar()
 
 void WeekCalendarViewController::refreshCalendar()
 {
+    m_saveFollower->reloaded();
     // The strip's reload sizes the areas from its lanes.
     if (m_strip)
         m_strip->reload();
@@ -220,6 +229,7 @@ void WeekCalendarViewController::refreshCalendar()
 void WeekCalendarViewController::setThisWeek(const QDateTime &startWeek, const QDateTime &endWeek)
 {
     g_slideInProgress = false;
+    m_saveFollower->reloaded();
     m_startWeek = startWeek;
     m_endWeek = endWeek;
     for (CalendarItemsView *view : {static_cast<CalendarItemsView *>(m_grid.data()), m_slideGrid.data(),

@@ -94,4 +94,6 @@ private:
     QPointer<QWidget> m_slideHeader;
     QPointer<CurrentTimeLineView> m_timeLine;
     QTimer m_timer;
+    // Every save of tasks shows at once (a sync pass's too).
+    class SaveFollower *m_saveFollower = nullptr;
 };

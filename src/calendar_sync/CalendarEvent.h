@@ -178,13 +178,23 @@ public:
         None,  // nothing to look at: no link, no calendar in use, the sample
         Found, // the event is there (taken into the task when it is single)
         Gone,  // no calendar holds the event any more
+        // Only a calendar not chosen holds it (another program moved it
+        // there): taken into the task, its calendar too, when it is single
+        // and that calendar can be written; else the task is left as it is.
+        Elsewhere,
     };
     // Reads the calendar afresh and copies the task's single event, as it is
     // now, into the task, so that what the editor did not change keeps what
     // another program wrote since the last sync (a title, another calendar).
     // A series' task, or one whose own write is still pending, is left as it
     // is. Changes the record; does not save.
+    // The writer finds a single event in the task's own calendar even when
+    // that calendar is not chosen, so the save after Elsewhere updates the
+    // event where it is now.
     static EventOfTask refreshTaskFromEvent(EntityTask *task);
+    // The title of the calendar holding the event of this UID now (any
+    // calendar, chosen or not); empty when none holds it.
+    static QString calendarTitleOfEvent(const QString &externalIdentifier);
     // The events of the chosen calendars inside the sync window with this
     // external identifier, by start date.
     static QList<Event> eventsWithExternalIdentifier(const QString &externalIdentifier);

@@ -193,9 +193,23 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
     eventStore()->refresh();
     const QString link = task->calendarID();
     const QList<Event> found = storedEventsWithExternalIdentifier(link);
-    if (found.isEmpty())
-        // An unreadable file, or a calendar not chosen, is not a gone event.
+    if (found.isEmpty()) {
+        // A calendar not chosen holds it: moved there by another program.
+        const QList<Event> elsewhere = eventStore()->eventsWithExternalIdentifier(link);
+        if (!elsewhere.isEmpty()) {
+            if (CalendarWritePending::isPending(task))
+                return EventOfTask::Elsewhere;
+            const Event &event = elsewhere.first();
+            const auto calendar = eventStore()->calendarWithIdentifier(event.calendarIdentifier);
+            if (elsewhere.size() == 1 && !event.repeats && !event.hasRecurrenceRules() &&
+                !EventTaskDates::hasRepeat(task) && task->allowsContentModifications() && calendar &&
+                calendar->allowsContentModifications && isRepresentable(*calendar))
+                syncEvent(event, task);
+            return EventOfTask::Elsewhere;
+        }
+        // An unreadable file is not a gone event.
         return eventExists(link) ? EventOfTask::Found : EventOfTask::Gone;
+    }
     // The task's own edit not yet written is newer than its event.
     if (CalendarWritePending::isPending(task))
         return EventOfTask::Found;
@@ -204,6 +218,17 @@ CalendarEvent::EventOfTask CalendarEvent::refreshTaskFromEvent(EntityTask *task)
         !EventTaskDates::hasRepeat(task) && task->allowsContentModifications())
         syncEvent(event, task);
     return EventOfTask::Found;
+}
+
+QString CalendarEvent::calendarTitleOfEvent(const QString &externalIdentifier)
+{
+    if (externalIdentifier.isEmpty() || !hasAccesToCalendar())
+        return {};
+    const std::shared_ptr<EventStore> store = eventStore();
+    for (const Event &e : store->eventsWithExternalIdentifier(externalIdentifier))
+        if (const auto calendar = store->calendarWithIdentifier(e.calendarIdentifier))
+            return calendar->title;
+    return {};
 }
 
 void CalendarEvent::syncCalendarToAppWithTask(EntityTask *only)

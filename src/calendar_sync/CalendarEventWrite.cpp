@@ -281,13 +281,41 @@ void spreadOverSeries(EntityTask *task, const Offsets &o)
 
 // Saves a task that does not repeat as a single event, found by its link
 // over every chosen calendar and date. Answers whether it was saved.
+// The task's single event in its own calendar when that calendar is not
+// chosen (another program moved the event there, or the calendar was left
+// out later): the write updates it there instead of making a second one.
+std::optional<Event> eventInOwnCalendar(const EntityTask *task)
+{
+    const QString link = task->calendarID();
+    if (link.isEmpty())
+        return std::nullopt;
+    // Every calendar, the ones not chosen too.
+    std::optional<SystemCalendar> calendar;
+    for (const SystemCalendar &c : CalendarEvent::getAllCalendars())
+        if (c.allowsContentModifications && CalendarEvent::identifierOfCalendar(c) == task->typeCalendarID())
+            calendar = c;
+    if (!calendar)
+        return std::nullopt;
+    QList<Event> held;
+    for (const Event &e : CalendarEvent::eventStore()->eventsWithExternalIdentifier(link))
+        if (e.calendarIdentifier == calendar->identifier)
+            held << e;
+    if (held.size() != 1 || held.first().repeats || held.first().hasRecurrenceRules())
+        return std::nullopt;
+    return held.first();
+}
+
 bool writeSingle(EntityTask *task, const QDateTime &formerDate, RepeatSpan span, QString *error)
 {
     const std::shared_ptr<EventStore> store = CalendarEvent::eventStore();
     const QString link = task->calendarID();
     std::optional<Event> found = singleEventOf(link, formerDate);
+    const bool notChosen = !found && (found = eventInOwnCalendar(task));
     Event event = found ? *found : store->newEvent(QString());
     CalendarEvent::syncTask(task, event);
+    // syncTask names chosen calendars only: the event stays where it is.
+    if (notChosen)
+        event.calendarIdentifier = found->calendarIdentifier;
     if (!store->save(event, span, true, error))
         return false;
     task->setCalendarID(event.externalIdentifier());

@@ -8,6 +8,7 @@
 #include "platform/objectstore/Record.h"
 #include "platform/objectstore/Schema.h"
 #include "store/DBWorker.h"
+#include "store/DeletedChoices.h"
 #include "store/EditCopy.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityEmailType.h"
@@ -229,6 +230,10 @@ void NewCardWindow::clickButtonSave()
     ObjectStore *store = DBWorker::store();
     if (!store)
         return;
+    // Records chosen here (a company, contacts) and deleted elsewhere
+    // meanwhile are dropped and told; the card keeps the rest.
+    if (dropDeletedChoices())
+        return;
     trimNames();
 
     // The photo file first: the record takes the name it is stored under
@@ -266,6 +271,30 @@ void NewCardWindow::clickButtonSave()
     m_savedRecord = record;
     NotificationCenter::defaultCenter().post(QString::fromLatin1(m_spec.notification));
     close();
+}
+
+bool NewCardWindow::dropDeletedChoices()
+{
+    DeletedChoices gone;
+    const auto &relationships = m_copy->entity().relationships;
+    for (int rel = 0; rel < int(relationships.size()); ++rel) {
+        if (!m_copy->isRelationshipMarked(rel))
+            continue;
+        if (relationships[size_t(rel)].toMany) {
+            const std::vector<Record *> chosen = m_copy->toMany(rel);
+            std::vector<Record *> kept = gone.keptOf(chosen);
+            if (kept.size() != chosen.size())
+                m_copy->setToMany(rel, kept);
+        } else if (gone.check(m_copy->toOne(rel))) {
+            m_copy->setToOne(rel, nullptr);
+        }
+    }
+    if (!gone.any())
+        return false;
+    m_linked->rebuild();
+    choicesDropped();
+    gone.tell();
+    return true;
 }
 
 bool NewCardWindow::holdsInput() const

@@ -88,12 +88,18 @@ protected:
     virtual std::vector<QWidget *> ownDeleteButtons() const = 0;
     // A row's width changed: lay out what it holds again.
     virtual void rowResized(RowItemView *row);
+    // Save dropped choices deleted elsewhere from the copy: the window's
+    // own rows show the copy again.
+    virtual void choicesDropped() {}
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     Record *insertCopy(ObjectStore *store, EditCopy &copy, std::vector<Record *> &made);
+    // Takes records deleted since they were chosen out of the copy and
+    // tells the user; whether there were any.
+    bool dropDeletedChoices();
     void hover();
 
     Spec m_spec;

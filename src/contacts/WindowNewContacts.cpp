@@ -248,6 +248,16 @@ void WindowNewContacts::setDataPopupButtonCompany()
     m_popUpButtonCompany->updateGeometry();
 }
 
+void WindowNewContacts::choicesDropped()
+{
+    // The list without the deleted company, the copy's choice selected.
+    setDataPopupButtonCompany();
+    const Record *company = copy().toOne(EntityContacts::Rel::company);
+    const auto it = std::find(m_arrayCompanyData.begin(), m_arrayCompanyData.end(), company);
+    if (company && it != m_arrayCompanyData.end())
+        m_popUpButtonCompany->setSelectIndex(int(it - m_arrayCompanyData.begin()) + 1);
+}
+
 void WindowNewContacts::changePopUpButtonCategory(int index)
 {
     EntityContactCategory *category = nullptr;

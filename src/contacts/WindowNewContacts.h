@@ -58,6 +58,7 @@ protected:
     void trimNames() override;
     std::vector<QWidget *> ownDeleteButtons() const override;
     void rowResized(RowItemView *row) override;
+    void choicesDropped() override;
     void showEvent(QShowEvent *event) override;
 
 private:

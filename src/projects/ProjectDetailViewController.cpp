@@ -15,6 +15,7 @@
 #include "shell/main_window/ScreenHost.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
@@ -85,6 +86,10 @@ ProjectDetailViewController::ProjectDetailViewController(EntityProject *project,
     setPalette(p);
     buildView();
     setPreviewMode();
+    m_savesObserver = new QObject(this);
+    NotificationCenter::defaultCenter().observe(QString::fromLatin1(DidSaveHandling::ProjectRecordsSaved),
+                                                m_savesObserver,
+                                                [this](const Notification &n) { projectsSaved(n); });
 }
 
 ProjectDetailViewController::~ProjectDetailViewController()
@@ -589,7 +594,12 @@ bool ProjectDetailViewController::done()
     if (m_project.title().isEmpty() && m_project.project())
         m_project.setTitle(m_project.project()->title());
     m_project.setTitle(m_project.title().trimmed());
-    if (!ProjectManager::saveProjectTemp(m_project)) {
+    bool saved = false;
+    {
+        const QScopedValueRollback<bool> saving(m_saving, true);
+        saved = ProjectManager::saveProjectTemp(m_project);
+    }
+    if (!saved) {
         closeIfDeleted();
         return false;
     }
@@ -614,6 +624,30 @@ void ProjectDetailViewController::reloadUI()
         return;
     m_project.setProjectValues();
     setPreviewMode();
+}
+
+void ProjectDetailViewController::projectsSaved(const Notification &notification)
+{
+    EntityProject *record = m_project.project();
+    if (!record || m_saving)
+        return;
+    const auto holds = [record](const std::vector<Record *> &records) {
+        return std::find(records.begin(), records.end(), record) != records.end();
+    };
+    using Saved = DidSaveHandling::Saved;
+    if (record->isDeleted() || holds(DidSaveHandling::savedRecords(notification, Saved::Deleted))) {
+        closeIfDeleted();
+        return;
+    }
+    if (!holds(DidSaveHandling::savedRecords(notification, Saved::Updated)))
+        return;
+    if (!editing()) {
+        m_project.setProjectValues();
+        setPreviewMode();
+        return;
+    }
+    m_project.takeRecordChanges(m_base);
+    modeChanged();
 }
 
 void ProjectDetailViewController::emptyPanel()

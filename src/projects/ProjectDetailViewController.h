@@ -13,6 +13,7 @@
 #include <vector>
 
 class ContactItemView;
+struct Notification;
 class DatePicker;
 class EntityContacts;
 class PopUpContact;
@@ -89,6 +90,10 @@ public:
     void loadTasks();
     // "iCloudChange": in preview the copy is read again.
     void reloadUI();
+    // "ProjectRecordsSaved" (whoever saved: another window, Undo, a list):
+    // the panel shows the record's newest values at once; while editing,
+    // the fields the user has not changed take them.
+    void projectsSaved(const Notification &notification);
 
     // DatePickerDelegate
     void datePickerMouseDown(DatePicker *field) override;
@@ -131,6 +136,10 @@ private:
     QMProject m_base;
     ProjectFieldPopups m_popups{m_project};
     bool m_filling = false;
+    // Its own Done is saving: nothing to take from that save.
+    bool m_saving = false;
+    // Owns the save observer: it outlives hides, which drop the others.
+    QObject *m_savesObserver = nullptr;
 
     std::vector<RowItemView *> m_rows;
     std::map<Row, RowItemView *> m_rowByKind;

@@ -12,6 +12,7 @@
 #include "shell/DataConteiner.h"
 #include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
+#include "store/DeletedChoices.h"
 #include "store/EntityCategory.h"
 #include "store/EntityContacts.h"
 #include "task_editor/SavePause.h"
@@ -323,6 +324,20 @@ void WindowNewProjects::clickButtonSave()
 {
     if (m_textFieldTitle->toPlainText().isEmpty()) {
         m_textFieldTitle->setFocus();
+        return;
+    }
+    // A contact or category chosen here and deleted elsewhere meanwhile is
+    // dropped and told; the window keeps the rest.
+    DeletedChoices gone;
+    if (gone.check(m_project.category()))
+        m_project.setCategory(nullptr);
+    if (const auto contacts = m_project.delegateToUser())
+        m_project.setDelegateToUser(gone.keptOf(*contacts));
+    if (gone.any()) {
+        m_popups.fillAll();
+        applyPopUps();
+        rowContactsAddViews();
+        gone.tell();
         return;
     }
     m_project.setTitle(m_project.title().trimmed());

@@ -4,6 +4,7 @@
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "platform/objectstore/StoreWillSave.h"
+#include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "store/ReleasedPhotos.h"
 #include "store/SearchRowsRepair.h"
@@ -25,6 +26,28 @@ bool renumberedOnly(const RecordChange &c)
 bool isTask(const Record *r)
 {
     return r->entityIndex() == EntityTask::EntityIndex;
+}
+
+// "TaskRecordsSaved" / "ProjectRecordsSaved": the records of one kind the
+// save wrote, posted once the save is done (nothing when it wrote none).
+void postSaved(const DidSaveInfo &info, int entityIndex, const char *name)
+{
+    QVariantList inserted, updated, deleted;
+    const auto collect = [entityIndex](const std::vector<RecordChange> &changes, QVariantList &out,
+                                       bool renumberingToo) {
+        for (const auto &c : changes)
+            if (c.record->entityIndex() == entityIndex && (renumberingToo || !renumberedOnly(c)))
+                out << QVariant::fromValue(c.record);
+    };
+    collect(info.inserted, inserted, true);
+    collect(info.updated, updated, false);
+    collect(info.deleted, deleted, true);
+    if (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty())
+        return;
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), QVariant(),
+                                             {{QStringLiteral("inserted"), inserted},
+                                              {QStringLiteral("updated"), updated},
+                                              {QStringLiteral("deleted"), deleted}});
 }
 
 // Per store: the new records given rows by a try of the save not yet done
@@ -154,25 +177,18 @@ void DidSaveHandling::managedObjectContexLocalChangeData(const DidSaveInfo &info
         tasks += !renumberedOnly(c) && isTask(c.record);
     if (tasks && StoreHooks::badgeUpdate)
         StoreHooks::badgeUpdate();
-    QVariantList updated, deleted;
-    for (const auto &c : info.updated)
-        if (!renumberedOnly(c) && isTask(c.record))
-            updated << QVariant::fromValue(c.record);
-    for (const auto &c : info.deleted)
-        if (isTask(c.record))
-            deleted << QVariant::fromValue(c.record);
-    if (!updated.isEmpty() || !deleted.isEmpty())
-        NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(TaskRecordsSaved), QVariant(),
-            {{QStringLiteral("updated"), updated}, {QStringLiteral("deleted"), deleted}});
+    postSaved(info, EntityTask::EntityIndex, TaskRecordsSaved);
+    postSaved(info, EntityProject::EntityIndex, ProjectRecordsSaved);
     // The save may have ended the Undo steps a released photo waited for.
     ReleasedPhotos::removeUnreachable();
 }
 
-std::vector<Record *> DidSaveHandling::savedTasks(const Notification &notification, Saved which)
+std::vector<Record *> DidSaveHandling::savedRecords(const Notification &notification, Saved which)
 {
     std::vector<Record *> out;
-    const QString key = which == Saved::Updated ? QStringLiteral("updated") : QStringLiteral("deleted");
+    const QString key = which == Saved::Inserted  ? QStringLiteral("inserted")
+                        : which == Saved::Updated ? QStringLiteral("updated")
+                                                  : QStringLiteral("deleted");
     for (const QVariant &v : notification.userInfo.value(key).toList())
         if (Record *r = v.value<Record *>())
             out.push_back(r);

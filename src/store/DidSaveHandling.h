@@ -29,10 +29,17 @@ public:
 
     // Posted after every save that wrote tasks, whoever saved (an editor,
     // a list, the calendar sync, Undo): its userInfo lists the tasks
-    // updated and deleted (the Inbox renumbering left out).
+    // inserted, updated and deleted (the Inbox renumbering left out).
     static constexpr const char *TaskRecordsSaved = "TaskRecordsSaved";
-    enum class Saved { Updated, Deleted };
-    static std::vector<Record *> savedTasks(const Notification &notification, Saved which);
+    // The same for projects (their task and contact sets included).
+    static constexpr const char *ProjectRecordsSaved = "ProjectRecordsSaved";
+    enum class Saved { Inserted, Updated, Deleted };
+    // The records of one kind of change a "...RecordsSaved" notification lists.
+    static std::vector<Record *> savedRecords(const Notification &notification, Saved which);
+    static std::vector<Record *> savedTasks(const Notification &notification, Saved which)
+    {
+        return savedRecords(notification, which);
+    }
 
     // While one lives, the rows of the records a save of its store updates
     // are held back and written once, as pending changes, when the last one

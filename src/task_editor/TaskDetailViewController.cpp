@@ -664,7 +664,14 @@ bool TaskDetailViewController::done()
     // And what another program wrote into the event since the last sync.
     EntityTask *record = m_task.task();
     const QString link = record ? record->calendarID() : QString();
+    const QString calendarBefore = record ? record->calendarTitle() : QString();
     const CalendarEvent::EventOfTask event = CalendarEvent::refreshTaskFromEvent(record);
+    // Moved by another program to a calendar not chosen: where it is now.
+    QString movedTo = event == CalendarEvent::EventOfTask::Elsewhere
+                          ? CalendarEvent::calendarTitleOfEvent(link)
+                          : QString();
+    if (movedTo == calendarBefore)
+        movedTo.clear(); // it was there already: nothing moved
     takeRecord();
     const bool saved = saveCopy(m_savePause);
     if (!saved)
@@ -673,12 +680,29 @@ bool TaskDetailViewController::done()
         statusChanged();
         setPreviewMode();
         // Another program deleted the event meanwhile: the save made a new one.
-        if (event == CalendarEvent::EventOfTask::Gone && record && !record->calendarID().isEmpty() &&
-            record->calendarID() != link)
+        const bool newEvent = record && !record->calendarID().isEmpty() && record->calendarID() != link;
+        if (event == CalendarEvent::EventOfTask::Gone && newEvent)
             Functional::messageAlertWithTitle(QMLocalized("The task's event was deleted in the calendar."),
                                               QMLocalized("Your changes are kept in a new event."));
+        else if (event == CalendarEvent::EventOfTask::Elsewhere && !movedTo.isEmpty())
+            tellMovedEvent(movedTo, newEvent ? record->calendarTitle() : QString());
     }
     return true;
+}
+
+void TaskDetailViewController::tellMovedEvent(const QString &movedTo, const QString &newEventCalendar)
+{
+    const QString title = QMLocalized("The task's event was moved to the calendar “%1”.").arg(movedTo);
+    if (newEventCalendar.isEmpty())
+        Functional::messageAlertWithTitle(
+            title,
+            QMLocalized("Your changes are saved in that event. The calendar is not chosen in the Calendars "
+                        "sheet: changes made in it do not show here until it is."));
+    else
+        Functional::messageAlertWithTitle(
+            title, QMLocalized("Your changes are kept in a new event in “%1”; the moved event is left as "
+                               "it was.")
+                       .arg(newEventCalendar));
 }
 
 void TaskDetailViewController::recordSaved(const Notification &notification)

@@ -10,6 +10,7 @@
 #include "recurrence/widgets/RepeatPicker.h"
 #include "shell/DataConteiner.h"
 #include "shell/main_window/ScreenHost.h"
+#include "store/DeletedChoices.h"
 #include "store/EntityCategory.h"
 #include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
@@ -542,6 +543,23 @@ void WindowNewTask::clickButtonSave()
 {
     if (textFieldTitle()->toPlainText().isEmpty()) {
         textFieldTitle()->setFocus();
+        return;
+    }
+    // A project, contact, company or category chosen here and deleted
+    // elsewhere meanwhile is dropped and told; the window keeps the rest.
+    DeletedChoices gone;
+    if (gone.check(m_task.project()))
+        m_task.setProject(nullptr);
+    if (gone.check(m_task.delegateToUser()))
+        m_task.setDelegateToUser(nullptr);
+    if (gone.check(m_task.company()))
+        m_task.setCompany(nullptr);
+    if (gone.check(m_task.category()))
+        m_task.setCategory(nullptr);
+    if (gone.any()) {
+        m_popups->fillAll();
+        applyPopups();
+        gone.tell();
         return;
     }
     const bool saved = saveCopy(m_savePause);

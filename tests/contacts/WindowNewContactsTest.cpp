@@ -12,6 +12,7 @@
 #include "store/EntityProject.h"
 #include "store/EntityURL.h"
 #include "support/FailingVfs.h"
+#include "support/SaveTellsDeleted.h"
 #include "support/ScriptedAlerts.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/DatePickerController.h"
@@ -572,19 +573,35 @@ TEST_F(WindowNewContactsTest, SaveStoresWhatTheCardHolds)
     }
 }
 
+// A company and a project chosen in the window are deleted elsewhere while
+// it is open: Save drops them, says which and keeps the card; the next Save
+// stores the contact without them.
 TEST_F(WindowNewContactsTest, LinksToRecordsDeletedMeanwhileAreLeftOut)
 {
     EntityCompany *gone = company("Gone Ltd");
+    company("Umbrella");
     EntityProject *old = project("Old project");
     ASSERT_TRUE(DBWorker::saveContext().ok());
     open();
     QTest::keyClicks(first(), "Lena");
     window->changePopUpButtonCompany(1);
+    ASSERT_EQ(window->copy().toOne(EntityContacts::Rel::company), gone);
     window->linkedRow().toPopUpSelected(window->linkedRow().popUp(), {DBWorker::getIdFromObject(old)});
     store()->deleteRecord(gone);
     store()->deleteRecord(old);
     ASSERT_TRUE(DBWorker::saveContext().ok());
+    ScriptedAlerts alerts;
+    expectSaveTellsDeleted(
+        alerts, window,
+        "\u201cOld project\u201d and \u201cGone Ltd\u201d were deleted while this window was open.");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(saved(), nullptr);
+    EXPECT_EQ(window->copy().toOne(EntityContacts::Rel::company), nullptr);
+    EXPECT_EQ(window->popUpButtonCompany()->items(), (QStringList{"None", "Umbrella"}));
+    EXPECT_EQ(first()->toPlainText(), "Lena");
     window->clickButtonSave();
+    EXPECT_EQ(alerts.shown().size(), 1);
     EntityContacts *contact = saved();
     ASSERT_NE(contact, nullptr);
     EXPECT_EQ(contact->company(), nullptr);
@@ -673,3 +690,4 @@ TEST_F(WindowNewContactsTest, AFailedSaveKeepsTheWindowAndLeavesNothingPending)
         EXPECT_EQ(live<EntityPhone>().size(), saveLater ? 1u : 0u);
     }
 }
+

@@ -132,13 +132,24 @@ TEST_F(NewNoteWindowTest, TheContactCanBeTakenAgain)
     EXPECT_EQ(window->noteTemp().contact(), nullptr);
     EXPECT_EQ(window->popupButtonContact()->selectIndex(), 0);
 
-    // A contact deleted after it was chosen is no contact.
+    // A contact deleted after it was chosen is dropped and told: the
+    // window stays with its text, and the next Save stores the note alone.
     choose(1);
     store()->deleteRecord(anna);
     ASSERT_TRUE(DBWorker::saveContext().ok());
     window->textFieldTitle()->setPlainText("Call list");
+    alerts.answer(1000);
+    window->clickButtonSave();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown().first().title,
+              QString::fromUtf8("\u201cAnna Berg\u201d was deleted while this window was open."));
+    EXPECT_EQ(noteCount(), 0u);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(window->noteTemp().contact(), nullptr);
+    EXPECT_EQ(window->textFieldTitle()->toPlainText(), "Call list");
     window->clickButtonSave();
     ASSERT_EQ(noteCount(), 1u);
+    EXPECT_EQ(alerts.shown().size(), 1);
     EXPECT_EQ(store()->all<EntityNote>().toVector().front()->contact(), nullptr);
 }
 

@@ -2,14 +2,17 @@
 #include "ProjectsFixture.h"
 
 #include "cards/ContactItemView.h"
+#include "model/ProjectManager.h"
 #include "model/QMTask.h"
 #include "model/TaskManager.h"
+#include "platform/Localization.h"
 #include "projects/ProjectDetailLayout.h"
 #include "projects/ProjectDetailViewController.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/EntityContacts.h"
 #include "store/EntityTask.h"
+#include "store/TaskValues.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestScreenHost.h"
 #include "tasks/AddCurrentTasksWindow.h"
@@ -475,6 +478,82 @@ TEST_F(ProjectDetailPanelTest, DoneKeepsWhatWasLinkedElsewhereWhileEditing)
     EXPECT_TRUE(p->task().contains(mine));
     EXPECT_TRUE(p->delegateToUser().contains(anna));
     EXPECT_EQ(made.task()->project(), p);
+}
+
+} // namespace project_detail_panel_test
+
+namespace project_detail_panel_test
+{
+namespace
+{
+// How the project panel is when the same project is saved elsewhere.
+enum class PanelWhen { Preview, EditingDetails, EditingTitle };
+
+struct SavedElsewhereCase {
+    const char *name;
+    PanelWhen when;
+    // What the panel's title field shows right after the other save.
+    const char *shownTitle;
+    // The record after the panel's Done (preview: nothing to finish).
+    const char *storedTitle;
+    const char *storedDetails;
+};
+} // namespace
+
+// Another window, Undo or a list saves the project: the panel shows the
+// record's newest values at once; while it edits, the fields its user has
+// not touched take them and Done writes only the user's own.
+TEST_F(ProjectDetailPanelTest, ASaveElsewhereShowsAtOnceAndDoneKeepsIt)
+{
+    const SavedElsewhereCase cases[] = {
+        {"preview", PanelWhen::Preview, "Bathroom", "Bathroom", "plan"},
+        {"editing the details", PanelWhen::EditingDetails, "Bathroom", "Bathroom", "plan typed"},
+        {"editing the title", PanelWhen::EditingTitle, "Kitchen typed", "Kitchen typed", "plan"},
+    };
+    for (const SavedElsewhereCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityProject *p = project("Kitchen");
+        p->setDetails("plan");
+        open(p, PanelPlacement::Pushed);
+        if (c.when != PanelWhen::Preview) {
+            panel->clickButtonEdit();
+            ASSERT_TRUE(panel->editing());
+            QPlainTextEdit *field =
+                c.when == PanelWhen::EditingTitle ? panel->textFieldTitle() : panel->textFieldDetails();
+            field->setFocus();
+            field->moveCursor(QTextCursor::End);
+            QTest::keyClicks(field, " typed");
+        }
+
+        // Elsewhere: a new title and the status Done.
+        QMProject other(p);
+        other.setTitle("Bathroom");
+        other.setStatus(TaskStatus::Done);
+        ASSERT_TRUE(ProjectManager::saveProjectTemp(other));
+
+        EXPECT_EQ(panel->textFieldTitle()->toPlainText(), QString::fromUtf8(c.shownTitle));
+        EXPECT_EQ(panel->popUp(Row::Status)->title(), QMLocalized("Done"));
+        if (c.when == PanelWhen::Preview)
+            EXPECT_EQ(panel->previewLabel(Row::Status)->text(), QMLocalized("Done"));
+        else
+            panel->clickButtonEdit(); // Done
+        EXPECT_FALSE(panel->editing());
+        EXPECT_EQ(p->title(), QString::fromUtf8(c.storedTitle));
+        EXPECT_EQ(p->details(), QString::fromUtf8(c.storedDetails));
+        EXPECT_EQ(p->status(), TaskStatus::Done);
+        stack->removeAllDetail();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(ProjectDetailPanelTest, AProjectDeletedElsewhereEmptiesItsPanel)
+{
+    EntityProject *p = project("Kitchen");
+    open(p);
+    ASSERT_TRUE(panel->isVisible());
+    store()->deleteRecord(p);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    EXPECT_FALSE(panel->isVisible());
 }
 
 } // namespace project_detail_panel_test

@@ -2,6 +2,7 @@
 
 #include "projects/WindowNewProjects.h"
 #include "support/FailingVfs.h"
+#include "support/SaveTellsDeleted.h"
 #include "support/ScriptedAlerts.h"
 #include "uikit/controls/DatePicker.h"
 #include "uikit/controls/PopUpContact.h"
@@ -317,6 +318,38 @@ TEST_F(WindowNewProjectsTest, AFailedSaveKeepsTheWindowAndStoresNothingDeclined)
         StoreStacks::closeAll();
         EXPECT_EQ(projectCount(), saveLater ? 1u : 0u);
     }
+}
+
+// A contact linked in the window is deleted elsewhere while it is open:
+// Save drops it, says so and keeps the rest; the next Save stores the
+// project with the contacts still there.
+TEST_F(WindowNewProjectsTest, SaveDropsAContactDeletedMeanwhileAndSays)
+{
+    EntityContacts *mia = contact("Mia", "Laurent");
+    EntityContacts *anna = contact("Anna", "Berg");
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    open();
+    window->toPopUpSelected(window->popUpContacts(), {QVariant(DBWorker::getIdFromObject(mia)),
+                                                      QVariant(DBWorker::getIdFromObject(anna))});
+    window->textFieldTitle()->setPlainText("Kitchen");
+
+    store()->deleteRecord(anna);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+
+    ScriptedAlerts alerts;
+    expectSaveTellsDeleted(alerts, window, "\u201cAnna Berg\u201d was deleted while this window was open.");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(projectCount(), 0u);
+    EXPECT_EQ(lineNames(), QStringList{"Mia Laurent"});
+    EXPECT_EQ(window->textFieldTitle()->toPlainText(), "Kitchen");
+
+    window->clickButtonSave();
+    QApplication::processEvents();
+    EXPECT_EQ(alerts.shown().size(), 1);
+    ASSERT_EQ(projectCount(), 1u);
+    EXPECT_EQ(store()->all<EntityProject>().toVector().front()->delegateToUser().toVector(),
+              std::vector<EntityContacts *>{mia});
 }
 
 } // namespace window_new_projects_test

@@ -333,6 +333,25 @@ TEST_F(HomeDashboardTest, FollowsTaskChangesOnlyWhileShownAndResizesWithoutQuery
     NotificationCenter::defaultCenter().post(WindowNotifications::didResize);
 }
 
+// The calendar sync saves tasks without the dashboard's own notifications:
+// its blocks follow every save of tasks all the same, once per turn of the
+// event loop.
+TEST_F(HomeDashboardTest, FollowsEverySaveOfTasksOncePerTurn)
+{
+    show();
+    ASSERT_EQ(titles(home->overdueTaskData()), QStringList{"No events"});
+    for (int i = 0; i < 3; ++i) {
+        task(QStringLiteral("Late %1").arg(i), ToDo, at(8), at(9));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+    }
+    EXPECT_EQ(titles(home->overdueTaskData()), QStringList{"No events"});
+    QApplication::processEvents();
+    QStringList late = titles(home->overdueTaskData());
+    late.sort();
+    EXPECT_EQ(late, (QStringList{"Late 0", "Late 1", "Late 2"}));
+    EXPECT_EQ(taskChanges, 0);
+}
+
 TEST_F(HomeDashboardTest, TickingATaskSavesItDoneAndItLeavesTheList)
 {
     EntityTask *late = task(QStringLiteral("Late"), ToDo, at(8), at(10));

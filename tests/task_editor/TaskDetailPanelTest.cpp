@@ -13,6 +13,7 @@
 #include "store/EntityEmail.h"
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
+#include "support/PanelStackHolder.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestScreenHost.h"
 #include "support/UrlRecorder.h"
@@ -77,21 +78,12 @@ protected:
     void SetUp() override
     {
         ModelFixture::SetUp();
-        area.resize(1000, 700);
-        area.show();
-        stack = std::make_unique<DetailPanelStack>(&area);
-        area.stack = stack.get();
-        DetailPanelStack::setSlideDuration(0);
-        RecordPanel::setBackSlideDuration(0);
+        PanelStackHolder::open(area, stack);
     }
     void TearDown() override
     {
-        stack->removeAllDetail();
-        QApplication::processEvents();
-        stack.reset();
+        PanelStackHolder::close(stack);
         PanelFactories::reset();
-        RecordPanel::setBackSlideDuration(700);
-        DetailPanelStack::setSlideDuration(600);
         ModelFixture::TearDown();
     }
     TaskDetailViewController *open(EntityTask *record)

@@ -11,6 +11,7 @@
 #include "shell/main_window/TabsViewController.h"
 #include "store/EntityCategory.h"
 #include "store/StoreHooks.h"
+#include "support/PanelStackHolder.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestScreenHost.h"
 #include "task_editor/TaskDetailViewController.h"
@@ -59,20 +60,11 @@ protected:
         QDir().mkpath(root + QStringLiteral("/home"));
         write(QStringLiteral("home/displayname"), "Home");
         choose(QStringLiteral("Work\u03A9Home"));
-        area.resize(1000, 700);
-        area.show();
-        stack = std::make_unique<DetailPanelStack>(&area);
-        area.stack = stack.get();
-        DetailPanelStack::setSlideDuration(0);
-        RecordPanel::setBackSlideDuration(0);
+        PanelStackHolder::open(area, stack);
     }
     void TearDown() override
     {
-        stack->removeAllDetail();
-        QApplication::processEvents();
-        stack.reset();
-        RecordPanel::setBackSlideDuration(700);
-        DetailPanelStack::setSlideDuration(600);
+        PanelStackHolder::close(stack);
         VdirSyncFixture::TearDown();
     }
 
@@ -337,6 +329,67 @@ TEST_F(TaskPanelChangesElsewhereTest, EveryChangeNotOverwrittenIsKeptAndShown)
             ASSERT_TRUE(DBWorker::saveContext().ok());
             ASSERT_FALSE(record->isDeleted());
             c.check(record, state);
+        }
+    }
+}
+
+// Another program moves the event to a calendar that is not chosen: Done
+// writes the user's changes into the event where it is now, relinks the
+// task there and says so; no second event is made in the old calendar.
+TEST_F(TaskPanelChangesElsewhereTest, AnEventMovedToACalendarNotChosenKeepsItsPlaceAndIsTold)
+{
+    for (const bool activation : {false, true}) {
+        for (PanelState state : {PanelState::EditOther, PanelState::EditSame}) {
+            SCOPED_TRACE(std::string(activation ? "activation, " : "") + panelStateName(state));
+            TearDown();
+            SetUp();
+            QDir().mkpath(root + QStringLiteral("/private"));
+            write(QStringLiteral("private/displayname"), "Private");
+            ScriptedAlerts alerts;
+            EntityTask *record = syncedMeeting();
+            ASSERT_NE(record, nullptr);
+            open(record);
+            panel->clickButtonEdit();
+            ASSERT_TRUE(panel->editing());
+            if (state == PanelState::EditOther)
+                typeAtEnd(panel->textFieldDetails(), QStringLiteral("typed"));
+            else
+                typeAtEnd(panel->textFieldTitle(), QStringLiteral(" 2"));
+
+            ASSERT_TRUE(QFile::rename(root + QStringLiteral("/work/ev1.ics"),
+                                      root + QStringLiteral("/private/ev1.ics")));
+            if (activation) {
+                sync();
+                ASSERT_TRUE(DBWorker::saveContext().ok());
+                ASSERT_FALSE(record->isDeleted());
+            }
+            alerts.answer(1000);
+            panel->clickButtonEdit();
+            EXPECT_FALSE(panel->editing());
+            EXPECT_EQ(alerts.pending(), 0);
+            ASSERT_EQ(alerts.shown().size(), 1);
+            EXPECT_EQ(alerts.shown().first().title,
+                      QString::fromUtf8("The task's event was moved to the calendar \u201cPrivate\u201d."));
+
+            // One event, still in Private, holding the user's change.
+            QDirIterator files(root, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
+            QStringList all;
+            while (files.hasNext())
+                all << files.next();
+            ASSERT_EQ(all.size(), 1) << all.join(' ').toStdString();
+            EXPECT_TRUE(all.first().contains("/private/"));
+            EXPECT_EQ(record->calendarID(), "ev1");
+            EXPECT_EQ(record->typeCalendarID(), "Private");
+            EXPECT_EQ(record->title(), state == PanelState::EditSame ? "Meeting 2" : "Meeting");
+            EXPECT_EQ(eventProperty("ev1", "SUMMARY"), record->title());
+            if (state == PanelState::EditOther)
+                EXPECT_EQ(eventProperty("ev1", "DESCRIPTION"), "typed");
+
+            // The next activation neither deletes the task nor moves the event.
+            sync();
+            ASSERT_TRUE(DBWorker::saveContext().ok());
+            EXPECT_FALSE(record->isDeleted());
+            EXPECT_TRUE(eventPath("ev1").contains("/private/"));
         }
     }
 }

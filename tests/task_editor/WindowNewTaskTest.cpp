@@ -3,6 +3,7 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "model/QMDate.h"
+#include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "store/EntityCategory.h"
@@ -10,6 +11,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityLocation.h"
 #include "store/EntityProject.h"
+#include "support/SaveTellsDeleted.h"
 #include "support/ScriptedAlerts.h"
 #include "task_editor/WindowNewTask.h"
 #include "task_editor/location/LocationPopup.h"
@@ -685,4 +687,51 @@ TEST_F(WindowNewTaskTest, ChosenLocationIsSavedAndTheFieldLetGoOnClose)
     const std::vector<EntityTask *> tasks = store()->all<EntityTask>().toVector();
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0]->location(), office);
+}
+
+// A project and a contact chosen in the window are deleted elsewhere while
+// it is open: Save drops them, says which, keeps the window and the rest of
+// the input; the next Save stores the task without them.
+TEST_F(WindowNewTaskTest, SaveDropsChoicesDeletedMeanwhileAndSays)
+{
+    auto *kitchen = store()->create<EntityProject>();
+    kitchen->setTitle("Kitchen");
+    auto *anna = store()->create<EntityContacts>();
+    anna->setFirstName("Anna");
+    anna->setLastName("Berg");
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    NewTaskPresets presets;
+    presets.project = kitchen;
+    presets.contact = anna;
+    open(presets);
+    window->textFieldTitle()->setPlainText("Order tiles");
+    window->textFieldDetails()->setPlainText("white, 20 cm");
+
+    store()->deleteRecord(kitchen);
+    store()->deleteRecord(anna);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+
+    ScriptedAlerts alerts;
+    expectSaveTellsDeleted(
+        alerts, window,
+        "\u201cKitchen\u201d and \u201cAnna Berg\u201d were deleted while this window was open.");
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(store()->all<EntityTask>().toVector().empty());
+    EXPECT_EQ(task().project(), nullptr);
+    EXPECT_EQ(task().delegateToUser(), nullptr);
+    EXPECT_EQ(window->popUp(TaskRow::Project)->title(), QMLocalized("None"));
+    EXPECT_EQ(window->textFieldTitle()->toPlainText(), "Order tiles");
+    EXPECT_EQ(window->textFieldDetails()->toPlainText(), "white, 20 cm");
+
+    window->clickButtonSave();
+    QApplication::processEvents();
+    EXPECT_EQ(alerts.shown().size(), 1);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    const std::vector<EntityTask *> tasks = store()->all<EntityTask>().toVector();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]->title(), "Order tiles");
+    EXPECT_EQ(tasks[0]->details(), "white, 20 cm");
+    EXPECT_EQ(tasks[0]->project(), nullptr);
+    EXPECT_EQ(tasks[0]->delegateToUser(), nullptr);
 }

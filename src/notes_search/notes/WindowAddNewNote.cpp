@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
+#include "store/DeletedChoices.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
 #include "uikit/chrome/NewRecordWindow.h"
@@ -189,13 +190,21 @@ void WindowAddNewNote::clickButtonSave()
     ObjectStore *store = DBWorker::store();
     if (!store)
         return;
+    // A contact chosen here and deleted elsewhere meanwhile is dropped and
+    // told; the window keeps the title and the text.
+    DeletedChoices gone;
+    if (gone.check(m_noteTemp.contact())) {
+        m_noteTemp.setContact(nullptr);
+        m_fields->contacts().load(nullptr);
+        setAllFrame();
+        gone.tell();
+        return;
+    }
     auto *note = store->create<EntityNote>();
     note->setCreationDate(Clock::now());
     note->setTitle(m_noteTemp.title());
     note->setDetail(m_noteTemp.detail());
-    // A contact deleted since it was chosen is no contact.
-    EntityContacts *contact = m_noteTemp.contact();
-    note->setContact(contact && !contact->isDeleted() ? contact : nullptr);
+    note->setContact(m_noteTemp.contact());
     if (const StoreError error = DBWorker::saveContext(); !error.changesKept()) {
         // The gateway told why; the note goes again, so a later save does
         // not store it behind the window's back, and the window keeps its text.

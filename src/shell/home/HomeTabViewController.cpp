@@ -10,6 +10,7 @@
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
 #include "uikit/chrome/WindowNotifications.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/fields/Label.h"
@@ -18,6 +19,7 @@
 #include "uikit/style/QMShadow.h"
 #include "uikit/views/FlippedActivityMouseView.h"
 #include "uikit/views/FlippedView.h"
+#include "uikit/views/SaveFollower.h"
 #include "uikit/views/ScrollViewPassive.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -66,6 +68,8 @@ HomeTabViewController::HomeTabViewController(QWidget *parent) : TabsViewControll
     setPalette(pal);
     buildViews();
     buildToolBar();
+    m_saveFollower =
+        new SaveFollower(this, QString::fromLatin1(DidSaveHandling::TaskRecordsSaved), [this] { reload(); });
 }
 
 HomeTabViewController::~HomeTabViewController()
@@ -233,6 +237,7 @@ void HomeTabViewController::viewWillAppear()
     settigsHeadersViewFrame();
     loadOverdueTasks();
     loadWeekEvents();
+    m_saveFollower->reloaded();
     showDayCalendar();
     setHeight();
     setColumnsWidth();
@@ -461,6 +466,7 @@ void HomeTabViewController::removeNotification()
 
 void HomeTabViewController::reload()
 {
+    m_saveFollower->reloaded();
     if (!m_overdueTableView || !m_weekEventsTableView) {
         loadOverdueTasks();
         loadWeekEvents();

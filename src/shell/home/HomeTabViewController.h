@@ -110,6 +110,8 @@ private:
     // The block answers the tables show (DBWorker::*BlockGeneration; 0: none).
     quint64 m_overdueGeneration = 0;
     quint64 m_weekGeneration = 0;
+    // Every save of tasks shows in the blocks (a sync pass's too).
+    class SaveFollower *m_saveFollower = nullptr;
     QPointer<QWidget> m_dayCalendarView;
 
     QPointer<OverdueTableView> m_overdueTableView;

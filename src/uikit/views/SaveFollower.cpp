@@ -1,0 +1,55 @@
+#include "uikit/views/SaveFollower.h"
+
+#include "platform/NotificationCenter.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+SaveFollower::SaveFollower(QWidget *screen, const QString &savedName, std::function<void()> reload)
+    : QObject(screen), m_screen(screen), m_reload(std::move(reload))
+{
+    NotificationCenter::defaultCenter().observe(savedName, this, [this](const Notification &) { saved(); });
+    if (screen)
+        screen->installEventFilter(this);
+}
+
+SaveFollower::~SaveFollower()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void SaveFollower::saved()
+{
+    m_owed = true;
+    schedule();
+}
+
+void SaveFollower::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        follow();
+    });
+}
+
+void SaveFollower::follow()
+{
+    // Hidden: the show brings it up to date.
+    if (!m_owed || !m_screen || !m_screen->isVisible() || !m_reload)
+        return;
+    m_owed = false;
+    ++m_reloads;
+    m_reload();
+}
+
+bool SaveFollower::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the show's own work: a screen that reloads on show said so.
+    if (watched == m_screen && event->type() == QEvent::Show && m_owed)
+        schedule();
+    return QObject::eventFilter(watched, event);
+}
