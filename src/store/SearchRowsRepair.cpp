@@ -3,7 +3,6 @@
 #include "platform/Log.h"
 #include "platform/ThreadPriority.h"
 #include "platform/objectstore/ObjectStore.h"
-#include "platform/objectstore/Schema.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/EntitySearchIndex.h"
 #include "store/StoreEntity.h"
@@ -17,7 +16,6 @@
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
-#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,22 +36,6 @@ bool hasRows(const Record *r)
            std::end(kIndexedKinds);
 }
 
-// The keys of the records the file's rows name, by indexed kind.
-using NamedKeys = std::array<QSet<qint64>, std::size(kIndexedKinds)>;
-
-// "quillmate://<store>/", which every identifier of the store begins with;
-// empty for a store without indexed records.
-QString identifierPrefix(const ObjectStore *store)
-{
-    for (int kind : kIndexedKinds)
-        for (const Record *r : store->records(kind)) {
-            const QString id = r->identifier();
-            const qsizetype entity = id.lastIndexOf(QLatin1Char('/'), id.lastIndexOf(QLatin1Char('/')) - 1);
-            return entity > 0 ? id.left(entity + 1) : QString();
-        }
-    return {};
-}
-
 class Repair : public QObject
 {
 public:
@@ -61,47 +43,29 @@ public:
     {
         const QStringList owed = SearchRowsRepair::owed(store);
         m_owed = QSet<QString>(owed.begin(), owed.end());
-        m_owedList = owed;
         m_savesAtStart = m_saves;
         m_saveToken = store->observeDidSave([this](const DidSaveInfo &) { ++m_saves; });
         auto job = store->distinctTextsInFile(StoreEntity::SearchIndex, EntitySearchIndex::Attr::objectId);
-        // A row names its record "quillmate://<store>/<Entity>/p<key>": the
-        // keys named are kept by kind here, so that the window's thread
-        // checks each record by its key, without making its identifier.
-        std::vector<QString> kinds;
-        for (int kind : kIndexedKinds)
-            kinds.push_back(store->schema().entity(kind).name);
-        m_thread = std::thread(
-            [this, job = std::move(job), prefix = identifierPrefix(store), kinds = std::move(kinds)] {
-                ThreadPriority::lowerForBackgroundWork();
-                std::optional<NamedKeys> named;
-                try {
-                    if (const auto ids = job()) {
-                        named.emplace();
-                        for (const QString &id : *ids) {
-                            if (prefix.isEmpty() || !id.startsWith(prefix))
-                                continue;
-                            const QStringView rest = QStringView(id).mid(prefix.size());
-                            const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-                            if (slash <= 0 || !rest.mid(slash + 1).startsWith(QLatin1Char('p')))
-                                continue;
-                            bool ok = false;
-                            const qint64 key = rest.mid(slash + 2).toLongLong(&ok);
-                            const auto kind = std::find(kinds.begin(), kinds.end(), rest.left(slash));
-                            if (ok && kind != kinds.end())
-                                (*named)[size_t(kind - kinds.begin())].insert(key);
-                        }
-                    }
-                } catch (const std::bad_alloc &) {
-                    named.reset();
+        m_thread = std::thread([this, job = std::move(job)] {
+            ThreadPriority::lowerForBackgroundWork();
+            std::optional<QSet<QString>> named;
+            try {
+                if (const auto ids = job()) {
+                    named.emplace();
+                    named->reserve(qsizetype(ids->size()));
+                    for (const QString &id : *ids)
+                        named->insert(id);
                 }
-                {
-                    const std::lock_guard lock(m_mutex);
-                    m_named = std::move(named);
-                }
-                QMetaObject::invokeMethod(
-                    this, [this] { begin(); }, Qt::QueuedConnection);
-            });
+            } catch (const std::bad_alloc &) {
+                named.reset();
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                m_named = std::move(named);
+            }
+            QMetaObject::invokeMethod(
+                this, [this] { begin(); }, Qt::QueuedConnection);
+        });
     }
     ~Repair() override
     {
@@ -145,39 +109,23 @@ private:
         StoreUndoLog *undo = StoreUndoLog::of(m_store);
         if (undo)
             undo->disableRegistration();
-        // The records named as owed, found by their identifiers; rows they
-        // have in the file are made afresh.
-        while (m_owedNext < m_owedList.size() && slice.elapsed() < kSliceMs) {
-            const QString &id = m_owedList[m_owedNext++];
-            Record *r = m_store->recordForIdentifier(id);
-            if (!r || !hasRows(r)) {
-                m_paid << id; // gone meanwhile: owed no more
-                continue;
-            }
-            if (r->isDeleted() || r->isInserted())
-                continue; // a new record gets its rows with its save
-            if (StoreHooks::deleteSearchIndex)
-                StoreHooks::deleteSearchIndex(r);
-            StoreHooks::addSearchIndex(r);
-            m_paid << id;
-            ++made;
-        }
-        // Then every indexed record the file's rows do not name.
-        while (m_named && m_owedNext >= m_owedList.size() && m_kind < std::size(kIndexedKinds) &&
-               slice.elapsed() < kSliceMs) {
+        while (m_kind < std::size(kIndexedKinds) && slice.elapsed() < kSliceMs) {
             const std::vector<Record *> &records = m_store->records(kIndexedKinds[m_kind]);
-            const QSet<qint64> &named = (*m_named)[m_kind];
-            const size_t stop = std::min(records.size(), m_next + 1024);
+            const size_t stop = std::min(records.size(), m_next + 256);
             for (; m_next < stop; ++m_next) {
                 Record *r = records[m_next];
-                if (named.contains(r->primaryKey()) || r->isDeleted() || r->isInserted())
+                if (r->isDeleted() || r->isInserted())
+                    continue; // a new record gets its rows with its save
+                const QString id = r->identifier();
+                const bool owed = m_owed.contains(id);
+                const bool missing = m_named && !m_named->contains(id);
+                if (!owed && !missing)
                     continue;
-                if (!m_owed.isEmpty() && m_owed.contains(r->identifier()))
-                    continue; // made above
-                // Rows saved since the read began are made afresh.
-                if (m_readBeforeSaves && StoreHooks::deleteSearchIndex)
+                // A record with rows in the file has them made afresh.
+                if ((owed || m_readBeforeSaves) && StoreHooks::deleteSearchIndex)
                     StoreHooks::deleteSearchIndex(r);
                 StoreHooks::addSearchIndex(r);
+                m_paid << id;
                 ++made;
             }
             if (m_next >= records.size()) {
@@ -187,7 +135,13 @@ private:
         }
         if (undo)
             undo->enableRegistration();
-        const bool done = m_owedNext >= m_owedList.size() && (!m_named || m_kind >= std::size(kIndexedKinds));
+        const bool done = m_kind >= std::size(kIndexedKinds);
+        if (done) {
+            // Owed records gone meanwhile are owed no more.
+            for (const QString &id : std::as_const(m_owed))
+                if (const Record *r = m_store->recordForIdentifier(id); !r || !hasRows(r))
+                    m_paid << id;
+        }
         if (!m_paid.isEmpty() && (done || made > 0)) {
             SearchRowsRepair::markPaid(m_store, m_paid);
             m_paid.clear();
@@ -214,10 +168,8 @@ private:
     quint64 m_loadId;
     std::thread m_thread;
     std::mutex m_mutex;
-    std::optional<NamedKeys> m_named; // the keys the file's rows name, by kind
+    std::optional<QSet<QString>> m_named; // the identifiers the file's rows name
     QSet<QString> m_owed;
-    QStringList m_owedList;
-    qsizetype m_owedNext = 0;
     QStringList m_paid;
     int m_saveToken = 0;
     int m_saves = 0;
