@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QLockFile>
 #include <QSysInfo>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,16 @@ TEST_F(StoreFailuresTest, OpenFailuresNameTheirCauseAndTouchNothing)
              QFile f(path);
              f.open(QIODevice::WriteOnly | QIODevice::Truncate);
              f.write(QByteArray(4096, 'x'));
+         },
+         StoreError::Corrupt, "is damaged or is not a Quillmate store"},
+        {"another program's database",
+         [](const QString &path) {
+             for (const char *ending : {"", "-wal", "-shm"})
+                 QFile::remove(path + QLatin1String(ending));
+             sqlite3 *db = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes (text)", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(db);
          },
          StoreError::Corrupt, "is damaged or is not a Quillmate store"},
     };

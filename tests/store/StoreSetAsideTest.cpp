@@ -1,13 +1,16 @@
 // An empty or unreadable store file at launch: whatever beside it may hold
 // records goes aside with it, byte for byte, the user is told, and only then
 // does a new store begin. A 0-byte file alone (a first launch killed before
-// its first write) is a new store without a word.
+// its first write) is a new store without a word, and so is a file holding
+// nothing but SQLite's first page.
 #include "StoreFixture.h"
 
 #include "store/EntityNote.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace store_set_aside_test
 {
@@ -32,6 +35,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
+
+// What a first launch leaves when it ends after SQLite wrote the file's
+// first page (its write-ahead mode) and before the store's first write:
+// a file without a single table.
+QByteArray firstPageOnly()
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("first-page-%1.sqlite").arg(getpid()));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const QByteArray bytes = fileBytes(path);
+    QFile::remove(path);
+    return bytes;
+}
 } // namespace
 
 class StoreSetAsideTest : public StoreFixture
@@ -50,6 +68,11 @@ TEST_F(StoreSetAsideTest, AnEmptyOrUnreadableStoreFileGoesAsideWithWhatMayHoldRe
     const QByteArray log = QByteArray(8192, '\x5a');
     const QByteArray written = QByteArray("SQLite format 3") + QByteArray(4081, '\x01');
     const QByteArray junk = QByteArray(4096, 'x');
+    const QByteArray firstPage = firstPageOnly();
+    ASSERT_EQ(firstPage.size(), 4096);
+    // A log begun and not written to: its header, no frame.
+    const QByteArray logHeader =
+        QByteArray::fromHex("377f0682002de218000010000000000000000000000000000000000000000000");
     const struct {
         const char *name;
         QByteArray store;                 // the store file's bytes
@@ -73,6 +96,8 @@ TEST_F(StoreSetAsideTest, AnEmptyOrUnreadableStoreFileGoesAsideWithWhatMayHoldRe
         {"unreadable, a new file never put in place", junk, {{".writing", written}}, "unreadable"},
         {"empty, alone", {}, {}, ""},
         {"empty, an empty log only", {}, {{"-wal", {}}}, ""},
+        {"the first page alone", firstPage, {}, ""},
+        {"the first page, a log's header only", firstPage, {{"-wal", logHeader}}, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

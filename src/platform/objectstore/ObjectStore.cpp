@@ -1246,7 +1246,21 @@ StoreError ObjectStoreImpl::openFile()
         *out = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
     }
-    const bool fresh = pages == 0;
+    // A file that holds nothing at all, not even a table (a first launch
+    // ended between SQLite's first page and the store's first write), is
+    // a new store as much as a missing one: taking it loses nothing.
+    const auto holdsNothing = [&] {
+        if (appId != 0 || version != 0)
+            return false;
+        if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return false;
+        }
+        const bool none = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        return none;
+    };
+    const bool fresh = pages == 0 || holdsNothing();
     if (!fresh && appId != kApplicationId)
         return corrupt(QStringLiteral("unknown file kind"));
     if (version > m_schema->version()) {
