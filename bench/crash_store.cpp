@@ -159,6 +159,12 @@ int newFileChild(const QString &dir)
     }
 }
 
+// The text as an SQL string literal.
+QByteArray sqlQuoted(const QString &text)
+{
+    return "'" + text.toUtf8().replace("'", "''") + "'";
+}
+
 // One launch after a kill: the store opened as the app does, its repair
 // waited for; "" or what is wrong. `contacts` is the count acknowledged.
 QString checkLaunch(const QString &dir, int contacts, bool *setAside)
@@ -188,12 +194,23 @@ QString checkLaunch(const QString &dir, int contacts, bool *setAside)
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(copy + suffix);
     store->logSynced(true);
-    QFile::copy(path, copy);
-    QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    // One consistent snapshot: the file and its log copied one after the
+    // other can fall on either side of a checkpoint.
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray into = "VACUUM INTO " + sqlQuoted(copy);
+        const bool copied = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                                            nullptr) == SQLITE_OK &&
+                            sqlite3_exec(db, into.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        if (!copied)
+            return QStringLiteral("the reference copy could not be made: %1").arg(why);
+    }
     {
         ObjectStore reference(StoreSchema::schema());
-        if (reference.open(copy).failed())
-            return QStringLiteral("the reference copy did not open");
+        if (const StoreError err = reference.open(copy); err.failed())
+            return QStringLiteral("the reference copy did not open: %1").arg(err.message);
         StoreSchema::rebuildSearchRows(reference);
         if (reference.save().failed())
             return QStringLiteral("the reference copy could not be saved");
