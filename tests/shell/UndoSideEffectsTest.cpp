@@ -4,6 +4,7 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/InboundSyncRun.h"
+#include "calendar_sync/SeriesSaveSteps.h"
 #include "cards/CardPhoto.h"
 #include "model/QMTask.h"
 #include "model/TaskLocalNotifications.h"
@@ -598,6 +599,8 @@ TEST_F(UndoSideEffectsTest, EverySideEffectFollowsUndoRedoAndARelaunch)
             make(c.change);
             if (HasFatalFailure())
                 return;
+            // A series' later tasks are rebuilt in steps after its save.
+            ASSERT_TRUE(QTest::qWaitFor([] { return !SeriesSaveSteps::isUnderWay(); }, 10000));
             reload();
             {
                 SCOPED_TRACE("the change by hand");

@@ -160,7 +160,8 @@ void AppDelegate::applicationDidFinishLaunching()
     FileManager::createFolder(QStringLiteral("Vantorel Images"));
     // The launcher's count is no part of the window: it waits for the
     // window's first frame.
-    AfterFirstPaint::run(m_mainWindow, [this] { badgeUpdata(); }, 1000, QStringLiteral("launchBadge"));
+    AfterFirstPaint::run(
+        m_mainWindow, [this] { badgeUpdata(); }, 1000, QStringLiteral("launchBadge"));
     // The dashboard shown first waits out the sidebar's selection delay:
     // its blocks are queried meanwhile, so it only has to show them.
     AfterFirstPaint::run(
@@ -399,6 +400,9 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // Also on roads to the end that skipped the quit's question (the
+    // session ending): a series' save is whole before the last save.
+    SeriesSaveSteps::finishNow();
     ObjectStore *store = openActiveStore();
     if (store)
         DBWorker::saveContextAndGoOn();
@@ -447,7 +451,8 @@ void AppDelegate::endRunOnQuit()
     m_endsRunOnQuit = true;
     // Not QApplication::quit, which asks every window to close first and
     // gives up when one of them only hides.
-    connect(this, &AppDelegate::quitRequested, this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    connect(
+        this, &AppDelegate::quitRequested, this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void AppDelegate::listenForTermination()

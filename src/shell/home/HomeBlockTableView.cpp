@@ -280,11 +280,13 @@ void HomeBlockTableView::didEditTask(EntityTask *task, double delaySeconds)
 void HomeBlockTableView::reloadAndReselect(EntityTask *task, double delaySeconds)
 {
     QPointer<HomeBlockTableView> self(this);
+    ++m_reloadsSoon;
     Functional::performDelayed(
         delay(delaySeconds),
         [self, task] {
             if (!self)
                 return;
+            --self->m_reloadsSoon;
             self->tellReload();
             const int row = self->rowOfRecord(task);
             if (row >= 0)

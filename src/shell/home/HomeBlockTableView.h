@@ -94,6 +94,9 @@ public:
     static double delay(double seconds);
 
     QSize sizeHint() const override;
+    // A re-query after an edit's delay is waiting (reloadAndReselect): the
+    // edited row keeps its new look until then.
+    bool reloadsSoon() const { return m_reloadsSoon > 0; }
 
 protected:
     virtual bool collectsForDeletion(const Row &row) const;
@@ -120,6 +123,7 @@ private:
     void followSelection();
 
     DBWorker::BlockRows m_data = std::make_shared<const std::vector<Row>>();
+    int m_reloadsSoon = 0;
     std::vector<int> m_offsets; // the top of each row, then the table's height
     TaskTableModel *m_model;
     HomeRowDelegate *m_delegate;

@@ -68,8 +68,14 @@ HomeTabViewController::HomeTabViewController(QWidget *parent) : TabsViewControll
     setPalette(pal);
     buildViews();
     buildToolBar();
-    m_saveFollower =
-        new SaveFollower(this, QString::fromLatin1(DidSaveHandling::TaskRecordsSaved), [this] { reload(); });
+    m_saveFollower = new SaveFollower(this, QString::fromLatin1(DidSaveHandling::TaskRecordsSaved), [this] {
+        // A row just ticked in a block stays drawn ticked for its delay.
+        if (blockReloadsSoon()) {
+            m_followAfterBlocks = true;
+            return;
+        }
+        reload();
+    });
 }
 
 HomeTabViewController::~HomeTabViewController()
@@ -467,6 +473,7 @@ void HomeTabViewController::removeNotification()
 void HomeTabViewController::reload()
 {
     m_saveFollower->reloaded();
+    m_followAfterBlocks = false;
     if (!m_overdueTableView || !m_weekEventsTableView) {
         loadOverdueTasks();
         loadWeekEvents();
@@ -515,10 +522,25 @@ void HomeTabViewController::eventViewSelectedItem()
         m_weekEventsTableView->deselectAll();
 }
 
+bool HomeTabViewController::blockReloadsSoon() const
+{
+    return (m_overdueTableView && m_overdueTableView->reloadsSoon()) ||
+           (m_weekEventsTableView && m_weekEventsTableView->reloadsSoon());
+}
+
+void HomeTabViewController::followAfterBlocks()
+{
+    if (!m_followAfterBlocks || blockReloadsSoon())
+        return;
+    m_followAfterBlocks = false;
+    reload();
+}
+
 void HomeTabViewController::taskTableReloadMe(OverdueTableView *)
 {
     loadOverdueTasks();
     setHeight();
+    followAfterBlocks();
 }
 
 void HomeTabViewController::tableOverdueDidSelected()
@@ -531,6 +553,7 @@ void HomeTabViewController::taskTableWeekEventsReloadMe(WeekEventsTableView *)
 {
     loadWeekEvents();
     setHeight();
+    followAfterBlocks();
 }
 
 void HomeTabViewController::tableWeekEventsDidSelected()

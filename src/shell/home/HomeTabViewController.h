@@ -112,6 +112,11 @@ private:
     quint64 m_weekGeneration = 0;
     // Every save of tasks shows in the blocks (a sync pass's too).
     class SaveFollower *m_saveFollower = nullptr;
+    // A save came while a block waited to re-query after an edit's delay:
+    // the page follows it once that block has.
+    bool m_followAfterBlocks = false;
+    bool blockReloadsSoon() const;
+    void followAfterBlocks();
     QPointer<QWidget> m_dayCalendarView;
 
     QPointer<OverdueTableView> m_overdueTableView;
