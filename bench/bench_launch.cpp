@@ -278,13 +278,13 @@ int onDisplay(const QByteArray &quillmate, const QString &dir, int runs)
 
 int main(int argc, char **argv)
 {
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/seed-config")));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     if (argc > 1 && std::strcmp(argv[1], "--on-display") == 0) {
-        QTemporaryDir dir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/seed-config")));
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
-        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
-        StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
         const int runs = qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0
                              ? qEnvironmentVariableIntValue("QM_BENCH_RUNS")
                              : 10;
@@ -292,12 +292,6 @@ int main(int argc, char **argv)
             QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/quillmate")),
             dir.path(), runs);
     }
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/seed-config")));
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Quillmate"));
-    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
-    StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     const QByteArray quillmate =
         QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/quillmate"));
     if (!QFileInfo(QString::fromLocal8Bit(quillmate)).isExecutable())

@@ -128,12 +128,10 @@ void pressKey(QWidget *w, int key, const QString &text)
     QApplication::sendEvent(w, &release);
 }
 
-// The first keystroke after a fresh open, typed in the app's own search
-// bar: until the results popover is painted with its first answer, and
-// until its whole answer is; with the memory the process holds more after.
-void firstKeystroke(const QString &path, int tasks, int waitMs)
+// The seeded store copied to where the app opens the user's store, nothing
+// of an earlier open left beside it.
+void putSeededStoreInPlace(const QString &path)
 {
-    // Opened as the app opens the user's store, with its hook.
     SearchCache::clear();
     StoreStacks::closeAll();
     QDir().mkpath(FileManager::appFolderURL());
@@ -141,6 +139,15 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
         QFile::remove(StoreStacks::userStorePath() + QLatin1String(suffix));
     if (!QFile::copy(path, StoreStacks::userStorePath()))
         qFatal("cannot copy the seeded store");
+}
+
+// The first keystroke after a fresh open, typed in the app's own search
+// bar: until the results popover is painted with its first answer, and
+// until its whole answer is; with the memory the process holds more after.
+void firstKeystroke(const QString &path, int tasks, int waitMs)
+{
+    // Opened as the app opens the user's store, with its hook.
+    putSeededStoreInPlace(path);
     // The search bar of the main window's toolbar, as wide as there.
     QWidget window;
     window.resize(1060, 52);
@@ -249,13 +256,7 @@ struct Typed {
 
 void typingDuringOnePass(const QString &path, int tasks, const QString &folder, Typed &out)
 {
-    SearchCache::clear();
-    StoreStacks::closeAll();
-    QDir().mkpath(FileManager::appFolderURL());
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(StoreStacks::userStorePath() + QLatin1String(suffix));
-    if (!QFile::copy(path, StoreStacks::userStorePath()))
-        qFatal("cannot copy the seeded store");
+    putSeededStoreInPlace(path);
     const QString root = folder + QStringLiteral("/calendars-%1").arg(tasks);
     std::mt19937 random(7);
     const QDateTime now = QDateTime::currentDateTime();
