@@ -460,7 +460,16 @@ void CalendarEvent::setRecurrenceRuleFromEvent(Event &event, EntityTask *task)
     // The rule ends at the end of the end-repeat day in local time, never
     // before the end of the task's own day.
     QDateTime end;
-    if (task->endRepeat().isValid()) {
+    // The series' own end, unchanged by the user (the task holds it as the
+    // sync gave it): kept exactly, since moving it to the end of its day can
+    // add an occurrence.
+    const std::optional<RecurrenceEnd> written =
+        event.recurrenceRule ? event.recurrenceRule->recurrenceEnd() : std::nullopt;
+    if (written && written->hasEndDate() && task->endRepeat().isValid() &&
+        std::abs(written->endDate().secsTo(task->endRepeat())) < 60) {
+        end = written->endDate();
+        task->setEndRepeat(end);
+    } else if (task->endRepeat().isValid()) {
         end = DayBounds::endOfDay(task->endRepeat());
         QDateTime day = task->startDate();
         if (!day.isValid() && task->type() == TaskType::EmailCall)

@@ -68,6 +68,8 @@ void SeriesSaveSteps::rebuildThen(EntityTask *task, std::function<void()> rest)
             rest();
             // The caller's save came before the rest: its own, told as any save.
             DBWorker::saveContextAndGoOn();
+            if (saveWhole)
+                saveWhole();
         },
         group);
 }

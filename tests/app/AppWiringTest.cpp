@@ -30,7 +30,8 @@ TEST(AppWiring, SetsEveryUpwardSlotOfEveryLibrary)
           "StoreHooks::hasCalendarAccess", "HomeTableHooks::dayCalendar", "PanelFactories::taskPanel",
           "PanelFactories::projectPanel", "PanelFactories::contactPanel", "PanelFactories::companyPanel",
           "PanelFactories::notePanel", "TaskDeleteFlow::closePanels", "SearchResults::factory",
-          "InboundSyncRun::passOver", "StoreHooks::activeStoreWillChange", "StoreHooks::storeSetAside"})
+          "InboundSyncRun::passOver", "StoreHooks::activeStoreWillChange", "StoreHooks::storeSetAside",
+          "SeriesSaveSteps::saveWhole"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
 
     AppWiring::install();

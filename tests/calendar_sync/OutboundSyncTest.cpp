@@ -510,6 +510,61 @@ TEST_F(OutboundSyncTest, SaveAllFutureTasksInStepsEndsAsTheSaveAtOnce)
     }
 }
 
+// The lists learn of the series' new tasks once a save in steps is whole:
+// after its rest ran and was saved, once; a save at once is told by the
+// task services themselves.
+TEST_F(OutboundSyncTest, ASaveInStepsIsToldOnceWhole)
+{
+    const auto restore = qScopeGuard([] {
+        SeriesSaveSteps::setEnabled(false);
+        SeriesSaveSteps::saveWhole = nullptr;
+        InboundSyncRun::setSliceMs(InboundSyncRun::SliceMs);
+    });
+    InboundSyncRun::setSliceMs(0);
+    struct Told {
+        size_t renamed;
+        bool unsaved;
+    };
+    std::vector<Told> told;
+    SeriesSaveSteps::saveWhole = [&] {
+        told.push_back({tasksTitled(QStringLiteral("Review")).size(), store()->hasChanges()});
+    };
+    for (const bool inSteps : {false, true}) {
+        SCOPED_TRACE(inSteps ? "in steps" : "at once");
+        told.clear();
+        SeriesSaveSteps::setEnabled(false);
+        weekly(QStringLiteral("Sync"), at(3, 16, inSteps ? 9 : 14), 5);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        QCoreApplication::processEvents();
+        SeriesSaveSteps::setEnabled(inSteps);
+        auto series = tasksTitled(QStringLiteral("Sync"));
+        ASSERT_EQ(series.size(), 5u);
+        EntityTask *third = series[2];
+        const QDateTime former = third->startDate();
+        third->setTitle(QStringLiteral("Review"));
+        CalendarEvent::initEventCalendarFromTask(third, Future, former, true);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        EXPECT_TRUE(told.empty()) << "not before the rest ran";
+        ASSERT_TRUE(QTest::qWaitFor([] { return !SeriesSaveSteps::isUnderWay(); }, 10000));
+        QCoreApplication::processEvents();
+        if (inSteps) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told.front().renamed, 3u);
+            EXPECT_FALSE(told.front().unsaved);
+        } else {
+            EXPECT_TRUE(told.empty());
+        }
+        // The next series of this loop starts from an empty folder and store.
+        for (const QString &name : files())
+            QFile::remove(root + QStringLiteral("/work/") + name);
+        for (EntityTask *t : store()->all<EntityTask>())
+            if (!t->isDeleted())
+                store()->deleteRecord(t);
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(OutboundSyncTest, SaveThisTaskOnlyMakesItAnEventOfItsOwn)
 {
     weekly(QStringLiteral("Standup"), at(3, 16, 9), 4);

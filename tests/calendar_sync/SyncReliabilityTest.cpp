@@ -70,6 +70,14 @@ TEST_F(VdirSyncFixture, ARunawaySeriesYieldsBoundedTasks)
         {"yearly, a billion times since 1900", "19000305T090000Z", "19000305T100000Z",
          "RRULE:FREQ=YEARLY;COUNT=1000000000\r\n", 1},
         {"daily without end", "20260101T090000Z", "20260101T100000Z", "RRULE:FREQ=DAILY\r\n", 32 + 3},
+        // Counted from so long ago that the count starts far more than the
+        // walked steps before the window: counted out all the same.
+        {"hourly, a million times since 1990", "19900101T000000Z", "19900101T003000Z",
+         "RRULE:FREQ=HOURLY;COUNT=1000000\r\n", past + 3},
+        {"every minute, a billion times since 1970", "19700101T000000Z", "19700101T000030Z",
+         "RRULE:FREQ=MINUTELY;COUNT=1000000000\r\n", past + 3},
+        {"every two hours, counted out before the window", "19900101T000000Z", "19900101T003000Z",
+         "RRULE:FREQ=HOURLY;INTERVAL=2;COUNT=150000\r\n", 0},
     };
     for (const RunawayCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1337,4 +1345,71 @@ TEST_F(PassSavesFixture, ThePassIsSavedOffTheUiThreadAndSyncedBeforeItIsOver)
     EXPECT_EQ(tasksTitled(QStringLiteral("Mine")).size(), 1u);
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(tasksTitled(QStringLiteral("Event %1 changed").arg(i)).size(), 1u) << i;
+}
+
+namespace
+{
+struct CountedCase {
+    const char *name;
+    QByteArray start;
+    QByteArray counted; // the rule with COUNT
+    QByteArray until;   // the same instances up to an UNTIL at or after the last
+};
+} // namespace
+
+// A rule with COUNT gives the occurrences of the window as the same rule
+// with UNTIL does, however far back it starts; one that cannot be counted
+// out nor walked to the window is told as unreadable, never left empty
+// without a word.
+TEST_F(VdirSyncFixture, ACountedRuleFromLongAgoGivesTheOccurrencesOfItsUntil)
+{
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 1));
+    QStringList told;
+    CalendarReadErrors::eventsUnusable = [&](const QString &message) { told << message; };
+    const auto restore = qScopeGuard([] { CalendarReadErrors::eventsUnusable = nullptr; });
+    const CountedCase cases[] = {
+        // 1,000,000 hours from 1990 end in January 2104.
+        {"hourly from 1990", "19900101T000000Z", "RRULE:FREQ=HOURLY;COUNT=1000000\r\n",
+         "RRULE:FREQ=HOURLY;UNTIL=21040101T000000Z\r\n"},
+        {"every 7 minutes from 1970 in Berlin", "19700101T000000",
+         "RRULE:FREQ=MINUTELY;INTERVAL=7;COUNT=100000000\r\n", "RRULE:FREQ=MINUTELY;INTERVAL=7\r\n"},
+    };
+    const auto startsOf = [this](const QString &title) {
+        QStringList out;
+        for (EntityTask *t : tasksTitled(title))
+            out << t->startDate().toString(Qt::ISODate);
+        out.sort();
+        return out;
+    };
+    for (const CountedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString counted = QString::fromLatin1(c.name) + QStringLiteral(" counted");
+        const QString until = QString::fromLatin1(c.name) + QStringLiteral(" until");
+        const QByteArray end = c.start.left(8) + "T000100" + (c.start.endsWith('Z') ? "Z" : "");
+        writeEvent(QStringLiteral("counted-%1").arg(qHash(counted)), counted, c.start, end, c.counted);
+        writeEvent(QStringLiteral("until-%1").arg(qHash(until)), until, c.start, end, c.until);
+        sync();
+        const QStringList expected = startsOf(until);
+        EXPECT_EQ(expected.size(), CalendarEvent::MaxPastOccurrences + 3);
+        EXPECT_EQ(startsOf(counted), expected);
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+
+    // Every 30 minutes by BYMINUTE is walked instance by instance: two
+    // million of them from 1990 cannot be walked to today. Beside another
+    // event, the file is read but for it; alone, the file cannot be read.
+    const QByteArray walked = vevent("walked", "Walked", "19900101T000000Z", "19900101T000100Z",
+                                     "RRULE:FREQ=HOURLY;BYMINUTE=0,30;COUNT=2000000\r\n");
+    write(QStringLiteral("work/walked.ics"),
+          calendarOf(walked + vevent("lunch", "Lunch", "20260312T120000Z", "20260312T130000Z")));
+    sync();
+    EXPECT_TRUE(tasksTitled(QStringLiteral("Walked")).empty());
+    EXPECT_EQ(tasksTitled(QStringLiteral("Lunch")).size(), 1u);
+    EXPECT_EQ(told, QStringList{QStringLiteral("Some events in Work cannot be read (“walked.ics”); they are "
+                                               "left as they are until mended.")});
+    QTest::qWait(10);
+    write(QStringLiteral("work/walked.ics"), calendarOf(walked));
+    sync();
+    EXPECT_TRUE(tasksTitled(QStringLiteral("Walked")).empty());
+    EXPECT_EQ(chooserText(), QStringLiteral("Cannot read “walked.ics”"));
 }

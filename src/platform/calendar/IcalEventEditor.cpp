@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QTimeZone>
 #include <QUuid>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace
@@ -189,10 +191,40 @@ EventRecurrenceId::ValueType formFor(bool allDay, const std::optional<IcalTime> 
                                        : EventRecurrenceId::ValueType::Utc;
 }
 
-// DTSTART counts as the first instance even when the rule does not give it.
+constexpr int MaxRuleSteps = 100000;
+
+// The wall-clock step of a plain rule (every few seconds, minutes or hours,
+// no BY parts) on a timed start, else 0: its instances are counted out.
+qint64 plainStep(const icalrecurrencetype &rule, const IcalTime &start)
+{
+    auto none = [](const short *parts) { return parts[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+    const qint64 unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
+                        : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                        : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
+                                                                : 0;
+    if (unit == 0 || start.isDate() || rule.rscale || !none(rule.by_second) || !none(rule.by_minute) ||
+        !none(rule.by_hour) || !none(rule.by_day) || !none(rule.by_month_day) || !none(rule.by_year_day) ||
+        !none(rule.by_week_no) || !none(rule.by_month) || !none(rule.by_set_pos))
+        return 0;
+    return unit * std::max<qint64>(1, rule.interval);
+}
+
+// The instances before k (the COUNT used); DTSTART counts as the first
+// instance even when the rule does not give it. -1 when k lies further than
+// the rule can be walked: a COUNT made from a guess would add or drop
+// occurrences.
 int ruleInstancesBefore(icalrecurrencetype rule, const IcalTime &start, const QDateTime &k)
 {
     rule.until = icaltime_null_time();
+    if (const qint64 step = plainStep(rule, start)) {
+        // The instances whose wall-clock time lies before k's.
+        const qint64 w0 = IcalTime::wallSeconds(start.wall);
+        const qint64 wk = start.wallSecondsOfUtc(k.toSecsSinceEpoch());
+        qint64 n = wk <= w0 ? 0 : (wk - w0 + step - 1) / step;
+        if (rule.count > 0)
+            n = std::min<qint64>(n, rule.count);
+        return int(std::clamp<qint64>(n, 1, INT_MAX));
+    }
     // The instances the reader counts: the yearly rules libical's iterator
     // gets wrong are walked by our own.
     std::optional<YearlyRuleWalk> own;
@@ -204,27 +236,218 @@ int ruleInstancesBefore(icalrecurrencetype rule, const IcalTime &start, const QD
     const QDateTime first = start.toInstant();
     int count = 0;
     bool sawFirst = false;
-    for (int step = 0; step < 100000; ++step) {
+    bool over = false;
+    for (int step = 0; step < MaxRuleSteps && !over; ++step) {
         icaltimetype wall = own ? own->next() : icalrecur_iterator_next(it);
-        if (icaltime_is_null_time(wall))
+        if (icaltime_is_null_time(wall)) {
+            over = true;
             break;
+        }
         wall.zone = nullptr;
         const QDateTime instant = start.instantOfWall(wall);
         if (step == 0 && instant != first) {
             ++count;
-            if (rule.count > 0 && count >= rule.count)
+            if (rule.count > 0 && count >= rule.count) {
+                over = true;
                 break;
+            }
         }
         sawFirst = sawFirst || instant == first;
-        if (instant >= k)
+        if (instant >= k) {
+            over = true;
             break;
+        }
         ++count;
         if (rule.count > 0 && count >= rule.count)
-            break;
+            over = true;
     }
     if (it)
         icalrecur_iterator_free(it);
+    if (!over)
+        return -1;
     return std::max(count, 1);
+}
+
+// The instants (UTC seconds) of the rule's instances from `from` on: from
+// itself (an instance the caller names), through `through`, at most limit
+// of them. The rule's pattern alone: its end is the file's business.
+QList<qint64> instancesFrom(icalrecurrencetype rule, const IcalTime &start, const QDateTime &from,
+                            qint64 through, qsizetype limit)
+{
+    rule.until = icaltime_null_time();
+    rule.count = 0;
+    const qint64 first = from.toSecsSinceEpoch();
+    QList<qint64> out{first};
+    icaltimetype fromWall = start.wallOfInstant(from);
+    fromWall.zone = nullptr;
+    std::optional<YearlyRuleWalk> own;
+    icalrecur_iterator *it = nullptr;
+    if (YearlyRuleWalk::handles(rule)) {
+        own.emplace(rule, start.wall);
+        own->setStart(fromWall);
+    } else {
+        it = icalrecur_iterator_new(rule, start.wall);
+        if (it && !icalrecur_iterator_set_start(it, fromWall)) {
+            icalrecur_iterator_free(it);
+            it = icalrecur_iterator_new(rule, start.wall);
+        }
+        if (!it)
+            return out;
+    }
+    for (int step = 0; step < MaxRuleSteps && out.size() < limit; ++step) {
+        icaltimetype wall = own ? own->next() : icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(wall) || !IcalTime::isValidValue(wall))
+            break;
+        wall.zone = nullptr;
+        const qint64 instant = start.utcSecondsOfWall(wall);
+        if (instant <= first)
+            continue;
+        if (instant > through)
+            break;
+        out << instant;
+    }
+    if (it)
+        icalrecur_iterator_free(it);
+    return out;
+}
+
+// The rule as its instances have it: a single weekday, day of the month or
+// month that the start gives anyway is left out, and the end too.
+std::optional<SystemRecurrenceRule> patternOf(icalrecurrencetype rule, const IcalTime &start)
+{
+    rule.until = icaltime_null_time();
+    rule.count = 0;
+    const auto read = IcalRule::toSystemRule(rule, start);
+    if (!read)
+        return std::nullopt;
+    const QDate day(start.wall.year, start.wall.month, start.wall.day);
+    using F = SystemRecurrenceRule::Frequency;
+    auto days = read->daysOfTheWeek();
+    auto monthDays = read->daysOfTheMonth();
+    auto months = read->monthsOfTheYear();
+    if (read->frequency() == F::Weekly && days && days->size() == 1 && days->first().weekNumber == 0 &&
+        days->first().dayOfTheWeek == day.dayOfWeek() % 7 + 1)
+        days.reset();
+    if (read->frequency() == F::Monthly && monthDays && monthDays->size() == 1 &&
+        monthDays->first() == day.day())
+        monthDays.reset();
+    if (read->frequency() == F::Yearly && months && months->size() == 1 && months->first() == day.month())
+        months.reset();
+    return SystemRecurrenceRule(read->frequency(), read->interval(), days, monthDays, months,
+                                read->weeksOfTheYear(), read->daysOfTheYear(), read->setPositions(),
+                                std::nullopt);
+}
+
+// Whether two rules, each from its start, repeat the same way (their ends aside).
+bool samePattern(icalrecurrencetype a, const IcalTime &startA, icalrecurrencetype b, const IcalTime &startB)
+{
+    const auto pa = patternOf(a, startA);
+    const auto pb = patternOf(b, startB);
+    if (pa || pb)
+        return pa && pb && *pa == *pb;
+    // Rules finer than a day: as written.
+    a.until = b.until = icaltime_null_time();
+    a.count = b.count = 0;
+    char *ta = icalrecurrencetype_as_string_r(&a);
+    char *tb = icalrecurrencetype_as_string_r(&b);
+    const bool same = ta && tb && qstrcmp(ta, tb) == 0;
+    icalmemory_free_buffer(ta);
+    icalmemory_free_buffer(tb);
+    return same;
+}
+
+std::optional<icalrecurrencetype> ruleOf(icalcomponent *c)
+{
+    icalproperty *p = first(c, ICAL_RRULE_PROPERTY);
+    return p ? std::optional(icalproperty_get_rrule(p)) : std::nullopt;
+}
+
+// The last instant UNTIL lets in, as the reader takes it.
+std::optional<QDateTime> untilInstantOf(const icalrecurrencetype &rule, const IcalTime &start)
+{
+    if (icaltime_is_null_time(rule.until))
+        return std::nullopt;
+    icaltimetype until = rule.until;
+    if (until.is_date) {
+        // Through the last second of that day in the series' zone.
+        const QDate next = QDate(until.year, until.month, until.day).addDays(1);
+        icaltimetype wall = until;
+        wall.is_date = 0;
+        wall.zone = nullptr;
+        wall.year = next.year();
+        wall.month = next.month();
+        wall.day = next.day();
+        wall.hour = wall.minute = wall.second = 0;
+        IcalTime value = start;
+        if (value.isDate())
+            value.valueType = EventRecurrenceId::ValueType::Floating;
+        return value.instantOfWall(wall).addSecs(-1);
+    }
+    if (icaltime_is_utc(until))
+        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet(until), Qt::UTC);
+    until.zone = nullptr;
+    IcalTime value = start;
+    if (value.isDate())
+        value.valueType = EventRecurrenceId::ValueType::Floating;
+    return value.instantOfWall(until);
+}
+
+// UNTIL naming an instant, in the form RFC 5545 asks for the series' start:
+// a date for a date series, a floating time for a floating one, else UTC.
+icaltimetype untilValue(const QDateTime &instant, const IcalTime &start)
+{
+    if (start.valueType == EventRecurrenceId::ValueType::Date ||
+        start.valueType == EventRecurrenceId::ValueType::Floating) {
+        icaltimetype until = start.wallOfInstant(instant);
+        until.zone = nullptr;
+        until.is_date = start.isDate() ? 1 : 0;
+        return until;
+    }
+    return icaltime_from_timet_with_zone(time_t(instant.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+}
+
+// RFC 5545 wants the UNTIL of a zoned or UTC series in UTC: a local one is
+// made the same instant in UTC.
+void untilInUtc(icalcomponent *c, const IcalZones &zones)
+{
+    icalproperty *p = first(c, ICAL_RRULE_PROPERTY);
+    const auto start = startOf(c, zones);
+    if (!p || !start || (start->valueType != EventRecurrenceId::ValueType::Zoned &&
+                         start->valueType != EventRecurrenceId::ValueType::Utc))
+        return;
+    icalrecurrencetype r = icalproperty_get_rrule(p);
+    if (icaltime_is_null_time(r.until) || icaltime_is_utc(r.until))
+        return;
+    if (const auto instant = untilInstantOf(r, *start)) {
+        r.until = untilValue(*instant, *start);
+        icalproperty_set_rrule(p, r);
+    }
+}
+
+// A series whose instances moved keeps their number: an UNTIL kept from
+// before (the user left the end alone) names the new place of the last one.
+void moveUntil(icalcomponent *c, const icalrecurrencetype &oldRule, const IcalTime &oldStart,
+               const QDateTime &k, const IcalTime &newStart)
+{
+    icalproperty *p = first(c, ICAL_RRULE_PROPERTY);
+    if (!p)
+        return;
+    icalrecurrencetype r = icalproperty_get_rrule(p);
+    const auto oldEnd = untilInstantOf(oldRule, oldStart);
+    const auto end = untilInstantOf(r, newStart);
+    const QDateTime to = newStart.toInstant();
+    if (!oldEnd || !end || *oldEnd != *end || to == k || *oldEnd < k)
+        return;
+    const QList<qint64> was = instancesFrom(oldRule, oldStart, k, oldEnd->toSecsSinceEpoch(), MaxRuleSteps);
+    QDateTime last = oldEnd->addSecs(k.secsTo(to));
+    if (was.size() < MaxRuleSteps) {
+        const QList<qint64> now =
+            instancesFrom(r, newStart, to, std::numeric_limits<qint64>::max(), was.size());
+        if (now.size() == was.size())
+            last = QDateTime::fromSecsSinceEpoch(now.last(), Qt::UTC);
+    }
+    r.until = untilValue(last, newStart);
+    icalproperty_set_rrule(p, r);
 }
 } // namespace
 
@@ -273,6 +496,145 @@ bool IcalEventEditor::isFirstOccurrence(const Event &event) const
         return false;
     const auto start = startOf(m, m_zones);
     return start && start->toInstant() == event.recurrenceId->originalStart;
+}
+
+IcalEventEditor::Base IcalEventEditor::baseOf(icalcomponent *m, const IcalTime &start,
+                                              const QDateTime &instance) const
+{
+    Base base;
+    if (icalcomponent *o = override(uidOf(m), instance)) {
+        if (const auto own = startOf(o, m_zones)) {
+            base.component = o;
+            base.start = own->toInstant();
+            base.end = endOf(o, *own, m_zones);
+            base.allDay = own->isDate();
+            return base;
+        }
+    }
+    base.component = m;
+    base.start = instance;
+    base.end = instanceEnd(m, m_zones, start, instance);
+    base.allDay = start.isDate();
+    return base;
+}
+
+unsigned IcalEventEditor::changedFields(const Base &base, const Event &event) const
+{
+    if (!base.component)
+        return AllFields;
+    auto textOf = [&](icalproperty_kind kind) {
+        icalproperty *p = first(base.component, kind);
+        return p ? text(icalvalue_get_text(icalproperty_get_value(p))) : QString();
+    };
+    unsigned fields = 0;
+    if (textOf(ICAL_SUMMARY_PROPERTY) != event.title)
+        fields |= Title;
+    if (textOf(ICAL_DESCRIPTION_PROPERTY) != event.notes)
+        fields |= Notes;
+    if (textOf(ICAL_LOCATION_PROPERTY) != event.location)
+        fields |= Location;
+    icalproperty *geo = first(base.component, ICAL_GEO_PROPERTY);
+    const icalgeotype g = geo ? icalproperty_get_geo(geo) : icalgeotype{0, 0};
+    if (g.lat != event.latitude || g.lon != event.longitude)
+        fields |= Geo;
+    QList<EventAlarm> alarms;
+    for (const AlarmOf &a : alarmsOf(base.component, base.start.secsTo(base.end), m_zones))
+        alarms << a.alarm;
+    if (alarms != event.alarms)
+        fields |= Alarms;
+    if (base.start != event.start || base.end != event.end || base.allDay != event.allDay)
+        fields |= Times;
+    return fields;
+}
+
+void IcalEventEditor::mapInstances(Carry &carry, const icalrecurrencetype &oldRule, const IcalTime &oldStart,
+                                   const QDateTime &k, const icalrecurrencetype &newRule,
+                                   const IcalTime &newStart, const QList<qint64> &exceptions)
+{
+    const QDateTime to = newStart.toInstant();
+    carry.shift = k.secsTo(to);
+    if (carry.shift == 0 || exceptions.isEmpty())
+        return;
+    const qint64 through = *std::max_element(exceptions.begin(), exceptions.end());
+    const QList<qint64> was =
+        instancesFrom(oldRule, oldStart, k, through, std::numeric_limits<qsizetype>::max());
+    const QList<qint64> now =
+        instancesFrom(newRule, newStart, to, std::numeric_limits<qint64>::max(), was.size());
+    for (qsizetype i = 0; i < std::min(was.size(), now.size()); ++i)
+        carry.moved.insert(was[i], now[i]);
+}
+
+QList<qint64> IcalEventEditor::exceptionInstants(icalcomponent *m, const QDateTime &from) const
+{
+    QList<qint64> out;
+    for (icalproperty *p = first(m, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(m, ICAL_EXDATE_PROPERTY))
+        if (const auto t = timeOf(p, m_zones); t && t->toInstant() >= from)
+            out << t->toInstant().toSecsSinceEpoch();
+    for (icalcomponent *o : overrides(uidOf(m)))
+        if (const auto id = timeOf(first(o, ICAL_RECURRENCEID_PROPERTY), m_zones);
+            id && id->toInstant() >= from)
+            out << id->toInstant().toSecsSinceEpoch();
+    return out;
+}
+
+void IcalEventEditor::carryOverride(icalcomponent *o, const Carry &carry, const Event &event,
+                                    const IcalTime &form)
+{
+    const auto id = timeOf(first(o, ICAL_RECURRENCEID_PROPERTY), m_zones);
+    const auto own = startOf(o, m_zones);
+    if (!id || !own)
+        return;
+    bool changed = false;
+    const qint64 was = id->toInstant().toSecsSinceEpoch();
+    const qint64 now = carry.moved.value(was, was + carry.shift);
+    const QDateTime instance = QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toLocalTime();
+    if (now != was) {
+        removeAll(o, ICAL_RECURRENCEID_PROPERTY);
+        icalcomponent_add_property(
+            o, timeProperty(ICAL_RECURRENCEID_PROPERTY, instance, form.valueType, form.tzid));
+        changed = true;
+    }
+    bool timeChanged = false;
+    unsigned fields = carry.fields;
+    Event wanted = event;
+    const QDateTime ownStart = own->toInstant();
+    const QDateTime ownEnd = endOf(o, *own, m_zones);
+    if (fields & Times) {
+        const qint64 length = event.start.secsTo(event.end);
+        const qint64 baseLength = carry.base.start.secsTo(carry.base.end);
+        const bool movedByHand = ownStart.toSecsSinceEpoch() != was || ownStart.secsTo(ownEnd) != baseLength;
+        if (!movedByHand || own->isDate() != event.allDay) {
+            // Where its instance now is, as long as the series' instances.
+            wanted.start = instance;
+            wanted.end = instance.addSecs(length);
+        } else {
+            // Moved by hand: as far from its instance as it was.
+            wanted.start = instance.addSecs(ownStart.toSecsSinceEpoch() - was);
+            wanted.end = wanted.start.addSecs(ownStart.secsTo(ownEnd) + length - baseLength);
+        }
+        if (wanted.start == ownStart && wanted.end == ownEnd && own->isDate() == event.allDay)
+            fields &= ~unsigned(Times);
+    }
+    changed |= applyFields(o, wanted, &timeChanged, fields);
+    if (changed)
+        touch(o, timeChanged);
+}
+
+icalproperty *IcalEventEditor::carriedDate(icalproperty *p, const Carry &carry, const IcalTime &form)
+{
+    const auto t = timeOf(p, m_zones);
+    if (!t)
+        return nullptr;
+    const qint64 was = t->toInstant().toSecsSinceEpoch();
+    const qint64 now = carry.moved.value(was, was + carry.shift);
+    if (now == was)
+        return nullptr;
+    const QDateTime instant = QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toLocalTime();
+    // A whole excluded day stays a day.
+    if (t->isDate())
+        return timeProperty(icalproperty_isa(p), instant, EventRecurrenceId::ValueType::Date, QString());
+    return timeProperty(icalproperty_isa(p), instant, form.valueType, form.tzid);
 }
 
 void IcalEventEditor::ensureTimeZone(const QString &tzid)
@@ -363,16 +725,20 @@ void IcalEventEditor::setTimes(icalcomponent *vevent, const QDateTime &start, co
     }
 }
 
-bool IcalEventEditor::applyFields(icalcomponent *vevent, const Event &event, bool *timeChanged)
+bool IcalEventEditor::applyFields(icalcomponent *vevent, const Event &event, bool *timeChanged,
+                                  unsigned fields)
 {
     bool changed = false;
-    changed |= setText(vevent, ICAL_SUMMARY_PROPERTY, event.title);
-    changed |= setText(vevent, ICAL_DESCRIPTION_PROPERTY, event.notes);
-    changed |= setText(vevent, ICAL_LOCATION_PROPERTY, event.location);
+    if (fields & Title)
+        changed |= setText(vevent, ICAL_SUMMARY_PROPERTY, event.title);
+    if (fields & Notes)
+        changed |= setText(vevent, ICAL_DESCRIPTION_PROPERTY, event.notes);
+    if (fields & Location)
+        changed |= setText(vevent, ICAL_LOCATION_PROPERTY, event.location);
 
     icalproperty *geo = first(vevent, ICAL_GEO_PROPERTY);
     const icalgeotype current = geo ? icalproperty_get_geo(geo) : icalgeotype{0, 0};
-    if (current.lat != event.latitude || current.lon != event.longitude) {
+    if ((fields & Geo) && (current.lat != event.latitude || current.lon != event.longitude)) {
         removeAll(vevent, ICAL_GEO_PROPERTY);
         if (event.latitude != 0 || event.longitude != 0)
             icalcomponent_add_property(vevent,
@@ -390,7 +756,7 @@ bool IcalEventEditor::applyFields(icalcomponent *vevent, const Event &event, boo
     QList<EventAlarm> currentAlarms;
     for (const AlarmOf &a : alarms)
         currentAlarms << a.alarm;
-    if (currentAlarms != event.alarms) {
+    if ((fields & Alarms) && currentAlarms != event.alarms) {
         QList<AlarmOf> unused = alarms;
         QList<icalcomponent *> ordered;
         for (const EventAlarm &wanted : event.alarms) {
@@ -412,7 +778,8 @@ bool IcalEventEditor::applyFields(icalcomponent *vevent, const Event &event, boo
         changed = true;
     }
 
-    if (!start || start->toInstant() != event.start || start->isDate() != event.allDay || end != event.end) {
+    if ((fields & Times) && (!start || start->toInstant() != event.start || start->isDate() != event.allDay ||
+                             end != event.end)) {
         setTimes(vevent, event.start, event.end, event.allDay, formFor(event.allDay, start));
         *timeChanged = true;
         changed = true;
@@ -492,7 +859,18 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
         return false;
     }
     const auto oldStart = startOf(m, m_zones);
-    const bool hadRule = first(m, ICAL_RRULE_PROPERTY) != nullptr;
+    const auto oldRule = ruleOf(m);
+    const QDateTime k = event.recurrenceId ? event.recurrenceId->originalStart
+                        : oldStart         ? oldStart->toInstant()
+                                           : QDateTime();
+    // The occurrence as the user saw it, before its override goes: the
+    // fields the change changed are the ones that reach the overrides.
+    Carry carry;
+    if (oldStart) {
+        carry.base = baseOf(m, *oldStart, k);
+        // A save of the whole series (no occurrence named) leaves them as they are.
+        carry.fields = event.recurrenceId ? changedFields(carry.base, event) : 0;
+    }
     if (event.recurrenceId) {
         // The series is written from this occurrence: its override goes.
         if (icalcomponent *o = override(event.uid, event.recurrenceId->originalStart)) {
@@ -500,13 +878,35 @@ bool IcalEventEditor::saveSeries(const Event &event, QString *error)
             icalcomponent_free(o);
         }
     }
+    const QList<qint64> exceptions = oldStart ? exceptionInstants(m, k) : QList<qint64>();
     bool timeChanged = false;
     const bool changed = applyFields(m, event, &timeChanged);
     const bool ruleChanged = applyRule(m, event.recurrenceRule);
+    untilInUtc(m, m_zones);
+    const auto newStart = startOf(m, m_zones);
+    const auto newRule = ruleOf(m);
     const bool timeOfDayChanged =
         !oldStart || oldStart->isDate() != event.allDay || oldStart->toInstant().time() != event.start.time();
-    if (hadRule && (ruleChanged || timeOfDayChanged)) {
-        // Overrides and exceptions name instances the new rule may not have.
+    if (oldRule && oldStart && newRule && newStart && samePattern(*oldRule, *oldStart, *newRule, *newStart)) {
+        // The same instances, perhaps moved: the exceptions go with them.
+        mapInstances(carry, *oldRule, *oldStart, k, *newRule, *newStart, exceptions);
+        moveUntil(m, *oldRule, *oldStart, k, *newStart);
+        carry.fields &= ~unsigned(Times) | (timeChanged ? unsigned(Times) : 0u);
+        for (icalcomponent *o : overrides(event.uid))
+            carryOverride(o, carry, event, *newStart);
+        QList<icalproperty *> dates;
+        for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
+            for (icalproperty *p = first(m, kind); p; p = icalcomponent_get_next_property(m, kind))
+                dates << p;
+        for (icalproperty *p : dates) {
+            if (icalproperty *moved = carriedDate(p, carry, *newStart)) {
+                icalcomponent_remove_property(m, p);
+                icalproperty_free(p);
+                icalcomponent_add_property(m, moved);
+            }
+        }
+    } else if (oldRule && (ruleChanged || timeOfDayChanged)) {
+        // Another rule: overrides and exceptions name instances it may not have.
         for (icalcomponent *o : overrides(event.uid)) {
             icalcomponent_remove_component(m_root, o);
             icalcomponent_free(o);
@@ -563,6 +963,8 @@ int IcalEventEditor::endSeriesBefore(icalcomponent *m, const QDateTime &k)
         icalrecurrencetype r = icalproperty_get_rrule(rrule);
         if (r.count > 0) {
             used = ruleInstancesBefore(r, *start, k);
+            if (used < 0)
+                return -1;
             r.count = used;
         } else {
             const QDateTime last = k.addSecs(-1);
@@ -623,10 +1025,14 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
         return nullptr;
     }
     const QDateTime k = event.recurrenceId->originalStart;
-    icalproperty *oldRuleProperty = first(m, ICAL_RRULE_PROPERTY);
-    const std::optional<icalrecurrencetype> oldRule =
-        oldRuleProperty ? std::optional(icalproperty_get_rrule(oldRuleProperty)) : std::nullopt;
+    const std::optional<icalrecurrencetype> oldRule = ruleOf(m);
     const auto oldSystemRule = oldRule ? IcalRule::toSystemRule(*oldRule, *start) : std::nullopt;
+    // The occurrence as the user saw it: the fields the change changed are
+    // the ones that reach the overrides that go with the new series.
+    Carry carry;
+    carry.base = baseOf(m, *start, k);
+    carry.fields = changedFields(carry.base, event);
+    const QList<qint64> exceptions = exceptionInstants(m, k);
 
     icalcomponent *root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
     icalcomponent_add_property(root, icalproperty_new_version("2.0"));
@@ -637,8 +1043,23 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
     IcalEventEditor editor(root);
 
     icalcomponent *next = icalcomponent_new_clone(m);
-    removeAll(next, ICAL_EXDATE_PROPERTY);
-    removeAll(next, ICAL_RDATE_PROPERTY);
+    // The exceptions from k on go with the new series (the one at k is the
+    // occurrence the change starts from).
+    QList<icalproperty *> dates;
+    for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
+        for (icalproperty *p = first(next, kind); p; p = icalcomponent_get_next_property(next, kind))
+            if (const auto t = timeOf(p, m_zones); !t || t->toInstant() < k)
+                dates << p;
+    for (icalproperty *p : dates) {
+        icalcomponent_remove_property(next, p);
+        icalproperty_free(p);
+    }
+    QList<icalcomponent *> laterOverrides;
+    for (icalcomponent *o : overrides(event.uid)) {
+        const auto id = timeOf(first(o, ICAL_RECURRENCEID_PROPERTY), m_zones);
+        if (id && id->toInstant() > k)
+            laterOverrides << icalcomponent_new_clone(o);
+    }
     removeAll(next, ICAL_RECURRENCEID_PROPERTY);
     removeAll(next, ICAL_UID_PROPERTY);
     removeAll(next, ICAL_SEQUENCE_PROPERTY);
@@ -657,19 +1078,72 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
                                                    start->valueType, start->tzid));
 
     const int used = endSeriesBefore(m, k);
+    if (used < 0) {
+        for (icalcomponent *o : laterOverrides)
+            icalcomponent_free(o);
+        icalcomponent_free(root);
+        *error = QStringLiteral("The series counts more occurrences than can be walked.");
+        return nullptr;
+    }
     touch(m, true);
 
     bool timeChanged = false;
     editor.applyFields(next, event, &timeChanged);
-    if (event.recurrenceRule && oldSystemRule && *event.recurrenceRule == *oldSystemRule &&
-        oldRule->count > 0) {
-        // The same counted rule: the new series has the instances left.
-        icalrecurrencetype r = *oldRule;
-        r.count = std::max(1, oldRule->count - used);
-        removeAll(next, ICAL_RRULE_PROPERTY);
-        icalcomponent_add_property(next, icalproperty_new_rrule(r));
+    const auto &wanted = event.recurrenceRule;
+    const bool sameEnd = wanted && oldSystemRule && wanted->recurrenceEnd() == oldSystemRule->recurrenceEnd();
+    const auto nextStart = startOf(next, editor.m_zones);
+    const bool sameRule =
+        sameEnd && nextStart && event.start == k &&
+        samePattern(*oldRule, *start,
+                    icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData()), *nextStart);
+    if (sameRule) {
+        // The rule as written, its end kept: a COUNT has the instances left.
+        if (oldRule->count > 0) {
+            icalproperty *rrule = first(next, ICAL_RRULE_PROPERTY);
+            icalrecurrencetype r = icalproperty_get_rrule(rrule);
+            r.count = std::max(1, oldRule->count - used);
+            icalproperty_set_rrule(rrule, r);
+        }
+    } else if (sameEnd && oldRule->count > 0) {
+        // The same count with another pattern or start: the instances left.
+        editor.applyRule(next, std::make_shared<const SystemRecurrenceRule>(
+                                   wanted->frequency(), wanted->interval(), wanted->daysOfTheWeek(),
+                                   wanted->daysOfTheMonth(), wanted->monthsOfTheYear(),
+                                   wanted->weeksOfTheYear(), wanted->daysOfTheYear(), wanted->setPositions(),
+                                   RecurrenceEnd::withOccurrenceCount(std::max(1, oldRule->count - used))));
     } else {
-        editor.applyRule(next, event.recurrenceRule);
+        editor.applyRule(next, wanted);
+    }
+    untilInUtc(next, editor.m_zones);
+
+    const auto newStart = startOf(next, editor.m_zones);
+    const auto newRule = ruleOf(next);
+    if (oldRule && newStart && newRule && samePattern(*oldRule, *start, *newRule, *newStart)) {
+        mapInstances(carry, *oldRule, *start, k, *newRule, *newStart, exceptions);
+        moveUntil(next, *oldRule, *start, k, *newStart);
+        QList<icalproperty *> carried;
+        for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
+            for (icalproperty *p = first(next, kind); p; p = icalcomponent_get_next_property(next, kind))
+                carried << p;
+        for (icalproperty *p : carried) {
+            if (icalproperty *moved = editor.carriedDate(p, carry, *newStart)) {
+                icalcomponent_remove_property(next, p);
+                icalproperty_free(p);
+                icalcomponent_add_property(next, moved);
+            }
+        }
+        for (icalcomponent *o : laterOverrides) {
+            removeAll(o, ICAL_UID_PROPERTY);
+            icalcomponent_add_property(o, icalproperty_new_uid(uid.toUtf8().constData()));
+            icalcomponent_add_component(root, o);
+            editor.carryOverride(o, carry, event, *newStart);
+        }
+    } else {
+        // Another rule: the exceptions name instances it may not have.
+        removeAll(next, ICAL_EXDATE_PROPERTY);
+        removeAll(next, ICAL_RDATE_PROPERTY);
+        for (icalcomponent *o : laterOverrides)
+            icalcomponent_free(o);
     }
     editor.touch(next, false);
     event.uid = uid;
@@ -706,7 +1180,10 @@ bool IcalEventEditor::truncateSeries(const Event &event, QString *error)
         *error = QStringLiteral("The event is no longer in its file.");
         return false;
     }
-    endSeriesBefore(m, event.recurrenceId->originalStart);
+    if (endSeriesBefore(m, event.recurrenceId->originalStart) < 0) {
+        *error = QStringLiteral("The series counts more occurrences than can be walked.");
+        return false;
+    }
     touch(m, true);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "platform/calendar/Event.h"
 #include "platform/calendar/IcalTime.h"
 
+#include <QHash>
 #include <QString>
 #include <libical/ical.h>
 
@@ -12,7 +13,9 @@
 // differs from the event's are touched; a changed component gets
 // LAST-MODIFIED and DTSTAMP now and SEQUENCE + 1 when its time or rule
 // changed. Series are split for "this and all future", never written with
-// RANGE=THISANDFUTURE.
+// RANGE=THISANDFUTURE. A change to a series from one occurrence on keeps the
+// EXDATEs and overrides from there on: moved with the instances they name
+// when the change moves them, and given the fields the change changed.
 class IcalEventEditor
 {
 public:
@@ -45,19 +48,62 @@ public:
     static QString productId() { return QStringLiteral("-//Quillmate//Quillmate//EN"); }
     static QString newUid();
 
+    // The fields of an event a change can touch.
+    enum Field : unsigned {
+        Title = 1,
+        Notes = 2,
+        Location = 4,
+        Geo = 8,
+        Alarms = 16,
+        Times = 32,
+        AllFields = 63,
+    };
+
 private:
+    // The instance a change to the series starts from, as it was: its
+    // component (an override, or the master) and its times.
+    struct Base {
+        icalcomponent *component = nullptr;
+        QDateTime start;
+        QDateTime end;
+        bool allDay = false;
+    };
+    // What the change from this instance on does to its exceptions: where
+    // each instance from it lands (by its place among the instances from
+    // there on), which fields reach the overrides.
+    struct Carry {
+        Base base;
+        unsigned fields = 0;
+        QHash<qint64, qint64> moved; // old instant -> new, both UTC seconds
+        qint64 shift = 0;            // of the first instance, for one that names no instance
+    };
+    Base baseOf(icalcomponent *masterComponent, const IcalTime &start, const QDateTime &instance) const;
+    unsigned changedFields(const Base &base, const Event &event) const;
+    // The instances from k on, as the old rule has them, paired with those
+    // of the new rule from its start.
+    static void mapInstances(Carry &carry, const icalrecurrencetype &oldRule, const IcalTime &oldStart,
+                             const QDateTime &k, const icalrecurrencetype &newRule, const IcalTime &newStart,
+                             const QList<qint64> &exceptions);
+    // The instants of the UID's EXDATEs and overrides from `from` on.
+    QList<qint64> exceptionInstants(icalcomponent *masterComponent, const QDateTime &from) const;
+    // An override taken to where its instance went, with the change's
+    // fields; form is the series' DTSTART, whose form its RECURRENCE-ID takes.
+    void carryOverride(icalcomponent *o, const Carry &carry, const Event &event, const IcalTime &form);
+    // An EXDATE or RDATE moved with its instance; null when it stays as it is.
+    icalproperty *carriedDate(icalproperty *p, const Carry &carry, const IcalTime &form);
     icalcomponent *master(const QString &uid) const;
     icalcomponent * override(const QString &uid, const QDateTime &originalStart) const;
     QList<icalcomponent *> overrides(const QString &uid) const;
     // Writes the event's fields; answers whether anything changed.
-    bool applyFields(icalcomponent *vevent, const Event &event, bool *timeChanged);
+    bool applyFields(icalcomponent *vevent, const Event &event, bool *timeChanged,
+                     unsigned fields = AllFields);
     bool applyRule(icalcomponent *vevent, const std::shared_ptr<const SystemRecurrenceRule> &rule);
     void setTimes(icalcomponent *vevent, const QDateTime &start, const QDateTime &end, bool allDay,
                   EventRecurrenceId::ValueType form);
     void touch(icalcomponent *vevent, bool bumpSequence);
     // Ends the master's rule before the instance at k and removes its
     // overrides, EXDATEs and RDATEs from k on. Answers the instances before k
-    // (the COUNT used).
+    // (the COUNT used); -1 when they cannot be counted (nothing changed).
     int endSeriesBefore(icalcomponent *masterComponent, const QDateTime &k);
     icalproperty *timeProperty(icalproperty_kind kind, const QDateTime &instant,
                                EventRecurrenceId::ValueType form, const QString &tzid);

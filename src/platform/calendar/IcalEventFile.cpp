@@ -74,6 +74,46 @@ std::atomic<quint64> lookedAt{0};
 // An RELATED=END alarm is kept with its raw offset; the marker lives in a
 // side list of the component's base event (see readComponent).
 constexpr qint64 RelatedEndMarker = std::numeric_limits<qint64>::min();
+
+// A plain rule repeating every few seconds, minutes or hours (no BY parts)
+// on a timed start: the wall clock steps the same length each time, so its
+// instances are counted out (countOutPlain) instead of walked.
+bool isPlainRule(const icalrecurrencetype &rule, bool dateStart)
+{
+    auto noParts = [](const short *parts) { return parts[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+    const bool subDaily = rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE ||
+                          rule.freq == ICAL_HOURLY_RECURRENCE;
+    return subDaily && !dateStart && !rule.rscale && noParts(rule.by_second) && noParts(rule.by_minute) &&
+           noParts(rule.by_hour) && noParts(rule.by_day) && noParts(rule.by_month_day) &&
+           noParts(rule.by_year_day) && noParts(rule.by_week_no) && noParts(rule.by_month) &&
+           noParts(rule.by_set_pos);
+}
+
+// Whether a counted rule that is walked instance by instance from its start
+// reaches `now` within the steps a series is walked (or ends before).
+bool countedRuleReaches(const icalrecurrencetype &counted, const IcalTime &start, const QDateTime &now,
+                        int steps)
+{
+    icalrecurrencetype rule = counted;
+    rule.until = icaltime_null_time();
+    std::optional<YearlyRuleWalk> own;
+    if (YearlyRuleWalk::handles(rule))
+        own.emplace(rule, start.wall);
+    std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
+        own ? nullptr : icalrecur_iterator_new(rule, start.wall), &icalrecur_iterator_free);
+    if (!own && !iterator)
+        return true;
+    const qint64 target = now.toSecsSinceEpoch();
+    for (int step = 0; step < steps; ++step) {
+        icaltimetype wall = own ? own->next() : icalrecur_iterator_next(iterator.get());
+        if (icaltime_is_null_time(wall) || !IcalTime::isValidValue(wall))
+            return true;
+        wall.zone = nullptr;
+        if (start.utcSecondsOfWall(wall) >= target)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 IcalEventFile::~IcalEventFile()
@@ -674,6 +714,18 @@ bool IcalEventFile::readComponent(icalcomponent *c, Component *out, QString *err
             *error = QStringLiteral("RRULE does not parse");
             return false;
         }
+        // A COUNT is counted from DTSTART; past the steps a series is walked
+        // (a rule finer than a day counted from long ago) its current
+        // instances cannot be told, unless counted out (a plain rule).
+        if (!out->recurrenceId && rule.count > MaxRecurrenceSteps && !isPlainRule(rule, start->isDate()) &&
+            !countedRuleReaches(rule, *start, Clock::now(), MaxRecurrenceSteps)) {
+            *error = QStringLiteral("RRULE with COUNT=%1 from %2 reaches beyond the %3 instances a series is "
+                                    "walked")
+                         .arg(rule.count)
+                         .arg(start->toInstant().toString(Qt::ISODate))
+                         .arg(MaxRecurrenceSteps);
+            return false;
+        }
     }
 
     out->cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
@@ -915,12 +967,13 @@ Resumable countOutPlain(const IcalTime &dtstart, icalcomponent *master, qint64 o
     // The first k at or after utc's wall-clock time.
     auto firstFrom = [&](qint64 utc) { return ceilDiv(dtstart.wallSecondsOfUtc(utc) - w0, step); };
 
-    // Which instances the iterator would have reached: from the start, or
-    // (without COUNT) from the first one at or after the window's reach; at
-    // most MaxRecurrenceSteps of them, up to COUNT, UNTIL and the window's end.
+    // Which instances are looked at: from the first one at or after the
+    // window's reach (a COUNT counts them from the start all the same: the
+    // k-th instance is the k-th step, whatever lies before); at most
+    // MaxRecurrenceSteps of them, up to COUNT, UNTIL and the window's end.
     const qint64 t0 = instantAt(0);
     const qint64 skipTo = windowStart.toSecsSinceEpoch() - longest;
-    const qint64 from = count == 0 && skipTo > t0 ? std::max<qint64>(0, firstFrom(skipTo)) : 0;
+    const qint64 from = skipTo > t0 ? std::max<qint64>(0, firstFrom(skipTo)) : 0;
     qint64 end = from + MaxRecurrenceSteps; // exclusive
     bool capped = true;
     auto limit = [&](qint64 k) {
@@ -1045,15 +1098,11 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
         icaltimetype first = dtstart.wall;
         // A plain rule repeating every few seconds, minutes or hours steps
         // the wall clock the same length each time: see countOutPlain.
-        auto noParts = [](const short *parts) { return parts[0] == ICAL_RECURRENCE_ARRAY_MAX; };
         const qint64 unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
                             : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
                             : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
                                                                     : 0;
-        const bool plain = unit > 0 && !dtstart.isDate() && !rule.rscale && noParts(rule.by_second) &&
-                           noParts(rule.by_minute) && noParts(rule.by_hour) && noParts(rule.by_day) &&
-                           noParts(rule.by_month_day) && noParts(rule.by_year_day) &&
-                           noParts(rule.by_week_no) && noParts(rule.by_month) && noParts(rule.by_set_pos);
+        const bool plain = isPlainRule(rule, dtstart.isDate());
         // The yearly rules libical's iterator gets wrong are walked by our own.
         std::optional<YearlyRuleWalk> own;
         if (!plain && YearlyRuleWalk::handles(rule))
