@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarViews.h"
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarReplay.h"
 #include "calendar_sync/CalendarWritePending.h"
@@ -208,6 +209,11 @@ void AppWiring::installCalendarHooks()
         Alert::run(message,
                    QMLocalized("Your change is kept and written to the calendar as soon as it can be."),
                    {QMLocalized("OK")});
+    };
+    // What Undo or Redo could not do in the calendar's files (another
+    // program wrote them since) is told at once.
+    CalendarFileUndo::told = [](const QString &message, const QString &detail) {
+        QTimer::singleShot(0, qApp, [message, detail] { Alert::run(message, detail, {QMLocalized("OK")}); });
     };
 
     // A file that holds back the deletions of its calendar, or events that

@@ -1,18 +1,187 @@
 #include "calendar_sync/CalendarFileUndo.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/PutBackJournal.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/calendar/EventStore.h"
+#include "store/DBWorker.h"
+#include "store/EntityTask.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <QUuid>
 #include <algorithm>
 
-namespace
+namespace calendar_file_undo
 {
 // The files one step changed, in the order of their commits.
 struct FilesStep : StoreUndoLog::Outside {
     std::vector<EventFileChange> files;
 };
-} // namespace
+
+QString valueText(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return QStringLiteral("t") + QString::number(v.toDateTime().toMSecsSinceEpoch());
+    return QStringLiteral("v") + v.toString();
+}
+
+QString deletedKey(const Record *r)
+{
+    return r->identifier() + QStringLiteral("|deleted");
+}
+
+// The replay's tasks as the store is to keep them.
+QVariantMap storeAfter(const StoreUndoLog::Replay &replay)
+{
+    QVariantMap out;
+    for (const Record *r : replay.records)
+        if (r->entityIndex() == EntityTask::EntityIndex)
+            out.insert(deletedKey(r), r->isDeleted());
+    for (const StoreUndoLog::Replay::Field &f : replay.fields)
+        if (f.record->entityIndex() == EntityTask::EntityIndex && !f.record->isDeleted())
+            out.insert(f.record->identifier() + QLatin1Char('|') + QString::number(f.attr),
+                       valueText(f.record->value(f.attr)));
+    return out;
+}
+
+// Whether the open store kept the replay (its save came before the crash).
+bool storeAgrees(const QVariantMap &after)
+{
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return false;
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        const QString id = it.key().section(QLatin1Char('|'), 0, -2);
+        const QString what = it.key().section(QLatin1Char('|'), -1);
+        Record *r = s->recordForIdentifier(id);
+        const bool gone = !r || r->isDeleted();
+        if (what == QLatin1String("deleted")) {
+            if (gone != it.value().toBool())
+                return false;
+        } else if (gone || valueText(r->value(what.toInt())) != it.value().toString()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool calendarReachable()
+{
+    return !DBWorker::isSample() && DBWorker::store() && CalendarEvent::hasAccesToCalendar() &&
+           !CalendarEvent::getAllAccessCalendars().isEmpty();
+}
+
+QString doneWord(bool toBefore)
+{
+    return toBefore ? QMLocalized("Undo") : QMLocalized("Redo");
+}
+
+void tell(const QString &message, const QString &detail)
+{
+    Log::line(QStringLiteral("calendar: %@ %@"), message, detail);
+    if (CalendarFileUndo::told)
+        CalendarFileUndo::told(message, detail);
+}
+
+enum class Attempt { Done, Waiting, Refused };
+
+// Once the store has saved the replay (it saves right after its
+// followers): a put-back written is over, one that waits is the store's.
+// A crash before that rolls the files back at the next launch.
+void seeThroughAfterSave(const QString &id)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [id] {
+        for (PutBackJournal::Entry entry : PutBackJournal::entries()) {
+            if (entry.id != id)
+                continue;
+            if (!entry.waiting) {
+                PutBackJournal::remove(id);
+            } else if (!entry.saved) {
+                entry.saved = true;
+                PutBackJournal::put(entry);
+            }
+        }
+    });
+}
+
+// Plans the put-back over the files as they are now and writes it, the
+// record of it written first. storeSaved: the store keeps the replay
+// already (a put-back that waited), so nothing is left to see through.
+Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
+{
+    const auto events = CalendarEvent::eventStore();
+    const PutBackPlan plan = events->planPutBack(entry.changes, entry.toBefore);
+    if (!plan.conflict.isEmpty()) {
+        PutBackJournal::remove(entry.id);
+        tell(QMLocalized("%1 could not change the calendar: %2.").arg(doneWord(entry.toBefore), plan.conflict),
+             QMLocalized("The calendar keeps what the other program wrote; the next sync brings the tasks "
+                         "in line with it."));
+        return Attempt::Refused;
+    }
+    QString error = plan.unreadable;
+    if (error.isEmpty()) {
+        entry.planned = plan.files;
+        entry.waiting = false;
+        entry.saved = entry.saved || storeSaved;
+        PutBackJournal::put(entry);
+        if (plan.files.empty() || events->writeFiles(plan.files, &error))
+            error.clear();
+        else if (error.isEmpty())
+            error = QStringLiteral("The calendar's files could not be written.");
+    }
+    if (!error.isEmpty()) {
+        entry.waiting = true;
+        entry.saved = entry.saved || storeSaved;
+        PutBackJournal::put(entry);
+        Log::line(QStringLiteral("calendar: the files of the step wait to be put back: %@"), error);
+        CalendarWritePending::tellFailure(error);
+        if (!entry.saved)
+            seeThroughAfterSave(entry.id);
+        return Attempt::Waiting;
+    }
+    CalendarWritePending::noteSuccess();
+    if (!plan.restored.isEmpty())
+        tell(QMLocalized("Another program had removed “%1” from the calendar; %2 wrote it back as it was.")
+                 .arg(plan.restored.join(QStringLiteral("”, “")), doneWord(entry.toBefore)),
+             QString());
+    if (entry.saved)
+        PutBackJournal::remove(entry.id);
+    else
+        seeThroughAfterSave(entry.id);
+    return Attempt::Done;
+}
+
+// Puts back what a put-back cut short by a crash had written: the store
+// never kept its replay.
+void rollBack(const PutBackJournal::Entry &entry)
+{
+    const auto events = CalendarEvent::eventStore();
+    std::vector<EventFileWrite> back;
+    for (const EventFileWrite &w : entry.planned) {
+        std::optional<QByteArray> now;
+        QString error;
+        if (!events->readFileText(w.calendar, w.fileName, &now, &error)) {
+            Log::line(QStringLiteral("calendar: %@ could not be read to roll it back: %@"), w.fileName, error);
+            continue;
+        }
+        if (now == w.text && w.text != w.expect)
+            back.push_back({w.calendar, w.fileName, w.text, w.expect});
+        else if (now != w.expect)
+            Log::line(QStringLiteral("calendar: %@ changed since the put-back began; left as it is"), w.fileName);
+    }
+    QString error;
+    if (!back.empty() && !events->writeFiles(back, &error))
+        Log::line(QStringLiteral("calendar: a put-back cut short could not be rolled back: %@"), error);
+}
+
+} // namespace calendar_file_undo
+
+using namespace calendar_file_undo;
 
 CalendarFileUndo::Keeping::~Keeping()
 {
@@ -38,17 +207,71 @@ QSet<QString> CalendarFileUndo::putBack(const StoreUndoLog::Replay &replay)
         std::for_each(replay.outside.rbegin(), replay.outside.rend(), take);
     else
         std::for_each(replay.outside.begin(), replay.outside.end(), take);
-    const std::vector<EventFileChange> files = EventFileChanges::merged(inOrder);
+    std::vector<EventFileChange> files = EventFileChanges::merged(inOrder);
     if (files.empty())
         return {};
-    QString error;
-    if (!CalendarEvent::eventStore()->putFilesBack(files, replay.undone, &error)) {
-        Log::line(QStringLiteral("calendar: the files of the step were not put back: %@"), error);
-        return {};
-    }
     QSet<QString> uids;
     for (const EventFileChange &c : files)
         for (const QString &uid : c.uids)
             uids.insert(uid);
+
+    PutBackJournal::Entry entry;
+    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    entry.run = PutBackJournal::thisRun();
+    entry.toBefore = replay.undone;
+    entry.changes = std::move(files);
+    entry.storeAfter = storeAfter(replay);
+    // An earlier put-back still waiting goes first; while it waits, this one
+    // waits behind it (they may share files).
+    if (!finishWaiting()) {
+        entry.waiting = true;
+        PutBackJournal::put(entry);
+        seeThroughAfterSave(entry.id);
+        return uids;
+    }
+    attempt(std::move(entry), false);
     return uids;
+}
+
+bool CalendarFileUndo::finishWaiting()
+{
+    std::vector<PutBackJournal::Entry> all = PutBackJournal::entries();
+    if (all.empty())
+        return true;
+    if (!calendarReachable())
+        return false;
+    bool allDone = true;
+    for (PutBackJournal::Entry &entry : all) {
+        const bool earlierRun = entry.run != PutBackJournal::thisRun();
+        if (earlierRun && !entry.saved) {
+            // Cut short by a crash (or left waiting by one) before the store
+            // saved: finished when the store kept the replay, else rolled back.
+            if (!storeAgrees(entry.storeAfter)) {
+                Log::line(QStringLiteral("calendar: a put-back cut short is rolled back"));
+                rollBack(entry);
+                PutBackJournal::remove(entry.id);
+                continue;
+            }
+            entry.saved = true;
+        }
+        entry.run = PutBackJournal::thisRun();
+        // One of this run not yet seen through waits for the store's save.
+        if (!earlierRun && !entry.waiting)
+            continue;
+        if (attempt(entry, true) == Attempt::Waiting) {
+            allDone = false;
+            break; // the ones after it wait behind it
+        }
+    }
+    return allDone;
+}
+
+QSet<QString> CalendarFileUndo::waitingUids()
+{
+    QSet<QString> out;
+    for (const PutBackJournal::Entry &entry : PutBackJournal::entries())
+        for (const EventFileChange &c : entry.changes)
+            for (const QString &uid : c.uids)
+                out.insert(uid);
+    return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
 #include "platform/calendar/EventFileChanges.h"
 #include "platform/objectstore/StoreUndoLog.h"
 
@@ -9,12 +10,22 @@
 class ObjectStore;
 
 // What a change by hand did to the files of the system calendar is kept in
-// its undo step: Undo puts each file back as it was, Redo as the change left
-// it. A series' event file goes back exactly so: an edit of all future tasks
-// or the occurrences it took out alone, an occurrence done or deleted alone
-// (back in its series, and out of it again). Only while every file holds
-// what the step left (nothing wrote it since); else no file is put back and
-// each task's own write follows the replay (CalendarReplay).
+// its undo step: Undo takes it back in each file, Redo makes it again. A
+// file that still holds what the step left gets its former text exactly;
+// one another program wrote since gets the step's change taken back field
+// by field, what the other program wrote kept (EventFileMerge); one that
+// another program removed is written again whole, and the user is told.
+// Where the step's change cannot be taken back without undoing another
+// program's (both changed the same field, or the other program removed an
+// event the step changed), no file is written and the user is told: the
+// calendar keeps what the other program wrote.
+//
+// A put-back is whole: it is recorded (PutBackJournal) before the first
+// file is renamed. One that cannot be written (a full disk, a folder that
+// cannot be written) waits, told once, and is done again, the same
+// put-back, as soon as the folder can be written; meanwhile the inbound
+// sync leaves its tasks alone. One cut short by a crash is finished at the
+// next launch when the store kept the replay, else rolled back.
 class CalendarFileUndo
 {
 public:
@@ -34,7 +45,19 @@ public:
         EventFileChanges m_changes;
     };
 
-    // The files of the replay's steps put back; the UIDs they hold (none
-    // when nothing was put back).
+    // Puts back the files of the replay's steps: the UIDs they hold (their
+    // tasks are the put-back's, whether it was written, waits or was
+    // refused: no task's own write may cut or double their series).
     static QSet<QString> putBack(const StoreUndoLog::Replay &replay);
+    // Put-backs that wait are done again; those a crash cut short are
+    // finished or rolled back. True once none waits.
+    static bool finishWaiting();
+    // The UIDs of the files whose put-back waits: their tasks are as the
+    // put-back will make the files.
+    static QSet<QString> waitingUids();
+
+    // Tells the user what became of a put-back: it could not be merged
+    // with another program's writes, or it wrote back a removed event.
+    static inline UpwardSlot<void(const QString &message, const QString &detail)> told{
+        "CalendarFileUndo::told"};
 };

@@ -1,6 +1,7 @@
 #include "calendar_sync/CalendarWritePending.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarFileUndo.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -83,11 +84,16 @@ void CalendarWritePending::mark(EntityTask *task, RepeatSpan span, const QDateTi
                              {QStringLiteral("wasRepeat"),
                               wasRepeatRule || before.value(QStringLiteral("wasRepeat")).toBool()}});
     store(m);
-    if (!failing()) {
-        failing() = true;
-        if (writeFailed)
-            writeFailed(QMLocalized("The calendar could not be updated: %1").arg(error));
-    }
+    tellFailure(error);
+}
+
+void CalendarWritePending::tellFailure(const QString &error)
+{
+    if (failing())
+        return;
+    failing() = true;
+    if (writeFailed)
+        writeFailed(QMLocalized("The calendar could not be updated: %1").arg(error));
 }
 
 void CalendarWritePending::clear(EntityTask *task)
@@ -101,7 +107,12 @@ void CalendarWritePending::clear(EntityTask *task)
 
 bool CalendarWritePending::isPending(const EntityTask *task)
 {
-    return task && marks().contains(task->identifier());
+    if (!task)
+        return false;
+    if (marks().contains(task->identifier()))
+        return true;
+    // Its series' files wait to be put back whole.
+    return !task->calendarID().isEmpty() && CalendarFileUndo::waitingUids().contains(task->calendarID());
 }
 
 QDateTime CalendarWritePending::formerDate(const EntityTask *task)
@@ -126,6 +137,10 @@ QSet<const EntityTask *> CalendarWritePending::pendingTasks()
     for (auto it = m.constBegin(); it != m.constEnd(); ++it)
         if (auto *t = s->recordForIdentifier<EntityTask>(it.key()); t && !t->isDeleted())
             out.insert(t);
+    for (const QString &uid : CalendarFileUndo::waitingUids())
+        for (EntityTask *t : DBWorker::getAllTasksWithCalendarID(uid))
+            if (!t->isDeleted())
+                out.insert(t);
     return out;
 }
 
@@ -144,12 +159,16 @@ bool CalendarWritePending::retry(QString &from, QDeadlineTimer deadline)
     if (!s || retrying())
         return true;
     dropMarksWithoutCalendar(*s);
-    const QVariantMap m = marks();
-    if (m.isEmpty())
-        return true;
     // Without the calendar (access off, no chosen calendar) nothing can be
     // written: every mark waits as it is.
     if (!CalendarEvent::hasAccesToCalendar() || CalendarEvent::getAllAccessCalendars().isEmpty())
+        return true;
+    // Files that Undo or Redo put back go first, whole (and one cut short
+    // by a crash is seen through before anything reads the tasks).
+    if (from.isEmpty())
+        CalendarFileUndo::finishWaiting();
+    const QVariantMap m = marks();
+    if (m.isEmpty())
         return true;
     for (auto [it, first] = std::pair(m.upperBound(from), true); it != m.constEnd(); ++it, first = false) {
         if (!first && deadline.hasExpired())

@@ -39,6 +39,8 @@ public:
     // until the deadline has passed, one at least; `from` moves on. True
     // once every mark was tried.
     static bool retry(QString &from, QDeadlineTimer deadline);
+    // Tells the failure unless this run of failures was told already.
+    static void tellFailure(const QString &error);
     // A write succeeded: the next failure starts a new run and is told.
     static void noteSuccess();
 

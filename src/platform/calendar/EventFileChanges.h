@@ -16,6 +16,28 @@ struct EventFileChange {
     QStringList uids; // the UIDs either text holds
 };
 
+// One file to write back: what it held when the write was planned and what
+// it is to hold (nothing: no file).
+struct EventFileWrite {
+    QString calendar;
+    QString fileName;
+    std::optional<QByteArray> expect;
+    std::optional<QByteArray> text;
+};
+
+// How files are to be put back (EventStore::planPutBack).
+struct PutBackPlan {
+    std::vector<EventFileWrite> files; // those that change, in order
+    // Titles of events written whole again: another program had removed
+    // their file.
+    QStringList restored;
+    // Why it cannot be merged (nothing may be written); empty when it can.
+    QString conflict;
+    // Why a file could not be read now (try again later); empty when all were.
+    QString unreadable;
+    bool canWrite() const { return conflict.isEmpty() && unreadable.isEmpty(); }
+};
+
 // While one lives, every commit of an event store (on the main thread) tells
 // it each file it changes; the innermost one alone hears. What a change by
 // hand did to the calendar is kept this way, so that Undo can put the files

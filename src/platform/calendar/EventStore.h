@@ -93,14 +93,32 @@ public:
     // Moves the event's file, with every occurrence, to another calendar.
     virtual bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) = 0;
     // Puts files back as changes left them: each file's text before the
-    // change (toBefore) or after it, exactly, the file removed where there
-    // was none. Only when every file still holds the other text: else
-    // nothing is written and it answers false with the reason (as it does
-    // when a write fails, the files before it put back). A store without
-    // files cannot.
-    virtual bool putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error)
+    // change (toBefore) or after it. A file that still holds the other text
+    // gets it exactly; one another program wrote since gets the change taken
+    // back (or made again) field by field over what it holds now
+    // (EventFileMerge). When any file cannot be merged, or a write fails,
+    // it answers false with the reason (a failure part way leaves the files
+    // before it written). A store without files cannot.
+    bool putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error);
+    // What putFilesBack would write, merged over the files as they are now.
+    PutBackPlan planPutBack(const std::vector<EventFileChange> &changes, bool toBefore);
+    // What a calendar's file holds now (nothing: no such file); false, with
+    // the reason, when it cannot be read.
+    virtual bool readFileText(const QString &calendarIdentifier, const QString &fileName,
+                              std::optional<QByteArray> *text, QString *error)
     {
-        (void)changes, (void)toBefore;
+        (void)calendarIdentifier, (void)fileName, (void)text;
+        if (error)
+            *error = QStringLiteral("This calendar keeps no files to put back.");
+        return false;
+    }
+    // Writes each file as planned, in order, once every folder can be
+    // written and each file still holds what it held when planned (or
+    // already what it is to hold); else nothing is written. A write that
+    // fails stops there: the files before it stay written.
+    virtual bool writeFiles(const std::vector<EventFileWrite> &files, QString *error)
+    {
+        (void)files;
         if (error)
             *error = QStringLiteral("This calendar keeps no files to put back.");
         return false;

@@ -1777,45 +1777,62 @@ void VdirEventStore::adoptOwnWrite(const QString &calendar, const QString &fileN
         m_uidIndex[uid].append({calendar, fileName});
 }
 
-bool VdirEventStore::putFilesBack(const std::vector<EventFileChange> &changes, bool toBefore, QString *error)
+bool VdirEventStore::readFileText(const QString &calendarIdentifier, const QString &fileName,
+                                  std::optional<QByteArray> *text, QString *error)
 {
     ensureScanned();
     QString ignored;
     QString &message = error ? *error : ignored;
-    // Every file is looked at before any is written: all go back, or none.
+    const CalendarFolder *f = folder(calendarIdentifier);
+    if (!f) {
+        message = QStringLiteral("The calendar \"%1\" does not exist.").arg(calendarIdentifier);
+        return false;
+    }
+    const QString path = f->path + QLatin1Char('/') + fileName;
+    bool missing = false;
+    text->reset();
+    if (m_files->stat(path, &missing)) {
+        VdirFileSystem::FileStat st;
+        *text = m_files->read(path, MaxFileSize, &st, &message);
+        return text->has_value();
+    }
+    if (!missing) {
+        message = QStringLiteral("Cannot read %1.").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool VdirEventStore::writeFiles(const std::vector<EventFileWrite> &files, QString *error)
+{
+    ensureScanned();
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    // Every file is looked at before any is written.
     struct Put {
         QString path;
-        const std::optional<QByteArray> *text;
         std::shared_ptr<const IcalEventFile> parsed;
+        bool done = false;
     };
     std::vector<Put> puts;
-    for (const EventFileChange &c : changes) {
-        if (!writableFolder(c.calendar, &message))
+    for (const EventFileWrite &w : files) {
+        if (!writableFolder(w.calendar, &message))
             return false;
-        const CalendarFolder *f = folder(c.calendar);
-        if (pendingFor(c.calendar, c.fileName)) {
-            message = QStringLiteral("A change of %1 waits to be written.").arg(c.fileName);
+        if (pendingFor(w.calendar, w.fileName)) {
+            message = QStringLiteral("A change of %1 waits to be written.").arg(w.fileName);
             return false;
         }
-        const QString path = f->path + QLatin1Char('/') + c.fileName;
-        bool missing = false;
+        Put put{folder(w.calendar)->path + QLatin1Char('/') + w.fileName, nullptr};
         std::optional<QByteArray> now;
-        if (m_files->stat(path, &missing)) {
-            VdirFileSystem::FileStat st;
-            now = m_files->read(path, MaxFileSize, &st, &message);
-            if (!now)
-                return false;
-        } else if (!missing) {
-            message = QStringLiteral("Cannot read %1.").arg(path);
+        if (!readFileText(w.calendar, w.fileName, &now, &message))
+            return false;
+        put.done = now == w.text;
+        if (!put.done && now != w.expect) {
+            message = QStringLiteral("%1 changed since; it was left as it is.").arg(put.path);
             return false;
         }
-        if (now != (toBefore ? c.after : c.before)) {
-            message = QStringLiteral("%1 changed since; it was left as it is.").arg(path);
-            return false;
-        }
-        Put put{path, toBefore ? &c.before : &c.after, nullptr};
-        if (*put.text) {
-            put.parsed = IcalEventFile::parse(**put.text, &message);
+        if (w.text) {
+            put.parsed = IcalEventFile::parse(*w.text, &message);
             if (!put.parsed)
                 return false;
         }
@@ -1824,18 +1841,20 @@ bool VdirEventStore::putFilesBack(const std::vector<EventFileChange> &changes, b
     ++m_generation;
     bool ok = true;
     for (size_t i = 0; i < puts.size() && ok; ++i) {
-        const EventFileChange &c = changes[i];
+        const EventFileWrite &w = files[i];
         const Put &put = puts[i];
-        if (!*put.text) {
+        if (put.done)
+            continue;
+        if (!w.text) {
             ok = m_files->removeFile(put.path, &message);
             if (ok)
-                forgetFile(c.calendar, c.fileName);
+                forgetFile(w.calendar, w.fileName);
             continue;
         }
         VdirFileSystem::FileStat written;
-        ok = m_files->writeAtomically(put.path, **put.text, &written, &message);
+        ok = m_files->writeAtomically(put.path, *w.text, &written, &message);
         if (ok)
-            adoptOwnWrite(c.calendar, c.fileName, written, put.parsed);
+            adoptOwnWrite(w.calendar, w.fileName, written, put.parsed);
     }
     for (CalendarFolder &f : m_calendars)
         updateReadErrors(&f);
