@@ -178,10 +178,16 @@ void TimeGrid::eventViewChangePosition(EventCalendarView *view, const QPointF &)
     in.moved = view->eventMoved();
     in.weekGrid = weekGrid();
     in.rowHeight = m_rowHeight;
-    const TimeGridDrop::Output out = TimeGridDrop::drop(in);
     QMTask task = copy.editableCopy();
+    in.alert = task.alert();
+    in.secondAlert = task.secondAlert();
+    const TimeGridDrop::Output out = TimeGridDrop::drop(in);
     task.setStartDate(out.start);
     task.setDueDate(out.due);
+    if (out.alert != task.alert())
+        task.setAlert(out.alert);
+    if (out.secondAlert != task.secondAlert())
+        task.setSecondAlert(out.secondAlert);
     QPointer<TimeGrid> self(this);
     const int reloads = m_reloads;
     std::ignore = TaskManager::saveTaskTemp(task, true);

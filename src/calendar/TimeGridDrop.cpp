@@ -26,6 +26,26 @@ QDateTime TimeGridDrop::quarterHour(const QDateTime &time)
 
 TimeGridDrop::Output TimeGridDrop::drop(const Input &in)
 {
+    Output out = droppedDates(in);
+    out.alert = in.alert;
+    out.secondAlert = in.secondAlert;
+    if (!in.moved)
+        return out;
+    const bool call = in.type == TaskType::EmailCall;
+    const QDateTime before = call ? in.due : in.start;
+    const QDateTime after = call ? out.due : out.start;
+    if (!before.isValid() || !after.isValid())
+        return out;
+    const qint64 shift = before.secsTo(after);
+    if (out.alert.isValid())
+        out.alert = out.alert.addSecs(shift);
+    if (out.secondAlert.isValid())
+        out.secondAlert = out.secondAlert.addSecs(shift);
+    return out;
+}
+
+TimeGridDrop::Output TimeGridDrop::droppedDates(const Input &in)
+{
     const double oldUpper = std::min(in.oldTop, in.oldBottom);
     const double oldLower = std::max(in.oldTop, in.oldBottom);
     const double upper = std::min(in.newTop, in.newBottom);

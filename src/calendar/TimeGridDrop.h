@@ -25,13 +25,23 @@ public:
         bool moved = false;    // moved, not resized
         bool weekGrid = false; // an Email/Call's start follows its due there
         double rowHeight = 35;
+        QDateTime alert; // stored (invalid: none)
+        QDateTime secondAlert;
     };
+    // A moved item's alerts move with it: the same time before its start (its
+    // due for an Email/Call), as a calendar's alarm relative to the start
+    // does. A resize leaves them where they are.
     struct Output {
         QDateTime start;
         QDateTime due;
+        QDateTime alert;
+        QDateTime secondAlert;
     };
 
     static Output drop(const Input &in);
     // An Email/Call's time to the nearest quarter hour (7 minutes down, 8 up).
     static QDateTime quarterHour(const QDateTime &time);
+
+private:
+    static Output droppedDates(const Input &in);
 };

@@ -479,9 +479,11 @@ QList<icalcomponent *> IcalEventEditor::overrides(const QString &uid) const
 
 icalcomponent *IcalEventEditor::override(const QString &uid, const QDateTime &originalStart) const
 {
+    icalcomponent *m = master(uid);
+    const auto start = m ? startOf(m, m_zones) : std::nullopt;
     for (icalcomponent *c : overrides(uid)) {
         const auto id = timeOf(first(c, ICAL_RECURRENCEID_PROPERTY), m_zones);
-        if (id && id->toInstant() == originalStart)
+        if (id && (start ? id->namingInstanceOf(*start) : *id).toInstant() == originalStart)
             return c;
     }
     return nullptr;

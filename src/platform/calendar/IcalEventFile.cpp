@@ -338,7 +338,8 @@ IcalEventFile::fromParsedText(icalcomponent *root, const QByteArray &bytes, QStr
     // bring what follows into what libical reads.
     const QByteArray text = withLineEnds(bytes);
     const qsizetype nul = text.indexOf('\0');
-    file->m_writtenTexts = writtenTextsOf(nul < 0 ? text : text.left(nul));
+    file->m_text = nul < 0 ? text : text.left(nul);
+    file->m_writtenTexts = writtenTextsOf(file->m_text);
     if (!file->load(error))
         return nullptr;
     file->keepUnknownComponents(nul < 0 ? text : text.left(nul));
@@ -410,11 +411,163 @@ std::shared_ptr<const IcalEventFile> IcalEventFile::fromComponent(icalcomponent 
     std::shared_ptr<IcalEventFile> file(new IcalEventFile);
     file->m_root = root;
     file->m_zones = IcalZones(root);
-    if (keptFrom)
+    if (keptFrom) {
         file->m_keptBlocks = keptFrom->m_keptBlocks;
+        file->keepWrittenTextOf(*keptFrom);
+        // The events read as the text they are written as.
+        file->m_writtenTexts = writtenTextsOf(file->serialize());
+    }
     if (!file->load(error))
         return nullptr;
     return file;
+}
+
+namespace
+{
+QByteArray componentText(icalcomponent *c)
+{
+    char *text = icalcomponent_as_ical_string_r(c);
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+// The VEVENT blocks directly in a VCALENDAR, each as written with CR LF
+// line ends, in the order libical holds them.
+QList<QByteArray> eventBlocksOf(const QByteArray &text)
+{
+    QList<QByteArray> out;
+    int depth = 0;
+    qsizetype blockStart = -1;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype next = text.indexOf('\n', pos);
+        next = next < 0 ? text.size() : next + 1;
+        const QByteArrayView line = QByteArrayView(text).sliced(pos, next - pos).trimmed();
+        if (line.size() >= 6 && qstrnicmp(line.data(), "BEGIN:", 6) == 0) {
+            ++depth;
+            if (depth == 2 && line.sliced(6).compare("VEVENT", Qt::CaseInsensitive) == 0)
+                blockStart = pos;
+        } else if (line.size() >= 4 && qstrnicmp(line.data(), "END:", 4) == 0) {
+            if (depth == 2 && blockStart >= 0) {
+                QByteArray block = text.mid(blockStart, next - blockStart);
+                if (!block.endsWith('\n'))
+                    block += "\r\n";
+                // As libical writes line ends: a file of LF line ends gets no CR LF mix.
+                if (block.count('\n') != block.count("\r\n"))
+                    block.replace("\r\n", "\n").replace("\n", "\r\n");
+                out << block;
+                blockStart = -1;
+            }
+            depth = std::max(0, depth - 1);
+        }
+        pos = next;
+    }
+    return out;
+}
+
+// Where the event's own UID line (folds included, without its line end)
+// stands in a VEVENT's text; -1 when it has none.
+qsizetype uidLineAt(const QByteArray &block, qsizetype *length)
+{
+    int depth = 0;
+    qsizetype pos = 0;
+    while (pos < block.size()) {
+        qsizetype next = block.indexOf("\r\n", pos);
+        next = next < 0 ? block.size() : next + 2;
+        const QByteArrayView line = QByteArrayView(block).sliced(pos, next - pos);
+        if (qstrnicmp(line.data(), "BEGIN:", 6) == 0) {
+            ++depth;
+        } else if (qstrnicmp(line.data(), "END:", 4) == 0) {
+            --depth;
+        } else if (depth == 1 && line.size() > 4 && qstrnicmp(line.data(), "UID", 3) == 0 &&
+                   (line[3] == ':' || line[3] == ';')) {
+            // The logical line goes on over its folds.
+            qsizetype end = next;
+            while (end < block.size() && (block[end] == ' ' || block[end] == '\t')) {
+                const qsizetype after = block.indexOf("\r\n", end);
+                end = after < 0 ? block.size() : after + 2;
+            }
+            *length = (end >= 2 && block.mid(end - 2, 2) == "\r\n" ? end - 2 : end) - pos;
+            return pos;
+        }
+        pos = next;
+    }
+    return -1;
+}
+
+QByteArray uidLineOf(const QByteArray &block)
+{
+    qsizetype length = 0;
+    const qsizetype at = uidLineAt(block, &length);
+    return at < 0 ? QByteArray() : block.mid(at, length);
+}
+} // namespace
+
+void IcalEventFile::keepWrittenTextOf(const IcalEventFile &from)
+{
+    m_writtenEvents = from.m_writtenEvents;
+    m_writtenUidLines = from.m_writtenUidLines;
+    if (from.m_text.isEmpty())
+        return;
+    const QList<QByteArray> blocks = eventBlocksOf(from.m_text);
+    qsizetype index = 0;
+    for (icalcomponent *c = icalcomponent_get_first_component(from.m_root, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(from.m_root, ICAL_VEVENT_COMPONENT), ++index) {
+        if (index >= blocks.size())
+            break;
+        const QByteArray &written = blocks.at(index);
+        const QByteArray libicals = componentText(c);
+        if (written == libicals)
+            continue;
+        // Taken only where libical reads the written block as the same event.
+        icalcomponent *alone = icalparser_parse_string(written.constData());
+        const bool same = alone && componentText(alone) == libicals;
+        if (alone)
+            icalcomponent_free(alone);
+        if (!same)
+            continue;
+        m_writtenEvents.insert(libicals, written);
+        const QByteArray uidLine = uidLineOf(written);
+        const QByteArray libicalsUidLine = uidLineOf(libicals);
+        if (!uidLine.isEmpty() && !libicalsUidLine.isEmpty() && uidLine != libicalsUidLine)
+            m_writtenUidLines.insert(libicalsUidLine, uidLine);
+    }
+}
+
+QByteArray IcalEventFile::withWrittenText(const QByteArray &bytes, icalcomponent *root) const
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    qsizetype copied = 0;
+    for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
+        const QByteArray libicals = componentText(c);
+        const qsizetype at = bytes.indexOf(libicals, copied);
+        if (at < 0)
+            continue;
+        QByteArray replacement;
+        if (const auto written = m_writtenEvents.constFind(libicals); written != m_writtenEvents.cend()) {
+            replacement = *written;
+        } else {
+            // An edited event keeps its UID as written.
+            qsizetype length = 0;
+            const qsizetype uidAt = uidLineAt(libicals, &length);
+            const auto uidLine = uidAt < 0 ? m_writtenUidLines.cend()
+                                           : m_writtenUidLines.constFind(libicals.mid(uidAt, length));
+            if (uidLine == m_writtenUidLines.cend())
+                continue;
+            replacement = libicals;
+            replacement.replace(uidAt, length, *uidLine);
+        }
+        out.append(QByteArrayView(bytes).sliced(copied, at - copied));
+        out.append(replacement);
+        copied = at + libicals.size();
+    }
+    if (copied == 0)
+        return bytes;
+    out.append(QByteArrayView(bytes).sliced(copied));
+    return out;
 }
 
 namespace
@@ -489,6 +642,8 @@ QByteArray IcalEventFile::serialize() const
     char *text = icalcomponent_as_ical_string_r(escaped ? escaped : m_root);
     QByteArray bytes(text);
     icalmemory_free_buffer(text);
+    if (!m_writtenEvents.isEmpty() || !m_writtenUidLines.isEmpty())
+        bytes = withWrittenText(bytes, escaped ? escaped : m_root);
     if (escaped) {
         icalcomponent_free(escaped);
         // libical folds lines between UTF-8 characters, never inside one.
@@ -600,22 +755,22 @@ bool IcalEventFile::load(QString *error)
         components.append({uid, component});
     }
     m_writtenTexts.clear();
-    for (const auto &entry : std::as_const(components)) {
-        // Named, not bound: a lambda below takes the uid.
-        const QString &uid = entry.first;
-        const Component &component = entry.second;
-        if (m_unusableUids.contains(uid))
+    // Some programs export a whole calendar into one file: tens of
+    // thousands of series, found by hash.
+    const QSet<QString> unusableUids(m_unusableUids.begin(), m_unusableUids.end());
+    QHash<QString, qsizetype> seriesOfUid;
+    seriesOfUid.reserve(components.size());
+    for (const auto &[uid, component] : std::as_const(components)) {
+        if (unusableUids.contains(uid))
             continue;
-        // A file holds one series, rarely a few: a look-up table costs more.
-        auto found = std::find_if(m_series.begin(), m_series.end(),
-                                  [&](const Series &known) { return known.uid == uid; });
-        if (found == m_series.end()) {
+        auto found = seriesOfUid.constFind(uid);
+        if (found == seriesOfUid.cend()) {
             Series series;
             series.uid = uid;
             m_series << series;
-            found = m_series.end() - 1;
+            found = seriesOfUid.insert(uid, m_series.size() - 1);
         }
-        Series &series = *found;
+        Series &series = m_series[*found];
         if (component.recurrenceId) {
             series.overrides << component;
         } else if (series.master) {
@@ -636,6 +791,8 @@ bool IcalEventFile::load(QString *error)
     for (Series &series : m_series) {
         if (!series.master)
             continue;
+        for (Component &o : series.overrides)
+            o.recurrenceId = o.recurrenceId->namingInstanceOf(series.master->start);
         icalcomponent *c = series.master->component;
         if (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
             series.repeats = true;
@@ -1232,7 +1389,7 @@ Resumable IcalEventFile::expand(const Series &series, QDateTime localWindowStart
         if (value->isDate() && !dtstart.isDate())
             excludedDates.insert(QDate(value->wall.year, value->wall.month, value->wall.day).toJulianDay());
         else
-            excludedInstants.insert(value->toInstant().toSecsSinceEpoch());
+            excludedInstants.insert(value->namingInstanceOf(dtstart).toInstant().toSecsSinceEpoch());
     }
 
     // The instances inside the window, before any is made an event.

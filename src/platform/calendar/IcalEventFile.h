@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <libical/ical.h>
@@ -133,6 +134,13 @@ private:
         QString location;
     };
     static QList<WrittenTexts> writtenTextsOf(const QByteArray &text);
+    // What an edit keeps of the file it was made from: each event's text as
+    // the other program wrote it, where libical would write it otherwise
+    // (blanks at the ends of a value, folds, escapes), and the UID lines
+    // libical would trim.
+    void keepWrittenTextOf(const IcalEventFile &from);
+    // serialize()'s text with those kept texts in place of libical's.
+    QByteArray withWrittenText(const QByteArray &bytes, icalcomponent *root) const;
 
     IcalEventFile() = default;
     bool load(QString *error);
@@ -158,4 +166,10 @@ private:
     QStringList m_unusableUids;
     int m_eventsWithoutUid = 0;
     QList<WrittenTexts> m_writtenTexts; // while loading
+    // The text libical read (CR LF line ends, up to a NUL), for an edit.
+    QByteArray m_text;
+    // An edited file's events as written before, by libical's text of them;
+    // UID lines as written, by libical's.
+    QHash<QByteArray, QByteArray> m_writtenEvents;
+    QHash<QByteArray, QByteArray> m_writtenUidLines;
 };

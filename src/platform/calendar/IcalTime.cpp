@@ -121,6 +121,10 @@ std::optional<IcalTime> IcalTime::fromValue(icaltimetype value, const char *tzid
         out.valueType = EventRecurrenceId::ValueType::Utc;
         out.zone = icaltimezone_get_utc_timezone();
     } else if (tzid && *tzid) {
+        if (zones.isUnusable(tzid)) {
+            *error = QStringLiteral("the time zone %1 is defined without onsets").arg(QString::fromUtf8(tzid));
+            return std::nullopt;
+        }
         out.valueType = EventRecurrenceId::ValueType::Zoned;
         out.tzid = QString::fromUtf8(tzid);
         out.zone = resolveZone(tzid, zones);
@@ -225,4 +229,15 @@ IcalTime IcalTime::withWall(const icaltimetype &wallTime) const
     out.wall.zone = nullptr;
     out.wall.is_date = isDate() ? 1 : 0;
     return out;
+}
+
+IcalTime IcalTime::namingInstanceOf(const IcalTime &seriesStart) const
+{
+    if (!seriesStart.isDate() || isDate())
+        return *this;
+    icaltimetype date = icaltime_null_time();
+    date.year = wall.year;
+    date.month = wall.month;
+    date.day = wall.day;
+    return seriesStart.withWall(date);
 }

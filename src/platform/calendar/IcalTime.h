@@ -52,6 +52,11 @@ struct IcalTime {
     EventRecurrenceId recurrenceId() const;
     // The same wall time and zone, other fields of another value.
     IcalTime withWall(const icaltimetype &wallTime) const;
+    // This RECURRENCE-ID or EXDATE as it names an instance of the series
+    // starting at seriesStart: for an all-day series a date-time (Google's
+    // exports write 20261225T000000Z) names the occurrence of its date as
+    // written, whatever the zone it is read in.
+    IcalTime namingInstanceOf(const IcalTime &seriesStart) const;
 
     // Seconds east of UTC at an instant, for a libical zone or (null) local time.
     static int offsetAt(icaltimezone *zone, qint64 utcSeconds);

@@ -1,5 +1,7 @@
 #include "platform/calendar/IcalZones.h"
 
+#include "platform/Log.h"
+
 #include <QMutex>
 #include <atomic>
 #include <memory>
@@ -13,6 +15,7 @@ namespace
 struct SharedZone {
     std::once_flag made;
     icaltimezone *zone = nullptr;
+    bool unusable = false; // no onsets and no system zone of the TZID
 };
 
 std::atomic<int> expanded{0};
@@ -60,7 +63,14 @@ icaltimezone *builtinWithText(const char *tzid, const QByteArray &text)
     return same ? builtin : nullptr;
 }
 
-icaltimezone *sharedZone(icalcomponent *vtimezone, const char *tzid)
+icaltimezone *systemZone(const char *tzid)
+{
+    if (icaltimezone *zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
+        return zone;
+    return icaltimezone_get_builtin_timezone(tzid);
+}
+
+icaltimezone *sharedZone(icalcomponent *vtimezone, const char *tzid, bool *unusable)
 {
     const QByteArray text = textOf(vtimezone);
     SharedZone *shared = nullptr;
@@ -74,6 +84,21 @@ icaltimezone *sharedZone(icalcomponent *vtimezone, const char *tzid)
     }
     // Another thread meeting the definition meanwhile waits for this one.
     std::call_once(shared->made, [&] {
+        // Without onsets libical gives the zone no change at all: every time
+        // in it would be read as UTC.
+        if (!IcalZones::hasOnsets(vtimezone)) {
+            shared->zone = systemZone(tzid);
+            shared->unusable = !shared->zone;
+            if (shared->zone)
+                Log::line("calendar: time zone %@ is defined without onsets; the system's zone of that "
+                          "name is used",
+                          QString::fromUtf8(tzid));
+            else
+                Log::line("calendar: time zone %@ is defined without onsets and the system has no zone of "
+                          "that name; its times cannot be read",
+                          QString::fromUtf8(tzid));
+            return;
+        }
         if (icaltimezone *builtin = builtinWithText(tzid, text)) {
             shared->zone = builtin;
             return;
@@ -93,9 +118,29 @@ icaltimezone *sharedZone(icalcomponent *vtimezone, const char *tzid)
         expanded.fetch_add(1, std::memory_order_relaxed);
         shared->zone = zone;
     });
+    *unusable = shared->unusable;
     return shared->zone;
 }
 } // namespace
+
+bool IcalZones::hasOnsets(icalcomponent *vtimezone)
+{
+    int observances = 0;
+    for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
+            continue;
+        ++observances;
+        // Without TZOFFSETFROM libical takes the offset to for the one before
+        // (some programs write a zone without changes so): an onset still.
+        icalproperty *start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        if (!start || icaltime_is_null_time(icalproperty_get_dtstart(start)) ||
+            !icalcomponent_get_first_property(c, ICAL_TZOFFSETTO_PROPERTY))
+            return false;
+    }
+    return observances > 0;
+}
 
 IcalZones::IcalZones(icalcomponent *root)
 {
@@ -110,21 +155,30 @@ void IcalZones::add(icalcomponent *vtimezone)
 {
     icalproperty *p = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
     const char *tzid = p ? icalproperty_get_tzid(p) : nullptr;
-    if (!tzid || !*tzid || m_byTzid.contains(QByteArray(tzid)))
+    if (!tzid || !*tzid || m_byTzid.contains(QByteArray(tzid)) || m_unusable.contains(QByteArray(tzid)))
         return; // the first definition of a TZID counts, as libical's look-up
-    if (icaltimezone *zone = sharedZone(vtimezone, tzid))
+    bool unusable = false;
+    if (icaltimezone *zone = sharedZone(vtimezone, tzid, &unusable))
         m_byTzid.insert(QByteArray(tzid), zone);
+    else if (unusable)
+        m_unusable.insert(QByteArray(tzid));
 }
 
 void IcalZones::insert(const char *tzid, icaltimezone *zone)
 {
-    if (tzid && *tzid && zone && !m_byTzid.contains(QByteArray(tzid)))
+    if (tzid && *tzid && zone && !m_byTzid.contains(QByteArray(tzid)) &&
+        !m_unusable.contains(QByteArray(tzid)))
         m_byTzid.insert(QByteArray(tzid), zone);
 }
 
 icaltimezone *IcalZones::find(const char *tzid) const
 {
     return tzid ? m_byTzid.value(QByteArrayView(tzid).toByteArray()) : nullptr;
+}
+
+bool IcalZones::isUnusable(const char *tzid) const
+{
+    return tzid && m_unusable.contains(QByteArrayView(tzid).toByteArray());
 }
 
 int IcalZones::expansions()

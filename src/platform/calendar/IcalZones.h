@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <libical/ical.h>
 
 // The time zones a file's TZIDs name: its own VTIMEZONEs, each the one
@@ -24,6 +25,12 @@ public:
     void insert(const char *tzid, icaltimezone *zone);
     // The file's zone of this TZID, or null.
     icaltimezone *find(const char *tzid) const;
+    // The file defines this TZID without usable onsets (an observance
+    // without DTSTART or TZOFFSETTO) and the system has no zone of that
+    // name: times in it cannot be read.
+    bool isUnusable(const char *tzid) const;
+    // Whether a VTIMEZONE gives an onset for each of its observances.
+    static bool hasOnsets(icalcomponent *vtimezone);
 
     // Definitions expanded so far (tests, benches).
     static int expansions();
@@ -35,4 +42,5 @@ public:
 
 private:
     QHash<QByteArray, icaltimezone *> m_byTzid;
+    QSet<QByteArray> m_unusable;
 };

@@ -3,6 +3,7 @@
 #include "platform/calendar/IcalEventFile.h"
 #include "platform/calendar/IcalZones.h"
 #include "platform/calendar/VdirEventStore.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,6 +152,21 @@ std::vector<Row> rows()
          "2026-12-18T00:00",
          "2026-12-21T00:00",
          {QStringLiteral("Ordinary 2026-12-19T11:00 2026-12-19T12:00")},
+         true},
+        // A zone block whose observances give no onset (Apple iCal 1.5):
+        // the system's zone of its TZID, never UTC.
+        {"zone-without-onsets.ics",
+         "2003-07-13T00:00",
+         "2003-10-31T00:00",
+         {QStringLiteral("Summer meeting 2003-07-15T09:00 2003-07-15T10:30"),
+          QStringLiteral("Winter meeting 2003-10-29T09:00 2003-10-29T10:00")},
+         false},
+        // ... and without a system zone of that name its times cannot be
+        // read: those events are left out, and told.
+        {"zone-without-onsets-unknown.ics",
+         "2003-10-27T00:00",
+         "2003-10-31T00:00",
+         {QStringLiteral("In UTC 2003-10-29T13:00 2003-10-29T14:00")},
          true},
         // Lines ended by CR alone, one of them folded.
         {"mac-line-ends.ics",
@@ -333,6 +349,191 @@ TEST(ForeignFiles, AZoneDefinitionIsExpandedOnceForEveryFile)
     EXPECT_EQ(IcalZones::expansions(), before + 2);
     ASSERT_EQ(ours->storedEvents().size(), 1);
     EXPECT_EQ(ours->storedEvents().at(0).start.toUTC(), QDateTime(QDate(2026, 7, 1), QTime(10, 0), Qt::UTC));
+}
+
+namespace
+{
+// Runs the body under a time zone and gives the tests' own back.
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const char *zone) { TestEnvironment::setTimeZone(zone); }
+    ~ZoneScope() { TestEnvironment::setTimeZone("Europe/Berlin"); }
+};
+
+constexpr const char *ThreeZones[] = {"America/New_York", "Europe/Berlin", "Pacific/Auckland"};
+
+QDateTime utc(int y, int m, int d, int h, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC);
+}
+
+const Event *titled(const QList<Event> &events, const QString &title)
+{
+    for (const Event &e : events)
+        if (e.title == title)
+            return &e;
+    return nullptr;
+}
+} // namespace
+
+// A zone block without onsets stands for the system's zone of its name in
+// every zone the program runs in: 09:00 in Paris is 08:00Z in October and
+// 07:00Z in July. Without such a system zone the events in it are left out.
+TEST(ForeignFiles, AZoneWithoutOnsetsIsTheSystemsZoneOfItsName)
+{
+    for (const char *zone : ThreeZones) {
+        SCOPED_TRACE(zone);
+        ZoneScope scope(zone);
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(Cal + QStringLiteral("/paris.ics"), fixture("zone-without-onsets.ics"));
+        tree.write(Cal + QStringLiteral("/office.ics"), fixture("zone-without-onsets-unknown.ics"));
+        VdirEventStore store(tree.root());
+        const QList<Event> events = store.events(QDateTime(QDate(2003, 7, 1), QTime(0, 0)),
+                                                 QDateTime(QDate(2003, 11, 1), QTime(0, 0)), {Cal});
+        const Event *winter = titled(events, QStringLiteral("Winter meeting"));
+        const Event *summer = titled(events, QStringLiteral("Summer meeting"));
+        ASSERT_TRUE(winter && summer);
+        EXPECT_EQ(winter->start.toUTC(), utc(2003, 10, 29, 8));
+        EXPECT_EQ(winter->end.toUTC(), utc(2003, 10, 29, 9));
+        EXPECT_EQ(summer->start.toUTC(), utc(2003, 7, 15, 7));
+        EXPECT_EQ(summer->end.toUTC(), utc(2003, 7, 15, 8, 30));
+        EXPECT_EQ(titled(events, QStringLiteral("In office time")), nullptr);
+        const Event *inUtc = titled(events, QStringLiteral("In UTC"));
+        ASSERT_TRUE(inUtc);
+        EXPECT_EQ(inUtc->start.toUTC(), utc(2003, 10, 29, 12));
+        EXPECT_EQ(store.calendars().at(0).partlyReadFiles, QStringList{QStringLiteral("office.ics")});
+    }
+}
+
+// An all-day series' override and exception written as UTC date-times
+// (a Google export) name the occurrence of their date as written, in every
+// zone: one Christmas in 2026 (the override), none in 2027, the series' own
+// in 2028. Saving the override again replaces it.
+TEST(ForeignFiles, AnAllDayOverrideOrExceptionInUtcNamesItsDate)
+{
+    for (const char *zone : ThreeZones) {
+        SCOPED_TRACE(zone);
+        ZoneScope scope(zone);
+        CalendarTree tree;
+        tree.addCalendar(Cal);
+        tree.write(Cal + QStringLiteral("/christmas.ics"), fixture("all-day-override-utc.ics"));
+        const QDateTime from(QDate(2026, 12, 1), QTime(0, 0));
+        const QDateTime to(QDate(2029, 1, 1), QTime(0, 0));
+        VdirEventStore store(tree.root());
+        const QList<Event> events = store.events(from, to, {Cal});
+        EXPECT_EQ(describeAll(events),
+                  (QStringList{QStringLiteral("Christmas at home 2026-12-25T00:00 2026-12-26T00:00 all-day"),
+                               QStringLiteral("Christmas 2028-12-25T00:00 2028-12-26T00:00 all-day")}));
+        const Event *home = titled(events, QStringLiteral("Christmas at home"));
+        ASSERT_TRUE(home && home->recurrenceId);
+        EXPECT_EQ(home->recurrenceId->originalStart, QDateTime(QDate(2026, 12, 25), QTime(0, 0)));
+
+        Event edited = *home;
+        edited.title = QStringLiteral("Christmas with friends");
+        QString error;
+        ASSERT_TRUE(store.save(edited, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
+        VdirEventStore again(tree.root());
+        EXPECT_EQ(describeAll(again.events(from, to, {Cal})),
+                  (QStringList{
+                      QStringLiteral("Christmas with friends 2026-12-25T00:00 2026-12-26T00:00 all-day"),
+                      QStringLiteral("Christmas 2028-12-25T00:00 2028-12-26T00:00 all-day")}));
+    }
+}
+
+namespace
+{
+// Every field an event is read with, the file's name aside.
+void expectSameEvent(const Event &a, const Event &b)
+{
+    EXPECT_EQ(a.uid.toUtf8(), b.uid.toUtf8());
+    EXPECT_EQ(a.title, b.title);
+    EXPECT_EQ(a.notes, b.notes);
+    EXPECT_EQ(a.location, b.location);
+    EXPECT_EQ(a.start, b.start);
+    EXPECT_EQ(a.end, b.end);
+    EXPECT_EQ(a.allDay, b.allDay);
+    EXPECT_EQ(a.alarms, b.alarms);
+    EXPECT_EQ(a.attendees, b.attendees);
+    EXPECT_EQ(a.organizer, b.organizer);
+    EXPECT_EQ(a.latitude, b.latitude);
+    EXPECT_EQ(a.longitude, b.longitude);
+    EXPECT_EQ(a.repeats, b.repeats);
+}
+
+// The VEVENT blocks of a text, as written.
+QList<QByteArray> eventBlocks(const QByteArray &text)
+{
+    QList<QByteArray> out;
+    for (qsizetype at = text.indexOf("BEGIN:VEVENT"); at >= 0; at = text.indexOf("BEGIN:VEVENT", at + 1)) {
+        const qsizetype end = text.indexOf("END:VEVENT\r\n", at);
+        out << text.mid(at, end + 12 - at);
+    }
+    return out;
+}
+} // namespace
+
+// An edit of one event writes every other event of its file back as it was
+// written, byte for byte (blanks at the ends of a value, another program's
+// folds and forms), and keeps every UID as written, the edited event's too
+// (a trailing blank or tab is part of it).
+TEST(ForeignFiles, AnEditKeepsEveryOtherEventAsWritten)
+{
+    const QByteArray before = fixture("rewrite-keeps-others.ics");
+    ASSERT_FALSE(before.isEmpty());
+    CalendarTree tree;
+    tree.addCalendar(Cal);
+    tree.write(Cal + QStringLiteral("/sunbird.ics"), before);
+    const QDateTime from(QDate(2026, 12, 14), QTime(0, 0));
+    const QDateTime to(QDate(2026, 12, 20), QTime(0, 0));
+    VdirEventStore store(tree.root());
+    const QList<Event> read = store.events(from, to, {Cal});
+    ASSERT_EQ(read.size(), 3);
+    const Event *other = titled(read, QStringLiteral("Other event"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->notes, QStringLiteral("  two leading blanks, kept"));
+    EXPECT_EQ(other->location, QStringLiteral(" Room 1 "));
+    Event edit = *titled(read, QStringLiteral("Edit me"));
+    edit.title = QStringLiteral("Edited");
+    QString error;
+    ASSERT_TRUE(store.save(edit, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+
+    const QByteArray after = tree.read(Cal + QStringLiteral("/sunbird.ics"));
+    const QList<QByteArray> blocksBefore = eventBlocks(before);
+    const QList<QByteArray> blocksAfter = eventBlocks(after);
+    ASSERT_EQ(blocksBefore.size(), 3);
+    ASSERT_EQ(blocksAfter.size(), 3);
+    EXPECT_EQ(blocksAfter.at(1), blocksBefore.at(1));
+    EXPECT_EQ(blocksAfter.at(2), blocksBefore.at(2));
+    EXPECT_TRUE(blocksAfter.at(0).contains("\r\nUID:only-dst@example.com \r\n")) << blocksAfter.at(0).data();
+    EXPECT_TRUE(blocksAfter.at(0).contains("\r\nSUMMARY:Edited\r\n"));
+    EXPECT_TRUE(blocksAfter.at(0).contains("\r\nDESCRIPTION: first note\r\n"));
+
+    // Read again, by a reader of its own and by the store that wrote it:
+    // the other events property by property, the edited one but its title.
+    VdirEventStore fresh(tree.root());
+    for (EventStore *reader : {static_cast<EventStore *>(&fresh), static_cast<EventStore *>(&store)}) {
+        const QList<Event> reread = reader->events(from, to, {Cal});
+        ASSERT_EQ(reread.size(), 3);
+        for (const Event &e : read) {
+            SCOPED_TRACE(e.title.toStdString());
+            const Event *again = titled(reread, e.title == QLatin1String("Edit me") ? QStringLiteral("Edited")
+                                                                                     : e.title);
+            ASSERT_TRUE(again);
+            Event expected = e;
+            expected.title = again->title;
+            expectSameEvent(*again, expected);
+        }
+    }
+    QString parseError;
+    const auto reparsed = IcalEventFile::parse(after, &parseError);
+    ASSERT_TRUE(reparsed) << parseError.toStdString();
+    QStringList uids = reparsed->uids();
+    uids.sort();
+    QStringList uidsBefore = IcalEventFile::parse(before, &parseError)->uids();
+    uidsBefore.sort();
+    EXPECT_EQ(uids, uidsBefore);
 }
 
 } // namespace foreign_files_test
