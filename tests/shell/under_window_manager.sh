@@ -30,19 +30,23 @@
 #
 #   under_window_manager.sh BUILD_BIN_DIR [FIXTURE]
 #
-# Needs Xvfb, openbox, xdotool, xwd and python3; exits 77 (skipped) without them.
+# Needs Xvfb, openbox, xdotool, xwd, xprop, xwininfo and python3; exits 77
+# (skipped) only when one of them is missing. A virtual display or window
+# manager that does not come up is tried again on another display number
+# with a longer wait, and then fails, saying what it saw (QM_DISPLAY_WAIT_S,
+# 30 by default, is the first try's wait in seconds).
 set -u
 BIN="${1:?usage: $0 BUILD_BIN_DIR [FIXTURE]}"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 FIXTURE="${2:-$HERE/fixtures/lists.json}"
 APP="$BIN/quillmate"
-for tool in Xvfb openbox xdotool xwd python3; do
+for tool in Xvfb openbox xdotool xwd xprop xwininfo python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
 WORK="$(mktemp -d)"
-DISPLAY_NUMBER=$((90 + RANDOM % 400))
-export DISPLAY=":$DISPLAY_NUMBER"
+# Set by start_display to a display of our own.
+export DISPLAY=""
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" \
   XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
 unset QT_QPA_PLATFORM
@@ -84,17 +88,68 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_display() { # WxH
-  [[ -n "$WM_PID" ]] && kill "$WM_PID" 2>/dev/null
-  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  Xvfb "$DISPLAY" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+# Whether display number N looks free: no lock file and no socket of
+# another server.
+display_free() { [[ ! -e "/tmp/.X$1-lock" && ! -e "/tmp/.X11-unix/X$1" ]]; }
+# Whether our Xvfb (still running) answers on DISPLAY: another server that
+# took the number first never counts.
+our_display_answers() {
+  kill -0 "$XVFB_PID" 2>/dev/null || return 1
+  [[ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X${DISPLAY#:}-lock")" == "$XVFB_PID" ]] || return 1
+  xdotool getdisplaygeometry >/dev/null 2>&1
+}
+stop_display() {
+  [[ -n "$WM_PID" ]] && kill "$WM_PID" 2>/dev/null && wait "$WM_PID" 2>/dev/null
+  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  WM_PID="" XVFB_PID=""
+}
+# One try: Xvfb on display N, then openbox, each given SECONDS to come up.
+# On failure, what was seen goes to $WORK/display-tries, its first line to
+# TRY_SEEN.
+TRY_SEEN=""
+try_display() { # WxH N seconds
+  local n=$2 seconds=$3 started
+  export DISPLAY=":$n"
+  started=$(date +%s)
+  Xvfb "$DISPLAY" -screen 0 "$1x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  wait_until 30 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "skipped: no virtual display"; exit 77; }
-  openbox >/dev/null 2>&1 &
+  if ! wait_until "$seconds" our_display_answers; then
+    TRY_SEEN="display :$n: no answer within $seconds s ($(($(date +%s) - started)) s waited);"
+    TRY_SEEN+=" Xvfb $(kill -0 "$XVFB_PID" 2>/dev/null && echo "still running" || echo "had ended");"
+    TRY_SEEN+=" its lock file holds '$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")', our Xvfb is $XVFB_PID"
+    { echo "$TRY_SEEN"; tail -n 5 "$WORK/xvfb.log" | sed 's/^/  Xvfb: /'; } >>"$WORK/display-tries"
+    stop_display
+    return 1
+  fi
+  openbox >"$WORK/openbox.log" 2>&1 &
   WM_PID=$!
   # The window manager is in charge once it names itself on the root window.
-  wait_until 30 wm_running || { echo "skipped: the window manager did not start"; exit 77; }
+  if ! wait_until "$seconds" wm_running; then
+    TRY_SEEN="display :$n up; openbox not in charge within $seconds s ($(($(date +%s) - started)) s waited);"
+    TRY_SEEN+=" openbox $(kill -0 "$WM_PID" 2>/dev/null && echo "still running" || echo "had ended")"
+    { echo "$TRY_SEEN"; tail -n 5 "$WORK/openbox.log" | sed 's/^/  openbox: /'; } >>"$WORK/display-tries"
+    stop_display
+    return 1
+  fi
+}
+# A virtual display of WxH with openbox in charge: three tries, each on a
+# free display number of its own and with a longer wait than the one before
+# (a loaded machine is slow to start either). Fails with what each try saw.
+start_display() { # WxH
+  local attempt seconds n
+  stop_display
+  : >"$WORK/display-tries"
+  for attempt in 1 2 3; do
+    seconds=$((${QM_DISPLAY_WAIT_S:-30} * attempt * attempt)) # 30 s, 2 min, 4.5 min
+    n=$((200 + RANDOM % 700))
+    while ! display_free "$n"; do n=$((200 + RANDOM % 700)); done
+    try_display "$1" "$n" "$seconds" && return 0
+    echo "note: try $attempt of 3 to start a virtual display with openbox failed: $TRY_SEEN"
+  done
+  fail "no virtual display with a window manager came up in three tries:"
+  sed 's/^/  /' "$WORK/display-tries"
+  echo "$failures failure(s)"
+  exit 1
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -123,9 +178,9 @@ named_gone() { ! named_visible "$1"; }
 is_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]]; }
 
 # The id of the app's visible window with this exact title, waiting for it.
-window_named() {
+window_named() { # title [seconds]
   local id=""
-  wait_until 30 named_visible "$1" || return 1
+  wait_until "${2:-30}" named_visible "$1" || return 1
   id=$(named_ids "$1" | tail -1)
   [[ -n "$id" ]] && echo "$id"
 }
@@ -171,7 +226,9 @@ click_in() { # id x y [repeat]
 launch() {
   "$APP" >"$WORK/app.log" 2>&1 &
   APP_PID=$!
-  MAIN=$(window_named Quillmate) || { fail "no main window"; return 1; }
+  # A launch on a loaded machine may take a while; a minute and a half is
+  # far beyond one on a machine that meets the README.
+  MAIN=$(window_named Quillmate 90) || { fail "no main window within 90 s (the app's output: $(tail -n 5 "$WORK/app.log" | tr '\n' ' '))"; return 1; }
   wait_until 30 is_active "$MAIN" || xdotool windowactivate --sync "$MAIN" 2>/dev/null
   settle
 }

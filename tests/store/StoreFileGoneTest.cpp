@@ -2,9 +2,14 @@
 
 #include "notes_search/SearchIndex.h"
 #include "platform/objectstore/ObjectStoreTestAccess.h"
+#include "platform/objectstore/SideConnection.h"
+#include "platform/objectstore/StoredTextRows.h"
+#include "platform/objectstore/WalCheckpointer.h"
 #include "store/DBWorker.h"
 #include "store/EntityNote.h"
+#include "store/EntitySearchIndex.h"
 #include "store/EntityTask.h"
+#include "store/StoreEntity.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -352,6 +357,68 @@ TEST_F(StoreFixture, AStoreFileDamagedInPlaceWhileOpenIsToldAndWrittenAnewFromMe
         for (const char *text : {"task 1, saved", "task 3", "task 6", "task 7", "a note"})
             EXPECT_FALSE(DBWorker::searchEntityWithString(QString::fromUtf8(text)).empty()) << text;
         StoreHooks::reset();
+    }
+}
+
+// A connection opened beside the store's while its file lies cut to 0 bytes
+// (by another program, or for a moment while one writes over it) reads an
+// empty file, and SQLite would remove the log it finds beside it at that
+// read: the saves in the log would be gone before the damage is seen. Each
+// reader beside the store leaves the log where it is, and the check that
+// follows moves it aside whole.
+TEST_F(StoreFixture, AReaderBesideTheStoreLeavesTheLogOfAFileCutTo0Bytes)
+{
+    const struct {
+        const char *name;
+        std::function<void(ObjectStore &)> read;
+    } readers[] = {
+        {"the rows of a kind read on a connection of their own",
+         [](ObjectStore &s) {
+             StoredTextRows(s, EntityTask::EntityIndex, {EntityTask::Attr::title})
+                 .read([](const QByteArrayView *) {});
+         }},
+        {"the identifiers named in the file read beside",
+         [](ObjectStore &s) {
+             s.keysNamedInFile(StoreEntity::SearchIndex, EntitySearchIndex::Attr::objectId)();
+         }},
+        {"a side connection's job",
+         [](ObjectStore &s) {
+             SideConnection side(ObjectStoreTestAccess::handle(s), [](sqlite3 *own) {
+                 sqlite3_exec(own, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+             });
+             side.finish();
+         }},
+        {"the log synced on the copying thread's own connection",
+         [](ObjectStore &s) {
+             WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(s);
+             ASSERT_NE(copier, nullptr);
+             copier->syncLogSoon();
+             copier->logSynced(true);
+         }},
+    };
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.name);
+        const QString path = StoreStacks::userStorePath();
+        ASSERT_NO_FATAL_FAILURE(freshStoreWithFiveTasks());
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        StoreStacks::closeAll();
+        ASSERT_NE(store(), nullptr);
+        store()->all<EntityTask>().toVector().front()->setTitle(QStringLiteral("task 1, saved in the log"));
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        const QByteArray log = fileBytes(path + QStringLiteral("-wal"));
+        ASSERT_FALSE(log.isEmpty());
+
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
+        ASSERT_NO_FATAL_FAILURE(r.read(*store()));
+        EXPECT_EQ(fileBytes(path + QStringLiteral("-wal")), log);
+
+        EXPECT_FALSE(DBWorker::checkStoreFile());
+        const QStringList logAside = besideStore(path, QStringLiteral(".damaged-"));
+        ASSERT_EQ(logAside.size(), 2);
+        EXPECT_TRUE(logAside[0].endsWith(QLatin1String("-shm")));
+        EXPECT_TRUE(logAside[1].endsWith(QLatin1String("-wal")));
+        EXPECT_EQ(fileBytes(logAside[1]), log);
+        StoreStacks::closeAll();
     }
 }
 

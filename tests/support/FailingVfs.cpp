@@ -188,6 +188,9 @@ FailingVfs::~FailingVfs()
 {
     g_failure = None;
     sqlite3_vfs_unregister(&g_vfs);
+    // The default it replaced is the default again: unregistered, the head
+    // of the list would go to whichever layer was registered next to it.
+    sqlite3_vfs_register(g_real, 1);
 }
 
 void FailingVfs::setFailure(Failure failure)

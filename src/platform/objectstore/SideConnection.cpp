@@ -1,5 +1,7 @@
 #include "platform/objectstore/SideConnection.h"
 
+#include "platform/objectstore/KeepingVfs.h"
+
 #include <QtGlobal>
 #include <sqlite3.h>
 #include <system_error>
@@ -19,9 +21,13 @@ sqlite3 *SideConnection::open(const Target &target)
 {
     if (target.path.isEmpty())
         return nullptr;
+    // It removes nothing: a store file cut to 0 bytes keeps its log.
+    const QByteArray vfs = KeepingVfs::over(target.vfs);
+    if (vfs.isEmpty())
+        return nullptr;
     sqlite3 *own = nullptr;
     if (sqlite3_open_v2(target.path.constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        target.vfs.isEmpty() ? nullptr : target.vfs.constData()) != SQLITE_OK) {
+                        vfs.constData()) != SQLITE_OK) {
         sqlite3_close(own); // also after a failed open
         return nullptr;
     }

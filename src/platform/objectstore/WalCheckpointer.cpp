@@ -1,5 +1,7 @@
 #include "platform/objectstore/WalCheckpointer.h"
 
+#include "platform/objectstore/KeepingVfs.h"
+
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
@@ -152,10 +154,15 @@ void WalCheckpointer::run()
 bool WalCheckpointer::openOwn()
 {
     if (!m_own) {
+        // It removes nothing: opened on a store file cut to 0 bytes, it
+        // would otherwise remove the log.
+        const QByteArray vfs = KeepingVfs::over(m_vfs);
         sqlite3 *own = nullptr;
-        if (sqlite3_open_v2(m_path.constData(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            m_vfs.isEmpty() ? nullptr : m_vfs.constData()) != SQLITE_OK) {
-            qWarning("The store's log could not be copied to its file: %s", sqlite3_errmsg(own));
+        if (vfs.isEmpty() ||
+            sqlite3_open_v2(m_path.constData(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            vfs.constData()) != SQLITE_OK) {
+            qWarning("The store's log could not be copied to its file: %s",
+                     own ? sqlite3_errmsg(own) : "its file layer is not there");
             sqlite3_close(own);
             return false;
         }
