@@ -187,7 +187,7 @@ TEST_F(SeriesSplitTest, SaveAllFutureKeepsEveryExceptionOfTheSeries)
             CalendarEvent::initEventCalendarFromTask(task, RepeatSpan::FutureEvents, k, true);
 
             // What the change makes of each occurrence: the earlier ones stay;
-            // from k on the new title, or the new place of its week (the new
+            // from k on the new title where it had the old one, or the new place of its week (the new
             // series repeats at the local time it was dragged to), a moved
             // one as far from it as before.
             std::vector<Occurrence> expected;
@@ -196,7 +196,9 @@ TEST_F(SeriesSplitTest, SaveAllFutureKeepsEveryExceptionOfTheSeries)
                 const int weeks = int(qRound(double(k.secsTo(o.original)) / (7 * 86400)));
                 if (weeks >= 0) {
                     if (change.change == Change::Rename) {
-                        e.title = QStringLiteral("Swim");
+                        // A title of its own stays.
+                        if (o.title == QStringLiteral("Gym"))
+                            e.title = QStringLiteral("Swim");
                     } else {
                         const QDateTime at(newFirst.date().addDays(7 * weeks), newFirst.time());
                         e.start = at.addSecs(o.original.secsTo(o.start));

@@ -403,7 +403,8 @@ icaltimetype untilValue(const QDateTime &instant, const IcalTime &start)
         until.is_date = start.isDate() ? 1 : 0;
         return until;
     }
-    return icaltime_from_timet_with_zone(time_t(instant.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+    return icaltime_from_timet_with_zone(time_t(instant.toSecsSinceEpoch()), 0,
+                                         icaltimezone_get_utc_timezone());
 }
 
 // RFC 5545 wants the UNTIL of a zoned or UTC series in UTC: a local one is
@@ -412,8 +413,9 @@ void untilInUtc(icalcomponent *c, const IcalZones &zones)
 {
     icalproperty *p = first(c, ICAL_RRULE_PROPERTY);
     const auto start = startOf(c, zones);
-    if (!p || !start || (start->valueType != EventRecurrenceId::ValueType::Zoned &&
-                         start->valueType != EventRecurrenceId::ValueType::Utc))
+    if (!p || !start ||
+        (start->valueType != EventRecurrenceId::ValueType::Zoned &&
+         start->valueType != EventRecurrenceId::ValueType::Utc))
         return;
     icalrecurrencetype r = icalproperty_get_rrule(p);
     if (icaltime_is_null_time(r.until) || icaltime_is_utc(r.until))
@@ -500,49 +502,55 @@ bool IcalEventEditor::isFirstOccurrence(const Event &event) const
     return start && start->toInstant() == event.recurrenceId->originalStart;
 }
 
+IcalEventEditor::Base IcalEventEditor::valuesOf(icalcomponent *c, const QDateTime &start,
+                                                const QDateTime &end, bool allDay) const
+{
+    auto textOf = [&](icalproperty_kind kind) {
+        icalproperty *p = first(c, kind);
+        return p ? text(icalvalue_get_text(icalproperty_get_value(p))) : QString();
+    };
+    Base base;
+    base.known = true;
+    base.start = start;
+    base.end = end;
+    base.allDay = allDay;
+    base.title = textOf(ICAL_SUMMARY_PROPERTY);
+    base.notes = textOf(ICAL_DESCRIPTION_PROPERTY);
+    base.location = textOf(ICAL_LOCATION_PROPERTY);
+    if (icalproperty *geo = first(c, ICAL_GEO_PROPERTY)) {
+        const icalgeotype g = icalproperty_get_geo(geo);
+        base.latitude = g.lat;
+        base.longitude = g.lon;
+    }
+    for (const AlarmOf &a : alarmsOf(c, start.secsTo(end), m_zones))
+        base.alarms << a.alarm;
+    return base;
+}
+
 IcalEventEditor::Base IcalEventEditor::baseOf(icalcomponent *m, const IcalTime &start,
                                               const QDateTime &instance) const
 {
-    Base base;
     if (icalcomponent *o = override(uidOf(m), instance)) {
-        if (const auto own = startOf(o, m_zones)) {
-            base.component = o;
-            base.start = own->toInstant();
-            base.end = endOf(o, *own, m_zones);
-            base.allDay = own->isDate();
-            return base;
-        }
+        if (const auto own = startOf(o, m_zones))
+            return valuesOf(o, own->toInstant(), endOf(o, *own, m_zones), own->isDate());
     }
-    base.component = m;
-    base.start = instance;
-    base.end = instanceEnd(m, m_zones, start, instance);
-    base.allDay = start.isDate();
-    return base;
+    return valuesOf(m, instance, instanceEnd(m, m_zones, start, instance), start.isDate());
 }
 
 unsigned IcalEventEditor::changedFields(const Base &base, const Event &event) const
 {
-    if (!base.component)
+    if (!base.known)
         return AllFields;
-    auto textOf = [&](icalproperty_kind kind) {
-        icalproperty *p = first(base.component, kind);
-        return p ? text(icalvalue_get_text(icalproperty_get_value(p))) : QString();
-    };
     unsigned fields = 0;
-    if (textOf(ICAL_SUMMARY_PROPERTY) != event.title)
+    if (base.title != event.title)
         fields |= Title;
-    if (textOf(ICAL_DESCRIPTION_PROPERTY) != event.notes)
+    if (base.notes != event.notes)
         fields |= Notes;
-    if (textOf(ICAL_LOCATION_PROPERTY) != event.location)
+    if (base.location != event.location)
         fields |= Location;
-    icalproperty *geo = first(base.component, ICAL_GEO_PROPERTY);
-    const icalgeotype g = geo ? icalproperty_get_geo(geo) : icalgeotype{0, 0};
-    if (g.lat != event.latitude || g.lon != event.longitude)
+    if (base.latitude != event.latitude || base.longitude != event.longitude)
         fields |= Geo;
-    QList<EventAlarm> alarms;
-    for (const AlarmOf &a : alarmsOf(base.component, base.start.secsTo(base.end), m_zones))
-        alarms << a.alarm;
-    if (alarms != event.alarms)
+    if (base.alarms != event.alarms)
         fields |= Alarms;
     if (base.start != event.start || base.end != event.end || base.allDay != event.allDay)
         fields |= Times;
@@ -598,10 +606,22 @@ void IcalEventEditor::carryOverride(icalcomponent *o, const Carry &carry, const 
         changed = true;
     }
     bool timeChanged = false;
-    unsigned fields = carry.fields;
-    Event wanted = event;
     const QDateTime ownStart = own->toInstant();
     const QDateTime ownEnd = endOf(o, *own, m_zones);
+    // A field the override holds of its own is not the series' to change.
+    const Base mine = valuesOf(o, ownStart, ownEnd, own->isDate());
+    unsigned fields = carry.fields;
+    if (mine.title != carry.base.title)
+        fields &= ~unsigned(Title);
+    if (mine.notes != carry.base.notes)
+        fields &= ~unsigned(Notes);
+    if (mine.location != carry.base.location)
+        fields &= ~unsigned(Location);
+    if (mine.latitude != carry.base.latitude || mine.longitude != carry.base.longitude)
+        fields &= ~unsigned(Geo);
+    if (mine.alarms != carry.base.alarms)
+        fields &= ~unsigned(Alarms);
+    Event wanted = event;
     if (fields & Times) {
         const qint64 length = event.start.secsTo(event.end);
         const qint64 baseLength = carry.base.start.secsTo(carry.base.end);
@@ -798,6 +818,10 @@ bool IcalEventEditor::applyRule(icalcomponent *vevent,
     icalproperty *rrule = first(vevent, ICAL_RRULE_PROPERTY);
     const auto current = rrule ? IcalRule::toSystemRule(icalproperty_get_rrule(rrule), *start) : std::nullopt;
     if ((!rule && !rrule) || (rule && current && *rule == *current))
+        return false;
+    // A rule no event can carry (every few hours, minutes or seconds): the
+    // event's "no rule" says nothing of it, it stays as written.
+    if (!rule && rrule && !current)
         return false;
     removeAll(vevent, ICAL_RRULE_PROPERTY);
     if (rule) {
@@ -1098,7 +1122,9 @@ icalcomponent *IcalEventEditor::splitSeries(Event &event, QString *error)
         sameEnd && nextStart && event.start == k &&
         samePattern(*oldRule, *start,
                     icalrecurrencetype_from_string(wanted->rfc5545Text().toUtf8().constData()), *nextStart);
-    if (sameRule) {
+    // A rule no event can carry (finer than a day) goes on as written.
+    const bool beyondEvents = !wanted && oldRule && !oldSystemRule;
+    if (sameRule || beyondEvents) {
         // The rule as written, its end kept: a COUNT has the instances left.
         if (oldRule->count > 0) {
             icalproperty *rrule = first(next, ICAL_RRULE_PROPERTY);

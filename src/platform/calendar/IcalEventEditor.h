@@ -63,10 +63,13 @@ private:
     // The instance a change to the series starts from, as it was: its
     // component (an override, or the master) and its times.
     struct Base {
-        icalcomponent *component = nullptr;
         QDateTime start;
         QDateTime end;
         bool allDay = false;
+        QString title, notes, location;
+        double latitude = 0, longitude = 0;
+        QList<EventAlarm> alarms;
+        bool known = false;
     };
     // What the change from this instance on does to its exceptions: where
     // each instance from it lands (by its place among the instances from
@@ -79,6 +82,8 @@ private:
     };
     Base baseOf(icalcomponent *masterComponent, const IcalTime &start, const QDateTime &instance) const;
     unsigned changedFields(const Base &base, const Event &event) const;
+    // The fields (but the times) of a component, as a Base holds them.
+    Base valuesOf(icalcomponent *c, const QDateTime &start, const QDateTime &end, bool allDay) const;
     // The instances from k on, as the old rule has them, paired with those
     // of the new rule from its start.
     static void mapInstances(Carry &carry, const icalrecurrencetype &oldRule, const IcalTime &oldStart,
@@ -87,7 +92,9 @@ private:
     // The instants of the UID's EXDATEs and overrides from `from` on.
     QList<qint64> exceptionInstants(icalcomponent *masterComponent, const QDateTime &from) const;
     // An override taken to where its instance went, with the change's
-    // fields; form is the series' DTSTART, whose form its RECURRENCE-ID takes.
+    // fields where it held what the occurrence changed held (its own title,
+    // notes, ... stay); form is the series' DTSTART, whose form its
+    // RECURRENCE-ID takes.
     void carryOverride(icalcomponent *o, const Carry &carry, const Event &event, const IcalTime &form);
     // An EXDATE or RDATE moved with its instance; null when it stays as it is.
     icalproperty *carriedDate(icalproperty *p, const Carry &carry, const IcalTime &form);

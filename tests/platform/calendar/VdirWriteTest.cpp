@@ -188,6 +188,8 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
          {"weekly"},
          {p("weekly", "2026-03-02T09:00"), p("weekly", "2026-03-11T11:00"), p("weekly", "2026-03-23T09:00"),
           p("weekly", "2026-03-30T09:00")}},
+        // The override and the EXDATE move with their instances: the moved
+        // one stays a day and two hours after its instance, 16 March stays out.
         {"all future from the first, new time of day",
          [](VdirEventStore &s, QString *error) {
              Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-02T09:00");
@@ -196,8 +198,8 @@ TEST_F(VdirWrite, RoundTripsOfEveryOperation)
              return s.save(e, RepeatSpan::FutureEvents, true, error);
          },
          {"weekly"},
-         {p("weekly", "2026-03-02T10:00"), p("weekly", "2026-03-09T10:00"), p("weekly", "2026-03-16T10:00"),
-          p("weekly", "2026-03-23T10:00"), p("weekly", "2026-03-30T10:00")}},
+         {p("weekly", "2026-03-02T10:00"), p("weekly", "2026-03-10T12:00"), p("weekly", "2026-03-23T10:00"),
+          p("weekly", "2026-03-30T10:00")}},
         {"all future from the first, new title",
          [](VdirEventStore &s, QString *error) {
              Event e = occurrence(s, QStringLiteral("weekly"), "2026-03-02T09:00");
@@ -413,6 +415,57 @@ TEST_F(VdirWrite, ASplitKeepsTheEarlierInstancesInTheOldFileOnly)
     ASSERT_TRUE(store.save(d, RepeatSpan::FutureEvents, true, &error));
     EXPECT_TRUE(tree.read(QStringLiteral("cal/dates.ics")).contains("UNTIL=20260315\r\n"))
         << tree.read(QStringLiteral("cal/dates.ics")).toStdString();
+}
+
+// A plain rule counted from long ago is split by what each part holds,
+// counted out: far more instances lie before the split than a walk takes.
+TEST_F(VdirWrite, ACountedRuleFromLongAgoIsSplitByWhatEachPartHolds)
+{
+    struct Row {
+        const char *name;
+        const char *rule;
+        qint64 step; // seconds
+        qint64 count;
+    };
+    const Row rows[] = {
+        {"hourly since 1990", "RRULE:FREQ=HOURLY;COUNT=1000000", 3600, 1000000},
+        {"every 5 minutes since 1990", "RRULE:FREQ=MINUTELY;INTERVAL=5;COUNT=20000000", 300, 20000000},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        CalendarTree tree;
+        tree.addCalendar(Cal, QStringLiteral("Calendar"));
+        tree.write(QStringLiteral("cal/long.ics"),
+                   calendarText(vevent(QStringLiteral("long"),
+                                       {QStringLiteral("DTSTART:19900101T000000Z"),
+                                        QStringLiteral("DTEND:19900101T000100Z"), QString::fromLatin1(row.rule),
+                                        QStringLiteral("SUMMARY:Long")})));
+        VdirEventStore store(tree.root());
+        Event e = occurrence(store, QStringLiteral("long"), "2026-03-02T10:00");
+        e.title = QStringLiteral("Later");
+        QString error;
+        ASSERT_TRUE(store.save(e, RepeatSpan::FutureEvents, true, &error)) << error.toStdString();
+        const qint64 before = QDateTime(QDate(1990, 1, 1), QTime(0, 0), Qt::UTC).secsTo(e.start) / row.step;
+        const QByteArray old = tree.read(QStringLiteral("cal/long.ics"));
+        // The RRULE's parts in any order.
+        const auto hasCount = [](const QByteArray &ics, qint64 n) {
+            const QByteArray part = "COUNT=" + QByteArray::number(n);
+            return ics.contains(part + ";") || ics.contains(part + "\r\n");
+        };
+        EXPECT_TRUE(hasCount(old, before)) << old.toStdString();
+        const QByteArray added = tree.read(QStringLiteral("cal/") + e.fileName);
+        EXPECT_TRUE(hasCount(added, row.count - before)) << added.toStdString();
+        // The instances either side of the split, each in its part once.
+        VdirEventStore fresh(tree.root());
+        QStringList around;
+        const QDateTime k = local("2026-03-02T10:00");
+        for (const Event &o : fresh.events(k.addSecs(30 - row.step), k.addSecs(row.step + 30), {Cal}))
+            around << o.title + QLatin1Char(' ') + o.start.toString(Qt::ISODate);
+        around.sort();
+        EXPECT_EQ(around, (QStringList{QStringLiteral("Later ") + k.toString(Qt::ISODate),
+                                       QStringLiteral("Later ") + k.addSecs(row.step).toString(Qt::ISODate),
+                                       QStringLiteral("Long ") + k.addSecs(-row.step).toString(Qt::ISODate)}));
+    }
 }
 
 TEST_F(VdirWrite, WrittenForms)
