@@ -269,9 +269,13 @@ bool CalendarFileUndo::finishWaiting()
 QSet<QString> CalendarFileUndo::waitingUids()
 {
     QSet<QString> out;
-    for (const PutBackJournal::Entry &entry : PutBackJournal::entries())
+    for (const PutBackJournal::Entry &entry : PutBackJournal::entries()) {
+        // One written by this run only waits for the store's save.
+        if (!entry.waiting && entry.run == PutBackJournal::thisRun())
+            continue;
         for (const EventFileChange &c : entry.changes)
             for (const QString &uid : c.uids)
                 out.insert(uid);
+    }
     return out;
 }

@@ -52,8 +52,8 @@ public:
     // Put-backs that wait are done again; those a crash cut short are
     // finished or rolled back. True once none waits.
     static bool finishWaiting();
-    // The UIDs of the files whose put-back waits: their tasks are as the
-    // put-back will make the files.
+    // The UIDs of the files whose put-back waits (or was cut short by a
+    // crash): their tasks are as the put-back will make the files.
     static QSet<QString> waitingUids();
 
     // Tells the user what became of a put-back: it could not be merged

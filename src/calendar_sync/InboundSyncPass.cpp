@@ -5,6 +5,7 @@
 #include "store/EditedRecords.h"
 
 #include "calendar_sync/CalendarEvent.h"
+#include "calendar_sync/CalendarFileUndo.h"
 #include "calendar_sync/CalendarReadErrors.h"
 #include "calendar_sync/CalendarWritePending.h"
 #include "calendar_sync/EventTaskDates.h"
@@ -308,6 +309,8 @@ struct InboundSyncPass::State {
 
     QString retriedUpTo; // the write marks tried so far
     QSet<const EntityTask *> pending;
+    // The UIDs whose files wait for Undo or Redo to put them back.
+    QSet<QString> heldLinks;
     // The linked tasks whose edits wait to be written, by link, each with
     // the day of the occurrence its event stands for.
     struct Waiting {
@@ -649,6 +652,7 @@ void InboundSyncPass::State::readRecords(QDeadlineTimer deadline)
     linkedScan.reset();
 
     pending = CalendarWritePending::pendingTasks();
+    heldLinks = CalendarFileUndo::waitingUids();
     unmatched = QSet<EntityTask *>(linked.begin(), linked.end());
     for (EntityTask *t : linked) {
         if (!pending.contains(t))
@@ -754,6 +758,10 @@ bool InboundSyncPass::State::claimWaiting(const Event &e, bool single)
 
 void InboundSyncPass::State::matchSingle(const Event &first)
 {
+    // Its file waits for Undo or Redo to put it back: the tasks are as the
+    // put-back leaves it, it makes none of its own.
+    if (heldLinks.contains(first.externalIdentifier()))
+        return;
     // While the task's edit waits to be written, its event is the task's as
     // it was: it makes no task of its own and changes nothing of the task.
     if (claimWaiting(first, true))
@@ -786,6 +794,8 @@ void InboundSyncPass::State::matchSingle(const Event &first)
 
 bool InboundSyncPass::State::matchOccurrence(const Event &e)
 {
+    if (heldLinks.contains(e.externalIdentifier()))
+        return e.start < horizon;
     if (claimWaiting(e, false))
         return e.start < horizon;
     const QString text = textOf(e);

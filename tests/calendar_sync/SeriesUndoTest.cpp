@@ -1,0 +1,453 @@
+#include "VdirSyncFixture.h"
+
+#include "calendar_sync/CalendarFileUndo.h"
+#include "calendar_sync/CalendarReplay.h"
+#include "calendar_sync/CalendarWritePending.h"
+#include "calendar_sync/PutBackJournal.h"
+#include "platform/objectstore/StoreUndoLog.h"
+#include "store/CloudDefaults.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <csignal>
+
+namespace series_undo_test
+{
+
+namespace
+{
+constexpr RepeatSpan ThisOnly = RepeatSpan::ThisEvent;
+constexpr RepeatSpan Future = RepeatSpan::FutureEvents;
+
+QDateTime at(int month, int day, int hour = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, 0));
+}
+
+// The calendar folders as seen by a user who may not write them for a
+// while (the tests run as root, whom file permissions do not stop); and a
+// process that dies at a chosen write of its own.
+class FilesAtWill : public VdirFileSystem
+{
+public:
+    bool unwritable = false;
+    int killBeforeWrite = 0; // counts down the writes; dies at 1
+    bool isWritableDirectory(const QString &directory) override
+    {
+        return !unwritable && VdirFileSystem::isWritableDirectory(directory);
+    }
+    bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat, QString *error) override
+    {
+        if (refused(path, error))
+            return false;
+        return VdirFileSystem::writeAtomically(path, bytes, newStat, error);
+    }
+    bool removeFile(const QString &path, QString *error) override
+    {
+        if (refused(path, error))
+            return false;
+        return VdirFileSystem::removeFile(path, error);
+    }
+
+private:
+    bool refused(const QString &path, QString *error)
+    {
+        if (killBeforeWrite > 0 && --killBeforeWrite == 0)
+            std::raise(SIGKILL);
+        if (unwritable)
+            *error = QFileInfo(path).absolutePath() + QStringLiteral(": Permission denied");
+        return unwritable;
+    }
+};
+
+constexpr char kCrashChild[] = "QM_TEST_SERIES_PUT_BACK_CRASH";
+
+class SeriesUndoTest : public VdirSyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        VdirSyncFixture::SetUp();
+        useRoot(root);
+        // The series' occurrences become tasks for two months ahead.
+        ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+        CalendarWritePending::writeFailed = [this](const QString &message) { failures << message; };
+        CalendarFileUndo::told = [this](const QString &message, const QString &) { told << message; };
+        // As the app's wiring has it.
+        StoreUndoLog::addFollower("calendar", &follows, &CalendarReplay::follow);
+    }
+    void TearDown() override
+    {
+        CalendarWritePending::writeFailed = nullptr;
+        CalendarFileUndo::told = nullptr;
+        VdirSyncFixture::TearDown();
+    }
+    void useRoot(const QString &path)
+    {
+        root = path;
+        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &files); });
+    }
+
+    EntityTask *weekly(const QString &title, const QDateTime &first, int count)
+    {
+        auto *t = store()->create<EntityTask>();
+        t->setTitle(title);
+        t->setType(TaskType::Appointment);
+        t->setStatus(TaskStatus::Open);
+        t->setStartDate(first);
+        t->setDueDate(first.addSecs(3600));
+        t->setTypeCalendarID(QStringLiteral("Work"));
+        t->setCreationDate(Clock::now());
+        t->setLastModificationDate(Clock::now());
+        t->setRepeat(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=%1").arg(count));
+        CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+        return t;
+    }
+    std::vector<EntityTask *> seriesTasks(const QStringList &titles)
+    {
+        std::vector<EntityTask *> out;
+        for (const QString &title : titles)
+            for (EntityTask *t : tasksTitled(title))
+                out.push_back(t);
+        std::sort(out.begin(), out.end(),
+                  [](EntityTask *a, EntityTask *b) { return a->startDate() < b->startDate(); });
+        return out;
+    }
+    // Each occurrence in the folder as another reader sees it, by date and
+    // title: a series cut or doubled shows.
+    std::string occurrences(const QStringList &titles) { return occurrenceList(titles).join(QLatin1Char('\n')).toStdString(); }
+    QStringList occurrenceList(const QStringList &titles)
+    {
+        VdirEventStore fresh(root);
+        QStringList out;
+        for (const Event &e : fresh.events(at(1, 1), at(12, 31), {QStringLiteral("work")}))
+            if (titles.contains(e.title))
+                out << e.start.toString(Qt::ISODate) + QLatin1Char(' ') + e.title;
+        out.sort();
+        return out;
+    }
+    // The same of the store's tasks, each with whether its event is there.
+    std::string taskRows(const QStringList &titles) { return taskList(titles).join(QLatin1Char('\n')).toStdString(); }
+    QStringList taskList(const QStringList &titles)
+    {
+        QStringList out;
+        for (EntityTask *t : seriesTasks(titles))
+            out << t->startDate().toString(Qt::ISODate) + QLatin1Char(' ') + t->title();
+        out.sort();
+        return out;
+    }
+    QString fileHolding(const QString &uid)
+    {
+        const QDir work(root + QStringLiteral("/work"));
+        for (const QString &name : work.entryList({QStringLiteral("*.ics")}, QDir::Files)) {
+            QFile f(work.filePath(name));
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("UID:" + uid.toUtf8() + "\r\n"))
+                return name;
+        }
+        return QString();
+    }
+    QByteArray read(const QString &name)
+    {
+        QFile f(root + QStringLiteral("/work/") + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Another program (a sync client) adds a description to the series.
+    void otherProgramEdits(const QString &uid)
+    {
+        const QString name = fileHolding(uid);
+        ASSERT_FALSE(name.isEmpty());
+        QByteArray text = read(name);
+        const qsizetype at = text.indexOf("BEGIN:VEVENT\r\n");
+        ASSERT_GE(at, 0);
+        text.insert(at + 14, QByteArray("DESCRIPTION:") + TheirText + "\r\n");
+        write(QStringLiteral("work/") + name, text);
+    }
+    void saveStep()
+    {
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        // The step ends with this turn of the loop; what waits for the save
+        // is seen through.
+        QCoreApplication::processEvents();
+    }
+    StoreUndoLog *log() { return StoreUndoLog::of(store()); }
+
+    static constexpr const char *TheirText = "From the phone";
+    FilesAtWill files;
+    QObject follows; // the follower lives as long as the test
+    QStringList failures;
+    QStringList told;
+};
+
+enum class Change { SaveAllFutureFromFirst, SaveAllFutureFromLater, SaveThisOnly, DeleteThisOnly, DeleteAllFuture,
+                    DoneThisOnly };
+enum class Between { Nothing, OtherProgramEdits, FolderUnwritable };
+
+// Makes the change on the series' tasks as the task panel's save does.
+void change(Change c, std::vector<EntityTask *> series, const QString &renamed)
+{
+    EntityTask *first = series.front();
+    EntityTask *third = series[2];
+    const QDateTime former = third->startDate();
+    switch (c) {
+    case Change::SaveAllFutureFromFirst:
+        first->setTitle(renamed);
+        CalendarEvent::initEventCalendarFromTask(first, Future, first->startDate(), true);
+        break;
+    case Change::SaveAllFutureFromLater:
+        third->setTitle(renamed);
+        CalendarEvent::initEventCalendarFromTask(third, Future, former, true);
+        break;
+    case Change::SaveThisOnly:
+        third->setTitle(renamed);
+        third->setStartDate(former.addSecs(2 * 3600));
+        third->setDueDate(former.addSecs(3 * 3600));
+        CalendarEvent::initEventCalendarFromTask(third, ThisOnly, former, true);
+        break;
+    case Change::DeleteThisOnly:
+        CalendarEvent::removeEventCalendarFromTask(third, ThisOnly, true);
+        break;
+    case Change::DeleteAllFuture:
+        CalendarEvent::removeEventCalendarFromTask(third, Future, true);
+        break;
+    case Change::DoneThisOnly:
+        third->setStatus(TaskStatus::Done);
+        CalendarEvent::removeEventCalendarFromTask(third, ThisOnly, false);
+        break;
+    }
+}
+
+} // namespace
+
+// Every change of a series, then Undo, Redo and Undo again: with nothing in
+// between, with another program's edit of the series' file, and with the
+// folder unwritable at the first Undo (then writable again). After each the
+// folder holds the occurrences expected, each once (nothing cut, doubled or
+// reverted by the next sync), the other program's text stays, and the
+// store's tasks agree after the next sync.
+TEST_F(SeriesUndoTest, UndoAndRedoPutTheSeriesBackWholeOverOtherWritesAndAnUnwritableFolder)
+{
+    const struct {
+        const char *name;
+        Change change;
+    } changes[] = {
+        {"Save All Future Tasks from the first", Change::SaveAllFutureFromFirst},
+        {"Save All Future Tasks from a later one", Change::SaveAllFutureFromLater},
+        {"Save This Task Only", Change::SaveThisOnly},
+        {"Delete This Task Only", Change::DeleteThisOnly},
+        {"Delete All Future Tasks", Change::DeleteAllFuture},
+        {"an occurrence done alone", Change::DoneThisOnly},
+    };
+    const struct {
+        const char *name;
+        Between between;
+    } betweens[] = {
+        {"nothing between", Between::Nothing},
+        {"another program's edit", Between::OtherProgramEdits},
+        {"the folder unwritable", Between::FolderUnwritable},
+    };
+    int n = 0;
+    for (const auto &c : changes) {
+        for (const auto &b : betweens) {
+            SCOPED_TRACE(std::string(c.name) + ", " + b.name);
+            ++n;
+            const QString title = QStringLiteral("Gym %1").arg(n);
+            const QString renamed = QStringLiteral("Swim %1").arg(n);
+            const QStringList titles{title, renamed};
+            files.unwritable = false;
+            failures.clear();
+            told.clear();
+            weekly(title, at(3, 16, 6).addSecs(n * 1800), 5);
+            saveStep();
+            auto series = seriesTasks(titles);
+            ASSERT_EQ(series.size(), 5u);
+            const QString uid = series.front()->calendarID();
+            ASSERT_EQ(occurrenceList(titles).size(), 5);
+            const std::string whole = occurrences(titles);
+            const std::string wholeTasks = taskRows(titles);
+
+            change(c.change, series, renamed);
+            saveStep();
+            const std::string changed = occurrences(titles);
+            ASSERT_NE(changed, whole);
+            const std::string changedTasks = taskRows(titles);
+
+            if (b.between == Between::OtherProgramEdits)
+                otherProgramEdits(uid);
+            files.unwritable = b.between == Between::FolderUnwritable;
+            ASSERT_TRUE(log()->undo());
+            saveStep();
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+            if (b.between == Between::FolderUnwritable) {
+                EXPECT_EQ(occurrences(titles), changed) << "nothing written part way";
+                EXPECT_EQ(failures.size(), 1) << "told once";
+                // The next activations leave the tasks as Undo made them.
+                sync();
+                sync();
+                EXPECT_EQ(taskRows(titles), wholeTasks);
+                EXPECT_EQ(failures.size(), 1);
+                files.unwritable = false;
+                sync();
+            }
+            EXPECT_EQ(occurrences(titles), whole);
+            EXPECT_TRUE(PutBackJournal::entries().empty());
+            if (b.between == Between::OtherProgramEdits)
+                EXPECT_TRUE(read(fileHolding(uid)).contains(TheirText)) << "another program's text stays";
+            sync();
+            EXPECT_EQ(taskRows(titles), wholeTasks);
+            EXPECT_EQ(occurrences(titles), whole);
+
+            ASSERT_TRUE(log()->redo());
+            saveStep();
+            EXPECT_EQ(occurrences(titles), changed);
+            if (b.between == Between::OtherProgramEdits)
+                EXPECT_TRUE(read(fileHolding(uid)).contains(TheirText));
+            sync();
+            EXPECT_EQ(taskRows(titles), changedTasks);
+            EXPECT_EQ(occurrences(titles), changed);
+
+            ASSERT_TRUE(log()->undo());
+            saveStep();
+            EXPECT_EQ(occurrences(titles), whole);
+            sync();
+            EXPECT_EQ(taskRows(titles), wholeTasks);
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+// Where the step's change cannot be taken back over another program's
+// write, nothing is written and the user is told; a series' file removed
+// by another program is written back whole and told. Never a series cut or
+// doubled, never a task deleted in silence.
+TEST_F(SeriesUndoTest, AnUndoThatCannotBeMergedIsToldAndWritesNothing)
+{
+    weekly(QStringLiteral("Gym"), at(3, 16, 9), 5);
+    saveStep();
+    auto series = seriesTasks({QStringLiteral("Gym")});
+    ASSERT_EQ(series.size(), 5u);
+    const QString uid = series.front()->calendarID();
+    const QStringList titles{QStringLiteral("Gym"), QStringLiteral("Swim"), QStringLiteral("Run")};
+
+    // Another program renames the series the user renamed for all future tasks.
+    change(Change::SaveAllFutureFromFirst, series, QStringLiteral("Swim"));
+    saveStep();
+    const QString name = fileHolding(uid);
+    write(QStringLiteral("work/") + name, read(name).replace("SUMMARY:Swim", "SUMMARY:Run"));
+    const QByteArray theirs = read(name);
+    ASSERT_TRUE(log()->undo());
+    saveStep();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Undo could not change the calendar"))) << told.front().toStdString();
+    EXPECT_EQ(read(name), theirs) << "the other program's file as it wrote it";
+    EXPECT_TRUE(PutBackJournal::entries().empty());
+    sync();
+    EXPECT_EQ(occurrenceList(titles).size(), 5) << occurrences(titles);
+    EXPECT_EQ(taskRows(titles), occurrences(titles)) << "the tasks follow the calendar, none doubled";
+
+    // The series' file removed by another program, then Undo of a split.
+    told.clear();
+    const QStringList gym{QStringLiteral("Gym 2")};
+    weekly(QStringLiteral("Gym 2"), at(3, 17, 9), 5);
+    saveStep();
+    auto second = seriesTasks(gym);
+    ASSERT_EQ(second.size(), 5u);
+    const QString uid2 = second.front()->calendarID();
+    const std::string whole2 = occurrences(gym);
+    change(Change::SaveAllFutureFromLater, second, QStringLiteral("Swim 2"));
+    saveStep();
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/work/") + fileHolding(uid2)));
+    ASSERT_TRUE(log()->undo());
+    saveStep();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(QStringLiteral("Gym 2"))) << told.front().toStdString();
+    EXPECT_EQ(occurrences({QStringLiteral("Gym 2"), QStringLiteral("Swim 2")}), whole2);
+    sync();
+    EXPECT_EQ(taskRows(gym), whole2) << "kept, not deleted by the next sync";
+}
+
+// Run by the crash test only, as a process of its own: the series is made
+// and split in the parent's folders, then Undo (or Undo and Redo) puts the
+// split back and the process dies at the moment it is told.
+TEST_F(SeriesUndoTest, PutBackCutShortChild)
+{
+    const QStringList args = qEnvironmentVariable(kCrashChild).split(QLatin1Char('|'));
+    if (args.size() != 4)
+        GTEST_SKIP() << "run as another process by the crash test";
+    const bool redo = args[1] == QLatin1String("redo");
+    const int moment = args[2].toInt();
+    // The parent's store and calendar folder, which its next launch opens.
+    StoreStacks::closeAll();
+    qputenv("XDG_DATA_HOME", args[3].toLocal8Bit());
+    useRoot(args[0]);
+    QDir().mkpath(root + QStringLiteral("/work"));
+    write(QStringLiteral("work/displayname"), "Work");
+    CalendarEvent::reset();
+    ASSERT_NE(store(), nullptr);
+    ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+    weekly(QStringLiteral("Gym"), at(3, 16, 9), 5);
+    saveStep();
+    change(Change::SaveAllFutureFromLater, seriesTasks({QStringLiteral("Gym")}), QStringLiteral("Swim"));
+    saveStep();
+    if (redo) {
+        ASSERT_TRUE(log()->undo());
+        saveStep();
+    }
+    // 1, 2: before the first or second file's write; 3: the files written,
+    // the store not saved; 4: the store saved, its step not yet seen through.
+    if (moment <= 2)
+        files.killBeforeWrite = moment;
+    ASSERT_TRUE(redo ? log()->redo() : log()->undo());
+    if (moment == 3)
+        std::raise(SIGKILL);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    std::raise(SIGKILL);
+}
+
+// A put-back of several files killed at each moment: after the next launch
+// the files are whole (as before the Undo or Redo, or as after it), the
+// store agrees with them, and the series keeps every occurrence.
+TEST_F(SeriesUndoTest, APutBackKilledMidwayIsWholeAfterTheNextLaunch)
+{
+    const QStringList titles{QStringLiteral("Gym"), QStringLiteral("Swim")};
+    for (const char *direction : {"undo", "redo"}) {
+        for (int moment = 1; moment <= 4; ++moment) {
+            SCOPED_TRACE(std::string(direction) + " killed at moment " + std::to_string(moment));
+            StoreStacks::closeAll();
+            CalendarEvent::reset();
+            QDir(root + QStringLiteral("/work")).removeRecursively();
+            QDir(FileManager::appFolderURL()).removeRecursively();
+
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kCrashChild),
+                       QStringList{root, QString::fromLatin1(direction), QString::number(moment), qEnvironmentVariable("XDG_DATA_HOME")}
+                           .join(QLatin1Char('|')));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=SeriesUndoTest.PutBackCutShortChild")});
+            ASSERT_TRUE(child.waitForFinished(60000));
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+            // The next launch: the store as saved, its first activation.
+            ASSERT_NE(store(), nullptr);
+            ASSERT_TRUE(CloudDefaults::shared().setValue(QStringLiteral("FrequencyCalendarPeriod"), 2));
+            choose(QStringLiteral("Work"));
+            sync();
+            EXPECT_TRUE(PutBackJournal::entries().empty());
+            const QStringList now = occurrenceList(titles);
+            EXPECT_EQ(now.size(), 5) << now.join(QLatin1Char('\n')).toStdString();
+            const bool split = now.filter(QStringLiteral("Swim")).size() == 3;
+            EXPECT_TRUE(split || now.filter(QStringLiteral("Gym")).size() == 5)
+                << now.join(QLatin1Char('\n')).toStdString();
+            // Undone and saved: whole again; redone and saved: split; a crash
+            // before the save: as before the put-back.
+            const bool saved = moment == 4;
+            EXPECT_EQ(split, std::string(direction) == "undo" ? !saved : saved);
+            EXPECT_EQ(taskRows(titles), occurrences(titles)) << "the store agrees with the files";
+        }
+    }
+}
+
+} // namespace series_undo_test
