@@ -193,7 +193,7 @@ void largeFileRow(int count)
         // Over ten years around now; every tenth in the window.
         const QDateTime start = now.addDays(i % 10 == 0 ? (i / 10) % 120 - 30 : i % 3650 - 1825);
         text += "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(i) + "\r\nDTSTART:" + stamp(start).toLatin1() +
-                "\r\nDURATION:PT1H\r\nSUMMARY:Event " + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+                "\r\nSUMMARY:E" + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
     }
     text += "END:VCALENDAR\r\n";
     QFile file(root + QStringLiteral("/Export/export.ics"));
@@ -205,6 +205,8 @@ void largeFileRow(int count)
     const QDateTime to = QDateTime(now.date().addDays(93), QTime(23, 59, 59));
     const SteppedLaunch launch = steppedLaunch(root, QStringLiteral("Export"), from, to);
     auto verdict = [](double ms) { return ms <= 16 ? "ok" : "MISSED"; };
+    if (text.size() > 4 * 1024 * 1024)
+        std::printf("one file of %d events: over the 4 MiB limit\n", count);
     std::printf("one file of %d events (%.1f MB), %d occurrences in the window\n", count,
                 double(text.size()) / 1e6, launch.occurrences);
     std::printf("  longest read step:    %7.1f ms, CPU %7.1f ms (goal 16 ms) %s\n", launch.longestRead,

@@ -106,10 +106,11 @@ void countOutMonthDayRules(icalcomponent *vtimezone)
 {
     for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        if (icalcomponent_count_properties(c, ICAL_RRULE_PROPERTY) != 1)
+            continue;
         icalproperty *rruleProperty = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
         icalproperty *startProperty = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
-        if (!rruleProperty || !startProperty ||
-            icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY))
+        if (!rruleProperty || !startProperty)
             continue;
         const icalrecurrencetype rule = icalproperty_get_rrule(rruleProperty);
         if (rule.freq != ICAL_YEARLY_RECURRENCE || rule.interval > 1 || rule.count != 0 || rule.rscale ||
