@@ -8,7 +8,12 @@
 // seconds), read in steps of 8 ms as the app reads changed files: the
 // longest step on the reading thread (goal 100 ms, by the wall clock and by
 // the thread's CPU time), the query of their occurrences after it, the
-// whole read, and how many times the zone was expanded (goal 1).
+// whole read, and how many times the zone was expanded (goal 1); the
+// same files without their zone block (the system's zone) read first, and
+// what the zone block adds to the whole read (goal 300 ms). Last the
+// launch with one file of 50,000 events (3.9 MB; some programs export a
+// whole calendar so): the longest step of the read and of the preparation
+// of the window's events, and the query after them (goal 16 ms each).
 //   bench_vdir [events...]
 
 #include "BenchSupport.h"
@@ -40,6 +45,77 @@ qint64 threadCpuNs()
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// How a launch reads a calendar folder: the read in steps of 8 ms, then the
+// window's events prepared in steps, then the query; the longest step of
+// each, by the wall clock.
+struct SteppedLaunch {
+    double longestRead = 0;
+    double longestReadCpu = 0;
+    double longestPrepare = 0;
+    double query = 0;
+    double whole = 0;
+    int steps = 0;
+    int occurrences = 0;
+};
+
+SteppedLaunch steppedLaunch(const QString &root, const QString &calendar, const QDateTime &from,
+                            const QDateTime &to)
+{
+    SteppedLaunch out;
+    VdirEventStore store(root);
+    QElapsedTimer whole;
+    whole.start();
+    for (bool done = false; !done;) {
+        QElapsedTimer step;
+        step.start();
+        const qint64 cpu = threadCpuNs();
+        done = store.refreshInSteps(QDeadlineTimer(8));
+        out.longestRead = std::max(out.longestRead, double(step.nsecsElapsed()) / 1e6);
+        out.longestReadCpu = std::max(out.longestReadCpu, double(threadCpuNs() - cpu) / 1e6);
+        ++out.steps;
+        // The loop's other work between the steps.
+        QThread::msleep(1);
+    }
+    for (bool done = false; !done;) {
+        QElapsedTimer step;
+        step.start();
+        done = store.prepareEvents(from, to, {calendar}, QDeadlineTimer(8));
+        out.longestPrepare = std::max(out.longestPrepare, double(step.nsecsElapsed()) / 1e6);
+        ++out.steps;
+    }
+    QElapsedTimer query;
+    query.start();
+    out.occurrences = int(store.events(from, to, {calendar}).size());
+    out.query = double(query.nsecsElapsed()) / 1e6;
+    out.whole = double(whole.nsecsElapsed()) / 1e6;
+    return out;
+}
+
+// The files of the zone row without their zone block (the system's zone).
+double saoPauloWithoutZoneMs(const QByteArray &text)
+{
+    const qsizetype from = text.indexOf("BEGIN:VTIMEZONE");
+    const qsizetype to = text.indexOf("END:VTIMEZONE", from);
+    if (from < 0 || to < 0)
+        return -1;
+    QByteArray without = text;
+    without.remove(from, to + qsizetype(qstrlen("END:VTIMEZONE\r\n")) - from);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/calendars");
+    QDir().mkpath(root + QStringLiteral("/Invitations"));
+    for (int i = 0; i < 8; ++i) {
+        QFile file(QStringLiteral("%1/Invitations/plain-%2.ics").arg(root).arg(i));
+        if (!file.open(QIODevice::WriteOnly))
+            return -1;
+        QByteArray own = without;
+        own.replace("UID:20170131152036", "UID:" + QByteArray::number(i) + "-20170131152036");
+        file.write(own);
+    }
+    return steppedLaunch(root, QStringLiteral("Invitations"), QDateTime(QDate(2017, 4, 1), QTime(0, 0)),
+                         QDateTime(QDate(2017, 6, 1), QTime(0, 0)))
+        .whole;
+}
+
 // The zone row (see the top).
 void saoPauloRow()
 {
@@ -49,6 +125,7 @@ void saoPauloRow()
         return;
     }
     const QByteArray text = fixture.readAll();
+    const double withoutZone = saoPauloWithoutZoneMs(text);
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/calendars");
     QDir().mkpath(root + QStringLiteral("/Invitations"));
@@ -99,6 +176,45 @@ void saoPauloRow()
     std::printf("  query after it:    %7.1f ms, CPU %7.1f ms (goal 100 ms) %s/%s\n", queryMs, queryCpuMs,
                 verdict(queryMs), verdict(queryCpuMs));
     std::printf("  whole read:        %7.1f ms (the zone expanded on the reading thread)\n", wholeMs);
+    std::printf("  without the zone block: %7.1f ms; the zone adds %7.1f ms (goal 300 ms) %s\n", withoutZone,
+                wholeMs - withoutZone, wholeMs - withoutZone <= 300 ? "ok" : "MISSED");
+}
+
+// The row of one file of many events (see the top).
+void largeFileRow(int count)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/calendars");
+    QDir().mkpath(root + QStringLiteral("/Export"));
+    const QDateTime now(QDate(2026, 6, 15), QTime(10, 0));
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Export//EN\r\n";
+    text.reserve(qsizetype(count) * 80);
+    for (int i = 0; i < count; ++i) {
+        // Over ten years around now; every tenth in the window.
+        const QDateTime start = now.addDays(i % 10 == 0 ? (i / 10) % 120 - 30 : i % 3650 - 1825);
+        text += "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(i) + "\r\nDTSTART:" + stamp(start).toLatin1() +
+                "\r\nSUMMARY:E" + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+    }
+    text += "END:VCALENDAR\r\n";
+    QFile file(root + QStringLiteral("/Export/export.ics"));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(text);
+    file.close();
+    const QDateTime from = QDateTime(now.date().addDays(-31), QTime(0, 0));
+    const QDateTime to = QDateTime(now.date().addDays(93), QTime(23, 59, 59));
+    const SteppedLaunch launch = steppedLaunch(root, QStringLiteral("Export"), from, to);
+    auto verdict = [](double ms) { return ms <= 16 ? "ok" : "MISSED"; };
+    if (text.size() > 4 * 1024 * 1024)
+        std::printf("one file of %d events: over the 4 MiB limit\n", count);
+    std::printf("one file of %d events (%.1f MB), %d occurrences in the window\n", count,
+                double(text.size()) / 1e6, launch.occurrences);
+    std::printf("  longest read step:    %7.1f ms, CPU %7.1f ms (goal 16 ms) %s\n", launch.longestRead,
+                launch.longestReadCpu, verdict(launch.longestRead));
+    std::printf("  longest prepare step: %7.1f ms (goal 16 ms) %s\n", launch.longestPrepare,
+                verdict(launch.longestPrepare));
+    std::printf("  query after it:       %7.1f ms (goal 16 ms) %s\n", launch.query, verdict(launch.query));
+    std::printf("  whole launch:         %7.1f ms in %d steps\n", launch.whole, launch.steps);
 }
 
 QByteArray eventText(int i, const QDateTime &now, std::mt19937 &random)
@@ -187,5 +303,6 @@ int main(int argc, char **argv)
         std::printf("    listing and stat of every file alone: %6.2f ms\n", statFloor);
     }
     saoPauloRow();
+    largeFileRow(50000);
     return 0;
 }

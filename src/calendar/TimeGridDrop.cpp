@@ -1,6 +1,7 @@
 #include "calendar/TimeGridDrop.h"
 
 #include "calendar/CalendarManager.h"
+#include "model/Functional.h"
 #include "model/QMDate.h"
 
 #include <cmath>
@@ -33,7 +34,8 @@ TimeGridDrop::Output TimeGridDrop::drop(const Input &in)
         return out;
     const bool call = in.type == TaskType::EmailCall;
     const QDateTime before = call ? in.due : in.start;
-    const QDateTime after = call ? out.due : out.start;
+    // As the save keeps it: whole minutes.
+    const QDateTime after = Functional::dateWithZeroSeconds(call ? out.due : out.start);
     if (!before.isValid() || !after.isValid())
         return out;
     const qint64 shift = before.secsTo(after);

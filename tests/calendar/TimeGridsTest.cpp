@@ -87,6 +87,61 @@ TEST(TimeGridDropTest, EdgesAndQuarterHours)
     EXPECT_EQ(TimeGridDrop::quarterHour(d26(3, 11, 23, 53)), d26(3, 12, 0, 0)) << "60 carries";
 }
 
+// A moved item's alerts keep their time before its start (before its due
+// for an Email/Call); a resize leaves them; a task without alerts gets none.
+TEST(TimeGridDropTest, AMoveTakesTheAlertsAlong)
+{
+    const QDateTime day = d26(12, 17, 12);
+    const auto y = [](int h, int m) { return h * 70.0 + std::ceil(m * 70.0 / 60); };
+    struct Case {
+        const char *name;
+        TaskType type;
+        QDateTime start, due, alert, secondAlert;
+        double oldTop, oldBottom, newTop, newBottom;
+        int dayShift;
+        bool moved;
+        bool alertsFollow;
+    };
+    const Case cases[] = {
+        {"dentist dragged a day and 1:43 later", TaskType::Appointment, d26(12, 16, 8, 15), d26(12, 16, 9, 15),
+         d26(12, 16, 7, 45), d26(12, 15, 8, 15), y(8, 15), y(9, 15), y(9, 58), y(10, 58), 1, true, true},
+        {"moved earlier the same day", TaskType::Appointment, d26(12, 17, 14), d26(12, 17, 15),
+         d26(12, 17, 13, 50), QDateTime(), y(14, 0), y(15, 0), y(9, 0), y(10, 0), 0, true, true},
+        {"a call follows its due", TaskType::EmailCall, d26(12, 17, 8), d26(12, 17, 9), d26(12, 17, 8, 45),
+         QDateTime(), y(9, 0), y(9, 0) + 17, y(11, 8), y(11, 8) + 17, 0, true, true},
+        {"a resize leaves them", TaskType::Appointment, d26(12, 17, 9), d26(12, 17, 10), d26(12, 17, 8, 30),
+         d26(12, 17, 8, 50), y(9, 0), y(10, 0), y(7, 0), y(10, 0), 0, false, false},
+        {"no alerts, none made", TaskType::Appointment, d26(12, 17, 9), d26(12, 17, 10), QDateTime(),
+         QDateTime(), y(9, 0), y(10, 0), y(11, 0), y(12, 0), 0, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeGridDrop::Input in;
+        in.type = c.type;
+        in.start = c.start;
+        in.due = c.due;
+        in.baseDay = day;
+        in.dayShift = c.dayShift;
+        in.oldTop = c.oldTop;
+        in.oldBottom = c.oldBottom;
+        in.newTop = c.newTop;
+        in.newBottom = c.newBottom;
+        in.moved = c.moved;
+        in.alert = c.alert;
+        in.secondAlert = c.secondAlert;
+        const TimeGridDrop::Output out = TimeGridDrop::drop(in);
+        const bool call = c.type == TaskType::EmailCall;
+        const QDateTime before = call ? c.due : c.start;
+        // The save keeps whole minutes.
+        QDateTime after = call ? out.due : out.start;
+        after.setTime(QTime(after.time().hour(), after.time().minute()));
+        ASSERT_NE(after, before) << "the item moved";
+        const qint64 shift = c.alertsFollow ? before.secsTo(after) : 0;
+        EXPECT_EQ(out.alert, c.alert.isValid() ? c.alert.addSecs(shift) : QDateTime());
+        EXPECT_EQ(out.secondAlert, c.secondAlert.isValid() ? c.secondAlert.addSecs(shift) : QDateTime());
+    }
+}
+
 class TimeGrids : public CalendarFixture
 {
 protected:
@@ -176,6 +231,36 @@ TEST_F(TimeGrids, DayGridSavesMovesAndResizes)
     mouse(&grid, QEvent::MouseButtonRelease, {callFrame.right() - 20, 718});
     EXPECT_EQ(call->dueDate(), d26(3, 11, 10, 15));
     EXPECT_EQ(call->startDate(), d26(3, 11, 7)) << "the day grid leaves the start";
+}
+
+// Dragging an item moves the task's alerts with it, in the store; the
+// resize of its bottom edge leaves them.
+TEST_F(TimeGrids, AMovedItemTakesItsAlertsAlong)
+{
+    EntityTask *dentist = task("Dentist", Appointment, d26(3, 11, 9), d26(3, 11, 10));
+    dentist->setAlert(d26(3, 11, 8, 30));
+    dentist->setSecondAlert(d26(3, 10, 9));
+    save();
+    EventsGridDay grid(d26(3, 11, 12));
+    grid.resize(600, 1680);
+    grid.show();
+    // 09:00-10:00 (y 630-700), grabbed in the middle and dropped two hours later
+    mouse(&grid, QEvent::MouseButtonPress, {100, 660});
+    mouse(&grid, QEvent::MouseMove, {100, 800});
+    mouse(&grid, QEvent::MouseButtonRelease, {100, 800});
+    ASSERT_EQ(dentist->startDate().time().hour(), 11);
+    EXPECT_EQ(dentist->alert(), dentist->startDate().addSecs(-1800));
+    EXPECT_EQ(dentist->secondAlert(), dentist->startDate().addDays(-1));
+
+    const QDateTime alert = dentist->alert();
+    const QDateTime secondAlert = dentist->secondAlert();
+    const QRectF frame = itemTitled(grid, "Dentist")->frame();
+    mouse(&grid, QEvent::MouseButtonPress, {100, frame.bottom() - 2});
+    mouse(&grid, QEvent::MouseMove, {100, frame.bottom() + 70});
+    mouse(&grid, QEvent::MouseButtonRelease, {100, frame.bottom() + 70});
+    ASSERT_EQ(dentist->dueDate().time().hour(), 13);
+    EXPECT_EQ(dentist->alert(), alert);
+    EXPECT_EQ(dentist->secondAlert(), secondAlert);
 }
 
 TEST_F(TimeGrids, DayGridRubberBand)

@@ -272,6 +272,37 @@ TEST_F(OutboundSyncTest, AlertsMakeTheFirstTwoAlarmsOnly)
     EXPECT_TRUE(events.first().alarms.isEmpty());
 }
 
+// Another program's event moved with its alert (as a drag in the calendar
+// moves it): the alarm stays as that program wrote it, 30 minutes before.
+TEST_F(OutboundSyncTest, AnEventMovedWithItsAlertKeepsItsAlarm)
+{
+    write(QStringLiteral("work/dentist.ics"),
+          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:dentist\r\n"
+          "DTSTAMP:20260101T000000Z\r\nDTSTART:20260316T081500\r\nDTEND:20260316T091500\r\n"
+          "SUMMARY:Dentist\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Dentist\r\n"
+          "TRIGGER:-PT30M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    const auto found = tasksTitled(QStringLiteral("Dentist"));
+    ASSERT_EQ(found.size(), 1u);
+    EntityTask *t = found.front();
+    ASSERT_EQ(t->alert(), at(3, 16, 7, 45));
+
+    const qint64 shift = t->startDate().secsTo(at(3, 17, 9, 58));
+    t->setStartDate(t->startDate().addSecs(shift));
+    t->setDueDate(t->dueDate().addSecs(shift));
+    t->setAlert(t->alert().addSecs(shift));
+    CalendarEvent::initEventCalendarFromTask(t, Future, t->startDate(), false);
+    const QByteArray written = file(QStringLiteral("dentist.ics"));
+    EXPECT_TRUE(written.contains("\r\nTRIGGER:-PT30M\r\n")) << written.constData();
+    const QList<Event> events = reread();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().start, at(3, 17, 9, 58));
+    EXPECT_EQ(events.first().alarms, QList<EventAlarm>{EventAlarm::relative(-1800)});
+
+    CalendarEvent::syncCalendarToAppWithTask(nullptr);
+    EXPECT_EQ(t->alert(), at(3, 17, 9, 28));
+}
+
 TEST_F(OutboundSyncTest, ATaskBeyondTheWindowKeepsOneEvent)
 {
     const QDateTime far(QDate(2027, 9, 1), QTime(9, 0));

@@ -2,7 +2,10 @@
 
 #include "platform/Log.h"
 
+#include <QDate>
 #include <QMutex>
+#include <QDateTime>
+#include <QList>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -63,6 +66,117 @@ icaltimezone *builtinWithText(const char *tzid, const QByteArray &text)
     return same ? builtin : nullptr;
 }
 
+bool isEmpty(const short *parts)
+{
+    return parts[0] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// Whether a yearly observance's day, in one of its months, is one its rule
+// names: a day of BYMONTHDAY that is a weekday of BYDAY (an ordinal counting
+// within the month).
+bool namesDay(const icalrecurrencetype &rule, const QDate &day)
+{
+    const int length = day.daysInMonth();
+    bool monthDay = false;
+    for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        const int v = rule.by_month_day[i];
+        monthDay = monthDay || (v > 0 ? day.day() == v : day.day() == length + 1 + v);
+    }
+    if (!monthDay)
+        return false;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        const int weekday = int(icalrecurrencetype_day_day_of_week(rule.by_day[i])); // 1 Sunday .. 7 Saturday
+        const int position = icalrecurrencetype_day_position(rule.by_day[i]);
+        if (day.dayOfWeek() != (weekday == 1 ? 7 : weekday - 1))
+            continue;
+        if (position == 0 || (position > 0 && (day.day() - 1) / 7 + 1 == position) ||
+            (position < 0 && (length - day.day()) / 7 + 1 == -position))
+            return true;
+    }
+    return false;
+}
+
+// libical's iterator searches on for a yearly rule of BYMONTH, BYMONTHDAY
+// and BYDAY whose days never meet (a Horde zone's "first Sunday among the
+// 15th to the 21st"): about a second for each such observance, whatever
+// year the zone is expanded to. Such a rule's onsets are counted out here,
+// as RDATEs through the last year libical expands, in the clone handed to
+// libical (the file's own definition stays as written).
+void countOutMonthDayRules(icalcomponent *vtimezone)
+{
+    for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        if (icalcomponent_count_properties(c, ICAL_RRULE_PROPERTY) != 1)
+            continue;
+        icalproperty *rruleProperty = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        icalproperty *startProperty = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        if (!rruleProperty || !startProperty)
+            continue;
+        const icalrecurrencetype rule = icalproperty_get_rrule(rruleProperty);
+        if (rule.freq != ICAL_YEARLY_RECURRENCE || rule.interval > 1 || rule.count != 0 || rule.rscale ||
+            isEmpty(rule.by_month) || isEmpty(rule.by_month_day) || isEmpty(rule.by_day) ||
+            !isEmpty(rule.by_year_day) || !isEmpty(rule.by_week_no) || !isEmpty(rule.by_set_pos) ||
+            !isEmpty(rule.by_hour) || !isEmpty(rule.by_minute) || !isEmpty(rule.by_second))
+            continue;
+        const icaltimetype start = icalproperty_get_dtstart(startProperty);
+        if (icaltime_is_null_time(start) || start.is_date || !QDate::isValid(start.year, start.month, start.day))
+            continue;
+        const QTime time(start.hour, start.minute, start.second);
+        const QDateTime first(QDate(start.year, start.month, start.day), time, Qt::UTC);
+        // Wall clock times, compared as if in UTC; a UTC UNTIL is the wall
+        // clock of the offset before the onset, as libical reads it.
+        QDateTime until;
+        if (!icaltime_is_null_time(rule.until)) {
+            const icaltimetype u = rule.until;
+            if (!QDate::isValid(u.year, u.month, u.day))
+                continue;
+            until = u.is_date ? QDateTime(QDate(u.year, u.month, u.day), QTime(23, 59, 59), Qt::UTC)
+                              : QDateTime(QDate(u.year, u.month, u.day), QTime(u.hour, u.minute, u.second),
+                                          Qt::UTC);
+            if (!u.is_date && icaltime_is_utc(u)) {
+                int offset = 0;
+                if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_TZOFFSETFROM_PROPERTY))
+                    offset = icalproperty_get_tzoffsetfrom(p);
+                else if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_TZOFFSETTO_PROPERTY))
+                    offset = icalproperty_get_tzoffsetto(p);
+                until = until.addSecs(offset);
+            }
+        }
+        constexpr int LastYear = 2582; // libical's last
+        const int lastYear = until.isValid() ? std::min(until.date().year(), LastYear) : LastYear;
+        QList<QDateTime> onsets;
+        for (int year = start.year; year <= lastYear; ++year) {
+            for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+                const int month = icalrecurrencetype_month_month(rule.by_month[i]);
+                const QDate firstDay(year, month, 1);
+                if (!firstDay.isValid())
+                    continue;
+                for (int d = 1; d <= firstDay.daysInMonth(); ++d) {
+                    const QDateTime onset(QDate(year, month, d), time, Qt::UTC);
+                    if (onset <= first || (until.isValid() && onset > until) ||
+                        !namesDay(rule, onset.date()))
+                        continue;
+                    onsets << onset;
+                }
+            }
+        }
+        icalcomponent_remove_property(c, rruleProperty);
+        icalproperty_free(rruleProperty);
+        for (const QDateTime &onset : std::as_const(onsets)) {
+            icaldatetimeperiodtype rdate{};
+            rdate.time = icaltime_null_time();
+            rdate.time.year = onset.date().year();
+            rdate.time.month = onset.date().month();
+            rdate.time.day = onset.date().day();
+            rdate.time.hour = onset.time().hour();
+            rdate.time.minute = onset.time().minute();
+            rdate.time.second = onset.time().second();
+            rdate.period = icalperiodtype_null_period();
+            icalcomponent_add_property(c, icalproperty_new_rdate(rdate));
+        }
+    }
+}
+
 icaltimezone *systemZone(const char *tzid)
 {
     if (icaltimezone *zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
@@ -104,11 +218,15 @@ icaltimezone *sharedZone(icalcomponent *vtimezone, const char *tzid, bool *unusa
             return;
         }
         icaltimezone *zone = icaltimezone_new();
-        if (!icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
+        icalcomponent *definition = icalcomponent_new_clone(vtimezone);
+        countOutMonthDayRules(definition);
+        if (!icaltimezone_set_component(zone, definition)) {
             icaltimezone_free(zone, 1);
             return;
         }
-        // Asking for the last year expands the zone through it.
+        // Asking for the last year expands the zone through it. (Every
+        // later expansion would start again from the first observance, a
+        // new rule iterator for each: dearer than the years it saves.)
         icaltimetype last = icaltime_null_time();
         last.year = IcalZones::LastExpandedYear;
         last.month = 12;

@@ -7,12 +7,14 @@
 
 // The time zones a file's TZIDs name: its own VTIMEZONEs, each the one
 // expansion of its definition the process keeps. libical expands a zone's
-// whole history at its first use, and again for every later year asked past
-// what it covered: seconds for a zone of many observances (a Horde
-// invitation's America/Sao_Paulo has 66). So a definition is expanded once
-// per launch, through the last year libical expands, by the thread that
-// first meets it (the reading threads, off the window's), and every file
-// holding the same definition shares it.
+// whole history at its first use, and again, from its first observance, for
+// every later year asked past what it covered. So a definition is expanded
+// once per launch, through the last year libical expands, by the thread
+// that first meets it (the reading threads, off the window's), and every
+// file holding the same definition shares it. Onset rules of BYMONTH,
+// BYMONTHDAY and BYDAY are counted out here: libical's iterator searches
+// about a second for each whose days never meet (a Horde invitation's
+// America/Sao_Paulo has 19 such among its 66 observances).
 class IcalZones
 {
 public:

@@ -340,8 +340,8 @@ bool VdirEventStore::refreshInSteps(QDeadlineTimer deadline)
         if (worked && deadline.hasExpired())
             return false;
         if (ahead.reading) {
-            // The events come out of the trees here (libical's time zones
-            // stay on this thread).
+            // The events of small files come out of their trees here (a
+            // large file's were read out on the reading thread).
             if (!ahead.reading->waitUntil(deadline))
                 return false;
             const std::shared_ptr<ReadChunk> chunk = std::exchange(ahead.reading, nullptr);
@@ -585,8 +585,16 @@ VdirEventStore::FileRead VdirEventStore::readFileWith(VdirFileSystem *files, con
 {
     FileRead r;
     r.bytes = files->read(path, MaxFileSize, &r.stat, &r.error);
-    if (r.bytes)
-        r.root = IcalEventFile::parseText(*r.bytes, &r.zones);
+    if (!r.bytes)
+        return r;
+    r.root = IcalEventFile::parseText(*r.bytes, &r.zones);
+    // A file of a few events takes a moment on the caller's thread; one of
+    // thousands (a whole calendar exported into one file) is read here.
+    constexpr qsizetype ManyEventsFrom = 256 * 1024;
+    if (r.bytes->size() >= ManyEventsFrom) {
+        r.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &r.parseError, &r.zones);
+        r.eventsRead = true;
+    }
     return r;
 }
 
@@ -598,7 +606,12 @@ VdirEventStore::FileParse VdirEventStore::parseRead(FileRead r)
         return p;
     p.read = true;
     p.stat = r.stat;
-    p.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &p.error, &r.zones);
+    if (r.eventsRead) {
+        p.parsed = std::move(r.parsed);
+        p.error = r.parseError;
+    } else {
+        p.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &p.error, &r.zones);
+    }
     if (!p.parsed)
         p.heldUids = heldUidsOf(*r.bytes);
     return p;

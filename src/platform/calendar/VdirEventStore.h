@@ -161,6 +161,12 @@ protected:
         QString error;
         icalcomponent *root = nullptr;
         IcalZones zones; // of root's VTIMEZONEs, expanded on the reading thread
+        // A large file's events, read out of its tree on the reading thread
+        // too (root is then taken): tens of thousands of them would hold
+        // the window. parseError says why there are none.
+        bool eventsRead = false;
+        std::shared_ptr<const IcalEventFile> parsed;
+        QString parseError;
         FileRead() = default;
         FileRead(FileRead &&other) noexcept { *this = std::move(other); }
         FileRead &operator=(FileRead &&other) noexcept
@@ -170,6 +176,9 @@ protected:
             std::swap(error, other.error);
             std::swap(root, other.root);
             std::swap(zones, other.zones);
+            std::swap(eventsRead, other.eventsRead);
+            std::swap(parsed, other.parsed);
+            std::swap(parseError, other.parseError);
             return *this;
         }
         ~FileRead()

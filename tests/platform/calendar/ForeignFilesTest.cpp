@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 // Calendar files as other programs write them (most of them taken from the
@@ -439,6 +440,99 @@ TEST(ForeignFiles, AnAllDayOverrideOrExceptionInUtcNamesItsDate)
                   (QStringList{
                       QStringLiteral("Christmas with friends 2026-12-25T00:00 2026-12-26T00:00 all-day"),
                       QStringLiteral("Christmas 2028-12-25T00:00 2028-12-26T00:00 all-day")}));
+    }
+}
+
+namespace
+{
+// The instants where a zone's offset may change, and around them.
+QList<qint64> probesOf(const QTimeZone &zone, int fromYear, int toYear)
+{
+    QList<qint64> out;
+    for (const QTimeZone::OffsetData &change :
+         zone.transitions(QDateTime(QDate(fromYear, 1, 1), QTime(0, 0), Qt::UTC),
+                          QDateTime(QDate(toYear, 1, 1), QTime(0, 0), Qt::UTC))) {
+        const qint64 at = change.atUtc.toSecsSinceEpoch();
+        out << at - 7200 << at - 1 << at << at + 7200;
+    }
+    return out;
+}
+} // namespace
+
+// Horde's America/Sao_Paulo names most onsets by rules whose days never
+// meet ("the first Sunday among the 15th to the 21st"), which libical's
+// iterator searches for about a second each: only their DTSTARTs are
+// onsets. Its offsets are those libical gives the same definition without
+// such rules, at every instant from 1930 to 2100.
+TEST(ForeignFiles, AZoneOfRulesWhoseDaysNeverMeetGivesItsOnsets)
+{
+    const QByteArray text = fixture("sao-paulo-horde.ics");
+    QString error;
+    const auto file = IcalEventFile::parse(text, &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    icaltimezone *zone = file->zones().find("America/Sao_Paulo");
+    ASSERT_NE(zone, nullptr);
+
+    icalcomponent *root = icalparser_parse_string(text.constData());
+    icalcomponent *definition =
+        icalcomponent_new_clone(icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT));
+    icalcomponent_free(root);
+    int dropped = 0;
+    for (icalcomponent *c = icalcomponent_get_first_component(definition, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(definition, ICAL_ANY_COMPONENT)) {
+        icalproperty *p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        if (!p)
+            continue;
+        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        bool neverMeets = rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX &&
+                          icalrecurrencetype_day_position(rule.by_day[0]) == 1 &&
+                          rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
+        for (int i = 0; neverMeets && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            neverMeets = rule.by_month_day[i] >= 8;
+        if (neverMeets) {
+            icalcomponent_remove_property(c, p);
+            icalproperty_free(p);
+            ++dropped;
+        }
+    }
+    EXPECT_GE(dropped, 19);
+    icaltimezone *reference = icaltimezone_new();
+    ASSERT_TRUE(icaltimezone_set_component(reference, definition));
+    // Expanded once through the years looked at, not again every few years.
+    IcalTime::offsetAt(reference, utc(2100, 1, 1, 0).toSecsSinceEpoch());
+    for (qint64 at = utc(1930, 1, 1, 0).toSecsSinceEpoch(); at < utc(2100, 1, 1, 0).toSecsSinceEpoch();
+         at += 5 * 86400 + 3 * 3600) {
+        ASSERT_EQ(IcalTime::offsetAt(zone, at), IcalTime::offsetAt(reference, at))
+            << QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toString(Qt::ISODate).toStdString();
+    }
+    icaltimezone_free(reference, 1);
+}
+
+// Such rules whose days do meet (older programs' "the Sunday among the 8th
+// to the 14th" for the second Sunday) give the onsets of that day: New
+// York's since 2007.
+TEST(ForeignFiles, ARuleOfMonthDaysAndAWeekdayGivesTheDaysWhereTheyMeet)
+{
+    const QByteArray text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VTIMEZONE\r\nTZID:Eastern\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:20071104T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=SU;BYMONTHDAY=1,2,3,4,5,6,7\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=SU;BYMONTHDAY=8,9,10,11,12,13,14\r\nEND:DAYLIGHT\r\n"
+        "END:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=Eastern:20260701T120000\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    QString error;
+    const auto file = IcalEventFile::parse(text, &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    icaltimezone *zone = file->zones().find("Eastern");
+    ASSERT_NE(zone, nullptr);
+    const QTimeZone newYork("America/New_York");
+    const QList<qint64> probes = probesOf(newYork, 2008, 2040);
+    EXPECT_GE(probes.size(), 4 * 2 * 25); // the system's data may stop at 2037
+    for (const qint64 at : probes) {
+        const QDateTime instant = QDateTime::fromSecsSinceEpoch(at, Qt::UTC);
+        EXPECT_EQ(IcalTime::offsetAt(zone, at), newYork.offsetFromUtc(instant))
+            << instant.toString(Qt::ISODate).toStdString();
     }
 }
 
