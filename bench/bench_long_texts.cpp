@@ -16,6 +16,7 @@
 #include "contacts/ContactViewController.h"
 #include "contacts/RecordListModel.h"
 #include "notes_search/notes/NoteViewController.h"
+#include "notes_search/notes/WindowAddNewNote.h"
 #include "platform/Clock.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/main_window/DetailPanelStack.h"
@@ -43,7 +44,7 @@ constexpr qsizetype kMiB = 1024 * 1024;
 QString longText(char16_t first)
 {
     const QString words = QStringLiteral(" lorem ipsum dolor sit amet consectetur adipiscing elit sed do");
-    QString text(QChar(first));
+    QString text{QChar(first)};
     while (text.size() < kMiB)
         text += words;
     text.truncate(kMiB);
@@ -115,21 +116,33 @@ int main(int argc, char **argv)
         DetailPanelStack stack(&area);
         area.stack = &stack;
 
-        // --- the task panel
-        std::vector<double> opens;
-        for (int run = 0; run < 3; ++run) {
-            const double t0 = bench::clockMs();
-            auto *panel = new TaskDetailViewController(task, &area);
-            panel->setGeometry(0, 0, 660, 740);
-            panel->show();
-            panel->repaint();
-            bench::settle();
-            opens.push_back(bench::clockMs() - t0);
-            if (run == 0 && qEnvironmentVariableIsSet("QM_BENCH_GRAB"))
-                panel->grab().save(qEnvironmentVariable("QM_BENCH_GRAB"));
-            delete panel;
-        }
-        goalLine("Task panel: 1 MiB title and details, painted", bench::median(opens), 100);
+        // --- the task panel, beside a task of ordinary texts
+        const auto panelShown = [&](EntityTask *shown, bool grab) {
+            std::vector<double> opens;
+            for (int run = 0; run < 3; ++run) {
+                const double t0 = bench::clockMs();
+                auto *panel = new TaskDetailViewController(shown, &area);
+                panel->setGeometry(0, 0, 660, 740);
+                panel->show();
+                panel->repaint();
+                bench::settle();
+                opens.push_back(bench::clockMs() - t0);
+                if (grab && run == 0 && qEnvironmentVariableIsSet("QM_BENCH_GRAB"))
+                    panel->grab().save(qEnvironmentVariable("QM_BENCH_GRAB"));
+                delete panel;
+            }
+            return bench::median(opens);
+        };
+        auto *ordinary = store->create<EntityTask>();
+        ordinary->setTitle(QStringLiteral("Call the dentist"));
+        ordinary->setDetails(QStringLiteral("About the appointment on Friday."));
+        ordinary->setDueDate(Clock::now());
+        if (DBWorker::saveContext().failed())
+            qFatal("save failed");
+        QApplication::processEvents();
+        const double ordinaryPanel = panelShown(ordinary, false);
+        goalLine("Task panel: 1 MiB title and details, painted", panelShown(task, true), 100,
+                 QStringLiteral("(an ordinary task %1 ms)").arg(ordinaryPanel, 0, 'f', 3));
 
         // --- People
         {

@@ -43,7 +43,7 @@ public:
     // else, of a text longer than PreviewChars, its start and an ellipsis (a
     // field lays out all it holds: a text of megabytes would hold the window
     // for seconds). The task keeps the whole text either way.
-    static constexpr qsizetype PreviewChars = 10000;
+    static constexpr qsizetype PreviewChars = 4000;
     static QString shownText(const QString &text, bool editing);
 
     // The text a date field shows for a date (see DatePicker).
