@@ -202,6 +202,29 @@ TEST_F(SearchQueryTest, EveryPartOfATextIsFound)
     }
 }
 
+// Rows written to the file only (a large import) are handed to the cache
+// whole as well.
+TEST_F(SearchQueryTest, RowsWrittenToTheFileOnlyAreFoundWhole)
+{
+    task(QStringLiteral("Before"));
+    save();
+    (void)find(QStringLiteral("before")); // the cache is built
+    SearchCache::of(store())->finish();
+    const QString nul = QStringLiteral("Nul") + QChar(0) + QStringLiteral("Task");
+    {
+        const ObjectStore::RowsWithoutRecords bare(store(), EntitySearchIndex::EntityIndex);
+        ASSERT_TRUE(store()->takesRowsWithoutRecords(EntitySearchIndex::EntityIndex));
+        task(nul, QStringLiteral("x").repeated(1 << 20) + QStringLiteral(" Tail end"));
+        save();
+        for (const char *text : {"Task", "nul", "tail end"})
+            EXPECT_EQ(shown(SearchQuery().run(QString::fromLatin1(text))), (QStringList{"TASK", nul})) << text;
+    }
+    save();
+    restart();
+    for (const char *text : {"Task", "nul", "tail end"})
+        EXPECT_EQ(shown(SearchQuery().run(QString::fromLatin1(text))), (QStringList{"TASK", nul})) << text;
+}
+
 // A large group (a calendar sync's tasks at a hundred thousand) merges its
 // changes in beside the window's thread: meanwhile a search answers from
 // the texts as they were and says so, changes keep coming, and once caught
