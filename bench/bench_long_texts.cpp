@@ -3,7 +3,7 @@
 // painted; the task panel of that task made until painted; the People list
 // with a contact whose first name is 1 MiB and the Notes list with a note
 // whose details are 1 MiB, each reloaded to its first painted rows beside
-// the same list without the long record. The texts are words without line
+// the same list without the long record, and that contact's panel. The texts are words without line
 // breaks, the worst case for wrapping. Each figure includes what its action
 // posted.
 //   bench_long_texts [tasks...]
@@ -14,6 +14,7 @@
 #include "SeedStore.h"
 
 #include "contacts/ContactViewController.h"
+#include "contacts/DetailContactViewController.h"
 #include "contacts/RecordListModel.h"
 #include "notes_search/notes/NoteViewController.h"
 #include "notes_search/notes/WindowAddNewNote.h"
@@ -161,6 +162,26 @@ int main(int argc, char **argv)
                      QStringLiteral("(without it %1 ms, %2 rows)")
                          .arg(before, 0, 'f', 3)
                          .arg(list->model()->rowCount()));
+            // Its panel, beside an ordinary contact's.
+            const auto contactPanel = [&](EntityContacts *shown) {
+                return bench::medianMs(3, [&] {
+                    auto *panel = new DetailContactViewController(shown, PanelPlacement::Embedded, &area);
+                    panel->setGeometry(0, 0, 660, 740);
+                    panel->show();
+                    panel->repaint();
+                    bench::settle();
+                    delete panel;
+                });
+            };
+            auto *ordinary = store->create<EntityContacts>();
+            ordinary->setFirstName(QStringLiteral("Anna"));
+            ordinary->setLastName(QStringLiteral("Berg"));
+            if (DBWorker::saveContext().failed())
+                qFatal("save failed");
+            QApplication::processEvents();
+            const double ordinaryPanel = contactPanel(ordinary);
+            goalLine("People: its panel made and painted", contactPanel(contact), 100,
+                     QStringLiteral("(an ordinary contact %1 ms)").arg(ordinaryPanel, 0, 'f', 3));
             list->clearController();
             delete list;
         }

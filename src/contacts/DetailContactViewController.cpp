@@ -277,9 +277,14 @@ void DetailContactViewController::loadRows()
 void DetailContactViewController::loadFLName()
 {
     const QScopedValueRollback<bool> filling(m_filling, true);
-    // Always set, so an emptied name does not keep stale text.
-    m_firstName->setPlainText(m_contact->firstName());
-    m_lastName->setPlainText(m_contact->lastName());
+    // Always set, so an emptied name does not keep stale text. The fields
+    // lay out all they hold, and show only while editing: until then they
+    // hold a long name's start (the copy keeps it whole).
+    const auto held = [this](const QString &name) {
+        return editing() ? name : ShownText::start(name, kShownNameChars);
+    };
+    m_firstName->setPlainText(held(m_contact->firstName()));
+    m_lastName->setPlainText(held(m_contact->lastName()));
     // The label wraps all it holds: a long name shows its start.
     m_fullName->setText(ShownText::start(m_contact->fullName(), kShownNameChars));
 }
