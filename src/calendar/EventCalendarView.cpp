@@ -17,6 +17,7 @@
 #include "tasks/table/TaskTableRow.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -279,7 +280,7 @@ QString EventCalendarView::drawnTitle() const
         QString oneLine = title;
         oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
         SharedTitle made;
-        made.text = QFontMetricsF(textFont()).elidedText(oneLine, Qt::ElideRight, width);
+        made.text = ShownText::elided(oneLine, textFont(), Qt::ElideRight, width);
         made.laidOut = QStaticText(made.text);
         made.laidOut.setTextFormat(Qt::PlainText);
         if (done) {

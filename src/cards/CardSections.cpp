@@ -11,6 +11,7 @@
 #include "store/EntityPhone.h"
 #include "store/EntityPhoneType.h"
 #include "store/EntityURLType.h"
+#include "uikit/views/ShownText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -33,10 +34,10 @@ QSizeF oneLine(const QFont &font, const QString &text, qreal width)
     if (width <= 0)
         return QSizeF(0, fm.height());
     // A text that fits is shown whole: no eliding to measure.
-    const qreal whole = fm.horizontalAdvance(text);
+    const qreal whole = ShownText::advance(text, font, width);
     if (whole <= width)
         return QSizeF(whole, fm.height());
-    return QSizeF(fm.horizontalAdvance(fm.elidedText(text, Qt::ElideRight, width)), fm.height());
+    return QSizeF(fm.horizontalAdvance(ShownText::elided(text, fm, Qt::ElideRight, width)), fm.height());
 }
 
 QSizeF wrapped(const QFont &font, const QString &text, qreal width)

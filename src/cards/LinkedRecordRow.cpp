@@ -13,10 +13,17 @@
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
 #include <array>
+
+namespace
+{
+// Of a longer title a line shows this much: fifty lines or so.
+constexpr qsizetype kShownTitleChars = 2000;
+} // namespace
 
 LinkedRecordRow::Config LinkedRecordRow::Config::contactPanel()
 {
@@ -149,8 +156,10 @@ void LinkedRecordRow::rebuild()
     m_heights.clear();
     m_advances.clear();
     m_titles.reserve(m_shown.size());
+    // A title of any length is wrapped in its label: a long one shows its
+    // start (the record keeps it whole).
     for (Record *record : m_shown)
-        m_titles.push_back(titleOf(record));
+        m_titles.push_back(ShownText::start(titleOf(record), kShownTitleChars));
     m_lines.resize(m_shown.size());
     m_sight->follow();
     relayout();

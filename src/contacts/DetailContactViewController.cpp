@@ -21,6 +21,7 @@
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -35,6 +36,8 @@ namespace
 {
 constexpr int kCaptionX = 25;
 constexpr int kValueX = 125;
+// Of a longer name the panel's title shows this much.
+constexpr qsizetype kShownNameChars = 2000;
 
 QLabel *previewLabel(QWidget *parent, const QString &name)
 {
@@ -102,9 +105,10 @@ QPlainTextEdit *nameField(QWidget *parent, const QString &name, const QString &p
 
 QSizeF measured(const QFont &font, const QString &text, qreal width)
 {
-    const QFontMetricsF fm(font);
-    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(width, qreal(1)), 1e6), Qt::TextWordWrap,
-                                     text.isEmpty() ? QStringLiteral(" ") : text);
+    // Names of any length: only what a screen's height of lines can show
+    // is measured.
+    const QRectF r = ShownText::boundingRect(text.isEmpty() ? QStringLiteral(" ") : text, font,
+                                             QRectF(0, 0, std::max(width, qreal(1)), 4096), Qt::TextWordWrap);
     return QSizeF(text.isEmpty() ? 0 : r.width(), r.height());
 }
 
@@ -273,10 +277,16 @@ void DetailContactViewController::loadRows()
 void DetailContactViewController::loadFLName()
 {
     const QScopedValueRollback<bool> filling(m_filling, true);
-    // Always set, so an emptied name does not keep stale text.
-    m_firstName->setPlainText(m_contact->firstName());
-    m_lastName->setPlainText(m_contact->lastName());
-    m_fullName->setText(m_contact->fullName());
+    // Always set, so an emptied name does not keep stale text. The fields
+    // lay out all they hold, and show only while editing: until then they
+    // hold a long name's start (the copy keeps it whole).
+    const auto held = [this](const QString &name) {
+        return editing() ? name : ShownText::start(name, kShownNameChars);
+    };
+    m_firstName->setPlainText(held(m_contact->firstName()));
+    m_lastName->setPlainText(held(m_contact->lastName()));
+    // The label wraps all it holds: a long name shows its start.
+    m_fullName->setText(ShownText::start(m_contact->fullName(), kShownNameChars));
 }
 
 void DetailContactViewController::setDataPopupButtonCategory()

@@ -4,6 +4,7 @@
 #include "notes_search/SearchResultsModel.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -25,7 +26,7 @@ void CellViewSearch::paint(QPainter *painter, const QStyleOptionViewItem &option
     painter->setPen(QMColor::standartTextColor());
     const QRect text = option.rect.adjusted(indentFor(header), 0, -8, 0);
     const QString shown =
-        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
+        ShownText::elided(index.data(Qt::DisplayRole).toString(), font, Qt::ElideRight, text.width());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     painter->restore();
 }

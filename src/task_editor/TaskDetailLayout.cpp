@@ -5,8 +5,9 @@
 #include "store/EntityLocation.h"
 #include "task_editor/TaskFieldPopups.h"
 #include "uikit/controls/DateText.h"
+#include "uikit/views/ShownText.h"
 
-#include <QFontMetricsF>
+#include <QRectF>
 #include <QLocale>
 #include <cmath>
 
@@ -14,11 +15,15 @@ namespace
 {
 double textHeight(const QString &text, const QFont &font, double width, double limit)
 {
-    const QFontMetricsF metrics(font);
     return std::ceil(
-        metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), limit), Qt::TextWordWrap, text).height());
+        ShownText::boundingRect(text, font, QRectF(0, 0, std::max(1.0, width), limit), Qt::TextWordWrap).height());
 }
 } // namespace
+
+QString TaskDetailLayout::shownText(const QString &text, bool editing)
+{
+    return editing ? text : ShownText::start(text, PreviewChars);
+}
 
 QString TaskDetailLayout::dateText(const QDateTime &date, bool withTime, const QString &noneText)
 {
@@ -95,7 +100,7 @@ double TaskDetailLayout::titleRowHeight(bool editing, const QString &title, cons
                                         double rowWidth, const QString &location, const QFont &locationFont,
                                         double calendarLabelHeight)
 {
-    const double titleHeight = textHeight(title, titleFont, rowWidth - 125, 1e7);
+    const double titleHeight = textHeight(title, titleFont, rowWidth - 125, 5000);
     if (editing)
         return std::max(titleHeight + 46, 65.0);
     const double locationHeight =

@@ -39,6 +39,13 @@ public:
 
     static Fill fill(const QMTask &task, const State &state);
 
+    // What the title and details fields hold: the whole text while editing;
+    // else, of a text longer than PreviewChars, its start and an ellipsis (a
+    // field lays out all it holds: a text of megabytes would hold the window
+    // for seconds). The task keeps the whole text either way.
+    static constexpr qsizetype PreviewChars = 4000;
+    static QString shownText(const QString &text, bool editing);
+
     // The text a date field shows for a date (see DatePicker).
     static QString dateText(const QDateTime &date, bool withTime, const QString &noneText);
 

@@ -545,14 +545,15 @@ void TaskDetailViewController::applyFill()
     refreshDatePreviews();
     rowLabel(TaskRow::EndDate)->setText(fill.dueTitle);
 
-    const QString title = m_task.title();
+    const QString title = TaskDetailLayout::shownText(m_task.title(), editing());
     if (m_rows.titleField->toPlainText() != title) {
         const QSignalBlocker block(m_rows.titleField);
         m_rows.titleField->setPlainText(title);
     }
-    if (m_rows.detailsField->toPlainText() != m_task.details()) {
+    const QString details = TaskDetailLayout::shownText(m_task.details(), editing());
+    if (m_rows.detailsField->toPlainText() != details) {
         const QSignalBlocker block(m_rows.detailsField);
-        m_rows.detailsField->setPlainText(m_task.details());
+        m_rows.detailsField->setPlainText(details);
     }
     m_rows.detailsField->setVisible(fill.detailsFieldShown);
 

@@ -10,6 +10,7 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/ListRowDelegate.h"
+#include "uikit/views/ShownText.h"
 #include "uikit/views/TableViewExtended.h"
 
 #include <QAbstractListModel>
@@ -109,7 +110,7 @@ protected:
         p->setPen(QMColor::standartTextColor());
         const QRect textRect(r.left() + 20, r.top(), int(markRect.left()) - r.left() - 30, r.height());
         p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(p->font()).elidedText(text, Qt::ElideRight, textRect.width()));
+                    ShownText::elided(text, p->font(), Qt::ElideRight, textRect.width()));
     }
 };
 } // namespace

@@ -315,6 +315,28 @@ TEST_F(ContactPanelTest, CancelAndBackDropOnlyThisPanelsEdits)
     EXPECT_EQ(anna->firstName(), "Anna");
 }
 
+// A name longer than the title shows is kept whole: the preview shows its
+// start, Edit gives the field all of it, and Done saves what was typed.
+TEST_F(ContactPanelTest, ALongNameShowsItsStartAndIsKeptWhole)
+{
+    const QString first = QStringLiteral("Anna ").repeated(2000);
+    EntityContacts *anna = contact(first, "Berg");
+    open(anna, PanelPlacement::Embedded);
+    const QString name = panel->textFieldFullName()->text();
+    EXPECT_TRUE(name.endsWith(QChar(0x2026)));
+    EXPECT_LT(name.size(), first.size());
+    EXPECT_TRUE(first.startsWith(name.chopped(1)));
+
+    panel->clickButtonEdit();
+    EXPECT_EQ(panel->textFieldFirstName()->toPlainText(), first);
+    panel->textFieldFirstName()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(panel->textFieldFirstName(), "x");
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(anna->firstName(), first + QStringLiteral("x"));
+    EXPECT_EQ(anna->lastName(), "Berg");
+}
+
 TEST_F(ContactPanelTest, FileSaveAndCloudChangeActByMode)
 {
     EntityContacts *anna = contact("Anna", "Berg");

@@ -173,6 +173,58 @@ TEST_F(SearchQueryTest, TheCacheBuiltAtOpenMatchesTheRowsWrittenSince)
     EXPECT_EQ(live, (QStringList{"CONTACT", "Émile Zola", "NOTE", "Germinal"}));
 }
 
+// A text is searched whole: after a NUL, after a mebibyte, in the cache
+// kept since the save and in the one read from the file at the next open.
+TEST_F(SearchQueryTest, EveryPartOfATextIsFound)
+{
+    const QString nul = QStringLiteral("Nul") + QChar(0) + QStringLiteral("Task");
+    task(nul);
+    QString huge(1 << 20, QChar(u'x'));
+    huge += QStringLiteral(" Tail end");
+    titled<EntityNote>(QStringLiteral("Long"))->setDetail(huge);
+    contact(QStringLiteral("Ann") + QChar(0) + QStringLiteral("Marie"));
+    save();
+
+    const struct {
+        QString text;
+        QStringList found;
+    } cases[] = {
+        {QStringLiteral("Task"), {"TASK", nul}},
+        {QStringLiteral("nul"), {"TASK", nul}},
+        {QStringLiteral("l") + QChar(0) + QStringLiteral("t"), {"TASK", nul}},
+        {QStringLiteral("tail end"), {"NOTE", "Long"}},
+        {QStringLiteral("marie"), {"CONTACT", QStringLiteral("Ann") + QChar(0) + QStringLiteral("Marie")}},
+    };
+    for (int launch = 0; launch < 2; ++launch) {
+        for (const auto &c : cases)
+            EXPECT_EQ(shown(SearchQuery().run(c.text)), c.found) << qPrintable(c.text) << ", launch " << launch;
+        restart();
+    }
+}
+
+// Rows written to the file only (a large import) are handed to the cache
+// whole as well.
+TEST_F(SearchQueryTest, RowsWrittenToTheFileOnlyAreFoundWhole)
+{
+    task(QStringLiteral("Before"));
+    save();
+    (void)find(QStringLiteral("before")); // the cache is built
+    SearchCache::of(store())->finish();
+    const QString nul = QStringLiteral("Nul") + QChar(0) + QStringLiteral("Task");
+    {
+        const ObjectStore::RowsWithoutRecords bare(store(), EntitySearchIndex::EntityIndex);
+        ASSERT_TRUE(store()->takesRowsWithoutRecords(EntitySearchIndex::EntityIndex));
+        task(nul, QStringLiteral("x").repeated(1 << 20) + QStringLiteral(" Tail end"));
+        save();
+        for (const char *text : {"Task", "nul", "tail end"})
+            EXPECT_EQ(shown(SearchQuery().run(QString::fromLatin1(text))), (QStringList{"TASK", nul})) << text;
+    }
+    save();
+    restart();
+    for (const char *text : {"Task", "nul", "tail end"})
+        EXPECT_EQ(shown(SearchQuery().run(QString::fromLatin1(text))), (QStringList{"TASK", nul})) << text;
+}
+
 // A large group (a calendar sync's tasks at a hundred thousand) merges its
 // changes in beside the window's thread: meanwhile a search answers from
 // the texts as they were and says so, changes keep coming, and once caught

@@ -288,6 +288,42 @@ TEST_F(TaskDetailPanelTest, EditDoneSavesAndDoneWithoutChangesSavesNothing)
     EXPECT_TRUE(postedNames().contains("TaskChange"));
 }
 
+// Texts longer than a field lays out at once: the panel shows their start,
+// Edit gives the fields the whole texts, and Done saves them whole.
+TEST_F(TaskDetailPanelTest, LongTextsShowTheirStartAndAreKeptWhole)
+{
+    const qsizetype preview = TaskDetailLayout::PreviewChars;
+    const QChar ellipsis(0x2026);
+    QString details;
+    while (details.size() < 3 * preview)
+        details += QStringLiteral("the details go on and on ");
+    const QString title = QString(preview + 5, QChar(u'T'));
+    EntityTask *record = appointment(title);
+    record->setDetails(details);
+    open(record);
+    EXPECT_EQ(panel->textFieldDetails()->toPlainText(), details.left(preview) + ellipsis);
+    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), title.left(preview) + ellipsis);
+    EXPECT_GE(height(TaskRow::Details), 40);
+
+    panel->clickButtonEdit();
+    EXPECT_EQ(panel->textFieldDetails()->toPlainText(), details);
+    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), title);
+    panel->textFieldDetails()->setFocus();
+    panel->textFieldDetails()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(panel->textFieldDetails(), "!");
+    panel->clickButtonEdit();
+    EXPECT_FALSE(panel->editing());
+    EXPECT_EQ(record->details(), details + QStringLiteral("!"));
+    EXPECT_EQ(record->title(), title);
+    EXPECT_EQ(panel->textFieldDetails()->toPlainText(), details.left(preview) + ellipsis);
+
+    // Edit and Done without a change leave both texts as they were.
+    panel->clickButtonEdit();
+    panel->clickButtonEdit();
+    EXPECT_EQ(record->details(), details + QStringLiteral("!"));
+    EXPECT_EQ(record->title(), title);
+}
+
 // Edit, then Done with nothing changed, at a later launch: the store file,
 // its did-saves and the notifications stay as they were, whatever numbers
 // the task was stored without.

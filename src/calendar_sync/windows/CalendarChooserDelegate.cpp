@@ -5,9 +5,11 @@
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 void CalendarChooserDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
@@ -23,7 +25,7 @@ void CalendarChooserDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         painter->setFont(QMFont::SFUIDisplayRegular12());
         painter->setPen(QMColor::standartTextColor());
         painter->drawText(r.adjusted(12, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                          painter->fontMetrics().elidedText(title, Qt::ElideRight, r.width() - 20));
+                          ShownText::elided(title, painter->font(), Qt::ElideRight, r.width() - 20));
         painter->restore();
         return;
     }
@@ -60,9 +62,9 @@ void CalendarChooserDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         const QFont titleFont = painter->font();
         painter->setFont(QMFont::SFUIDisplayRegular12());
         const QFontMetrics small = painter->fontMetrics();
-        const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title);
+        const int titleWidth = int(std::ceil(ShownText::advance(title, titleFont, text.width())));
         const int room = std::max(text.width() / 2, text.width() - titleWidth - 12);
-        const QString shown = small.elidedText(errors, Qt::ElideMiddle, room);
+        const QString shown = ShownText::elided(errors, painter->font(), Qt::ElideMiddle, room);
         const int width = small.horizontalAdvance(shown);
         painter->setPen(QColor(208, 62, 52)); // a warning, in red
         painter->drawText(QRect(text.right() - width, text.top(), width, text.height()),
@@ -72,7 +74,7 @@ void CalendarChooserDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         painter->setPen(ink);
     }
     painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                      painter->fontMetrics().elidedText(title, Qt::ElideRight, text.width()));
+                      ShownText::elided(title, painter->font(), Qt::ElideRight, text.width()));
     painter->restore();
 }
 

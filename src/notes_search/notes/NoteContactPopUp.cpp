@@ -5,6 +5,7 @@
 #include "store/EntityContacts.h"
 #include "notes_search/notes/NoteContactButton.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/views/ShownText.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -116,7 +117,7 @@ const std::vector<EntityContacts *> &NoteContactPopUp::arrayContacts()
 
 qreal NoteContactPopUp::chosenTitleWidth() const
 {
-    return m_button ? QFontMetricsF(m_button->titleFont()).horizontalAdvance(m_button->title()) : 0;
+    return m_button ? ShownText::advance(m_button->title(), m_button->titleFont(), ShownText::WidestLine) : 0;
 }
 
 void NoteContactPopUp::applyTitleColor()

@@ -3,6 +3,7 @@
 #include "recurrence/RepeatCalendarModel.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -49,7 +50,7 @@ void RepeatCalendarItem::paintEvent(QPaintEvent *)
     const qreal h = metrics.height() + 4;
     const QRectF titleRect(3, (bounds.height() - h) / 2, bounds.width() - 6, h);
     painter.drawText(titleRect, Qt::AlignCenter,
-                     metrics.elidedText(title(), Qt::ElideRight, titleRect.width()));
+                     ShownText::elided(title(), fontTitle, Qt::ElideRight, titleRect.width()));
 
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QColor separator = QMColor::rgb255(195, 194, 195);

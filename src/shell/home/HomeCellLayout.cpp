@@ -1,10 +1,40 @@
 #include "shell/home/HomeCellLayout.h"
 
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QTextLayout>
 #include <algorithm>
+
+namespace
+{
+// Where the first word-wrapped line of the text that reaches below the
+// height ends (the text's length when none does). Lines are counted
+// without leading, so no line said to reach below reaches less far when
+// drawn.
+qsizetype endOfFirstLineBelow(const QString &text, const QFont &font, int width, int height)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    qsizetype end = text.size();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        y += line.height();
+        if (y > height) {
+            end = line.textStart() + line.textLength();
+            break;
+        }
+    }
+    layout.endLayout();
+    return end;
+}
+} // namespace
 
 namespace HomeCellLayout
 {
@@ -36,14 +66,26 @@ int lineHeight(const QString &text, const QFont &font)
 
 QString elidedTitle(const QString &text, const QFont &font, int width)
 {
+    if (width <= 0)
+        return text;
     const QFontMetrics fm(font);
     auto height = [&](const QString &t) {
-        return fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap | Qt::AlignLeft, t)
-            .height();
+        return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft, t).height();
     };
-    if (width <= 0 || height(text) <= 50)
+    // Only what the lines within 50 points can show is ever measured: a
+    // title of megabytes costs what a title of a few lines does.
+    const int lines = ShownText::linesWithin(font, 50);
+    const QString start = ShownText::cut(text, width, lines);
+    const bool whole = start.size() == text.size();
+    if (whole && height(text) <= 50)
         return text;
-    QString shown = text;
+    // Whole words are dropped from the end of the first line that does not
+    // fit: nothing after it can be shown, and the lines before it stay as
+    // they are whatever follows.
+    const qsizetype end = endOfFirstLineBelow(start, font, width, 50);
+    QString shown = start.left(end + 1);
+    if (end >= start.size() && !whole)
+        shown += QChar(0x2026); // stands for the cut; the first word dropped
     while (!shown.isEmpty()) {
         const int cut = shown.lastIndexOf(QLatin1Char(' '));
         shown = cut > 0 ? shown.left(cut) : shown.left(shown.size() - 1);

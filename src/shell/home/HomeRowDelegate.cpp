@@ -7,6 +7,7 @@
 #include "store/TaskValues.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/views/ShownText.h"
 
 #include <QPainter>
 
@@ -155,7 +156,8 @@ void HomeRowDelegate::paintOverdueTask(QPainter &p, const QRect &cell, EntityTas
     p.setFont(HomeCellLayout::smallFont());
     p.setPen(QMColor::standartTextGrayColor());
     if (task->project())
-        p.drawText(c.project.translated(o), Qt::AlignLeft | Qt::AlignTop, task->project()->title());
+        p.drawText(c.project.translated(o), Qt::AlignLeft | Qt::AlignTop,
+                   ShownText::cut(task->project()->title(), c.project.width()));
     p.drawText(c.date.translated(o), Qt::AlignRight | Qt::AlignVCenter, c.dateText);
 }
 
@@ -174,7 +176,7 @@ void HomeRowDelegate::paintWeekRecord(QPainter &p, const QRect &cell, const Home
     p.drawText(c.title.translated(o), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, c.titleText);
     p.setFont(HomeCellLayout::smallFont());
     p.setPen(QMColor::standartTextGrayColor());
-    p.drawText(c.detail.translated(o), Qt::AlignLeft | Qt::AlignTop, e.detail);
+    p.drawText(c.detail.translated(o), Qt::AlignLeft | Qt::AlignTop, ShownText::cut(e.detail, c.detail.width()));
     p.setPen(HomeRows::dateColor(e.dateStyle));
     p.drawText(c.date.translated(o), Qt::AlignRight | Qt::AlignVCenter, e.dateText);
 }

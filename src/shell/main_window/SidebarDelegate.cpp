@@ -7,6 +7,7 @@
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -123,7 +124,7 @@ void SidebarDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     p->setPen(selected ? QColor(Qt::white) : TitleColor);
     const QRect titleRect(iconRect.right() + 1 + TitleGap, row.top(),
                           titleRight - iconRect.right() - TitleGap, row.height());
-    text = QFontMetrics(font).elidedText(text, Qt::ElideRight, titleRect.width());
+    text = ShownText::elided(text, font, Qt::ElideRight, titleRect.width());
     p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, text);
     p->restore();
 }

@@ -3,6 +3,7 @@
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -51,6 +52,6 @@ void LocationCell::paint(QPainter &p, const QRect &rect) const
     p.setPen(textColor());
     const QRect label = g.label.translated(o);
     p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(font).elidedText(title, Qt::ElideRight, label.width()));
+               ShownText::elided(title, font, Qt::ElideRight, label.width()));
     p.restore();
 }

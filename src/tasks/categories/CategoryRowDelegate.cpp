@@ -8,6 +8,7 @@
 #include "uikit/style/ImageAdditions.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -82,7 +83,7 @@ void CategoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (e->kind == CategoryEntry::New)
         p.setPen(QMColor::standartTextGrayColor());
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(text, Qt::ElideRight, title.width()));
+               ShownText::elided(text, p.font(), Qt::ElideRight, title.width()));
     p.restore();
 }
 

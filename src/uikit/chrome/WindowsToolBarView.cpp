@@ -6,9 +6,11 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/style/QMShadow.h"
+#include "uikit/views/ShownText.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+#include <algorithm>
 
 WindowsToolBarView::WindowsToolBarView(QWidget *parent) : QWidget(parent)
 {
@@ -49,7 +51,7 @@ void WindowsToolBarView::showTitle()
     // A title longer than the room ends in an ellipsis.
     if (m_labelTitle) {
         const int room = m_labelTitle->width() > 0 ? m_labelTitle->width() : QWIDGETSIZE_MAX;
-        m_labelTitle->setText(m_labelTitle->fontMetrics().elidedText(m_title, Qt::ElideRight, room));
+        m_labelTitle->setText(ShownText::elided(m_title, m_labelTitle->font(), Qt::ElideRight, std::min<qreal>(room, ShownText::WidestLine)));
         m_labelTitle->setToolTip(m_labelTitle->text() == m_title ? QString() : m_title);
     }
 }

@@ -6,6 +6,7 @@
 #include "uikit/controls/ControlPainting.h"
 #include "uikit/style/MYBezierPath.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/views/ShownText.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -82,7 +83,7 @@ int DrawnSplitButton::fittedWidth() const
     qreal w = leftIndent() + imageSize().width() + 2 * kTextIndent + (m_drawingPopupSection ? 1 : 0);
     if (m_drawingPopupSection)
         w += 2 * kPopupImageIndent + kPopupArrowImageSize.width();
-    w += 2 + QFontMetricsF(font()).horizontalAdvance(m_title);
+    w += 2 + ShownText::advance(m_title, font(), ShownText::WidestLine);
     return std::min(kMaxWidth, int(std::ceil(w)));
 }
 
@@ -182,7 +183,7 @@ void DrawnSplitButton::paintEvent(QPaintEvent *)
         p.setFont(font());
         p.setPen(m_textColor);
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(font()).elidedText(m_title, Qt::ElideRight, title.width()));
+                   ShownText::elided(m_title, font(), Qt::ElideRight, title.width()));
     }
     if (!m_active)
         ControlPainting::paintVeil(p, rect());

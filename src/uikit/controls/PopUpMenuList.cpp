@@ -7,6 +7,7 @@
 #include "uikit/style/ImageRegistry.h"
 #include "uikit/style/KitImages.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/views/ShownText.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -82,8 +83,7 @@ public:
         p->setFont(font);
         p->setPen(text);
         p->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                  title.width()));
+                    ShownText::elided(index.data(Qt::DisplayRole).toString(), font, Qt::ElideRight, title.width()));
         p->restore();
     }
 
@@ -169,7 +169,7 @@ QSize PopUpMenuList::preferredSize() const
     int widest = 0;
     bool circles = false;
     const auto measure = [&](const PopUpItem &item) {
-        widest = std::max(widest, fm.horizontalAdvance(item.title));
+        widest = std::max(widest, int(std::ceil(ShownText::advance(item.title, m_font, ShownText::WidestLine))));
         circles = circles || item.circle.has_value();
     };
     const size_t measured = std::min(items.size(), size_t(kMeasuredRows));

@@ -7,6 +7,7 @@
 #include "uikit/style/KitImages.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -136,7 +137,7 @@ void PopoverTableCell::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setFont(font);
     p->setPen(QMColor::standartTextColor());
     p->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetricsF(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, label.width()));
+                ShownText::elided(index.data(Qt::DisplayRole).toString(), font, Qt::ElideRight, label.width()));
     p->fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), QMColor::divider());
     p->restore();
 }

@@ -4,6 +4,7 @@
 #include "uikit/controls/PickListModel.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/popover/Popover.h"
+#include "uikit/views/ShownText.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <cmath>
 
 Q_DECLARE_METATYPE(QKeyEvent *)
 
@@ -181,7 +183,7 @@ void QMPopUp::sizeToFit()
 {
     if (!parentWidget())
         return;
-    const int titleWidth = int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(title())));
+    const int titleWidth = int(std::ceil(ShownText::advance(title(), titleFont(), ShownText::WidestLine)));
     int w = titleWidth + 28;
     if (!image().isNull())
         w += height() + 18;
@@ -191,7 +193,7 @@ void QMPopUp::sizeToFit()
 
 void QMPopUp::sizeToFitMax(int maximum)
 {
-    const int titleWidth = int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(title())));
+    const int titleWidth = int(std::ceil(ShownText::advance(title(), titleFont(), ShownText::WidestLine)));
     int w = std::min(titleWidth + 28, maximum);
     if (!image().isNull())
         w += height() + 18;

@@ -11,6 +11,7 @@
 
 #include "uikit/controls/PopUpMenuList.h"
 #include "uikit/controls/PopUpMenuModel.h"
+#include "uikit/views/ShownText.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -200,7 +201,7 @@ QRectF QMPopUpButton::titleRect() const
 
 void QMPopUpButton::sizeToFit()
 {
-    const qreal titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(m_title);
+    const qreal titleWidth = ShownText::advance(m_title, titleFont(), ShownText::WidestLine);
     resize(int(std::ceil(titleWidth + kPopupArrowImageSize.width() + kPopupImageToTitleIndent)),
            height() > 0 ? height() : sizeHint().height());
     updateGeometry();
@@ -209,7 +210,7 @@ void QMPopUpButton::sizeToFit()
 QSize QMPopUpButton::sizeHint() const
 {
     qreal titleWidth =
-        QFontMetricsF(titleFont()).horizontalAdvance(m_selectIndex < 0 ? m_emptyTitle : m_title);
+        ShownText::advance(m_selectIndex < 0 ? m_emptyTitle : m_title, titleFont(), ShownText::WidestLine);
     if (m_selectIndex >= 0 && m_selectIndex < int(m_entries.size()) &&
         m_entries[size_t(m_selectIndex)].circle)
         titleWidth += 16;
@@ -261,8 +262,7 @@ void QMPopUpButton::paintEvent(QPaintEvent *)
         p.setFont(titleFont());
         p.setPen(empty ? QMColor::standartTextGrayColor() : titleTextColor());
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(titleFont())
-                       .elidedText(empty ? m_emptyTitle : m_title, Qt::ElideRight, title.width()));
+                   ShownText::elided(empty ? m_emptyTitle : m_title, titleFont(), Qt::ElideRight, title.width()));
     }
 }
 

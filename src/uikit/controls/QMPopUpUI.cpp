@@ -8,6 +8,7 @@
 #include "uikit/style/KitImages.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,7 +74,7 @@ QRectF QMPopUpUI::titleRect() const
     if (m_arrowsAfterTitle) {
         // As the kit's pop-up button: room for the arrows and their gap.
         const qreal room = width() - x - 7 - 10;
-        const qreal title = std::min(QFontMetricsF(m_font).horizontalAdvance(m_title), room);
+        const qreal title = std::min(ShownText::advance(m_title, m_font, room), room);
         return {x, (height() - th) / 2, std::max<qreal>(0, title), th};
     }
     return {x, (height() - th) / 2 + 2, seperatorRect().x() - kTextIndent - x, th};
@@ -93,7 +94,7 @@ void QMPopUpUI::setArrowsAfterTitle(bool after)
 
 QSize QMPopUpUI::sizeHint() const
 {
-    const int titleWidth = int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(m_title)));
+    const int titleWidth = int(std::ceil(ShownText::advance(m_title, m_font, ShownText::WidestLine)));
     return {titleWidth + 28, 26};
 }
 
@@ -132,7 +133,7 @@ void QMPopUpUI::paintEvent(QPaintEvent *)
         p.setFont(m_font);
         p.setPen(m_textColor);
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(m_font).elidedText(m_title, Qt::ElideRight, title.width()));
+                   ShownText::elided(m_title, m_font, Qt::ElideRight, title.width()));
     }
     if (!m_active)
         ControlPainting::paintVeil(p, rect());

@@ -1,5 +1,7 @@
 #include "uikit/fields/ButtonHomeCell.h"
 
+#include "uikit/views/ShownText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -29,6 +31,6 @@ void ButtonHomeCell::draw(QPainter &painter, const QSizeF &controlSize, const QP
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     fm.elidedText(title, Qt::ElideRight, r.width()));
+                     ShownText::elided(title, fm, Qt::ElideRight, r.width()));
     painter.restore();
 }

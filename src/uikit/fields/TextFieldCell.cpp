@@ -1,5 +1,7 @@
 #include "uikit/fields/TextFieldCell.h"
 
+#include "uikit/views/ShownText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -14,7 +16,7 @@ void drawText(QPainter &painter, const QRectF &rect, const QString &text, const 
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetricsF fm(font);
-    const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());
+    const QString shown = ShownText::elided(text, fm, Qt::ElideRight, rect.width());
     painter.drawText(rect, int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine,
                      shown);
     painter.restore();

@@ -1,5 +1,7 @@
 #include "uikit/views/RowText.h"
 
+#include "uikit/views/ShownText.h"
+
 #include <QFontMetricsF>
 
 namespace
@@ -51,9 +53,15 @@ QString RowText::isolated(const QString &text)
 
 QString RowText::elided(const QString &text, const QFontMetricsF &metrics, qreal width)
 {
-    const QString line = oneLine(text);
+    // Only what the width can show is put on one line and measured; an
+    // ellipsis stands for the rest.
+    const QString head = ShownText::cut(text, width);
+    const bool whole = head.size() == text.size();
+    QString line = oneLine(head);
+    if (!whole)
+        line += kEllipsis;
     QString cut = metrics.elidedText(line, Qt::ElideRight, width);
-    if (cut == line || cut.isEmpty() || !cut.endsWith(kEllipsis))
+    if ((whole && cut == line) || cut.isEmpty() || !cut.endsWith(kEllipsis))
         return isolated(cut);
     // The ellipsis follows the isolate: an override inside never moves it.
     cut.chop(1);

@@ -1,0 +1,213 @@
+// Records with texts of a mebibyte, in an offscreen window at 10k tasks:
+// Home with a task due today whose title and details are 1 MiB, shown and
+// painted; the task panel of that task made until painted; the People list
+// with a contact whose first name is 1 MiB and the Notes list with a note
+// whose details are 1 MiB, each reloaded to its first painted rows beside
+// the same list without the long record, and that contact's panel. The texts are words without line
+// breaks, the worst case for wrapping. Each figure includes what its action
+// posted.
+//   bench_long_texts [tasks...]
+
+#include "../tests/support/TestScreenHost.h"
+#include "BenchSupport.h"
+#include "ScreenBench.h"
+#include "SeedStore.h"
+
+#include "contacts/ContactViewController.h"
+#include "contacts/DetailContactViewController.h"
+#include "contacts/RecordListModel.h"
+#include "notes_search/notes/NoteViewController.h"
+#include "notes_search/notes/WindowAddNewNote.h"
+#include "platform/Clock.h"
+#include "shell/home/HomeTabViewController.h"
+#include "shell/main_window/DetailPanelStack.h"
+#include "store/DBWorker.h"
+#include "store/EntityContacts.h"
+#include "store/EntityNote.h"
+#include "store/EntityTask.h"
+#include "store/FileManager.h"
+#include "store/StoreStacks.h"
+#include "task_editor/TaskDetailViewController.h"
+#include "uikit/views/TableViewExtended.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using bench::goalLine;
+
+namespace
+{
+constexpr qsizetype kMiB = 1024 * 1024;
+
+// Words of varied length up to size characters, one paragraph.
+QString longText(char16_t first)
+{
+    const QString words = QStringLiteral(" lorem ipsum dolor sit amet consectetur adipiscing elit sed do");
+    QString text{QChar(first)};
+    while (text.size() < kMiB)
+        text += words;
+    text.truncate(kMiB);
+    return text;
+}
+
+template <class List> double reloaded(List *list)
+{
+    return bench::medianMs(5, [&] {
+        list->reloadData();
+        list->table()->viewport()->repaint();
+        bench::settle();
+    });
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    bench::useFreshFolders(dir);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmate"));
+    const std::vector<int> sizes = bench::sizes(argc, argv, {10000});
+    Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
+    DetailPanelStack::setSlideDuration(0);
+
+    for (int n : sizes) {
+        StoreStacks::closeAll();
+        QDir().mkpath(FileManager::appFolderURL());
+        seed::generate(StoreStacks::userStorePath(), n);
+        ObjectStore *store = StoreStacks::managedObjectContext();
+        if (!store)
+            qFatal("cannot open the seeded store");
+        std::printf("\n%d tasks, texts of %lld characters\n", n, static_cast<long long>(kMiB));
+
+        // --- Home
+        double homeBefore = 0;
+        {
+            HomeTabViewController home;
+            home.resize(1060, 748);
+            homeBefore = bench::medianMs(5, [&] {
+                home.hide();
+                home.show();
+                QApplication::processEvents();
+            });
+        }
+        auto *task = store->create<EntityTask>();
+        task->setTitle(longText(u'T'));
+        task->setDetails(longText(u'D'));
+        task->setDueDate(Clock::now());
+        if (DBWorker::saveContext().failed())
+            qFatal("save failed");
+        QApplication::processEvents();
+        {
+            HomeTabViewController home;
+            home.resize(1060, 748);
+            const double shown = bench::medianMs(5, [&] {
+                home.hide();
+                home.show();
+                QApplication::processEvents(); // laid out and painted
+            });
+            goalLine("Home: 1 MiB title due today, shown and painted", shown, 10,
+                     QStringLiteral("(without it %1 ms)").arg(homeBefore, 0, 'f', 3));
+        }
+
+        TestScreenHost area;
+        area.resize(1200, 800);
+        area.show();
+        DetailPanelStack stack(&area);
+        area.stack = &stack;
+
+        // --- the task panel, beside a task of ordinary texts
+        const auto panelShown = [&](EntityTask *shown, bool grab) {
+            std::vector<double> opens;
+            for (int run = 0; run < 3; ++run) {
+                const double t0 = bench::clockMs();
+                auto *panel = new TaskDetailViewController(shown, &area);
+                panel->setGeometry(0, 0, 660, 740);
+                panel->show();
+                panel->repaint();
+                bench::settle();
+                opens.push_back(bench::clockMs() - t0);
+                if (grab && run == 0 && qEnvironmentVariableIsSet("QM_BENCH_GRAB"))
+                    panel->grab().save(qEnvironmentVariable("QM_BENCH_GRAB"));
+                delete panel;
+            }
+            return bench::median(opens);
+        };
+        auto *ordinary = store->create<EntityTask>();
+        ordinary->setTitle(QStringLiteral("Call the dentist"));
+        ordinary->setDetails(QStringLiteral("About the appointment on Friday."));
+        ordinary->setDueDate(Clock::now());
+        if (DBWorker::saveContext().failed())
+            qFatal("save failed");
+        QApplication::processEvents();
+        const double ordinaryPanel = panelShown(ordinary, false);
+        goalLine("Task panel: 1 MiB title and details, painted", panelShown(task, true), 100,
+                 QStringLiteral("(an ordinary task %1 ms)").arg(ordinaryPanel, 0, 'f', 3));
+
+        // --- People
+        {
+            auto *list = new ContactViewController(nullptr, &area);
+            list->resize(1100, 760);
+            list->show();
+            QApplication::processEvents();
+            const double before = reloaded(list);
+            auto *contact = store->create<EntityContacts>();
+            contact->setFirstName(longText(u'A'));
+            if (DBWorker::saveContext().failed())
+                qFatal("save failed");
+            QApplication::processEvents();
+            const double after = reloaded(list);
+            goalLine("People: 1 MiB first name, reload to painted rows", after, before + 16,
+                     QStringLiteral("(without it %1 ms, %2 rows)")
+                         .arg(before, 0, 'f', 3)
+                         .arg(list->model()->rowCount()));
+            // Its panel, beside an ordinary contact's.
+            const auto contactPanel = [&](EntityContacts *shown) {
+                return bench::medianMs(3, [&] {
+                    auto *panel = new DetailContactViewController(shown, PanelPlacement::Embedded, &area);
+                    panel->setGeometry(0, 0, 660, 740);
+                    panel->show();
+                    panel->repaint();
+                    bench::settle();
+                    delete panel;
+                });
+            };
+            auto *ordinary = store->create<EntityContacts>();
+            ordinary->setFirstName(QStringLiteral("Anna"));
+            ordinary->setLastName(QStringLiteral("Berg"));
+            if (DBWorker::saveContext().failed())
+                qFatal("save failed");
+            QApplication::processEvents();
+            const double ordinaryPanel = contactPanel(ordinary);
+            goalLine("People: its panel made and painted", contactPanel(contact), 100,
+                     QStringLiteral("(an ordinary contact %1 ms)").arg(ordinaryPanel, 0, 'f', 3));
+            list->clearController();
+            delete list;
+        }
+
+        // --- Notes
+        {
+            auto *list = new NoteViewController(&area);
+            list->resize(1100, 760);
+            list->show();
+            QApplication::processEvents();
+            const double before = reloaded(list);
+            auto *note = store->create<EntityNote>();
+            note->setTitle(QStringLiteral("A long note"));
+            note->setDetail(longText(u'N'));
+            note->setCreationDate(Clock::now());
+            if (DBWorker::saveContext().failed())
+                qFatal("save failed");
+            QApplication::processEvents();
+            const double after = reloaded(list);
+            goalLine("Notes: 1 MiB details, reload to painted rows", after, before + 16,
+                     QStringLiteral("(without it %1 ms, %2 rows)")
+                         .arg(before, 0, 'f', 3)
+                         .arg(list->model()->rowCount()));
+            delete list;
+        }
+    }
+    StoreStacks::closeAll();
+    return 0;
+}

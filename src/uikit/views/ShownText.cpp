@@ -1,0 +1,99 @@
+#include "uikit/views/ShownText.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRectF>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const QChar kEllipsis(0x2026);
+
+// n or n − 1, so that the cut keeps a surrogate pair whole.
+qsizetype headLength(const QString &text, qsizetype n)
+{
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    return n;
+}
+
+qsizetype tailStart(const QString &text, qsizetype from)
+{
+    if (from > 0 && from < text.size() && text.at(from).isLowSurrogate())
+        ++from;
+    return from;
+}
+} // namespace
+
+QString ShownText::start(const QString &text, qsizetype chars)
+{
+    if (text.size() <= chars)
+        return text;
+    return text.first(headLength(text, std::max<qsizetype>(chars, 0))) + kEllipsis;
+}
+
+qsizetype ShownText::bound(qreal width, int lines)
+{
+    const qreal w = std::clamp(width, qreal(0), qreal(1 << 20));
+    return qsizetype(std::max(1, lines)) * (qsizetype(std::ceil(w)) + 2);
+}
+
+QString ShownText::cut(const QString &text, qreal width, int lines, Qt::TextElideMode ends)
+{
+    const qsizetype n = bound(width, lines);
+    if (text.size() <= (ends == Qt::ElideMiddle ? 2 * n : n))
+        return text;
+    switch (ends) {
+    case Qt::ElideLeft:
+        return text.sliced(tailStart(text, text.size() - n));
+    case Qt::ElideMiddle:
+        return text.first(headLength(text, n)) + text.sliced(tailStart(text, text.size() - n));
+    default:
+        return text.first(headLength(text, n));
+    }
+}
+
+QString ShownText::elided(const QString &text, const QFont &font, Qt::TextElideMode mode, qreal width)
+{
+    return elided(text, QFontMetricsF(font), mode, width);
+}
+
+QString ShownText::elided(const QString &text, const QFontMetricsF &metrics, Qt::TextElideMode mode, qreal width)
+{
+    const qsizetype n = bound(width);
+    if (mode == Qt::ElideNone || text.size() <= (mode == Qt::ElideMiddle ? 2 * n : n))
+        return metrics.elidedText(cut(text, width, 1, mode), mode, width);
+    // An ellipsis stands where the cut went: the cut is never shown, and
+    // the ellipsis stays even when what is left fits (characters without
+    // width).
+    switch (mode) {
+    case Qt::ElideLeft:
+        return metrics.elidedText(kEllipsis + text.sliced(tailStart(text, text.size() - n)), mode, width);
+    case Qt::ElideMiddle:
+        return metrics.elidedText(text.first(headLength(text, n)) + kEllipsis +
+                                      text.sliced(tailStart(text, text.size() - n)),
+                                  mode, width);
+    default:
+        return metrics.elidedText(text.first(headLength(text, n)) + kEllipsis, mode, width);
+    }
+}
+
+qreal ShownText::advance(const QString &text, const QFont &font, qreal limit)
+{
+    return QFontMetricsF(font).horizontalAdvance(cut(text, limit));
+}
+
+int ShownText::linesWithin(const QFont &font, qreal height)
+{
+    const qreal line = std::max(qreal(1), QFontMetricsF(font).lineSpacing());
+    return int(std::min(qreal(1 << 20), std::ceil(std::max(qreal(0), height) / line))) + 1;
+}
+
+QRectF ShownText::boundingRect(const QString &text, const QFont &font, const QRectF &within, int flags)
+{
+    const QFontMetricsF metrics(font);
+    const bool wraps = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
+    const QString shown = wraps ? cut(text, within.width(), linesWithin(font, within.height())) : text;
+    return metrics.boundingRect(within, flags, shown);
+}
