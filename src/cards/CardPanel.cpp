@@ -9,6 +9,7 @@
 #include "platform/objectstore/Record.h"
 #include "shell/main_window/PanelFactories.h"
 #include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityEmailType.h"
 #include "store/EntityPhoneType.h"
@@ -22,8 +23,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -49,6 +52,10 @@ CardPanel::CardPanel(const Setup &setup, QWidget *parent)
     m_linkedConfig = setup.linked;
     m_linkedRel = setup.linkedRel;
     m_emptyWellForMissingFile = setup.emptyWellForMissingFile;
+    m_savesObserver = new QObject(this);
+    NotificationCenter::defaultCenter().observe(QString::fromLatin1(DidSaveHandling::RecordsSaved),
+                                                m_savesObserver,
+                                                [this](const Notification &n) { recordsSaved(n); });
 }
 
 CardPanel::~CardPanel()
@@ -238,7 +245,12 @@ bool CardPanel::done()
     }
     // A failed save has been told by the store, which keeps the changes
     // pending; the replaced photo stays until a save succeeds.
-    if (DBWorker::saveContext().ok())
+    bool saved = false;
+    {
+        const QScopedValueRollback<bool> saving(m_saving, true);
+        saved = DBWorker::saveContext().ok();
+    }
+    if (saved)
         m_photo.removeReplaced(written.name);
     setPreviewMode();
     NotificationCenter::defaultCenter().post(QStringLiteral("ChangeContactStatus"));
@@ -252,10 +264,62 @@ void CardPanel::reloadUI()
     setPreviewMode();
 }
 
+void CardPanel::recordsSaved(const Notification &notification)
+{
+    Record *shown = record();
+    if (!m_built || !shown || m_saving)
+        return;
+    const auto holds = [shown](const std::vector<Record *> &records) {
+        return std::find(records.begin(), records.end(), shown) != records.end();
+    };
+    using Saved = DidSaveHandling::Saved;
+    if (!shown->isDeleted() && !holds(DidSaveHandling::savedRecords(notification, Saved::Updated)) &&
+        !DidSaveHandling::savedLinkOf(notification, shown))
+        return;
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    followRecord();
+}
+
+void CardPanel::followRecord()
+{
+    m_stale = false;
+    if (closeIfDeleted())
+        return;
+    if (!editing()) {
+        setPreviewMode();
+        return;
+    }
+    values().copy().takeRecordChanges();
+    if (m_linked)
+        m_linked->rebuild();
+    // The typed items again, unless one is being typed in.
+    bool typing = false;
+    for (RowItemView *row : m_sectionRows)
+        typing = typing || typingIn(row);
+    if (!typing) {
+        m_sections->load(&values().copy(), true);
+        for (QWidget *button : m_sections->deleteButtons())
+            button->hide();
+    }
+    followWhileEditing();
+    layoutTitle();
+}
+
+bool CardPanel::typingIn(const QWidget *widget) const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
 void CardPanel::clearController()
 {
     qApp->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObserver(this);
+    // Its record may go with its store from now on.
+    NotificationCenter::defaultCenter().removeObserver(m_savesObserver);
 }
 
 // ---------------------------------------------------------------- events
@@ -269,6 +333,9 @@ void CardPanel::showEvent(QShowEvent *event)
     observeWhileShown();
     applyButtons();
     setIsActive(true);
+    // Saves made while it was out of sight (under a pushed panel).
+    if (m_stale)
+        followRecord();
     // Pointer moves over the panel show the delete buttons near them.
     qApp->installEventFilter(this);
 }

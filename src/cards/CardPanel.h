@@ -11,6 +11,7 @@
 #include <memory>
 
 class ImageViewSelected;
+struct Notification;
 class QMCardValues;
 class QScrollArea;
 class QVBoxLayout;
@@ -23,8 +24,13 @@ class RowItemView;
 // applies the copy, saves once and returns to preview; Cancel and Back drop
 // the copy. Every change of mode reads the rows from the record again.
 // While shown it follows "iCloudChange" (a reload in preview; the panel of a
-// record deleted meanwhile closes). The subclass builds its rows and fills
-// them.
+// record deleted meanwhile closes). It follows every save that wrote its
+// record or a record it links, whoever saved (another panel or window, an
+// import, Undo): in preview it shows the newest values, while editing the
+// fields the user left as they were take them and the linked row keeps the
+// user's additions and removals over the newest set; a panel out of sight
+// (under a pushed one) catches up when it shows again. The subclass builds
+// its rows and fills them.
 class CardPanel : public RecordPanel
 {
     Q_OBJECT
@@ -62,6 +68,8 @@ public:
 
     // "iCloudChange": a reload in preview; nothing while editing.
     void reloadUI();
+    // "RecordsSaved": see the class comment.
+    void recordsSaved(const Notification &notification);
 
 protected:
     // The shown record and the face over its edit copy.
@@ -81,6 +89,10 @@ protected:
     virtual std::vector<QWidget *> ownDeleteButtons() const { return {}; }
     // Observers of the subclass while the panel is shown.
     virtual void observeWhileShown() {}
+    // While editing, after the copy took another writer's changes: the
+    // subclass's own rows show the copy's values again, leaving a field
+    // the user is typing in as it is.
+    virtual void followWhileEditing() {}
 
     // The frame's Edit, Done and Cancel; Back drops the copy.
     void startEditing() override { setEditMode(); }
@@ -112,9 +124,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
+    // Whether the keyboard focus is inside `widget` (a field being typed in).
+    bool typingIn(const QWidget *widget) const;
+
 private:
     void buildBody();
     void hoverAt(const QPoint &globalPos);
+    // Shows what the store holds now (see recordsSaved).
+    void followRecord();
 
     QString m_noPhotoImage;
     QScrollArea *m_scroll = nullptr;
@@ -133,4 +150,10 @@ private:
     std::unique_ptr<LinkedRecordRow> m_linked;
     CardPhoto m_photo;
     bool m_built = false;
+    // Its own Done is saving: nothing to take from that save.
+    bool m_saving = false;
+    // A save touched the record while the panel was out of sight.
+    bool m_stale = false;
+    // Owns the save observer: it outlives hides, which drop the others.
+    QObject *m_savesObserver = nullptr;
 };

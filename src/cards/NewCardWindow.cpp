@@ -270,7 +270,7 @@ void NewCardWindow::clickButtonSave()
     m_writtenForFailedSave.clear();
     m_savedRecord = record;
     NotificationCenter::defaultCenter().post(QString::fromLatin1(m_spec.notification));
-    close();
+    closeSettled(this);
 }
 
 bool NewCardWindow::dropDeletedChoices()
@@ -293,7 +293,7 @@ bool NewCardWindow::dropDeletedChoices()
         return false;
     m_linked->rebuild();
     choicesDropped();
-    gone.tell();
+    tellChoicesDeleted(gone.title(), gone.message());
     return true;
 }
 
@@ -304,11 +304,14 @@ bool NewCardWindow::holdsInput() const
 
 void NewCardWindow::closeEvent(QCloseEvent *event)
 {
+    // The close question first: a Cancel keeps the window as it was.
+    NewRecordWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
     // A file written for a save that failed, and named by no record.
     if (!m_savedRecord && !m_writtenForFailedSave.isEmpty())
         IcloudManager::removeImage(m_writtenForFailedSave);
     m_writtenForFailedSave.clear();
-    NewRecordWindow::closeEvent(event);
 }
 
 // ---------------------------------------------------------------- events

@@ -1,6 +1,7 @@
 #include "companies/CompanyDetailViewController.h"
 
 #include "cards/ImageViewSelected.h"
+#include "model/Functional.h"
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"
 #include "store/EntityCompany.h"
@@ -66,8 +67,6 @@ CompanyDetailViewController::CompanyDetailViewController(EntityCompany *company,
                 parent),
       m_record(company)
 {
-    if (m_record)
-        m_firstTitleStart = m_record->title();
     m_company = std::make_unique<QMCompany>(m_record);
     buildRows();
     finishSetup();
@@ -220,12 +219,25 @@ QWidget *CompanyDetailViewController::firstField() const
     return m_name;
 }
 
+void CompanyDetailViewController::followWhileEditing()
+{
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        // A text the user changed reads as typed: only the others change.
+        Functional::setPlainTextKeepingEnd(m_name, m_company->title());
+        Functional::setPlainTextKeepingEnd(m_details, m_company->details());
+    }
+    layoutDetails();
+    setSeparators();
+}
+
 void CompanyDetailViewController::prepareDone()
 {
-    // Trimmed; left empty, the title of when the panel was made.
+    // Trimmed; left empty, the stored title stays (a rename saved in this
+    // panel or elsewhere included).
     QString title = m_company->title().trimmed();
-    if (title.isEmpty())
-        title = m_firstTitleStart;
+    if (title.isEmpty() && m_record)
+        title = m_record->title();
     if (title != m_company->title())
         m_company->setTitle(title);
 }

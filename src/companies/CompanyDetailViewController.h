@@ -52,6 +52,7 @@ protected:
     void prepareDone() override;
     void layoutTitle() override;
     std::vector<QWidget *> ownDeleteButtons() const override;
+    void followWhileEditing() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -61,7 +62,6 @@ private:
 
     EntityCompany *m_record = nullptr;
     std::unique_ptr<QMCompany> m_company;
-    QString m_firstTitleStart;
     bool m_filling = false;
     std::map<QString, RowItemView *> m_rows;
     QPlainTextEdit *m_name = nullptr;

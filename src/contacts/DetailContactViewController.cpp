@@ -2,6 +2,7 @@
 
 #include "cards/ImageViewSelected.h"
 #include "contacts/ContactTasksBlock.h"
+#include "model/Functional.h"
 #include "model/QMDate.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -125,10 +126,6 @@ DetailContactViewController::DetailContactViewController(EntityContacts *contact
                 parent),
       m_record(contact)
 {
-    if (m_record) {
-        m_firstNameStart = m_record->firstName();
-        m_lastNameStart = m_record->lastName();
-    }
     m_contact = std::make_unique<QMContacts>(m_record);
     buildRows();
     finishSetup();
@@ -287,6 +284,23 @@ void DetailContactViewController::loadFLName()
     m_lastName->setPlainText(held(m_contact->lastName()));
     // The label wraps all it holds: a long name shows its start.
     m_fullName->setText(ShownText::start(m_contact->fullName(), kShownNameChars));
+}
+
+void DetailContactViewController::followWhileEditing()
+{
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        // A name the user changed reads as typed: only the others change.
+        Functional::setPlainTextKeepingEnd(m_firstName, m_contact->firstName());
+        Functional::setPlainTextKeepingEnd(m_lastName, m_contact->lastName());
+        m_fullName->setText(m_contact->fullName());
+    }
+    setDataPopupButtonCompany();
+    setDataPopupButtonCategory();
+    if (!m_datePickerBirthday->isShowingPopover())
+        loadBirthDay();
+    setSeparators();
+    applyModeLook();
 }
 
 void DetailContactViewController::setDataPopupButtonCategory()
@@ -473,11 +487,12 @@ std::vector<QWidget *> DetailContactViewController::ownDeleteButtons() const
 
 void DetailContactViewController::prepareDone()
 {
-    // Both names emptied: the names of when the panel was made. Tested before
-    // the trimming, so names of blanks only are saved empty.
-    if (m_contact->firstName().isEmpty() && m_contact->lastName().isEmpty()) {
-        m_contact->setFirstName(m_firstNameStart);
-        m_contact->setLastName(m_lastNameStart);
+    // Both names emptied: the stored names stay (a rename saved in this
+    // panel or elsewhere included). Tested before the trimming, so names of
+    // blanks only are saved empty.
+    if (m_contact->firstName().isEmpty() && m_contact->lastName().isEmpty() && m_record) {
+        m_contact->setFirstName(m_record->firstName());
+        m_contact->setLastName(m_record->lastName());
     }
     if (const QString t = m_contact->firstName().trimmed(); t != m_contact->firstName())
         m_contact->setFirstName(t);

@@ -94,6 +94,7 @@ protected:
     void layoutTitle() override;
     std::vector<QWidget *> ownDeleteButtons() const override;
     void observeWhileShown() override;
+    void followWhileEditing() override;
 
 private:
     void buildRows();
@@ -108,8 +109,6 @@ private:
 
     EntityContacts *m_record = nullptr;
     std::unique_ptr<QMContacts> m_contact;
-    QString m_firstNameStart;
-    QString m_lastNameStart;
     bool m_filling = false;
     bool m_companyNoPhoto = true;
     std::vector<EntityContactCategory *> m_arrayCategoryData;

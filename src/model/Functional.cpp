@@ -9,6 +9,7 @@
 #include "store/TaskValues.h"
 
 #include <QCursor>
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <cmath>
 
@@ -120,6 +121,14 @@ QString Functional::getUnicalCategoryTitleWithArray(const QStringList &titles, c
 bool Functional::deleteButtonVisibleAt(double y, double minY, double height)
 {
     return minY - 10.0 <= y && y <= minY + height + 10.0;
+}
+
+void Functional::setPlainTextKeepingEnd(QPlainTextEdit *field, const QString &text)
+{
+    if (!field || field->toPlainText() == text)
+        return;
+    field->setPlainText(text);
+    field->moveCursor(QTextCursor::End);
 }
 
 void Functional::visibledButtonDelete(QWidget *button)

@@ -13,6 +13,7 @@
 
 class EntityLocation;
 class QObject;
+class QPlainTextEdit;
 class QWidget;
 
 // One row of the colour table that new categories take their colour from.
@@ -72,6 +73,11 @@ public:
     static void visibledButtonDelete(QWidget *button);
     // The pure rule behind it: y in the view's own coordinates.
     static bool deleteButtonVisibleAt(double y, double minY, double height);
+
+    // Puts text into an editor field that shows another (a value another
+    // writer changed); the cursor goes to the end. A field already showing
+    // it is left alone, cursor and all.
+    static void setPlainTextKeepingEnd(QPlainTextEdit *field, const QString &text);
 
     // The maps look-up address of a place name; the name is one query value.
     static QUrl mapsLookupUrl(const QString &title);

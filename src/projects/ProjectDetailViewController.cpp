@@ -90,6 +90,21 @@ ProjectDetailViewController::ProjectDetailViewController(EntityProject *project,
     NotificationCenter::defaultCenter().observe(QString::fromLatin1(DidSaveHandling::ProjectRecordsSaved),
                                                 m_savesObserver,
                                                 [this](const Notification &n) { projectsSaved(n); });
+    // The names of its contacts follow too (one renamed in a panel pushed
+    // over this one); its tasks have their own block.
+    NotificationCenter::defaultCenter().observe(QString::fromLatin1(DidSaveHandling::RecordsSaved),
+                                                m_savesObserver, [this](const Notification &n) {
+                                                    EntityProject *record = m_project.project();
+                                                    if (!record || m_saving || record->isDeleted())
+                                                        return;
+                                                    const auto updated = DidSaveHandling::savedRecords(
+                                                        n, DidSaveHandling::Saved::Updated);
+                                                    if (std::find(updated.begin(), updated.end(), record) ==
+                                                            updated.end() &&
+                                                        DidSaveHandling::savedLinkOf(
+                                                            n, record, EntityProject::Rel::delegateToUser))
+                                                        linkedRecordsSaved();
+                                                });
 }
 
 ProjectDetailViewController::~ProjectDetailViewController()
@@ -650,6 +665,17 @@ void ProjectDetailViewController::projectsSaved(const Notification &notification
     modeChanged();
 }
 
+void ProjectDetailViewController::linkedRecordsSaved()
+{
+    if (!editing()) {
+        m_project.setProjectValues();
+        setPreviewMode();
+        return;
+    }
+    m_project.takeRecordChanges(m_base);
+    modeChanged();
+}
+
 void ProjectDetailViewController::emptyPanel()
 {
     // It shows nothing until the next selection.
@@ -660,6 +686,9 @@ void ProjectDetailViewController::emptyPanel()
 void ProjectDetailViewController::clearController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // Its record may go with its store from now on.
+    NotificationCenter::defaultCenter().removeObserver(m_savesObserver,
+                                                       QString::fromLatin1(DidSaveHandling::RecordsSaved));
     m_popUpContacts->closePopover();
     for (auto &[kind, picker] : m_pickers)
         if (picker->isShowingPopover())

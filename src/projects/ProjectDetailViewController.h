@@ -54,6 +54,8 @@ public:
 
     Kind kind() const override { return Kind::ProjectPanel; }
     Record *shownRecord() const override;
+    // Editing, with a value the user changed since the record's last.
+    bool hasUnsavedEdits() const override { return editing() && !(m_project == m_base); }
     EntityProject *shownProject() const { return m_project.project(); }
     void clearController() override;
 
@@ -94,6 +96,8 @@ public:
     // the panel shows the record's newest values at once; while editing,
     // the fields the user has not changed take them.
     void projectsSaved(const Notification &notification);
+    // A contact it links was saved: its names again.
+    void linkedRecordsSaved();
 
     // DatePickerDelegate
     void datePickerMouseDown(DatePicker *field) override;

@@ -337,7 +337,7 @@ void WindowNewProjects::clickButtonSave()
         m_popups.fillAll();
         applyPopUps();
         rowContactsAddViews();
-        gone.tell();
+        tellChoicesDeleted(gone.title(), gone.message());
         return;
     }
     m_project.setTitle(m_project.title().trimmed());
@@ -347,7 +347,7 @@ void WindowNewProjects::clickButtonSave()
         saved = ProjectManager::saveProjectTemp(m_project);
     }
     if (saved)
-        close();
+        closeSettled(this);
 }
 
 bool WindowNewProjects::holdsInput() const

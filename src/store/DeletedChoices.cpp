@@ -1,6 +1,5 @@
 #include "store/DeletedChoices.h"
 
-#include "platform/Alert.h"
 #include "platform/Localization.h"
 #include "platform/objectstore/Record.h"
 #include "store/DBWorker.h"
@@ -48,15 +47,4 @@ QString DeletedChoices::message() const
                              "Save again to save without it.")
                : QMLocalized("They are no longer chosen here; everything else you entered is "
                              "kept. Save again to save without them.");
-}
-
-void DeletedChoices::tell() const
-{
-    if (!any())
-        return;
-    AlertRequest request;
-    request.title = title();
-    request.message = message();
-    request.buttons = QStringList{QMLocalized("OK")};
-    Alert::run(request);
 }

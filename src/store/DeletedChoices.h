@@ -11,6 +11,7 @@ class Record;
 // its choices with it first: the deleted ones are dropped from the window's
 // copy and the user is told which, and the window stays open with all the
 // rest of its input; a second Save saves without them (or with new choices).
+// It names what was deleted; the window tells the user.
 class DeletedChoices
 {
 public:
@@ -28,9 +29,6 @@ public:
     // "“Acme” was deleted while this window was open." and what stays.
     QString title() const;
     QString message() const;
-    // Tells the user (one alert) when any was found.
-    void tell() const;
-
     // How a record is named to the user: a contact by its name, others by
     // their title.
     static QString nameOf(const Record *record);

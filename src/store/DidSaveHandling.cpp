@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -30,13 +31,15 @@ bool isTask(const Record *r)
 
 // "TaskRecordsSaved" / "ProjectRecordsSaved": the records of one kind the
 // save wrote, posted once the save is done (nothing when it wrote none).
+// An entity index of -1 takes the records of every kind.
 void postSaved(const DidSaveInfo &info, int entityIndex, const char *name)
 {
     QVariantList inserted, updated, deleted;
     const auto collect = [entityIndex](const std::vector<RecordChange> &changes, QVariantList &out,
                                        bool renumberingToo) {
         for (const auto &c : changes)
-            if (c.record->entityIndex() == entityIndex && (renumberingToo || !renumberedOnly(c)))
+            if ((entityIndex < 0 || c.record->entityIndex() == entityIndex) &&
+                (renumberingToo || !renumberedOnly(c)))
                 out << QVariant::fromValue(c.record);
     };
     collect(info.inserted, inserted, true);
@@ -179,6 +182,7 @@ void DidSaveHandling::managedObjectContexLocalChangeData(const DidSaveInfo &info
         StoreHooks::badgeUpdate();
     postSaved(info, EntityTask::EntityIndex, TaskRecordsSaved);
     postSaved(info, EntityProject::EntityIndex, ProjectRecordsSaved);
+    postSaved(info, -1, RecordsSaved);
     // The save may have ended the Undo steps a released photo waited for.
     ReleasedPhotos::removeUnreachable();
 }
@@ -193,4 +197,32 @@ std::vector<Record *> DidSaveHandling::savedRecords(const Notification &notifica
         if (Record *r = v.value<Record *>())
             out.push_back(r);
     return out;
+}
+
+bool DidSaveHandling::savedLinkOf(const Notification &notification, const Record *record, int only)
+{
+    if (!record || record->isDeleted())
+        return false;
+    std::unordered_set<const Record *> saved;
+    for (Saved which : {Saved::Inserted, Saved::Updated, Saved::Deleted})
+        for (Record *r : savedRecords(notification, which))
+            saved.insert(r);
+    // Only records of the store that saved (a panel of a store closed since
+    // has nothing to look at).
+    if (saved.empty() || (*saved.begin())->store() != record->store())
+        return false;
+    const auto &relationships = record->entity().relationships;
+    for (int rel = 0; rel < int(relationships.size()); ++rel) {
+        if (only >= 0 && rel != only)
+            continue;
+        if (!relationships[size_t(rel)].toMany) {
+            if (Record *to = record->toOne(rel); to && saved.count(to))
+                return true;
+            continue;
+        }
+        for (Record *to : record->toMany(rel))
+            if (saved.count(to))
+                return true;
+    }
+    return false;
 }

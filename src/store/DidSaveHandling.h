@@ -33,9 +33,16 @@ public:
     static constexpr const char *TaskRecordsSaved = "TaskRecordsSaved";
     // The same for projects (their task and contact sets included).
     static constexpr const char *ProjectRecordsSaved = "ProjectRecordsSaved";
+    // The same for the records of every kind (the card and note panels
+    // follow their record and the names of what it links).
+    static constexpr const char *RecordsSaved = "RecordsSaved";
     enum class Saved { Inserted, Updated, Deleted };
     // The records of one kind of change a "...RecordsSaved" notification lists.
     static std::vector<Record *> savedRecords(const Notification &notification, Saved which);
+    // Whether the save of a "...RecordsSaved" notification wrote a record
+    // that `record` links now (a name or title a panel shows of it), through
+    // any relationship or through `rel` alone.
+    static bool savedLinkOf(const Notification &notification, const Record *record, int rel = -1);
     static std::vector<Record *> savedTasks(const Notification &notification, Saved which)
     {
         return savedRecords(notification, which);

@@ -19,6 +19,85 @@ EditCopy::EditCopy(int entityIndex)
 
 EditCopy::EditCopy(Record *record) : m_store(record->store()), m_entity(&record->entity()), m_record(record)
 {
+    takeBase();
+}
+
+namespace
+{
+bool sameSet(const std::vector<Record *> &a, const std::vector<Record *> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (Record *r : a)
+        if (std::find(b.begin(), b.end(), r) == b.end())
+            return false;
+    return true;
+}
+
+bool holds(const std::vector<Record *> &list, Record *r)
+{
+    return std::find(list.begin(), list.end(), r) != list.end();
+}
+} // namespace
+
+void EditCopy::takeBase()
+{
+    m_baseValues.clear();
+    m_baseToOne.clear();
+    m_baseToMany.clear();
+    if (!m_record)
+        return;
+    const int attributes = int(m_entity->attributes.size());
+    m_baseValues.reserve(size_t(attributes));
+    for (int a = 0; a < attributes; ++a)
+        m_baseValues.push_back(m_record->value(a));
+    const int relationships = int(m_entity->relationships.size());
+    m_baseToOne.assign(size_t(relationships), nullptr);
+    for (int r = 0; r < relationships; ++r) {
+        if (m_entity->relationships[size_t(r)].toMany)
+            m_baseToMany[r] = m_record->toMany(r);
+        else
+            m_baseToOne[size_t(r)] = m_record->toOne(r);
+    }
+}
+
+std::vector<Record *> EditCopy::mergedToMany(int rel, const std::vector<Record *> &mine) const
+{
+    const auto base = m_baseToMany.find(rel);
+    if (!m_record || base == m_baseToMany.end())
+        return mine;
+    const std::vector<Record *> &was = base->second;
+    const std::vector<Record *> &now = m_record->toMany(rel);
+    // The newest set, less what the user took away, plus what the user added.
+    std::vector<Record *> out;
+    for (Record *r : now)
+        if (!holds(was, r) || holds(mine, r))
+            out.push_back(r);
+    for (Record *r : mine)
+        if (!holds(was, r) && !holds(out, r))
+            out.push_back(r);
+    return out;
+}
+
+bool EditCopy::isAttributeChanged(int attr) const
+{
+    const auto it = m_values.find(attr);
+    if (it == m_values.end())
+        return false;
+    if (m_baseValues.empty())
+        return true;
+    return it->second != m_baseValues[size_t(attr)];
+}
+
+bool EditCopy::isRelationshipChanged(int rel) const
+{
+    if (const auto it = m_toOne.find(rel); it != m_toOne.end())
+        return m_baseToOne.empty() || it->second != m_baseToOne[size_t(rel)];
+    if (const auto it = m_toMany.find(rel); it != m_toMany.end()) {
+        const auto base = m_baseToMany.find(rel);
+        return base == m_baseToMany.end() || !sameSet(it->second, base->second);
+    }
+    return false;
 }
 
 EditCopy::~EditCopy() = default;
@@ -30,8 +109,8 @@ int EditCopy::entityIndex() const
 
 QVariant EditCopy::value(int attr) const
 {
-    if (const auto it = m_values.find(attr); it != m_values.end())
-        return it->second;
+    if (isAttributeChanged(attr))
+        return m_values.at(attr);
     if (!m_record || attr < 0 || attr >= int(m_entity->attributes.size()))
         return QVariant();
     return m_record->value(attr);
@@ -45,8 +124,8 @@ void EditCopy::setValue(int attr, const QVariant &v)
 
 Record *EditCopy::toOne(int rel) const
 {
-    if (const auto it = m_toOne.find(rel); it != m_toOne.end())
-        return it->second;
+    if (isRelationshipChanged(rel))
+        return m_toOne.at(rel);
     if (!m_record || rel < 0 || rel >= int(m_entity->relationships.size()) ||
         m_entity->relationships[size_t(rel)].toMany)
         return nullptr;
@@ -62,7 +141,7 @@ void EditCopy::setToOne(int rel, Record *target)
 std::vector<Record *> EditCopy::toMany(int rel) const
 {
     if (const auto it = m_toMany.find(rel); it != m_toMany.end())
-        return it->second;
+        return mergedToMany(rel, it->second);
     if (!m_record || rel < 0 || rel >= int(m_entity->relationships.size()) ||
         !m_entity->relationships[size_t(rel)].toMany)
         return {};
@@ -82,8 +161,15 @@ void EditCopy::setToMany(int rel, const std::vector<Record *> &targets)
 
 bool EditCopy::hasEdits() const
 {
-    if (!m_values.empty() || !m_toOne.empty() || !m_toMany.empty())
-        return true;
+    for (const auto &[attr, v] : m_values)
+        if (isAttributeChanged(attr))
+            return true;
+    for (const auto &[rel, to] : m_toOne)
+        if (isRelationshipChanged(rel))
+            return true;
+    for (const auto &[rel, set] : m_toMany)
+        if (isRelationshipChanged(rel))
+            return true;
     for (const Child &c : m_children)
         if (c.removed || c.copy->isNew() || c.copy->hasEdits())
             return true;
@@ -174,17 +260,46 @@ bool EditCopy::checkApplicable(QString *error) const
 
 void EditCopy::writeInto(Record *target) const
 {
+    // Only what the user changed: every other value keeps the newest one,
+    // whoever wrote it.
     for (const auto &[attr, v] : m_values)
-        target->setValue(attr, v);
+        if (isAttributeChanged(attr))
+            target->setValue(attr, v);
     for (const auto &[rel, to] : m_toOne)
-        target->setToOne(rel, to && !to->isDeleted() ? to : nullptr);
+        if (isRelationshipChanged(rel))
+            target->setToOne(rel, to && !to->isDeleted() ? to : nullptr);
     for (const auto &[rel, set] : m_toMany) {
+        if (!isRelationshipChanged(rel))
+            continue;
         std::vector<Record *> live;
-        for (Record *r : set)
+        for (Record *r : mergedToMany(rel, set))
             if (!r->isDeleted())
                 live.push_back(r);
-        target->setToMany(rel, live);
+        if (!sameSet(live, target->toMany(rel)))
+            target->setToMany(rel, live);
     }
+}
+
+void EditCopy::takeRecordChanges()
+{
+    if (!m_record || m_record->isDeleted())
+        return;
+    std::erase_if(m_values, [this](const auto &entry) { return !isAttributeChanged(entry.first); });
+    std::erase_if(m_toOne, [this](const auto &entry) { return !isRelationshipChanged(entry.first); });
+    for (auto it = m_toMany.begin(); it != m_toMany.end();) {
+        if (!isRelationshipChanged(it->first)) {
+            it = m_toMany.erase(it);
+            continue;
+        }
+        it->second = mergedToMany(it->first, it->second);
+        ++it;
+    }
+    takeBase();
+    // A set that now equals the record's is no change any more.
+    std::erase_if(m_toMany, [this](const auto &entry) { return !isRelationshipChanged(entry.first); });
+    for (Child &c : m_children)
+        if (!c.copy->isNew())
+            c.copy->takeRecordChanges();
 }
 
 bool EditCopy::apply(QString *error)
@@ -224,5 +339,6 @@ bool EditCopy::apply(QString *error)
     m_toOne.clear();
     m_toMany.clear();
     std::erase_if(m_children, [](const Child &c) { return c.removed; });
+    takeBase();
     return true;
 }

@@ -13,11 +13,19 @@ struct EntityDescription;
 
 // An editor's buffer over one record of the store: a new record of a kind,
 // or a bound one. Reads of unset properties go through to the record (a new
-// copy reads nulls); a set marks its property. To-many links are set as
-// whole sets. Typed items (a contact's phones, ...) are child copies, new
-// or bound, with a removal queue. apply() writes the marked properties and
-// the children into the store and never saves; dropping the copy drops the
-// edits, so nothing unfinished ever reaches the store.
+// copy reads nulls); a set marks its property. Typed items (a contact's
+// phones, ...) are child copies, new or bound, with a removal queue.
+// apply() writes the changed properties and the children into the store and
+// never saves; dropping the copy drops the edits, so nothing unfinished ever
+// reaches the store.
+//
+// A bound copy keeps the record's values as they were when the edit began
+// (its base): a property counts as changed only while its value differs
+// from the base, so a field typed and restored writes nothing and reads the
+// record's newest value. A to-many link set is kept as the user's change to
+// the base (what was added, what was removed): what was linked or unlinked
+// elsewhere meanwhile stays so, in reads and in apply(). Another writer's
+// save is taken in with takeRecordChanges().
 class EditCopy
 {
 public:
@@ -48,8 +56,18 @@ public:
     void setToMany(int rel, const std::vector<Record *> &targets);
     bool isAttributeMarked(int attr) const { return m_values.count(attr) != 0; }
     bool isRelationshipMarked(int rel) const { return m_toOne.count(rel) || m_toMany.count(rel); }
-    // Whether anything is set, queued or added.
+    // Whether the value set differs from the base (for a new copy: whether
+    // it is set at all).
+    bool isAttributeChanged(int attr) const;
+    bool isRelationshipChanged(int rel) const;
+    // Whether anything is changed, queued or added.
     bool hasEdits() const;
+
+    // After another writer changed the bound record: the properties the
+    // user left as they were (or put back) follow the record from now on,
+    // the link sets keep the user's additions and removals over the record's
+    // newest set, and the record's values become the base. Children too.
+    void takeRecordChanges();
 
     // The live child copies of the to-many relationship `rel` (typed items):
     // one bound copy per stored child (made at first look), then the new
@@ -80,6 +98,10 @@ private:
     bool checkApplicable(QString *error) const;
     void writeInto(Record *target) const;
     int childEntity(int rel) const;
+    // The record's values now become the base.
+    void takeBase();
+    // The user's set over the record's newest one.
+    std::vector<Record *> mergedToMany(int rel, const std::vector<Record *> &mine) const;
 
     ObjectStore *m_store = nullptr;
     std::shared_ptr<const Schema> m_schema; // a detached copy's kinds
@@ -90,4 +112,8 @@ private:
     std::map<int, Record *> m_toOne;
     std::map<int, std::vector<Record *>> m_toMany;
     std::vector<Child> m_children;
+    // The bound record's values the edit started from (empty for a new copy).
+    std::vector<QVariant> m_baseValues;
+    std::vector<Record *> m_baseToOne;
+    std::map<int, std::vector<Record *>> m_baseToMany;
 };

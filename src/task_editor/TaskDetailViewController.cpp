@@ -170,6 +170,10 @@ TaskDetailViewController::TaskDetailViewController(EntityTask *task, QWidget *pa
                                                 [this](const Notification &) { closeIfDeleted(); });
     NotificationCenter::defaultCenter().observe(QString::fromLatin1(DidSaveHandling::TaskRecordsSaved), this,
                                                 [this](const Notification &n) { recordSaved(n); });
+    // The names it shows of the records it links (a contact renamed in a
+    // panel pushed over this one) follow as well.
+    NotificationCenter::defaultCenter().observe(QString::fromLatin1(DidSaveHandling::RecordsSaved), this,
+                                                [this](const Notification &n) { linkedRecordsSaved(n); });
 }
 
 TaskDetailViewController::~TaskDetailViewController()
@@ -724,6 +728,20 @@ void TaskDetailViewController::recordSaved(const Notification &notification)
         showRecordChanges();
 }
 
+void TaskDetailViewController::linkedRecordsSaved(const Notification &notification)
+{
+    EntityTask *record = m_task.task();
+    if (!record || record->isDeleted() || m_savePause || m_statusUpdate)
+        return;
+    // A save of the task itself is recordSaved's.
+    const std::vector<Record *> updated =
+        DidSaveHandling::savedRecords(notification, DidSaveHandling::Saved::Updated);
+    if (std::find(updated.begin(), updated.end(), record) != updated.end())
+        return;
+    if (DidSaveHandling::savedLinkOf(notification, record))
+        showRecordChanges();
+}
+
 void TaskDetailViewController::showRecordChanges()
 {
     if (!editing()) {
@@ -792,6 +810,8 @@ void TaskDetailViewController::changeCheckBoxDone(bool on)
 
 void TaskDetailViewController::clearController()
 {
+    // Its record may go with its store from now on.
+    NotificationCenter::defaultCenter().removeObserver(this, QString::fromLatin1(DidSaveHandling::RecordsSaved));
     m_repeat->close();
     m_rows.locationField->hiddenPopover();
     if (m_leavingByBack && delegate)

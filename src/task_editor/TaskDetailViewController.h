@@ -138,6 +138,7 @@ private:
     void updateDeleteButtons();
 
     void recordSaved(const Notification &notification);
+    void linkedRecordsSaved(const Notification &notification);
     // Done found the event moved by another program to a calendar not
     // chosen: says where it is, and where the changes went (a new event
     // in newEventCalendar, or the moved event when that is empty).

@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -559,13 +560,13 @@ void WindowNewTask::clickButtonSave()
     if (gone.any()) {
         m_popups->fillAll();
         applyPopups();
-        gone.tell();
+        tellChoicesDeleted(gone.title(), gone.message());
         return;
     }
     const bool saved = saveCopy(m_savePause);
     if (saved) {
         m_closing = true;
-        close();
+        closeSettled(this);
     }
 }
 
@@ -576,11 +577,14 @@ bool WindowNewTask::holdsInput() const
 
 void WindowNewTask::closeEvent(QCloseEvent *event)
 {
+    // The close question first: a Cancel keeps the window as it was.
+    NewRecordWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
     m_repeat->close();
     // The location field drops its map and stops asking the window.
     labelLocationContent()->removeLabelData();
     m_observer.reset();
-    NewRecordWindow::closeEvent(event);
 }
 
 void WindowNewTask::changeCheckBoxDone(bool on)

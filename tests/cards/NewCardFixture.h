@@ -15,6 +15,7 @@
 #include "store/IcloudManager.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
+#include "uikit/chrome/NewRecordWindow.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -60,7 +61,7 @@ public:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible())
-                w->close();
+                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
         QApplication::processEvents();
         PictureTaker::setShared(nullptr);
         ModelFixture::TearDown();
@@ -143,7 +144,7 @@ public:
         (button.*request)();
         EXPECT_EQ(shownWindows<Window>().size(), 1u);
         EXPECT_EQ((first->*field)()->toPlainText(), QString::fromUtf8(typed));
-        first->close();
+        NewRecordWindow::closeSettled(first);
         QApplication::processEvents();
         ToolBarWindows::clear();
     }

@@ -125,8 +125,8 @@ TEST_F(CompanyPanelTest, DoneTrimsOrKeepsTheName)
         panel->clickButtonEdit();
         EXPECT_EQ(acme->title(), QString::fromUtf8(c.stored));
     }
-    // After an earlier Done, a cleared name comes back as it was when the
-    // panel was made.
+    // After an earlier Done, a cleared name keeps the stored one (the rename
+    // saved in this panel), not the one of when the panel was made.
     EntityCompany *harbor = company("Harbor");
     open(harbor);
     panel->clickButtonEdit();
@@ -136,7 +136,7 @@ TEST_F(CompanyPanelTest, DoneTrimsOrKeepsTheName)
     panel->clickButtonEdit();
     typeInto(panel->textFieldName(), "");
     panel->clickButtonEdit();
-    EXPECT_EQ(harbor->title(), "Harbor");
+    EXPECT_EQ(harbor->title(), "Harbor Analytics");
 }
 
 TEST_F(CompanyPanelTest, ItemsDetailsAndContactsAreStoredAtDone)

@@ -16,6 +16,7 @@
 #include "store/IcloudManager.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestScreenHost.h"
+#include "uikit/chrome/NewRecordWindow.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -59,7 +60,7 @@ protected:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != &area && w->isVisible())
-                w->close();
+                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
         stack.reset();
         PanelFactories::reset();
         QApplication::processEvents();

@@ -176,8 +176,8 @@ TEST_F(ContactPanelTest, DoneKeepsOrTrimsTheNames)
         EXPECT_EQ(anna->firstName(), QString::fromUtf8(c.storedFirst));
         EXPECT_EQ(anna->lastName(), QString::fromUtf8(c.storedLast));
     }
-    // After an earlier Done, emptied names come back as they were when the
-    // panel was made.
+    // After an earlier Done, emptied names keep the stored ones (the rename
+    // saved in this panel), not those of when the panel was made.
     EntityContacts *mia = contact("Mia", "Laurent");
     open(mia);
     panel->clickButtonEdit();
@@ -188,7 +188,7 @@ TEST_F(ContactPanelTest, DoneKeepsOrTrimsTheNames)
     typeInto(panel->textFieldFirstName(), "");
     typeInto(panel->textFieldLastName(), "");
     panel->clickButtonEdit();
-    EXPECT_EQ(mia->firstName(), "Mia");
+    EXPECT_EQ(mia->firstName(), "Maya");
     EXPECT_EQ(mia->lastName(), "Laurent");
 }
 
@@ -367,7 +367,12 @@ TEST_F(ContactPanelTest, ADeletedContactsPanelCloses)
     panel->clickButtonEdit();
     typeInto(panel->textFieldFirstName(), "Anne");
     store()->deleteRecord(anna);
+    // The typing goes with the record: said, never dropped without a word.
+    alerts.answer(QStringLiteral("OK"));
     NotificationCenter::defaultCenter().post("iCloudChange");
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title,
+              QString::fromUtf8("\u201cAnna Berg\u201d was deleted while you were editing it."));
     EXPECT_TRUE(stack->detailViewControllersArray().empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 500));
 }

@@ -10,6 +10,7 @@
 #include "store/EntityPhone.h"
 #include "store/IcloudManager.h"
 #include "support/TestScreenHost.h"
+#include "uikit/chrome/NewRecordWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ protected:
         listArea.reset();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible())
-                w->close();
+                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
         QApplication::processEvents();
         ModelFixture::TearDown();
     }

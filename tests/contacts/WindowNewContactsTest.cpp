@@ -212,13 +212,17 @@ TEST_F(WindowNewContactsTest, EscapeAsksBeforeTheTypedContactIsDropped)
     EXPECT_TRUE(live<EntityContacts>().empty());
 }
 
-TEST_F(WindowNewContactsTest, ClosingItFromOutsideAsksNothingAndStoresNothing)
+// The main window's close asks first; "Don't Save" then closes the window
+// with nothing of it stored and no second question.
+TEST_F(WindowNewContactsTest, DontSaveAtTheMainWindowsCloseStoresNothing)
 {
-    ScriptedAlerts alerts; // fails on any alert
+    ScriptedAlerts alerts;
     open();
     QTest::keyClicks(first(), "Lena");
     QTest::keyClicks(item(CardSections::Phones, 0)->textFieldTitle(), "030");
-    window->close(); // as the main window closes its record windows
+    alerts.answer(QStringLiteral("Don't Save"));
+    EXPECT_TRUE(window->settleBeforeQuit());
+    EXPECT_EQ(alerts.shown().size(), 1);
     QApplication::processEvents();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(live<EntityContacts>().empty());

@@ -134,7 +134,9 @@ TEST_F(NotePanelTest, LeavingWithoutDoneDropsTheEdits)
     EXPECT_EQ(storedTitles(), (QStringList{"Meeting notes", "Other"}));
 }
 
-TEST_F(NotePanelTest, AnEmptiedTitleGetsBackTheTitleOfWhenThePanelLoaded)
+// An emptied title keeps the stored one: the rename saved in this panel,
+// not the title of when the panel loaded.
+TEST_F(NotePanelTest, AnEmptiedTitleKeepsTheStoredTitle)
 {
     EntityNote *n = note("Meeting notes");
     open(n);
@@ -146,8 +148,8 @@ TEST_F(NotePanelTest, AnEmptiedTitleGetsBackTheTitleOfWhenThePanelLoaded)
     panel->clickButtonEdit();
     typeTitle(QString());
     panel->clickButtonEdit();
-    EXPECT_EQ(n->title(), "Meeting notes");
-    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), "Meeting notes");
+    EXPECT_EQ(n->title(), "Renamed");
+    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), "Renamed");
     EXPECT_FALSE(store()->hasChanges());
     EXPECT_EQ(posted, (QStringList{"CoreDataChangeNote", "CoreDataChangeNote"}));
 }
@@ -309,7 +311,12 @@ TEST_F(NotePanelTest, ANoteDeletedMeanwhileEmptiesThePanelAndDoneWritesNothing)
     panel->clickButtonEdit();
     typeTitle("Renamed");
     store()->deleteRecord(n);
+    // The typing goes with the note: said, never dropped without a word.
+    alerts.answer(QStringLiteral("OK"));
     ASSERT_TRUE(DBWorker::saveContext().ok());
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown()[0].title,
+              QString::fromUtf8("\u201cMeeting notes\u201d was deleted while you were editing it."));
     posted.clear();
     panel->clickButtonEdit();
     EXPECT_TRUE(panel->isEmptied());

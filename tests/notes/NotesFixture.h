@@ -11,6 +11,7 @@
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
 #include "support/ScriptedAlerts.h"
+#include "uikit/chrome/NewRecordWindow.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -69,7 +70,7 @@ protected:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible())
-                w->close();
+                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
         QApplication::processEvents();
         observer.reset();
         Clock::reset();

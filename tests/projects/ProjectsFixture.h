@@ -11,6 +11,7 @@
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/style/QMColor.h"
+#include "uikit/chrome/NewRecordWindow.h"
 
 #include <QApplication>
 #include <QTest>
@@ -29,7 +30,7 @@ protected:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible())
-                w->close();
+                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
         QApplication::processEvents();
         ModelFixture::TearDown();
     }

@@ -225,6 +225,41 @@ TEST_F(QuitNewRecordWindowsTest, AWindowHoldingInputAsksItsCloseQuestionAtQuit)
     }
 }
 
+// Alt+F4 or the window manager's Close (a close event from the window
+// system, as QWidget::close() sends) asks the close button's question of a
+// window holding input: Cancel and a refused Save keep it with its input.
+TEST_F(QuitNewRecordWindowsTest, ACloseFromTheWindowSystemAsksTheCloseQuestion)
+{
+    for (const WindowKind &kind : windowKinds()) {
+        for (const Answer &c : kAnswers) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+            relaunch();
+            const QStringList before = kind.stored(store());
+            QPointer<QWidget> window = open(kind);
+            ASSERT_TRUE(window);
+            const QString typed = QStringLiteral("Closed window %1").arg(QLatin1String(kind.name));
+            enter(kind, window, c, typed);
+
+            const qsizetype shown = alerts.shown().size();
+            alerts.answer(QString::fromLatin1(c.answer));
+            EXPECT_EQ(window->close(), c.ends);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            expectAsked(shown);
+            expectStored(kind, before, typed, c.stored);
+            EXPECT_EQ(bool(window), !c.ends);
+            if (!window)
+                continue;
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(kind.nameField(window)->toPlainText(), c.named ? typed : QString());
+        }
+        // Untouched, it closes without a word.
+        QPointer<QWidget> untouched = open(kind);
+        const qsizetype shown = alerts.shown().size();
+        EXPECT_TRUE(untouched->close());
+        EXPECT_EQ(alerts.shown().size(), shown);
+    }
+}
+
 TEST_F(QuitNewRecordWindowsTest, UntouchedWindowsCloseWithoutAQuestion)
 {
     for (const WindowKind &kind : windowKinds()) {

@@ -190,3 +190,109 @@ TEST_F(EditCopyTest, EveryPropertyOfTheCardKindsRoundTrips)
         }
     }
 }
+
+// A field counts as changed only while it differs from what it held when
+// the edit began: one typed and restored writes nothing and reads what
+// another writer stored meanwhile.
+TEST_F(EditCopyTest, ARestoredFieldIsNoChangeAndFollowsTheRecord)
+{
+    auto *anna = contact(QStringLiteral("Anna"));
+    auto *acme = store()->create<EntityCompany>();
+    auto *other = store()->create<EntityCompany>();
+    anna->setCompany(acme);
+    EditCopy copy(anna);
+    copy.setValue(EntityContacts::Attr::firstName, QStringLiteral("Ann"));
+    copy.setValue(EntityContacts::Attr::firstName, QStringLiteral("Anna"));
+    copy.setToOne(EntityContacts::Rel::company, nullptr);
+    copy.setToOne(EntityContacts::Rel::company, acme);
+    EXPECT_FALSE(copy.isAttributeChanged(EntityContacts::Attr::firstName));
+    EXPECT_FALSE(copy.hasEdits());
+
+    anna->setFirstName(QStringLiteral("Anna (Undo)")); // another writer
+    anna->setCompany(other);
+    EXPECT_EQ(copy.text(EntityContacts::Attr::firstName), QStringLiteral("Anna (Undo)"));
+    EXPECT_EQ(copy.toOne(EntityContacts::Rel::company), other);
+    ASSERT_TRUE(copy.apply());
+    EXPECT_EQ(anna->firstName(), QStringLiteral("Anna (Undo)"));
+    EXPECT_EQ(anna->company(), other);
+}
+
+namespace
+{
+// A link set edited in the copy while another writer changes the record's.
+struct LinkMergeCase {
+    const char *name;
+    std::vector<int> stored;       // projects linked when the edit began
+    std::vector<int> userSets;     // the set the user leaves in the copy
+    std::vector<int> elsewhereSet; // the record's set after the other writer
+    std::vector<int> expected;     // the record's set after apply()
+};
+} // namespace
+
+TEST_F(EditCopyTest, ALinkSetKeepsTheUsersChangesOverLinksMadeElsewhere)
+{
+    const LinkMergeCase cases[] = {
+        {"user adds, elsewhere adds", {0}, {0, 1}, {0, 2}, {0, 1, 2}},
+        {"user removes, elsewhere adds", {0, 1}, {0}, {0, 1, 2}, {0, 2}},
+        {"user unchanged, elsewhere removes", {0, 1}, {0, 1}, {0}, {0}},
+        {"user adds, elsewhere removes another", {0, 1}, {0, 1, 3}, {1}, {1, 3}},
+        {"both remove the same", {0, 1}, {1}, {1}, {1}},
+        {"user clears, elsewhere adds", {0, 1}, {}, {0, 1, 2}, {2}},
+    };
+    for (const LinkMergeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Record *> projects;
+        for (int i = 0; i < 4; ++i)
+            projects.push_back(store()->create<EntityProject>());
+        const auto pick = [&projects](const std::vector<int> &indexes) {
+            std::vector<Record *> out;
+            for (int i : indexes)
+                out.push_back(projects[size_t(i)]);
+            return out;
+        };
+        const auto sorted = [](std::vector<Record *> set) {
+            std::sort(set.begin(), set.end());
+            return set;
+        };
+        auto *anna = contact(QStringLiteral("Anna"));
+        anna->setToMany(EntityContacts::Rel::project, pick(c.stored));
+        EditCopy copy(anna);
+        copy.setToMany(EntityContacts::Rel::project, pick(c.userSets));
+        anna->setToMany(EntityContacts::Rel::project, pick(c.elsewhereSet));
+        // The row shows the merged set while editing.
+        EXPECT_EQ(sorted(copy.toMany(EntityContacts::Rel::project)), sorted(pick(c.expected)));
+        ASSERT_TRUE(copy.apply());
+        EXPECT_EQ(sorted(anna->toMany(EntityContacts::Rel::project)), sorted(pick(c.expected)));
+    }
+}
+
+// After another writer's save the copy takes the record's values as its
+// base: untouched fields follow, the user's own stay, and typing the old
+// value again is a change of its own.
+TEST_F(EditCopyTest, TakingRecordChangesMakesTheNewestValuesTheBase)
+{
+    auto *anna = contact(QStringLiteral("AnnaX"));
+    anna->setLastName(QStringLiteral("Berg"));
+    auto *p1 = store()->create<EntityProject>();
+    auto *p2 = store()->create<EntityProject>();
+    EditCopy copy(anna);
+    copy.setValue(EntityContacts::Attr::lastName, QStringLiteral("Meyer"));
+    copy.setToMany(EntityContacts::Rel::project, {p1});
+
+    anna->setFirstName(QStringLiteral("Anna")); // Undo of the earlier rename
+    anna->setLastName(QStringLiteral("Stone"));
+    anna->addToMany(EntityContacts::Rel::project, p2);
+    copy.takeRecordChanges();
+    EXPECT_EQ(copy.text(EntityContacts::Attr::firstName), QStringLiteral("Anna"));
+    EXPECT_EQ(copy.text(EntityContacts::Attr::lastName), QStringLiteral("Meyer"));
+    EXPECT_TRUE(copy.hasEdits());
+
+    // The user now removes p2, linked elsewhere, and types the old first name.
+    copy.setToMany(EntityContacts::Rel::project, {p1});
+    copy.setValue(EntityContacts::Attr::firstName, QStringLiteral("AnnaX"));
+    ASSERT_TRUE(copy.apply());
+    EXPECT_EQ(anna->firstName(), QStringLiteral("AnnaX"));
+    EXPECT_EQ(anna->lastName(), QStringLiteral("Meyer"));
+    EXPECT_EQ(anna->toMany(EntityContacts::Rel::project), std::vector<Record *>({p1}));
+    EXPECT_FALSE(copy.hasEdits());
+}

@@ -209,6 +209,50 @@ TEST_F(DatePickerTest, CheckBoxUnlinksAndDisablesPickers)
     EXPECT_EQ(controller()->datePicker()->dateTime().date(), picked.date());
 }
 
+// A date typed into the popover past its bound stays as typed, marked, with
+// the allowed bound named where the title was; the calendar and Done take
+// the nearest allowed date, never another one made of the typed digits.
+TEST_F(DatePickerTest, ATypedDatePastItsBoundIsKeptMarkedAndDoneTakesTheBound)
+{
+    struct Case {
+        const char *typed;
+        QDate shown;      // in the text entry
+        bool marked;      // refused: red border and message
+        const char *note; // the message in the title's place
+        QDate chosen;     // the calendar's and Done's
+    };
+    const Case cases[] = {
+        {"12/17/2026", QDate(2026, 12, 17), true, "Latest: 12/16/2026", QDate(2026, 12, 16)},
+        {"1/20/2027", QDate(2027, 1, 20), true, "Latest: 12/16/2026", QDate(2026, 12, 16)},
+        {"11/2/2026", QDate(2026, 11, 2), true, "Earliest: 11/10/2026", QDate(2026, 11, 10)},
+        {"12/12/2026", QDate(2026, 12, 12), false, "", QDate(2026, 12, 12)},
+    };
+    field->setShowClock(false);
+    field->setDateValue(QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+    field->setMinDate(QDateTime(QDate(2026, 11, 10), QTime(0, 0)));
+    field->setMaxDate(QDateTime(QDate(2026, 12, 16), QTime(0, 0)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->showDatePicker();
+        ASSERT_TRUE(field->isShowingPopover());
+        QDateTimeEdit *text = controller()->datePickerText();
+        text->setFocus();
+        text->selectAll();
+        QTest::keyClicks(text, QString::fromLatin1(c.typed));
+        EXPECT_EQ(text->date(), c.shown);
+        EXPECT_EQ(controller()->isOutOfRange(), c.marked);
+        EXPECT_EQ(text->property("outOfRange").toBool(), c.marked);
+        EXPECT_EQ(controller()->labelRange()->isVisible(), c.marked);
+        EXPECT_EQ(controller()->titlePopover()->isVisible(), !c.marked);
+        if (c.marked)
+            EXPECT_EQ(controller()->labelRange()->text(), QString::fromLatin1(c.note));
+        EXPECT_EQ(controller()->datePicker()->dateTime().date(), c.chosen);
+        controller()->buttonDone()->click();
+        EXPECT_EQ(delegate.doneNew.date(), c.chosen);
+        EXPECT_FALSE(field->isShowingPopover());
+    }
+}
+
 TEST_F(DatePickerTest, CancelAsksTheDelegate)
 {
     field->showDatePicker();

@@ -9,6 +9,7 @@
 #include "shell/DataConteiner.h"
 #include "shell/main_window/ScreenHost.h"
 #include "store/DBWorker.h"
+#include "store/DidSaveHandling.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
 #include "store/IcloudManager.h"
@@ -28,6 +29,7 @@
 #include <QScrollArea>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -50,12 +52,14 @@ DetailNonteViewController::DetailNonteViewController(EntityNote *note, PanelPlac
     setPalette(p);
     buildView();
 
-    m_firstTitleStart = note ? note->title() : QString();
     setIsActive(true);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.observe(QStringLiteral("SplitChangeSize"), this, [this](const Notification &) { setAllFrame(); });
     // A sync may change or delete the note.
     center.observe(QStringLiteral("iCloudChange"), this, [this](const Notification &) { reloadFromStore(); });
+    // Whoever saved the note or its contact (another window, Undo, a list).
+    center.observe(QString::fromLatin1(DidSaveHandling::RecordsSaved), this,
+                   [this](const Notification &n) { recordsSaved(n); });
     // The delete buttons follow the pointer while editing.
     setMouseTracking(true);
     for (QWidget *child : findChildren<QWidget *>())
@@ -159,6 +163,8 @@ void DetailNonteViewController::resizeEvent(QResizeEvent *event)
 
 void DetailNonteViewController::setEditMode()
 {
+    // The edit starts from the note as it is now.
+    m_note.copy().takeRecordChanges();
     setEditing(true);
     textFieldTitle()->setPlaceholderText(QMLocalized("Title"));
     textFieldDetail()->setPlaceholderText(QMLocalized("Details"));
@@ -196,9 +202,9 @@ void DetailNonteViewController::modeChanged()
 
 bool DetailNonteViewController::done()
 {
-    // An untitled note is never stored: it gets back its first title.
+    // An untitled note is never stored: it keeps its stored title.
     if (m_note.title().isEmpty())
-        m_note.setTitle(m_firstTitleStart);
+        m_note.setTitle(m_record->title());
     if (!storeEdits())
         return false;
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataChangeNote"));
@@ -223,13 +229,20 @@ bool DetailNonteViewController::storeEdits()
         closeIfDeleted();
         return false;
     }
-    if (!DBWorker::saveContext().changesKept()) {
+    bool kept = false;
+    {
+        const QScopedValueRollback<bool> saving(m_saving, true);
+        kept = DBWorker::saveContext().changesKept();
+    }
+    if (!kept) {
         // The gateway told why. The note goes back to what is stored, so no
         // later save writes the edits unasked; the copy keeps them for the
         // next Done.
         record->setTitle(storedTitle);
         record->setDetail(storedDetail);
         record->setContact(storedContact);
+        // The stored values are the copy's base again: the edits differ.
+        m_note.copy().takeRecordChanges();
         m_note.setTitle(title);
         m_note.setDetail(detail);
         m_note.setContact(contact);
@@ -246,6 +259,23 @@ void DetailNonteViewController::emptyPanel()
         focus->clearFocus();
     buttonEdit()->hide();
     mainScrollView()->hide();
+}
+
+void DetailNonteViewController::recordsSaved(const Notification &notification)
+{
+    if (!m_record || m_saving || m_emptied)
+        return;
+    const std::vector<Record *> updated =
+        DidSaveHandling::savedRecords(notification, DidSaveHandling::Saved::Updated);
+    if (!m_record->isDeleted() && std::find(updated.begin(), updated.end(), m_record) == updated.end() &&
+        !DidSaveHandling::savedLinkOf(notification, m_record))
+        return;
+    if (closeIfDeleted())
+        return;
+    // While editing, what the user left as it was takes the newest values.
+    if (editing())
+        m_note.copy().takeRecordChanges();
+    modeChanged();
 }
 
 void DetailNonteViewController::reloadFromStore()

@@ -16,6 +16,7 @@ class QLabel;
 class NoteContactButton;
 class QPlainTextEdit;
 class QScrollArea;
+struct Notification;
 
 // The note panel at the right of the notes list: the note's title, when it
 // was made, its contact and its details, read-only in preview and editable
@@ -40,7 +41,6 @@ public:
     QMNote &noteCopy() { return m_note; }
     // The note gone (a sync deleted it): the panel shows nothing.
     bool isEmptied() const { return m_emptied; }
-    QString firstTitleStart() const { return m_firstTitleStart; }
     // The pop-up's contacts (read now when the menu was not filled yet).
     const std::vector<EntityContacts *> &arrayContacts();
     DetailPanel *contactDetailViewController() const { return m_contactDetailViewController; }
@@ -71,8 +71,8 @@ public:
 
 protected:
     // Edit; Done: the copy stored with one save, "CoreDataChangeNote",
-    // preview (an emptied title gets back the one of when the panel
-    // loaded); Cancel (Escape) drops the copy.
+    // preview (an emptied title keeps the stored one); Cancel (Escape)
+    // drops the copy.
     void startEditing() override { setEditMode(); }
     bool done() override;
     void dropEdits() override;
@@ -95,12 +95,15 @@ private:
     EntityContacts *shownContact() const;
     bool storeEdits();
     void reloadFromStore();
+    // "RecordsSaved": the note or its contact saved by another writer.
+    void recordsSaved(const Notification &notification);
 
     EntityNote *m_record = nullptr;
     QMNote m_note;
     bool m_emptied = false;
     bool m_filling = false;
-    QString m_firstTitleStart;
+    // Its own Done is saving: nothing to take from that save.
+    bool m_saving = false;
     NoteLayout::Frames m_frames;
     qreal m_laidOutWidth = -1;
     bool m_sized = false;        // had its first resize

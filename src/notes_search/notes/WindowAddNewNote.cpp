@@ -20,6 +20,7 @@
 #include "uikit/style/QMFont.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -197,7 +198,7 @@ void WindowAddNewNote::clickButtonSave()
         m_noteTemp.setContact(nullptr);
         m_fields->contacts().load(nullptr);
         setAllFrame();
-        gone.tell();
+        NewRecordWindow::tellChoicesDeleted(gone.title(), gone.message());
         return;
     }
     auto *note = store->create<EntityNote>();
@@ -214,7 +215,7 @@ void WindowAddNewNote::clickButtonSave()
     }
     m_saved = note;
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewNote"));
-    close();
+    NewRecordWindow::closeSettled(this);
 }
 
 void WindowAddNewNote::clickButtonClose()
@@ -225,6 +226,15 @@ void WindowAddNewNote::clickButtonClose()
 bool WindowAddNewNote::holdsInput() const
 {
     return m_noteTemp.copy().hasEdits();
+}
+
+void WindowAddNewNote::closeEvent(QCloseEvent *event)
+{
+    if (!NewRecordWindow::askOnCloseEvent(this, holdsInput(), [this] { clickButtonSave(); })) {
+        event->ignore();
+        return;
+    }
+    GeneralWindow::closeEvent(event);
 }
 
 bool WindowAddNewNote::settleBeforeQuit()

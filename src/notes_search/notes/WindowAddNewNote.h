@@ -18,8 +18,8 @@ class QScrollArea;
 
 // The "New Note" window: a title, a contact and details composed in a note
 // value that is no record until Save inserts it with one save. The close
-// button asks whether to save, whatever the window holds; a quit asks when
-// it holds input.
+// button asks whether to save, whatever the window holds; a quit or any
+// other close asks when it holds input.
 class WindowAddNewNote : public GeneralWindow, public PendingInput
 {
     Q_OBJECT
@@ -66,6 +66,9 @@ public:
     void setAllFrame();
 
 protected:
+    // Every close of a window holding input asks (Alt+F4, the window
+    // manager's Close) as the close button does.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -173,8 +173,16 @@ bool StoreUndoLog::undo()
     m_undo.pop_back();
     Replay out;
     m_replaying = true;
+    // A record the group made is taken out with the fields it was given, as
+    // any deleted record keeps its fields (a window that chose it names it
+    // as it was); a redo brings it back with the same values.
+    std::unordered_set<const Record *> made;
+    for (const Step &step : group.steps)
+        if (step.kind == Step::Insert)
+            made.insert(step.record);
     for (auto it = group.steps.rbegin(); it != group.steps.rend(); ++it)
-        replay(*it, false, out);
+        if (it->kind != Step::Set || !made.contains(it->record))
+            replay(*it, false, out);
     m_redo.push_back(std::move(group));
     follow(out);
     m_replaying = false;

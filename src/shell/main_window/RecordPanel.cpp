@@ -7,6 +7,7 @@
 #include "shell/DataConteiner.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ScreenHost.h"
+#include "store/DeletedChoices.h"
 #include "uikit/rows/EditorRowParts.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/TopMenuView.h"
@@ -144,7 +145,17 @@ bool RecordPanel::closeIfDeleted()
     Record *shown = shownRecord();
     if (shown && !shown->isDeleted())
         return false;
-    // Nothing of a deleted record is written any more.
+    // Nothing of a deleted record is written any more; typing that goes
+    // with it is never dropped without a word.
+    if (m_editing && shown && hasUnsavedEdits()) {
+        m_editing = false;
+        AlertRequest request;
+        request.title = QMLocalized("\u201c%1\u201d was deleted while you were editing it.")
+                            .arg(DeletedChoices::nameOf(shown));
+        request.message = QMLocalized("Your changes to it could not be kept.");
+        request.buttons = QStringList{QMLocalized("OK")};
+        Alert::run(request);
+    }
     m_editing = false;
     DetailPanelStack *s = m_placement == PanelPlacement::Pushed ? stack() : nullptr;
     if (s && shown)

@@ -81,6 +81,7 @@ protected:
     DetailPanelStack *stack() const;
     // Whether the record went away; then a pushed panel closes and an
     // embedded one empties (emptyPanel), in either case out of edit mode.
+    // Changes typed in the panel are told as lost (one alert).
     bool closeIfDeleted();
 
     // Edit: the panel enters edit mode (or refuses, staying in preview).

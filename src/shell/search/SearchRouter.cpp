@@ -74,6 +74,10 @@ bool SearchRouter::show(MainWindowController *window, Record *record)
     const SearchRoute r = route(record, QMDate::getEndOfDay(Clock::now()));
     if (!r.isValid())
         return false;
+    // The found record's panel replaces or covers the ones on show: what
+    // they edit is stored first, or everything stays as the refusal asks.
+    if (!window->finishPanelEditing())
+        return false;
     OutlineViewExtended *outline = window->outlineViewListItem();
     if (!r.group.isEmpty())
         if (QTreeWidgetItem *group = outline->itemFor(SidebarItem{r.group}))

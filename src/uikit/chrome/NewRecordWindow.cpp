@@ -8,6 +8,7 @@
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -20,8 +21,7 @@ NewRecordWindow::NewRecordWindow(const Frame &frame, QWidget *parent) : GeneralW
     setTitleToolBar(QMLocalized(frame.title));
     resize(frame.size);
     QWidget *content = setUpTitleBar();
-    // The title bar's close button asks first; other closes (the main
-    // window's) do not.
+    // The title bar's close button asks first (closeEvent asks the others).
     if (WindowButton *close = standardWindowButton(0)) {
         close->setObjectName(QStringLiteral("buttonClose"));
         disconnect(close, &QAbstractButton::clicked, this, nullptr);
@@ -78,7 +78,55 @@ void NewRecordWindow::askToSave(QWidget *window, const std::function<void()> &sa
     if (answer == 1000)
         save();
     else if (answer == 1002)
-        window->close();
+        closeSettled(window);
+}
+
+namespace
+{
+// Set on a window whose close asks nothing any more.
+constexpr const char *kCloseSettled = "qmCloseSettled";
+} // namespace
+
+void NewRecordWindow::closeSettled(QWidget *window)
+{
+    window->setProperty(kCloseSettled, true);
+    // Closing from inside its close event, Qt does nothing: the asking
+    // event sees the mark and lets the window go.
+    window->close();
+}
+
+bool NewRecordWindow::askOnCloseEvent(QWidget *window, bool holdsInput, const std::function<void()> &save)
+{
+    if (!holdsInput || window->property(kCloseSettled).toBool())
+        return true;
+    const int answer = Alert::run(QMAlert::alertDontSave());
+    if (answer == 1002)
+        return true;
+    if (answer == 1000) {
+        save();
+        // A Save that closed the window marked it settled; a refused one
+        // keeps it open, showing why.
+        return window->property(kCloseSettled).toBool();
+    }
+    return false;
+}
+
+void NewRecordWindow::closeEvent(QCloseEvent *event)
+{
+    if (!askOnCloseEvent(this, holdsInput(), [this] { clickButtonSave(); })) {
+        event->ignore();
+        return;
+    }
+    GeneralWindow::closeEvent(event);
+}
+
+void NewRecordWindow::tellChoicesDeleted(const QString &title, const QString &message)
+{
+    AlertRequest request;
+    request.title = title;
+    request.message = message;
+    request.buttons = QStringList{QMLocalized("OK")};
+    Alert::run(request);
 }
 
 namespace
@@ -104,7 +152,7 @@ bool NewRecordWindow::askToSaveAtQuit(QWidget *window, bool holdsInput, const st
     if (!asked)
         return true;
     if (answer == 1002) {
-        window->close();
+        closeSettled(window);
         return true;
     }
     if (answer != 1000)

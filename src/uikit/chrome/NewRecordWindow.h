@@ -15,7 +15,8 @@ class QVBoxLayout;
 // company): the title bar, whose close button asks before closing, a
 // scrolling page whose rows the window stacks, and the Save button under
 // it, which the window enables while its record can be saved. A quit asks
-// as the close button does when the window holds input (PendingInput).
+// as the close button does when the window holds input (PendingInput), and
+// so does every other close (Alt+F4, the window manager's Close).
 class NewRecordWindow : public GeneralWindow, public PendingInput
 {
     Q_OBJECT
@@ -49,6 +50,19 @@ public:
     // PendingInput: the close question, "Save" running clickButtonSave.
     bool settleBeforeQuit() override;
 
+    // Closes a window whose question is settled (saved, "Don't Save"):
+    // its close event asks nothing.
+    static void closeSettled(QWidget *window);
+    // A close event of a window holding input that is not settled asks the
+    // close question: "Save" saves (the window closes when its save did),
+    // "Cancel" keeps the window, "Don't Save" lets it close. Answers
+    // whether the event is to be accepted.
+    static bool askOnCloseEvent(QWidget *window, bool holdsInput, const std::function<void()> &save);
+
+    // The choices of this window that were deleted while it was open: one
+    // alert with their names.
+    static void tellChoicesDeleted(const QString &title, const QString &message);
+
     // The enabled Save's title colour, and the disabled one.
     static QColor saveTitleColor(bool enabled);
 
@@ -61,6 +75,7 @@ protected:
     // Escape asks as the close button does: typed values are never dropped
     // without a question.
     void cancelOperation() override { clickButtonClose(); }
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QScrollArea *m_scrollViewMain = nullptr;

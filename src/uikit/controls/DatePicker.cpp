@@ -227,7 +227,7 @@ void DatePicker::linkPickers(bool linked)
 {
     m_controller->setLinked(linked);
     if (linked)
-        m_controller->datePicker()->setDateTime(m_controller->datePickerText()->dateTime());
+        m_controller->datePicker()->setDateTime(m_controller->chosenDateTime());
 }
 
 static PopoverEdge popoverEdgeFor(unsigned rectEdge)
@@ -290,7 +290,7 @@ void DatePicker::popoverDidClose()
 void DatePicker::clickDone()
 {
     if (m_delegate) {
-        m_delegate->datePickerClickButtonDone(this, m_dateValue, m_controller->datePickerText()->dateTime(),
+        m_delegate->datePickerClickButtonDone(this, m_dateValue, m_controller->chosenDateTime(),
                                               m_controller->checkBox()->isChecked() ? 1 : 0);
     }
 }

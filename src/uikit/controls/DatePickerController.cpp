@@ -6,6 +6,8 @@
 
 #include <QCalendarWidget>
 #include <QIcon>
+#include <QLocale>
+#include <QStyle>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -182,6 +185,7 @@ DatePickerController::DatePickerController(QWidget *parent) : QWidget(parent)
         QStringLiteral("QDateTimeEdit { background: white; border: 1px solid %1; border-radius: 5px;"
                        " padding: 0 6px; color: %2; }"
                        "QDateTimeEdit:focus { border: 1px solid %3; }"
+                       "QDateTimeEdit[outOfRange=\"true\"] { border: 1px solid rgb(208, 2, 27); }"
                        "QDateTimeEdit:disabled { color: %4; }")
             .arg(rgba(QMColor::controlBorderColor()), rgba(QMColor::standartTextColor()),
                  rgba(QMColor::controlButtonSelectText()), rgba(QMColor::standartTextGrayColor())));
@@ -209,6 +213,13 @@ DatePickerController::DatePickerController(QWidget *parent) : QWidget(parent)
     // The box sits to the right of its title.
     m_checkBox->setLayoutDirection(Qt::RightToLeft);
 
+    m_labelRange = new TailLabel(this);
+    m_labelRange->setObjectName(QStringLiteral("labelRange"));
+    m_labelRange->setAlignment(Qt::AlignCenter);
+    m_labelRange->setFont(QMFont::SFUIDisplayMedium12());
+    setTextColor(m_labelRange, QColor(208, 2, 27));
+    m_labelRange->hide();
+
     // While linked, each picker follows the other.
     connect(m_datePicker, &CalendarClockPicker::dateTimeChanged, this, [this](const QDateTime &d) {
         if (!m_linked || m_following)
@@ -216,14 +227,55 @@ DatePickerController::DatePickerController(QWidget *parent) : QWidget(parent)
         m_following = true;
         m_datePickerText->setDateTime(d);
         m_following = false;
+        checkRange();
     });
     connect(m_datePickerText, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &d) {
+        checkRange();
         if (!m_linked || m_following)
             return;
         m_following = true;
-        m_datePicker->setDateTime(d);
+        m_datePicker->setDateTime(clamped(d));
         m_following = false;
     });
+}
+
+QDateTime DatePickerController::clamped(const QDateTime &date) const
+{
+    if (!date.isValid())
+        return date;
+    if (m_minimum.isValid() && date < m_minimum)
+        return m_minimum;
+    if (m_maximum.isValid() && date > m_maximum)
+        return m_maximum;
+    return date;
+}
+
+QDateTime DatePickerController::chosenDateTime() const
+{
+    return clamped(m_datePickerText->dateTime());
+}
+
+void DatePickerController::checkRange()
+{
+    const QDateTime typed = m_datePickerText->dateTime();
+    const QDateTime allowed = clamped(typed);
+    const bool out = typed.isValid() && allowed != typed;
+    if (out) {
+        // In the entry's own format (four-digit years, the clock when shown).
+        const QString day = QLocale().toString(allowed, m_datePickerText->displayFormat());
+        m_labelRange->setText(allowed == m_minimum ? QMLocalized("Earliest: %1").arg(day)
+                                                   : QMLocalized("Latest: %1").arg(day));
+    }
+    if (out == m_outOfRange)
+        return;
+    m_outOfRange = out;
+    m_labelRange->setVisible(out);
+    m_titlePopover->setVisible(!out);
+    // The border turns red while the typed date is refused.
+    m_datePickerText->setProperty("outOfRange", out);
+    m_datePickerText->style()->unpolish(m_datePickerText);
+    m_datePickerText->style()->polish(m_datePickerText);
+    m_datePickerText->update();
 }
 
 void DatePickerController::setButtonTitleFor(QPushButton *button, const QString &text)
@@ -266,20 +318,18 @@ void DatePickerController::setPickersElements(unsigned elements)
 
 void DatePickerController::setPickersMinimum(const QDateTime &date)
 {
+    // Only the calendar is bounded: a text entry bounded by Qt turns a typed
+    // date past its bound into another one, digit by digit.
+    m_minimum = date;
     m_datePicker->setMinimumDateTime(date);
-    if (date.isValid())
-        m_datePickerText->setMinimumDateTime(date);
-    else
-        m_datePickerText->clearMinimumDateTime();
+    checkRange();
 }
 
 void DatePickerController::setPickersMaximum(const QDateTime &date)
 {
+    m_maximum = date;
     m_datePicker->setMaximumDateTime(date);
-    if (date.isValid())
-        m_datePickerText->setMaximumDateTime(date);
-    else
-        m_datePickerText->clearMaximumDateTime();
+    checkRange();
 }
 
 void DatePickerController::setPickersEnabled(bool enabled)
@@ -304,6 +354,7 @@ QSize DatePickerController::layoutContent(bool showCheckBox)
         m_titlePopover->setGeometry(titleLeft, 5, 0, 0);
     else
         m_titlePopover->setGeometry(titleLeft, 5, titleWidth, 20);
+    m_labelRange->setGeometry(titleLeft, 5, std::max(titleWidth, 0), 20);
 
     const int textTop = 25;
     m_datePickerText->setGeometry(10, textTop, w - 20, 30);

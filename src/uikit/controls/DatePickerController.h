@@ -54,7 +54,11 @@ protected:
 
 // The content of the date popover, built in code: title between "Cancel"
 // and "Done", a text date entry, the calendar and an optional check box.
-// Delegates set the title and the check box's title and state.
+// Delegates set the title and the check box's title and state. The bounds
+// hold for the calendar; the text entry takes any date the user types, and
+// one outside the bounds is kept as typed and marked (a red border, and the
+// earliest or latest allowed date in the title's place) while the calendar
+// shows the nearest allowed date, which is what Done takes.
 class DatePickerController : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +82,13 @@ public:
     void setPickersMinimum(const QDateTime &date);
     void setPickersMaximum(const QDateTime &date);
     void setPickersEnabled(bool enabled);
+    // The date the user chose: the text entry's, or the nearest allowed one
+    // when it is outside the bounds.
+    QDateTime chosenDateTime() const;
+    // Whether the typed date is outside the bounds.
+    bool isOutOfRange() const { return m_outOfRange; }
+    // "Earliest: …" / "Latest: …" while the typed date is outside them.
+    QLabel *labelRange() const { return m_labelRange; }
     // While linked each picker follows the other.
     void setLinked(bool linked) { m_linked = linked; }
     bool isLinked() const { return m_linked; }
@@ -93,6 +104,14 @@ private:
     QPushButton *m_buttonCancel;
     QLabel *m_titlePopover;
     QCheckBox *m_checkBox;
+    QLabel *m_labelRange;
+    QDateTime m_minimum;
+    QDateTime m_maximum;
     bool m_linked = false;
     bool m_following = false;
+    bool m_outOfRange = false;
+
+    QDateTime clamped(const QDateTime &date) const;
+    // The mark and the message follow the typed date.
+    void checkRange();
 };
