@@ -20,7 +20,8 @@
 // in steps on the event loop: nothing changed, 1 % changed, the runaway series
 // changed, and a cold pass (the tasks the calendars made gone); (l) 50 more
 // runaway series, in named zones; (m) 1 % changed with the home dashboard
-// shown. The stepped rows run as the app runs: the app's wiring (AppWiring)
+// shown; (n) "Save All Future Tasks" given from a task's panel with Home
+// shown, its longest event beside a user's save's goal (50 ms). The stepped rows run as the app runs: the app's wiring (AppWiring)
 // installed as its main() does, the app launched with its main window up and
 // the Not Done list shown (m: Home), every save's upkeep that of the app's
 // widgets.
@@ -65,6 +66,8 @@
 #include "calendar_sync/CalendarEvent.h"
 #include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/SeriesSaveSteps.h"
+#include "model/QMTask.h"
+#include "model/TaskManager.h"
 #include "notes_search/SearchIndex.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
@@ -76,6 +79,7 @@
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 #include "store/FileManager.h"
+#include "store/SearchRowsRepair.h"
 #include "store/StoreHooks.h"
 #include "store/StoreStacks.h"
 #include "store/TaskValues.h"
@@ -443,10 +447,12 @@ int main(int argc, char **argv)
         // What the rows before left queued on the loop (their saves'
         // upkeep, in slices) runs first, outside the figures, as it has run
         // long before a user saves in the app: until the store is left
-        // unchanged for a while.
+        // unchanged for a while, and the launch's check of the search rows
+        // is over (its read of the file runs on a thread of low priority,
+        // which a busy machine may hold back past the rows before).
         QElapsedTimer quiet;
         quiet.start();
-        for (quint64 changes = store->changeCount(); quiet.elapsed() < 300;) {
+        for (quint64 changes = store->changeCount(); quiet.elapsed() < 300 || SearchRowsRepair::running(store);) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             if (store->changeCount() != changes) {
                 changes = store->changeCount();
@@ -595,6 +601,64 @@ int main(int argc, char **argv)
             f.write(eventText(i, QStringLiteral("Event %1 changed on Home").arg(i), now, again));
     }
     stepped("m-stepped-one-percent-home");
+
+    // (n) "Save All Future Tasks" as a user gives it from a task's panel
+    // with Home shown: the panel's save (the question answered at once),
+    // every event of the loop timed from it until the series is whole, its
+    // longest beside the goal of a user's save (50 ms).
+    if (rowWanted('n')) {
+        EntityTask *weekly = nullptr;
+        for (EntityTask *t : store->all<EntityTask>())
+            if (!t->isDeleted() && t->calendarID().startsWith(QLatin1String("bench-")) &&
+                t->type() == TaskType::Appointment && t->repeat().contains(QLatin1String("WEEKLY")) &&
+                t->status() != TaskStatus::Done && DBWorker::getAllTasksWithCalendarID(t->calendarID()).size() > 1) {
+                weekly = DBWorker::getAllTasksWithCalendarID(t->calendarID())[1];
+                break;
+            }
+        QElapsedTimer quiet;
+        quiet.start();
+        for (quint64 changes = store->changeCount(); quiet.elapsed() < 300;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (store->changeCount() != changes) {
+                changes = store->changeCount();
+                quiet.restart();
+            }
+        }
+        Alert::setAnswerer([](const AlertRequest &request) {
+            return request.buttons.contains(QStringLiteral("Save All Future Tasks")) ? int(Alert::SecondButton)
+                                                                                      : Alert::escapeAnswer(request);
+        });
+        app.longestNs = 0;
+        app.longestCpuNs = 0;
+        app.overFrame = 0;
+        app.overFrameCpu = 0;
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+        QElapsedTimer timer;
+        timer.start();
+        bool saved = false;
+        QTimer::singleShot(0, &app, [&] {
+            if (weekly) {
+                QMTask copy(weekly);
+                copy.setTitle(weekly->title() + QStringLiteral(" from the panel"));
+                (void)TaskManager::saveTaskTemp(copy, true);
+            }
+            saved = true;
+        });
+        while (!saved || SeriesSaveSteps::isUnderWay())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // What the save left to the loop (the screens' reloads after it).
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const double longest = double(app.longestNs) / 1e6;
+        const double longestCpu = double(app.longestCpuNs) / 1e6;
+        std::printf("n-all-future-from-panel-home,%d,%.1f,,,%lld,,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s,%d,%d\n", count,
+                    double(timer.nsecsElapsed()) / 1e6, (long long)(sqlite3_total_changes64(db) - changesBefore),
+                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, longestCpu, SaveGoalMs,
+                    verdict(longest, SaveGoalMs), verdict(longestCpu, SaveGoalMs), app.overFrame, app.overFrameCpu);
+        alertsPrinted();
+    }
     std::fflush(stdout);
     // Its store and calendars (some 160 MB) go first: _Exit runs no destructor.
     dir.remove();

@@ -54,6 +54,7 @@
 #include "uikit/style/FocusRing.h"
 #include "uikit/style/OverlayScrollBars.h"
 #include "uikit/style/ScrollBarStyle.h"
+#include "uikit/views/SaveFollower.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -155,12 +156,16 @@ void AppWiring::installStoreHooks()
         else
             updateBadges();
     };
+    // The screens that follow saves (Home, the calendar's) take a pass's
+    // saves in one reload at its end, not one per save on the way.
+    SaveFollower::savesInRun = [] { return InboundSyncRun::isStepping() && InboundSyncRun::isRunning(); };
     // A pass whose last save came in one of its steps counts at its end.
     InboundSyncRun::passOver = [] {
         if (QTimer *timer = passBadgesTimer(); timer && timer->isActive()) {
             timer->stop();
             updateBadgesOnceThisTurn();
         }
+        SaveFollower::runOver();
     };
     StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;

@@ -2,9 +2,14 @@
 
 #include "calendar_sync/CalendarEvent.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/objectstore/ObjectStore.h"
 #include "store/DBWorker.h"
 #include "store/EntityTask.h"
 #include "store/TaskValues.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace
 {
@@ -12,6 +17,56 @@ TaskLocalNotifications *&installed()
 {
     static TaskLocalNotifications *scheduler = nullptr;
     return scheduler;
+}
+
+// The reschedule in steps under way.
+struct Stepped {
+    quint64 run = 0; // ends a run whose number is older
+    bool active = false;
+    ObjectStore *store = nullptr;
+    quint64 loadId = 0;
+    std::vector<EntityTask *> tasks;
+    size_t next = 0;
+    int stepMs = TaskLocalNotifications::StepMs;
+};
+
+Stepped &stepped()
+{
+    static Stepped s;
+    return s;
+}
+
+void endSteps()
+{
+    Stepped &s = stepped();
+    ++s.run;
+    s.active = false;
+    s.tasks.clear();
+    s.tasks.shrink_to_fit();
+    s.next = 0;
+}
+
+void stepOn(quint64 run)
+{
+    Stepped &s = stepped();
+    if (run != s.run || !s.active)
+        return;
+    // Another store, or this one loaded again: its records are not these.
+    if (DBWorker::store() != s.store || !s.store || s.store->loadId() != s.loadId)
+        return endSteps();
+    QElapsedTimer part;
+    part.start();
+    do {
+        EntityTask *task = s.tasks[s.next++];
+        if (task->isDeleted())
+            continue;
+        // A save meanwhile may have scheduled it already: never twice.
+        TaskLocalNotifications::shared().remove(task);
+        TaskLocalNotifications::shared().schedule(task);
+    } while (s.next < s.tasks.size() && part.elapsed() < s.stepMs);
+    if (s.next >= s.tasks.size())
+        return endSteps();
+    QTimer::singleShot(0, QCoreApplication::instance(), [run] { stepOn(run); });
 }
 } // namespace
 
@@ -45,11 +100,37 @@ void TaskLocalNotifications::scheduleNotifications(EntityTask *task)
 
 void TaskLocalNotifications::rescheduleAll()
 {
-    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
-    for (const UserNotification &n : center.scheduledNotifications())
-        center.removeScheduledNotification(n);
+    endSteps();
+    UserNotificationCenter::defaultUserNotificationCenter().removeAllScheduledNotifications();
     for (EntityTask *task : DBWorker::getAllTasksWithAlert())
         shared().schedule(task);
+}
+
+void TaskLocalNotifications::rescheduleAllInSteps()
+{
+    endSteps();
+    UserNotificationCenter::defaultUserNotificationCenter().removeAllScheduledNotifications();
+    Stepped &s = stepped();
+    s.store = DBWorker::store();
+    if (!s.store || !QCoreApplication::instance())
+        return;
+    s.loadId = s.store->loadId();
+    s.tasks = DBWorker::getAllTasksWithAlert();
+    if (s.tasks.empty())
+        return;
+    s.active = true;
+    const quint64 run = s.run;
+    QTimer::singleShot(0, QCoreApplication::instance(), [run] { stepOn(run); });
+}
+
+bool TaskLocalNotifications::isReschedulingInSteps()
+{
+    return stepped().active;
+}
+
+void TaskLocalNotifications::setStepMs(int ms)
+{
+    stepped().stepMs = ms;
 }
 
 void TaskLocalNotifications::reschedule(const std::vector<EntityTask *> &tasks)

@@ -25,6 +25,14 @@ public:
     // Afterwards the scheduled notifications are exactly those of the
     // active store's tasks with alerts (resigning active, a store switch).
     static void rescheduleAll();
+    // The same, a part at a time between the window's events (the launch's:
+    // a large store holds hundreds of thousands of reminders). A task saved
+    // meanwhile keeps its own; rescheduleAll or another store ends it.
+    static void rescheduleAllInSteps();
+    static bool isReschedulingInSteps();
+    // The longest part, in ms (tests: 0 takes one task a part).
+    static constexpr int StepMs = 8;
+    static void setStepMs(int ms);
     // Afterwards these tasks' scheduled notifications are those of their
     // alerts: none for a deleted, done or hidden task (a series saved for
     // all future occurrences, an Undo).

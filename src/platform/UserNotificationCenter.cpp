@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -45,31 +47,130 @@ UserNotificationPresenter *UserNotificationCenter::presenter()
     return m_presenter.get();
 }
 
+struct UserNotificationCenter::Scheduled {
+    UserNotification notification;
+    ByDate::iterator byDate;
+};
+
+namespace
+{
+const QString kIdPrefix = QStringLiteral("local-");
+
+// A notification without a valid date is due at once.
+qint64 dueMsOf(const UserNotification &n)
+{
+    return n.deliveryDate.isValid() ? n.deliveryDate.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+// userInfo values are matched by their text.
+bool indexed(const QVariant &value)
+{
+    return value.canConvert<QString>();
+}
+
+quint64 numberOf(const QString &identifier)
+{
+    if (!identifier.startsWith(kIdPrefix))
+        return 0;
+    bool ok = false;
+    const quint64 number = QStringView(identifier).mid(kIdPrefix.size()).toULongLong(&ok);
+    return ok ? number : 0;
+}
+} // namespace
+
 UserNotification UserNotificationCenter::scheduleNotification(UserNotification notification)
 {
-    notification.identifier = QStringLiteral("local-%1").arg(m_nextId++);
-    m_scheduled.append(notification);
-    rearm();
+    const quint64 number = m_nextId++;
+    notification.identifier = kIdPrefix + QString::number(number);
+    const qint64 due = dueMsOf(notification);
+    for (auto it = notification.userInfo.cbegin(); it != notification.userInfo.cend(); ++it)
+        if (indexed(it.value()))
+            m_byInfo[it.key()][it.value().toString()].insert(number);
+    m_scheduled.emplace(number, Scheduled{notification, m_byDate.emplace(due, number)});
+    armFor(due);
     return notification;
+}
+
+QList<UserNotification> UserNotificationCenter::scheduledNotifications() const
+{
+    QList<UserNotification> list;
+    list.reserve(qsizetype(m_scheduled.size()));
+    for (const auto &[number, s] : m_scheduled)
+        list.append(s.notification);
+    return list;
+}
+
+void UserNotificationCenter::remove(quint64 number)
+{
+    const auto it = m_scheduled.find(number);
+    if (it == m_scheduled.end())
+        return;
+    const QVariantMap &info = it->second.notification.userInfo;
+    for (auto i = info.cbegin(); i != info.cend(); ++i) {
+        if (!indexed(i.value()))
+            continue;
+        const auto byKey = m_byInfo.find(i.key());
+        if (byKey == m_byInfo.end())
+            continue;
+        const auto byValue = byKey->find(i.value().toString());
+        if (byValue == byKey->end())
+            continue;
+        byValue->remove(number);
+        if (byValue->isEmpty())
+            byKey->erase(byValue);
+        if (byKey->isEmpty())
+            m_byInfo.erase(byKey);
+    }
+    m_byDate.erase(it->second.byDate);
+    m_scheduled.erase(it);
 }
 
 void UserNotificationCenter::removeScheduledNotification(const UserNotification &notification)
 {
-    m_scheduled.removeIf([&](const UserNotification &n) { return n.identifier == notification.identifier; });
-    rearm();
+    remove(numberOf(notification.identifier));
+    if (m_scheduled.empty())
+        m_timer.stop();
+}
+
+void UserNotificationCenter::removeScheduledNotifications(const QString &key, const QString &value)
+{
+    const auto byKey = m_byInfo.constFind(key);
+    if (byKey == m_byInfo.cend())
+        return;
+    const auto byValue = byKey->constFind(value);
+    if (byValue == byKey->cend())
+        return;
+    // A copy: remove() changes the index walked.
+    const QSet<quint64> numbers = *byValue;
+    for (quint64 number : numbers)
+        remove(number);
+    if (m_scheduled.empty())
+        m_timer.stop();
+}
+
+void UserNotificationCenter::removeAllScheduledNotifications()
+{
+    m_scheduled.clear();
+    m_byDate.clear();
+    m_byInfo.clear();
+    m_timer.stop();
 }
 
 void UserNotificationCenter::deliverDueNotifications()
 {
-    const QDateTime now = Clock::now();
-    QList<UserNotification> due;
-    m_scheduled.removeIf([&](const UserNotification &n) {
-        if (n.deliveryDate.isValid() && n.deliveryDate > now)
-            return false;
-        due.append(n);
-        return true;
-    });
-    for (const UserNotification &n : due) {
+    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    // The due ones, shown in order of scheduling.
+    std::vector<quint64> due;
+    for (auto it = m_byDate.cbegin(); it != m_byDate.cend() && it->first <= now; ++it)
+        due.push_back(it->second);
+    std::sort(due.begin(), due.end());
+    for (quint64 number : due) {
+        // A presenter may have changed the schedule meanwhile.
+        const auto it = m_scheduled.find(number);
+        if (it == m_scheduled.end())
+            continue;
+        const UserNotification n = it->second.notification;
+        remove(number);
         m_delivered.append(n);
         presenter()->present(n, [this](const QString &id) { activate(id); });
     }
@@ -89,20 +190,23 @@ void UserNotificationCenter::activate(const QString &identifier)
 
 void UserNotificationCenter::reset()
 {
-    m_scheduled.clear();
+    removeAllScheduledNotifications();
     m_delivered.clear();
-    m_timer.stop();
+}
+
+void UserNotificationCenter::armFor(qint64 dueMs)
+{
+    if (m_timer.isActive() && m_armedFor <= dueMs)
+        return;
+    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    const qint64 wait = dueMs <= now ? 0 : std::min(kMaxWaitMs, dueMs - now);
+    m_armedFor = dueMs;
+    m_timer.start(int(wait));
 }
 
 void UserNotificationCenter::rearm()
 {
     m_timer.stop();
-    if (m_scheduled.isEmpty())
-        return;
-    const QDateTime now = Clock::now();
-    qint64 wait = kMaxWaitMs;
-    for (const UserNotification &n : m_scheduled)
-        wait =
-            std::min(wait, std::max<qint64>(0, n.deliveryDate.isValid() ? now.msecsTo(n.deliveryDate) : 0));
-    m_timer.start(int(wait));
+    if (!m_byDate.empty())
+        armFor(m_byDate.cbegin()->first);
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimeZone>
 #include <QTimer>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <memory>
 
 // One local notification: shown at its delivery date, clickable when it has
@@ -37,6 +40,9 @@ public:
 // The schedule of local notifications, kept in this process: each one is
 // handed to the presenter when its delivery date comes (by the one clock)
 // and then counts as delivered. A click reaches the activation handler.
+// Scheduling and removing cost a look-up each (the schedule is kept by
+// order, by delivery date and by the text values of userInfo), so filling it
+// with a store's every reminder takes time linear in their number.
 class UserNotificationCenter : public QObject
 {
     Q_OBJECT
@@ -53,10 +59,15 @@ public:
 
     // Returns the notification as scheduled (with its identifier).
     UserNotification scheduleNotification(UserNotification notification);
-    // In order of scheduling.
-    QList<UserNotification> scheduledNotifications() const { return m_scheduled; }
+    // In order of scheduling (a copy: linear in their number).
+    QList<UserNotification> scheduledNotifications() const;
+    qsizetype scheduledCount() const { return qsizetype(m_scheduled.size()); }
     // Takes it off the schedule, matched by identifier.
     void removeScheduledNotification(const UserNotification &notification);
+    // Takes off the schedule every notification whose userInfo holds the
+    // text value under key (plain text equality).
+    void removeScheduledNotifications(const QString &key, const QString &value);
+    void removeAllScheduledNotifications();
     QList<UserNotification> deliveredNotifications() const { return m_delivered; }
     void removeAllDeliveredNotifications() { m_delivered.clear(); }
 
@@ -70,13 +81,25 @@ public:
     void reset();
 
 private:
+    struct Scheduled;
+    using ByDate = std::multimap<qint64, quint64>;
+    void remove(quint64 number);
+    // The timer fires by the earliest delivery date; re-armed only when
+    // that moves earlier (a removal leaves it: a firing with nothing due
+    // re-arms for what is left).
+    void armFor(qint64 dueMs);
     void rearm();
     UserNotificationPresenter *presenter();
 
-    QList<UserNotification> m_scheduled;
+    // By the number given at scheduling, so in order of scheduling.
+    std::map<quint64, Scheduled> m_scheduled;
+    ByDate m_byDate;
+    // userInfo key -> text value -> numbers of the notifications holding it.
+    QHash<QString, QHash<QString, QSet<quint64>>> m_byInfo;
     QList<UserNotification> m_delivered;
     std::unique_ptr<UserNotificationPresenter> m_presenter;
     std::function<void(const UserNotification &)> m_activationHandler;
     QTimer m_timer;
+    qint64 m_armedFor = 0;
     quint64 m_nextId = 1;
 };

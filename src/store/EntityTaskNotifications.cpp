@@ -38,8 +38,5 @@ void EntityTask::removeNotifications() const
     const QString id = DBWorker::getIdFromObject(this);
     if (id.isEmpty())
         return;
-    UserNotificationCenter &center = UserNotificationCenter::defaultUserNotificationCenter();
-    for (const UserNotification &n : center.scheduledNotifications())
-        if (n.userInfo.value(kTaskIdKey).toString() == id)
-            center.removeScheduledNotification(n);
+    UserNotificationCenter::defaultUserNotificationCenter().removeScheduledNotifications(kTaskIdKey, id);
 }

@@ -46,7 +46,15 @@ public:
         const QStringList owed = SearchRowsRepair::owed(store);
         m_owed = QSet<QString>(owed.begin(), owed.end());
         m_savesAtStart = m_saves;
-        m_saveToken = store->observeDidSave([this](const DidSaveInfo &) { ++m_saves; });
+        m_saveToken = store->observeDidSave([this](const DidSaveInfo &info) {
+            ++m_saves;
+            // A new record gets its rows in its own save: one made after
+            // the read began is not missing them, though the read may not
+            // show them (a whole pass's tasks saved meanwhile).
+            for (const RecordChange &c : info.inserted)
+                if (hasRows(c.record) && !c.onlyChanged(QStringLiteral("position")))
+                    m_savedNew.insert(c.record);
+        });
         using A = EntitySearchIndex::Attr;
         auto job = store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId);
         // The records with a row written twice (an Undo of a delete once
@@ -124,7 +132,8 @@ private:
                 if (r->isDeleted() || r->isInserted())
                     continue; // a new record gets its rows with its save
                 const ObjectStore::NamedKey key(r->entityIndex(), r->primaryKey());
-                const bool missing = m_named && !std::binary_search(m_named->begin(), m_named->end(), key);
+                const bool missing = m_named && !std::binary_search(m_named->begin(), m_named->end(), key) &&
+                                     !m_savedNew.contains(r);
                 const bool doubled = std::binary_search(m_doubled.begin(), m_doubled.end(), key);
                 // Most records are none of these: no identifier made for them.
                 if (!missing && !doubled && m_owed.isEmpty())
@@ -183,6 +192,7 @@ private:
     std::optional<std::vector<ObjectStore::NamedKey>> m_named; // the records the file's rows name, sorted
     std::vector<ObjectStore::NamedKey> m_doubled; // those of them with a row written twice, sorted
     QSet<QString> m_owed;
+    QSet<const Record *> m_savedNew; // inserted by a save since the read began
     QStringList m_paid;
     int m_saveToken = 0;
     int m_saves = 0;

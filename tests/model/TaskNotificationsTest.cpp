@@ -6,6 +6,8 @@
 #include "store/TaskValues.h"
 #include "support/ScriptedAlerts.h"
 
+#include <QCoreApplication>
+#include <QTest>
 #include <functional>
 
 // The task services' local notifications, scheduled for real on the
@@ -153,4 +155,62 @@ TEST_F(TaskNotificationsTest, RescheduleAllLeavesExactlyTheOpenTasksAlerts)
 
     TaskLocalNotifications::rescheduleAll();
     EXPECT_EQ(scheduled(), QStringList{"Open 09:00"});
+}
+
+// The launch's reschedule, a task a part here: the same schedule as at once,
+// whatever happens between its parts.
+TEST_F(TaskNotificationsTest, RescheduleInStepsEndsAsTheWholeOneWhateverComesBetweenItsParts)
+{
+    TaskLocalNotifications::setStepMs(0);
+    const auto withAlert = [&](const char *title, int hour) {
+        EntityTask *t = storedTask(title, TaskType::ToDo, QDateTime(), at(2024, 5, 4));
+        t->setAlert(at(2024, 5, 3, hour));
+        return t;
+    };
+    struct Case {
+        const char *what;
+        // Runs after the first part; the schedule expected at the end.
+        std::function<void(std::vector<EntityTask *> &)> between;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](std::vector<EntityTask *> &) {}, {"A 09:00", "B 10:00", "C 11:00", "D 12:00"}},
+        {"every task saved by hand meanwhile (scheduled once each)",
+         [](std::vector<EntityTask *> &tasks) { TaskLocalNotifications::reschedule(tasks); },
+         {"A 09:00", "B 10:00", "C 11:00", "D 12:00"}},
+        {"a task deleted meanwhile",
+         [&](std::vector<EntityTask *> &tasks) {
+             EntityTask *c = tasks[2];
+             TaskLocalNotifications::removeNotifications(c);
+             store()->deleteRecord(c);
+             ASSERT_TRUE(DBWorker::saveContext().ok());
+         },
+         {"A 09:00", "B 10:00", "D 12:00"}},
+        {"the whole reschedule meanwhile (ends the one in steps)",
+         [](std::vector<EntityTask *> &) { TaskLocalNotifications::rescheduleAll(); },
+         {"A 09:00", "B 10:00", "C 11:00", "D 12:00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (EntityTask *t : store()->all<EntityTask>().toVector())
+            store()->deleteRecord(t);
+        std::vector<EntityTask *> tasks{withAlert("A", 9), withAlert("B", 10), withAlert("C", 11),
+                                        withAlert("D", 12)};
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        center().reset();
+        UserNotification stale;
+        stale.subtitle = QStringLiteral("Stale");
+        stale.deliveryDate = at(2024, 5, 3, 7);
+        center().scheduleNotification(stale);
+
+        TaskLocalNotifications::rescheduleAllInSteps();
+        // Nothing of it inside the call: the stale one is gone, the tasks wait.
+        EXPECT_EQ(center().scheduledCount(), 0);
+        ASSERT_TRUE(TaskLocalNotifications::isReschedulingInSteps());
+        QCoreApplication::processEvents();
+        c.between(tasks);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !TaskLocalNotifications::isReschedulingInSteps(); }, 5000));
+        EXPECT_EQ(scheduled(), c.expected);
+    }
+    TaskLocalNotifications::setStepMs(TaskLocalNotifications::StepMs);
 }

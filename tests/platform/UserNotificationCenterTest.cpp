@@ -99,3 +99,91 @@ TEST_F(UserNotificationCenterTest, RemovingOneLeavesTheOthers)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].notification.subtitle, "b");
 }
+
+TEST_F(UserNotificationCenterTest, RemovingByAUserInfoValueTakesEveryMatchAndOnlyThose)
+{
+    const auto forTask = [&](const char *subtitle, const QString &id, int secs) {
+        UserNotification n = note(QString::fromLatin1(subtitle), now.addSecs(secs));
+        n.userInfo.insert(QStringLiteral("TASK_ID_KEY"), id);
+        return center.scheduleNotification(n);
+    };
+    const QString one = QStringLiteral("quillmate://s/EntityTask/p1");
+    const QString two = QStringLiteral("quillmate://s/EntityTask/p2");
+    forTask("one first", one, 60);
+    forTask("two", two, 90);
+    forTask("one second", one, 120);
+    center.scheduleNotification(note("no task", now.addSecs(30)));
+
+    struct Case {
+        const char *key;
+        QString value;
+    };
+    // Unknown keys and values, a prefix of an identifier: nothing goes.
+    for (const Case &c : {Case{"OTHER_KEY", one}, Case{"TASK_ID_KEY", QStringLiteral("quillmate://s/EntityTask/p")},
+                          Case{"TASK_ID_KEY", QString()}}) {
+        center.removeScheduledNotifications(QString::fromLatin1(c.key), c.value);
+        EXPECT_EQ(center.scheduledCount(), 4) << c.key << " " << qPrintable(c.value);
+    }
+
+    center.removeScheduledNotifications(QStringLiteral("TASK_ID_KEY"), one);
+    QStringList left;
+    for (const UserNotification &n : center.scheduledNotifications())
+        left << n.subtitle;
+    EXPECT_EQ(left, (QStringList{"two", "no task"}));
+    // The same again finds nothing; a new one for the task is found.
+    center.removeScheduledNotifications(QStringLiteral("TASK_ID_KEY"), one);
+    EXPECT_EQ(center.scheduledCount(), 2);
+    forTask("one again", one, 60);
+    center.removeScheduledNotifications(QStringLiteral("TASK_ID_KEY"), one);
+    EXPECT_EQ(center.scheduledCount(), 2);
+
+    Clock::setFixed(now.addSecs(200));
+    center.deliverDueNotifications();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].notification.subtitle, "two");
+    EXPECT_EQ(shown[1].notification.subtitle, "no task");
+}
+
+TEST_F(UserNotificationCenterTest, DueNotificationsShowInOrderOfSchedulingWhateverTheirDates)
+{
+    center.scheduleNotification(note("later date, first", now.addSecs(50)));
+    center.scheduleNotification(note("earlier date, second", now.addSecs(10)));
+    center.scheduleNotification(note("no date", QDateTime()));
+    center.scheduleNotification(note("not yet", now.addSecs(500)));
+    Clock::setFixed(now.addSecs(60));
+    center.deliverDueNotifications();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].notification.subtitle, "later date, first");
+    EXPECT_EQ(shown[1].notification.subtitle, "earlier date, second");
+    EXPECT_EQ(shown[2].notification.subtitle, "no date");
+    ASSERT_EQ(center.scheduledCount(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, "not yet");
+}
+
+TEST_F(UserNotificationCenterTest, AnEarlierNotificationScheduledAfterALaterOneIsStillDeliveredOnTime)
+{
+    // The timer was set for an hour away; the new one is due now.
+    center.scheduleNotification(note("in an hour", now.addSecs(3600)));
+    const UserNotification soon = center.scheduleNotification(note("soon", now.addSecs(1800)));
+    center.removeScheduledNotification(soon);
+    center.scheduleNotification(note("now", now));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 2000));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].notification.subtitle, "now");
+    ASSERT_EQ(center.scheduledCount(), 1);
+    EXPECT_EQ(center.scheduledNotifications()[0].subtitle, "in an hour");
+}
+
+TEST_F(UserNotificationCenterTest, RemovingAllEmptiesTheScheduleAndKeepsWhatWasDelivered)
+{
+    center.scheduleNotification(note("delivered", now));
+    center.deliverDueNotifications();
+    center.scheduleNotification(note("a", now.addSecs(60)));
+    center.scheduleNotification(note("b", now.addSecs(120)));
+    center.removeAllScheduledNotifications();
+    EXPECT_EQ(center.scheduledCount(), 0);
+    EXPECT_EQ(center.deliveredNotifications().size(), 1);
+    Clock::setFixed(now.addSecs(600));
+    center.deliverDueNotifications();
+    EXPECT_EQ(shown.size(), 1u);
+}

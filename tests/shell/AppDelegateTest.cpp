@@ -460,8 +460,8 @@ TEST_F(AppDelegateTest, ResignationReschedulesExactlyTheAlertsOfTasks)
 }
 
 // The schedule of local notifications lives in the process: a launch fills
-// it with the stored tasks' alerts at once, so a user who starts the app and
-// keeps it in front is reminded too (no resignation comes).
+// it with the stored tasks' alerts once its window shows, so a user who starts
+// the app and keeps it in front is reminded too (no resignation comes).
 TEST_F(AppDelegateTest, ALaunchKeptActiveSchedulesTheRemindersOfTheStore)
 {
     ASSERT_TRUE(StoreStacks::openActiveStore().ok());
@@ -476,7 +476,10 @@ TEST_F(AppDelegateTest, ALaunchKeptActiveSchedulesTheRemindersOfTheStore)
     center.reset(); // a new process
 
     launch();
+    // Not before the window has shown: they wait for its first paint.
+    EXPECT_EQ(center.scheduledCount(), 0);
     ASSERT_TRUE(QTest::qWaitFor([] { return !CalendarEvent::isReadingCalendars(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return center.scheduledCount() > 0; }, 5000));
     std::multiset<QString> titles;
     for (const UserNotification &n : center.scheduledNotifications())
         titles.insert(n.subtitle);

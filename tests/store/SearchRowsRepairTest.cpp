@@ -228,6 +228,35 @@ TEST_F(SearchRowsRepairTest, EachCrashPointIsFollowedByALaunchThatMakesTheRowsAg
     }
 }
 
+// Records a save gives rows while the launch's check still reads the file
+// (the first calendar pass's new tasks) already have theirs: the check
+// leaves them as they are, whether its read saw them or not.
+TEST_F(SearchRowsRepairTest, RecordsSavedWhileTheCheckReadsAreNotMadeAgain)
+{
+    fill();
+    restart();
+    ObjectStore *s = store();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(SearchRowsRepair::running(s));
+    QSet<const Record *> saved;
+    for (int i = 0; i < 300; ++i) {
+        auto *t = s->create<EntityTask>();
+        t->setTitle(QStringLiteral("Made by the pass %1").arg(i));
+        saved.insert(t);
+    }
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    int madeAgain = 0;
+    StoreHooks::addSearchIndex = [&](Record *r) {
+        madeAgain += saved.contains(r);
+        SearchIndex::addIndexWithObject(r);
+    };
+    const bool over = QTest::qWaitFor([&] { return !SearchRowsRepair::running(s); }, 20000);
+    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+    ASSERT_TRUE(over);
+    EXPECT_EQ(madeAgain, 0);
+    EXPECT_EQ(searchRowsInFile(StoreStacks::userStorePath()), rowsAsTheyShouldBe());
+}
+
 // What the repair reads on its thread: the records the file's rows name by
 // identifier, as kind and key. Texts that are no identifier of this store's
 // records name nothing.

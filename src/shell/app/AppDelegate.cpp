@@ -272,10 +272,17 @@ void AppDelegate::activateWithCalendarsRead()
 
     // The schedule of local notifications lives in the process: a run's
     // first activation fills it, so that a user who keeps the app in front
-    // is reminded too.
+    // is reminded too. The window shows first, and a large store's many
+    // are scheduled a part at a time between the window's events.
     if (!access && !m_remindersScheduled) {
         m_remindersScheduled = true;
-        TaskLocalNotifications::rescheduleAll();
+        AfterFirstPaint::run(
+            m_mainWindow,
+            [] {
+                if (!CalendarEvent::hasAccesToCalendar())
+                    TaskLocalNotifications::rescheduleAllInSteps();
+            },
+            1000, QStringLiteral("launchReminders"));
     }
 
     // Version "3.0" pushes every task out once more before the inbound sync.

@@ -6,10 +6,24 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace
+{
+// Posted when a run of saves is over; every follower observes it.
+const QString kRunOver = QStringLiteral("SaveFollowerRunOver");
+} // namespace
+
 SaveFollower::SaveFollower(QWidget *screen, const QString &savedName, std::function<void()> reload)
     : QObject(screen), m_screen(screen), m_reload(std::move(reload))
 {
-    NotificationCenter::defaultCenter().observe(savedName, this, [this](const Notification &) { saved(); });
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.observe(savedName, this, [this](const Notification &) { saved(); });
+    center.observe(kRunOver, this, [this](const Notification &) {
+        if (!m_waitsForRun)
+            return;
+        m_waitsForRun = false;
+        if (m_owed)
+            schedule();
+    });
     if (screen)
         screen->installEventFilter(this);
 }
@@ -19,9 +33,18 @@ SaveFollower::~SaveFollower()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+void SaveFollower::runOver()
+{
+    NotificationCenter::defaultCenter().post(kRunOver);
+}
+
 void SaveFollower::saved()
 {
     m_owed = true;
+    if (savesInRun && savesInRun()) {
+        m_waitsForRun = true;
+        return;
+    }
     schedule();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UpwardSlot.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,12 +11,16 @@ class QWidget;
 
 // Makes a screen that shows records follow every save of them, whoever
 // saved (the calendar sync, another window, Undo), not only the saves that
-// post the screen's own notifications. Saves are many during a sync pass
-// (one per batch of events): the screen reloads once per turn of the event
-// loop at most, after them, and not at all when it reloaded by itself since
-// (on one of its own notifications, posted after the save: the screen says
-// so through reloaded()). A hidden screen reloads when it is shown again,
-// unless it reloaded on its own by then.
+// post the screen's own notifications. The screen reloads once per turn of
+// the event loop at most, after the saves, and not at all when it reloaded
+// by itself since (on one of its own notifications, posted after the save:
+// the screen says so through reloaded()). A hidden screen reloads when it
+// is shown again, unless it reloaded on its own by then.
+//
+// The saves of a run of many (a calendar pass saves every few steps while it
+// runs; the wiring says which, savesInRun) are followed once, when the run is
+// over (runOver): a screen's reload costs more than the pass's own steps, and
+// a reload after each of them held the window while the user typed.
 class SaveFollower : public QObject
 {
     Q_OBJECT
@@ -30,6 +36,12 @@ public:
     // How many reloads the follower made (for tests).
     int reloads() const { return m_reloads; }
 
+    // Whether the save being made now belongs to a run of saves.
+    static inline UpwardSlot<bool()> savesInRun{"SaveFollower::savesInRun"};
+    // The run is over: every screen owing a reload for its saves reloads
+    // (after this turn of the loop, once).
+    static void runOver();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -41,6 +53,8 @@ private:
     QPointer<QWidget> m_screen;
     std::function<void()> m_reload;
     bool m_owed = false;
+    // Saves of a run wait for its end.
+    bool m_waitsForRun = false;
     bool m_scheduled = false;
     int m_reloads = 0;
 };

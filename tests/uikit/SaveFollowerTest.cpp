@@ -1,0 +1,115 @@
+// A screen following saves: once per turn of the loop after ordinary saves,
+// once at the end for the saves of a run (a calendar pass's), caught up when
+// shown again if hidden meanwhile.
+
+#include "platform/NotificationCenter.h"
+#include "uikit/views/SaveFollower.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+const QString kSaved = QStringLiteral("SaveFollowerTestSaved");
+
+class SaveFollowerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        screen = std::make_unique<QWidget>();
+        follower = new SaveFollower(screen.get(), kSaved, [this] { ++reloads; });
+        screen->show();
+        QApplication::processEvents();
+        SaveFollower::savesInRun = [this] { return inRun; };
+    }
+    void TearDown() override { SaveFollower::savesInRun = nullptr; }
+
+    void save() { NotificationCenter::defaultCenter().post(kSaved); }
+    // Several turns of the loop: whatever was scheduled has run.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    std::unique_ptr<QWidget> screen;
+    SaveFollower *follower = nullptr;
+    bool inRun = false;
+    int reloads = 0;
+};
+
+TEST_F(SaveFollowerTest, SavesOutsideARunReloadOnceAfterTheTurn)
+{
+    save();
+    save();
+    save();
+    EXPECT_EQ(reloads, 0);
+    settle();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_FALSE(follower->owesReload());
+}
+
+TEST_F(SaveFollowerTest, ARunsSavesWaitForItsEndAndReloadOnce)
+{
+    inRun = true;
+    for (int i = 0; i < 20; ++i) {
+        save();
+        settle();
+    }
+    EXPECT_EQ(reloads, 0);
+    EXPECT_TRUE(follower->owesReload());
+    inRun = false;
+    SaveFollower::runOver();
+    EXPECT_EQ(reloads, 0); // after the turn, not inside the pass's step
+    settle();
+    EXPECT_EQ(reloads, 1);
+    // A second end of a run with nothing saved since reloads nothing.
+    SaveFollower::runOver();
+    settle();
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(SaveFollowerTest, AnOrdinarySaveDuringARunShowsEverythingAndTheEndAddsNothing)
+{
+    inRun = true;
+    save();
+    settle();
+    inRun = false;
+    save(); // the user's own save while the pass runs
+    settle();
+    EXPECT_EQ(reloads, 1);
+    SaveFollower::runOver();
+    settle();
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(SaveFollowerTest, AScreenThatReloadedByItselfIsNotReloadedAtTheRunsEnd)
+{
+    inRun = true;
+    save();
+    follower->reloaded();
+    inRun = false;
+    SaveFollower::runOver();
+    settle();
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(SaveFollowerTest, AHiddenScreenCatchesUpWhenShownAfterARun)
+{
+    screen->hide();
+    inRun = true;
+    save();
+    inRun = false;
+    SaveFollower::runOver();
+    settle();
+    EXPECT_EQ(reloads, 0);
+    EXPECT_TRUE(follower->owesReload());
+    screen->show();
+    settle();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_FALSE(follower->owesReload());
+}
+} // namespace
