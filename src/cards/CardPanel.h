@@ -49,6 +49,8 @@ public:
     Record *shownRecord() const override { return record(); }
     bool hasUnsavedEdits() const override;
 
+    // The side of the photo well (both panels lay it out so).
+    static constexpr int kWellSide = 60;
     ImageViewSelected *imageViewAvatar() const { return m_well; }
     RowItemView *titleRow() const { return m_titleRow; }
     CardSections &sections() { return *m_sections; }
@@ -114,6 +116,10 @@ protected:
 
 private:
     void buildBody();
+    // The record's photo in the well: at once when it is kept or small,
+    // else once read on a worker.
+    void showPhoto(const QString &photoName);
+    QSize photoReadSize() const;
     void hoverAt(const QPoint &globalPos);
 
     QString m_noPhotoImage;
@@ -132,5 +138,6 @@ private:
     std::unique_ptr<CardSections> m_sections;
     std::unique_ptr<LinkedRecordRow> m_linked;
     CardPhoto m_photo;
+    quint64 m_photoTicket = 0;
     bool m_built = false;
 };
