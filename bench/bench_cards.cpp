@@ -1,16 +1,23 @@
 // The contact panel at 100k tasks (10,000 contacts), in an offscreen window:
 // a contact with 10 phones, 5 e-mails, 3 addresses, 30 projects, 300 tasks
 // and a photo; its pushed panel made, loaded and painted; Edit and Done; one
-// keystroke in an address field.
+// keystroke in an address field. Then two contacts whose photos are
+// 12-megapixel JPEG files, opened by turns as quick clicks between them
+// would: each open until its photo is painted (the first open of each, and
+// the later ones), with what the opens add to the peak memory.
 //   bench_cards [tasks...]
 
 #include "../tests/support/TestScreenHost.h"
 #include "BenchSupport.h"
+#include "ScreenBench.h"
 #include "SeedStore.h"
+#include "SeenFigures.h"
 
 #include "cards/CardPanel.h"
 #include "cards/CardPhoto.h"
+#include "cards/ImageViewSelected.h"
 #include "cards/LinkedRecordRow.h"
+#include "cards/PhotoReader.h"
 #include "contacts/DetailContactViewController.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -26,15 +33,107 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
 void line(const char *what, double ms)
 {
     std::printf("  %-48s %9.3f ms\n", what, ms);
+}
+
+// A camera's picture: 4000 x 3000 pixels of shapes and grain, as a JPEG
+// file of a few megabytes in the images folder; its name.
+QString cameraPhoto(const QString &name, const QColor &tone)
+{
+    QImage picture(4000, 3000, QImage::Format_RGB32);
+    picture.fill(tone);
+    {
+        QPainter p(&picture);
+        QRandomGenerator random(uint(tone.rgb()));
+        for (int i = 0; i < 400; ++i) {
+            p.setBrush(QColor::fromHsv(int(random.bounded(360)), 120, 200));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPoint(int(random.bounded(4000)), int(random.bounded(3000))),
+                          int(random.bounded(40, 400)), int(random.bounded(40, 400)));
+        }
+    }
+    QRandomGenerator grain(7);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int n = int(grain.bounded(48)) - 24;
+            const QRgb c = row[x];
+            row[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255),
+                          std::clamp(qBlue(c) + n, 0, 255));
+        }
+    }
+    const QString path = IcloudManager::imageUrl() + QLatin1Char('/') + name;
+    QDir().mkpath(IcloudManager::imageUrl());
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(picture))
+        qFatal("cannot write the camera photo");
+    return name;
+}
+
+// Quick clicks between two contacts with camera photos, each open timed
+// until its photo is painted in the well.
+void cameraPhotoOpens(DetailPanelStack &stack, ShellController &asking)
+{
+    ObjectStore *store = StoreStacks::managedObjectContext();
+    auto *first = store->create<EntityContacts>();
+    first->setFirstName(QStringLiteral("Camera"));
+    first->setLastName(QStringLiteral("One"));
+    first->setPhotoName(cameraPhoto(QStringLiteral("camera-one.jpg"), QColor(200, 120, 80)));
+    auto *second = store->create<EntityContacts>();
+    second->setFirstName(QStringLiteral("Camera"));
+    second->setLastName(QStringLiteral("Two"));
+    second->setPhotoName(cameraPhoto(QStringLiteral("camera-two.jpg"), QColor(80, 120, 200)));
+    if (DBWorker::saveContext().failed())
+        qFatal("cannot save the camera contacts");
+    const qint64 bytes = QFile(IcloudManager::imageUrl() + QStringLiteral("/camera-one.jpg")).size();
+    bench::quietFor(50);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    const bool peakReset = bench::resetPeak();
+    const double peak0 = peakReset ? bench::residentMb() : bench::peakMb();
+    std::vector<double> firsts, again;
+    EntityContacts *const both[] = {first, second};
+    for (int run = 0; run < 5; ++run) {
+        PhotoReader::shared().clear();
+        for (int click = 0; click < 6; ++click) {
+            EntityContacts *shown = both[click % 2];
+            ImageViewSelected *well = nullptr;
+            const bench::Complete c = bench::untilComplete(
+                "contact with a camera photo",
+                [&] {
+                    stack.removeAllDetail();
+                    auto *panel = new DetailContactViewController(shown, PanelPlacement::Pushed);
+                    stack.showDetail(panel, &asking);
+                    well = panel->imageViewAvatar();
+                },
+                [&](QObject *o) { return o == well; },
+                [&] { return well && well->imageName().isEmpty() && !well->image().isNull(); }, 50);
+            (click < 2 ? firsts : again).push_back(c.ms);
+        }
+    }
+    stack.removeAllDetail();
+    const QString size =
+        QStringLiteral("(%1 MB JPEG, 4000 x 3000)").arg(double(bytes) / (1 << 20), 0, 'f', 1);
+    bench::seenLine("camera photo: first open, until its photo shows", firsts, 50, qPrintable(size));
+    bench::seenLine("camera photo: opened again, until it shows", again, 50);
+    std::printf("  %-48s %9.1f MB\n", "camera photo opens: added to the peak", bench::peakMb() - peak0);
 }
 } // namespace
 
@@ -45,7 +144,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8() + "/config");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::ScreenApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmate"));
     const std::vector<int> sizes = bench::sizes(argc, argv, {100000});
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
@@ -149,6 +248,7 @@ int main(int argc, char **argv)
         });
         line("Contact panel: one keystroke in an address", key);
         stack.removeAllDetail();
+        cameraPhotoOpens(stack, asking);
     }
     return 0;
 }

@@ -12,17 +12,21 @@
 //
 // The second keystroke is meant halfway through the read: on a machine
 // whose load makes the read slower, QM_BENCH_SEARCH_WAIT=ms moves it.
-// QM_BENCH_SEARCH_ONLY=pass runs only the keys typed during a pass.
+// QM_BENCH_SEARCH_ONLY=pass runs only the keys typed during a pass,
+// QM_BENCH_SEARCH_ONLY=first only the first keystroke once the rows are
+// read (five fresh opens: its median and worst, and those of later keys).
 
 #include "BenchSupport.h"
 #include "ScreenBench.h"
 #include "SeedCalendar.h"
 #include "SeedStore.h"
+#include "SeenFigures.h"
 
 #include "calendar_sync/CalendarEvent.h"
 #include "notes_search/SearchCache.h"
 #include "notes_search/SearchIndex.h"
 #include "notes_search/SearchQuery.h"
+#include "notes_search/SearchResultsModel.h"
 #include "notes_search/popover/SearchViewController.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -200,10 +204,15 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     const bool goals = tasks == 100000;
     char what[64];
     std::snprintf(what, sizeof what, "first keystroke, %d ms after open", waitMs);
-    std::printf(
-        "%-34s %7d tasks: %8.2f ms until painted  goal <= 50 %-6s  memory added %6.1f MB  goal <= 30 %s\n",
-        what, tasks, first.ms, goals ? bench::verdict(first.ms, 50) : "", added,
-        goals ? bench::verdict(added, 30) : "");
+    // Painted before every row was read, the popover shows part of the
+    // answer (often none): that paint meets no goal; the whole answer's
+    // does, below.
+    std::printf("%-34s %7d tasks: %8.2f ms until painted  %s  memory added %6.1f MB  goal <= 30 %s\n", what,
+                tasks, first.ms,
+                !goals    ? ""
+                : reading ? "(a partial answer: no goal)"
+                          : (first.ms <= 50 ? "goal <= 50 ok    " : "goal <= 50 MISSED"),
+                added, goals ? bench::verdict(added, 30) : "");
     std::printf("%-34s %7d tasks: CPU on the window's thread %.2f ms; %s\n", "  its first answer", tasks,
                 threadCpu,
                 !reading     ? "every row was read before the key"
@@ -239,6 +248,56 @@ void firstKeystroke(const QString &path, int tasks, int waitMs)
     bench::quietFor(50);
     SearchCache::clear();
     StoreStacks::closeAll();
+}
+
+// The first keystroke as the user meets it once the rows are read (the
+// search field focused first), until the popover's last paint of its
+// answer, then three more keys; each over five fresh opens of the store.
+void firstKeystrokeSeen(const QString &path, int tasks)
+{
+    std::vector<double> firsts, later;
+    int rows = 0;
+    for (int run = 0; run < 5; ++run) {
+        putSeededStoreInPlace(path);
+        QWidget window;
+        window.resize(1060, 52);
+        auto *bar = new RightToolbar(&window);
+        bar->setGeometry(window.rect());
+        auto *field = bar->findChild<QLineEdit *>(QStringLiteral("mainSearchField"));
+        auto *results = dynamic_cast<SearchViewController *>(bar->popoverSearchViewController());
+        if (!field || !results)
+            qFatal("no search bar");
+        window.show();
+        ObjectStore *const store = StoreStacks::managedObjectContext();
+        if (!store)
+            qFatal("cannot open the seeded store");
+        SearchCache *const cache = SearchCache::of(store);
+        while (cache && !cache->ready())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        field->setFocus();
+        bench::quietFor(200);
+        const auto inPopover = [](QObject *o) { return bench::inside(o, "Popover"); };
+        firsts.push_back(bench::untilComplete(
+                             "first keystroke", [&] { pressKey(field, Qt::Key_R, QStringLiteral("r")); },
+                             inPopover, {}, 100)
+                             .ms);
+        rows = results->filterData()->rowCount();
+        for (const char *key : {"e", "p", "o"}) {
+            const QString text = QString::fromLatin1(key);
+            later.push_back(bench::untilComplete(
+                                "later keystroke",
+                                [&] { pressKey(field, Qt::Key_A + (text[0].unicode() - 'a'), text); },
+                                inPopover, {}, 100)
+                                .ms);
+        }
+        pressKey(field, Qt::Key_Escape, QString());
+        bench::quietFor(50);
+        SearchCache::clear();
+        StoreStacks::closeAll();
+    }
+    std::printf("%d tasks, the rows read, the search field focused (\"r\" gives %d rows):\n", tasks, rows);
+    bench::seenLine("first keystroke, until the popover's last paint", firsts, 50);
+    bench::seenLine("later keystrokes, until the popover's last paint", later, 16);
 }
 
 // Keys typed while the calendar's pass runs (the launch's, an
@@ -379,6 +438,10 @@ void runSize(int tasks, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/search-%1.sqlite").arg(tasks);
     seed::generate(path, tasks);
+    if (qgetenv("QM_BENCH_SEARCH_ONLY") == "first") {
+        firstKeystrokeSeen(path, tasks);
+        return;
+    }
     if (qgetenv("QM_BENCH_SEARCH_ONLY") == "pass") {
         typingDuringAPass(path, tasks, folder);
         return;
@@ -389,6 +452,7 @@ void runSize(int tasks, const QString &folder)
                             : 150;
     for (const int waitMs : {0, halfway, 3000})
         firstKeystroke(path, tasks, waitMs);
+    firstKeystrokeSeen(path, tasks);
     typingDuringAPass(path, tasks, folder);
     ObjectStore store(StoreSchema::schema());
     if (store.open(path).failed())

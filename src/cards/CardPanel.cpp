@@ -1,6 +1,7 @@
 #include "cards/CardPanel.h"
 
 #include "cards/ImageViewSelected.h"
+#include "cards/PhotoReader.h"
 #include "model/Functional.h"
 #include "model/QMCardValues.h"
 #include "platform/Alert.h"
@@ -26,6 +27,8 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtMath>
+
 #include <algorithm>
 
 namespace
@@ -60,6 +63,7 @@ CardPanel::CardPanel(const Setup &setup, QWidget *parent)
 
 CardPanel::~CardPanel()
 {
+    PhotoReader::shared().cancel(m_photoTicket);
     qApp->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -198,15 +202,7 @@ void CardPanel::loadAllData()
 {
     const QString photoName = values().photoName();
     m_photo.load(photoName);
-    // The well shows the record's photo, or the no-photo picture when it has
-    // none or its file gives no picture.
-    const QImage picture = photoName.isEmpty() ? QImage() : IcloudManager::readPhoto(photoName);
-    if (!picture.isNull())
-        m_well->setImage(picture);
-    else if (!photoName.isEmpty() && m_emptyWellForMissingFile)
-        m_well->setImage(QImage()); // a named file that is gone: an empty well
-    else
-        m_well->setImageNamed(m_noPhotoImage);
+    showPhoto(photoName);
     m_well->setEditable(editing());
     // The type lists are read again at every load (a cloud import may bring
     // new ones).
@@ -226,6 +222,49 @@ void CardPanel::loadAllData()
     for (QWidget *button : m_sections->deleteButtons())
         button->hide();
     layoutTitle();
+}
+
+void CardPanel::showPhoto(const QString &photoName)
+{
+    PhotoReader &reader = PhotoReader::shared();
+    reader.cancel(m_photoTicket);
+    m_photoTicket = 0;
+    // The well shows the record's photo, or the no-photo picture when it has
+    // none or its file gives no picture.
+    const auto shown = [this, photoName](const QImage &picture) {
+        if (!picture.isNull())
+            m_well->setImage(picture);
+        else if (!photoName.isEmpty() && m_emptyWellForMissingFile)
+            m_well->setImage(QImage()); // a named file that is gone: an empty well
+        else
+            m_well->setImageNamed(m_noPhotoImage);
+    };
+    if (photoName.isEmpty()) {
+        shown(QImage());
+        return;
+    }
+    const QSize size = photoReadSize();
+    if (const auto picture = reader.now(photoName, size)) {
+        shown(*picture);
+        return;
+    }
+    // A large file is read on a worker: the well stays empty until it comes.
+    // Another record, another load or a picture the user gave meanwhile
+    // drops it (cancelled, or the well no longer empty).
+    m_well->setImage(QImage());
+    m_photoTicket = reader.read(photoName, size, [this, shown](const QImage &picture) {
+        m_photoTicket = 0;
+        if (m_well->image().isNull() && m_well->imageName().isEmpty())
+            shown(picture);
+    });
+}
+
+QSize CardPanel::photoReadSize() const
+{
+    // The well's side on the densest screen the window is on.
+    const qreal ratio = std::max<qreal>(1, devicePixelRatioF());
+    const int side = qCeil(kWellSide * ratio);
+    return {side, side};
 }
 
 // ---------------------------------------------------------------- actions

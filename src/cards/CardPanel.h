@@ -55,6 +55,8 @@ public:
     Record *shownRecord() const override { return record(); }
     bool hasUnsavedEdits() const override;
 
+    // The side of the photo well (both panels lay it out so).
+    static constexpr int kWellSide = 60;
     ImageViewSelected *imageViewAvatar() const { return m_well; }
     RowItemView *titleRow() const { return m_titleRow; }
     CardSections &sections() { return *m_sections; }
@@ -129,6 +131,10 @@ protected:
 
 private:
     void buildBody();
+    // The record's photo in the well: at once when it is kept or small,
+    // else once read on a worker.
+    void showPhoto(const QString &photoName);
+    QSize photoReadSize() const;
     void hoverAt(const QPoint &globalPos);
     // Shows what the store holds now (see recordsSaved).
     void followRecord();
@@ -149,6 +155,7 @@ private:
     std::unique_ptr<CardSections> m_sections;
     std::unique_ptr<LinkedRecordRow> m_linked;
     CardPhoto m_photo;
+    quint64 m_photoTicket = 0;
     bool m_built = false;
     // Its own Done is saving: nothing to take from that save.
     bool m_saving = false;

@@ -130,35 +130,56 @@ bool IcloudManager::removeImage(const QString &name, const QString &folder)
     return QFile::remove(path);
 }
 
-QImage IcloudManager::readPhoto(const QString &name, const QSize &size)
+QString IcloudManager::photoPath(const QString &name)
 {
     if (!isPlainFileName(name))
-        return QImage();
+        return QString();
     const QString folder = QFileInfo(imageUrl()).canonicalFilePath();
     if (folder.isEmpty())
-        return QImage();
+        return QString();
     const QFileInfo file(folder + QLatin1Char('/') + name);
     const QString real = file.canonicalFilePath();
     if (real.isEmpty() || !real.startsWith(folder + QLatin1Char('/')) || !QFileInfo(real).isFile())
-        return QImage();
-
-    QImage image = readPictureFile(real);
-    if (image.isNull() || !size.isValid() || size.isEmpty())
-        return image;
-    image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return image.copy((image.width() - size.width()) / 2, (image.height() - size.height()) / 2, size.width(),
-                      size.height());
+        return QString();
+    return real;
 }
 
-QImage IcloudManager::readPictureFile(const QString &path)
+QImage IcloudManager::readPhoto(const QString &name, const QSize &size)
+{
+    const QString path = photoPath(name);
+    return path.isEmpty() ? QImage() : readPictureFile(path, size);
+}
+
+QImage IcloudManager::readPictureFile(const QString &path, const QSize &cover)
 {
     if (!QFileInfo(path).isFile())
         return QImage();
     QImageReader reader(path);
     reader.setAllocationLimit(kPhotoAllocationLimitMB);
     // The header's size first: a huge picture is refused before any decoding.
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(kPhotoAllocationLimitMB) << 20)
+    const QSize full = reader.size();
+    const bool scaling = cover.isValid() && !cover.isEmpty();
+    QSize decoded = full;
+    if (scaling && full.isValid()) {
+        // Read at the size shown: a JPEG decoder scales while it reads, so a
+        // camera's picture never stands whole in memory.
+        const QSize covering = full.scaled(cover, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
+        if (covering.width() < full.width() && covering.height() < full.height()) {
+            reader.setScaledSize(covering);
+            if (reader.format() == "jpeg")
+                decoded = covering;
+        }
+    }
+    if (decoded.isValid() && qint64(decoded.width()) * decoded.height() * 4 > qint64(kPhotoAllocationLimitMB)
+                                                                                  << 20)
         return QImage();
-    return reader.read();
+    QImage image = reader.read();
+    if (image.isNull() || !scaling)
+        return image;
+    if (image.size() != cover) {
+        image = image.scaled(cover, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        image = image.copy((image.width() - cover.width()) / 2, (image.height() - cover.height()) / 2,
+                           cover.width(), cover.height());
+    }
+    return image;
 }

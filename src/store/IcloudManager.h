@@ -48,9 +48,14 @@ public:
     // images folder (a symlink leading out of it included), a picture too
     // large to decode or bytes that are no picture.
     static QImage readPhoto(const QString &name, const QSize &size = QSize());
-    // The picture in any file, decoded by content within the limit below;
-    // null for no picture or one too large.
-    static QImage readPictureFile(const QString &path);
+    // The real path of the photo file `name` inside the images folder, by
+    // the rules of readPhoto; empty when it would read nothing.
+    static QString photoPath(const QString &name);
+    // The picture in any file, decoded by content within the limit below,
+    // and with `cover` given scaled to cover it (aspect kept, centre
+    // cropped), a JPEG decoded at that size; null for no picture or one too
+    // large. Touches no store: safe on any thread.
+    static QImage readPictureFile(const QString &path, const QSize &cover = QSize());
     // The most a picture may take decoded, in megabytes.
     static constexpr int kPhotoAllocationLimitMB = 64;
 };

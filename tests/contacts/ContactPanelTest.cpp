@@ -1,6 +1,7 @@
 #include "CardPanelFixture.h"
 
 #include "cards/ImageViewSelected.h"
+#include "cards/PhotoReader.h"
 #include "contacts/DetailContactViewController.h"
 #include "model/QMAddress.h"
 #include "platform/objectstore/StoreUndoLog.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 
 namespace
 {
@@ -489,4 +491,95 @@ TEST_F(ContactPanelTest, CancelBringsThePhotoBack)
     EXPECT_TRUE(well->imageName().isEmpty()); // a photo, not the no-photo picture
     EXPECT_EQ(well->image().toImage().pixelColor(2, 2), QColor(Qt::red));
     EXPECT_EQ(QDir(IcloudManager::imageUrl()).entryList(QDir::Files), QStringList{old});
+}
+
+namespace
+{
+// A photo file too large to read at once: a plain colour inside a band of
+// grain (which no encoder can shrink). The well's crop of it shows the
+// colour.
+QString largePhotoFile(const QString &name, const QColor &color)
+{
+    QImage picture(400, 400, QImage::Format_RGB32);
+    picture.fill(color);
+    QRandomGenerator grain(uint(color.rgb()));
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (x < 40 || x >= 360 || y < 40 || y >= 360)
+                picture.setPixel(x, y, grain.generate() | 0xFF000000u);
+    const auto stored = IcloudManager::saveImageWithData(CardPhoto::bytesOf(picture), name);
+    EXPECT_TRUE(stored.has_value());
+    EXPECT_GT(QFileInfo(IcloudManager::imageUrl() + QLatin1Char('/') + name).size(),
+              PhotoReader::kReadAtOnceBytes);
+    return stored.value_or(QString());
+}
+} // namespace
+
+TEST_F(ContactPanelTest, QuickClicksShowEachContactsOwnPhoto)
+{
+    EntityContacts *red = contact("Rita", "Red");
+    red->setPhotoName(largePhotoFile("red.png", Qt::red));
+    EntityContacts *blue = contact("Bert", "Blue");
+    blue->setPhotoName(largePhotoFile("blue.png", Qt::blue));
+    EntityContacts *green = contact("Gina", "Green");
+    green->setPhotoName(photoFile("green.png", Qt::green)); // small: read at once
+    EntityContacts *none = contact("Nils", "None");
+    EntityContacts *gone = contact("Gus", "Gone");
+    gone->setPhotoName(QStringLiteral("no-such-file.png"));
+
+    struct Case {
+        const char *name;
+        std::vector<EntityContacts *> clicks;
+        std::optional<QColor> shown; // none: the no-photo picture
+    };
+    const Case cases[] = {
+        {"two large photos", {red, blue}, QColor(Qt::blue)},
+        {"and back", {red, blue, red}, QColor(Qt::red)},
+        {"a large photo, then none", {red, none}, std::nullopt},
+        {"a large photo, then a missing file", {blue, gone}, std::nullopt},
+        {"a large photo, then a small one", {blue, green}, QColor(Qt::green)},
+        {"many clicks", {red, blue, none, red, green, blue}, QColor(Qt::blue)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case reads afresh, as after launch.
+        ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+        PhotoReader::shared().clear();
+        for (EntityContacts *clicked : c.clicks)
+            open(clicked);
+        ImageViewSelected *well = panel->imageViewAvatar();
+        ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+        QApplication::processEvents();
+        if (c.shown) {
+            ASSERT_TRUE(well->imageName().isEmpty());
+            ASSERT_FALSE(well->image().isNull());
+            const QImage shown = well->image().toImage();
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), *c.shown);
+        } else {
+            EXPECT_EQ(well->imageName(), "nophoto-contact_info");
+        }
+    }
+    // Opened again, a large photo shows at once: it was kept.
+    open(red);
+    const QImage kept = panel->imageViewAvatar()->image().toImage();
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(kept.pixelColor(kept.width() / 2, kept.height() / 2), QColor(Qt::red));
+    EXPECT_EQ(kept.size(), QSize(CardPanel::kWellSide, CardPanel::kWellSide) * panel->devicePixelRatio());
+}
+
+TEST_F(ContactPanelTest, APhotoReadLateNeverCoversOneTheUserGave)
+{
+    EntityContacts *red = contact("Rita", "Red");
+    red->setPhotoName(largePhotoFile("red.png", Qt::red));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    PhotoReader::shared().clear();
+    open(red);
+    panel->clickButtonEdit();
+    ImageViewSelected *well = panel->imageViewAvatar();
+    well->setImage(picture(Qt::blue));
+    well->imageViewChangeFoto(well, picture(Qt::blue), QUrl());
+    ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(well->image().toImage().pixelColor(2, 2), QColor(Qt::blue));
+    panel->clickButtonBack();
 }

@@ -125,6 +125,33 @@ TEST_F(SearchPopoverTest, TypingShowsTheGroupsUnderTheFieldAndKeepsTheKeyboardTh
     EXPECT_EQ(results->popover()->contentSize().height(), 40);
 }
 
+TEST_F(SearchPopoverTest, TheFocusedFieldReadiesThePopoverWithoutShowingIt)
+{
+    task(QStringLiteral("Report"));
+    ASSERT_TRUE((DBWorker::saveContext()).ok());
+    open();
+    Popover *popover = results->popover();
+    field->setFocus();
+    QApplication::processEvents();
+    // Made beside the window, hidden; the keyboard stays in the field.
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(results->isPopoverShown());
+    EXPECT_EQ(popover->parentWidget(), window.data());
+    EXPECT_TRUE(popover->testAttribute(Qt::WA_WState_Created));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(QApplication::activeWindow(), window.data());
+
+    // The first key shows it, with its answer, under the field.
+    QTest::keyClicks(field, "r");
+    QApplication::processEvents();
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(rows(), (QStringList{"TASK", "Report"}));
+    EXPECT_EQ(popover->shownEdge(), PopoverEdge::Below);
+    EXPECT_GE(popover->mapToGlobal(popover->frame()->bodyRect().topLeft()).y(),
+              field->mapToGlobal(QPoint(0, field->height())).y());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
 TEST_F(SearchPopoverTest, ManyResultsScrollInsideTheTallestPopover)
 {
     for (int i = 0; i < 20; ++i)

@@ -199,3 +199,59 @@ TEST_F(PhotoFilesTest, AnOldTiffPhotoUnderAPngNameStillShows)
     const QString name = saved(tiff, QStringLiteral("01-02-2020 10:00:00.png"));
     EXPECT_EQ(IcloudManager::readPhoto(name).size(), QSize(5, 5));
 }
+
+namespace
+{
+// A picture split in two: red then blue, across (wide) or down (tall).
+QByteArray halvesOf(const QSize &size, const char *format)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const bool wide = size.width() >= size.height();
+    for (int y = 0; y < (wide ? size.height() : size.height() / 2); ++y)
+        for (int x = 0; x < (wide ? size.width() / 2 : size.width()); ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format, 95);
+    return bytes;
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+} // namespace
+
+TEST_F(PhotoFilesTest, APhotoIsReadCoveringTheSizeAskedFor)
+{
+    struct Case {
+        const char *name;
+        QSize picture;
+        const char *format;
+        QPoint redAt, blueAt; // in the 20 x 20 read
+    };
+    const Case cases[] = {
+        {"a wide JPEG, its centre kept", {400, 100}, "JPEG", {2, 10}, {17, 10}},
+        {"a tall PNG, its centre kept", {100, 400}, "PNG", {10, 2}, {10, 17}},
+        {"a picture smaller than asked for", {8, 4}, "PNG", {2, 10}, {17, 10}},
+        {"a square JPEG", {300, 300}, "JPEG", {3, 10}, {16, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = saved(halvesOf(c.picture, c.format), QStringLiteral("halves.img"));
+        const QImage read = IcloudManager::readPhoto(name, QSize(20, 20));
+        ASSERT_EQ(read.size(), QSize(20, 20));
+        EXPECT_TRUE(near(read.pixelColor(c.redAt), Qt::red)) << read.pixelColor(c.redAt).name().toStdString();
+        EXPECT_TRUE(near(read.pixelColor(c.blueAt), Qt::blue))
+            << read.pixelColor(c.blueAt).name().toStdString();
+        // Without a size the whole picture comes.
+        EXPECT_EQ(IcloudManager::readPhoto(name).size(), c.picture);
+        QFile::remove(folder() + QLatin1Char('/') + name);
+    }
+    // A picture too large to decode stays refused at any size asked for.
+    const QString huge = saved(pngHeader(40000, 40000), QStringLiteral("huge.png"));
+    EXPECT_TRUE(IcloudManager::readPhoto(huge, QSize(60, 60)).isNull());
+}

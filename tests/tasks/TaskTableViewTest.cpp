@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -290,4 +291,82 @@ TEST_F(TaskTableViewTest, ASavedTaskIsDrawnAgainAndADeletedOneLeaves)
     saveStore();
     ASSERT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->taskAt(0), call);
+}
+
+namespace
+{
+// A row's card drawn at (8, 6) in a picture of its width plus 16, on the
+// list's page colour, drawn directly or copied.
+QImage cardPicture(const TaskRowLook &look, int width, bool selected, qreal ratio, bool copied)
+{
+    QImage picture(QSize(width + 16, look.height + 12) * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(QColor(251, 251, 251));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r(8, 6, width, look.height);
+    if (copied)
+        TaskRowDelegate::paintCachedCard(p, r, look, selected);
+    else
+        TaskRowDelegate::paintCard(p, QRectF(r), look, selected);
+    return picture;
+}
+
+// The largest difference of any channel of any pixel.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+} // namespace
+
+TEST_F(TaskTableViewTest, ACopiedCardIsTheCardDrawnAtEveryWidth)
+{
+    struct Case {
+        const char *name;
+        TaskRowLook look;
+        bool selected;
+    };
+    TaskRowLook task;
+    task.first = task.last = true;
+    task.checkColumn = true;
+    TaskRowLook top = task;
+    top.last = false;
+    top.bar = QColor(40, 120, 220);
+    TaskRowLook middle = top;
+    middle.first = false;
+    TaskRowLook bottom = middle;
+    bottom.last = true;
+    TaskRowLook header;
+    header.kind = TaskRowKind::Header;
+    header.header = true;
+    header.first = true;
+    header.drawBackground = false;
+    header.height = 40;
+    TaskRowLook wide = task;
+    wide.indentLeft = 20;
+    wide.indentRight = 30;
+    const Case cases[] = {
+        {"a lone task", task, false},       {"a lone task, selected", task, true},
+        {"first of a group", top, false},   {"inside a group, selected", middle, true},
+        {"last of a group", bottom, false}, {"a header", header, false},
+        {"wider insets", wide, true},
+    };
+    for (const Case &c : cases)
+        for (const int width : {60, 140, 400, 1270})
+            for (const qreal ratio : {1.0, 2.0}) {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width) + " px, ratio " +
+                             std::to_string(ratio));
+                const QImage drawn = cardPicture(c.look, width, c.selected, ratio, false);
+                // Twice: drawn into the cache, then taken from it.
+                for (int copy = 0; copy < 2; ++copy)
+                    EXPECT_LE(largestDifference(drawn, cardPicture(c.look, width, c.selected, ratio, true)),
+                              2);
+            }
 }

@@ -74,6 +74,12 @@ void SearchViewController::showPopover(QWidget *anchor)
     m_showPopover = true;
 }
 
+void SearchViewController::preparePopover(QWidget *anchor)
+{
+    if (m_popover && anchor)
+        m_popover->prepare(anchor);
+}
+
 void SearchViewController::changeFileterString(const QString &text)
 {
     m_text = text;

@@ -29,6 +29,7 @@ public:
 
     bool isPopoverShown() const override { return m_showPopover; }
     void showPopover(QWidget *anchor) override;
+    void preparePopover(QWidget *anchor) override;
     // Searches text; an answer from part of the rows (right after the
     // store opens) is completed once they are all read.
     void changeFileterString(const QString &text) override;

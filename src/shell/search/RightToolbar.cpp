@@ -149,6 +149,10 @@ void RightToolbar::searchQuillmate()
 
 bool RightToolbar::eventFilter(QObject *watched, QEvent *event)
 {
+    // The keyboard in the field: typing comes next, and its first key
+    // shows the popover.
+    if (watched == m_field && event->type() == QEvent::FocusIn && m_results && !m_results->isPopoverShown())
+        m_results->preparePopover(m_field);
     if (watched != m_field || event->type() != QEvent::KeyPress || !m_results || !m_results->isPopoverShown())
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);

@@ -20,6 +20,9 @@ public:
     virtual bool isPopoverShown() const = 0;
     // Shows the popover at the anchor's bounds with the last results.
     virtual void showPopover(QWidget *anchor) = 0;
+    // The field has the keyboard: the popover readies itself to show
+    // (it shows on the first key).
+    virtual void preparePopover(QWidget *anchor) { (void)anchor; }
     // Runs the search for text and refills the grouped results.
     virtual void changeFileterString(const QString &text) = 0;
 

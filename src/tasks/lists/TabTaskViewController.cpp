@@ -109,6 +109,7 @@ void TabTaskViewController::buildViews()
     m_delegate->setIcons(icons);
     m_table->setModel(m_model);
     m_table->setItemDelegate(m_delegate);
+    m_table->setPageColor(palette().color(QPalette::Window));
 
     QPointer<TabTaskViewController> self(this);
     m_delegate->setCheckReload([self](EntityTask *task) {

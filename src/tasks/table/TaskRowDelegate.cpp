@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,8 @@ constexpr int kDateGap = 10;
 // A title is cut no shorter than this to show its date whole.
 constexpr int kLeastTitleWidth = 80;
 constexpr qreal kRadius = 8;
+// How far a card's shadow reaches beyond its row.
+constexpr int kCardMargin = 4;
 
 QPainterPath cardPath(const QRectF &r, const TaskRowLook &look)
 {
@@ -141,7 +144,63 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return QSize(option.rect.width() > 0 ? option.rect.width() : 100, h);
 }
 
-void TaskRowDelegate::paintCard(QPainter &p, const QRectF &r, const TaskRowLook &look, bool selected) const
+void TaskRowDelegate::paintCachedCard(QPainter &p, const QRect &r, const TaskRowLook &look, bool selected)
+{
+    // Rows of a list share a few looks: each is drawn once, at a narrow
+    // width, and copied after that (its antialiased outline and shadow take
+    // far longer than a copy). A card's columns between its left part (bar,
+    // corners, check column, divider) and its right part (corners, shadow)
+    // are all alike: the copy stretches them to the row's width, so one
+    // picture serves every width. It reaches kCardMargin beyond the row, as
+    // the shadow does.
+    const int left = kCardMargin + look.indentLeft + kCheckColumn + 2 + int(kRadius);
+    const int right = kCardMargin + look.indentRight + int(kRadius) + 4;
+    const QRect target = r.adjusted(-kCardMargin, -kCardMargin, kCardMargin, kCardMargin);
+    if (target.width() < left + right + 1) {
+        paintCard(p, QRectF(r), look, selected);
+        return;
+    }
+    constexpr int kMiddle = 8;
+    const int narrow = left + kMiddle + right;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("taskcard/%1@%2/%3%4%5%6%7%8/%9/%10/")
+                            .arg(r.height())
+                            .arg(ratio)
+                            .arg(look.first)
+                            .arg(look.last)
+                            .arg(look.header)
+                            .arg(look.drawBackground)
+                            .arg(look.checkColumn)
+                            .arg(selected)
+                            .arg(look.indentLeft)
+                            .arg(look.indentRight) +
+                        (look.bar ? look.bar->name(QColor::HexArgb) : QString()) + QLatin1Char('/') +
+                        QString::number(int(look.kind));
+    QPixmap card;
+    if (!QPixmapCache::find(key, &card)) {
+        card = QPixmap((QSizeF(narrow, target.height()) * ratio).toSize());
+        card.setDevicePixelRatio(ratio);
+        card.fill(Qt::transparent);
+        QPainter painter(&card);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintCard(painter, QRectF(kCardMargin, kCardMargin, narrow - 2 * kCardMargin, r.height()), look,
+                  selected);
+        painter.end();
+        QPixmapCache::insert(key, card);
+    }
+    const int h = target.height();
+    const auto source = [ratio, h](int x, int w) { return QRectF(x * ratio, 0, w * ratio, h * ratio); };
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawPixmap(QRect(target.x(), target.y(), left, h), card, source(0, left));
+    p.drawPixmap(QRect(target.x() + left, target.y(), target.width() - left - right, h), card,
+                 source(left, kMiddle));
+    p.drawPixmap(QRect(target.x() + target.width() - right, target.y(), right, h), card,
+                 source(narrow - right, right));
+    p.restore();
+}
+
+void TaskRowDelegate::paintCard(QPainter &p, const QRectF &r, const TaskRowLook &look, bool selected)
 {
     const QPainterPath card = cardPath(r, look);
     // The card's drop shadow, drawn by hand: the outline moved by the
@@ -270,7 +329,7 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     p.setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
-    paintCard(p, QRectF(r), look, selected);
+    paintCachedCard(p, r, look, selected);
     const TaskTableRow &row = m->rows()[size_t(index.row())];
     if (EntityTask *task = row.task()) {
         paintTask(p, r, look, task, m->listType(), selected, m->showProject());

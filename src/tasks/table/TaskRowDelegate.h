@@ -74,8 +74,14 @@ protected:
     // row without one. Owners with their own row layout say where theirs is.
     virtual QRect checkBoxRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
+public:
+    // A row's card: its shadow, fill, outline, group bar and divider.
+    static void paintCard(QPainter &p, const QRectF &r, const TaskRowLook &look, bool selected);
+    // The same card copied from one drawn per look and height, kept in
+    // Qt's pixmap cache.
+    static void paintCachedCard(QPainter &p, const QRect &r, const TaskRowLook &look, bool selected);
+
 private:
-    void paintCard(QPainter &p, const QRectF &r, const TaskRowLook &look, bool selected) const;
     void paintTask(QPainter &p, const QRect &r, const TaskRowLook &look, const EntityTask *task, int listType,
                    bool selected, bool showProject) const;
 

@@ -152,6 +152,24 @@ void Popover::present(const QRect &anchorRect, QWidget *view, std::optional<Popo
     }
 }
 
+void Popover::prepare(QWidget *view)
+{
+    if (!view || m_shown || isVisible())
+        return;
+    followCompositor();
+    if (!m_takesKeyboard) {
+        QWidget *window = view->window();
+        if (window != this && parentWidget() != window)
+            setParent(window, windowFlags());
+    }
+    ensurePolished();
+    const QList<QWidget *> inside = findChildren<QWidget *>();
+    for (QWidget *w : inside)
+        w->ensurePolished();
+    if (!testAttribute(Qt::WA_WState_Created))
+        create();
+}
+
 bool Popover::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_shown || m_takesKeyboard)

@@ -36,6 +36,10 @@ public:
     // with most room.
     void showAtPoint(const QPoint &point, QWidget *view);
     void closePopover();
+    // Readies the popover to show for view before it is asked to: its
+    // window made beside view's and its widgets polished, so that its first
+    // showing only places and maps it.
+    void prepare(QWidget *view);
     bool isShown() const { return m_shown; }
     std::optional<PopoverEdge> shownEdge() const { return m_edge; }
     QWidget *anchorView() const { return m_anchor; }

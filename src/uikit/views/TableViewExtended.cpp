@@ -28,6 +28,17 @@ TableViewExtended::TableViewExtended(QWidget *parent) : QListView(parent)
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
 }
 
+void TableViewExtended::setPageColor(const QColor &color)
+{
+    setStyleSheet(QString());
+    QPalette p = palette();
+    p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Window, color);
+    setPalette(p);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+}
+
 void TableViewExtended::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);

@@ -26,6 +26,11 @@ public:
     void selectRowAlone(int row) { selectRows(row >= 0 ? QList<int>{row} : QList<int>{}); }
     // Adds the row to the selection.
     void addRowToSelection(int row);
+    // The table stands on a page of one colour: it fills its rows' gaps
+    // with it itself, so that a scroll moves what is painted already and
+    // paints only the rows it uncovers (over a see-through table every
+    // scroll paints the page and every row again).
+    void setPageColor(const QColor &color);
 
 signals:
     void rowClicked(int row);

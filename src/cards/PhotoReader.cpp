@@ -1,0 +1,140 @@
+#include "cards/PhotoReader.h"
+
+#include "store/IcloudManager.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <algorithm>
+#include <utility>
+
+PhotoReader &PhotoReader::shared()
+{
+    static PhotoReader reader;
+    return reader;
+}
+
+PhotoReader::PhotoReader() : m_kept(kKeptKB)
+{
+    // Two readers: a quick second click need not wait for a whole read
+    // before its own begins.
+    m_pool.setMaxThreadCount(2);
+}
+
+PhotoReader::~PhotoReader()
+{
+    for (const Reading &r : std::as_const(m_reading))
+        r.wanted->store(false);
+    m_pool.waitForDone();
+}
+
+QString PhotoReader::keyOf(const QString &name, const QSize &size)
+{
+    return QStringLiteral("%1x%2/").arg(size.width()).arg(size.height()) + name;
+}
+
+std::optional<PhotoReader::Stamp> PhotoReader::stampOf(const QString &name)
+{
+    const QString path = IcloudManager::photoPath(name);
+    if (path.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(path);
+    return Stamp{path, info.size(), info.lastModified()};
+}
+
+std::optional<QImage> PhotoReader::now(const QString &name, const QSize &size)
+{
+    const auto stamp = stampOf(name);
+    if (!stamp)
+        return QImage();
+    const QString key = keyOf(name, size);
+    if (const Kept *kept = m_kept.object(key); kept && kept->stamp == *stamp)
+        return kept->picture;
+    if (stamp->bytes > kReadAtOnceBytes)
+        return std::nullopt;
+    QImage picture = IcloudManager::readPictureFile(stamp->path, size);
+    m_kept.insert(key, new Kept{*stamp, picture}, std::max(1, int(picture.sizeInBytes() / 1024)));
+    return picture;
+}
+
+PhotoReader::Ticket PhotoReader::read(const QString &name, const QSize &size,
+                                      std::function<void(const QImage &)> done)
+{
+    const Ticket ticket = ++m_next;
+    const QString key = keyOf(name, size);
+    auto running = m_reading.find(key);
+    if (running == m_reading.end()) {
+        running = m_reading.insert(key, Reading{});
+        start(key, stampOf(name).value_or(Stamp{}), size);
+    }
+    // A read whose waiters all went may not have begun: wanted again.
+    running->wanted->store(true);
+    running->waiters.push_back({ticket, std::move(done)});
+    return ticket;
+}
+
+void PhotoReader::start(const QString &key, const Stamp &stamp, const QSize &size)
+{
+    Reading &reading = m_reading[key];
+    reading.job = ++m_nextJob;
+    reading.stamp = stamp;
+    reading.size = size;
+    reading.wanted = std::make_shared<std::atomic_bool>(true);
+    m_pool.start([this, job = reading.job, key, stamp, size, wanted = reading.wanted] {
+        const bool decoded = wanted->load();
+        const QImage picture =
+            decoded && !stamp.path.isEmpty() ? IcloudManager::readPictureFile(stamp.path, size) : QImage();
+        QMetaObject::invokeMethod(
+            this, [this, job, key, stamp, decoded, picture] { arrived(job, key, stamp, decoded, picture); },
+            Qt::QueuedConnection);
+    });
+}
+
+void PhotoReader::arrived(quint64 job, const QString &key, const Stamp &stamp, bool decoded,
+                          const QImage &picture)
+{
+    if (decoded && !stamp.path.isEmpty())
+        m_kept.insert(key, new Kept{stamp, picture}, std::max(1, int(picture.sizeInBytes() / 1024)));
+    const auto it = m_reading.find(key);
+    if (it == m_reading.end() || it->job != job)
+        return;
+    if (it->waiters.empty()) {
+        m_reading.erase(it);
+        return;
+    }
+    if (!decoded) {
+        // Skipped while nobody waited, asked for again since.
+        start(key, it->stamp, it->size);
+        return;
+    }
+    const std::vector<Waiter> waiters = std::move(it->waiters);
+    m_reading.erase(it);
+    for (const Waiter &w : waiters)
+        if (w.done)
+            w.done(picture);
+}
+
+void PhotoReader::cancel(Ticket ticket)
+{
+    if (ticket == 0)
+        return;
+    for (Reading &reading : m_reading) {
+        const auto before = reading.waiters.size();
+        std::erase_if(reading.waiters, [ticket](const Waiter &w) { return w.ticket == ticket; });
+        if (reading.waiters.size() == before)
+            continue;
+        // Nobody waits: a read not yet begun is skipped.
+        if (reading.waiters.empty())
+            reading.wanted->store(false);
+        return;
+    }
+}
+
+void PhotoReader::clear()
+{
+    m_kept.clear();
+}
+
+void PhotoReader::waitForReads()
+{
+    m_pool.waitForDone();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QCache>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The photos the card panels show, read at the size of their well: a small
+// file at once, a larger one on a worker thread (a camera's picture takes
+// far longer than a frame to decode), and what was read kept, so that going
+// back to a contact shows its photo at once. A kept picture counts only
+// while its file is unchanged (same size and time of change).
+class PhotoReader : public QObject
+{
+    Q_OBJECT
+public:
+    using Ticket = quint64;
+
+    static PhotoReader &shared();
+    ~PhotoReader() override;
+
+    // The picture of the photo file `name` covering `size`, when it is kept
+    // or its file is small enough to read at once; a null picture when the
+    // name gives no picture (no such file, no picture in it). nullopt when
+    // the file must be read on a worker: ask with read().
+    std::optional<QImage> now(const QString &name, const QSize &size);
+    // Reads the photo on a worker and hands the picture (null for none) to
+    // `done` on this thread, unless cancelled before. Two asks for the same
+    // file and size share one read.
+    Ticket read(const QString &name, const QSize &size, std::function<void(const QImage &)> done);
+    // `done` of the ticket is never called; a read nobody waits for any
+    // more is not started.
+    void cancel(Ticket ticket);
+
+    // Files up to this many bytes are read at once (a small PNG decodes in
+    // well under a millisecond).
+    static constexpr qint64 kReadAtOnceBytes = 128 * 1024;
+    // What is kept, in kilobytes of decoded pictures.
+    static constexpr int kKeptKB = 24 * 1024;
+
+    // Whether no read is under way or waits for its result's delivery.
+    bool idle() const { return m_reading.isEmpty(); }
+
+    // Drops what is kept (the images folder changed).
+    void clear();
+    // Blocks until no read runs (tests, the end of the app).
+    void waitForReads();
+
+private:
+    PhotoReader();
+    struct Stamp {
+        QString path;
+        qint64 bytes = 0;
+        QDateTime changed;
+        bool operator==(const Stamp &) const = default;
+    };
+    struct Kept {
+        Stamp stamp;
+        QImage picture;
+    };
+    struct Waiter {
+        Ticket ticket;
+        std::function<void(const QImage &)> done;
+    };
+    struct Reading {
+        quint64 job = 0;
+        Stamp stamp;
+        QSize size;
+        std::shared_ptr<std::atomic_bool> wanted = std::make_shared<std::atomic_bool>(true);
+        std::vector<Waiter> waiters;
+    };
+    static QString keyOf(const QString &name, const QSize &size);
+    static std::optional<Stamp> stampOf(const QString &name);
+    void start(const QString &key, const Stamp &stamp, const QSize &size);
+    void arrived(quint64 job, const QString &key, const Stamp &stamp, bool decoded, const QImage &picture);
+
+    QCache<QString, Kept> m_kept;
+    QHash<QString, Reading> m_reading;
+    QThreadPool m_pool;
+    Ticket m_next = 0;
+    quint64 m_nextJob = 0;
+};
