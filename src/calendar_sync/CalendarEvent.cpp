@@ -203,13 +203,15 @@ void CalendarEvent::tryCreateMessageForBanEditingRepeatTask()
     QString &refusal = state().refusal;
     if (!access)
         refusal = QMLocalized(
-            "Editing Repeated tasks is not allowed because the app has no access to Apple Calendar!");
+            "Editing Repeated tasks is not allowed because the app has no access to the system calendar!");
     else if (cloud && !cloudCalendars)
-        refusal = QMLocalized(
-            "Editing Repeated tasks is not allowed because Apple Calendar is not activated in iCloud!");
+        refusal = QMLocalized("Editing Repeated tasks is not allowed because the cloud folder "
+                              "(QUILLMATE_CLOUD_DIR) is there but the system calendar has no source "
+                              "titled “iCloud”!");
     else if (!cloud && cloudCalendars)
-        refusal =
-            QMLocalized("Editing Repeated tasks is not allowed because the app has no access to iCloud!");
+        refusal = QMLocalized("Editing Repeated tasks is not allowed because the system calendar has a "
+                              "source titled “iCloud” but the cloud folder (QUILLMATE_CLOUD_DIR) is not "
+                              "there!");
     else
         refusal.clear();
 }

@@ -54,7 +54,7 @@ void openLink(int kind, const QString &text)
         break;
     }
     if (url)
-        Workspace::openUrl(*url);
+        Workspace::openUrlOrTell(*url);
 }
 
 void setPlaceholderLook(QWidget *field)

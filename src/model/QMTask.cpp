@@ -518,9 +518,7 @@ QString QMTask::htmlBody() const
     if (!m_details.isEmpty())
         html += QStringLiteral("<span><b>Details:</b> %1 </span><br>").arg(esc(m_details));
     const QString site = QString::fromLatin1(MakerInfo::webSite);
-    html +=
-        QStringLiteral("<br><span>Sent with Quillmate. Available for your Mac - <a href=\"%1\">%1</a></span>")
-            .arg(esc(site));
+    html += QStringLiteral("<br><span>Sent with Quillmate - <a href=\"%1\">%1</a></span>").arg(esc(site));
     html += QStringLiteral("</body></html>");
 
     // Each address is encoded on its own, so a "?", "&" or "," in a stored

@@ -897,7 +897,7 @@ void TaskDetailViewController::clickButtonSendEmail()
     // The link is built encoded value by value; it is opened as it is.
     const QUrl url = QUrl::fromEncoded(m_task.htmlBody().toUtf8(), QUrl::StrictMode);
     if (url.isValid())
-        Workspace::openUrl(url);
+        Workspace::openUrlOrTell(url, window());
 }
 
 void TaskDetailViewController::openLocation()

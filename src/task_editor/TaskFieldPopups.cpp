@@ -180,8 +180,8 @@ void TaskFieldPopups::fillCalendar()
     // preview does, and no item stands for it.
     c.emptyTitle = QMLocalized("None");
     const bool access = CalendarEvent::hasAccesToAppleCalendar();
-    const QString chooseTip = QMLocalized("Choose calendars to sync with Apple calendar");
-    const QString noAccessTip = QMLocalized("The app does not have access to the Apple calendar");
+    const QString chooseTip = QMLocalized("Choose calendars to sync with in Quillmate > Preferences");
+    const QString noAccessTip = QMLocalized("The app does not have access to the system calendar");
     if (!isPanel()) {
         if (const std::optional<SystemCalendar> def = CalendarEvent::getDefaultAccessCalendar()) {
             c.selected = indexOfCalendar(*def);

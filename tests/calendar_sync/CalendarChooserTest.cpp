@@ -154,13 +154,29 @@ TEST_F(CalendarChooserTest, TheDefaultIsRingedFromTheFirstShowingChosenOrNot)
     }
 }
 
-TEST_F(CalendarChooserTest, WithoutCalendarsTheNoAccessLabelShows)
+// Without a calendar to list the sheet says why: no calendar yet, or no
+// access; a store that names no folder names none.
+TEST_F(CalendarChooserTest, WithoutCalendarsTheSheetSaysWhy)
 {
+    const struct {
+        CalendarAuthorization authorization;
+        const char *said;
+    } cases[] = {
+        {CalendarAuthorization::Authorized, "No calendars yet"},
+        {CalendarAuthorization::Denied, "No access to the system calendar"},
+        {CalendarAuthorization::Restricted, "No access to the system calendar"},
+    };
     events->calendarList.clear();
-    CalendarsAppleWindowController w;
-    EXPECT_EQ(w.model()->rowCount(), 0);
-    ASSERT_NE(w.noAccessLabel(), nullptr);
-    EXPECT_EQ(w.noAccessLabel()->text(), QStringLiteral("No access to Apple Calendar"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        events->authorization = c.authorization;
+        CalendarEvent::forgetAuthorization();
+        CalendarsAppleWindowController w;
+        EXPECT_EQ(w.model()->rowCount(), 0);
+        ASSERT_NE(w.noAccessLabel(), nullptr);
+        EXPECT_EQ(w.noAccessLabel()->text(), QString::fromUtf8(c.said));
+        EXPECT_EQ(w.emptyDetailLabel(), nullptr);
+    }
 }
 
 TEST_F(CalendarChooserTest, DoneSyncsThenPostsOnceAndCloses)

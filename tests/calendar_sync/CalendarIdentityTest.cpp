@@ -216,11 +216,13 @@ TEST_F(BridgeFixture, RepeatingEditRefusalFollowsAccessAndCloud)
         const char *reason;
     } cases[] = {
         {CalendarAuthorization::Denied, true, true,
-         "Editing Repeated tasks is not allowed because the app has no access to Apple Calendar!"},
+         "Editing Repeated tasks is not allowed because the app has no access to the system calendar!"},
         {CalendarAuthorization::Authorized, true, false,
-         "Editing Repeated tasks is not allowed because Apple Calendar is not activated in iCloud!"},
+         "Editing Repeated tasks is not allowed because the cloud folder (QUILLMATE_CLOUD_DIR) is there but the "
+         "system calendar has no source titled “iCloud”!"},
         {CalendarAuthorization::Authorized, false, true,
-         "Editing Repeated tasks is not allowed because the app has no access to iCloud!"},
+         "Editing Repeated tasks is not allowed because the system calendar has a source titled “iCloud” but "
+         "the cloud folder (QUILLMATE_CLOUD_DIR) is not there!"},
         {CalendarAuthorization::Authorized, true, true, ""},
         {CalendarAuthorization::Authorized, false, false, ""},
     };

@@ -265,7 +265,9 @@ TEST_F(QMTaskTest, MailOfAPlainToDo)
     EXPECT_FALSE(mail.body.contains("Start date"));
     EXPECT_FALSE(mail.body.contains("Due date"));
     EXPECT_FALSE(mail.body.contains("Details"));
-    EXPECT_TRUE(mail.body.contains("Sent with Quillmate."));
+    // The maker's page, and no other platform named.
+    EXPECT_TRUE(mail.body.contains("Sent with Quillmate - "));
+    EXPECT_FALSE(mail.body.contains("Mac"));
 }
 
 TEST_F(QMTaskTest, MailKeepsEveryCharacterAndAddsNoHeader)

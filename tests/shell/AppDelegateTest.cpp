@@ -213,9 +213,13 @@ TEST_F(AppDelegateTest, ActivationTable)
         bool full;
     } cases[] = {
         {true, true, 0, "3", "YES", "2",
-         "To sync app with Calendar an access to Calendars should be activated in iCloud!", "NO", true},
+         "To sync the app with the calendar, the system calendar needs a source titled “iCloud” while the cloud "
+         "folder (QUILLMATE_CLOUD_DIR) is there, or the cloud folder must go.",
+         "NO", true},
         {true, false, 2, "3", "YES", "2",
-         "To sync app with Calendar an access to Quillmate should be activated in iCloud!", "NO", true},
+         "To sync the app with the calendar, the cloud folder (QUILLMATE_CLOUD_DIR) must be there while the "
+         "system calendar has a source titled “iCloud”, or that source must go.",
+         "NO", true},
         {true, true, 0, nullptr, nullptr, "2", nullptr, "NO", true}, // first activation ever: no warning
         {true, false, 2, "2", "NO", "2", nullptr, "NO", true},       // one disagreement to the other
         {true, true, 2, "2", "YES", "3", nullptr, "YES", false},
@@ -244,7 +248,7 @@ TEST_F(AppDelegateTest, ActivationTable)
         EXPECT_EQ(d.stringForKey(QStringLiteral("isAccessToCalendar")), QString::fromLatin1(c.access));
         if (c.warning) {
             ASSERT_EQ(alerts.shown().size(), shownBefore + 1);
-            EXPECT_EQ(alerts.shown().last().message, QString::fromLatin1(c.warning));
+            EXPECT_EQ(alerts.shown().last().message, QString::fromUtf8(c.warning));
         } else {
             EXPECT_EQ(alerts.shown().size(), shownBefore);
         }

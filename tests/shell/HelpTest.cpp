@@ -6,10 +6,12 @@
 #include "shell/help/MenuHelp.h"
 #include "shell/help/WebViewController.h"
 #include "shell/help/WebWindowController.h"
+#include "support/ScriptedAlerts.h"
 #include "support/UrlRecorder.h"
 #include "uikit/fields/HyperlinkTextField.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +62,55 @@ TEST(HelpTest, UserGuideFollowsTheFirstLanguageTheAppHas)
     ASSERT_EQ(urls.opened().size(), 2);
     EXPECT_EQ(urls.opened()[0].toString(), QString::fromLatin1(MakerInfo::guidePageFrench));
     EXPECT_EQ(queryValue(urls.opened()[1], "a"), "qm-howto");
+}
+
+// On a system with no browser or mail program set up, Help's links are not
+// dropped in silence: an alert says so and shows the address, and its
+// "Copy Address" puts that on the clipboard (OK leaves the clipboard be).
+TEST(HelpTest, ALinkTheSystemCannotOpenIsToldWithItsAddressToCopy)
+{
+    const struct {
+        const char *name;
+        void (*click)();
+        QString address;
+        const char *title;
+    } cases[] = {
+        {"User Guide", &MenuHelp::menuClickHelp, QString::fromLatin1(MakerInfo::guidePageEnglish),
+         "The link could not be opened"},
+        {"How To", &MenuHelp::menuClickHowTo, QString::fromLatin1(MakerInfo::howToPage),
+         "The link could not be opened"},
+        {"Feedback", &MenuHelp::menuClickFeedback, QString::fromLatin1(MakerInfo::supportEmail),
+         "No mail program could be opened"},
+    };
+    Localization::setPreferredLanguages({"en"});
+    for (const auto &c : cases) {
+        for (const char *answer : {"OK", "Copy Address"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + answer);
+            UrlRecorder urls;
+            urls.setRefusing(true);
+            ScriptedAlerts alerts;
+            alerts.answer(QString::fromLatin1(answer));
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            c.click();
+            EXPECT_EQ(urls.opened().size(), 1);
+            ASSERT_EQ(alerts.shown().size(), 1);
+            const AlertRequest &told = alerts.shown()[0];
+            EXPECT_EQ(told.title, QString::fromUtf8(c.title));
+            EXPECT_TRUE(told.message.contains(QStringLiteral("“") + c.address + QStringLiteral("”")))
+                << told.message.toStdString();
+            EXPECT_EQ(told.buttons, (QStringList{QStringLiteral("Copy Address"), QStringLiteral("OK")}));
+            EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                      answer == std::string("OK") ? QStringLiteral("before") : c.address);
+        }
+    }
+    Localization::setPreferredLanguages({});
+
+    // Opened: nothing to tell.
+    UrlRecorder urls;
+    ScriptedAlerts alerts;
+    MenuHelp::menuClickFeedback();
+    EXPECT_EQ(urls.opened().size(), 1);
+    EXPECT_TRUE(alerts.shown().isEmpty());
 }
 
 TEST(HelpTest, DeviceModelNames)

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 
 namespace
 {
@@ -33,6 +34,7 @@ public:
         m_edit->setFocus();
     }
     void changeFileterString(const QString &text) override { *m_searches << text; }
+    void closePopover() override { close(); }
     void close() { m_popover->hide(); }
 
 private:
@@ -109,6 +111,38 @@ TEST_F(SearchBarTest, ClickReopensTheLastResultsOnlyWithText)
     EXPECT_EQ(searches, QStringList{"q"}) << "the search is not run again";
     QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
     EXPECT_EQ(shows, 2) << "shown already";
+}
+
+// The results close when the focus leaves the field inside the window (Tab,
+// Shift+Tab, a click on another control): they would otherwise cover what
+// the focus went to. The popover taking the keyboard a moment (as it shows)
+// leaves them open.
+TEST_F(SearchBarTest, TheResultsCloseWhenTheFocusLeavesTheField)
+{
+    const struct {
+        const char *name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Tab", [this] { QTest::keyClick(field, Qt::Key_Tab); }},
+        {"Shift+Tab", [this] { QTest::keyClick(field, Qt::Key_Tab, Qt::ShiftModifier); }},
+        {"a click on the sidebar", [this] { window->outlineViewListItem()->setFocus(Qt::MouseFocusReason); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.name);
+        field->clear();
+        field->setFocus();
+        QTest::keyClicks(field, "ta");
+        ASSERT_TRUE(results->isPopoverShown());
+        EXPECT_EQ(QApplication::focusWidget(), field) << "shown, the results leave the keyboard in the field";
+        w.leave();
+        EXPECT_NE(QApplication::focusWidget(), field);
+        EXPECT_FALSE(results->isPopoverShown());
+        // Back in the field, a click shows the same results again.
+        field->setFocus();
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        EXPECT_TRUE(results->isPopoverShown());
+        results->close();
+    }
 }
 
 TEST_F(SearchBarTest, FindFocusesTheFieldOfTheMainWindow)

@@ -72,7 +72,7 @@ public:
     {
         refusal =
             on ? QStringLiteral("Editing Repeated tasks is not allowed because the app has no access to "
-                                "Apple Calendar!")
+                                "the system calendar!")
                : QString();
     }
 

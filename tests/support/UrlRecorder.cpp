@@ -6,7 +6,7 @@ UrlRecorder::UrlRecorder()
 {
     Workspace::setOpener([this](const QUrl &url) {
         m_opened.append(url);
-        return true;
+        return !m_refusing;
     });
 }
 

@@ -13,7 +13,11 @@ public:
     UrlRecorder &operator=(const UrlRecorder &) = delete;
 
     const QList<QUrl> &opened() const { return m_opened; }
+    // Answers as a system with no browser or mail program set up: each
+    // link is recorded and reported as not opened.
+    void setRefusing(bool refusing) { m_refusing = refusing; }
 
 private:
     QList<QUrl> m_opened;
+    bool m_refusing = false;
 };

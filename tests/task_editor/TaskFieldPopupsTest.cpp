@@ -153,8 +153,8 @@ TEST_F(TaskFieldPopupsTest, NewTaskCalendarWithoutCalendarsIsADisabledNone)
         QString toolTip;
     };
     const Case cases[] = {
-        {false, "The app does not have access to the Apple calendar"},
-        {true, "Choose calendars to sync with Apple calendar"},
+        {false, "The app does not have access to the system calendar"},
+        {true, "Choose calendars to sync with in Quillmate > Preferences"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.access);
@@ -240,7 +240,7 @@ TEST_F(TaskFieldPopupsTest, PanelCalendarShowsTheCopysCalendar)
     auto p = popups(TaskEditorKind::Panel);
     p->fillCalendar();
     EXPECT_TRUE(p->content(TaskRow::Calendar).items.empty());
-    EXPECT_EQ(p->content(TaskRow::Calendar).toolTip, "The app does not have access to the Apple calendar");
+    EXPECT_EQ(p->content(TaskRow::Calendar).toolTip, "The app does not have access to the system calendar");
 }
 
 TEST_F(TaskFieldPopupsTest, CalendarIdentifiersOfWritableAndReadOnlyCalendars)

@@ -15,6 +15,7 @@
 #include "uikit/style/QMFont.h"
 #include "uikit/views/TableViewExtended.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -38,10 +39,12 @@ CalendarsAppleWindowController::CalendarsAppleWindowController(QWidget *parent) 
     setFixedSize(kWidth, kHeight);
     QWidget *content = this;
 
-    m_model = new CalendarChooserModel(this);
-    m_model->load();
+    // The folders as they are now: a calendar made since the app last came
+    // to the front is offered too.
     if (CalendarEvent::hasAccesToAppleCalendar())
         CalendarEvent::eventStore()->refresh();
+    m_model = new CalendarChooserModel(this);
+    m_model->load();
 
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 14, 16, 14);
@@ -91,19 +94,62 @@ CalendarsAppleWindowController::CalendarsAppleWindowController(QWidget *parent) 
     // stored at every click, nothing is synchronised).
     DialogKeys::install(this, m_buttonSave);
 
-    if (m_model->rowCount() == 0) {
-        // No access, or a store without calendars.
-        m_noAccess = new QLabel(QMLocalized("No access to Apple Calendar"), this);
-        m_noAccess->setObjectName(QStringLiteral("noAccessLabel"));
-        m_noAccess->setTextFormat(Qt::PlainText);
-        m_noAccess->setAlignment(Qt::AlignCenter);
-        m_noAccess->setFont(QMFont::SFUIDisplayLight20());
-        QPalette palette = m_noAccess->palette();
-        palette.setColor(QPalette::WindowText, QMColor::standartTextGrayColor());
-        m_noAccess->setPalette(palette);
-        m_noAccess->setGeometry(8, int(height() * 0.5 - 40), width() - 16, 50);
-        m_noAccess->raise();
-    }
+    if (m_model->rowCount() == 0)
+        showEmptyState();
+}
+
+QString CalendarsAppleWindowController::emptyStateTitle()
+{
+    return CalendarEvent::hasAccesToCalendar() ? QMLocalized("No calendars yet")
+                                               : QMLocalized("No access to the system calendar");
+}
+
+QString CalendarsAppleWindowController::emptyStateDetail()
+{
+    QString folder = CalendarEvent::eventStore()->location();
+    if (folder.isEmpty())
+        return {};
+    const QString home = QDir::homePath();
+    if (folder.startsWith(home + QLatin1Char('/')))
+        folder = QStringLiteral("~") + folder.mid(home.size());
+    folder = QDir::toNativeSeparators(folder);
+    return CalendarEvent::hasAccesToCalendar()
+               ? QMLocalized("Quillmate looks for calendars in “%1”: a folder for each calendar, "
+                             "an .ics file for each event.")
+                     .arg(folder)
+               : QMLocalized("Quillmate reads the system calendar from “%1”; the folder cannot be read, "
+                             "or access to it was refused.")
+                     .arg(folder);
+}
+
+void CalendarsAppleWindowController::showEmptyState()
+{
+    // No access, or no calendar in the folder: each said as it is, with
+    // where the calendars are looked for.
+    m_noAccess = new QLabel(emptyStateTitle(), this);
+    m_noAccess->setObjectName(QStringLiteral("noAccessLabel"));
+    m_noAccess->setTextFormat(Qt::PlainText);
+    m_noAccess->setAlignment(Qt::AlignCenter);
+    m_noAccess->setFont(QMFont::SFUIDisplayLight20());
+    QPalette palette = m_noAccess->palette();
+    palette.setColor(QPalette::WindowText, QMColor::standartTextGrayColor());
+    m_noAccess->setPalette(palette);
+    m_noAccess->setGeometry(8, int(height() * 0.5 - 40), width() - 16, 50);
+    m_noAccess->raise();
+    const QString detail = emptyStateDetail();
+    if (detail.isEmpty())
+        return;
+    m_emptyDetail = new QLabel(detail, this);
+    m_emptyDetail->setObjectName(QStringLiteral("emptyDetailLabel"));
+    m_emptyDetail->setTextFormat(Qt::PlainText);
+    m_emptyDetail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_emptyDetail->setWordWrap(true);
+    // The folder can be copied from here.
+    m_emptyDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_emptyDetail->setFont(QMFont::SFUIDisplayRegular12());
+    m_emptyDetail->setPalette(palette);
+    m_emptyDetail->setGeometry(32, int(height() * 0.5 + 10), width() - 64, 60);
+    m_emptyDetail->raise();
 }
 
 void CalendarsAppleWindowController::didClickedRow(int row)

@@ -27,7 +27,10 @@ public:
     CalendarChooserModel *model() const { return m_model; }
     TableViewExtended *tableViewImport() const { return m_table; }
     QMenu *menuCalendarEdit() const { return m_menu; }
+    // Without calendars: what the sheet says instead (no access, or none
+    // in the folder), and where calendars are looked for.
     QLabel *noAccessLabel() const { return m_noAccess; }
+    QLabel *emptyDetailLabel() const { return m_emptyDetail; }
     Label *titleLabel() const { return m_title; }
     QPushButton *buttonSave() const { return m_buttonSave; }
     qint64 rightClickedRow() const { return m_rightClickedRow; }
@@ -47,6 +50,9 @@ private:
     static constexpr int kHeight = 470;
 
     void finishSave();
+    void showEmptyState();
+    static QString emptyStateTitle();
+    static QString emptyStateDetail();
 
     CalendarChooserModel *m_model = nullptr;
     TableViewExtended *m_table = nullptr;
@@ -54,6 +60,7 @@ private:
     Label *m_title = nullptr;
     QLabel *m_hint = nullptr;
     QLabel *m_noAccess = nullptr;
+    QLabel *m_emptyDetail = nullptr;
     QPushButton *m_buttonSave = nullptr;
     qint64 m_rightClickedRow = -1;
     int m_menusShown = 0;

@@ -199,6 +199,13 @@ bool SearchViewController::openSelected()
     return true;
 }
 
+void SearchViewController::closePopover()
+{
+    if (m_popover && m_popover->isVisible())
+        m_popover->closePopover();
+    m_showPopover = false;
+}
+
 bool SearchViewController::leaveResults()
 {
     if (!m_table->selectionModel()->hasSelection())

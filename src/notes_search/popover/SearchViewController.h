@@ -37,6 +37,7 @@ public:
     bool selectNext(int step) override;
     bool openSelected() override;
     bool leaveResults() override;
+    void closePopover() override;
 
     // Shows these results: rows, row heights and the popover's size.
     void showResults(std::vector<SearchGroup> groups);

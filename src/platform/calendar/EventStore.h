@@ -27,6 +27,9 @@ public:
     virtual ~EventStore() = default;
 
     virtual CalendarAuthorization authorizationStatus() const = 0;
+    // Where the calendars are looked for, as the user would find it
+    // (empty: nowhere the user can look).
+    virtual QString location() const { return {}; }
     // Asks for access to the events. The answer always comes later, by a
     // queued call on the main thread, never inside this call.
     virtual void requestAccess(std::function<void(bool granted)> answer) = 0;

@@ -37,6 +37,7 @@ public:
     QString root() const { return m_root; }
 
     CalendarAuthorization authorizationStatus() const override;
+    QString location() const override { return m_root; }
     void requestAccess(std::function<void(bool granted)> answer) override;
     void refresh() override;
     void refreshCalendars() override;

@@ -255,9 +255,12 @@ void AppDelegate::activateWithCalendarsRead()
     const bool disagree = A && C != S;
     if (disagree && previousSum.isValid() && previousSum.toString() != sum) {
         const QString text =
-            C ? QMLocalized("To sync app with Calendar an access to Calendars should be activated in iCloud!")
-              : QMLocalized(
-                    "To sync app with Calendar an access to Quillmate should be activated in iCloud!");
+            C ? QMLocalized("To sync the app with the calendar, the system calendar needs a source titled "
+                            "“iCloud” while the cloud folder (QUILLMATE_CLOUD_DIR) is there, or the "
+                            "cloud folder must go.")
+              : QMLocalized("To sync the app with the calendar, the cloud folder (QUILLMATE_CLOUD_DIR) "
+                            "must be there while the system calendar has a source titled “iCloud”, or "
+                            "that source must go.");
         Log::trace(QStringLiteral("%@"), text);
         Alert::run(QString(), text, {QMLocalized("Continue")});
     }

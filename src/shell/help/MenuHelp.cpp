@@ -150,12 +150,12 @@ QUrl MenuHelp::userGuideUrl(const QString &localization)
 
 void MenuHelp::menuClickHelp()
 {
-    Workspace::openUrl(userGuideUrl(preferredLocalization(Localization::preferredLanguages())));
+    Workspace::openUrlOrTell(userGuideUrl(preferredLocalization(Localization::preferredLanguages())));
 }
 
 void MenuHelp::menuClickHowTo()
 {
-    Workspace::openUrl(QUrl(QString::fromLatin1(MakerInfo::howToPage)));
+    Workspace::openUrlOrTell(QUrl(QString::fromLatin1(MakerInfo::howToPage)));
 }
 
 void MenuHelp::menuClickKeyboardShortcuts()
@@ -203,7 +203,7 @@ QUrl MenuHelp::feedbackUrl(const QString &deviceModel, const QString &systemVers
 
 void MenuHelp::menuClickFeedback()
 {
-    Workspace::openUrl(feedbackUrl(deviceModelString(_sysctl()), systemVersion(), appVersion()));
+    Workspace::openUrlOrTell(feedbackUrl(deviceModelString(_sysctl()), systemVersion(), appVersion()));
 }
 
 QString MenuHelp::appVersion()

@@ -36,5 +36,5 @@ void WebViewController::openLink(const QUrl &url)
     // web or mail address, go to the user's browser or mail program.
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
         url.scheme() == QLatin1String("mailto"))
-        Workspace::openUrl(url);
+        Workspace::openUrlOrTell(url, window());
 }

@@ -49,7 +49,7 @@ void MenuQuillmate::localization()
         itemCheckUpdates->setObjectName(QStringLiteral("itemCheckUpdates"));
         itemCheckUpdates->setMenuRole(QAction::ApplicationSpecificRole);
         connect(itemCheckUpdates, &QAction::triggered, this,
-                [] { Workspace::openUrl(QUrl(QString::fromLatin1(MakerInfo::updatesPage))); });
+                [] { Workspace::openUrlOrTell(QUrl(QString::fromLatin1(MakerInfo::updatesPage))); });
     }
 }
 

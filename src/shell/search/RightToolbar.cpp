@@ -153,6 +153,15 @@ bool RightToolbar::eventFilter(QObject *watched, QEvent *event)
     // shows the popover.
     if (watched == m_field && event->type() == QEvent::FocusIn && m_results && !m_results->isPopoverShown())
         m_results->preparePopover(m_field);
+    if (watched == m_field && event->type() == QEvent::FocusOut && m_results && m_results->isPopoverShown()) {
+        // The focus moved on inside the window (Tab, a click on another
+        // control): the results no longer cover what it went to. A window
+        // or pop-up taking the keyboard a moment leaves them open.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_results->closePopover();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != m_field || event->type() != QEvent::KeyPress || !m_results || !m_results->isPopoverShown())
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);

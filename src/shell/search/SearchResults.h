@@ -40,6 +40,9 @@ public:
     virtual bool openSelected() { return false; }
     // Back to the field: no record selected; false when none was.
     virtual bool leaveResults() { return false; }
+    // Closes the popover (the focus left the field); the results are kept
+    // for the next time it shows.
+    virtual void closePopover() {}
 
     // Makes the results for a search bar; until the notes and search screens
     // set it, the bar shows no results.

@@ -213,7 +213,7 @@ void HyperlinkTextField::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     for (const HyperlinkInfo &info : linksAt(event->position()))
-        Workspace::openUrl(info.url);
+        Workspace::openUrlOrTell(info.url, window());
 }
 
 void HyperlinkTextField::changeEvent(QEvent *event)
