@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace file_merge
@@ -126,9 +126,9 @@ bool isStamp(const QString &name)
 // Fields that hold several values, merged item by item.
 bool isList(const QString &name)
 {
-    static const char *const lists[] = {"EXDATE",  "RDATE",     "ATTENDEE",   "CATEGORIES", "COMMENT",
-                                        "ATTACH",  "CONTACT",   "RELATED-TO", "RESOURCES",  "REQUEST-STATUS",
-                                        "X-LIC-ERROR"};
+    static const char *const lists[] = {"EXDATE",    "RDATE",          "ATTENDEE",   "CATEGORIES",
+                                        "COMMENT",   "ATTACH",         "CONTACT",    "RELATED-TO",
+                                        "RESOURCES", "REQUEST-STATUS", "X-LIC-ERROR"};
     for (const char *l : lists)
         if (name == QLatin1String(l))
             return true;
