@@ -118,9 +118,10 @@ Attempt attempt(PutBackJournal::Entry entry, bool storeSaved)
     const PutBackPlan plan = events->planPutBack(entry.changes, entry.toBefore);
     if (!plan.conflict.isEmpty()) {
         PutBackJournal::remove(entry.id);
-        tell(QMLocalized("%1 could not change the calendar: %2.").arg(doneWord(entry.toBefore), plan.conflict),
-             QMLocalized("The calendar keeps what the other program wrote; the next sync brings the tasks "
-                         "in line with it."));
+        tell(
+            QMLocalized("%1 could not change the calendar: %2.").arg(doneWord(entry.toBefore), plan.conflict),
+            QMLocalized("The calendar keeps what the other program wrote; the next sync brings the tasks "
+                        "in line with it."));
         return Attempt::Refused;
     }
     QString error = plan.unreadable;
@@ -166,13 +167,15 @@ void rollBack(const PutBackJournal::Entry &entry)
         std::optional<QByteArray> now;
         QString error;
         if (!events->readFileText(w.calendar, w.fileName, &now, &error)) {
-            Log::line(QStringLiteral("calendar: %@ could not be read to roll it back: %@"), w.fileName, error);
+            Log::line(QStringLiteral("calendar: %@ could not be read to roll it back: %@"), w.fileName,
+                      error);
             continue;
         }
         if (now == w.text && w.text != w.expect)
             back.push_back({w.calendar, w.fileName, w.text, w.expect});
         else if (now != w.expect)
-            Log::line(QStringLiteral("calendar: %@ changed since the put-back began; left as it is"), w.fileName);
+            Log::line(QStringLiteral("calendar: %@ changed since the put-back began; left as it is"),
+                      w.fileName);
     }
     QString error;
     if (!back.empty() && !events->writeFiles(back, &error))

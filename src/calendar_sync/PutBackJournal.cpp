@@ -62,15 +62,15 @@ PutBackJournal::Entry fromJson(const QJsonObject &o)
         QStringList uids;
         for (const QJsonValue &u : c.value(QStringLiteral("uids")).toArray())
             uids << u.toString();
-        e.changes.push_back({c.value(QStringLiteral("calendar")).toString(),
-                             c.value(QStringLiteral("file")).toString(), textOf(c.value(QStringLiteral("before"))),
-                             textOf(c.value(QStringLiteral("after"))), uids});
+        e.changes.push_back(
+            {c.value(QStringLiteral("calendar")).toString(), c.value(QStringLiteral("file")).toString(),
+             textOf(c.value(QStringLiteral("before"))), textOf(c.value(QStringLiteral("after"))), uids});
     }
     for (const QJsonValue &v : o.value(QStringLiteral("planned")).toArray()) {
         const QJsonObject w = v.toObject();
-        e.planned.push_back({w.value(QStringLiteral("calendar")).toString(),
-                             w.value(QStringLiteral("file")).toString(), textOf(w.value(QStringLiteral("expect"))),
-                             textOf(w.value(QStringLiteral("text")))});
+        e.planned.push_back(
+            {w.value(QStringLiteral("calendar")).toString(), w.value(QStringLiteral("file")).toString(),
+             textOf(w.value(QStringLiteral("expect"))), textOf(w.value(QStringLiteral("text")))});
     }
     e.storeAfter = o.value(QStringLiteral("storeAfter")).toObject().toVariantMap();
     e.waiting = o.value(QStringLiteral("waiting")).toBool();
@@ -107,8 +107,8 @@ bool write(const std::vector<PutBackJournal::Entry> &entries)
         all.append(toJson(e));
     FileManager::makeAppFolder();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(all).toJson(QJsonDocument::Compact)) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(all).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
         Log::line(QStringLiteral("calendar: the record of the files being put back could not be written: %@"),
                   file.errorString());
         return false;

@@ -38,7 +38,8 @@ public:
     {
         return !unwritable && VdirFileSystem::isWritableDirectory(directory);
     }
-    bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat, QString *error) override
+    bool writeAtomically(const QString &path, const QByteArray &bytes, FileStat *newStat,
+                         QString *error) override
     {
         if (refused(path, error))
             return false;
@@ -87,7 +88,8 @@ protected:
     void useRoot(const QString &path)
     {
         root = path;
-        CalendarEvent::setEventStoreFactory([this] { return std::make_shared<VdirEventStore>(root, &files); });
+        CalendarEvent::setEventStoreFactory(
+            [this] { return std::make_shared<VdirEventStore>(root, &files); });
     }
 
     EntityTask *weekly(const QString &title, const QDateTime &first, int count)
@@ -117,7 +119,10 @@ protected:
     }
     // Each occurrence in the folder as another reader sees it, by date and
     // title: a series cut or doubled shows.
-    std::string occurrences(const QStringList &titles) { return occurrenceList(titles).join(QLatin1Char('\n')).toStdString(); }
+    std::string occurrences(const QStringList &titles)
+    {
+        return occurrenceList(titles).join(QLatin1Char('\n')).toStdString();
+    }
     QStringList occurrenceList(const QStringList &titles)
     {
         VdirEventStore fresh(root);
@@ -129,7 +134,10 @@ protected:
         return out;
     }
     // The same of the store's tasks, each with whether its event is there.
-    std::string taskRows(const QStringList &titles) { return taskList(titles).join(QLatin1Char('\n')).toStdString(); }
+    std::string taskRows(const QStringList &titles)
+    {
+        return taskList(titles).join(QLatin1Char('\n')).toStdString();
+    }
     QStringList taskList(const QStringList &titles)
     {
         QStringList out;
@@ -180,8 +188,14 @@ protected:
     QStringList told;
 };
 
-enum class Change { SaveAllFutureFromFirst, SaveAllFutureFromLater, SaveThisOnly, DeleteThisOnly, DeleteAllFuture,
-                    DoneThisOnly };
+enum class Change {
+    SaveAllFutureFromFirst,
+    SaveAllFutureFromLater,
+    SaveThisOnly,
+    DeleteThisOnly,
+    DeleteAllFuture,
+    DoneThisOnly
+};
 enum class Between { Nothing, OtherProgramEdits, FolderUnwritable };
 
 // Makes the change on the series' tasks as the task panel's save does.
@@ -339,7 +353,8 @@ TEST_F(SeriesUndoTest, AnUndoThatCannotBeMergedIsToldAndWritesNothing)
     ASSERT_TRUE(log()->undo());
     saveStep();
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Undo could not change the calendar"))) << told.front().toStdString();
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Undo could not change the calendar")))
+        << told.front().toStdString();
     EXPECT_EQ(read(name), theirs) << "the other program's file as it wrote it";
     EXPECT_TRUE(PutBackJournal::entries().empty());
     sync();
@@ -365,6 +380,41 @@ TEST_F(SeriesUndoTest, AnUndoThatCannotBeMergedIsToldAndWritesNothing)
     EXPECT_EQ(occurrences({QStringLiteral("Gym 2"), QStringLiteral("Swim 2")}), whole2);
     sync();
     EXPECT_EQ(taskRows(gym), whole2) << "kept, not deleted by the next sync";
+}
+
+// A single task edited in its panel, then another program adds a
+// description to its event: Undo takes back the title alone and the
+// other program's text stays, as Redo keeps it too.
+TEST_F(SeriesUndoTest, UndoOfASingleTasksEditKeepsAnotherProgramsText)
+{
+    auto *t = store()->create<EntityTask>();
+    t->setTitle(QStringLiteral("Dentist"));
+    t->setType(TaskType::Appointment);
+    t->setStatus(TaskStatus::Open);
+    t->setStartDate(at(3, 20, 9));
+    t->setDueDate(at(3, 20, 10));
+    t->setTypeCalendarID(QStringLiteral("Work"));
+    CalendarEvent::initEventCalendarFromTask(t, Future, QDateTime(), false);
+    saveStep();
+    const QString uid = t->calendarID();
+    ASSERT_FALSE(uid.isEmpty());
+
+    t->setTitle(QStringLiteral("Dentist, Dr. Li"));
+    CalendarEvent::initEventCalendarFromTask(t, Future, t->startDate(), false);
+    saveStep();
+    otherProgramEdits(uid);
+    ASSERT_TRUE(log()->undo());
+    saveStep();
+    const QStringList titles{QStringLiteral("Dentist"), QStringLiteral("Dentist, Dr. Li")};
+    EXPECT_EQ(occurrences(titles), "2026-03-20T09:00:00 Dentist");
+    EXPECT_TRUE(read(fileHolding(uid)).contains(TheirText));
+    ASSERT_TRUE(log()->redo());
+    saveStep();
+    EXPECT_EQ(occurrences(titles), "2026-03-20T09:00:00 Dentist, Dr. Li");
+    EXPECT_TRUE(read(fileHolding(uid)).contains(TheirText));
+    sync();
+    EXPECT_EQ(taskRows(titles), "2026-03-20T09:00:00 Dentist, Dr. Li");
+    EXPECT_TRUE(told.isEmpty());
 }
 
 // Run by the crash test only, as a process of its own: the series is made
@@ -422,7 +472,8 @@ TEST_F(SeriesUndoTest, APutBackKilledMidwayIsWholeAfterTheNextLaunch)
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QString::fromLatin1(kCrashChild),
-                       QStringList{root, QString::fromLatin1(direction), QString::number(moment), qEnvironmentVariable("XDG_DATA_HOME")}
+                       QStringList{root, QString::fromLatin1(direction), QString::number(moment),
+                                   qEnvironmentVariable("XDG_DATA_HOME")}
                            .join(QLatin1Char('|')));
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(),

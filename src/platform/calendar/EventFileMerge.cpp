@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace file_merge
@@ -126,9 +126,9 @@ bool isStamp(const QString &name)
 // Fields that hold several values, merged item by item.
 bool isList(const QString &name)
 {
-    static const char *const lists[] = {"EXDATE",  "RDATE",     "ATTENDEE",   "CATEGORIES", "COMMENT",
-                                        "ATTACH",  "CONTACT",   "RELATED-TO", "RESOURCES",  "REQUEST-STATUS",
-                                        "X-LIC-ERROR"};
+    static const char *const lists[] = {"EXDATE",    "RDATE",          "ATTENDEE",   "CATEGORIES",
+                                        "COMMENT",   "ATTACH",         "CONTACT",    "RELATED-TO",
+                                        "RESOURCES", "REQUEST-STATUS", "X-LIC-ERROR"};
     for (const char *l : lists)
         if (name == QLatin1String(l))
             return true;
@@ -192,6 +192,20 @@ bool mergeField(const QString &name, const std::vector<Item> &from, const std::v
     return true;
 }
 
+// The field as the user knows it.
+QString fieldWord(const QString &name)
+{
+    static const std::pair<const char *, const char *> words[] = {
+        {"SUMMARY", "the title"}, {"DTSTART", "the start"},      {"DTEND", "the end"},
+        {"DURATION", "the end"},  {"RRULE", "the repeat"},       {"EXDATE", "the repeat"},
+        {"RDATE", "the repeat"},  {"DESCRIPTION", "the notes"},  {"LOCATION", "the place"},
+        {"STATUS", "the status"}, {"BEGIN:VALARM", "the alert"}, {"PRIORITY", "the priority"}};
+    for (const auto &[property, word] : words)
+        if (name == QLatin1String(property))
+            return QString::fromLatin1(word);
+    return QStringLiteral("a detail");
+}
+
 QString titleOf(icalcomponent *c)
 {
     const char *summary = c ? icalcomponent_get_summary(c) : nullptr;
@@ -215,7 +229,7 @@ bool mergeComponent(icalcomponent *from, icalcomponent *to, icalcomponent *now, 
             std::vector<Item> merged;
             if (!mergeField(name, field(f, name), field(t, name), field(n, name), &merged)) {
                 *reason = QStringLiteral("another program changed %1 of “%2” since")
-                              .arg(name.toLower(), titleOf(now));
+                              .arg(fieldWord(name), titleOf(now));
                 return false;
             }
             if (!sameTexts(merged, field(n, name)))

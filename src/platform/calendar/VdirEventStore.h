@@ -74,8 +74,8 @@ public:
     bool remove(const Event &event, RepeatSpan span, bool commit, QString *error) override;
     bool commit(QString *error) override;
     bool moveEvent(Event &event, const QString &calendarIdentifier, bool commit, QString *error) override;
-    bool readFileText(const QString &calendarIdentifier, const QString &fileName, std::optional<QByteArray> *text,
-                      QString *error) override;
+    bool readFileText(const QString &calendarIdentifier, const QString &fileName,
+                      std::optional<QByteArray> *text, QString *error) override;
     bool writeFiles(const std::vector<EventFileWrite> &files, QString *error) override;
     std::optional<SystemCalendar> createCalendar(const QString &sourceIdentifier, const QString &title,
                                                  QString *error) override;

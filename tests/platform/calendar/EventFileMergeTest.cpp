@@ -24,7 +24,8 @@ QByteArray calendar(const QStringList &events)
 // The weekly series of Mon 7 Dec 2026 09:00 in Berlin: eight times, 28 Dec
 // cancelled, 21 Dec moved to 11:00 under its own title.
 QString master(const QString &extra, const QString &rule = QStringLiteral("FREQ=WEEKLY;COUNT=8"),
-               const QString &title = QStringLiteral("Gym"), const QString &stamp = QStringLiteral("20261201T000000Z"))
+               const QString &title = QStringLiteral("Gym"),
+               const QString &stamp = QStringLiteral("20261201T000000Z"))
 {
     QString out = QStringLiteral("UID:gym\nDTSTAMP:%1\nSUMMARY:%2\n"
                                  "DTSTART;TZID=Europe/Berlin:20261207T090000\n"
@@ -36,9 +37,10 @@ QString master(const QString &extra, const QString &rule = QStringLiteral("FREQ=
 
 QString moved(const QString &title = QStringLiteral("Gym late"))
 {
-    return QStringLiteral("UID:gym\nDTSTAMP:20261201T000000Z\nRECURRENCE-ID;TZID=Europe/Berlin:20261221T090000\n"
-                          "SUMMARY:%1\nDTSTART;TZID=Europe/Berlin:20261221T110000\n"
-                          "DTEND;TZID=Europe/Berlin:20261221T120000")
+    return QStringLiteral(
+               "UID:gym\nDTSTAMP:20261201T000000Z\nRECURRENCE-ID;TZID=Europe/Berlin:20261221T090000\n"
+               "SUMMARY:%1\nDTSTART;TZID=Europe/Berlin:20261221T110000\n"
+               "DTEND;TZID=Europe/Berlin:20261221T120000")
         .arg(title);
 }
 
@@ -76,18 +78,26 @@ TEST(EventFileMerge, TakesTheChangeBackFieldByFieldKeepingWhatAnotherProgramWrot
     // "Save All Future Tasks" from 14 Dec: the series ends before it.
     const QString cut = QStringLiteral("FREQ=WEEKLY;UNTIL=20261213T225959Z");
     const QByteArray split = calendar({master({}, cut), moved()});
-    const QByteArray deleted = calendar({master(QStringLiteral("EXDATE;TZID=Europe/Berlin:20270104T090000")), moved()});
-    const QByteArray overridden =
-        calendar({master({}), moved(), QString(moved(QStringLiteral("Swim"))).replace("20261221T09", "20261214T09")
-                                           .replace("20261221T11", "20261214T11")
-                                           .replace("20261221T12", "20261214T12")});
-    const QByteArray renamed = calendar({master({}, QStringLiteral("FREQ=WEEKLY;COUNT=8"), QStringLiteral("Swim"),
-                                                QStringLiteral("20261210T000000Z")),
+    const QByteArray deleted =
+        calendar({master(QStringLiteral("EXDATE;TZID=Europe/Berlin:20270104T090000")), moved()});
+    const QByteArray overridden = calendar({master({}), moved(),
+                                            QString(moved(QStringLiteral("Swim")))
+                                                .replace("20261221T09", "20261214T09")
+                                                .replace("20261221T11", "20261214T11")
+                                                .replace("20261221T12", "20261214T12")});
+    const QByteArray renamed = calendar({master({}, QStringLiteral("FREQ=WEEKLY;COUNT=8"),
+                                                QStringLiteral("Swim"), QStringLiteral("20261210T000000Z")),
                                          moved()});
     const QByteArray newSeries = calendar({single(QStringLiteral("swim"), QStringLiteral("Swim"))});
 
     const Case cases[] = {
-        {"a file as the change left it gets its former text exactly", split, whole, split, Outcome::Exact, {}, {}},
+        {"a file as the change left it gets its former text exactly",
+         split,
+         whole,
+         split,
+         Outcome::Exact,
+         {},
+         {}},
         {"a file already as it is to be stays", split, whole, whole, Outcome::Unchanged, {}, {}},
         {"a series' end comes back under another program's description",
          split,
@@ -114,7 +124,8 @@ TEST(EventFileMerge, TakesTheChangeBackFieldByFieldKeepingWhatAnotherProgramWrot
          overridden,
          whole,
          calendar({master(Description), moved(),
-                   QString(moved(QStringLiteral("Swim"))).replace("20261221T09", "20261214T09")
+                   QString(moved(QStringLiteral("Swim")))
+                       .replace("20261221T09", "20261214T09")
                        .replace("20261221T11", "20261214T11")
                        .replace("20261221T12", "20261214T12")}),
          Outcome::Merged,
@@ -139,8 +150,14 @@ TEST(EventFileMerge, TakesTheChangeBackFieldByFieldKeepingWhatAnotherProgramWrot
          {QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=8"), QStringLiteral("SUMMARY:Theirs")},
          {},
          3},
-        {"a file removed by another program is written whole again", split, whole, std::nullopt, Outcome::Restored,
-         {QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=8")}, {}, 2},
+        {"a file removed by another program is written whole again",
+         split,
+         whole,
+         std::nullopt,
+         Outcome::Restored,
+         {QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=8")},
+         {},
+         2},
         {"a file the change made goes when only its stamp changed since",
          newSeries,
          std::nullopt,
@@ -170,8 +187,13 @@ TEST(EventFileMerge, TakesTheChangeBackFieldByFieldKeepingWhatAnotherProgramWrot
          Outcome::Conflict,
          {},
          {}},
-        {"a file that cannot be read now is left alone", split, whole, QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEV"),
-         Outcome::Conflict, {}, {}},
+        {"a file that cannot be read now is left alone",
+         split,
+         whole,
+         QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEV"),
+         Outcome::Conflict,
+         {},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
