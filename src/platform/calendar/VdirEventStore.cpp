@@ -502,8 +502,15 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
                 }
                 if (!it->second.parsed)
                     continue;
-                for (const QString &uid : it->second.parsed->uids())
-                    (*st.index)[uid].append({identifier, it->first});
+                const QStringList uids = it->second.parsed->uids();
+                for (qsizetype u = std::exchange(st.indexNextUid, 0); u < uids.size(); ++u) {
+                    if (u % 256 == 255 && deadline.hasExpired()) {
+                        st.indexNext = it->first;
+                        st.indexNextUid = u;
+                        return false;
+                    }
+                    (*st.index)[uids.at(u)].append({identifier, it->first});
+                }
             }
         }
     }
