@@ -483,8 +483,23 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
     if (st.indexable && uidsChanged) {
         // As rebuildUidIndex makes it, over the staged files and those of
         // the folders as they are.
-        if (!st.index)
+        if (!st.index) {
+            // Room for every UID at once: growing a table of tens of
+            // thousands moves them all in one step.
+            qsizetype uids = 0;
+            for (const QString &identifier : std::as_const(st.calendars)) {
+                const auto staged = st.folders.constFind(m_root + QLatin1Char('/') + identifier);
+                const CalendarFolder *live = folder(identifier);
+                const std::map<QString, FileEntry> *files = staged != st.folders.constEnd() ? &staged->files
+                                                            : live ? &live->files
+                                                                   : nullptr;
+                if (files)
+                    for (const auto &[name, entry] : *files)
+                        uids += entry.parsed ? entry.parsed->uidCount() : 0;
+            }
             st.index.emplace();
+            st.index->reserve(uids);
+        }
         for (; st.indexFolder < st.calendars.size(); ++st.indexFolder, st.indexNext.clear()) {
             const QString &identifier = st.calendars.at(st.indexFolder);
             const auto staged = st.folders.constFind(m_root + QLatin1Char('/') + identifier);
@@ -502,14 +517,14 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
                 }
                 if (!it->second.parsed)
                     continue;
-                const QStringList uids = it->second.parsed->uids();
-                for (qsizetype u = std::exchange(st.indexNextUid, 0); u < uids.size(); ++u) {
+                const IcalEventFile &parsed = *it->second.parsed;
+                for (qsizetype u = std::exchange(st.indexNextUid, 0); u < parsed.uidCount(); ++u) {
                     if (u % 256 == 255 && deadline.hasExpired()) {
                         st.indexNext = it->first;
                         st.indexNextUid = u;
                         return false;
                     }
-                    (*st.index)[uids.at(u)].append({identifier, it->first});
+                    (*st.index)[parsed.uidAt(u)].append({identifier, it->first});
                 }
             }
         }
