@@ -491,8 +491,8 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
                 const auto staged = st.folders.constFind(m_root + QLatin1Char('/') + identifier);
                 const CalendarFolder *live = folder(identifier);
                 const std::map<QString, FileEntry> *files = staged != st.folders.constEnd() ? &staged->files
-                                                            : live ? &live->files
-                                                                   : nullptr;
+                                                            : live                          ? &live->files
+                                                                                            : nullptr;
                 if (files)
                     for (const auto &[name, entry] : *files)
                         uids += entry.parsed ? entry.parsed->uidCount() : 0;
@@ -614,7 +614,8 @@ VdirEventStore::FileRead VdirEventStore::readFileWith(VdirFileSystem *files, con
     // thousands (a whole calendar exported into one file) is read here.
     constexpr qsizetype ManyEventsFrom = 256 * 1024;
     if (r.bytes->size() >= ManyEventsFrom) {
-        r.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &r.parseError, &r.zones);
+        r.parsed =
+            IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &r.parseError, &r.zones);
         r.eventsRead = true;
     }
     return r;
@@ -632,7 +633,8 @@ VdirEventStore::FileParse VdirEventStore::parseRead(FileRead r)
         p.parsed = std::move(r.parsed);
         p.error = r.parseError;
     } else {
-        p.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &p.error, &r.zones);
+        p.parsed =
+            IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &p.error, &r.zones);
     }
     if (!p.parsed)
         p.heldUids = heldUidsOf(*r.bytes);
