@@ -52,6 +52,7 @@ struct SteppedLaunch {
     double longestRead = 0;
     double longestReadCpu = 0;
     double longestPrepare = 0;
+    double longestPrepareCpu = 0;
     double query = 0;
     double whole = 0;
     int steps = 0;
@@ -79,9 +80,12 @@ SteppedLaunch steppedLaunch(const QString &root, const QString &calendar, const 
     for (bool done = false; !done;) {
         QElapsedTimer step;
         step.start();
+        const qint64 cpu = threadCpuNs();
         done = store.prepareEvents(from, to, {calendar}, QDeadlineTimer(8));
         out.longestPrepare = std::max(out.longestPrepare, double(step.nsecsElapsed()) / 1e6);
+        out.longestPrepareCpu = std::max(out.longestPrepareCpu, double(threadCpuNs() - cpu) / 1e6);
         ++out.steps;
+        QThread::msleep(1);
     }
     QElapsedTimer query;
     query.start();
@@ -209,10 +213,10 @@ void largeFileRow(int count)
         std::printf("one file of %d events: over the 4 MiB limit\n", count);
     std::printf("one file of %d events (%.1f MB), %d occurrences in the window\n", count,
                 double(text.size()) / 1e6, launch.occurrences);
-    std::printf("  longest read step:    %7.1f ms, CPU %7.1f ms (goal 16 ms) %s\n", launch.longestRead,
-                launch.longestReadCpu, verdict(launch.longestRead));
-    std::printf("  longest prepare step: %7.1f ms (goal 16 ms) %s\n", launch.longestPrepare,
-                verdict(launch.longestPrepare));
+    std::printf("  longest read step:    %7.1f ms, CPU %7.1f ms (goal 16 ms) %s/%s\n", launch.longestRead,
+                launch.longestReadCpu, verdict(launch.longestRead), verdict(launch.longestReadCpu));
+    std::printf("  longest prepare step: %7.1f ms, CPU %7.1f ms (goal 16 ms) %s/%s\n", launch.longestPrepare,
+                launch.longestPrepareCpu, verdict(launch.longestPrepare), verdict(launch.longestPrepareCpu));
     std::printf("  query after it:       %7.1f ms (goal 16 ms) %s\n", launch.query, verdict(launch.query));
     std::printf("  whole launch:         %7.1f ms in %d steps\n", launch.whole, launch.steps);
 }

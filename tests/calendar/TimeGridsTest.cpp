@@ -103,8 +103,9 @@ TEST(TimeGridDropTest, AMoveTakesTheAlertsAlong)
         bool alertsFollow;
     };
     const Case cases[] = {
-        {"dentist dragged a day and 1:43 later", TaskType::Appointment, d26(12, 16, 8, 15), d26(12, 16, 9, 15),
-         d26(12, 16, 7, 45), d26(12, 15, 8, 15), y(8, 15), y(9, 15), y(9, 58), y(10, 58), 1, true, true},
+        {"dentist dragged a day and 1:43 later", TaskType::Appointment, d26(12, 16, 8, 15),
+         d26(12, 16, 9, 15), d26(12, 16, 7, 45), d26(12, 15, 8, 15), y(8, 15), y(9, 15), y(9, 58), y(10, 58),
+         1, true, true},
         {"moved earlier the same day", TaskType::Appointment, d26(12, 17, 14), d26(12, 17, 15),
          d26(12, 17, 13, 50), QDateTime(), y(14, 0), y(15, 0), y(9, 0), y(10, 0), 0, true, true},
         {"a call follows its due", TaskType::EmailCall, d26(12, 17, 8), d26(12, 17, 9), d26(12, 17, 8, 45),

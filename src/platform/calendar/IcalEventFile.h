@@ -76,6 +76,9 @@ public:
     // Each stored component at its own dates (a master once, by its DTSTART).
     QList<Event> storedEvents() const;
     QStringList uids() const;
+    // The same one at a time (a file may hold tens of thousands).
+    qsizetype uidCount() const { return m_series.size(); }
+    const QString &uidAt(qsizetype i) const { return m_series.at(i).uid; }
     // The series left out because one of their events cannot be used; such
     // a file has parse errors (it is never written back).
     const QStringList &unusableUids() const { return m_unusableUids; }

@@ -122,7 +122,8 @@ std::optional<IcalTime> IcalTime::fromValue(icaltimetype value, const char *tzid
         out.zone = icaltimezone_get_utc_timezone();
     } else if (tzid && *tzid) {
         if (zones.isUnusable(tzid)) {
-            *error = QStringLiteral("the time zone %1 is defined without onsets").arg(QString::fromUtf8(tzid));
+            *error =
+                QStringLiteral("the time zone %1 is defined without onsets").arg(QString::fromUtf8(tzid));
             return std::nullopt;
         }
         out.valueType = EventRecurrenceId::ValueType::Zoned;

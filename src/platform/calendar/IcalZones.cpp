@@ -3,9 +3,9 @@
 #include "platform/Log.h"
 
 #include <QDate>
-#include <QMutex>
 #include <QDateTime>
 #include <QList>
+#include <QMutex>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -119,7 +119,8 @@ void countOutMonthDayRules(icalcomponent *vtimezone)
             !isEmpty(rule.by_hour) || !isEmpty(rule.by_minute) || !isEmpty(rule.by_second))
             continue;
         const icaltimetype start = icalproperty_get_dtstart(startProperty);
-        if (icaltime_is_null_time(start) || start.is_date || !QDate::isValid(start.year, start.month, start.day))
+        if (icaltime_is_null_time(start) || start.is_date ||
+            !QDate::isValid(start.year, start.month, start.day))
             continue;
         const QTime time(start.hour, start.minute, start.second);
         const QDateTime first(QDate(start.year, start.month, start.day), time, Qt::UTC);
@@ -153,8 +154,7 @@ void countOutMonthDayRules(icalcomponent *vtimezone)
                     continue;
                 for (int d = 1; d <= firstDay.daysInMonth(); ++d) {
                     const QDateTime onset(QDate(year, month, d), time, Qt::UTC);
-                    if (onset <= first || (until.isValid() && onset > until) ||
-                        !namesDay(rule, onset.date()))
+                    if (onset <= first || (until.isValid() && onset > until) || !namesDay(rule, onset.date()))
                         continue;
                     onsets << onset;
                 }

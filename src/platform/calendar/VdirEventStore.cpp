@@ -483,8 +483,23 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
     if (st.indexable && uidsChanged) {
         // As rebuildUidIndex makes it, over the staged files and those of
         // the folders as they are.
-        if (!st.index)
+        if (!st.index) {
+            // Room for every UID at once: growing a table of tens of
+            // thousands moves them all in one step.
+            qsizetype uids = 0;
+            for (const QString &identifier : std::as_const(st.calendars)) {
+                const auto staged = st.folders.constFind(m_root + QLatin1Char('/') + identifier);
+                const CalendarFolder *live = folder(identifier);
+                const std::map<QString, FileEntry> *files = staged != st.folders.constEnd() ? &staged->files
+                                                            : live                          ? &live->files
+                                                                                            : nullptr;
+                if (files)
+                    for (const auto &[name, entry] : *files)
+                        uids += entry.parsed ? entry.parsed->uidCount() : 0;
+            }
             st.index.emplace();
+            st.index->reserve(uids);
+        }
         for (; st.indexFolder < st.calendars.size(); ++st.indexFolder, st.indexNext.clear()) {
             const QString &identifier = st.calendars.at(st.indexFolder);
             const auto staged = st.folders.constFind(m_root + QLatin1Char('/') + identifier);
@@ -502,8 +517,15 @@ bool VdirEventStore::stageSome(ReadAhead &ahead, QDeadlineTimer deadline)
                 }
                 if (!it->second.parsed)
                     continue;
-                for (const QString &uid : it->second.parsed->uids())
-                    (*st.index)[uid].append({identifier, it->first});
+                const IcalEventFile &parsed = *it->second.parsed;
+                for (qsizetype u = std::exchange(st.indexNextUid, 0); u < parsed.uidCount(); ++u) {
+                    if (u % 256 == 255 && deadline.hasExpired()) {
+                        st.indexNext = it->first;
+                        st.indexNextUid = u;
+                        return false;
+                    }
+                    (*st.index)[parsed.uidAt(u)].append({identifier, it->first});
+                }
             }
         }
     }
@@ -592,7 +614,8 @@ VdirEventStore::FileRead VdirEventStore::readFileWith(VdirFileSystem *files, con
     // thousands (a whole calendar exported into one file) is read here.
     constexpr qsizetype ManyEventsFrom = 256 * 1024;
     if (r.bytes->size() >= ManyEventsFrom) {
-        r.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &r.parseError, &r.zones);
+        r.parsed =
+            IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &r.parseError, &r.zones);
         r.eventsRead = true;
     }
     return r;
@@ -610,7 +633,8 @@ VdirEventStore::FileParse VdirEventStore::parseRead(FileRead r)
         p.parsed = std::move(r.parsed);
         p.error = r.parseError;
     } else {
-        p.parsed = IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &p.error, &r.zones);
+        p.parsed =
+            IcalEventFile::fromParsedText(std::exchange(r.root, nullptr), *r.bytes, &p.error, &r.zones);
     }
     if (!p.parsed)
         p.heldUids = heldUidsOf(*r.bytes);

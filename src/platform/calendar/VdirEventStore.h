@@ -378,6 +378,7 @@ protected:
         std::optional<QHash<QString, QList<std::pair<QString, QString>>>> index;
         qsizetype indexFolder = 0;
         QString indexNext; // the file to go on from; empty: the first
+        qsizetype indexNextUid = 0; // and the UID of that file (a file may hold thousands)
         bool done = false;
     };
     struct ReadAhead {

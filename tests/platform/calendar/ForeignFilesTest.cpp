@@ -436,10 +436,10 @@ TEST(ForeignFiles, AnAllDayOverrideOrExceptionInUtcNamesItsDate)
         QString error;
         ASSERT_TRUE(store.save(edited, RepeatSpan::ThisEvent, true, &error)) << error.toStdString();
         VdirEventStore again(tree.root());
-        EXPECT_EQ(describeAll(again.events(from, to, {Cal})),
-                  (QStringList{
-                      QStringLiteral("Christmas with friends 2026-12-25T00:00 2026-12-26T00:00 all-day"),
-                      QStringLiteral("Christmas 2028-12-25T00:00 2028-12-26T00:00 all-day")}));
+        EXPECT_EQ(
+            describeAll(again.events(from, to, {Cal})),
+            (QStringList{QStringLiteral("Christmas with friends 2026-12-25T00:00 2026-12-26T00:00 all-day"),
+                         QStringLiteral("Christmas 2028-12-25T00:00 2028-12-26T00:00 all-day")}));
     }
 }
 
@@ -612,8 +612,8 @@ TEST(ForeignFiles, AnEditKeepsEveryOtherEventAsWritten)
         ASSERT_EQ(reread.size(), 3);
         for (const Event &e : read) {
             SCOPED_TRACE(e.title.toStdString());
-            const Event *again = titled(reread, e.title == QLatin1String("Edit me") ? QStringLiteral("Edited")
-                                                                                     : e.title);
+            const Event *again =
+                titled(reread, e.title == QLatin1String("Edit me") ? QStringLiteral("Edited") : e.title);
             ASSERT_TRUE(again);
             Event expected = e;
             expected.title = again->title;

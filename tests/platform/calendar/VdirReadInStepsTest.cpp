@@ -702,3 +702,39 @@ TEST(VdirReadInSteps, TheLastAnswerIsLetGoOfInStepsAndAHeldCopyStays)
             EXPECT_EQ(everyField(last).join(QLatin1Char('\n')), lastFields);
     }
 }
+
+// One file of thousands of events (a whole calendar exported into one, read
+// on the reading thread) read in steps that end at once: every UID is
+// indexed once, however the UIDs of the file were split over the steps, and
+// the events are those a whole refresh reads.
+TEST(VdirReadInSteps, AFileOfThousandsOfEventsIsIndexedWhole)
+{
+    CalendarTree tree;
+    tree.addCalendar(QStringLiteral("cal"));
+    constexpr int Events = 3000;
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n";
+    for (int i = 0; i < Events; ++i)
+        text += "BEGIN:VEVENT\r\nUID:export-" + QByteArray::number(i) + "@example.org\r\nDTSTART:202603" +
+                QByteArray::number(10 + i % 15) + "T100000Z\r\nDURATION:PT1H\r\nSUMMARY:Exported event " +
+                QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    ASSERT_GE(text.size(), 256 * 1024) << "large enough to be read on the reading thread";
+    tree.write(QStringLiteral("cal/export.ics"), text);
+    tree.write(QStringLiteral("cal/small.ics"), titled(QStringLiteral("small"), QStringLiteral("Small")));
+
+    VdirEventStore whole(tree.root());
+    whole.refresh();
+    VdirEventStore stepped(tree.root());
+    EXPECT_GT(refreshInSteps(stepped), 2);
+    EXPECT_EQ(stepped.events(From, To, {QStringLiteral("cal")}).size(), Events + 1);
+    for (int i : {0, 1, 255, 256, 1024, Events - 1}) {
+        const QString uid = QStringLiteral("export-%1@example.org").arg(i);
+        SCOPED_TRACE(uid.toStdString());
+        const QList<Event> found = stepped.eventsWithExternalIdentifier(uid);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first().title, QStringLiteral("Exported event %1").arg(i));
+        EXPECT_EQ(found.first().fileName, QStringLiteral("export.ics"));
+        EXPECT_EQ(whole.eventsWithExternalIdentifier(uid).size(), 1);
+    }
+    EXPECT_EQ(stepped.eventsWithExternalIdentifier(QStringLiteral("small")).size(), 1);
+}
