@@ -1,11 +1,12 @@
 // Records with texts of a mebibyte, in an offscreen window at 10k tasks:
 // Home with a task due today whose title and details are 1 MiB, shown and
-// painted; the task panel of that task made until painted; the People list
-// with a contact whose first name is 1 MiB and the Notes list with a note
-// whose details are 1 MiB, each reloaded to its first painted rows beside
-// the same list without the long record, and that contact's panel. The texts are words without line
-// breaks, the worst case for wrapping. Each figure includes what its action
-// posted.
+// painted; the task panel of that task made until painted, beside an
+// ordinary task's; the People list with a contact whose first name is
+// 1 MiB and the Notes list with a note whose details are 1 MiB, each
+// reloaded to its first painted rows beside the same list without the long
+// record; that contact's panel, beside an ordinary contact's. The texts are
+// words without line breaks, the worst case for wrapping. Each figure
+// includes what its action posted.
 //   bench_long_texts [tasks...]
 
 #include "../tests/support/TestScreenHost.h"

@@ -7,8 +7,8 @@
 #include "uikit/controls/DateText.h"
 #include "uikit/views/ShownText.h"
 
-#include <QRectF>
 #include <QLocale>
+#include <QRectF>
 #include <cmath>
 
 namespace
@@ -16,7 +16,8 @@ namespace
 double textHeight(const QString &text, const QFont &font, double width, double limit)
 {
     return std::ceil(
-        ShownText::boundingRect(text, font, QRectF(0, 0, std::max(1.0, width), limit), Qt::TextWordWrap).height());
+        ShownText::boundingRect(text, font, QRectF(0, 0, std::max(1.0, width), limit), Qt::TextWordWrap)
+            .height());
 }
 } // namespace
 

@@ -197,7 +197,8 @@ TEST_F(SearchQueryTest, EveryPartOfATextIsFound)
     };
     for (int launch = 0; launch < 2; ++launch) {
         for (const auto &c : cases)
-            EXPECT_EQ(shown(SearchQuery().run(c.text)), c.found) << qPrintable(c.text) << ", launch " << launch;
+            EXPECT_EQ(shown(SearchQuery().run(c.text)), c.found)
+                << qPrintable(c.text) << ", launch " << launch;
         restart();
     }
 }
@@ -217,7 +218,8 @@ TEST_F(SearchQueryTest, RowsWrittenToTheFileOnlyAreFoundWhole)
         task(nul, QStringLiteral("x").repeated(1 << 20) + QStringLiteral(" Tail end"));
         save();
         for (const char *text : {"Task", "nul", "tail end"})
-            EXPECT_EQ(shown(SearchQuery().run(QString::fromLatin1(text))), (QStringList{"TASK", nul})) << text;
+            EXPECT_EQ(shown(SearchQuery().run(QString::fromLatin1(text))), (QStringList{"TASK", nul}))
+                << text;
     }
     save();
     restart();

@@ -91,8 +91,8 @@ TEST(HomeCellLayout, AHugeTitleShowsWhatItsStartShows)
     EXPECT_TRUE(word.startsWith(shown.chopped(1)));
     EXPECT_LT(shown.size(), 2000);
     // The cells built on it take the same title.
-    const HomeCellLayout::WeekCell cell = HomeCellLayout::weekCell(huge, false, huge, QStringLiteral("10:00 AM"),
-                                                                   QSize(), 400, 60);
-    EXPECT_EQ(cell.titleText, HomeCellLayout::elidedTitle(huge, HomeCellLayout::titleFont(false),
-                                                          cell.image.x() - 4));
+    const HomeCellLayout::WeekCell cell =
+        HomeCellLayout::weekCell(huge, false, huge, QStringLiteral("10:00 AM"), QSize(), 400, 60);
+    EXPECT_EQ(cell.titleText,
+              HomeCellLayout::elidedTitle(huge, HomeCellLayout::titleFont(false), cell.image.x() - 4));
 }

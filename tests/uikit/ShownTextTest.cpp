@@ -1,6 +1,6 @@
+#include "uikit/views/ShownText.h"
 #include "uikit/style/QMFont.h"
 #include "uikit/views/RowText.h"
-#include "uikit/views/ShownText.h"
 
 #include <QFontMetricsF>
 #include <QRectF>
@@ -137,8 +137,8 @@ TEST(ShownText, MeasuresAreExactUpToTheirLimit)
         }
         const QRectF within(0, 0, 300, 200);
         const QRectF r = ShownText::boundingRect(text, font, within, Qt::TextWordWrap);
-        const QRectF wholeRect =
-            text.size() < 1000 ? metrics.boundingRect(within, Qt::TextWordWrap, text) : QRectF(0, 0, 300, 1e9);
+        const QRectF wholeRect = text.size() < 1000 ? metrics.boundingRect(within, Qt::TextWordWrap, text)
+                                                    : QRectF(0, 0, 300, 1e9);
         if (wholeRect.height() <= within.height()) {
             EXPECT_EQ(r, wholeRect);
         } else {

@@ -1,9 +1,9 @@
 #include "notes_search/notes/NoteContactPopUp.h"
 
+#include "notes_search/notes/NoteContactButton.h"
 #include "platform/Localization.h"
 #include "store/DBWorker.h"
 #include "store/EntityContacts.h"
-#include "notes_search/notes/NoteContactButton.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/views/ShownText.h"
 

@@ -176,7 +176,8 @@ void HomeRowDelegate::paintWeekRecord(QPainter &p, const QRect &cell, const Home
     p.drawText(c.title.translated(o), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, c.titleText);
     p.setFont(HomeCellLayout::smallFont());
     p.setPen(QMColor::standartTextGrayColor());
-    p.drawText(c.detail.translated(o), Qt::AlignLeft | Qt::AlignTop, ShownText::cut(e.detail, c.detail.width()));
+    p.drawText(c.detail.translated(o), Qt::AlignLeft | Qt::AlignTop,
+               ShownText::cut(e.detail, c.detail.width()));
     p.setPen(HomeRows::dateColor(e.dateStyle));
     p.drawText(c.date.translated(o), Qt::AlignRight | Qt::AlignVCenter, e.dateText);
 }

@@ -266,9 +266,9 @@ void TaskRowDelegate::paintTask(QPainter &p, const QRect &r, const TaskRowLook &
         break;
     }
     const bool hasDot = dotImage != nullptr;
-    const TaskCellGeometry g =
-        TaskCellGeometry::layout(W, r.height(), advance(titleFont, RowText::oneLine(ShownText::cut(cell.title, W))),
-                                 advance(dateFont, cell.date), hasDot);
+    const TaskCellGeometry g = TaskCellGeometry::layout(
+        W, r.height(), advance(titleFont, RowText::oneLine(ShownText::cut(cell.title, W))),
+        advance(dateFont, cell.date), hasDot);
     const QPoint o(cellX, r.y());
 
     if (cell.checkBox) {
@@ -347,8 +347,8 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         p.setPen(plainText ? QMColor::standartTextGrayColor() : QMColor::standartTextColor());
         const QRect title(x + 19, r.y() + r.height() - 15 - 19, W - 38, 19);
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                   ShownText::elided(TaskRowPresenter::headerTitle(row, QMDate::date()), p.font(), Qt::ElideRight,
-                                     title.width()));
+                   ShownText::elided(TaskRowPresenter::headerTitle(row, QMDate::date()), p.font(),
+                                     Qt::ElideRight, title.width()));
     }
     p.restore();
 }

@@ -51,7 +51,8 @@ void WindowsToolBarView::showTitle()
     // A title longer than the room ends in an ellipsis.
     if (m_labelTitle) {
         const int room = m_labelTitle->width() > 0 ? m_labelTitle->width() : QWIDGETSIZE_MAX;
-        m_labelTitle->setText(ShownText::elided(m_title, m_labelTitle->font(), Qt::ElideRight, std::min<qreal>(room, ShownText::WidestLine)));
+        m_labelTitle->setText(ShownText::elided(m_title, m_labelTitle->font(), Qt::ElideRight,
+                                                std::min<qreal>(room, ShownText::WidestLine)));
         m_labelTitle->setToolTip(m_labelTitle->text() == m_title ? QString() : m_title);
     }
 }

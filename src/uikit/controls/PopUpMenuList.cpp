@@ -82,8 +82,9 @@ public:
         const QFont font = m_list->itemFont();
         p->setFont(font);
         p->setPen(text);
-        p->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                    ShownText::elided(index.data(Qt::DisplayRole).toString(), font, Qt::ElideRight, title.width()));
+        p->drawText(
+            title, Qt::AlignLeft | Qt::AlignVCenter,
+            ShownText::elided(index.data(Qt::DisplayRole).toString(), font, Qt::ElideRight, title.width()));
         p->restore();
     }
 
@@ -169,7 +170,8 @@ QSize PopUpMenuList::preferredSize() const
     int widest = 0;
     bool circles = false;
     const auto measure = [&](const PopUpItem &item) {
-        widest = std::max(widest, int(std::ceil(ShownText::advance(item.title, m_font, ShownText::WidestLine))));
+        widest =
+            std::max(widest, int(std::ceil(ShownText::advance(item.title, m_font, ShownText::WidestLine))));
         circles = circles || item.circle.has_value();
     };
     const size_t measured = std::min(items.size(), size_t(kMeasuredRows));

@@ -136,8 +136,9 @@ void PopoverTableCell::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QFont font = QMFont::SFUIDisplayRegular14();
     p->setFont(font);
     p->setPen(QMColor::standartTextColor());
-    p->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                ShownText::elided(index.data(Qt::DisplayRole).toString(), font, Qt::ElideRight, label.width()));
+    p->drawText(
+        label, Qt::AlignLeft | Qt::AlignVCenter,
+        ShownText::elided(index.data(Qt::DisplayRole).toString(), font, Qt::ElideRight, label.width()));
     p->fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), QMColor::divider());
     p->restore();
 }

@@ -261,8 +261,9 @@ void QMPopUpButton::paintEvent(QPaintEvent *)
     if (title.width() > 0) {
         p.setFont(titleFont());
         p.setPen(empty ? QMColor::standartTextGrayColor() : titleTextColor());
-        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                   ShownText::elided(empty ? m_emptyTitle : m_title, titleFont(), Qt::ElideRight, title.width()));
+        p.drawText(
+            title, Qt::AlignLeft | Qt::AlignVCenter,
+            ShownText::elided(empty ? m_emptyTitle : m_title, titleFont(), Qt::ElideRight, title.width()));
     }
 }
 

@@ -59,7 +59,8 @@ QString ShownText::elided(const QString &text, const QFont &font, Qt::TextElideM
     return elided(text, QFontMetricsF(font), mode, width);
 }
 
-QString ShownText::elided(const QString &text, const QFontMetricsF &metrics, Qt::TextElideMode mode, qreal width)
+QString ShownText::elided(const QString &text, const QFontMetricsF &metrics, Qt::TextElideMode mode,
+                          qreal width)
 {
     const qsizetype n = bound(width);
     if (mode == Qt::ElideNone || text.size() <= (mode == Qt::ElideMiddle ? 2 * n : n))

@@ -28,10 +28,12 @@ public:
     // The text's start that lines of the width can show (the text itself
     // when it is no longer); the text's end for ends = Qt::ElideLeft, both
     // ends joined for Qt::ElideMiddle.
-    static QString cut(const QString &text, qreal width, int lines = 1, Qt::TextElideMode ends = Qt::ElideRight);
+    static QString cut(const QString &text, qreal width, int lines = 1,
+                       Qt::TextElideMode ends = Qt::ElideRight);
     // QFontMetricsF::elidedText of the text, in time bound by the width.
     static QString elided(const QString &text, const QFont &font, Qt::TextElideMode mode, qreal width);
-    static QString elided(const QString &text, const QFontMetricsF &metrics, Qt::TextElideMode mode, qreal width);
+    static QString elided(const QString &text, const QFontMetricsF &metrics, Qt::TextElideMode mode,
+                          qreal width);
     // The text's advance on one line, exact up to limit; a longer text
     // answers some advance above limit.
     static qreal advance(const QString &text, const QFont &font, qreal limit);
