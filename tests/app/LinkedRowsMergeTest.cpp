@@ -81,6 +81,8 @@ protected:
     // "Zed" saved by a New Contact window with what `fill` chose.
     EntityContacts *newContactWindowSaves(const std::function<void(WindowNewContacts *)> &fill)
     {
+        const auto all = store()->all<EntityContacts>();
+        const std::vector<EntityContacts *> before(all.begin(), all.end());
         auto *window = new WindowNewContacts;
         window->show();
         window->textFieldFirstName()->setPlainText(QStringLiteral("Zed"));
@@ -88,7 +90,8 @@ protected:
         window->clickButtonSave();
         QApplication::processEvents();
         for (EntityContacts *c : store()->all<EntityContacts>())
-            if (!c->isDeleted() && c->firstName() == QLatin1String("Zed"))
+            if (!c->isDeleted() && c->firstName() == QLatin1String("Zed") &&
+                std::find(before.begin(), before.end(), c) == before.end())
                 return c;
         ADD_FAILURE() << "Zed was not saved";
         return nullptr;
@@ -147,14 +150,17 @@ protected:
             };
             k.linkElsewhere = [this, anna](Elsewhere way) -> Record * {
                 if (way == Elsewhere::NewRecordWindow) {
-                    WindowNewProjects window;
-                    window.show();
-                    window.textFieldTitle()->setPlainText(QStringLiteral("P10"));
-                    window.currentProject().setDelegateToUser(std::vector<EntityContacts *>{anna});
-                    window.clickButtonSave();
+                    const auto all = store()->all<EntityProject>();
+                    const std::vector<EntityProject *> before(all.begin(), all.end());
+                    auto *window = new WindowNewProjects; // deletes itself on close
+                    window->show();
+                    window->textFieldTitle()->setPlainText(QStringLiteral("P10"));
+                    window->currentProject().setDelegateToUser(std::vector<EntityContacts *>{anna});
+                    window->clickButtonSave();
                     QApplication::processEvents();
                     for (EntityProject *p : store()->all<EntityProject>())
-                        if (!p->isDeleted() && p->title() == QLatin1String("P10"))
+                        if (!p->isDeleted() && p->title() == QLatin1String("P10") &&
+                            std::find(before.begin(), before.end(), p) == before.end())
                             return p;
                     ADD_FAILURE() << "P10 was not saved";
                     return nullptr;

@@ -500,6 +500,7 @@ TEST_F(TaskDetailPanelTest, RefusedSaveStaysInEditMode)
 
 TEST_F(TaskDetailPanelTest, ADeletedTaskClosesThePanelAndIsNeverSaved)
 {
+    ScriptedAlerts alerts;
     for (bool editing : {false, true}) {
         SCOPED_TRACE(editing);
         EntityTask *record = appointment("Synced away");
@@ -515,9 +516,17 @@ TEST_F(TaskDetailPanelTest, ADeletedTaskClosesThePanelAndIsNeverSaved)
         copy.setTitle("Late");
         EXPECT_FALSE(TaskManager::saveTaskTemp(copy, true));
         EXPECT_TRUE(postedNames().isEmpty());
+        // Typed changes go with the task: said, never dropped without a word.
+        const qsizetype shown = alerts.shown().size();
+        if (editing)
+            alerts.answer(QStringLiteral("OK"));
         NotificationCenter::defaultCenter().post("iCloudChange");
         QApplication::processEvents();
         EXPECT_TRUE(stack->detailViewControllersArray().empty());
+        ASSERT_EQ(alerts.shown().size(), shown + (editing ? 1 : 0));
+        if (editing)
+            EXPECT_EQ(alerts.shown().last().title,
+                      QString::fromUtf8("\u201cSynced away\u201d was deleted while you were editing it."));
     }
 }
 

@@ -147,7 +147,7 @@ bool RecordPanel::closeIfDeleted()
         return false;
     // Nothing of a deleted record is written any more; typing that goes
     // with it is never dropped without a word.
-    if (m_editing && shown && hasUnsavedEdits()) {
+    if (m_editing && shown && isVisible() && hasUnsavedEdits()) {
         m_editing = false;
         AlertRequest request;
         request.title = QMLocalized("\u201c%1\u201d was deleted while you were editing it.")

@@ -5,9 +5,9 @@
 #include "uikit/style/QMFont.h"
 
 #include <QCalendarWidget>
+#include <QFrame>
 #include <QIcon>
 #include <QLocale>
-#include <QStyle>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QPainter>
@@ -185,7 +185,6 @@ DatePickerController::DatePickerController(QWidget *parent) : QWidget(parent)
         QStringLiteral("QDateTimeEdit { background: white; border: 1px solid %1; border-radius: 5px;"
                        " padding: 0 6px; color: %2; }"
                        "QDateTimeEdit:focus { border: 1px solid %3; }"
-                       "QDateTimeEdit[outOfRange=\"true\"] { border: 1px solid rgb(208, 2, 27); }"
                        "QDateTimeEdit:disabled { color: %4; }")
             .arg(rgba(QMColor::controlBorderColor()), rgba(QMColor::standartTextColor()),
                  rgba(QMColor::controlButtonSelectText()), rgba(QMColor::standartTextGrayColor())));
@@ -219,6 +218,12 @@ DatePickerController::DatePickerController(QWidget *parent) : QWidget(parent)
     m_labelRange->setFont(QMFont::SFUIDisplayMedium12());
     setTextColor(m_labelRange, QColor(208, 2, 27));
     m_labelRange->hide();
+    m_rangeMark = new QFrame(this);
+    m_rangeMark->setObjectName(QStringLiteral("rangeMark"));
+    m_rangeMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_rangeMark->setStyleSheet(QStringLiteral("QFrame#rangeMark { border: 2px solid rgb(208, 2, 27);"
+                                              " border-radius: 5px; background: transparent; }"));
+    m_rangeMark->hide();
 
     // While linked, each picker follows the other.
     connect(m_datePicker, &CalendarClockPicker::dateTimeChanged, this, [this](const QDateTime &d) {
@@ -271,11 +276,12 @@ void DatePickerController::checkRange()
     m_outOfRange = out;
     m_labelRange->setVisible(out);
     m_titlePopover->setVisible(!out);
-    // The border turns red while the typed date is refused.
+    // A red border over the entry while the typed date is refused; the entry
+    // itself is not restyled, which would end the typing in it.
     m_datePickerText->setProperty("outOfRange", out);
-    m_datePickerText->style()->unpolish(m_datePickerText);
-    m_datePickerText->style()->polish(m_datePickerText);
-    m_datePickerText->update();
+    m_rangeMark->setGeometry(m_datePickerText->geometry());
+    m_rangeMark->setVisible(out);
+    m_rangeMark->raise();
 }
 
 void DatePickerController::setButtonTitleFor(QPushButton *button, const QString &text)
@@ -355,6 +361,7 @@ QSize DatePickerController::layoutContent(bool showCheckBox)
     else
         m_titlePopover->setGeometry(titleLeft, 5, titleWidth, 20);
     m_labelRange->setGeometry(titleLeft, 5, std::max(titleWidth, 0), 20);
+    m_rangeMark->setGeometry(m_datePickerText->geometry());
 
     const int textTop = 25;
     m_datePickerText->setGeometry(10, textTop, w - 20, 30);

@@ -105,6 +105,7 @@ private:
     QLabel *m_titlePopover;
     QCheckBox *m_checkBox;
     QLabel *m_labelRange;
+    QWidget *m_rangeMark;
     QDateTime m_minimum;
     QDateTime m_maximum;
     bool m_linked = false;
