@@ -485,7 +485,7 @@ int main(int argc, char **argv)
         },
         SaveGoalMs);
     if (!rowWanted('g') && !rowWanted('h') && !rowWanted('i') && !rowWanted('j') && !rowWanted('k') &&
-        !rowWanted('l') && !rowWanted('m')) {
+        !rowWanted('l') && !rowWanted('m') && !rowWanted('n')) {
         std::fflush(stdout);
         dir.remove();
         std::_Exit(0);

@@ -330,8 +330,11 @@ void DayCalendarViewController::showEvent(QShowEvent *event)
     setSizeScrollViews();
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.removeObserver(this);
+    // The grid is built anew: after the save's own work, in an event of its
+    // own ("Save All Future Tasks" held the window 100 ms and more with it).
     for (const char *name : {"CoreDataAddNewTask", "TaskChange"})
-        center.observe(QString::fromLatin1(name), this, [this](const Notification &) { refreshCalendar(); });
+        center.observe(QString::fromLatin1(name), this,
+                       [this](const Notification &) { m_saveFollower->reloadSoon(); });
     center.observe(QStringLiteral("EventCalendarChanged"), this, [this](const Notification &n) {
         m_timeColumn->showMinuteLabel(n.object.toDouble(), m_currentTime);
     });

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace
 {
 TaskLocalNotifications *&installed()
@@ -19,13 +21,13 @@ TaskLocalNotifications *&installed()
     return scheduler;
 }
 
-// The reschedule in steps under way.
+// The reschedule in steps under way: it walks the store's tasks a part at
+// a time (gathering them all first held the window at a million tasks).
 struct Stepped {
     quint64 run = 0; // ends a run whose number is older
     bool active = false;
     ObjectStore *store = nullptr;
     quint64 loadId = 0;
-    std::vector<EntityTask *> tasks;
     size_t next = 0;
     int stepMs = TaskLocalNotifications::StepMs;
 };
@@ -41,8 +43,6 @@ void endSteps()
     Stepped &s = stepped();
     ++s.run;
     s.active = false;
-    s.tasks.clear();
-    s.tasks.shrink_to_fit();
     s.next = 0;
 }
 
@@ -56,15 +56,24 @@ void stepOn(quint64 run)
         return endSteps();
     QElapsedTimer part;
     part.start();
+    // Tasks made meanwhile come last in the store's list (their saves
+    // scheduled them; a second time changes nothing).
+    const std::vector<Record *> &records = s.store->records(EntityTask::EntityIndex);
     do {
-        EntityTask *task = s.tasks[s.next++];
-        if (task->isDeleted())
-            continue;
-        // A save meanwhile may have scheduled it already: never twice.
-        TaskLocalNotifications::shared().remove(task);
-        TaskLocalNotifications::shared().schedule(task);
-    } while (s.next < s.tasks.size() && part.elapsed() < s.stepMs);
-    if (s.next >= s.tasks.size())
+        std::vector<EntityTask *> withAlert;
+        for (const size_t stop = std::min(records.size(), s.next + 64); s.next < stop; ++s.next) {
+            auto *task = static_cast<EntityTask *>(records[s.next]);
+            if (!task->isDeleted() && !task->isNull(EntityTask::Attr::alert))
+                withAlert.push_back(task);
+        }
+        // Tasks of calendars not chosen remind of nothing.
+        for (EntityTask *task : DBWorker::hideNotAccessTasksFromArray(withAlert)) {
+            // A save meanwhile may have scheduled it already: never twice.
+            TaskLocalNotifications::shared().remove(task);
+            TaskLocalNotifications::shared().schedule(task);
+        }
+    } while (s.next < records.size() && part.elapsed() < s.stepMs);
+    if (s.next >= records.size())
         return endSteps();
     QTimer::singleShot(0, QCoreApplication::instance(), [run] { stepOn(run); });
 }
@@ -115,9 +124,6 @@ void TaskLocalNotifications::rescheduleAllInSteps()
     if (!s.store || !QCoreApplication::instance())
         return;
     s.loadId = s.store->loadId();
-    s.tasks = DBWorker::getAllTasksWithAlert();
-    if (s.tasks.empty())
-        return;
     s.active = true;
     const quint64 run = s.run;
     QTimer::singleShot(0, QCoreApplication::instance(), [run] { stepOn(run); });

@@ -6,6 +6,7 @@
 #include "app/AppWiring.h"
 #include "companies/CompanyDetailViewController.h"
 #include "contacts/DetailContactViewController.h"
+#include "model/TaskLocalNotifications.h"
 #include "notes_search/notes/DetailNonteViewController.h"
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
@@ -483,7 +484,8 @@ TEST_F(AppDelegateTest, ALaunchKeptActiveSchedulesTheRemindersOfTheStore)
     // Not before the window has shown: they wait for its first paint.
     EXPECT_EQ(center.scheduledCount(), 0);
     ASSERT_TRUE(QTest::qWaitFor([] { return !CalendarEvent::isReadingCalendars(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return center.scheduledCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return center.scheduledCount() > 0 && !TaskLocalNotifications::isReschedulingInSteps(); }, 5000));
     std::multiset<QString> titles;
     for (const UserNotification &n : center.scheduledNotifications())
         titles.insert(n.subtitle);

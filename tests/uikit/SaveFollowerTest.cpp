@@ -113,3 +113,24 @@ TEST_F(SaveFollowerTest, AHiddenScreenCatchesUpWhenShownAfterARun)
     EXPECT_FALSE(follower->owesReload());
 }
 } // namespace
+
+namespace
+{
+// The screen's own notification after a save, its reload deferred: one
+// reload after the turn for both, counted as the screen's own.
+TEST_F(SaveFollowerTest, ASoonReloadJoinsTheTurnsSavesInOneReloadAfterIt)
+{
+    save();
+    follower->reloadSoon();
+    follower->reloadSoon();
+    EXPECT_EQ(reloads, 0); // not inside the save's event
+    settle();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(follower->reloads(), 0);
+    // A later save alone is the follower's again.
+    save();
+    settle();
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(follower->reloads(), 1);
+}
+} // namespace

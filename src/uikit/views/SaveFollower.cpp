@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 namespace
 {
@@ -38,6 +39,13 @@ void SaveFollower::runOver()
     NotificationCenter::defaultCenter().post(kRunOver);
 }
 
+void SaveFollower::reloadSoon()
+{
+    m_owed = true;
+    m_own = true;
+    schedule();
+}
+
 void SaveFollower::saved()
 {
     m_owed = true;
@@ -65,7 +73,8 @@ void SaveFollower::follow()
     if (!m_owed || !m_screen || !m_screen->isVisible() || !m_reload)
         return;
     m_owed = false;
-    ++m_reloads;
+    if (!std::exchange(m_own, false))
+        ++m_reloads;
     m_reload();
 }
 

@@ -30,7 +30,15 @@ public:
     ~SaveFollower() override;
 
     // The screen reloaded by itself: what was saved before shows.
-    void reloaded() { m_owed = false; }
+    void reloaded()
+    {
+        m_owed = false;
+        m_own = false;
+    }
+    // The screen's own notification, for a screen whose reload is dear: it
+    // reloads after this turn (the save that posted it ends first), once
+    // with the saves of the turn. Counted as the screen's own reload.
+    void reloadSoon();
     // Whether a save waits for the screen's reload.
     bool owesReload() const { return m_owed; }
     // How many reloads the follower made (for tests).
@@ -55,6 +63,8 @@ private:
     bool m_owed = false;
     // Saves of a run wait for its end.
     bool m_waitsForRun = false;
+    // The reload owed is the screen's own (reloadSoon).
+    bool m_own = false;
     bool m_scheduled = false;
     int m_reloads = 0;
 };
