@@ -6,7 +6,8 @@
 // run, the end of its last paint; goal at 100k: <= 50 ms), and again warm;
 // the median time of each list's reload (query, model reset and the first
 // paint of the visible rows), of Today grouped by category and by project,
-// of one page scrolled, and of an Inbox drop. Given 100k and 1M, the first
+// of an Inbox drop; wheel notches over Not Done and its window resized,
+// each until its last paint. Given 100k and 1M, the first
 // lists at 1M are set beside ten times their 100k figure.
 //   bench_task_table [tasks...]
 // QM_BENCH_LISTS="Not Done,Today,Delegated" times only the lists named;
@@ -252,23 +253,6 @@ int main(int argc, char **argv)
                             ms, today.dataSourceTasks()->rowCount());
             }
             today.chooseGrouping(1); // clear again
-        }
-        {
-            NotDoneViewController notDone;
-            notDone.resize(1280, 800);
-            notDone.show();
-            QApplication::processEvents();
-            QScrollBar *bar = notDone.tableViewTasks()->verticalScrollBar();
-            // Scrolled once the list is measured (its scroll bar has its range).
-            QElapsedTimer measuring;
-            measuring.start();
-            while (bar->maximum() == 0 && measuring.elapsed() < 20000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const double ms = bench::medianMs(20, [&] {
-                bar->setValue(bar->value() + notDone.tableViewTasks()->viewport()->height());
-                paint(notDone.tableViewTasks()->viewport());
-            });
-            std::printf("  %-34s %9.3f ms\n", "Not Done: one page scrolled", ms);
         }
         scrollAndResize();
         {
