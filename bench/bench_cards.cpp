@@ -4,7 +4,8 @@
 // keystroke in an address field. Then two contacts whose photos are
 // 12-megapixel JPEG files, opened by turns as quick clicks between them
 // would: each open until its photo is painted (the first open of each, and
-// the later ones), with what the opens add to the peak memory.
+// the later ones), with what the opens add to the peak memory
+// (QM_BENCH_GRAB=file.png keeps a picture of the last panel).
 //   bench_cards [tasks...]
 
 #include "../tests/support/TestScreenHost.h"
@@ -88,7 +89,7 @@ QString cameraPhoto(const QString &name, const QColor &tone)
 
 // Quick clicks between two contacts with camera photos, each open timed
 // until its photo is painted in the well.
-void cameraPhotoOpens(DetailPanelStack &stack, ShellController &asking)
+void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &asking)
 {
     ObjectStore *store = StoreStacks::managedObjectContext();
     auto *first = store->create<EntityContacts>();
@@ -128,6 +129,9 @@ void cameraPhotoOpens(DetailPanelStack &stack, ShellController &asking)
             (click < 2 ? firsts : again).push_back(c.ms);
         }
     }
+    // QM_BENCH_GRAB=file.png keeps a picture of the last panel opened.
+    if (const QString grab = qEnvironmentVariable("QM_BENCH_GRAB"); !grab.isEmpty())
+        area.grab().save(grab);
     stack.removeAllDetail();
     const QString size =
         QStringLiteral("(%1 MB JPEG, 4000 x 3000)").arg(double(bytes) / (1 << 20), 0, 'f', 1);
@@ -248,7 +252,7 @@ int main(int argc, char **argv)
         });
         line("Contact panel: one keystroke in an address", key);
         stack.removeAllDetail();
-        cameraPhotoOpens(stack, asking);
+        cameraPhotoOpens(area, stack, asking);
     }
     return 0;
 }

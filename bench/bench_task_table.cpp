@@ -6,15 +6,18 @@
 // run, the end of its last paint; goal at 100k: <= 50 ms), and again warm;
 // the median time of each list's reload (query, model reset and the first
 // paint of the visible rows), of Today grouped by category and by project,
-// of one page scrolled, and of an Inbox drop. Given 100k and 1M, the first
+// of an Inbox drop; wheel notches over Not Done and its window resized,
+// each until its last paint. Given 100k and 1M, the first
 // lists at 1M are set beside ten times their 100k figure.
 //   bench_task_table [tasks...]
 // QM_BENCH_LISTS="Not Done,Today,Delegated" times only the lists named;
-// QM_BENCH_STORES=folder keeps the seeded stores there for later runs.
+// QM_BENCH_STORES=folder keeps the seeded stores there for later runs;
+// QM_BENCH_GRAB=file.png keeps a picture of the Not Done list scrolled.
 
 #include "BenchSupport.h"
 #include "ScreenBench.h"
 #include "SeedStore.h"
+#include "SeenFigures.h"
 
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -34,8 +37,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -124,6 +129,68 @@ template <class S> void listReload(const char *name, int runs, int tasks)
         goals ? bench::verdict(first, 50) : "", after.cpuMs - before.cpuMs, after.faults - before.faults,
         later, goals ? bench::verdict(later, 50) : "", warm);
 }
+// A mouse-wheel notch over the Not Done list, posted as the window system
+// sends it, and the list's window resized, each until its last paint.
+void scrollAndResize()
+{
+    NotDoneViewController notDone;
+    notDone.resize(1280, 800);
+    notDone.show();
+    bench::quietFor(100);
+    TableViewExtended *table = notDone.tableViewTasks();
+    // A long list is measured in batches after its first rows are painted:
+    // the user scrolls once it is (the scroll bar has its range).
+    QElapsedTimer measuring;
+    measuring.start();
+    while (table->verticalScrollBar()->maximum() == 0 && measuring.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::quietFor(100);
+    QWidget *viewport = table->viewport();
+    const auto inTable = [table](QObject *o) {
+        for (; o; o = o->parent())
+            if (o == table)
+                return true;
+        return false;
+    };
+    const int rows = notDone.dataSourceTasks()->rowCount();
+    std::vector<double> notches;
+    int scrolled = 0;
+    for (int i = 0; i < 30; ++i) {
+        // Down the list, then back up: every notch moves it.
+        const int delta = i < 15 ? -120 : 120;
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        const bench::Complete c = bench::untilComplete(
+            "wheel notch",
+            [&] {
+                QCoreApplication::postEvent(
+                    viewport, new QWheelEvent(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+            },
+            inTable, {}, 30);
+        notches.push_back(c.ms);
+        if (i == 14)
+            scrolled = table->verticalScrollBar()->value();
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+            std::fprintf(stderr, "notch %d: at %d of %d\n", i, table->verticalScrollBar()->value(),
+                         table->verticalScrollBar()->maximum());
+    }
+    // QM_BENCH_GRAB=file.png keeps a picture of the list as scrolled.
+    if (const QString grab = qEnvironmentVariable("QM_BENCH_GRAB"); !grab.isEmpty())
+        notDone.grab().save(grab);
+    std::vector<double> resizes;
+    for (int i = 0; i < 10; ++i) {
+        const QSize size = i % 2 ? QSize(1280, 800) : QSize(1180, 740);
+        const bench::Complete c = bench::untilComplete(
+            "resize", [&] { notDone.resize(size); }, inTable, {}, 250);
+        resizes.push_back(c.ms);
+    }
+    char what[80];
+    std::snprintf(what, sizeof what, "Not Done (%d rows): a wheel notch, until painted", rows);
+    bench::seenLine(what, notches, 16,
+                    qPrintable(QStringLiteral("(at %1 px after the first half)").arg(scrolled)));
+    std::snprintf(what, sizeof what, "Not Done (%d rows): a resize, until its last paint", rows);
+    bench::seenLine(what, resizes, 50);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -187,18 +254,7 @@ int main(int argc, char **argv)
             }
             today.chooseGrouping(1); // clear again
         }
-        {
-            NotDoneViewController notDone;
-            notDone.resize(1280, 800);
-            notDone.show();
-            QApplication::processEvents();
-            QScrollBar *bar = notDone.tableViewTasks()->verticalScrollBar();
-            const double ms = bench::medianMs(20, [&] {
-                bar->setValue(bar->value() + notDone.tableViewTasks()->viewport()->height());
-                paint(notDone.tableViewTasks()->viewport());
-            });
-            std::printf("  %-34s %9.3f ms\n", "Not Done: one page scrolled", ms);
-        }
+        scrollAndResize();
         {
             InboxViewController inbox;
             inbox.resize(1280, 800);
