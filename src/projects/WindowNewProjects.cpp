@@ -470,7 +470,9 @@ void WindowNewProjects::layoutContactRow()
         line->imageViewAvatar()->setGeometry(kContactX, centre - 15, 30, 30);
         line->buttonDelete()->setGeometry(nameX + nameWidth + 10, centre - 7, 14, 14);
         lastDivider = y + nameHeight + 10;
-        line->seperator()->setGeometry(kContactX, lastDivider, std::max(0, width - kContactX), 1);
+        // Ends where the rows' own dividers end, short of the window's edge.
+        line->seperator()->setGeometry(kContactX, lastDivider,
+                                       std::max(0, width - kContactX - int(row->lineIndent().height())), 1);
         y = lastDivider + 1 + 13;
     }
     const int buttonY = lastDivider < 0 ? 4 : lastDivider + 1 + 5;

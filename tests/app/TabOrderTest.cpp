@@ -11,6 +11,7 @@
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/MainWindowController.h"
 #include "shell/main_window/OutlineViewExtended.h"
+#include "shell/main_window/RecordPanel.h"
 #include "store/EntityTask.h"
 #include "store/StoreStacks.h"
 #include "support/FakeCalendarBridge.h"
@@ -285,6 +286,87 @@ TEST(TabOrder, MainWindowGoesRoundTheSidebarAndEachScreen)
         blue += px.blue() > px.red() + 60 ? 1 : 0;
     }
     EXPECT_GT(blue, (outline->height() - 20) * 9 / 10);
+    FocusRing::uninstall();
+    window->hide();
+}
+
+// In a task's panel Tab runs through each of the panel's controls once and
+// then on out of the panel, with the focus ring following it as in the app
+// (drawn over the focused control, it is no part of the order).
+TEST(TabOrder, TabGoesThroughATasksPanelAndOutOfIt)
+{
+    ASSERT_NE(StoreStacks::managedObjectContext(), nullptr);
+    AppWiring::install();
+    MainWindowController::setSelectDelay(0);
+    DetailPanelStack::setSlideDuration(0);
+    for (const char *title : {"First task", "Second task"}) {
+        auto *task = StoreStacks::managedObjectContext()->create<EntityTask>();
+        task->setTitle(QString::fromUtf8(title));
+        task->setType(TaskType::ToDo);
+        task->setStatus(TaskStatus::Open);
+    }
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.launch());
+    MainWindowController *window = delegate.mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(window->selectSidebarItem({QStringLiteral("Inbox")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->listTitle() == QLatin1String("Inbox"); }));
+    auto *search = window->findChild<CustomSearchField *>(QStringLiteral("mainSearchField"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus(Qt::MouseFocusReason);
+    QAbstractItemView *list = nullptr;
+    for (int i = 0; i < 6 && !list; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        list = qobject_cast<QAbstractItemView *>(focused());
+    }
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->detailStack().detailViewControllersArray().empty(); }));
+    auto *panel = dynamic_cast<RecordPanel *>(window->detailStack().detailViewControllersArray().back());
+    ASSERT_NE(panel, nullptr);
+    QApplication::processEvents();
+
+    QList<QWidget *> inPanel;
+    for (QWidget *w : reachable(window))
+        if (panel->isAncestorOf(w))
+            inPanel << w;
+    QWidget *start =
+        panel->buttonBack() && panel->buttonBack()->isVisible() ? panel->buttonBack() : panel->buttonEdit();
+    ASSERT_TRUE(inPanel.contains(start));
+    FocusRing::install();
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        start->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        QApplication::processEvents();
+        QList<QWidget *> visited{start};
+        QWidget *out = nullptr;
+        for (int i = 0; i < inPanel.size() + 2 && !out; ++i) {
+            QTest::keyClick(focused(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            // The ring moves to the new control before the next key, as
+            // between a user's key presses.
+            QApplication::processEvents();
+            QWidget *now = focused();
+            ASSERT_NE(now, nullptr);
+            if (panel->isAncestorOf(now))
+                visited << now;
+            else
+                out = now;
+        }
+        QStringList order;
+        for (QWidget *w : visited)
+            order << describe(w);
+        SCOPED_TRACE(("visited:\n" + order.join(QStringLiteral("\n"))).toStdString());
+        EXPECT_NE(out, nullptr) << "Tab never left the panel";
+        if (forward) {
+            EXPECT_EQ(QSet<QWidget *>(visited.begin(), visited.end()),
+                      QSet<QWidget *>(inPanel.begin(), inPanel.end()));
+            EXPECT_EQ(visited.size(), inPanel.size()) << "each control once";
+        }
+    }
     FocusRing::uninstall();
     window->hide();
 }

@@ -195,7 +195,8 @@ TEST_F(StoreFixture, AStoreFileRemovedOrReplacedWhileOpenIsNeverWrittenAndCanBeW
         EXPECT_FALSE(DBWorker::checkStoreFile());
         EXPECT_EQ(DBWorker::saveContext().code, StoreError::FileGone);
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_TRUE(told[0].message.contains(c.replace ? QStringLiteral("replaced") : QStringLiteral("removed")));
+        EXPECT_TRUE(
+            told[0].message.contains(c.replace ? QStringLiteral("replaced") : QStringLiteral("removed")));
         EXPECT_TRUE(store()->hasChanges());
         // Nothing at the path was made or touched, and no log of ours is left there.
         EXPECT_EQ(QFileInfo::exists(path), c.replace);
@@ -390,10 +391,11 @@ TEST_F(StoreFixture, AReaderBesideTheStoreLeavesTheLogOfAFileCutTo0Bytes)
          }},
         {"the log synced on the copying thread's own connection",
          [](ObjectStore &s) {
-             WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(s);
-             ASSERT_NE(copier, nullptr);
-             copier->syncLogSoon();
-             copier->logSynced(true);
+             // None once the file is found damaged.
+             if (WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(s)) {
+                 copier->syncLogSoon();
+                 copier->logSynced(true);
+             }
          }},
     };
     for (const auto &r : readers) {
@@ -407,6 +409,8 @@ TEST_F(StoreFixture, AReaderBesideTheStoreLeavesTheLogOfAFileCutTo0Bytes)
         ASSERT_TRUE(DBWorker::saveContext().ok());
         const QByteArray log = fileBytes(path + QStringLiteral("-wal"));
         ASSERT_FALSE(log.isEmpty());
+        const QByteArray file = fileBytes(path);
+        ASSERT_NE(ObjectStoreTestAccess::checkpointer(*store()), nullptr);
 
         ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
         ASSERT_NO_FATAL_FAILURE(r.read(*store()));
@@ -418,6 +422,15 @@ TEST_F(StoreFixture, AReaderBesideTheStoreLeavesTheLogOfAFileCutTo0Bytes)
         EXPECT_TRUE(logAside[0].endsWith(QLatin1String("-shm")));
         EXPECT_TRUE(logAside[1].endsWith(QLatin1String("-wal")));
         EXPECT_EQ(fileBytes(logAside[1]), log);
+
+        // A store file in the log's mode written there again: a reader
+        // makes no new log or index at its path, where the damaged file
+        // would otherwise no longer join its own.
+        ASSERT_TRUE(overwriteInPlace(path, file));
+        ASSERT_NO_FATAL_FAILURE(r.read(*store()));
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
+        EXPECT_EQ(besideStore(path, QStringLiteral(".damaged-")), logAside);
         StoreStacks::closeAll();
     }
 }

@@ -15,7 +15,9 @@ sqlite3_vfs *under(sqlite3_vfs *vfs)
 
 int xOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
 {
-    return under(vfs)->xOpen(under(vfs), name, file, flags, outFlags);
+    // Only what stands is opened: a log is never made anew beside a file
+    // that lost its own (moved aside with a damaged store).
+    return under(vfs)->xOpen(under(vfs), name, file, flags & ~SQLITE_OPEN_CREATE, outFlags);
 }
 int xDelete(sqlite3_vfs *, const char *, int)
 {

@@ -2,12 +2,13 @@
 
 #include <QByteArray>
 
-// A file layer over another one that removes no file. The connections that
-// read or copy beside the store's own use it: SQLite removes the log it
-// finds beside a file of 0 bytes when a connection first reads, and a store
-// file cut to 0 bytes (or being written over) while the app runs would lose
-// its log, which may hold the latest saves, to a reader that happened to
-// start just then.
+// A file layer over another one that removes no file and makes none. The
+// connections that read or copy beside the store's own use it: SQLite
+// removes the log it finds beside a file of 0 bytes when a connection first
+// reads, and a store file cut to 0 bytes (or being written over) while the
+// app runs would lose its log, which may hold the latest saves, to a reader
+// that happened to start just then; and a reader of a file whose log was
+// moved aside (damaged) would make a new, empty log at its path.
 //
 //   sqlite3_open_v2(path, &db, flags, KeepingVfs::over(vfsOfStore).constData());
 class KeepingVfs

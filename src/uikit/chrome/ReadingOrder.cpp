@@ -1,5 +1,7 @@
 #include "uikit/chrome/ReadingOrder.h"
 
+#include "uikit/style/FocusRing.h"
+
 #include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
@@ -70,6 +72,11 @@ void collect(QWidget *window, QWidget *container, QList<QWidget *> *out)
     for (QObject *o : container->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (!w || w->isWindow() || w->isHidden())
+            continue;
+        // The focus ring is drawn over the focused control, not laid out
+        // beside it: counted, it would open the control's row and so move
+        // the control ahead of its neighbours, and Tab would circle there.
+        if (qobject_cast<FocusRing *>(w))
             continue;
         children.push_back({w, QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
     }

@@ -120,9 +120,10 @@ void QMPopUp::showPopover()
     m_controller->sizing(m_sizePopover);
     m_popover->setContentSize(m_sizePopover);
     reloadList();
+    // Under the button, below the click: a list opened at the pointer
+    // itself covered the lower half of the button's own title.
     QPoint at = mapFromGlobal(QCursor::pos());
-    if (!rect().contains(at))
-        at = QPoint(width() / 2, height());
+    at = QPoint(rect().contains(at) ? at.x() : width() / 2, height());
     m_popover->showAtPoint(at, this);
     m_controller->searchFieldTitle()->setFocus(Qt::PopupFocusReason);
 }
