@@ -93,18 +93,8 @@ ProjectDetailViewController::ProjectDetailViewController(EntityProject *project,
     // The names of its contacts follow too (one renamed in a panel pushed
     // over this one); its tasks have their own block.
     NotificationCenter::defaultCenter().observe(QString::fromLatin1(DidSaveHandling::RecordsSaved),
-                                                m_savesObserver, [this](const Notification &n) {
-                                                    EntityProject *record = m_project.project();
-                                                    if (!record || m_saving || record->isDeleted())
-                                                        return;
-                                                    const auto updated = DidSaveHandling::savedRecords(
-                                                        n, DidSaveHandling::Saved::Updated);
-                                                    if (std::find(updated.begin(), updated.end(), record) ==
-                                                            updated.end() &&
-                                                        DidSaveHandling::savedLinkOf(
-                                                            n, record, EntityProject::Rel::delegateToUser))
-                                                        linkedRecordsSaved();
-                                                });
+                                                m_savesObserver,
+                                                [this](const Notification &n) { linkedRecordsSaved(n); });
 }
 
 ProjectDetailViewController::~ProjectDetailViewController()
@@ -665,8 +655,17 @@ void ProjectDetailViewController::projectsSaved(const Notification &notification
     modeChanged();
 }
 
-void ProjectDetailViewController::linkedRecordsSaved()
+void ProjectDetailViewController::linkedRecordsSaved(const Notification &notification)
 {
+    EntityProject *record = m_project.project();
+    if (!record || m_saving || record->isDeleted())
+        return;
+    // A save of the project itself is projectsSaved's.
+    const std::vector<Record *> updated =
+        DidSaveHandling::savedRecords(notification, DidSaveHandling::Saved::Updated);
+    if (std::find(updated.begin(), updated.end(), record) != updated.end() ||
+        !DidSaveHandling::savedLinkOf(notification, record, EntityProject::Rel::delegateToUser))
+        return;
     if (!editing()) {
         m_project.setProjectValues();
         setPreviewMode();

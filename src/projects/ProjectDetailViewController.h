@@ -97,7 +97,7 @@ public:
     // the fields the user has not changed take them.
     void projectsSaved(const Notification &notification);
     // A contact it links was saved: its names again.
-    void linkedRecordsSaved();
+    void linkedRecordsSaved(const Notification &notification);
 
     // DatePickerDelegate
     void datePickerMouseDown(DatePicker *field) override;

@@ -811,9 +811,10 @@ void TaskDetailViewController::changeCheckBoxDone(bool on)
 void TaskDetailViewController::clearController()
 {
     // Its record may go with its store from now on.
-    NotificationCenter::defaultCenter().removeObserver(this, QString::fromLatin1(DidSaveHandling::RecordsSaved));
     NotificationCenter::defaultCenter().removeObserver(this,
-                                                       QString::fromLatin1(DidSaveHandling::TaskRecordsSaved));
+                                                       QString::fromLatin1(DidSaveHandling::RecordsSaved));
+    NotificationCenter::defaultCenter().removeObserver(
+        this, QString::fromLatin1(DidSaveHandling::TaskRecordsSaved));
     m_repeat->close();
     m_rows.locationField->hiddenPopover();
     if (m_leavingByBack && delegate)

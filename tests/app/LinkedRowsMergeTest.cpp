@@ -4,12 +4,12 @@
 #include "contacts/DetailContactViewController.h"
 #include "contacts/WindowNewContacts.h"
 #include "model/QMProject.h"
-#include "projects/ProjectDetailViewController.h"
-#include "projects/WindowNewProjects.h"
 #include "notes_search/notes/DetailNonteViewController.h"
 #include "platform/objectstore/StoreUndoLog.h"
-#include "store/EntityNote.h"
+#include "projects/ProjectDetailViewController.h"
+#include "projects/WindowNewProjects.h"
 #include "store/DBWorker.h"
+#include "store/EntityNote.h"
 #include "store/EntityProject.h"
 #include "uikit/controls/PopUpContact.h"
 
@@ -110,15 +110,18 @@ protected:
             k.name = "company contacts";
             k.kept = anna;
             k.added = mia;
-            k.openEditing = [this, acme] { return show(new CompanyDetailViewController(acme, PanelPlacement::Pushed)); };
+            k.openEditing = [this, acme] {
+                return show(new CompanyDetailViewController(acme, PanelPlacement::Pushed));
+            };
             k.changeRow = [anna, mia](RecordPanel *p) {
                 LinkedRecordRow &row = static_cast<CardPanel *>(p)->linkedRow();
                 row.toPopUpSelected(row.popUp(), ids({anna, mia}));
             };
             k.linkElsewhere = [this, acme](Elsewhere way) -> Record * {
                 if (way == Elsewhere::NewRecordWindow)
-                    return newContactWindowSaves(
-                        [acme](WindowNewContacts *w) { w->copy().setToOne(EntityContacts::Rel::company, acme); });
+                    return newContactWindowSaves([acme](WindowNewContacts *w) {
+                        w->copy().setToOne(EntityContacts::Rel::company, acme);
+                    });
                 EntityContacts *zed = contact(QStringLiteral("Zed"), QStringLiteral("Quinn"));
                 zed->setCompany(acme);
                 EXPECT_TRUE(DBWorker::saveContext().ok());
@@ -205,7 +208,8 @@ protected:
                 return zed;
             };
             k.rowShows = [](RecordPanel *p, Record *r) {
-                const auto &shown = static_cast<ProjectDetailViewController *>(p)->currentProject().delegateToUser();
+                const auto &shown =
+                    static_cast<ProjectDetailViewController *>(p)->currentProject().delegateToUser();
                 return shown && std::find(shown->begin(), shown->end(), r) != shown->end();
             };
             k.linked = [kitchen](Record *r) { return has(kitchen->delegateToUser(), r); };
@@ -274,8 +278,7 @@ struct NamedKind {
 TEST_F(LinkedRowsMergeTest, UndoWhileEditingShowsAtOnceAndDoneKeepsIt)
 {
     const NamedKind kinds[] = {
-        {"contact",
-         [this](const QString &n) { return contact(n, QStringLiteral("Berg")); },
+        {"contact", [this](const QString &n) { return contact(n, QStringLiteral("Berg")); },
          [](Record *r, const QString &n) { static_cast<EntityContacts *>(r)->setFirstName(n); },
          [](Record *r) {
              return new DetailContactViewController(static_cast<EntityContacts *>(r), PanelPlacement::Pushed);
@@ -296,7 +299,9 @@ TEST_F(LinkedRowsMergeTest, UndoWhileEditingShowsAtOnceAndDoneKeepsIt)
              return note;
          },
          [](Record *r, const QString &n) { static_cast<EntityNote *>(r)->setTitle(n); },
-         [](Record *r) { return new DetailNonteViewController(static_cast<EntityNote *>(r), PanelPlacement::Pushed); },
+         [](Record *r) {
+             return new DetailNonteViewController(static_cast<EntityNote *>(r), PanelPlacement::Pushed);
+         },
          [](RecordPanel *p) { return static_cast<DetailNonteViewController *>(p)->textFieldTitle(); },
          [](Record *r) { return static_cast<EntityNote *>(r)->title(); }},
         {"project", [this](const QString &n) { return project(n); },
@@ -360,6 +365,7 @@ TEST_F(LinkedRowsMergeTest, UndoOfTheRecordsCreationWhileEditingIsTold)
     QApplication::processEvents();
     EXPECT_TRUE(anna->isDeleted());
     ASSERT_EQ(alerts.shown().size(), 1);
-    EXPECT_EQ(alerts.shown()[0].title, QString::fromUtf8("\u201cAnna Berg\u201d was deleted while you were editing it."));
+    EXPECT_EQ(alerts.shown()[0].title,
+              QString::fromUtf8("\u201cAnna Berg\u201d was deleted while you were editing it."));
     EXPECT_TRUE(stack->detailViewControllersArray().empty());
 }

@@ -13,9 +13,9 @@
 #include "store/EntitySearchIndex.h"
 #include "store/EntityURLType.h"
 #include "store/IcloudManager.h"
+#include "uikit/chrome/NewRecordWindow.h"
 #include "uikit/controls/ToolBarButton.h"
 #include "uikit/controls/ToolBarWindows.h"
-#include "uikit/chrome/NewRecordWindow.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -61,7 +61,7 @@ public:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible())
-                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
+                NewRecordWindow::closeSettled(w); // the test is over
         QApplication::processEvents();
         PictureTaker::setShared(nullptr);
         ModelFixture::TearDown();

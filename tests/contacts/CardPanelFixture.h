@@ -60,7 +60,7 @@ protected:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != &area && w->isVisible())
-                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
+                NewRecordWindow::closeSettled(w); // the test is over
         stack.reset();
         PanelFactories::reset();
         QApplication::processEvents();

@@ -48,7 +48,7 @@ protected:
         listArea.reset();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible())
-                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
+                NewRecordWindow::closeSettled(w); // the test is over
         QApplication::processEvents();
         ModelFixture::TearDown();
     }

@@ -70,7 +70,7 @@ protected:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible())
-                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
+                NewRecordWindow::closeSettled(w); // the test is over
         QApplication::processEvents();
         observer.reset();
         Clock::reset();

@@ -7,11 +7,11 @@
 #include "store/EntityContacts.h"
 #include "store/EntityProject.h"
 #include "tasks/TaskFilterItems.h"
+#include "uikit/chrome/NewRecordWindow.h"
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/PopUpViewController.h"
 #include "uikit/popover/Popover.h"
 #include "uikit/style/QMColor.h"
-#include "uikit/chrome/NewRecordWindow.h"
 
 #include <QApplication>
 #include <QTest>
@@ -30,7 +30,7 @@ protected:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible())
-                NewRecordWindow::closeSettled(w); // the test is over: nothing to ask
+                NewRecordWindow::closeSettled(w); // the test is over
         QApplication::processEvents();
         ModelFixture::TearDown();
     }
