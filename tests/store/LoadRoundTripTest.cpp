@@ -185,7 +185,7 @@ TEST(LoadRoundTripTest, EveryKindValueAndLinkReadsBackWhicheverThreadReadsIt)
     // few times, so that the side connection reads some of them at least
     // once whatever the machine's load.
     int beside = 0;
-    for (int round = 0; round < 8 && (round < 3 || beside == 0); ++round) {
+    for (int round = 0; round < 40 && (round < 3 || beside == 0); ++round) {
         SCOPED_TRACE(round);
         ObjectStore s(schema);
         const StoreError err = s.open(path);

@@ -12,7 +12,9 @@ inline bool readsAsKey(const QString &text)
     static const QRegularExpression joined(
         QString::fromUtf8(R"re(\b(?:[A-Z][a-z]+[A-Z]|[a-z]{2,}[A-Z])\w*|\w_\w)re"));
     static const QSet<QString> ownTerms{QStringLiteral("ToDo"), QStringLiteral("LinkedIn"),
-                                        QStringLiteral("GeoServicesEnabled")};
+                                        QStringLiteral("GeoServicesEnabled"),
+                                        // the cloud folder's variable, named to the user as it is
+                                        QStringLiteral("QUILLMATE_CLOUD_DIR")};
     QString rest = text;
     for (const QString &term : ownTerms)
         rest.replace(term, QStringLiteral("x"));

@@ -89,30 +89,38 @@ QByteArray KeepingVfs::over(const QByteArray &vfs)
     sqlite3_vfs *base = sqlite3_vfs_find(vfs.isEmpty() ? nullptr : vfs.constData());
     if (!base)
         return {};
-    auto layer = std::make_unique<Layer>();
-    layer->name = QByteArray(base->zName) + "+keeping";
-    sqlite3_vfs &v = layer->vfs;
-    v.iVersion = 2;
-    v.szOsFile = base->szOsFile;
-    v.mxPathname = base->mxPathname;
-    v.zName = layer->name.constData();
-    v.pAppData = base;
-    v.xOpen = xOpen;
-    v.xDelete = xDelete;
-    v.xAccess = xAccess;
-    v.xFullPathname = xFullPathname;
-    v.xDlOpen = xDlOpen;
-    v.xDlError = xDlError;
-    v.xDlSym = xDlSym;
-    v.xDlClose = xDlClose;
-    v.xRandomness = xRandomness;
-    v.xSleep = xSleep;
-    v.xCurrentTime = xCurrentTime;
-    v.xGetLastError = xGetLastError;
-    v.xCurrentTimeInt64 = xCurrentTimeInt64;
-    if (sqlite3_vfs_register(&v, 0) != SQLITE_OK)
+    // Memory may run out here, on a reader's own thread: no layer then, and
+    // the caller reads on the store's connection instead.
+    try {
+        auto layer = std::make_unique<Layer>();
+        layer->name = QByteArray(base->zName) + "+keeping";
+        sqlite3_vfs &v = layer->vfs;
+        v.iVersion = 2;
+        v.szOsFile = base->szOsFile;
+        v.mxPathname = base->mxPathname;
+        v.zName = layer->name.constData();
+        v.pAppData = base;
+        v.xOpen = xOpen;
+        v.xDelete = xDelete;
+        v.xAccess = xAccess;
+        v.xFullPathname = xFullPathname;
+        v.xDlOpen = xDlOpen;
+        v.xDlError = xDlError;
+        v.xDlSym = xDlSym;
+        v.xDlClose = xDlClose;
+        v.xRandomness = xRandomness;
+        v.xSleep = xSleep;
+        v.xCurrentTime = xCurrentTime;
+        v.xGetLastError = xGetLastError;
+        v.xCurrentTimeInt64 = xCurrentTimeInt64;
+        // Kept before it is registered: SQLite never holds a layer that is freed.
+        const auto kept = layers.emplace(vfs, std::move(layer)).first;
+        if (sqlite3_vfs_register(&kept->second->vfs, 0) != SQLITE_OK) {
+            layers.erase(kept);
+            return {};
+        }
+        return kept->second->name;
+    } catch (const std::bad_alloc &) {
         return {};
-    const QByteArray name = layer->name;
-    layers.emplace(vfs, std::move(layer));
-    return name;
+    }
 }
