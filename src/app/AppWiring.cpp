@@ -204,10 +204,6 @@ void AppWiring::installCalendarHooks()
     // loop; a switch of stores finishes such a save on its own store first.
     SeriesSaveSteps::setEnabled(true);
     StoreHooks::activeStoreWillChange = &SeriesSaveSteps::finishNow;
-    // Its tasks are new to every list, as a new task's are.
-    SeriesSaveSteps::saveWhole = [] {
-        NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewTask"));
-    };
     // An event that could not be written is told once per run of failures;
     // the task keeps its edit and the write is tried again.
     CalendarWritePending::writeFailed = [](const QString &message) {

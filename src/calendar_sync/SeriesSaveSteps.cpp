@@ -4,6 +4,7 @@
 #include "calendar_sync/InboundSyncRun.h"
 
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/DBWorker.h"
@@ -68,8 +69,9 @@ void SeriesSaveSteps::rebuildThen(EntityTask *task, std::function<void()> rest)
             rest();
             // The caller's save came before the rest: its own, told as any save.
             DBWorker::saveContextAndGoOn();
-            if (saveWhole)
-                saveWhole();
+            // Its tasks are new to every list, as a new task's are: no save
+            // the user made announced them.
+            NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewTask"));
         },
         group);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/UpwardSlot.h"
 
 #include <functional>
 
@@ -33,9 +32,6 @@ public:
     // What is under way runs to its end now, saved (any pass it waits
     // behind too).
     static void finishNow();
-    // A save in steps is whole (its rest ran and was saved): the lists show
-    // the series' new tasks, which no save the user made announced.
-    static inline UpwardSlot<void()> saveWhole{"SeriesSaveSteps::saveWhole"};
 
 private:
     static bool inSteps(EntityTask *task);

@@ -3,6 +3,7 @@
 #include "calendar_sync/InboundSyncRun.h"
 #include "calendar_sync/SeriesSaveSteps.h"
 #include "calendar_sync/windows/settings/QMSetiingsWindowController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "platform/objectstore/StoreUndoLog.h"
 #include "store/CloudDefaults.h"
@@ -548,7 +549,6 @@ TEST_F(OutboundSyncTest, ASaveInStepsIsToldOnceWhole)
 {
     const auto restore = qScopeGuard([] {
         SeriesSaveSteps::setEnabled(false);
-        SeriesSaveSteps::saveWhole = nullptr;
         InboundSyncRun::setSliceMs(InboundSyncRun::SliceMs);
     });
     InboundSyncRun::setSliceMs(0);
@@ -557,9 +557,10 @@ TEST_F(OutboundSyncTest, ASaveInStepsIsToldOnceWhole)
         bool unsaved;
     };
     std::vector<Told> told;
-    SeriesSaveSteps::saveWhole = [&] {
-        told.push_back({tasksTitled(QStringLiteral("Review")).size(), store()->hasChanges()});
-    };
+    QObject observer;
+    NotificationCenter::defaultCenter().observe(
+        QStringLiteral("CoreDataAddNewTask"), &observer,
+        [&](const Notification &) { told.push_back({tasksTitled(QStringLiteral("Review")).size(), store()->hasChanges()}); });
     for (const bool inSteps : {false, true}) {
         SCOPED_TRACE(inSteps ? "in steps" : "at once");
         told.clear();
