@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 
 #include "app/AppWiring.h"
+#include "store/SearchRowsRepair.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -240,6 +241,7 @@ inline void setUpAsApp()
     QApplication::setQuitOnLastWindowClosed(false);
     AppWiring::installAppearance();
     AppWiring::install();
+    SearchRowsRepair::setReadDelay(1500);
 }
 
 // A figure beside its goal.

@@ -3,14 +3,20 @@
 // the launch until the main window is painted, a search keystroke typed at
 // once (until the popover is painted, then until its whole answer is,
 // from the key and from the store's open), the dashboard until complete,
-// six lists, a search of three keystrokes, a task edited and saved through
-// the task services, and the calendar's week. Each step runs from the
+// eight lists (the six task lists, Categories, People), a search of three
+// keystrokes, a task edited and saved through the task services, and the
+// calendar's week. Each step runs from the
 // user's action (the launch: from the spawn) until its screen is complete:
 // what it posted run and the end of the last paint it caused (ScreenBench's
 // untilComplete), beside its CPU time and the process's peak and resident
 // memory after it; then each figure beside its goal.
 //
-//   bench_session [tasks]      (default: 100000; QM_BENCH_RUNS sessions, default 3)
+//   bench_session [tasks]      (default: 100000; QM_BENCH_RUNS sessions, default 5)
+//
+// With DISPLAY set (xvfb-run -s "-screen 0 1400x900x24" bench_session) the
+// sessions run on that X display, under openbox when it is installed;
+// without, offscreen. Each step's figure is printed with its median and its
+// worst beside the goal, and the machine's load.
 //
 // The store is seeded in this process; each session runs in a child
 // process (this program again, with --session ROOT) on its own folders. A
@@ -20,6 +26,7 @@
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
+#include "SeenFigures.h"
 
 #include "ScreenBench.h"
 #include "app/AppWiring.h"
@@ -49,6 +56,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -212,17 +222,24 @@ int runSession(int argc, char **argv)
     app.painted = nullptr;
     s.report("launch, dashboard complete", s.spawnNs, dashboardPaintedNs);
 
-    for (const char *title : {"Inbox", "Today", "Scheduled", "Someday", "Delegated", "Not Done"}) {
+    // Each list from its sidebar row until its screen is complete.
+    const std::pair<const char *, const char *> lists[] = {
+        {"Inbox", "TabTaskViewController"},     {"Today", "TabTaskViewController"},
+        {"Scheduled", "TabTaskViewController"}, {"Someday", "TabTaskViewController"},
+        {"Delegated", "TabTaskViewController"}, {"Not Done", "TabTaskViewController"},
+        {"Categories", "TabTaskViewController"}, {"People", "ContactViewController"},
+    };
+    for (const auto &[title, screen] : lists) {
         const QByteArray step = QByteArray("list ").append(title);
         const qint64 t0 = nowNs();
         s.report(step.constData(), t0,
                  s.untilComplete(
                      step.constData(),
-                     [&] {
+                     [&, title = title] {
                          if (!main->selectSidebarItem(SidebarItem{QString::fromLatin1(title)}))
                              qFatal("no list %s", title);
                      },
-                     inside("TabTaskViewController")));
+                     inside(screen)));
     }
 
     search("search, first keystroke", nullptr,
@@ -299,7 +316,20 @@ int main(int argc, char **argv)
     StoreHooks::deleteSearchIndex = &SearchIndex::deleteIndexWithObjects;
     const int tasks = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs =
-        qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QM_BENCH_RUNS") : 3;
+        qEnvironmentVariableIntValue("QM_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QM_BENCH_RUNS") : 5;
+    // On the X display of the environment when there is one (run it under
+    // xvfb-run), with openbox as its window manager when installed: the
+    // window is mapped, exposed and painted as its user sees it.
+    const bool onDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
+    QProcess manager;
+    if (onDisplay) {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (!openbox.isEmpty()) {
+            manager.start(openbox, {});
+            manager.waitForStarted();
+            QThread::msleep(500); // it takes the screen over
+        }
+    }
     const QString seeded = dir.path() + QStringLiteral("/seed.sqlite");
     seed::generate(seeded, tasks);
 
@@ -323,7 +353,7 @@ int main(int argc, char **argv)
                 env << entry;
         }
         const QByteArray r = QFile::encodeName(root);
-        env << "QT_QPA_PLATFORM=offscreen"
+        env << (onDisplay ? "QT_QPA_PLATFORM=xcb" : "QT_QPA_PLATFORM=offscreen")
             << "XDG_DATA_HOME=" + r + "/data"
             << "XDG_CONFIG_HOME=" + r + "/config"
             << "XDG_CACHE_HOME=" + r + "/cache"
@@ -381,6 +411,8 @@ int main(int argc, char **argv)
         {"list Someday", {50, "wall"}},
         {"list Delegated", {50, "wall"}},
         {"list Not Done", {50, "wall"}},
+        {"list Categories", {50, "wall"}},
+        {"list People", {50, "wall"}},
         {"search at once, first keystroke", {50, "wall"}},
         {"search at once, whole answer, from the store's open", {1000, "wall"}},
         {"search, first keystroke", {50, "wall"}},
@@ -388,24 +420,35 @@ int main(int argc, char **argv)
         {"save, the call", {5, "cpu"}},
         {"calendar week", {50, "wall"}},
     };
-    std::printf("\nbench_session: %d tasks, %d fresh sessions (medians; wall ms from the action to the "
-                "last paint it caused)\n",
-                tasks, runs);
-    std::printf("  %-32s %10s %10s %10s %14s\n", "step", "wall ms", "CPU ms", "peak MB", "goal");
+    std::printf("\nbench_session: %d tasks, %d fresh sessions %s, load %.1f (wall ms from the action to the "
+                "last paint it caused: median and worst; CPU ms and peak MB: medians)\n",
+                tasks, runs, onDisplay ? "on an X display" : "offscreen", bench::loadAverage());
+    std::printf("  %-52s %9s %9s %9s %9s  %s\n", "step", "wall ms", "worst", "CPU ms", "peak MB", "goal");
     for (const std::string &name : order) {
         const StepFigures &f = steps[name];
         const double wall = bench::median(f.wall), cpu = bench::median(f.cpu);
-        char goal[64] = "-";
+        const double worst = *std::max_element(f.wall.begin(), f.wall.end());
+        char goal[96] = "-";
         if (auto g = goals.find(name); g != goals.end()) {
             const bool byCpu = std::strcmp(g->second.second, "cpu") == 0;
-            std::snprintf(goal, sizeof goal, "<= %g %s %s", g->second.first, byCpu ? "CPU" : "wall",
-                          bench::verdict(byCpu ? cpu : wall, g->second.first));
+            if (byCpu)
+                std::snprintf(goal, sizeof goal, "<= %g CPU %s", g->second.first,
+                              bench::verdict(cpu, g->second.first));
+            else
+                std::snprintf(goal, sizeof goal, "<= %g wall %s, worst %s", g->second.first,
+                              bench::verdict(wall, g->second.first), bench::verdict(worst, g->second.first));
         }
-        std::printf("  %-32s %10.1f %10.1f %10.1f %14s\n", name.c_str(), wall, cpu, bench::median(f.peak),
-                    goal);
+        std::printf("  %-52s %9.1f %9.1f %9.1f %9.1f  %s\n", name.c_str(), wall, worst, cpu,
+                    bench::median(f.peak), goal);
     }
     const double peak = bench::median(peaks);
-    std::printf("  %-32s %32.1f MB  goal <= 150 %s\n", "peak memory over the session", peak,
-                bench::verdict(peak, 150));
+    std::printf("  %-52s %39.1f MB  goal <= 150 %s, worst %.1f %s\n", "peak memory over the session", peak,
+                bench::verdict(peak, 150), *std::max_element(peaks.begin(), peaks.end()),
+                bench::verdict(*std::max_element(peaks.begin(), peaks.end()), 150));
+    std::fflush(stdout);
+    if (manager.state() != QProcess::NotRunning) {
+        manager.terminate();
+        manager.waitForFinished(2000);
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "shell/app/LaunchProbe.h"
 #include "shell/app/SingleInstance.h"
 #include "store/DBWorker.h"
+#include "store/SearchRowsRepair.h"
 
 #include <QApplication>
 #include <malloc.h>
@@ -34,13 +35,18 @@ int main(int argc, char *argv[])
     if (SingleInstance::askRunningInstanceToReopen())
         return 0;
 
-    // The launch reads the search texts and runs the calendar's pass beside
-    // the window: the probe's "settled" run ends once they are over.
+    // The launch reads the search texts, checks the search rows and runs
+    // the calendar's pass beside the window: the probe's "settled" run ends
+    // once they are over.
     LaunchProbe::installFromEnvironment([] {
         SearchCache *cache = SearchCache::of(DBWorker::store());
         return (!cache || (cache->ready() && !cache->catchingUp())) && !CalendarEvent::isReadingCalendars() &&
-               !InboundSyncRun::isRunning();
+               !InboundSyncRun::isRunning() && !SearchRowsRepair::running(DBWorker::store());
     });
+    // The search rows' check reads the whole file: once the window and its
+    // first screen are up (the dashboard shows some 0.3 s after the store
+    // is read), not beside them.
+    SearchRowsRepair::setReadDelay(1500);
     // Every upward slot and screen, set before the first store access.
     AppWiring::install();
     AppDelegate delegate;

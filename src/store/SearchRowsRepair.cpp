@@ -27,6 +27,8 @@ namespace
 const QString OwedKey = QStringLiteral("searchRowsOwed");
 // A slice's work between two of the window's events.
 constexpr qint64 kSliceMs = 8;
+// How long after the store opens the file's rows are read (0: at once).
+int g_readDelayMs = 0;
 constexpr int kIndexedKinds[] = {StoreEntity::Task, StoreEntity::Project, StoreEntity::Contacts,
                                  StoreEntity::Company, StoreEntity::Note};
 
@@ -45,7 +47,6 @@ public:
         setObjectName(QStringLiteral("searchRowsRepair"));
         const QStringList owed = SearchRowsRepair::owed(store);
         m_owed = QSet<QString>(owed.begin(), owed.end());
-        m_savesAtStart = m_saves;
         m_saveToken = store->observeDidSave([this](const DidSaveInfo &info) {
             ++m_saves;
             // A new record gets its rows in its own save: one made after
@@ -55,11 +56,33 @@ public:
                 if (hasRows(c.record) && !c.onlyChanged(QStringLiteral("position")))
                     m_savedNew.insert(c.record);
         });
+        if (g_readDelayMs > 0)
+            QTimer::singleShot(g_readDelayMs, this, [this] { read(); });
+        else
+            read();
+    }
+    ~Repair() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        // Stopped before its store goes (StoreStacks).
+        m_store->removeDidSaveObserver(m_saveToken);
+    }
+
+    ObjectStore *store() const { return m_store; }
+
+private:
+    // The file's rows read on a thread of its own, then begin() here.
+    void read()
+    {
+        if (!alive())
+            return end();
+        m_savesAtStart = m_saves;
         using A = EntitySearchIndex::Attr;
-        auto job = store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId);
+        auto job = m_store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId);
         // The records with a row written twice (an Undo of a delete once
         // brought old rows back beside new ones).
-        auto doubledJob = store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId, {A::string});
+        auto doubledJob = m_store->keysNamedInFile(StoreEntity::SearchIndex, A::objectId, {A::string});
         m_thread = std::thread([this, job = std::move(job), doubledJob = std::move(doubledJob)] {
             ThreadPriority::lowerForBackgroundWork();
             auto read = [](const ObjectStore::NamedKeysJob &j) {
@@ -82,17 +105,6 @@ public:
                 this, [this] { begin(); }, Qt::QueuedConnection);
         });
     }
-    ~Repair() override
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        // Stopped before its store goes (StoreStacks).
-        m_store->removeDidSaveObserver(m_saveToken);
-    }
-
-    ObjectStore *store() const { return m_store; }
-
-private:
     // The store is still the one opened, in the load this began with.
     bool alive() const
     {
@@ -226,6 +238,11 @@ void SearchRowsRepair::start(ObjectStore *store)
     if (!store || !StoreHooks::addSearchIndex)
         return;
     repairs()[store] = std::make_unique<Repair>(store);
+}
+
+void SearchRowsRepair::setReadDelay(int milliseconds)
+{
+    g_readDelayMs = std::max(0, milliseconds);
 }
 
 bool SearchRowsRepair::running(const ObjectStore *store)

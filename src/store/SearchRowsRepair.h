@@ -25,6 +25,12 @@ public:
     // Starts the repair of a store just opened (nothing without the search
     // index's hooks). Called by StoreStacks for each store it opens.
     static void start(ObjectStore *store);
+    // The check's read of the file waits this long after the store opens
+    // (0, the default: it begins at once). The app's launch sets it, so that
+    // the read does not share the processor with the window coming up and
+    // its first screen; a search meanwhile answers as it does during the
+    // read, and a record saved meanwhile gets its rows with its save.
+    static void setReadDelay(int milliseconds);
     // Whether a repair of the store is under way.
     static bool running(const ObjectStore *store);
     // Ends the store's repair, or every one (the stores close); what is

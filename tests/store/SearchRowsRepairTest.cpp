@@ -229,32 +229,43 @@ TEST_F(SearchRowsRepairTest, EachCrashPointIsFollowedByALaunchThatMakesTheRowsAg
 }
 
 // Records a save gives rows while the launch's check still reads the file
-// (the first calendar pass's new tasks) already have theirs: the check
-// leaves them as they are, whether its read saw them or not.
+// (the first calendar pass's new tasks), or before its read began (the app
+// delays it past the window's first screen), already have theirs: the
+// check leaves them as they are, whether its read saw them or not; the
+// rows a crash left missing are made once the delayed read is done.
 TEST_F(SearchRowsRepairTest, RecordsSavedWhileTheCheckReadsAreNotMadeAgain)
 {
     fill();
-    restart();
-    ObjectStore *s = store();
-    ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(SearchRowsRepair::running(s));
-    QSet<const Record *> saved;
-    for (int i = 0; i < 300; ++i) {
-        auto *t = s->create<EntityTask>();
-        t->setTitle(QStringLiteral("Made by the pass %1").arg(i));
-        saved.insert(t);
+    const QString ann = store()->all<EntityContacts>()[0]->identifier();
+    for (int delayMs : {0, 300}) {
+        SCOPED_TRACE(delayMs);
+        restartWithoutStore();
+        run(StoreStacks::userStorePath(),
+            QStringLiteral("DELETE FROM EntitySearchIndex WHERE objectId = '%1'").arg(ann).toUtf8());
+        SearchRowsRepair::setReadDelay(delayMs);
+        ObjectStore *s = store();
+        SearchRowsRepair::setReadDelay(0);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(SearchRowsRepair::running(s));
+        QSet<const Record *> saved;
+        for (int i = 0; i < 300; ++i) {
+            auto *t = s->create<EntityTask>();
+            t->setTitle(QStringLiteral("Made by the pass %1").arg(i));
+            saved.insert(t);
+        }
+        ASSERT_TRUE(DBWorker::saveContext().ok());
+        int madeAgain = 0;
+        StoreHooks::addSearchIndex = [&](Record *r) {
+            madeAgain += saved.contains(r);
+            SearchIndex::addIndexWithObject(r);
+        };
+        const bool over = QTest::qWaitFor([&] { return !SearchRowsRepair::running(s); }, 20000);
+        StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
+        ASSERT_TRUE(over);
+        EXPECT_EQ(madeAgain, 0);
+        EXPECT_EQ(searchRowsInFile(StoreStacks::userStorePath()), rowsAsTheyShouldBe());
+        EXPECT_FALSE(searchRowsInFile(StoreStacks::userStorePath()).value(ann).isEmpty());
     }
-    ASSERT_TRUE(DBWorker::saveContext().ok());
-    int madeAgain = 0;
-    StoreHooks::addSearchIndex = [&](Record *r) {
-        madeAgain += saved.contains(r);
-        SearchIndex::addIndexWithObject(r);
-    };
-    const bool over = QTest::qWaitFor([&] { return !SearchRowsRepair::running(s); }, 20000);
-    StoreHooks::addSearchIndex = &SearchIndex::addIndexWithObject;
-    ASSERT_TRUE(over);
-    EXPECT_EQ(madeAgain, 0);
-    EXPECT_EQ(searchRowsInFile(StoreStacks::userStorePath()), rowsAsTheyShouldBe());
 }
 
 // What the repair reads on its thread: the records the file's rows name by
@@ -305,6 +316,47 @@ TEST_F(SearchRowsRepairTest, TheRowsNameTheRecordsOfTheirIdentifiersOnly)
                                     ObjectStore::NamedKey(other->entityIndex(), other->primaryKey())));
     // Not a text attribute: nothing read.
     EXPECT_FALSE(s->keysNamedInFile(StoreEntity::SearchIndex, -1)().has_value());
+}
+
+// The records with a row written twice: a text repeated among one record's
+// rows, wherever the rows lie in the file; rows that differ, or rows of
+// two records with the same text, are no repeat.
+TEST_F(SearchRowsRepairTest, ARowWrittenTwiceIsFoundAmongTheRecordsRows)
+{
+    ObjectStore *s = store();
+    std::vector<EntityTask *> tasks;
+    for (int i = 0; i < 6; ++i)
+        tasks.push_back(s->create<EntityTask>());
+    ASSERT_TRUE(s->save().ok());
+    for (EntitySearchIndex *row : s->all<EntitySearchIndex>())
+        s->deleteRecord(row);
+    const auto row = [&](EntityTask *task, const std::optional<QString> &text) {
+        auto *r = s->create<EntitySearchIndex>();
+        r->setObjectId(task->identifier());
+        if (text)
+            r->setString(*text);
+    };
+    row(tasks[0], QStringLiteral("call ann")); // 0: its one text twice, rows apart
+    row(tasks[1], QStringLiteral("call ann")); // 1: the same text as 0, once
+    row(tasks[2], QStringLiteral("a"));        // 2: texts that differ only
+    row(tasks[2], QStringLiteral("b"));
+    row(tasks[3], std::nullopt);               // 3: no text, twice
+    row(tasks[0], QStringLiteral("call ann"));
+    row(tasks[3], std::nullopt);
+    row(tasks[4], QStringLiteral("y"));        // 4: one row
+    row(tasks[5], QStringLiteral("x"));        // 5: the last rows read, three times
+    row(tasks[5], QStringLiteral("x"));
+    row(tasks[5], QStringLiteral("x"));
+    ASSERT_TRUE(s->save().ok());
+
+    const auto keys = s->keysNamedInFile(StoreEntity::SearchIndex, EntitySearchIndex::Attr::objectId,
+                                         {EntitySearchIndex::Attr::string})();
+    ASSERT_TRUE(keys.has_value());
+    std::vector<ObjectStore::NamedKey> expected;
+    for (int i : {0, 3, 5})
+        expected.emplace_back(tasks[size_t(i)]->entityIndex(), tasks[size_t(i)]->primaryKey());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(*keys, expected);
 }
 
 } // namespace search_rows_repair_test

@@ -3237,25 +3237,27 @@ ObjectStore::NamedKeysJob ObjectStoreImpl::keysNamedInFile(int entity, int attr,
     };
     if (!column(attr) || ent.attributes[size_t(attr)].type != AttributeType::Text)
         return [] { return std::optional<Keys>(); };
-    QByteArray from = SqlName::quoted(ent.name);
+    const QByteArray table = SqlName::quoted(ent.name);
+    // With repeatedIn: the rows in the attribute's order (its index walked,
+    // when it has one), each text's rows side by side, their repeated
+    // values compared there; a GROUP BY over the texts would sort them all.
+    QByteArray sql = "SELECT DISTINCT " + *column(attr) + " FROM " + table;
     if (!repeatedIn.empty()) {
-        // Only over the rows another row repeats in those attributes.
-        QByteArrayList grouped{*column(attr)};
+        QByteArrayList columns{*column(attr)};
         for (int a : repeatedIn) {
             if (!column(a))
                 return [] { return std::optional<Keys>(); };
-            grouped << *column(a);
+            columns << *column(a);
         }
-        from = "(SELECT " + *column(attr) + " FROM " + from + " GROUP BY " + grouped.join(", ") +
-               " HAVING COUNT(*) > 1)";
+        sql = "SELECT " + columns.join(", ") + " FROM " + table + " ORDER BY " + *column(attr);
     }
-    const QByteArray sql = "SELECT DISTINCT " + *column(attr) + " FROM " + from;
+    const int repeatedCount = int(repeatedIn.size());
     // What identifier() writes: "quillmate://<uuid>/<kind>/p<key>".
     const QByteArray prefix = "quillmate://" + m_uuid.toUtf8() + '/';
     std::vector<QByteArray> kinds;
     for (int e = 0; e < m_schema->entityCount(); ++e)
         kinds.push_back(m_schema->entity(e).name.toUtf8());
-    return [target = SideConnection::targetOf(m_db), sql, prefix, kinds]() -> std::optional<Keys> {
+    return [target = SideConnection::targetOf(m_db), sql, prefix, kinds, repeatedCount]() -> std::optional<Keys> {
         // The kind and key an identifier of this store names.
         const auto parse = [&](const char *text, int size) -> std::optional<ObjectStore::NamedKey> {
             const QByteArrayView id(text, size);
@@ -3289,10 +3291,51 @@ ObjectStore::NamedKeysJob ObjectStoreImpl::keysNamedInFile(int entity, int attr,
             if (sqlite3_prepare_v2(own, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
                 Keys keys;
                 int rc;
-                while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                    if (const auto key = parse(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                               sqlite3_column_bytes(st, 0)))
-                        keys.push_back(*key);
+                if (repeatedCount == 0) {
+                    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                        if (const auto key = parse(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                                   sqlite3_column_bytes(st, 0)))
+                            keys.push_back(*key);
+                } else {
+                    // One text's rows: each row's repeated values as one
+                    // byte string (a NULL told apart from an empty text).
+                    QByteArray text;
+                    bool first = true;
+                    std::vector<QByteArray> values;
+                    const auto close = [&] {
+                        if (values.size() < 2)
+                            return;
+                        std::sort(values.begin(), values.end());
+                        if (std::adjacent_find(values.begin(), values.end()) == values.end())
+                            return;
+                        if (const auto key = parse(text.constData(), int(text.size())))
+                            keys.push_back(*key);
+                    };
+                    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                        const auto *named = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+                        const QByteArrayView id(named, named ? sqlite3_column_bytes(st, 0) : 0);
+                        if (first || id != QByteArrayView(text)) {
+                            close();
+                            first = false;
+                            text = id.toByteArray();
+                            values.clear();
+                        }
+                        QByteArray value;
+                        for (int c = 1; c <= repeatedCount; ++c) {
+                            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                            if (!bytes) {
+                                value += '\0';
+                                continue;
+                            }
+                            const int n = sqlite3_column_bytes(st, c);
+                            value += '\1';
+                            value.append(reinterpret_cast<const char *>(&n), sizeof n);
+                            value.append(bytes, n);
+                        }
+                        values.push_back(std::move(value));
+                    }
+                    close();
+                }
                 if (rc == SQLITE_DONE) {
                     // Distinct texts, each key in one form: each pair once.
                     std::sort(keys.begin(), keys.end());
