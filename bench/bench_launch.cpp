@@ -15,13 +15,16 @@
 //
 // Then, when xvfb-run is there, the launch at 100k tasks on an X display
 // (Xvfb, with openbox when installed): to the complete dashboard, and the
-// peak memory once the launch's background reads are over, beside the goals
-// (800 ms, 150 MB).
+// peak memory once the launch's background reads (the search texts, the
+// search rows' check, the calendar's pass) are over, each with its median
+// and worst beside the goals (800 ms, 150 MB) and the machine's load
+// (bench_launch --on-display under xvfb-run runs this part alone).
 //
 //   bench_launch [tasks...]     (default: 1000 10000 100000)
 
 #include "BenchSupport.h"
 #include "SeedStore.h"
+#include "SeenFigures.h"
 
 #include "notes_search/SearchIndex.h"
 #include "store/StoreHooks.h"
@@ -256,18 +259,22 @@ int onDisplay(const QByteArray &quillmate, const QString &dir, int runs)
     for (int i = 0; i < runs; ++i)
         launches.push_back(
             launchOnce(quillmate, seeded, dir + QStringLiteral("/run"), Calendar::None, Screen::Display));
-    std::printf("\n%d tasks on an X display (Xvfb%s; median and worst of %d launches)\n", n,
-                openbox.isEmpty() ? ", no window manager" : " + openbox", runs);
-    const auto [complete, completeWorst] = medianAndWorst(launches, &Launch::completeMs);
-    const auto [peak, peakWorst] = medianAndWorst(launches, &Launch::peakMb);
-    const auto [settled, settledWorst] = medianAndWorst(launches, &Launch::settledMs);
-    const auto [settledPeak, settledPeakWorst] = medianAndWorst(launches, &Launch::settledPeakMb);
-    std::printf("  %-44s %10.1f %10.1f ms  goal <= 800 %s\n", "launch to complete dashboard", complete,
-                completeWorst, bench::verdict(complete, 800));
-    std::printf("  %-44s %10.1f %10.1f MB\n", "peak memory, complete dashboard", peak, peakWorst);
-    std::printf("  %-44s %10.1f %10.1f ms\n", "launch to its background reads over", settled, settledWorst);
-    std::printf("  %-44s %10.1f %10.1f MB  goal <= 150 %s\n", "peak memory, background reads over",
-                settledPeak, settledPeakWorst, bench::verdict(settledPeak, 150));
+    std::printf("\n%d tasks on an X display (Xvfb%s; median and worst of %d launches, load %.1f)\n", n,
+                openbox.isEmpty() ? ", no window manager" : " + openbox", runs, bench::loadAverage());
+    // A figure's median and worst, each beside its goal when it has one.
+    const auto row = [&](const char *what, double Launch::*field, const char *unit, double goal) {
+        const auto [median, worst] = medianAndWorst(launches, field);
+        if (goal > 0)
+            std::printf("  %-40s median %8.1f %s %-6s worst %8.1f %s %-6s goal <= %g %s\n", what, median, unit,
+                        bench::verdict(median, goal), worst, unit, bench::verdict(worst, goal), goal, unit);
+        else
+            std::printf("  %-40s median %8.1f %s        worst %8.1f %s\n", what, median, unit, worst, unit);
+    };
+    row("launch to main window painted", &Launch::windowMs, "ms", 0);
+    row("launch to complete dashboard", &Launch::completeMs, "ms", 800);
+    row("peak memory, complete dashboard", &Launch::peakMb, "MB", 0);
+    row("launch to its background reads over", &Launch::settledMs, "ms", 0);
+    row("peak memory, background reads over", &Launch::settledPeakMb, "MB", 150);
     std::fflush(stdout);
     if (manager.state() != QProcess::NotRunning) {
         manager.terminate();
