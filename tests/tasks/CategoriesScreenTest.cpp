@@ -8,7 +8,9 @@
 #include "store/EntityCategory.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/StoreHooks.h"
 #include "tasks/categories/CategoriesViewController.h"
+#include "tasks/categories/CategoryList.h"
 #include "tasks/categories/CategoryListModel.h"
 #include "tasks/table/TaskTableModel.h"
 #include "uikit/fields/TextFieldDoubleClick.h"
@@ -124,6 +126,34 @@ TEST_F(CategoriesScreenTest, EntriesBadgesAndSortModes)
     EXPECT_EQ(screen->labelTitleCategory()->text(), "Work");
     screen->selectEntryRow(rowOf("Archive"));
     EXPECT_EQ(taskTitles(), QStringList{"No events"});
+}
+
+// The badges count the tasks the calendar choice shows: a task of a
+// calendar not chosen, or a deleted one, counts nowhere.
+TEST_F(CategoriesScreenTest, BadgesCountOnlyTheShownTasks)
+{
+    StoreHooks::chosenCalendarIdentifiers = [] { return QStringList{QStringLiteral("chosen")}; };
+    EntityCategory *work = category("Work", 6);
+    EntityCategory *home = category("Home", 7);
+    const struct {
+        EntityCategory *category;
+        int status;
+        const char *calendar;
+    } tasks[] = {
+        {work, 0, ""},       {work, 1, "chosen"}, {work, 3, ""},      {work, 0, "other"},
+        {home, 2, "chosen"}, {nullptr, 0, ""},    {nullptr, 3, ""},   {nullptr, 0, "other"},
+    };
+    for (const auto &t : tasks)
+        task("t", t.category, t.status)->setTypeCalendarID(QString::fromLatin1(t.calendar));
+    EntityTask *gone = task("gone", work);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    store()->deleteRecord(gone);
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+
+    const CategoryList::Badges b = CategoryList::badges();
+    EXPECT_EQ(b.open.value(work), 2);
+    EXPECT_EQ(b.open.value(home), 1);
+    EXPECT_EQ(b.none, 2);
 }
 
 TEST_F(CategoriesScreenTest, SortValueSurvivesLeavingNotARelaunch)

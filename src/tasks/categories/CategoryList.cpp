@@ -1,10 +1,12 @@
 #include "tasks/categories/CategoryList.h"
 
 #include "model/Functional.h"
+#include "platform/objectstore/ColumnScan.h"
 #include "store/DBWorker.h"
 #include "store/EntityCategory.h"
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
+#include "store/TaskCalendarVisibility.h"
 
 #include <algorithm>
 
@@ -32,13 +34,39 @@ std::vector<CategoryEntry> CategoryList::entries(int sortValue, bool sample, boo
 CategoryList::Badges CategoryList::badges()
 {
     Badges b;
-    for (EntityTask *t : DBWorker::hideNotAccessTasksFromArray(DBWorker::allTasks())) {
-        EntityCategory *c = t->category();
-        if (!c)
+    ObjectStore *s = DBWorker::store();
+    if (!s)
+        return b;
+    // One pass over the tasks' columns (the shown ones: the calendar
+    // choice's), nothing sorted and no task's record touched: a task without
+    // a category counts for "None" whatever its status, one with a category
+    // while it is not done.
+    using A = EntityTask::Attr;
+    const ColumnScan scan(*s, EntityTask::EntityIndex);
+    const NumberColumn::Values status = scan.numbers(A::status);
+    const TextColumn::Values calendar = scan.texts(A::typeCalendarID);
+    Record *const *category = scan.links(EntityTask::Rel::category);
+    const TaskCalendarVisibility visibility;
+    // A few categories: counted by a short walk, not a hash per task.
+    std::vector<std::pair<const Record *, int>> open;
+    for (quint32 i = 0; i < scan.size(); ++i) {
+        if (!scan.record(i) || !visibility.visible(calendar[i]))
+            continue;
+        const Record *c = category[i];
+        if (!c) {
             ++b.none;
-        else if (t->status() != TaskStatus::Done)
-            ++b.open[c];
+            continue;
+        }
+        if (taskStatusFromNumber(ColumnScan::whole(status[i])) == TaskStatus::Done)
+            continue;
+        auto at = std::find_if(open.begin(), open.end(), [c](const auto &e) { return e.first == c; });
+        if (at == open.end())
+            open.emplace_back(c, 1);
+        else
+            ++at->second;
     }
+    for (const auto &[c, n] : open)
+        b.open.insert(static_cast<const EntityCategory *>(c), n);
     return b;
 }
 
