@@ -29,6 +29,7 @@
 #include <numeric>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -749,7 +750,7 @@ struct SearchCache::Harvest {
             return;
         closeItem(cursor);
         cursor.slice->texts.starts.push_back(cursor.slice->texts.text.size());
-        cursor.slice->texts.text.shrink_to_fit();
+        releaseTail(cursor.slice->texts.text);
         int published = 0;
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -780,6 +781,25 @@ struct SearchCache::Harvest {
     }
 
 private:
+    // A published slice is only read: the pages its reserve took past its
+    // text go back to the system. (shrink_to_fit would map and fill new
+    // pages for a copy of every slice's text.)
+    static void releaseTail(Bytes &text)
+    {
+        const size_t allocated = text.capacity() + 1; // with the terminating NUL
+        if (allocated < Pages<char>::Threshold) {
+            text.shrink_to_fit();
+            return;
+        }
+        // Mapped whole by Pages: data() is the mapping's page-aligned start.
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto base = reinterpret_cast<uintptr_t>(text.data());
+        const uintptr_t used = (base + text.size() + 1 + page - 1) & ~(page - 1);
+        const uintptr_t end = (base + allocated + page - 1) & ~(page - 1);
+        if (end > used)
+            ::madvise(reinterpret_cast<void *>(used), end - used, MADV_DONTNEED);
+    }
+
     static void closeItem(Cursor &cursor)
     {
         if (cursor.open)
