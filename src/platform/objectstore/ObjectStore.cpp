@@ -3338,8 +3338,9 @@ ObjectStore::NamedKeysJob ObjectStoreImpl::keysNamedInFile(int entity, int attr,
                 }
                 if (rc == SQLITE_DONE) {
                     // Distinct texts, each key in one form: each pair once.
+                    // Not shrunk: its reader holds it briefly, and a copy
+                    // would hold the keys twice at the read's peak.
                     std::sort(keys.begin(), keys.end());
-                    keys.shrink_to_fit();
                     out = std::move(keys);
                 }
             }
