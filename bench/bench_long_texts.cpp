@@ -1,7 +1,8 @@
 // Records with texts of a mebibyte, in an offscreen window at 10k tasks:
 // Home with a task due today whose title and details are 1 MiB, shown and
 // painted; the task panel of that task made until painted, beside an
-// ordinary task's; the People list with a contact whose first name is
+// ordinary task's, then its Edit until painted and a character typed
+// into its details; the People list with a contact whose first name is
 // 1 MiB and the Notes list with a note whose details are 1 MiB, each
 // reloaded to its first painted rows beside the same list without the long
 // record; that contact's panel, beside an ordinary contact's. The texts are
@@ -33,6 +34,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -145,6 +148,42 @@ int main(int argc, char **argv)
         const double ordinaryPanel = panelShown(ordinary, false);
         goalLine("Task panel: 1 MiB title and details, painted", panelShown(task, true), 100,
                  QStringLiteral("(an ordinary task %1 ms)").arg(ordinaryPanel, 0, 'f', 3));
+
+        // Edit of that panel until painted (the fields take the whole
+        // texts), then a character typed into the details, each beside the
+        // ordinary task's.
+        const auto editAndType = [&](EntityTask *shown) {
+            std::vector<double> edits, types;
+            for (int run = 0; run < 3; ++run) {
+                auto *panel = new TaskDetailViewController(shown, &area);
+                panel->setGeometry(0, 0, 660, 740);
+                panel->show();
+                panel->repaint();
+                bench::settle();
+                double t0 = bench::clockMs();
+                panel->clickButtonEdit();
+                panel->repaint();
+                bench::settle();
+                edits.push_back(bench::clockMs() - t0);
+                QPlainTextEdit *details = panel->textFieldDetails();
+                details->setFocus();
+                t0 = bench::clockMs();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QApplication::sendEvent(details, &press);
+                panel->repaint();
+                bench::settle();
+                types.push_back(bench::clockMs() - t0);
+                panel->cancelEditing();
+                delete panel;
+            }
+            return std::pair{bench::median(edits), bench::median(types)};
+        };
+        const auto [ordinaryEdit, ordinaryType] = editAndType(ordinary);
+        const auto [longEdit, longType] = editAndType(task);
+        goalLine("Task panel: Edit with 1 MiB title and details, painted", longEdit, 100,
+                 QStringLiteral("(an ordinary task %1 ms)").arg(ordinaryEdit, 0, 'f', 3));
+        goalLine("Task panel: a character typed into the 1 MiB details, painted", longType, 16,
+                 QStringLiteral("(an ordinary task %1 ms)").arg(ordinaryType, 0, 'f', 3));
 
         // --- People
         {

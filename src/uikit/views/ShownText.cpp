@@ -8,7 +8,7 @@
 
 namespace
 {
-const QChar kEllipsis(0x2026);
+const QChar kCutEllipsis(0x2026);
 
 // n or n − 1, so that the cut keeps a surrogate pair whole.
 qsizetype headLength(const QString &text, qsizetype n)
@@ -30,7 +30,7 @@ QString ShownText::start(const QString &text, qsizetype chars)
 {
     if (text.size() <= chars)
         return text;
-    return text.first(headLength(text, std::max<qsizetype>(chars, 0))) + kEllipsis;
+    return text.first(headLength(text, std::max<qsizetype>(chars, 0))) + kCutEllipsis;
 }
 
 qsizetype ShownText::bound(qreal width, int lines)
@@ -70,13 +70,13 @@ QString ShownText::elided(const QString &text, const QFontMetricsF &metrics, Qt:
     // width).
     switch (mode) {
     case Qt::ElideLeft:
-        return metrics.elidedText(kEllipsis + text.sliced(tailStart(text, text.size() - n)), mode, width);
+        return metrics.elidedText(kCutEllipsis + text.sliced(tailStart(text, text.size() - n)), mode, width);
     case Qt::ElideMiddle:
-        return metrics.elidedText(text.first(headLength(text, n)) + kEllipsis +
+        return metrics.elidedText(text.first(headLength(text, n)) + kCutEllipsis +
                                       text.sliced(tailStart(text, text.size() - n)),
                                   mode, width);
     default:
-        return metrics.elidedText(text.first(headLength(text, n)) + kEllipsis, mode, width);
+        return metrics.elidedText(text.first(headLength(text, n)) + kCutEllipsis, mode, width);
     }
 }
 

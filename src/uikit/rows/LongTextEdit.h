@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// A plain-text field for texts of any length: setText holds a line longer
+// than TextPieces::LongLine in pieces (blocks of its document that continue
+// the one before without a break), so the field lays out and relays only
+// the pieces it shows or changes. text() answers the text with the pieces
+// joined: what setText was given, byte for byte, where nothing was typed.
+// Typing, pasting, copying and deleting treat a piece's start as no break.
+// toPlainText() answers the document's text (a break between pieces): a
+// field once filled by setText is read with text(), and only such a field
+// holds a pasted long line in pieces.
+class LongTextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit LongTextEdit(QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const;
+
+    // Whether the block continues the one before it without a break.
+    static bool continues(const QTextBlock &block);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    // Inserts the text at the cursor, its long lines in pieces, as one undo
+    // step.
+    void insertInPieces(QTextCursor &cursor, const QString &text);
+
+    bool m_inPieces = false;
+};
