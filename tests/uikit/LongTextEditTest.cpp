@@ -74,18 +74,19 @@ TEST(TextPieces, CutsLongLinesOnlyAndJoinsBack)
         if (c.pieces > 0)
             EXPECT_EQ(pieces.size(), c.pieces);
         EXPECT_EQ(TextPieces::joined(pieces), withLineFeeds(c.text));
+        EXPECT_EQ(TextPieces::joinsBackAsIs(c.text), withLineFeeds(c.text) == c.text);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
-            const QString &p = pieces.at(i).text;
+            const QStringView p = pieces.at(i).text;
             EXPECT_LE(p.size(), TextPieces::LongLine);
             if (!pieces.at(i).continues)
                 continue;
             EXPECT_GT(i, 0);
-            const QString &before = pieces.at(i - 1).text;
+            const QStringView before = pieces.at(i - 1).text;
             EXPECT_GE(before.size(), piece - 400);
             EXPECT_FALSE(p.front().isLowSurrogate());
             EXPECT_FALSE(before.back().isHighSurrogate());
             if (before.contains(u' '))
-                EXPECT_TRUE(before.back().isSpace()) << before.right(20).toStdString();
+                EXPECT_TRUE(before.back().isSpace()) << before.right(20).toString().toStdString();
         }
     }
 }

@@ -40,7 +40,10 @@ QString joinedBetween(const QTextDocument *doc, int from, int to)
 }
 } // namespace
 
-LongTextEdit::LongTextEdit(QWidget *parent) : QPlainTextEdit(parent) {}
+LongTextEdit::LongTextEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    connect(document(), &QTextDocument::contentsChange, this, [this] { m_textOf = nullptr; });
+}
 
 bool LongTextEdit::continues(const QTextBlock &block)
 {
@@ -59,12 +62,20 @@ void LongTextEdit::setText(const QString &text)
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
     moveCursor(QTextCursor::Start);
+    if (TextPieces::joinsBackAsIs(text)) {
+        m_text = text;
+        m_textOf = doc;
+    }
 }
 
 QString LongTextEdit::text() const
 {
     const QTextDocument *doc = document();
-    return joinedBetween(doc, 0, doc->characterCount() - 1);
+    if (m_textOf != doc) {
+        m_text = joinedBetween(doc, 0, doc->characterCount() - 1);
+        m_textOf = doc;
+    }
+    return m_text;
 }
 
 void LongTextEdit::insertInPieces(QTextCursor &cursor, const QString &text)
@@ -77,7 +88,8 @@ void LongTextEdit::insertInPieces(QTextCursor &cursor, const QString &text)
     for (const TextPieces::Piece &piece : TextPieces::pieces(text)) {
         if (!first)
             cursor.insertBlock(pieceFormat(format, piece.continues));
-        cursor.insertText(piece.text);
+        // Copied into the document: no copy of the piece of its own.
+        cursor.insertText(QString::fromRawData(piece.text.data(), piece.text.size()));
         first = false;
     }
     cursor.endEditBlock();

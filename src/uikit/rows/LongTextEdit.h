@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPointer>
 
 // A plain-text field for texts of any length: setText holds a line longer
 // than TextPieces::LongLine in pieces (blocks of its document that continue
@@ -34,4 +35,9 @@ private:
     void insertInPieces(QTextCursor &cursor, const QString &text);
 
     bool m_inPieces = false;
+    // The text as last read or set, until the document changes: a panel
+    // reads its fields often, and a mebibyte joined each time would cost
+    // more than the rest of a keystroke.
+    mutable QString m_text;
+    mutable QPointer<const QTextDocument> m_textOf;
 };

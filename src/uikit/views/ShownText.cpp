@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QRectF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -17,6 +18,19 @@ qsizetype headLength(const QString &text, qsizetype n)
         --n;
     return n;
 }
+
+// Starts of texts lately found taller than their rectangle, with what they
+// measured: a text that still starts so is as tall (typing at the end of a
+// long text measures nothing again).
+struct TallerStart {
+    QString font; // QFont::key(): no font outlives the application
+    QRectF within;
+    int flags = 0;
+    QString start;
+    QRectF measured;
+};
+thread_local std::array<TallerStart, 4> tallerStarts;
+thread_local size_t nextTallerStart = 0;
 
 qsizetype tailStart(const QString &text, qsizetype from)
 {
@@ -95,6 +109,36 @@ QRectF ShownText::boundingRect(const QString &text, const QFont &font, const QRe
 {
     const QFontMetricsF metrics(font);
     const bool wraps = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
-    const QString shown = wraps ? cut(text, within.width(), linesWithin(font, within.height())) : text;
+    if (!wraps)
+        return metrics.boundingRect(within, flags, text);
+    const int lines = linesWithin(font, within.height());
+    // No character is narrower than a pixel: twice the characters the lines
+    // can show fill more than twice as many lines, whatever their height (a
+    // text of a mebibyte is not measured at all). It answers just taller
+    // than the rectangle: a field sized so lays out its height's worth.
+    if (text.size() > 2 * bound(within.width(), lines))
+        return QRectF(within.topLeft(), QSizeF(within.width(), within.height() + 1));
+    const QString shown = cut(text, within.width(), lines);
+    const QString fontKey = font.key();
+    for (const TallerStart &t : tallerStarts)
+        if (!t.start.isEmpty() && t.within == within && t.flags == flags && t.font == fontKey &&
+            shown.startsWith(t.start))
+            return t.measured;
+    // A start of the text is never taller than the text: starts of growing
+    // length are measured until one is taller than the rectangle, the first
+    // as long as lines of average characters would fill it, so a long text
+    // of ordinary characters costs about one rectangle's worth of lines, not
+    // the bound's worth.
+    const qreal average = std::max(qreal(1), metrics.averageCharWidth());
+    const qsizetype first = qsizetype(linesWithin(font, within.height()) * (within.width() / average + 1));
+    for (qsizetype n = std::max(first, 4 * bound(within.width())); n < shown.size(); n *= 2) {
+        const QString start = shown.first(headLength(shown, n));
+        const QRectF r = metrics.boundingRect(within, flags, start);
+        if (r.height() > within.height()) {
+            tallerStarts[nextTallerStart] = {fontKey, within, flags, start, r};
+            nextTallerStart = (nextTallerStart + 1) % tallerStarts.size();
+            return r;
+        }
+    }
     return metrics.boundingRect(within, flags, shown);
 }

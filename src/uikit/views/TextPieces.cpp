@@ -13,7 +13,7 @@ bool isBreak(QChar c)
 }
 } // namespace
 
-QList<qsizetype> TextPieces::cuts(const QString &line)
+QList<qsizetype> TextPieces::cuts(QStringView line)
 {
     QList<qsizetype> cuts;
     if (line.size() <= LongLine)
@@ -42,7 +42,7 @@ QList<TextPieces::Piece> TextPieces::pieces(const QString &text)
     QList<Piece> out;
     qsizetype lineStart = 0;
     const auto addLine = [&](qsizetype end) {
-        const QString line = text.sliced(lineStart, end - lineStart);
+        const QStringView line = QStringView(text).sliced(lineStart, end - lineStart);
         qsizetype from = 0;
         for (qsizetype cut : cuts(line)) {
             out.append({line.sliced(from, cut - from), from > 0});
@@ -61,6 +61,14 @@ QList<TextPieces::Piece> TextPieces::pieces(const QString &text)
     }
     addLine(text.size());
     return out;
+}
+
+bool TextPieces::joinsBackAsIs(const QString &text)
+{
+    for (QChar c : text)
+        if (c != u'\n' && isBreak(c))
+            return false;
+    return true;
 }
 
 QString TextPieces::joined(const QList<Piece> &pieces)

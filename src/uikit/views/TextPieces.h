@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 // A text as the lines and pieces a plain-text field holds it in. A text
 // field lays a line out whole, so a line of a mebibyte (a paragraph without
@@ -16,8 +17,9 @@ public:
     static constexpr qsizetype PieceChars = 4000;
     static constexpr qsizetype LongLine = 2 * PieceChars;
 
+    // A piece views the text it was cut from: it lives no longer.
     struct Piece {
-        QString text;
+        QStringView text;
         bool continues = false; // joins the piece before it without a break
     };
 
@@ -25,7 +27,9 @@ public:
     // CR LF, U+2029 and the frame marks U+FDD0/U+FDD1), each longer line in pieces.
     static QList<Piece> pieces(const QString &text);
     // Where a line's pieces start after the first, in order.
-    static QList<qsizetype> cuts(const QString &line);
+    static QList<qsizetype> cuts(QStringView line);
+    // Whether joined(pieces(text)) is the text itself: no breaks but LF.
+    static bool joinsBackAsIs(const QString &text);
     // Pieces joined back: a break ("\n") before each piece that does not
     // continue the one before.
     static QString joined(const QList<Piece> &pieces);
