@@ -84,14 +84,6 @@ QString shownText(const QString &text, bool editing)
     return editing ? text : ShownText::start(text, kPreviewChars);
 }
 
-// Sets the field's text when it differs, the cursor at its end.
-void setTextKeepingEnd(LongTextEdit *field, const QString &text)
-{
-    if (field->text() == text)
-        return;
-    field->setText(text);
-    field->moveCursor(QTextCursor::End);
-}
 } // namespace
 
 CompanyDetailViewController::CompanyDetailViewController(EntityCompany *company, PanelPlacement placement,
@@ -261,8 +253,8 @@ void CompanyDetailViewController::followWhileEditing()
     {
         const QScopedValueRollback<bool> filling(m_filling, true);
         // A text the user changed reads as typed: only the others change.
-        setTextKeepingEnd(m_name, m_company->title());
-        setTextKeepingEnd(m_details, m_company->details());
+        m_name->setTextKeepingEnd(m_company->title());
+        m_details->setTextKeepingEnd(m_company->details());
     }
     layoutDetails();
     setSeparators();

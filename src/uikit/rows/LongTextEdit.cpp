@@ -68,6 +68,14 @@ void LongTextEdit::setText(const QString &text)
     }
 }
 
+void LongTextEdit::setTextKeepingEnd(const QString &text)
+{
+    if (this->text() == text)
+        return;
+    setText(text);
+    moveCursor(QTextCursor::End);
+}
+
 QString LongTextEdit::text() const
 {
     const QTextDocument *doc = document();

@@ -20,6 +20,8 @@ public:
 
     void setText(const QString &text);
     QString text() const;
+    // setText when the text differs, the cursor then at its end.
+    void setTextKeepingEnd(const QString &text);
 
     // Whether the block continues the one before it without a break.
     static bool continues(const QTextBlock &block);
