@@ -1,10 +1,13 @@
 // Records with texts of a mebibyte, in an offscreen window at 10k tasks:
 // Home with a task due today whose title and details are 1 MiB, shown and
 // painted; the task panel of that task made until painted, beside an
-// ordinary task's; the People list with a contact whose first name is
+// ordinary task's, then its Edit until painted and a character typed
+// into its details; the People list with a contact whose first name is
 // 1 MiB and the Notes list with a note whose details are 1 MiB, each
 // reloaded to its first painted rows beside the same list without the long
-// record; that contact's panel, beside an ordinary contact's. The texts are
+// record; that contact's panel and its Edit, and a company panel whose
+// name and details are 1 MiB and its Edit, each beside an ordinary
+// record's. The texts are
 // words without line breaks, the worst case for wrapping. Each figure
 // includes what its action posted.
 //   bench_long_texts [tasks...]
@@ -14,15 +17,18 @@
 #include "ScreenBench.h"
 #include "SeedStore.h"
 
+#include "companies/CompanyDetailViewController.h"
 #include "contacts/ContactViewController.h"
 #include "contacts/DetailContactViewController.h"
 #include "contacts/RecordListModel.h"
+#include "notes_search/notes/DetailNonteViewController.h"
 #include "notes_search/notes/NoteViewController.h"
 #include "notes_search/notes/WindowAddNewNote.h"
 #include "platform/Clock.h"
 #include "shell/home/HomeTabViewController.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "store/DBWorker.h"
+#include "store/EntityCompany.h"
 #include "store/EntityContacts.h"
 #include "store/EntityNote.h"
 #include "store/EntityTask.h"
@@ -33,6 +39,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -51,6 +59,30 @@ QString longText(char16_t first)
         text += words;
     text.truncate(kMiB);
     return text;
+}
+
+// A record panel made and painted, and its Edit until painted (median of
+// three).
+template <class Make> std::pair<double, double> panelAndEdit(Make make)
+{
+    std::vector<double> shown, edits;
+    for (int run = 0; run < 3; ++run) {
+        double t0 = bench::clockMs();
+        RecordPanel *panel = make();
+        panel->setGeometry(0, 0, 660, 740);
+        panel->show();
+        panel->repaint();
+        bench::settle();
+        shown.push_back(bench::clockMs() - t0);
+        t0 = bench::clockMs();
+        panel->clickButtonEdit();
+        panel->repaint();
+        bench::settle();
+        edits.push_back(bench::clockMs() - t0);
+        panel->cancelEditing();
+        delete panel;
+    }
+    return {bench::median(shown), bench::median(edits)};
 }
 
 template <class List> double reloaded(List *list)
@@ -146,6 +178,42 @@ int main(int argc, char **argv)
         goalLine("Task panel: 1 MiB title and details, painted", panelShown(task, true), 100,
                  QStringLiteral("(an ordinary task %1 ms)").arg(ordinaryPanel, 0, 'f', 3));
 
+        // Edit of that panel until painted (the fields take the whole
+        // texts), then a character typed into the details, each beside the
+        // ordinary task's.
+        const auto editAndType = [&](EntityTask *shown) {
+            std::vector<double> edits, types;
+            for (int run = 0; run < 3; ++run) {
+                auto *panel = new TaskDetailViewController(shown, &area);
+                panel->setGeometry(0, 0, 660, 740);
+                panel->show();
+                panel->repaint();
+                bench::settle();
+                double t0 = bench::clockMs();
+                panel->clickButtonEdit();
+                panel->repaint();
+                bench::settle();
+                edits.push_back(bench::clockMs() - t0);
+                QPlainTextEdit *details = panel->textFieldDetails();
+                details->setFocus();
+                t0 = bench::clockMs();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QApplication::sendEvent(details, &press);
+                panel->repaint();
+                bench::settle();
+                types.push_back(bench::clockMs() - t0);
+                panel->cancelEditing();
+                delete panel;
+            }
+            return std::pair{bench::median(edits), bench::median(types)};
+        };
+        const auto [ordinaryEdit, ordinaryType] = editAndType(ordinary);
+        const auto [longEdit, longType] = editAndType(task);
+        goalLine("Task panel: Edit with 1 MiB title and details, painted", longEdit, 100,
+                 QStringLiteral("(an ordinary task %1 ms)").arg(ordinaryEdit, 0, 'f', 3));
+        goalLine("Task panel: a character typed into the 1 MiB details, painted", longType, 16,
+                 QStringLiteral("(an ordinary task %1 ms)").arg(ordinaryType, 0, 'f', 3));
+
         // --- People
         {
             auto *list = new ContactViewController(nullptr, &area);
@@ -163,16 +231,10 @@ int main(int argc, char **argv)
                      QStringLiteral("(without it %1 ms, %2 rows)")
                          .arg(before, 0, 'f', 3)
                          .arg(list->model()->rowCount()));
-            // Its panel, beside an ordinary contact's.
+            // Its panel and the panel's Edit, beside an ordinary contact's.
             const auto contactPanel = [&](EntityContacts *shown) {
-                return bench::medianMs(3, [&] {
-                    auto *panel = new DetailContactViewController(shown, PanelPlacement::Embedded, &area);
-                    panel->setGeometry(0, 0, 660, 740);
-                    panel->show();
-                    panel->repaint();
-                    bench::settle();
-                    delete panel;
-                });
+                return panelAndEdit(
+                    [&] { return new DetailContactViewController(shown, PanelPlacement::Embedded, &area); });
             };
             auto *ordinary = store->create<EntityContacts>();
             ordinary->setFirstName(QStringLiteral("Anna"));
@@ -180,11 +242,37 @@ int main(int argc, char **argv)
             if (DBWorker::saveContext().failed())
                 qFatal("save failed");
             QApplication::processEvents();
-            const double ordinaryPanel = contactPanel(ordinary);
-            goalLine("People: its panel made and painted", contactPanel(contact), 100,
+            const auto [ordinaryPanel, ordinaryEdit] = contactPanel(ordinary);
+            const auto [longPanel, longEdit] = contactPanel(contact);
+            goalLine("People: its panel made and painted", longPanel, 100,
                      QStringLiteral("(an ordinary contact %1 ms)").arg(ordinaryPanel, 0, 'f', 3));
+            goalLine("People: its panel's Edit, painted", longEdit, 100,
+                     QStringLiteral("(an ordinary contact %1 ms)").arg(ordinaryEdit, 0, 'f', 3));
             list->clearController();
             delete list;
+        }
+
+        // --- a company whose name and details are 1 MiB: its panel and Edit
+        {
+            const auto companyPanel = [&](EntityCompany *shown) {
+                return panelAndEdit(
+                    [&] { return new CompanyDetailViewController(shown, PanelPlacement::Embedded, &area); });
+            };
+            auto *ordinary = store->create<EntityCompany>();
+            ordinary->setTitle(QStringLiteral("Acme"));
+            ordinary->setDetails(QStringLiteral("Since 1990."));
+            auto *company = store->create<EntityCompany>();
+            company->setTitle(longText(u'C'));
+            company->setDetails(longText(u'I'));
+            if (DBWorker::saveContext().failed())
+                qFatal("save failed");
+            QApplication::processEvents();
+            const auto [ordinaryPanel, ordinaryEdit] = companyPanel(ordinary);
+            const auto [longPanel, longEdit] = companyPanel(company);
+            goalLine("Company panel: 1 MiB name and details, painted", longPanel, 100,
+                     QStringLiteral("(an ordinary company %1 ms)").arg(ordinaryPanel, 0, 'f', 3));
+            goalLine("Company panel: its Edit, painted", longEdit, 100,
+                     QStringLiteral("(an ordinary company %1 ms)").arg(ordinaryEdit, 0, 'f', 3));
         }
 
         // --- Notes
@@ -206,6 +294,10 @@ int main(int argc, char **argv)
                      QStringLiteral("(without it %1 ms, %2 rows)")
                          .arg(before, 0, 'f', 3)
                          .arg(list->model()->rowCount()));
+            const auto [notePanel, noteEdit] = panelAndEdit(
+                [&] { return new DetailNonteViewController(note, PanelPlacement::Embedded, &area); });
+            goalLine("Notes: its panel made and painted", notePanel, 100);
+            goalLine("Notes: its panel's Edit, painted", noteEdit, 100);
             delete list;
         }
     }

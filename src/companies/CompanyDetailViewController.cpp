@@ -1,7 +1,6 @@
 #include "companies/CompanyDetailViewController.h"
 
 #include "cards/ImageViewSelected.h"
-#include "model/Functional.h"
 #include "platform/Localization.h"
 #include "shell/DataConteiner.h"
 #include "store/EntityCompany.h"
@@ -10,6 +9,7 @@
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/ShownText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -22,9 +22,15 @@ namespace
 {
 constexpr int kValueX = 125;
 
-QPlainTextEdit *textField(QWidget *parent, const QString &name, const QString &placeholder, const QFont &font)
+// A text longer than this shows its start and an ellipsis until Edit (a
+// field lays out all it holds before it can show).
+constexpr qsizetype kPreviewChars = 4000;
+// Rows are measured up to this height: a taller text scrolls in its field.
+constexpr double kMeasuredHeight = 5000;
+
+LongTextEdit *textField(QWidget *parent, const QString &name, const QString &placeholder, const QFont &font)
 {
-    auto *field = new QPlainTextEdit(parent);
+    auto *field = new LongTextEdit(parent);
     field->setObjectName(name);
     field->setFrameShape(QFrame::NoFrame);
     field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -42,20 +48,42 @@ QPlainTextEdit *textField(QWidget *parent, const QString &name, const QString &p
     return field;
 }
 
-// A text's height broken by characters within the width.
+// A text's height broken by characters within the width, exact up to
+// kMeasuredHeight: starts of the text of growing length are laid out until
+// one is taller (a start is never taller than the text).
 double measuredHeight(const QFont &font, const QString &text, double width)
 {
     const QFontMetricsF fm(font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAnywhere);
-    QTextDocument doc;
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
-    doc.setDefaultTextOption(option);
-    doc.setPlainText(text);
-    doc.setTextWidth(std::max(width, 1.0));
-    return std::max(doc.size().height(), fm.height());
+    const auto height = [&](const QString &part) {
+        QTextDocument doc;
+        doc.setDefaultFont(font);
+        doc.setDocumentMargin(0);
+        doc.setDefaultTextOption(option);
+        doc.setPlainText(part);
+        doc.setTextWidth(std::max(width, 1.0));
+        return std::max(doc.size().height(), fm.height());
+    };
+    const int lines = ShownText::linesWithin(font, kMeasuredHeight);
+    if (text.size() > 2 * ShownText::bound(width, lines))
+        return kMeasuredHeight + 1; // taller however narrow its characters
+    const QString shown = ShownText::cut(text, width, lines);
+    const qsizetype first = qsizetype(ShownText::linesWithin(font, kMeasuredHeight) *
+                                      (width / std::max(1.0, fm.averageCharWidth()) + 1));
+    for (qsizetype n = std::max(first, 4 * ShownText::bound(width)); n < shown.size(); n *= 2) {
+        const double h = height(shown.first(n));
+        if (h > kMeasuredHeight)
+            return h;
+    }
+    return height(shown);
 }
+
+QString shownText(const QString &text, bool editing)
+{
+    return editing ? text : ShownText::start(text, kPreviewChars);
+}
+
 } // namespace
 
 CompanyDetailViewController::CompanyDetailViewController(EntityCompany *company, PanelPlacement placement,
@@ -95,7 +123,7 @@ void CompanyDetailViewController::buildRows()
     connect(m_name, &QPlainTextEdit::textChanged, this, [this] {
         if (m_filling || !editing())
             return;
-        m_company->setTitle(m_name->toPlainText());
+        m_company->setTitle(m_name->text());
         layoutTitle();
     });
 
@@ -112,7 +140,7 @@ void CompanyDetailViewController::buildRows()
     connect(m_details, &QPlainTextEdit::textChanged, this, [this] {
         if (m_filling || !editing())
             return;
-        m_company->setDetails(m_details->toPlainText());
+        m_company->setDetails(m_details->text());
         layoutDetails();
     });
     m_buttonDeleteDetails = new ImageButton(DataConteiner::shared().iconDelete(), details);
@@ -150,8 +178,8 @@ void CompanyDetailViewController::loadRows()
     {
         const QScopedValueRollback<bool> filling(m_filling, true);
         // Always set, so emptied texts do not keep stale ones.
-        m_name->setPlainText(m_company->title());
-        m_details->setPlainText(m_company->details());
+        m_name->setText(shownText(m_company->title(), editing()));
+        m_details->setText(shownText(m_company->details(), editing()));
     }
     m_name->setReadOnly(!editing());
     m_details->setReadOnly(!editing());
@@ -178,7 +206,8 @@ void CompanyDetailViewController::layoutTitle()
 {
     RowItemView *title = titleRow();
     const double width = title->width();
-    const QString text = m_name->toPlainText().isEmpty() ? QMLocalized("Name") : m_name->toPlainText();
+    const QString name = m_name->text();
+    const QString text = name.isEmpty() ? QMLocalized("Name") : name;
     const double h = titleHeight(m_name->font(), text, width);
     imageViewAvatar()->setGeometry(25, 14, 60, 60);
     m_name->setGeometry(kValueX, 32, std::max(int(width) - kValueX - 25, 10), std::max(int(h) - 32 - 12, 10));
@@ -189,8 +218,8 @@ void CompanyDetailViewController::layoutDetails()
 {
     RowItemView *details = row(QStringLiteral("rowDetails"));
     const double width = details->width();
-    const QString text =
-        m_details->toPlainText().isEmpty() ? QMLocalized("Details") : m_details->toPlainText();
+    const QString shown = m_details->text();
+    const QString text = shown.isEmpty() ? QMLocalized("Details") : shown;
     const double h = detailHeight(m_details->font(), text, width, editing(), !m_company->details().isEmpty());
     const int fieldWidth = std::max(int(width) - kValueX - 10 - 14 - 26, 10);
     m_details->setGeometry(kValueX, 11, fieldWidth, std::max(int(h) - 22, 18));
@@ -224,8 +253,8 @@ void CompanyDetailViewController::followWhileEditing()
     {
         const QScopedValueRollback<bool> filling(m_filling, true);
         // A text the user changed reads as typed: only the others change.
-        Functional::setPlainTextKeepingEnd(m_name, m_company->title());
-        Functional::setPlainTextKeepingEnd(m_details, m_company->details());
+        m_name->setTextKeepingEnd(m_company->title());
+        m_details->setTextKeepingEnd(m_company->details());
     }
     layoutDetails();
     setSeparators();

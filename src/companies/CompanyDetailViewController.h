@@ -2,13 +2,13 @@
 
 #include "cards/CardPanel.h"
 #include "model/QMCompany.h"
+#include "uikit/rows/LongTextEdit.h"
 
 #include <map>
 #include <memory>
 
 class ImageButton;
 class Label;
-class QPlainTextEdit;
 
 // The company panel: one stored company in preview or edited over its copy
 // (title row with photo and name, "Details", the typed-item sections, the
@@ -32,8 +32,8 @@ public:
     RowItemView *row(const QString &outlet) const;
     double height(const QString &outlet) const { return rowHeight(row(outlet)); }
 
-    QPlainTextEdit *textFieldName() const { return m_name; }
-    QPlainTextEdit *textFieldDetails() const { return m_details; }
+    LongTextEdit *textFieldName() const { return m_name; }
+    LongTextEdit *textFieldDetails() const { return m_details; }
     ImageButton *buttonDeleteDetails() const { return m_buttonDeleteDetails; }
 
     void clickButtonDeleteDetails();
@@ -64,8 +64,8 @@ private:
     std::unique_ptr<QMCompany> m_company;
     bool m_filling = false;
     std::map<QString, RowItemView *> m_rows;
-    QPlainTextEdit *m_name = nullptr;
+    LongTextEdit *m_name = nullptr;
     Label *m_labelDetails = nullptr;
-    QPlainTextEdit *m_details = nullptr;
+    LongTextEdit *m_details = nullptr;
     ImageButton *m_buttonDeleteDetails = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "cards/ImageViewSelected.h"
 #include "contacts/ContactTasksBlock.h"
-#include "model/Functional.h"
 #include "model/QMDate.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -84,9 +83,9 @@ ImageButton *deleteButton(QWidget *parent, const QString &name)
     return b;
 }
 
-QPlainTextEdit *nameField(QWidget *parent, const QString &name, const QString &placeholder)
+LongTextEdit *nameField(QWidget *parent, const QString &name, const QString &placeholder)
 {
-    auto *field = new QPlainTextEdit(parent);
+    auto *field = new LongTextEdit(parent);
     field->setObjectName(name);
     field->setFrameShape(QFrame::NoFrame);
     field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -165,13 +164,13 @@ void DetailContactViewController::buildRows()
     connect(m_firstName, &QPlainTextEdit::textChanged, this, [this] {
         if (m_filling || !editing())
             return;
-        m_contact->setFirstName(m_firstName->toPlainText());
+        m_contact->setFirstName(m_firstName->text());
         layoutTitle();
     });
     connect(m_lastName, &QPlainTextEdit::textChanged, this, [this] {
         if (m_filling || !editing())
             return;
-        m_contact->setLastName(m_lastName->toPlainText());
+        m_contact->setLastName(m_lastName->text());
         layoutTitle();
     });
 
@@ -280,8 +279,8 @@ void DetailContactViewController::loadFLName()
     const auto held = [this](const QString &name) {
         return editing() ? name : ShownText::start(name, kShownNameChars);
     };
-    m_firstName->setPlainText(held(m_contact->firstName()));
-    m_lastName->setPlainText(held(m_contact->lastName()));
+    m_firstName->setText(held(m_contact->firstName()));
+    m_lastName->setText(held(m_contact->lastName()));
     // The label wraps all it holds: a long name shows its start.
     m_fullName->setText(ShownText::start(m_contact->fullName(), kShownNameChars));
 }
@@ -291,9 +290,9 @@ void DetailContactViewController::followWhileEditing()
     {
         const QScopedValueRollback<bool> filling(m_filling, true);
         // A name the user changed reads as typed: only the others change.
-        Functional::setPlainTextKeepingEnd(m_firstName, m_contact->firstName());
-        Functional::setPlainTextKeepingEnd(m_lastName, m_contact->lastName());
-        m_fullName->setText(m_contact->fullName());
+        m_firstName->setTextKeepingEnd(m_contact->firstName());
+        m_lastName->setTextKeepingEnd(m_contact->lastName());
+        m_fullName->setText(ShownText::start(m_contact->fullName(), kShownNameChars));
     }
     setDataPopupButtonCompany();
     setDataPopupButtonCategory();
@@ -457,8 +456,9 @@ void DetailContactViewController::layoutTitle()
     const qreal width = title->width();
     const qreal measure = CardLayout::titleMeasureWidth(width);
     const QFont font = QMFont::SFUIDisplayMedium20();
-    auto shown = [](const QPlainTextEdit *field) {
-        return field->toPlainText().isEmpty() ? field->placeholderText() : field->toPlainText();
+    auto shown = [](const LongTextEdit *field) {
+        const QString text = field->text();
+        return text.isEmpty() ? field->placeholderText() : text;
     };
     const QSizeF full = measured(font, m_fullName->text(), measure);
     const QSizeF first = measured(font, shown(m_firstName), measure);

@@ -3,6 +3,7 @@
 #include "cards/CardPanel.h"
 #include "model/QMContacts.h"
 #include "uikit/controls/DatePickerDelegate.h"
+#include "uikit/rows/LongTextEdit.h"
 
 #include <QPointer>
 #include <memory>
@@ -45,8 +46,8 @@ public:
     RowItemView *row(const QString &outlet) const;
     double height(const QString &outlet) const { return rowHeight(row(outlet)); }
 
-    QPlainTextEdit *textFieldFirstName() const { return m_firstName; }
-    QPlainTextEdit *textFieldLastName() const { return m_lastName; }
+    LongTextEdit *textFieldFirstName() const { return m_firstName; }
+    LongTextEdit *textFieldLastName() const { return m_lastName; }
     QLabel *textFieldFullName() const { return m_fullName; }
     QMPopUpButton *popUpButtonJobTitle() const { return m_popUpJobTitle; }
     QMPopUpButton *popUpButtonCompany() const { return m_popUpCompany; }
@@ -115,8 +116,8 @@ private:
     std::vector<EntityCompany *> m_arrayCompanyData;
 
     std::map<QString, RowItemView *> m_rows;
-    QPlainTextEdit *m_firstName = nullptr;
-    QPlainTextEdit *m_lastName = nullptr;
+    LongTextEdit *m_firstName = nullptr;
+    LongTextEdit *m_lastName = nullptr;
     QLabel *m_fullName = nullptr;
     Label *m_labelJobTitle = nullptr;
     QMPopUpButton *m_popUpJobTitle = nullptr;

@@ -268,12 +268,12 @@ void TaskDetailViewController::addTitleRow(QWidget *document, QBoxLayout *stack)
     h->addWidget(done, 0, Qt::AlignTop);
     auto *v = new QVBoxLayout;
     v->setSpacing(4);
-    QPlainTextEdit *title = m_rows.titleField =
+    LongTextEdit *title = m_rows.titleField =
         EditorTextField::make(row, "textFieldTitle", QMLocalized("Title"));
     connect(title, &QPlainTextEdit::textChanged, this, [this, title] {
         if (!editing())
             return;
-        m_task.setTitle(title->toPlainText());
+        m_task.setTitle(title->text());
         changeTitleFrame();
     });
     v->addWidget(title, 1);
@@ -359,12 +359,12 @@ void TaskDetailViewController::addFieldRow(const RowSpec &spec, QWidget *documen
         content->addWidget(location, 1, Qt::AlignTop);
     }
     if (kind == TaskRow::Details) {
-        QPlainTextEdit *details = m_rows.detailsField =
+        LongTextEdit *details = m_rows.detailsField =
             EditorTextField::make(row, "textFieldDetails", QMLocalized("Details"));
         connect(details, &QPlainTextEdit::textChanged, this, [this, details] {
             if (!editing())
                 return;
-            const QString text = details->toPlainText();
+            const QString text = details->text();
             m_task.setDetails(text.isEmpty() ? QString() : text);
             changeDetailFrame();
         });
@@ -550,14 +550,14 @@ void TaskDetailViewController::applyFill()
     rowLabel(TaskRow::EndDate)->setText(fill.dueTitle);
 
     const QString title = TaskDetailLayout::shownText(m_task.title(), editing());
-    if (m_rows.titleField->toPlainText() != title) {
+    if (m_rows.titleField->text() != title) {
         const QSignalBlocker block(m_rows.titleField);
-        m_rows.titleField->setPlainText(title);
+        m_rows.titleField->setText(title);
     }
     const QString details = TaskDetailLayout::shownText(m_task.details(), editing());
-    if (m_rows.detailsField->toPlainText() != details) {
+    if (m_rows.detailsField->text() != details) {
         const QSignalBlocker block(m_rows.detailsField);
-        m_rows.detailsField->setPlainText(details);
+        m_rows.detailsField->setText(details);
     }
     m_rows.detailsField->setVisible(fill.detailsFieldShown);
 
@@ -1036,7 +1036,7 @@ void TaskDetailViewController::observe(QMTask::Field field)
 void TaskDetailViewController::changeTitleFrame()
 {
     RowItemView *r = row(TaskRow::Title);
-    const QString text = m_rows.titleField->toPlainText();
+    const QString text = m_rows.titleField->text();
     const QString location = m_task.location() ? m_task.location()->title() : QString();
     const double calendarHeight =
         m_labelCalendarPreview->isVisibleTo(this) ? m_labelCalendarPreview->sizeHint().height() : 0;
@@ -1050,7 +1050,7 @@ void TaskDetailViewController::changeTitleFrame()
 void TaskDetailViewController::changeDetailFrame()
 {
     RowItemView *r = row(TaskRow::Details);
-    const QString text = m_rows.detailsField->toPlainText();
+    const QString text = m_rows.detailsField->text();
     m_rows.setRowHeight(TaskRow::Details, TaskDetailLayout::detailsRowHeight(
                                               editing(), !m_task.details().isEmpty(),
                                               text.isEmpty() ? m_rows.detailsField->placeholderText() : text,

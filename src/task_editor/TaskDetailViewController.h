@@ -69,8 +69,8 @@ public:
     DatePicker *datePicker(TaskRow row) const { return m_rows.datePicker(row); }
     QMPopUpButton *popUp(TaskRow row) const { return m_rows.popUp(row); }
     QPushButton *deleteButton(TaskRow row) const { return m_rows.deleteButton(row); }
-    QPlainTextEdit *textFieldTitle() const { return m_rows.titleField; }
-    QPlainTextEdit *textFieldDetails() const { return m_rows.detailsField; }
+    LongTextEdit *textFieldTitle() const { return m_rows.titleField; }
+    LongTextEdit *textFieldDetails() const { return m_rows.detailsField; }
     QCheckBox *checkBoxDone() const { return m_rows.checkBoxDone; }
     QPushButton *buttonSendEmail() const { return m_buttonSendEmail; }
     QPushButton *buttonContactPreview() const { return m_buttonContactPreview; }

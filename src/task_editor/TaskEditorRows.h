@@ -2,11 +2,11 @@
 
 #include "task_editor/TaskRow.h"
 #include "uikit/rows/EditorRows.h"
+#include "uikit/rows/LongTextEdit.h"
 
 class LocationPopup;
 class QCheckBox;
 class QMTask;
-class QPlainTextEdit;
 class TaskFieldPopups;
 
 // The rows both task editors show, with the task's own fields: the title
@@ -15,8 +15,8 @@ class TaskFieldPopups;
 class TaskEditorRows : public EditorRows<TaskRow>
 {
 public:
-    QPlainTextEdit *titleField = nullptr;
-    QPlainTextEdit *detailsField = nullptr;
+    LongTextEdit *titleField = nullptr;
+    LongTextEdit *detailsField = nullptr;
     QCheckBox *checkBoxDone = nullptr;
     LocationPopup *locationField = nullptr;
 

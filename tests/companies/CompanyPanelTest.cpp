@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <set>
 
 class CompanyPanelTest : public CardPanelFixture
@@ -414,4 +415,36 @@ TEST_F(CompanyPanelTest, ManyTypedItemsMakeTheirRowsNearSightYetEachShowsEditsAn
     QTest::keyClick(panel->textFieldName(), Qt::Key_Tab);
     for (const auto &row : s.addressRows())
         EXPECT_TRUE(row->isMade());
+}
+
+// A mebibyte of details in one paragraph: the panel shows its start until
+// Edit; Done after Edit keeps it byte for byte, and a character typed into
+// it lands where it was typed with the rest kept whole.
+TEST_F(CompanyPanelTest, MebibyteOfDetailsShowsItsStartAndIsKeptWhole)
+{
+    QString details;
+    while (details.size() < 1024 * 1024)
+        details += QStringLiteral("lorem ipsum dolor sit amet ");
+    EntityCompany *acme = company("Acme");
+    acme->setDetails(details);
+    open(acme);
+    LongTextEdit *field = panel->textFieldDetails();
+    EXPECT_LT(field->text().size(), 5000);
+    EXPECT_TRUE(details.startsWith(field->text().chopped(1)));
+    EXPECT_GT(h("rowDetails"), 40);
+
+    panel->clickButtonEdit();
+    EXPECT_TRUE(field->text() == details);
+    EXPECT_GT(field->document()->blockCount(), 100);
+    panel->clickButtonEdit();
+    ASSERT_FALSE(panel->editing());
+    EXPECT_TRUE(acme->details() == details);
+
+    panel->clickButtonEdit();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, "!");
+    panel->clickButtonEdit();
+    ASSERT_FALSE(panel->editing());
+    EXPECT_TRUE(acme->details() == details + QStringLiteral("!"));
 }

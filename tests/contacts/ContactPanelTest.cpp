@@ -318,25 +318,36 @@ TEST_F(ContactPanelTest, CancelAndBackDropOnlyThisPanelsEdits)
 }
 
 // A name longer than the title shows is kept whole: the preview shows its
-// start, Edit gives the field all of it, and Done saves what was typed.
+// start, Edit gives the field all of it, Done without a change keeps it
+// byte for byte, and Done saves what was typed (a mebibyte too).
 TEST_F(ContactPanelTest, ALongNameShowsItsStartAndIsKeptWhole)
 {
-    const QString first = QStringLiteral("Anna ").repeated(2000);
-    EntityContacts *anna = contact(first, "Berg");
-    open(anna, PanelPlacement::Embedded);
-    const QString name = panel->textFieldFullName()->text();
-    EXPECT_TRUE(name.endsWith(QChar(0x2026)));
-    EXPECT_LT(name.size(), first.size());
-    EXPECT_TRUE(first.startsWith(name.chopped(1)));
+    for (const qsizetype repeats : {2000, 210000}) {
+        SCOPED_TRACE(repeats);
+        // No blank at the end: Done trims names.
+        const QString first = QStringLiteral("Anna ").repeated(repeats) + QStringLiteral("Lee");
+        EntityContacts *anna = contact(first, "Berg");
+        open(anna, PanelPlacement::Embedded);
+        const QString name = panel->textFieldFullName()->text();
+        EXPECT_TRUE(name.endsWith(QChar(0x2026)));
+        EXPECT_LT(name.size(), first.size());
+        EXPECT_TRUE(first.startsWith(name.chopped(1)));
 
-    panel->clickButtonEdit();
-    EXPECT_EQ(panel->textFieldFirstName()->toPlainText(), first);
-    panel->textFieldFirstName()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(panel->textFieldFirstName(), "x");
-    panel->clickButtonEdit();
-    EXPECT_FALSE(panel->editing());
-    EXPECT_EQ(anna->firstName(), first + QStringLiteral("x"));
-    EXPECT_EQ(anna->lastName(), "Berg");
+        panel->clickButtonEdit();
+        EXPECT_TRUE(panel->textFieldFirstName()->text() == first);
+        panel->clickButtonEdit();
+        ASSERT_FALSE(panel->editing());
+        EXPECT_TRUE(anna->firstName() == first);
+
+        panel->clickButtonEdit();
+        panel->textFieldFirstName()->setFocus();
+        panel->textFieldFirstName()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(panel->textFieldFirstName(), "x");
+        panel->clickButtonEdit();
+        EXPECT_FALSE(panel->editing());
+        EXPECT_TRUE(anna->firstName() == first + QStringLiteral("x"));
+        EXPECT_EQ(anna->lastName(), "Berg");
+    }
 }
 
 TEST_F(ContactPanelTest, FileSaveAndCloudChangeActByMode)

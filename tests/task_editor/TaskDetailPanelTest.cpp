@@ -24,8 +24,10 @@
 #include "uikit/controls/DatePickerController.h"
 #include "uikit/controls/QMPopUpButton.h"
 #include "uikit/popover/Popover.h"
+#include "uikit/rows/LongTextEdit.h"
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/QMString.h"
+#include "uikit/views/TextPieces.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +39,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QUrlQuery>
 #include <functional>
 
@@ -306,8 +310,8 @@ TEST_F(TaskDetailPanelTest, LongTextsShowTheirStartAndAreKeptWhole)
     EXPECT_GE(height(TaskRow::Details), 40);
 
     panel->clickButtonEdit();
-    EXPECT_EQ(panel->textFieldDetails()->toPlainText(), details);
-    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), title);
+    EXPECT_EQ(panel->textFieldDetails()->text(), details);
+    EXPECT_EQ(panel->textFieldTitle()->text(), title);
     panel->textFieldDetails()->setFocus();
     panel->textFieldDetails()->moveCursor(QTextCursor::End);
     QTest::keyClicks(panel->textFieldDetails(), "!");
@@ -322,6 +326,39 @@ TEST_F(TaskDetailPanelTest, LongTextsShowTheirStartAndAreKeptWhole)
     panel->clickButtonEdit();
     EXPECT_EQ(record->details(), details + QStringLiteral("!"));
     EXPECT_EQ(record->title(), title);
+}
+
+// A mebibyte of details in one paragraph: Done after Edit without a change
+// keeps it byte for byte; a character typed into it lands where it was
+// typed and the rest is kept whole.
+TEST_F(TaskDetailPanelTest, MebibyteOfDetailsSurvivesEditAndTyping)
+{
+    QString details(QChar(0x00a0)); // kept as it is, not made a space
+    while (details.size() < 1024 * 1024)
+        details += QStringLiteral("lorem ipsum dolor sit amet ");
+    EntityTask *record = appointment("Long details");
+    record->setDetails(details);
+    open(record);
+
+    panel->clickButtonEdit();
+    LongTextEdit *field = panel->textFieldDetails();
+    ASSERT_GT(field->document()->blockCount(), 100);
+    panel->clickButtonEdit();
+    ASSERT_FALSE(panel->editing());
+    EXPECT_TRUE(record->details() == details);
+
+    panel->clickButtonEdit();
+    QTextCursor cursor(field->document()->findBlockByNumber(100));
+    ASSERT_TRUE(LongTextEdit::continues(cursor.block()));
+    field->setFocus();
+    field->setTextCursor(cursor);
+    QTest::keyClicks(field, "x");
+    panel->clickButtonEdit();
+    ASSERT_FALSE(panel->editing());
+    QString expected = details;
+    expected.insert(TextPieces::cuts(details).at(99), u'x');
+    EXPECT_TRUE(record->details() == expected);
+    EXPECT_EQ(record->details().size(), details.size() + 1);
 }
 
 // Edit, then Done with nothing changed, at a later launch: the store file,

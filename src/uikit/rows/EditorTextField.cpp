@@ -1,14 +1,15 @@
 #include "uikit/rows/EditorTextField.h"
 
+#include "uikit/rows/LongTextEdit.h"
 #include "uikit/style/QMColor.h"
 #include "uikit/style/QMFont.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-QPlainTextEdit *EditorTextField::make(QWidget *parent, const char *name, const QString &placeholder)
+LongTextEdit *EditorTextField::make(QWidget *parent, const char *name, const QString &placeholder)
 {
-    auto *field = new QPlainTextEdit(parent);
+    auto *field = new LongTextEdit(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->setFont(QMFont::SFUIDisplayRegular14());
     field->setFrameShape(QFrame::NoFrame);

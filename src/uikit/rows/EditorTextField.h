@@ -1,12 +1,13 @@
 #pragma once
 
+#include "uikit/rows/LongTextEdit.h"
+
 #include <QString>
 
-class QPlainTextEdit;
 class QWidget;
 
 // The frameless, growing text field of an editor's Title and Details
-// rows.
+// rows (a LongTextEdit: set a text of any length with setText).
 struct EditorTextField {
-    static QPlainTextEdit *make(QWidget *parent, const char *name, const QString &placeholder);
+    static LongTextEdit *make(QWidget *parent, const char *name, const QString &placeholder);
 };

@@ -4,11 +4,12 @@
 #include <QFontMetricsF>
 #include <QRectF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
 {
-const QChar kEllipsis(0x2026);
+const QChar kCutEllipsis(0x2026);
 
 // n or n − 1, so that the cut keeps a surrogate pair whole.
 qsizetype headLength(const QString &text, qsizetype n)
@@ -17,6 +18,19 @@ qsizetype headLength(const QString &text, qsizetype n)
         --n;
     return n;
 }
+
+// Starts of texts lately found taller than their rectangle, with what they
+// measured: a text that still starts so is as tall (typing at the end of a
+// long text measures nothing again).
+struct TallerStart {
+    QString font; // QFont::key(): no font outlives the application
+    QRectF within;
+    int flags = 0;
+    QString start;
+    QRectF measured;
+};
+thread_local std::array<TallerStart, 4> tallerStarts;
+thread_local size_t nextTallerStart = 0;
 
 qsizetype tailStart(const QString &text, qsizetype from)
 {
@@ -30,7 +44,7 @@ QString ShownText::start(const QString &text, qsizetype chars)
 {
     if (text.size() <= chars)
         return text;
-    return text.first(headLength(text, std::max<qsizetype>(chars, 0))) + kEllipsis;
+    return text.first(headLength(text, std::max<qsizetype>(chars, 0))) + kCutEllipsis;
 }
 
 qsizetype ShownText::bound(qreal width, int lines)
@@ -70,13 +84,13 @@ QString ShownText::elided(const QString &text, const QFontMetricsF &metrics, Qt:
     // width).
     switch (mode) {
     case Qt::ElideLeft:
-        return metrics.elidedText(kEllipsis + text.sliced(tailStart(text, text.size() - n)), mode, width);
+        return metrics.elidedText(kCutEllipsis + text.sliced(tailStart(text, text.size() - n)), mode, width);
     case Qt::ElideMiddle:
-        return metrics.elidedText(text.first(headLength(text, n)) + kEllipsis +
+        return metrics.elidedText(text.first(headLength(text, n)) + kCutEllipsis +
                                       text.sliced(tailStart(text, text.size() - n)),
                                   mode, width);
     default:
-        return metrics.elidedText(text.first(headLength(text, n)) + kEllipsis, mode, width);
+        return metrics.elidedText(text.first(headLength(text, n)) + kCutEllipsis, mode, width);
     }
 }
 
@@ -95,6 +109,36 @@ QRectF ShownText::boundingRect(const QString &text, const QFont &font, const QRe
 {
     const QFontMetricsF metrics(font);
     const bool wraps = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
-    const QString shown = wraps ? cut(text, within.width(), linesWithin(font, within.height())) : text;
+    if (!wraps)
+        return metrics.boundingRect(within, flags, text);
+    const int lines = linesWithin(font, within.height());
+    // No character is narrower than a pixel: twice the characters the lines
+    // can show fill more than twice as many lines, whatever their height (a
+    // text of a mebibyte is not measured at all). It answers just taller
+    // than the rectangle: a field sized so lays out its height's worth.
+    if (text.size() > 2 * bound(within.width(), lines))
+        return QRectF(within.topLeft(), QSizeF(within.width(), within.height() + 1));
+    const QString shown = cut(text, within.width(), lines);
+    const QString fontKey = font.key();
+    for (const TallerStart &t : tallerStarts)
+        if (!t.start.isEmpty() && t.within == within && t.flags == flags && t.font == fontKey &&
+            shown.startsWith(t.start))
+            return t.measured;
+    // A start of the text is never taller than the text: starts of growing
+    // length are measured until one is taller than the rectangle, the first
+    // as long as lines of average characters would fill it, so a long text
+    // of ordinary characters costs about one rectangle's worth of lines, not
+    // the bound's worth.
+    const qreal average = std::max(qreal(1), metrics.averageCharWidth());
+    const qsizetype first = qsizetype(linesWithin(font, within.height()) * (within.width() / average + 1));
+    for (qsizetype n = std::max(first, 4 * bound(within.width())); n < shown.size(); n *= 2) {
+        const QString start = shown.first(headLength(shown, n));
+        const QRectF r = metrics.boundingRect(within, flags, start);
+        if (r.height() > within.height()) {
+            tallerStarts[nextTallerStart] = {fontKey, within, flags, start, r};
+            nextTallerStart = (nextTallerStart + 1) % tallerStarts.size();
+            return r;
+        }
+    }
     return metrics.boundingRect(within, flags, shown);
 }

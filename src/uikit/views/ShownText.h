@@ -42,6 +42,6 @@ public:
     static int linesWithin(const QFont &font, qreal height);
     // QFontMetricsF::boundingRect of the text within the rectangle, exact
     // up to the rectangle's height; a taller text answers some height above
-    // it.
+    // it (of a start of it that is taller).
     static QRectF boundingRect(const QString &text, const QFont &font, const QRectF &within, int flags);
 };

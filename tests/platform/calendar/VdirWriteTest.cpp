@@ -438,8 +438,8 @@ TEST_F(VdirWrite, ACountedRuleFromLongAgoIsSplitByWhatEachPartHolds)
         tree.write(QStringLiteral("cal/long.ics"),
                    calendarText(vevent(QStringLiteral("long"),
                                        {QStringLiteral("DTSTART:19900101T000000Z"),
-                                        QStringLiteral("DTEND:19900101T000100Z"), QString::fromLatin1(row.rule),
-                                        QStringLiteral("SUMMARY:Long")})));
+                                        QStringLiteral("DTEND:19900101T000100Z"),
+                                        QString::fromLatin1(row.rule), QStringLiteral("SUMMARY:Long")})));
         VdirEventStore store(tree.root());
         Event e = occurrence(store, QStringLiteral("long"), "2026-03-02T10:00");
         e.title = QStringLiteral("Later");
@@ -462,9 +462,10 @@ TEST_F(VdirWrite, ACountedRuleFromLongAgoIsSplitByWhatEachPartHolds)
         for (const Event &o : fresh.events(k.addSecs(30 - row.step), k.addSecs(row.step + 30), {Cal}))
             around << o.title + QLatin1Char(' ') + o.start.toString(Qt::ISODate);
         around.sort();
-        EXPECT_EQ(around, (QStringList{QStringLiteral("Later ") + k.toString(Qt::ISODate),
-                                       QStringLiteral("Later ") + k.addSecs(row.step).toString(Qt::ISODate),
-                                       QStringLiteral("Long ") + k.addSecs(-row.step).toString(Qt::ISODate)}));
+        EXPECT_EQ(around,
+                  (QStringList{QStringLiteral("Later ") + k.toString(Qt::ISODate),
+                               QStringLiteral("Later ") + k.addSecs(row.step).toString(Qt::ISODate),
+                               QStringLiteral("Long ") + k.addSecs(-row.step).toString(Qt::ISODate)}));
     }
 }
 
@@ -959,7 +960,8 @@ TEST(VdirInterruptedWrites, OldTemporaryFilesOfOurWritesAreRemovedAtTheNextScan)
 // unknown component beyond it was written back inside the calendar); an
 // unknown component ending under another name around a known one (libical
 // read the known one too: it was written twice); a rule whose iterator runs
-// off the calendar.
+// off the calendar; zone names (TZID) that are not UTF-8, of a zone block
+// and of no zone at all.
 TEST_F(VdirWrite, WhatIsReadIsWrittenBackReadable)
 {
     const QDir cases(QStringLiteral(QM_ROUNDTRIP_CASES));
@@ -977,6 +979,8 @@ TEST_F(VdirWrite, WhatIsReadIsWrittenBackReadable)
         const auto reparsed = IcalEventFile::parse(parsed->serialize(), &error);
         ASSERT_TRUE(reparsed) << error.toStdString();
         EXPECT_EQ(reparsed->uids(), parsed->uids());
+        // Written again, the file is what it was written as the first time.
+        EXPECT_EQ(reparsed->serialize(), parsed->serialize());
 
         // Each event saved through the store and read by another.
         CalendarTree tree;
@@ -1021,4 +1025,27 @@ TEST_F(VdirWrite, WhatIsReadIsWrittenBackReadable)
     }
 }
 
+} // namespace vdir_write_test
+
+namespace vdir_write_test
+{
+// A zone block named in bytes that are not UTF-8 still gives its offsets,
+// before and after the file is written back.
+TEST(ZoneNamesNotUtf8, AreReadByTheirBlockBeforeAndAfterAWrite)
+{
+    QFile in(QStringLiteral(QM_ROUNDTRIP_CASES) + QStringLiteral("/tzid-invalid-utf8.ics"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QString error;
+    const auto parsed = IcalEventFile::parse(in.readAll(), &error);
+    ASSERT_TRUE(parsed) << error.toStdString();
+    const auto again = IcalEventFile::parse(parsed->serialize(), &error);
+    ASSERT_TRUE(again) << error.toStdString();
+    for (const IcalEventFile *file : {parsed.get(), again.get()}) {
+        const QList<Event> events = file->storedEvents();
+        ASSERT_EQ(events.size(), 2);
+        EXPECT_EQ(events[0].uid, QStringLiteral("latin-1-zone"));
+        // 09:00 at +01:00, as the block says for March.
+        EXPECT_EQ(events[0].start.toUTC(), QDateTime(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC));
+    }
+}
 } // namespace vdir_write_test
