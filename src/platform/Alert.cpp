@@ -1,6 +1,7 @@
 #include "platform/Alert.h"
 
 #include "platform/AlertDialog.h"
+#include "platform/AlertReplay.h"
 
 namespace {
 Alert::Answerer &answerer()
@@ -46,11 +47,19 @@ int Alert::escapeAnswer(const AlertRequest &request)
 int Alert::run(const AlertRequest &request)
 {
     ++g_runCount;
-    if (answerer())
-        return answerer()(request);
-    AlertDialog dialog(request, request.parent);
-    dialog.exec();
-    return dialog.answer() != 0 ? dialog.answer() : escapeAnswer(request);
+    // Told already in this step's replay: the same answer, not shown again.
+    if (const std::optional<int> given = AlertReplay::answerGiven(request))
+        return *given;
+    int answer = 0;
+    if (answerer()) {
+        answer = answerer()(request);
+    } else {
+        AlertDialog dialog(request, request.parent);
+        dialog.exec();
+        answer = dialog.answer() != 0 ? dialog.answer() : escapeAnswer(request);
+    }
+    AlertReplay::keep(request, answer);
+    return answer;
 }
 
 int Alert::run(const QString &title, const QString &message, const QStringList &buttons, QWidget *parent)

@@ -32,7 +32,8 @@ public:
     // Tests script the answers; passing an empty function restores the dialog.
     static void setAnswerer(Answerer answerer);
     // How many alerts were run so far: a caller sees whether a step it ran
-    // told the user something.
+    // told the user something (one answered again by an AlertReplay counts:
+    // it was told before).
     static quint64 runCount();
 
     static bool isDestructive(const AlertRequest &request, const QString &button);

@@ -87,8 +87,11 @@ TEST(NoteLayout, PreviewWithAContact)
     EXPECT_FALSE(f.popUpShown);
     EXPECT_EQ(f.popUp, QRectF(20, 45, 474, 20));
     EXPECT_EQ(f.detail, QRectF(20, 80, 307, 44));
-    EXPECT_EQ(texts.askedWidth[Text::Detail], 474);
-    EXPECT_EQ(f.deleteDetail, QRectF(2, 92, 14, 20));
+    // The details wrap short of their delete button, which follows them 10
+    // after their right edge, as a card editor's row does, and ends 6 short
+    // of the document's edge at the widest.
+    EXPECT_EQ(texts.askedWidth[Text::Detail], 500 - 20 - 7 - 10 - 14 - 6);
+    EXPECT_EQ(f.deleteDetail, QRectF(337, 92, 14, 20));
     EXPECT_EQ(f.documentHeight, 129);
 }
 
@@ -123,19 +126,23 @@ TEST(NoteLayout, EditModeNarrowsThePopUp)
     NoteLayout::Frames f = NoteLayout::frames(in);
     EXPECT_TRUE(f.popUpShown);
     EXPECT_FALSE(f.contactLineShown);
-    EXPECT_EQ(f.deleteContact, QRectF(2, 48, 14, 14));
-    // The name starts at the margin of the title and details, 4 clear of
-    // the delete button.
+    // The name starts at the margin of the title and details; its delete
+    // button follows it, 10 after its right edge, centred on it.
     EXPECT_EQ(f.popUp, QRectF(20, 45, 85, 20));
-    EXPECT_GE(f.popUp.left() - f.deleteContact.right(), 4);
+    EXPECT_EQ(f.deleteContact, QRectF(115, 48, 14, 14));
     EXPECT_EQ(f.detail.y(), 45 + 20 + 9);
 
-    // A title too long for the document: what is left less 10.
+    // A title too long for the document: the pop-up leaves room for its
+    // delete button, which ends 10 short of the edge.
     in.popUpTitleWidth = 1000;
-    EXPECT_EQ(NoteLayout::frames(in).popUp.width(), 470);
+    f = NoteLayout::frames(in);
+    EXPECT_EQ(f.popUp.width(), 446);
+    EXPECT_EQ(f.deleteContact.right(), 490);
     // The window narrows against its content view instead.
     in.popUpLimit = 300;
-    EXPECT_EQ(NoteLayout::frames(in).popUp.width(), 270);
+    f = NoteLayout::frames(in);
+    EXPECT_EQ(f.popUp.width(), 246);
+    EXPECT_EQ(f.deleteContact.right(), 290);
 }
 
 TEST(NoteLayout, TheNewNoteWindowHasNoDateLabel)
@@ -147,10 +154,12 @@ TEST(NoteLayout, TheNewNoteWindowHasNoDateLabel)
     EXPECT_EQ(texts.askedWidth.count(Text::CreateDate), 0u);
     EXPECT_EQ(texts.askedWidth[Text::Title], 374);
     EXPECT_EQ(f.title, QRectF(20, 10, 207, 29));
-    // The name starts at the margin of the title and details, 4 clear of
-    // the delete button.
+    // The rows start at the margin; nothing of them lies left of it.
     EXPECT_EQ(f.popUp, QRectF(20, 45, 85, 20));
-    EXPECT_GE(f.popUp.left() - f.deleteContact.right(), 4);
+    for (const QRectF &r : {f.title, f.popUp, f.deleteContact, f.detail, f.deleteDetail})
+        EXPECT_GE(r.left(), 20);
+    EXPECT_EQ(f.deleteContact.left(), f.popUp.right() + 10);
+    EXPECT_EQ(f.deleteDetail.left(), f.detail.right() + 10);
     EXPECT_EQ(f.documentHeight, 74 + 44 + 5);
 }
 

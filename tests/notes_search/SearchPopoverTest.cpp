@@ -108,8 +108,13 @@ TEST_F(SearchPopoverTest, TypingShowsTheGroupsUnderTheFieldAndKeepsTheKeyboardTh
     const int heights[] = {27, 40, 40, 27, 40};
     for (int r = 0; r < 5; ++r)
         EXPECT_EQ(table->rowHeight(r), heights[r]) << r;
-    EXPECT_EQ(results->popover()->contentSize(), QSize(field->width(), 27 + 80 + 27 + 40));
     Popover *popover = results->popover();
+    EXPECT_EQ(popover->contentSize().height(), 27 + 80 + 27 + 40);
+    // As wide as the field from edge to edge (opaque, its border lies
+    // outside the body). Where it goes across, the screen decides: the
+    // offscreen one is narrower than the window.
+    const int border = popover->frame()->isOpaque() ? PopoverFrame::kBorder : 0;
+    EXPECT_EQ(popover->frame()->bodyRect().width() + 2 * border, field->width());
     EXPECT_GE(popover->mapToGlobal(popover->frame()->bodyRect().topLeft()).y(),
               field->mapToGlobal(QPoint(0, field->height())).y())
         << "below the field";

@@ -1,5 +1,6 @@
 #include "platform/Alert.h"
 #include "platform/AlertDialog.h"
+#include "platform/AlertReplay.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QApplication>
@@ -23,6 +24,59 @@ TEST(ScriptedAlerts, RecordsAlertsAndAnswersByTitleOrNumber)
     ASSERT_EQ(alerts.shown().size(), 2);
     EXPECT_EQ(alerts.shown().at(0).message, QStringLiteral("Sure?"));
     EXPECT_EQ(alerts.titles(), (QStringList{QStringLiteral("Delete?"), QStringLiteral("Second")}));
+}
+
+// A step run again under the same replay gets the answers given before
+// without showing those alerts again; an alert not told before is shown,
+// and the next step under the same replay is answered from it too. Every
+// ask counts as told.
+TEST(AlertReplay, AnswersWhatWasToldBeforeAndShowsOnlyWhatIsNew)
+{
+    ScriptedAlerts alerts;
+    const auto replay = std::make_shared<AlertReplay>();
+    const auto step = [](const QString &refusal) {
+        const int series = Alert::run(QStringLiteral("Save for every task of the series?"), QString(),
+                                      {QStringLiteral("Save"), QStringLiteral("Cancel")});
+        Alert::run(refusal, QString());
+        return series;
+    };
+    alerts.answer(QStringLiteral("Cancel"));
+    alerts.answer(QStringLiteral("OK"));
+    {
+        AlertReplay::Scope scope(replay);
+        EXPECT_EQ(step(QStringLiteral("The task needs a title")), Alert::SecondButton);
+        EXPECT_TRUE(scope.showed());
+    }
+    const quint64 counted = Alert::runCount();
+    {
+        AlertReplay::Scope scope(replay);
+        EXPECT_EQ(step(QStringLiteral("The task needs a title")), Alert::SecondButton);
+        EXPECT_FALSE(scope.showed());
+    }
+    EXPECT_EQ(Alert::runCount(), counted + 2);
+    EXPECT_EQ(alerts.shown().size(), 2);
+
+    alerts.answer(QStringLiteral("OK"));
+    {
+        AlertReplay::Scope scope(replay);
+        step(QStringLiteral("The due date is before the start"));
+        EXPECT_TRUE(scope.showed());
+    }
+    ASSERT_EQ(alerts.shown().size(), 3);
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("The due date is before the start"));
+
+    // Outside a scope, or once the replay is cleared, everything shows.
+    alerts.answer(QStringLiteral("Cancel"));
+    alerts.answer(QStringLiteral("OK"));
+    step(QStringLiteral("The task needs a title"));
+    replay->clear();
+    alerts.answer(QStringLiteral("Cancel"));
+    alerts.answer(QStringLiteral("OK"));
+    {
+        AlertReplay::Scope scope(replay);
+        step(QStringLiteral("The task needs a title"));
+    }
+    EXPECT_EQ(alerts.shown().size(), 7);
 }
 
 struct EscapeCase {

@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "shell/main_window/DetailPanel.h"
+#include "shell/main_window/RecordPanel.h"
 #include "shell/main_window/ScreenHost.h"
 #include "shell/welcome/StartWindowController.h"
 #include "store/DBWorker.h"
@@ -13,6 +14,8 @@
 #include "store/EntityProject.h"
 #include "store/EntityTask.h"
 #include "task_editor/TaskDetailViewController.h"
+#include "tasks/TaskFilterController.h"
+#include "tasks/TasksFilter.h"
 #include "tasks/lists/DoneViewController.h"
 #include "tasks/lists/InboxViewController.h"
 #include "tasks/lists/NotDoneViewController.h"
@@ -29,6 +32,7 @@
 #include "uikit/views/TableViewExtended.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -392,6 +396,52 @@ TEST_F(TaskListScreensTest, AFilterHidingAnEditingTaskPanelRunsItsDoneFirst)
         store()->deleteRecord(b);
     }
     EXPECT_EQ(alerts.pending(), 0);
+}
+
+// Typing into the filter asks a refusing panel's Done at every keystroke:
+// the refusal is told at the first and not again while the user types on;
+// back in the panel (a click), the next keystroke tells it again.
+TEST_F(TaskListScreensTest, AFilterTypedOverARefusingPanelTellsTheRefusalOncePerEdit)
+{
+    PanelFactories::taskPanel = [](EntityTask *t) -> DetailPanel * {
+        return new TaskDetailViewController(t);
+    };
+    EntityTask *a = task("alpha", 0, at(11), at(11, 23, 59));
+    task("beta", 0, at(11), at(11, 23, 59));
+    auto *today = show<TodayViewController>();
+    today->showDetailWithTask(a);
+    QPointer<TaskDetailViewController> panel = qobject_cast<TaskDetailViewController *>(panels().back());
+    ASSERT_TRUE(panel);
+    panel->clickButtonEdit();
+    panel->textFieldTitle()->clear();
+
+    QTest::mouseClick(today->buttonFilter(), Qt::LeftButton);
+    ASSERT_TRUE(today->buttonFilter()->isShowingPopover());
+    QLineEdit *filterTitle = today->buttonFilter()->controller()->textFieldTitle;
+    const qsizetype shown = alerts.shown().size();
+    alerts.answer("OK");
+    QTest::keyClicks(filterTitle, "bet");
+    ASSERT_EQ(alerts.shown().size(), shown + 1);
+    EXPECT_EQ(alerts.shown().back().title, "The task needs a title");
+    EXPECT_EQ(filterTitle->text(), "bet");
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->editing());
+    EXPECT_EQ(a->title(), "alpha");
+
+    // Back in the panel: the refusal stands and is told at the next ask.
+    QTest::mouseClick(panel->textFieldTitle()->viewport(), Qt::LeftButton);
+    alerts.answer("OK");
+    QTest::keyClicks(filterTitle, "a");
+    EXPECT_EQ(alerts.shown().size(), shown + 2);
+    QTest::keyClicks(filterTitle, "x");
+    EXPECT_EQ(alerts.shown().size(), shown + 2);
+
+    // An explicit Done tells it whatever was told before.
+    alerts.answer("OK");
+    EXPECT_FALSE(RecordPanel::finishEditingIn(&listArea));
+    EXPECT_EQ(alerts.shown().size(), shown + 3);
+    EXPECT_EQ(alerts.pending(), 0);
+    today->buttonFilter()->closePopover();
 }
 
 TEST_F(TaskListScreensTest, MissingGroupingChoicesReadAsCategoryAndAreStored)

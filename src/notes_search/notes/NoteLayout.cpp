@@ -11,6 +11,10 @@ namespace
 {
 // The panel's margin at both sides.
 constexpr qreal kMargin = 20;
+// A row's delete button follows its value, as in the card editors' rows:
+// 10 after the value's right edge, 14 wide.
+constexpr qreal kDeleteGap = 10;
+constexpr qreal kDeleteWidth = 14;
 
 // Whether the paragraph has no place to break a line but between its
 // characters.
@@ -155,14 +159,14 @@ NoteLayout::Frames NoteLayout::frames(const Input &in)
     }
 
     const qreal R = f.title.y() + f.title.height() + 9;
-    f.deleteContact = QRectF(2, R, 14, 14);
-    // The contact's name starts where the title and the details do, clear
-    // of the delete button at its left.
-    f.popUp = QRectF(kMargin, f.deleteContact.y() + (f.deleteContact.height() - 20) / 2, W - kMargin - 6, 20);
+    // The contact's name starts where the title and the details do; its
+    // delete button follows it, within the limit.
+    f.popUp = QRectF(kMargin, R + (14 - 20) / 2.0, W - kMargin - 6, 20);
+    const qreal popUpLimit = (in.popUpLimit < 0 ? W : in.popUpLimit) - kDeleteGap - kDeleteWidth;
     if (in.editing)
-        f.popUp.setWidth(
-            narrowedPopUpWidth(f.popUp.x(), in.popUpTitleWidth, in.popUpLimit < 0 ? W : in.popUpLimit));
+        f.popUp.setWidth(narrowedPopUpWidth(f.popUp.x(), in.popUpTitleWidth, popUpLimit));
     f.popUpShown = in.editing;
+    f.deleteContact = QRectF(f.popUp.right() + kDeleteGap, R, kDeleteWidth, 14);
 
     f.avatar = QRectF(20, R, 25, 25);
     const qreal nameX = f.avatar.x() + f.avatar.width() + 5;
@@ -178,9 +182,12 @@ NoteLayout::Frames NoteLayout::frames(const Input &in)
     f.contactLineShown = !in.editing && in.hasContact;
 
     const qreal detailY = in.editing ? f.popUp.y() + f.popUp.height() + 9 : f.name.y() + f.name.height() + 12;
-    const QSizeF detail = measure(Text::Detail, W - 26);
+    // The details wrap short of their delete button, which ends 6 short of
+    // the edge as the pop-up does (the field is 7 wider than its text).
+    const QSizeF detail = measure(Text::Detail, W - kMargin - 7 - kDeleteGap - kDeleteWidth - 6);
     f.detail = QRectF(20, detailY, detail.width() + 7, detail.height() + 4);
-    f.deleteDetail = QRectF(2, f.detail.y() + (f.detail.height() - 20) / 2, 14, 20);
+    f.deleteDetail =
+        QRectF(f.detail.right() + kDeleteGap, f.detail.y() + (f.detail.height() - 20) / 2, kDeleteWidth, 20);
     f.documentHeight = f.detail.y() + f.detail.height() + 5;
     return f;
 }

@@ -26,7 +26,8 @@ public:
         bool titleEmpty = false;  // the title field's text
         // The chosen pop-up item's title width (plus its image's).
         qreal popUpTitleWidth = 0;
-        // What the pop-up may not reach past; below 0: the document width.
+        // What the pop-up and its delete button may not reach past; below 0:
+        // the document width.
         qreal popUpLimit = -1;
         Measure measure;
     };

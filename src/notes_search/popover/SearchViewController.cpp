@@ -165,7 +165,9 @@ void SearchViewController::applySize()
 {
     if (!m_popover)
         return;
-    const int width = m_controlView ? m_controlView->width() : m_popover->contentSize().width();
+    // The popover's edges are the field's.
+    const int width = m_controlView ? Popover::contentWidthSpanning(m_controlView->width())
+                                    : m_popover->contentSize().width();
     m_popover->setContentSize(QSize(width, m_height));
 }
 

@@ -241,7 +241,8 @@ void DetailPanelStack::removeDetailNotListed(const std::function<bool(const Reco
     for (const QPointer<RecordPanel> &panel : editing) {
         if (!panel)
             continue;
-        if (kept.isEmpty() && RecordPanel::finishEditingIn(panel)) {
+        // Asked again at every change of the filter: a refusal is told once.
+        if (kept.isEmpty() && RecordPanel::finishEditingIn(panel, RecordPanel::Telling::OnceUntilBack)) {
             stored = true;
             continue;
         }

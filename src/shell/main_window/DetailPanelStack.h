@@ -51,7 +51,9 @@ public:
     // them). An editing one stores its edit first (its Done); then `relist`
     // runs and `listed` is asked again, as a Done may bring its record back.
     // A refused Done is told and keeps its panel as it was, and the editing
-    // panels after it stay too, unasked.
+    // panels after it stay too, unasked. Asked again (the next keystroke of
+    // the filter) before the user came back to it, the panel's refusal is
+    // not told again.
     void removeDetailNotListed(const std::function<bool(const Record *)> &listed,
                                const std::function<void()> &relist);
     void setNotActiveLastDeteil();

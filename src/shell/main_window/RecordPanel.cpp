@@ -1,12 +1,14 @@
 #include "shell/main_window/RecordPanel.h"
 
 #include "platform/Alert.h"
+#include "platform/AlertReplay.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/Record.h"
 #include "shell/DataConteiner.h"
 #include "shell/main_window/DetailPanelStack.h"
 #include "shell/main_window/ScreenHost.h"
+#include "shell/main_window/UserReturnWatch.h"
 #include "store/DeletedChoices.h"
 #include "uikit/rows/EditorRowParts.h"
 #include "uikit/style/QMFont.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace
@@ -38,7 +41,9 @@ void RecordPanel::setBackSlideDuration(int milliseconds)
 }
 
 RecordPanel::RecordPanel(PanelPlacement placement, Bar bar, QWidget *parent)
-    : DetailPanel(parent), m_placement(placement), m_observer(new QObject(this))
+    : DetailPanel(parent), m_placement(placement), m_observer(new QObject(this)),
+      m_refusalTold(std::make_shared<AlertReplay>()),
+      m_returnWatch(new UserReturnWatch(this, [this] { m_refusalTold->clear(); }))
 {
     livePanels().push_back(this);
     buildBar(bar);
@@ -131,7 +136,15 @@ void RecordPanel::applyButtons()
 void RecordPanel::setEditing(bool editing)
 {
     m_editing = editing;
+    if (!editing)
+        forgetRefusalTold();
     applyButtons();
+}
+
+void RecordPanel::forgetRefusalTold()
+{
+    m_refusalTold->clear();
+    m_returnWatch->disarm();
 }
 
 DetailPanelStack *RecordPanel::stack() const
@@ -219,34 +232,57 @@ bool RecordPanel::finishAllEditing()
                                        "then quit again."));
 }
 
-bool RecordPanel::finishEditingIn(const QWidget *scope)
+bool RecordPanel::finishEditingIn(const QWidget *scope, Telling telling)
 {
     if (!scope)
         return true;
     return finishEditingOf([scope](const RecordPanel *panel) { return scope->isAncestorOf(panel); },
-                           QMLocalized("Correct the edit, or press Escape to leave the record as it was."));
+                           QMLocalized("Correct the edit, or press Escape to leave the record as it was."),
+                           telling);
 }
 
 bool RecordPanel::finishEditingOf(const std::function<bool(const RecordPanel *)> &within,
-                                  const QString &advice)
+                                  const QString &advice, Telling telling)
 {
     // A Done may close or make panels: the ones alive now, each once.
     std::vector<QPointer<RecordPanel>> panels(livePanels().begin(), livePanels().end());
     for (const QPointer<RecordPanel> &panel : panels) {
         if (!panel || !panel->editing() || !within(panel))
             continue;
+        // Told once: asked again before the user came back to the panel,
+        // the alerts told are answered as before, not shown again.
+        std::optional<AlertReplay::Scope> replay;
+        if (telling == Telling::OnceUntilBack)
+            replay.emplace(panel->m_refusalTold);
+        else
+            panel->forgetRefusalTold();
         const quint64 alerts = Alert::runCount();
-        if (panel->finishEditing())
+        if (panel->finishEditing()) {
+            if (panel)
+                panel->forgetRefusalTold();
             continue;
+        }
         if (!panel)
             return false;
-        if (QWidget *window = panel->window()) {
-            window->raise();
-            window->activateWindow();
-        }
         // What stops says why, once.
-        if (Alert::runCount() == alerts)
-            Alert::run(panel->missingForDone(), advice, {QMLocalized("OK")});
+        AlertRequest why;
+        why.title = panel->missingForDone();
+        why.message = advice;
+        why.buttons = QStringList{QMLocalized("OK")};
+        const bool told = Alert::runCount() != alerts;
+        // A refusal answered again without a word leaves the user where
+        // they are (typing into the filter).
+        const bool quiet = replay && !replay->showed() && (told || AlertReplay::answerGiven(why));
+        if (!quiet) {
+            if (QWidget *window = panel->window()) {
+                window->raise();
+                window->activateWindow();
+            }
+        }
+        if (!told)
+            Alert::run(why);
+        if (replay && panel && !panel->m_refusalTold->isEmpty())
+            panel->m_returnWatch->arm();
         return false;
     }
     return true;

@@ -4,11 +4,14 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 
+class AlertReplay;
 class DetailPanelStack;
 class QPushButton;
 class QVBoxLayout;
 class TopMenuView;
+class UserReturnWatch;
 
 // Where a record panel sits.
 enum class PanelPlacement {
@@ -67,9 +70,14 @@ public:
     // first refused one, brought to the front, and returns false; a refusal
     // the panel did not tell is told (missingForDone).
     static bool finishAllEditing();
+    // How often a refusal is told when the same Done is asked again and
+    // again: every time, or once until the user comes back to the panel (a
+    // list filter asks at every keystroke). A refusal that says something
+    // new is told.
+    enum class Telling { EveryTime, OnceUntilBack };
     // The same for the panels inside `scope` (a window, the list area),
     // before anything but a panel's own Cancel or Escape closes them.
-    static bool finishEditingIn(const QWidget *scope);
+    static bool finishEditingIn(const QWidget *scope, Telling telling = Telling::EveryTime);
 
 protected:
     // The body goes into this layout, under the bar.
@@ -102,8 +110,10 @@ private:
     void buildBar(Bar bar);
     // Done in every editing panel `within` accepts; a refusal the panel did
     // not tell is told with `advice`.
-    static bool finishEditingOf(const std::function<bool(const RecordPanel *)> &within,
-                                const QString &advice);
+    static bool finishEditingOf(const std::function<bool(const RecordPanel *)> &within, const QString &advice,
+                                Telling telling = Telling::EveryTime);
+    // The refusal told once is told again at the next ask.
+    void forgetRefusalTold();
 
     PanelPlacement m_placement;
     bool m_editing = false;
@@ -114,4 +124,8 @@ private:
     // Owns the frame's observers, apart from the panel's own (which a panel
     // may drop all at once).
     QObject *m_observer = nullptr;
+    // The alerts of a refused Done and their answers, given again without
+    // showing them while the user has not come back to the panel.
+    std::shared_ptr<AlertReplay> m_refusalTold;
+    UserReturnWatch *m_returnWatch = nullptr;
 };

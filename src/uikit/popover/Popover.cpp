@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 Popover::Popover(QWidget *owner)
     : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
@@ -50,6 +51,13 @@ void Popover::setContentSize(const QSize &size)
 }
 
 QSize Popover::contentSize() const { return m_frame->bodySize(); }
+
+int Popover::contentWidthSpanning(int width)
+{
+    // As followCompositor decides at the next showing.
+    const bool opaque = !Compositor::isRunning();
+    return std::max(0, width - (opaque ? 2 * PopoverFrame::kBorder : 0));
+}
 
 void Popover::setBackgroundColor(const QColor &color) { m_frame->setBackgroundColor(color); }
 std::optional<QColor> Popover::backgroundColor() const { return m_frame->backgroundColor(); }

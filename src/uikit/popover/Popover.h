@@ -28,6 +28,10 @@ public:
     QWidget *contentWidget() const;
     void setContentSize(const QSize &size);
     QSize contentSize() const;
+    // The content width whose drawn edges span `width`, for a popover as
+    // wide as the field it hangs under: opaque, the border lies outside the
+    // content; translucent, the outline lies on its edge.
+    static int contentWidthSpanning(int width);
 
     // Shows the popover at rect (in view's coordinates) with an arrow,
     // preferring the given edge.
