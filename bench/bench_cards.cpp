@@ -37,8 +37,8 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -174,7 +174,9 @@ void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &a
         for (int click = 0; click < 6; ++click) {
             EntityContacts *shown = both[click % 2];
             ImageViewSelected *well = nullptr;
-            const auto photoShows = [&] { return well && well->imageName().isEmpty() && !well->image().isNull(); };
+            const auto photoShows = [&] {
+                return well && well->imageName().isEmpty() && !well->image().isNull();
+            };
             // The first paint of the well with a photo in it, timed at its
             // end (the next event of the loop after it).
             PaintSeen seen;

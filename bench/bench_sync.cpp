@@ -22,15 +22,15 @@
 // runaway series, in named zones; (m) 1 % changed with the home dashboard
 // shown; (n) "Save All Future Tasks" given from a task's panel with Home
 // shown, its longest event beside a user's save's goal (50 ms), five times
-// on five series, with their median and worst. The stepped rows run as the app runs: the app's wiring (AppWiring)
-// installed as its main() does, the app launched with its main window up and
-// the Not Done list shown (m: Home), every save's upkeep that of the app's
-// widgets.
-// longestStretchMs is the longest single stretch the event
-// loop was held: for the rows h to l the longest one event (a step of the
-// pass, the save at its end and what the save runs) took, timed from the
-// delivery of each event of the loop (longestStretchCpuMs the longest in
-// the thread's CPU time, which a busy machine does not stretch), the
+// on five series, with their median and worst. The stepped rows run as the
+// app runs: the app's wiring (AppWiring) installed as its main() does, the
+// app launched with its main window up and the Not Done list shown (m:
+// Home), every save's upkeep that of the app's widgets. longestStretchMs is
+// the longest single stretch the event loop was held: for the rows h to l
+// the longest one event (a step of the pass, the save at its end and what
+// the save runs) took, timed from the delivery of each event of the loop
+// (longestStretchCpuMs the longest in the thread's CPU time, which a busy
+// machine does not stretch), the
 // reading of the changed calendar files in steps before them included;
 // activationMs is the activation's calendar part once the files are read
 // (its refresh and reconciling, run at once as the app does); for the rows a to
@@ -56,8 +56,8 @@
 
 #include "BenchSupport.h"
 #include "SeedCalendar.h"
-#include "SeenFigures.h"
 #include "SeedStore.h"
+#include "SeenFigures.h"
 #include "TimedApplication.h"
 
 #include "app/AppWiring.h"
@@ -454,7 +454,8 @@ int main(int argc, char **argv)
         // which a busy machine may hold back past the rows before).
         QElapsedTimer quiet;
         quiet.start();
-        for (quint64 changes = store->changeCount(); quiet.elapsed() < 300 || SearchRowsRepair::running(store);) {
+        for (quint64 changes = store->changeCount();
+             quiet.elapsed() < 300 || SearchRowsRepair::running(store);) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             if (store->changeCount() != changes) {
                 changes = store->changeCount();
@@ -624,8 +625,9 @@ int main(int argc, char **argv)
             }
         }
         Alert::setAnswerer([](const AlertRequest &request) {
-            return request.buttons.contains(QStringLiteral("Save All Future Tasks")) ? int(Alert::SecondButton)
-                                                                                      : Alert::escapeAnswer(request);
+            return request.buttons.contains(QStringLiteral("Save All Future Tasks"))
+                       ? int(Alert::SecondButton)
+                       : Alert::escapeAnswer(request);
         });
         std::vector<double> longests;
         for (EntityTask *weekly : weeklies) {
@@ -662,12 +664,12 @@ int main(int argc, char **argv)
             const double longest = double(app.longestNs) / 1e6;
             const double longestCpu = double(app.longestCpuNs) / 1e6;
             longests.push_back(longest);
-            std::printf("n-all-future-from-panel-home,%d,%.1f,,,%lld,,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s,%d,%d\n", count,
-                        double(timer.nsecsElapsed()) / 1e6,
+            std::printf("n-all-future-from-panel-home,%d,%.1f,,,%lld,,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s,%d,%d\n",
+                        count, double(timer.nsecsElapsed()) / 1e6,
                         (long long)(sqlite3_total_changes64(db) - changesBefore),
-                        size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, longestCpu, SaveGoalMs,
-                        verdict(longest, SaveGoalMs), verdict(longestCpu, SaveGoalMs), app.overFrame,
-                        app.overFrameCpu);
+                        size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, longestCpu,
+                        SaveGoalMs, verdict(longest, SaveGoalMs), verdict(longestCpu, SaveGoalMs),
+                        app.overFrame, app.overFrameCpu);
             std::fflush(stdout);
         }
         bench::seenLine("n: \"Save All Future Tasks\" from a panel on Home, its longest event", longests,

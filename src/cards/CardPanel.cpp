@@ -410,7 +410,8 @@ bool CardPanel::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::KeyPress:
         // Tab runs through every row of the card, those out of sight too.
-        if (const int key = static_cast<QKeyEvent *>(event)->key(); key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        if (const int key = static_cast<QKeyEvent *>(event)->key();
+            key == Qt::Key_Tab || key == Qt::Key_Backtab)
             if (auto *widget = qobject_cast<QWidget *>(watched); widget && isAncestorOf(widget))
                 m_sections->makeAll();
         break;

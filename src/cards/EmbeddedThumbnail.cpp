@@ -143,7 +143,8 @@ QImage EmbeddedThumbnail::read(const QString &path, const QSize &cover)
         return {};
     // Another shape is another picture (a letterboxed thumbnail, a picture
     // cut since).
-    const double shape = double(full.width()) / full.height(), smallShape = double(small.width()) / small.height();
+    const double shape = double(full.width()) / full.height(),
+                 smallShape = double(small.width()) / small.height();
     if (std::abs(shape - smallShape) > 0.02 * shape)
         return {};
     const QSize covering = full.scaled(cover, Qt::KeepAspectRatioByExpanding);
@@ -179,9 +180,9 @@ QByteArray EmbeddedThumbnail::withThumbnail(const QByteArray &jpeg, const QByteA
     put32(14); // IFD1
     put16(3);
     const quint32 data = 14 + 2 + 3 * 12 + 4;
-    for (const auto &[tag, type, value] :
-         {std::tuple<quint32, quint32, quint32>{0x0103, 3, 6}, {kThumbnailOffsetTag, 4, data},
-          {kThumbnailLengthTag, 4, quint32(thumbnail.size())}}) {
+    for (const auto &[tag, type, value] : {std::tuple<quint32, quint32, quint32>{0x0103, 3, 6},
+                                           {kThumbnailOffsetTag, 4, data},
+                                           {kThumbnailLengthTag, 4, quint32(thumbnail.size())}}) {
         put16(tag);
         put16(type);
         put32(1);

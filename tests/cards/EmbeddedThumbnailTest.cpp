@@ -79,10 +79,16 @@ TEST_F(EmbeddedThumbnailTest, NoThumbnailStandsInWhereItIsNotPlainlyThePicture)
     };
     const Case cases[] = {
         {"no Exif block", picture, {60, 60}},
-        {"smaller than the well on a dense screen", EmbeddedThumbnail::withThumbnail(picture, small), {180, 180}},
-        {"another shape (letterboxed)", EmbeddedThumbnail::withThumbnail(picture, jpeg(halves(160, 90))), {60, 60}},
+        {"smaller than the well on a dense screen",
+         EmbeddedThumbnail::withThumbnail(picture, small),
+         {180, 180}},
+        {"another shape (letterboxed)",
+         EmbeddedThumbnail::withThumbnail(picture, jpeg(halves(160, 90))),
+         {60, 60}},
         {"larger than the picture", EmbeddedThumbnail::withThumbnail(jpeg(halves(80, 60)), small), {30, 30}},
-        {"no JPEG thumbnail", EmbeddedThumbnail::withThumbnail(picture, QByteArray("\xFF\xD8junk", 6)), {60, 60}},
+        {"no JPEG thumbnail",
+         EmbeddedThumbnail::withThumbnail(picture, QByteArray("\xFF\xD8junk", 6)),
+         {60, 60}},
         {"no size asked", EmbeddedThumbnail::withThumbnail(picture, small), {}},
     };
     for (const Case &c : cases) {
@@ -113,7 +119,8 @@ TEST_F(EmbeddedThumbnailTest, ABrokenExifBlockGivesNothing)
     QByteArray zero = good;
     zero[4] = zero[5] = 0;
     EXPECT_TRUE(EmbeddedThumbnail::find(zero).isEmpty());
-    EXPECT_TRUE(EmbeddedThumbnail::withThumbnail(jpeg(halves(320, 240)), QByteArray("\xFF\xD8", 2) + QByteArray(70000, 'x'))
+    EXPECT_TRUE(EmbeddedThumbnail::withThumbnail(jpeg(halves(320, 240)),
+                                                 QByteArray("\xFF\xD8", 2) + QByteArray(70000, 'x'))
                     .isEmpty());
 }
 } // namespace

@@ -610,8 +610,8 @@ QString cameraFile(const QString &name, const QColor &color, const QColor &thumb
                 picture.setPixel(x, y, grain.generate() | 0xFF000000u);
     QImage thumbnail(160, 120, QImage::Format_RGB32);
     thumbnail.fill(thumbnailColor);
-    const auto stored =
-        IcloudManager::saveImageWithData(EmbeddedThumbnail::withThumbnail(jpeg(picture), jpeg(thumbnail)), name);
+    const auto stored = IcloudManager::saveImageWithData(
+        EmbeddedThumbnail::withThumbnail(jpeg(picture), jpeg(thumbnail)), name);
     EXPECT_TRUE(stored.has_value());
     EXPECT_GT(QFileInfo(IcloudManager::imageUrl() + QLatin1Char('/') + name).size(),
               PhotoReader::kReadAtOnceBytes);

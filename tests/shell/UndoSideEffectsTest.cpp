@@ -13,7 +13,6 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/app/StoreUndo.h"
 #include "shell/home/HomeTabViewController.h"
-#include "tasks/table/TaskTableModel.h"
 #include "shell/lists/ListTab.h"
 #include "shell/main_window/OutlineViewExtended.h"
 #include "store/CloudDefaults.h"
@@ -24,6 +23,7 @@
 #include "store/EntityTask.h"
 #include "store/IcloudManager.h"
 #include "store/ReleasedPhotos.h"
+#include "tasks/table/TaskTableModel.h"
 #include "uikit/views/RecordRoles.h"
 #include "uikit/views/TableViewExtended.h"
 

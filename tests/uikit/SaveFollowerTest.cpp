@@ -2,8 +2,8 @@
 // once at the end for the saves of a run (a calendar pass's), caught up when
 // shown again if hidden meanwhile.
 
-#include "platform/NotificationCenter.h"
 #include "uikit/views/SaveFollower.h"
+#include "platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QWidget>
