@@ -2,9 +2,11 @@
 // a contact with 10 phones, 5 e-mails, 3 addresses, 30 projects, 300 tasks
 // and a photo; its pushed panel made, loaded and painted; Edit and Done; one
 // keystroke in an address field. Then two contacts whose photos are
-// 12-megapixel JPEG files, opened by turns as quick clicks between them
-// would: each open until its photo is painted (the first open of each, and
-// the later ones), with what the opens add to the peak memory
+// 12-megapixel JPEG files with a camera's Exif thumbnail, opened by turns as
+// quick clicks between them would: each open until its photo is painted
+// (the first open of each, and the later ones), the first until the
+// picture itself is, with what the opens add to the peak memory; then the
+// same for files without a thumbnail
 // (QM_BENCH_GRAB=file.png keeps a picture of the last panel).
 //   bench_cards [tasks...]
 
@@ -16,6 +18,7 @@
 
 #include "cards/CardPanel.h"
 #include "cards/CardPhoto.h"
+#include "cards/EmbeddedThumbnail.h"
 #include "cards/ImageViewSelected.h"
 #include "cards/LinkedRecordRow.h"
 #include "cards/PhotoReader.h"
@@ -33,7 +36,9 @@
 #include "tasks/TaskFilterItems.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -53,8 +58,10 @@ void line(const char *what, double ms)
 }
 
 // A camera's picture: 4000 x 3000 pixels of shapes and grain, as a JPEG
-// file of a few megabytes in the images folder; its name.
-QString cameraPhoto(const QString &name, const QColor &tone)
+// file of a few megabytes in the images folder, with the 160 x 120 Exif
+// thumbnail a camera puts in it (or, thumbnail false, without: a picture
+// saved again by a program that dropped it); its name.
+QString cameraPhoto(const QString &name, const QColor &tone, bool thumbnail = true)
 {
     QImage picture(4000, 3000, QImage::Format_RGB32);
     picture.fill(tone);
@@ -80,42 +87,100 @@ QString cameraPhoto(const QString &name, const QColor &tone)
     }
     const QString path = IcloudManager::imageUrl() + QLatin1Char('/') + name;
     QDir().mkpath(IcloudManager::imageUrl());
-    QImageWriter writer(path, "jpeg");
-    writer.setQuality(90);
-    if (!writer.write(picture))
+    const auto jpeg = [](const QImage &image, int quality) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(quality);
+        if (!writer.write(image))
+            qFatal("cannot write the camera photo");
+        return bytes;
+    };
+    QByteArray bytes = jpeg(picture, 90);
+    if (thumbnail)
+        bytes = EmbeddedThumbnail::withThumbnail(
+            bytes, jpeg(picture.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 80));
+    QFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the camera photo");
     return name;
 }
 
+// When a widget was first painted showing what `shows` tells, on the
+// steady clock: the end of its paint event.
+class PaintSeen : public QObject
+{
+public:
+    void watch(QWidget *widget, std::function<bool()> shows)
+    {
+        m_shows = std::move(shows);
+        if (widget)
+            widget->installEventFilter(this);
+    }
+    qint64 endNs = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !endNs && m_shows && m_shows()) {
+            // Painted by the widget itself, after this filter: timed once it returns.
+            auto *widget = static_cast<QWidget *>(watched);
+            widget->removeEventFilter(this);
+            QCoreApplication::sendEvent(widget, event);
+            endNs = bench::steadyNs();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<bool()> m_shows;
+};
+
 // Quick clicks between two contacts with camera photos, each open timed
-// until its photo is painted in the well.
-void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &asking)
+// until its photo is painted in the well (the camera's thumbnail standing
+// in counts: it is the photo, at the well's size), and until the picture
+// itself read from the file is; then the same with files without a
+// thumbnail.
+void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &asking, bool thumbnail)
 {
     ObjectStore *store = StoreStacks::managedObjectContext();
+    const QString suffix = thumbnail ? QString() : QStringLiteral("-bare");
     auto *first = store->create<EntityContacts>();
     first->setFirstName(QStringLiteral("Camera"));
     first->setLastName(QStringLiteral("One"));
-    first->setPhotoName(cameraPhoto(QStringLiteral("camera-one.jpg"), QColor(200, 120, 80)));
+    first->setPhotoName(
+        cameraPhoto(QStringLiteral("camera-one%1.jpg").arg(suffix), QColor(200, 120, 80), thumbnail));
     auto *second = store->create<EntityContacts>();
     second->setFirstName(QStringLiteral("Camera"));
     second->setLastName(QStringLiteral("Two"));
-    second->setPhotoName(cameraPhoto(QStringLiteral("camera-two.jpg"), QColor(80, 120, 200)));
+    second->setPhotoName(
+        cameraPhoto(QStringLiteral("camera-two%1.jpg").arg(suffix), QColor(80, 120, 200), thumbnail));
     if (DBWorker::saveContext().failed())
         qFatal("cannot save the camera contacts");
-    const qint64 bytes = QFile(IcloudManager::imageUrl() + QStringLiteral("/camera-one.jpg")).size();
+    const qint64 bytes = QFile(IcloudManager::photoPath(first->photoName())).size();
     bench::quietFor(50);
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
     const bool peakReset = bench::resetPeak();
     const double peak0 = peakReset ? bench::residentMb() : bench::peakMb();
-    std::vector<double> firsts, again;
+    std::vector<double> firsts, firstsWhole, again;
     EntityContacts *const both[] = {first, second};
+    PhotoReader &reader = PhotoReader::shared();
     for (int run = 0; run < 5; ++run) {
-        PhotoReader::shared().clear();
+        reader.clear();
         for (int click = 0; click < 6; ++click) {
             EntityContacts *shown = both[click % 2];
             ImageViewSelected *well = nullptr;
+            const auto photoShows = [&] {
+                return well && well->imageName().isEmpty() && !well->image().isNull();
+            };
+            // The first paint of the well with a photo in it, timed at its
+            // end (the next event of the loop after it).
+            PaintSeen seen;
+            const qint64 start = bench::steadyNs();
             const bench::Complete c = bench::untilComplete(
                 "contact with a camera photo",
                 [&] {
@@ -123,21 +188,31 @@ void cameraPhotoOpens(QWidget &area, DetailPanelStack &stack, ShellController &a
                     auto *panel = new DetailContactViewController(shown, PanelPlacement::Pushed);
                     stack.showDetail(panel, &asking);
                     well = panel->imageViewAvatar();
+                    seen.watch(well, photoShows);
                 },
-                [&](QObject *o) { return o == well; },
-                [&] { return well && well->imageName().isEmpty() && !well->image().isNull(); }, 50);
-            (click < 2 ? firsts : again).push_back(c.ms);
+                [&](QObject *o) { return o == well; }, [&] { return photoShows() && reader.idle(); }, 50);
+            const double shows = seen.endNs ? double(seen.endNs - start) / 1e6 : c.ms;
+            (click < 2 ? firsts : again).push_back(shows);
+            if (click < 2)
+                firstsWhole.push_back(c.ms);
         }
     }
     // QM_BENCH_GRAB=file.png keeps a picture of the last panel opened.
-    if (const QString grab = qEnvironmentVariable("QM_BENCH_GRAB"); !grab.isEmpty())
+    if (const QString grab = qEnvironmentVariable("QM_BENCH_GRAB"); !grab.isEmpty() && thumbnail)
         area.grab().save(grab);
     stack.removeAllDetail();
-    const QString size =
-        QStringLiteral("(%1 MB JPEG, 4000 x 3000)").arg(double(bytes) / (1 << 20), 0, 'f', 1);
-    bench::seenLine("camera photo: first open, until its photo shows", firsts, 50, qPrintable(size));
-    bench::seenLine("camera photo: opened again, until it shows", again, 50);
-    std::printf("  %-48s %9.1f MB\n", "camera photo opens: added to the peak", bench::peakMb() - peak0);
+    const QString size = QStringLiteral("(%1 MB JPEG, 4000 x 3000%2)")
+                             .arg(double(bytes) / (1 << 20), 0, 'f', 1)
+                             .arg(thumbnail ? QStringLiteral(", its 160 x 120 thumbnail") : QString());
+    if (thumbnail) {
+        bench::seenLine("camera photo: first open, until its photo shows", firsts, 50, qPrintable(size));
+        bench::seenLine("camera photo: first open, until the picture itself", firstsWhole, 50);
+        bench::seenLine("camera photo: opened again, until it shows", again, 50);
+        std::printf("  %-48s %9.1f MB\n", "camera photo opens: added to the peak", bench::peakMb() - peak0);
+    } else {
+        bench::seenLine("no thumbnail: first open, until its photo shows", firsts, 50, qPrintable(size));
+        bench::seenLine("no thumbnail: opened again, until it shows", again, 50);
+    }
 }
 } // namespace
 
@@ -252,7 +327,8 @@ int main(int argc, char **argv)
         });
         line("Contact panel: one keystroke in an address", key);
         stack.removeAllDetail();
-        cameraPhotoOpens(area, stack, asking);
+        cameraPhotoOpens(area, stack, asking, true);
+        cameraPhotoOpens(area, stack, asking, false);
     }
     return 0;
 }

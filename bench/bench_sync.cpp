@@ -21,15 +21,16 @@
 // changed, and a cold pass (the tasks the calendars made gone); (l) 50 more
 // runaway series, in named zones; (m) 1 % changed with the home dashboard
 // shown; (n) "Save All Future Tasks" given from a task's panel with Home
-// shown, its longest event beside a user's save's goal (50 ms). The stepped rows run as the app runs: the app's wiring (AppWiring)
-// installed as its main() does, the app launched with its main window up and
-// the Not Done list shown (m: Home), every save's upkeep that of the app's
-// widgets.
-// longestStretchMs is the longest single stretch the event
-// loop was held: for the rows h to l the longest one event (a step of the
-// pass, the save at its end and what the save runs) took, timed from the
-// delivery of each event of the loop (longestStretchCpuMs the longest in
-// the thread's CPU time, which a busy machine does not stretch), the
+// shown, its longest event beside a user's save's goal (50 ms), five times
+// on five series, with their median and worst. The stepped rows run as the
+// app runs: the app's wiring (AppWiring) installed as its main() does, the
+// app launched with its main window up and the Not Done list shown (m:
+// Home), every save's upkeep that of the app's widgets. longestStretchMs is
+// the longest single stretch the event loop was held: for the rows h to l
+// the longest one event (a step of the pass, the save at its end and what
+// the save runs) took, timed from the delivery of each event of the loop
+// (longestStretchCpuMs the longest in the thread's CPU time, which a busy
+// machine does not stretch), the
 // reading of the changed calendar files in steps before them included;
 // activationMs is the activation's calendar part once the files are read
 // (its refresh and reconciling, run at once as the app does); for the rows a to
@@ -56,6 +57,7 @@
 #include "BenchSupport.h"
 #include "SeedCalendar.h"
 #include "SeedStore.h"
+#include "SeenFigures.h"
 #include "TimedApplication.h"
 
 #include "app/AppWiring.h"
@@ -452,7 +454,8 @@ int main(int argc, char **argv)
         // which a busy machine may hold back past the rows before).
         QElapsedTimer quiet;
         quiet.start();
-        for (quint64 changes = store->changeCount(); quiet.elapsed() < 300 || SearchRowsRepair::running(store);) {
+        for (quint64 changes = store->changeCount();
+             quiet.elapsed() < 300 || SearchRowsRepair::running(store);) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             if (store->changeCount() != changes) {
                 changes = store->changeCount();
@@ -607,56 +610,70 @@ int main(int argc, char **argv)
     // every event of the loop timed from it until the series is whole, its
     // longest beside the goal of a user's save (50 ms).
     if (rowWanted('n')) {
-        EntityTask *weekly = nullptr;
-        for (EntityTask *t : store->all<EntityTask>())
+        // Five runs, each on an occurrence of another weekly series.
+        std::vector<EntityTask *> weeklies;
+        QSet<QString> series;
+        for (EntityTask *t : store->all<EntityTask>()) {
+            if (weeklies.size() == 5)
+                break;
             if (!t->isDeleted() && t->calendarID().startsWith(QLatin1String("bench-")) &&
                 t->type() == TaskType::Appointment && t->repeat().contains(QLatin1String("WEEKLY")) &&
-                t->status() != TaskStatus::Done && DBWorker::getAllTasksWithCalendarID(t->calendarID()).size() > 1) {
-                weekly = DBWorker::getAllTasksWithCalendarID(t->calendarID())[1];
-                break;
-            }
-        QElapsedTimer quiet;
-        quiet.start();
-        for (quint64 changes = store->changeCount(); quiet.elapsed() < 300;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (store->changeCount() != changes) {
-                changes = store->changeCount();
-                quiet.restart();
+                t->status() != TaskStatus::Done && !series.contains(t->calendarID()) &&
+                DBWorker::getAllTasksWithCalendarID(t->calendarID()).size() > 1) {
+                series.insert(t->calendarID());
+                weeklies.push_back(DBWorker::getAllTasksWithCalendarID(t->calendarID())[1]);
             }
         }
         Alert::setAnswerer([](const AlertRequest &request) {
-            return request.buttons.contains(QStringLiteral("Save All Future Tasks")) ? int(Alert::SecondButton)
-                                                                                      : Alert::escapeAnswer(request);
+            return request.buttons.contains(QStringLiteral("Save All Future Tasks"))
+                       ? int(Alert::SecondButton)
+                       : Alert::escapeAnswer(request);
         });
-        app.longestNs = 0;
-        app.longestCpuNs = 0;
-        app.overFrame = 0;
-        app.overFrameCpu = 0;
-        const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
-        QElapsedTimer timer;
-        timer.start();
-        bool saved = false;
-        QTimer::singleShot(0, &app, [&] {
-            if (weekly) {
+        std::vector<double> longests;
+        for (EntityTask *weekly : weeklies) {
+            QElapsedTimer quiet;
+            quiet.start();
+            for (quint64 changes = store->changeCount(); quiet.elapsed() < 300;) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                if (store->changeCount() != changes) {
+                    changes = store->changeCount();
+                    quiet.restart();
+                }
+            }
+            app.longestNs = 0;
+            app.longestCpuNs = 0;
+            app.overFrame = 0;
+            app.overFrameCpu = 0;
+            const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+            QElapsedTimer timer;
+            timer.start();
+            bool saved = false;
+            QTimer::singleShot(0, &app, [&] {
                 QMTask copy(weekly);
                 copy.setTitle(weekly->title() + QStringLiteral(" from the panel"));
                 (void)TaskManager::saveTaskTemp(copy, true);
-            }
-            saved = true;
-        });
-        while (!saved || SeriesSaveSteps::isUnderWay())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        // What the save left to the loop (the screens' reloads after it).
-        QElapsedTimer after;
-        after.start();
-        while (after.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const double longest = double(app.longestNs) / 1e6;
-        const double longestCpu = double(app.longestCpuNs) / 1e6;
-        std::printf("n-all-future-from-panel-home,%d,%.1f,,,%lld,,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s,%d,%d\n", count,
-                    double(timer.nsecsElapsed()) / 1e6, (long long)(sqlite3_total_changes64(db) - changesBefore),
-                    size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, longestCpu, SaveGoalMs,
-                    verdict(longest, SaveGoalMs), verdict(longestCpu, SaveGoalMs), app.overFrame, app.overFrameCpu);
+                saved = true;
+            });
+            while (!saved || SeriesSaveSteps::isUnderWay())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            // What the save left to the loop (the screens' reloads after it).
+            QElapsedTimer after;
+            after.start();
+            while (after.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const double longest = double(app.longestNs) / 1e6;
+            const double longestCpu = double(app.longestCpuNs) / 1e6;
+            longests.push_back(longest);
+            std::printf("n-all-future-from-panel-home,%d,%.1f,,,%lld,,%zu,%ld,%.1f,,%.1f,%.0f,%s,%s,%d,%d\n",
+                        count, double(timer.nsecsElapsed()) / 1e6,
+                        (long long)(sqlite3_total_changes64(db) - changesBefore),
+                        size_t(store->all<EntityTask>().size()), peakRssKiB(), longest, longestCpu,
+                        SaveGoalMs, verdict(longest, SaveGoalMs), verdict(longestCpu, SaveGoalMs),
+                        app.overFrame, app.overFrameCpu);
+            std::fflush(stdout);
+        }
+        bench::seenLine("n: \"Save All Future Tasks\" from a panel on Home, its longest event", longests,
+                        SaveGoalMs);
         alertsPrinted();
     }
     std::fflush(stdout);

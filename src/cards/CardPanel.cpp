@@ -248,13 +248,17 @@ void CardPanel::showPhoto(const QString &photoName)
         shown(*picture);
         return;
     }
-    // A large file is read on a worker: the well stays empty until it comes.
-    // Another record, another load or a picture the user gave meanwhile
-    // drops it (cancelled, or the well no longer empty).
-    m_well->setImage(QImage());
-    m_photoTicket = reader.read(photoName, size, [this, shown](const QImage &picture) {
+    // A large file is read on a worker: the well shows the thumbnail the
+    // camera put in the file meanwhile, or stays empty. Another record,
+    // another load or a picture the user gave meanwhile drops it
+    // (cancelled, or the well shows something else).
+    m_well->setImage(reader.preview(photoName, size));
+    const qint64 standIn = m_well->image().isNull() ? 0 : m_well->image().cacheKey();
+    m_photoTicket = reader.read(photoName, size, [this, shown, standIn](const QImage &picture) {
         m_photoTicket = 0;
-        if (m_well->image().isNull() && m_well->imageName().isEmpty())
+        if (!m_well->imageName().isEmpty())
+            return;
+        if (m_well->image().isNull() || (standIn && m_well->image().cacheKey() == standIn))
             shown(picture);
     });
 }
@@ -406,7 +410,8 @@ bool CardPanel::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::KeyPress:
         // Tab runs through every row of the card, those out of sight too.
-        if (const int key = static_cast<QKeyEvent *>(event)->key(); key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        if (const int key = static_cast<QKeyEvent *>(event)->key();
+            key == Qt::Key_Tab || key == Qt::Key_Backtab)
             if (auto *widget = qobject_cast<QWidget *>(watched); widget && isAncestorOf(widget))
                 m_sections->makeAll();
         break;

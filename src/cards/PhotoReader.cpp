@@ -1,5 +1,6 @@
 #include "cards/PhotoReader.h"
 
+#include "cards/EmbeddedThumbnail.h"
 #include "store/IcloudManager.h"
 
 #include <QFileInfo>
@@ -54,6 +55,12 @@ std::optional<QImage> PhotoReader::now(const QString &name, const QSize &size)
     QImage picture = IcloudManager::readPictureFile(stamp->path, size);
     m_kept.insert(key, new Kept{*stamp, picture}, std::max(1, int(picture.sizeInBytes() / 1024)));
     return picture;
+}
+
+QImage PhotoReader::preview(const QString &name, const QSize &size) const
+{
+    const auto stamp = stampOf(name);
+    return stamp ? EmbeddedThumbnail::read(stamp->path, size) : QImage();
 }
 
 PhotoReader::Ticket PhotoReader::read(const QString &name, const QSize &size,

@@ -33,6 +33,9 @@ public:
     // name gives no picture (no such file, no picture in it). nullopt when
     // the file must be read on a worker: ask with read().
     std::optional<QImage> now(const QString &name, const QSize &size);
+    // What may stand in while read() reads a large file: the thumbnail a
+    // camera embedded in it (EmbeddedThumbnail) at `size`, null for none.
+    QImage preview(const QString &name, const QSize &size) const;
     // Reads the photo on a worker and hands the picture (null for none) to
     // `done` on this thread, unless cancelled before. Two asks for the same
     // file and size share one read.

@@ -1,5 +1,6 @@
 #include "CardPanelFixture.h"
 
+#include "cards/EmbeddedThumbnail.h"
 #include "cards/ImageViewSelected.h"
 #include "cards/PhotoReader.h"
 #include "contacts/DetailContactViewController.h"
@@ -15,6 +16,8 @@
 #include "uikit/rows/RowItemView.h"
 #include "uikit/style/QMColor.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -593,4 +596,80 @@ TEST_F(ContactPanelTest, APhotoReadLateNeverCoversOneTheUserGave)
     QApplication::processEvents();
     EXPECT_EQ(well->image().toImage().pixelColor(2, 2), QColor(Qt::blue));
     panel->clickButtonBack();
+}
+
+namespace
+{
+// A camera's file too large to read at once: 800 x 600 of grain around a
+// plain colour, with an Exif thumbnail of another colour (told apart in
+// the well: the thumbnail stood in, or the picture itself came).
+QString cameraFile(const QString &name, const QColor &color, const QColor &thumbnailColor)
+{
+    const auto jpeg = [](const QImage &image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "jpeg").write(image);
+        return bytes;
+    };
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(color);
+    QRandomGenerator grain(7);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (x < 200 || x >= 600 || y < 100 || y >= 500)
+                picture.setPixel(x, y, grain.generate() | 0xFF000000u);
+    QImage thumbnail(160, 120, QImage::Format_RGB32);
+    thumbnail.fill(thumbnailColor);
+    const auto stored = IcloudManager::saveImageWithData(
+        EmbeddedThumbnail::withThumbnail(jpeg(picture), jpeg(thumbnail)), name);
+    EXPECT_TRUE(stored.has_value());
+    EXPECT_GT(QFileInfo(IcloudManager::imageUrl() + QLatin1Char('/') + name).size(),
+              PhotoReader::kReadAtOnceBytes);
+    return stored.value_or(QString());
+}
+
+QColor centre(const ImageViewSelected *well)
+{
+    const QImage shown = well->image().toImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
+} // namespace
+
+// A camera's file shows its thumbnail at once while the picture itself is
+// read, then the picture; a photo the user gives meanwhile stays.
+TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
+{
+    EntityContacts *red = contact("Rita", "Red");
+    red->setPhotoName(cameraFile("camera.jpg", Qt::red, Qt::yellow));
+    ASSERT_TRUE(DBWorker::saveContext().ok());
+    for (const bool userGivesOne : {false, true}) {
+        SCOPED_TRACE(userGivesOne ? "a photo given meanwhile" : "left alone");
+        ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+        PhotoReader::shared().clear();
+        open(red);
+        ImageViewSelected *well = panel->imageViewAvatar();
+        EXPECT_TRUE(well->imageName().isEmpty());
+        EXPECT_TRUE(near(centre(well), Qt::yellow)) << centre(well).name().toStdString();
+        if (userGivesOne) {
+            panel->clickButtonEdit();
+            well->setImage(picture(Qt::blue));
+            well->imageViewChangeFoto(well, picture(Qt::blue), QUrl());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
+        QApplication::processEvents();
+        EXPECT_TRUE(near(centre(well), userGivesOne ? QColor(Qt::blue) : QColor(Qt::red)))
+            << centre(well).name().toStdString();
+        if (userGivesOne)
+            panel->clickButtonBack();
+    }
+    // Kept: opened again, the picture itself at once.
+    open(red);
+    EXPECT_TRUE(near(centre(panel->imageViewAvatar()), Qt::red));
 }

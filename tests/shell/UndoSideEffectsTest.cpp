@@ -12,6 +12,7 @@
 #include "platform/calendar/VdirEventStore.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/StoreUndo.h"
+#include "shell/home/HomeTabViewController.h"
 #include "shell/lists/ListTab.h"
 #include "shell/main_window/OutlineViewExtended.h"
 #include "store/CloudDefaults.h"
@@ -22,9 +23,11 @@
 #include "store/EntityTask.h"
 #include "store/IcloudManager.h"
 #include "store/ReleasedPhotos.h"
+#include "tasks/table/TaskTableModel.h"
 #include "uikit/views/RecordRoles.h"
 #include "uikit/views/TableViewExtended.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QTreeWidgetItemIterator>
 #include <map>
@@ -706,4 +709,45 @@ TEST_F(UndoSideEffectsTest, APhotoLeftWaitingByACrashGoesAtTheNextLaunch)
         EXPECT_EQ(photoFiles(), kept);
         TearDown();
     }
+}
+
+// "Save All Future Tasks" with Home shown: the series is rebuilt in steps
+// after the save, and Home queries its blocks once, when the series is
+// whole, not in the save's own event as well.
+TEST_F(UndoSideEffectsTest, HomeShowsASeriesSavedInStepsOnceItIsWhole)
+{
+    prepare(World::Calendar);
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(gyms.empty());
+    ASSERT_TRUE(delegate->mainWindow()->selectSidebarItem(SidebarItem{QStringLiteral("Home")}));
+    auto *home = delegate->mainWindow()->findChild<HomeTabViewController *>();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->isVisible() && home->weekEventsTableView(); }));
+    const auto weekTitles = [&] {
+        QStringList out;
+        for (const auto &row : home->weekEvetsData())
+            if (const auto *t = std::get_if<EntityTask *>(&row))
+                out << (*t)->title();
+        return out;
+    };
+    ASSERT_TRUE(weekTitles().contains(QStringLiteral("Gym")));
+
+    // The rows are the records: a query is told by a new answer.
+    const auto *answer = &home->weekEvetsData();
+    QMTask copy(gyms.front());
+    copy.setTitle(QStringLiteral("Swim"));
+    alerts.answer(QStringLiteral("Save All Future Tasks"));
+    ASSERT_TRUE(TaskManager::saveTaskTemp(copy, true));
+    ASSERT_TRUE(SeriesSaveSteps::isUnderWay());
+    // No query in the save's own event, nor while the series is rebuilt.
+    QDeadlineTimer limit(10000);
+    while (SeriesSaveSteps::isUnderWay()) {
+        EXPECT_EQ(&home->weekEvetsData(), answer);
+        ASSERT_FALSE(limit.hasExpired());
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return &home->weekEvetsData() != answer; }));
+    EXPECT_TRUE(weekTitles().contains(QStringLiteral("Swim")));
+    EXPECT_FALSE(weekTitles().contains(QStringLiteral("Gym")));
 }

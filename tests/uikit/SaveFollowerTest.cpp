@@ -2,8 +2,8 @@
 // once at the end for the saves of a run (a calendar pass's), caught up when
 // shown again if hidden meanwhile.
 
-#include "platform/NotificationCenter.h"
 #include "uikit/views/SaveFollower.h"
+#include "platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -132,5 +132,50 @@ TEST_F(SaveFollowerTest, ASoonReloadJoinsTheTurnsSavesInOneReloadAfterIt)
     settle();
     EXPECT_EQ(reloads, 2);
     EXPECT_EQ(follower->reloads(), 1);
+}
+} // namespace
+
+namespace
+{
+// The screen's own notification for a save that a run (a series rebuilt in
+// steps) is about to change again: nothing until the run is over, whatever
+// is saved meanwhile; then one reload after the turn, counted as its own.
+TEST_F(SaveFollowerTest, AReloadAfterTheRunWaitsForItsEndThroughEverySave)
+{
+    save();
+    follower->reloadAfterRun();
+    settle();
+    EXPECT_EQ(reloads, 0);
+    save(); // the run's saves, and an ordinary one, wait with it
+    inRun = true;
+    save();
+    inRun = false;
+    settle();
+    EXPECT_EQ(reloads, 0);
+    EXPECT_TRUE(follower->owesReload());
+    SaveFollower::runOver();
+    EXPECT_EQ(reloads, 0);
+    settle();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(follower->reloads(), 0);
+    EXPECT_FALSE(follower->owesReload());
+    // Ordinary saves are followed again at once.
+    save();
+    settle();
+    EXPECT_EQ(reloads, 2);
+}
+
+// The screen reloading by itself before the run's end (shown again, its
+// own notification) ends the wait: the end adds nothing.
+TEST_F(SaveFollowerTest, AReloadAfterTheRunIsDroppedWhenTheScreenReloadedByItself)
+{
+    follower->reloadAfterRun();
+    follower->reloaded();
+    save();
+    settle();
+    EXPECT_EQ(reloads, 1);
+    SaveFollower::runOver();
+    settle();
+    EXPECT_EQ(reloads, 1);
 }
 } // namespace

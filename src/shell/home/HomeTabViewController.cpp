@@ -1,5 +1,6 @@
 #include "shell/home/HomeTabViewController.h"
 
+#include "calendar_sync/SeriesSaveSteps.h"
 #include "model/QMDate.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -244,6 +245,7 @@ void HomeTabViewController::viewWillAppear()
     loadOverdueTasks();
     loadWeekEvents();
     m_saveFollower->reloaded();
+    m_waitsForSeries = false;
     showDayCalendar();
     setHeight();
     setColumnsWidth();
@@ -456,7 +458,7 @@ void HomeTabViewController::addNotification()
     removeNotification();
     NotificationCenter &center = NotificationCenter::defaultCenter();
     for (const char *name : kTaskNotifications)
-        center.observe(QString::fromLatin1(name), this, [this](const Notification &) { reload(); });
+        center.observe(QString::fromLatin1(name), this, [this](const Notification &) { tasksChanged(); });
     for (const QString &name : {WindowNotifications::didResize, WindowNotifications::splitChangeSize})
         center.observe(name, this, [this](const Notification &) { screenResize(); });
 }
@@ -470,9 +472,26 @@ void HomeTabViewController::removeNotification()
     center.removeObserver(this, WindowNotifications::splitChangeSize);
 }
 
+void HomeTabViewController::tasksChanged()
+{
+    // "Save All Future Tasks" rebuilds the series' tasks in steps after the
+    // save: the blocks query once, after the series is whole, not in the
+    // save's own event nor in the one that ends the series (each already
+    // holds the window long enough).
+    if (SeriesSaveSteps::isUnderWay()) {
+        m_waitsForSeries = true;
+        m_saveFollower->reloadAfterRun();
+    } else if (m_waitsForSeries) {
+        m_saveFollower->reloadSoon();
+    } else {
+        reload();
+    }
+}
+
 void HomeTabViewController::reload()
 {
     m_saveFollower->reloaded();
+    m_waitsForSeries = false;
     m_followAfterBlocks = false;
     if (!m_overdueTableView || !m_weekEventsTableView) {
         loadOverdueTasks();

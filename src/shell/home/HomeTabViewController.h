@@ -41,6 +41,9 @@ public:
 
     // Both queries, heights and widths (tasks changed).
     void reload();
+    // A notification that tasks changed: reload now, or once a series saved
+    // in steps is whole.
+    void tasksChanged();
     // Heights and widths only (a window or the split view resized).
     void screenResize();
 
@@ -115,6 +118,9 @@ private:
     // A save came while a block waited to re-query after an edit's delay:
     // the page follows it once that block has.
     bool m_followAfterBlocks = false;
+    // A change came while a series was rebuilt in steps: the blocks wait
+    // for it to be whole.
+    bool m_waitsForSeries = false;
     bool blockReloadsSoon() const;
     void followAfterBlocks();
     QPointer<QWidget> m_dayCalendarView;

@@ -22,6 +22,7 @@ SaveFollower::SaveFollower(QWidget *screen, const QString &savedName, std::funct
         if (!m_waitsForRun)
             return;
         m_waitsForRun = false;
+        m_heldForRun = false;
         if (m_owed)
             schedule();
     });
@@ -44,6 +45,14 @@ void SaveFollower::reloadSoon()
     m_owed = true;
     m_own = true;
     schedule();
+}
+
+void SaveFollower::reloadAfterRun()
+{
+    m_owed = true;
+    m_own = true;
+    m_waitsForRun = true;
+    m_heldForRun = true;
 }
 
 void SaveFollower::saved()
@@ -70,7 +79,7 @@ void SaveFollower::schedule()
 void SaveFollower::follow()
 {
     // Hidden: the show brings it up to date.
-    if (!m_owed || !m_screen || !m_screen->isVisible() || !m_reload)
+    if (!m_owed || m_heldForRun || !m_screen || !m_screen->isVisible() || !m_reload)
         return;
     m_owed = false;
     if (!std::exchange(m_own, false))

@@ -34,11 +34,16 @@ public:
     {
         m_owed = false;
         m_own = false;
+        m_heldForRun = false;
     }
     // The screen's own notification, for a screen whose reload is dear: it
     // reloads after this turn (the save that posted it ends first), once
     // with the saves of the turn. Counted as the screen's own reload.
     void reloadSoon();
+    // The screen's own notification for a save whose records a run of
+    // saves is about to change again (a series rebuilt in steps): it
+    // reloads once that run is over, not now and not for the saves between.
+    void reloadAfterRun();
     // Whether a save waits for the screen's reload.
     bool owesReload() const { return m_owed; }
     // How many reloads the follower made (for tests).
@@ -63,8 +68,10 @@ private:
     bool m_owed = false;
     // Saves of a run wait for its end.
     bool m_waitsForRun = false;
-    // The reload owed is the screen's own (reloadSoon).
+    // The reload owed is the screen's own (reloadSoon, reloadAfterRun).
     bool m_own = false;
+    // Nothing is followed until the run is over (reloadAfterRun).
+    bool m_heldForRun = false;
     bool m_scheduled = false;
     int m_reloads = 0;
 };
