@@ -113,52 +113,6 @@ TEST_F(SearchBarTest, ClickReopensTheLastResultsOnlyWithText)
     EXPECT_EQ(shows, 2) << "shown already";
 }
 
-// Emptying the field closes the results, whichever way it is emptied; the
-// keyboard stays in the field, and the next character opens them again.
-TEST_F(SearchBarTest, TheResultsCloseWhenTheFieldIsEmptied)
-{
-    const struct {
-        const char *name;
-        std::function<void()> empty;
-    } ways[] = {
-        {"Backspace", [this] { QTest::keyClick(field, Qt::Key_Backspace); }},
-        {"select all and Delete",
-         [this] {
-             QTest::keyClicks(field, "b");
-             field->selectAll();
-             QTest::keyClick(field, Qt::Key_Delete);
-         }},
-        {"Escape",
-         [this] {
-             // The first Escape lets go of a selected result; with none it clears.
-             QTest::keyClick(field, Qt::Key_Escape);
-         }},
-        {"the clear button",
-         [this] {
-             const QRect r = field->cancelButtonRectForBounds(field->rect()).toRect();
-             QTest::mouseClick(field, Qt::LeftButton, {}, r.center());
-         }},
-    };
-    for (const auto &w : ways) {
-        SCOPED_TRACE(w.name);
-        field->clear();
-        field->setFocus();
-        QTest::keyClicks(field, "a");
-        ASSERT_TRUE(results->isPopoverShown());
-        const int shown = shows;
-        w.empty();
-        EXPECT_TRUE(field->text().isEmpty());
-        EXPECT_FALSE(results->isPopoverShown());
-        EXPECT_EQ(shows, shown) << "an empty field opens nothing";
-        EXPECT_EQ(searches.back(), QString());
-        EXPECT_EQ(QApplication::focusWidget(), field);
-        QTest::keyClicks(field, "c");
-        EXPECT_TRUE(results->isPopoverShown());
-        EXPECT_EQ(shows, shown + 1);
-        results->close();
-    }
-}
-
 // The results close when the focus leaves the field inside the window (Tab,
 // Shift+Tab, a click on another control): they would otherwise cover what
 // the focus went to. The popover taking the keyboard a moment (as it shows)

@@ -109,14 +109,6 @@ void RightToolbar::controlTextDidChange()
 {
     if (!m_results)
         return;
-    // An emptied field (erased, its clear button, Escape) has nothing to
-    // show: the results close, and the next character opens them again.
-    if (m_field->text().isEmpty()) {
-        m_results->changeFileterString(QString());
-        if (m_results->isPopoverShown())
-            m_results->closePopover();
-        return;
-    }
     const Selection keep = selection();
     if (!m_results->isPopoverShown())
         showResults(keep);
