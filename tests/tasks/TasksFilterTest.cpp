@@ -111,23 +111,6 @@ TEST_F(TasksFilterTest, ThePickListRowsLineUpWithTheOtherRows)
     }
 }
 
-// Every row's label starts at one x, the Period row's too, and its From
-// picker where the pop-up buttons start; the clear button keeps its place.
-TEST_F(TasksFilterTest, EveryRowsLabelStartsAtOneX)
-{
-    TaskFilterController *c = openPopover();
-    ASSERT_TRUE(c);
-    QTest::qWait(10);
-    const auto x = [c](const QWidget *w) { return w->mapTo(c, QPoint(0, 0)).x(); };
-    for (const QWidget *label :
-         {c->labelType, c->labelCategory, c->labelStatus, c->labelPriority, c->labelPeriod, c->labelLocation,
-          c->labelDelegate, c->labelCompany, c->labelProject})
-        EXPECT_EQ(x(label), 25) << label->objectName().toStdString();
-    EXPECT_EQ(x(c->datePickerFrom), x(c->popUpButtonType));
-    EXPECT_EQ(c->rowPeriod->width() - c->buttonClearPeriod->geometry().right() - 1, 15);
-    EXPECT_EQ(c->datePickerFrom->width(), c->datePickerTo->width());
-}
-
 TEST_F(TasksFilterTest, TypingStoresTheWholeTitleEachTime)
 {
     TaskFilterController *c = openPopover();

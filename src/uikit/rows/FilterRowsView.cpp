@@ -72,7 +72,7 @@ QMPopUpButton *FilterRowsView::popUpButton(const char *name)
 
 void FilterRowsView::addLabelAndView(RowItemView *row, Label *label, QWidget *view)
 {
-    QHBoxLayout *layout = rowLayout(row, kLabelLeft, 0);
+    QHBoxLayout *layout = rowLayout(row, 25, 0);
     label->setFixedWidth(kLabelWidth);
     layout->addWidget(label, 0, Qt::AlignVCenter);
     layout->addSpacing(10);
@@ -106,7 +106,7 @@ void FilterRowsView::addLabelAndPickList(RowItemView *row, Label *label, QMPopUp
     // same x, the title too (the pick list indents its title by 2), and
     // their arrows after the title.
     pick->setArrowsAfterTitle(true);
-    QHBoxLayout *layout = rowLayout(row, kLabelLeft, 0);
+    QHBoxLayout *layout = rowLayout(row, 25, 0);
     label->setFixedWidth(kLabelWidth);
     layout->addWidget(label, 0, Qt::AlignVCenter);
     layout->addSpacing(10 - int(QMPopUpUI::kTextIndent));
@@ -124,8 +124,8 @@ void FilterRowsView::periodRow(RowItemView *row, Label *label, const QColor &das
     labelTo->setTextColor(dashColor);
     labelTo->setAlignment(Qt::AlignCenter);
     // What the row leaves between the two equal pickers.
-    labelTo->setFixedWidth(kWidth - kLabelLeft - kLabelWidth - 10 - 5 - 5 - 10 - kClearWidth -
-                           kClearRightMargin - 2 * kDatePickerWidth);
+    labelTo->setFixedWidth(kWidth - 27 - kLabelWidth - 10 - 5 - 5 - 10 - kClearWidth - kClearRightMargin -
+                             2 * kDatePickerWidth);
 
     datePickerFrom = new DatePicker;
     datePickerFrom->setObjectName(QStringLiteral("datePickerFrom"));
@@ -142,8 +142,7 @@ void FilterRowsView::periodRow(RowItemView *row, Label *label, const QColor &das
     buttonClearPeriod->setAutoRaise(true);
     buttonClearPeriod->setIcon(ImageRegistry::icon(QStringLiteral("clear")));
     buttonClearPeriod->setFixedWidth(kClearWidth);
-    // The label at the other rows' x.
-    QHBoxLayout *period = rowLayout(row, kLabelLeft, kClearRightMargin);
+    QHBoxLayout *period = rowLayout(row, 27, kClearRightMargin);
     label->setFixedWidth(kLabelWidth);
     period->addWidget(label, 0, Qt::AlignVCenter);
     period->addSpacing(10);

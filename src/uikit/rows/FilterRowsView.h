@@ -25,8 +25,6 @@ class FilterRowsView : public FlippedView
 public:
     static constexpr int kWidth = 563;
     static constexpr int kRowHeight = 45;
-    // Every row's label starts here.
-    static constexpr int kLabelLeft = 25;
     static constexpr int kLabelWidth = 96;
     static constexpr int kClearWidth = 20;
     static constexpr int kClearRightMargin = 15;
