@@ -7,10 +7,13 @@
 // search rows and counts kept up on every save). Each run is a fresh process
 // (QM_BENCH_RUNS of them, 5 by default) with its window shown (on the X
 // display of the environment with QT_QPA_PLATFORM=xcb, offscreen otherwise);
-// the table gives the median and the worst of the runs, with the machine's
+// each run launches the app as its user has it (the main window on the
+// People list, the launch's own work over) and opens the import there. The
+// table gives the median and the worst of the runs, with the machine's
 // load before and after: the time to read the address book into the window,
 // the time of the import from the click on Done until the window is gone
-// (its saves included), the longest the event loop was held while each ran,
+// (its saves included) and until the work it left to the app (the People
+// list's reload) is over, the longest the event loop was held meanwhile,
 // how often the bar moved, and the process's peak memory, each beside its
 // goal.
 //   bench_contacts_import [cards] [files] [note bytes per card] [--list-only]
@@ -22,8 +25,13 @@
 #include "SeedStore.h"
 #include "TimedApplication.h"
 
+#include "ScreenBench.h"
 #include "app/AppWiring.h"
 #include "calendar_sync/windows/ImportContactWindowController.h"
+#include "notes_search/SearchCache.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/main_window/MainWindowController.h"
+#include "shell/main_window/SidebarModel.h"
 #include "store/DBWorker.h"
 #include "store/EntityContacts.h"
 #include "store/FileManager.h"
@@ -43,6 +51,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,14 +165,33 @@ int runOnce(int argc, char **argv, const QString &root, const QString &seeded, b
     if (!QFile::copy(seeded, StoreStacks::userStorePath()))
         qFatal("cannot copy the seeded store");
     QFile(StoreStacks::userStorePath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    // Every upward slot, as main() sets them before the first store access.
-    AppWiring::install();
+    // The app as the user has it: launched, its main window showing the
+    // People list (where the import is opened), the launch's own work over;
+    // its screens follow the import's saves.
+    bench::setUpAsApp();
     // Names sort as a user's would, by the locale's collation.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-
+    AppDelegate delegate;
+    if (!delegate.launch() || !delegate.mainWindow())
+        qFatal("the app did not launch");
     ObjectStore *store = StoreStacks::managedObjectContext();
     if (!store)
         qFatal("cannot open the seeded store");
+    const auto runFor = [](int ms, const std::function<bool()> &until = {}) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && !(until && until())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    runFor(20000, [store] {
+        SearchCache *cache = SearchCache::of(store);
+        return cache && cache->ready();
+    });
+    if (!delegate.mainWindow()->selectSidebarItem(SidebarItem{QStringLiteral("People")}))
+        qFatal("no People list");
+    runFor(1500);
     Figures f;
     const size_t before = store->all<EntityContacts>().size();
     f["open_peak_mb"] = bench::peakMb();
@@ -195,15 +223,16 @@ int runOnce(int argc, char **argv, const QString &root, const QString &seeded, b
     f["listed"] = listed;
     f["before"] = double(before);
     if (listOnly) {
-        delete window;
-        StoreStacks::closeAll();
         printFigures(f);
-        return listed > 0 ? 0 : 1;
+        std::fflush(nullptr);
+        // The app's own end is no part of the run.
+        _exit(listed > 0 ? 0 : 1);
     }
     window->clickButtonMarkAll();
     // The marks painted before the click, as the user sees them.
     QCoreApplication::processEvents();
     t0 = bench::clockMs();
+    const qint64 t0Ns = bench::TimedApplication::monotonicNs();
     const double cpu0 = bench::cpuMs();
     const qint64 threadCpu0 = bench::TimedApplication::threadCpuNs();
     app.longestNs = 0;
@@ -221,7 +250,16 @@ int runOnce(int argc, char **argv, const QString &root, const QString &seeded, b
             ++importMoves;
         }
     }
-    f["import_ms"] = bench::clockMs() - t0;
+    f["import_window_ms"] = bench::clockMs() - t0;
+    // Then what the window's end left to the app (the People list showing
+    // the new contacts, the counts): over once the loop did no work for
+    // half a second.
+    app.lastWorkEndNs = bench::TimedApplication::monotonicNs();
+    while (bench::TimedApplication::monotonicNs() - app.lastWorkEndNs < 500'000'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    f["import_ms"] = double(app.lastWorkEndNs - t0Ns) / 1e6;
     f["import_event_ms"] = double(app.longestNs) / 1e6;
     // What the machine's load does not change: the work done.
     f["import_cpu_ms"] = bench::cpuMs() - cpu0;
@@ -232,9 +270,9 @@ int runOnce(int argc, char **argv, const QString &root, const QString &seeded, b
     f["peak_mb"] = bench::peakMb();
     const size_t after = store->all<EntityContacts>().size();
     f["after"] = double(after);
-    StoreStacks::closeAll();
     printFigures(f);
-    return after == before + size_t(listed) ? 0 : 1;
+    std::fflush(nullptr);
+    _exit(after == before + size_t(listed) ? 0 : 1);
 }
 } // namespace
 
@@ -325,7 +363,8 @@ int main(int argc, char **argv)
         std::printf("  listed %.0f\n", first.at("listed"));
         return 0;
     }
-    row("Import with Done until the window is gone", "import_ms", "ms", kImportGoalMs);
+    row("Import with Done until the window is gone", "import_window_ms", "ms", 0);
+    row("The same until the app's work after it ends", "import_ms", "ms", kImportGoalMs);
     row("CPU time of the import", "import_cpu_ms", "ms", 0);
     row("The same on the window's thread", "import_thread_cpu_ms", "ms", 0);
     row("Longest event of the loop while importing", "import_event_ms", "ms", kEventGoalMs);
