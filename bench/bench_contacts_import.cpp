@@ -50,14 +50,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
-#include <vector>
-#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -340,8 +340,8 @@ int main(int argc, char **argv)
     const auto row = [&](const char *what, const char *name, const char *unit, double goal) {
         const auto [median, worst] = spread(name);
         if (goal > 0)
-            std::printf("  %-44s %9.0f %9.0f %s   goal %5.0f %s   %s\n", what, median, worst, unit, goal, unit,
-                        bench::verdict(median, goal));
+            std::printf("  %-44s %9.0f %9.0f %s   goal %5.0f %s   %s\n", what, median, worst, unit, goal,
+                        unit, bench::verdict(median, goal));
         else
             std::printf("  %-44s %9.0f %9.0f %s\n", what, median, worst, unit);
     };

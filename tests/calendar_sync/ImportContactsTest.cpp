@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 namespace
 {
@@ -595,6 +596,51 @@ TEST_F(ImportContactsTest, ABookChangedAfterListingIsTold)
     EXPECT_NE(contact(QStringLiteral("Al")), nullptr);
     EXPECT_EQ(contact(QStringLiteral("Bea")), nullptr);
     EXPECT_EQ(contact(QStringLiteral("Cy")), nullptr);
+}
+
+// A large import of two files, one changed after it was listed (three
+// cards now other people, the last two gone): every marked card still at
+// its place is imported once, in steps, the others are not, and the window
+// tells how many were not found again.
+TEST_F(ImportContactsTest, ALargeImportOfABookChangedAfterListingIsTold)
+{
+    const auto book = [this](const QString &file, const QString &family, int cards,
+                             const std::function<QString(int)> &givenAt) {
+        QByteArray text;
+        for (int i = 0; i < cards; ++i)
+            text += card(family + QString::number(i), givenAt(i));
+        write(file, text);
+    };
+    const auto given = [](int) { return QStringLiteral("Given"); };
+    book(QStringLiteral("a.vcf"), QStringLiteral("Alpha"), 400, given);
+    book(QStringLiteral("b.vcf"), QStringLiteral("Beta"), 400, given);
+    ScriptedAlerts alerts;
+    alerts.answer(QStringLiteral("OK"));
+    auto *w = new ImportContactWindowController(root);
+    listed(*w);
+    w->clickButtonMarkAll();
+    ASSERT_EQ(w->model()->marked().size(), 800);
+    book(QStringLiteral("b.vcf"), QStringLiteral("Beta"), 398, [](int i) {
+        return i == 0 || i == 150 || i == 397 ? QStringLiteral("Other") : QStringLiteral("Given");
+    });
+    done(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.pending() == 0; }, 5000));
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown().front().title, QStringLiteral("Not every contact was imported"));
+    EXPECT_TRUE(
+        alerts.shown().front().message.startsWith(QStringLiteral("5 marked contacts were not found again")))
+        << alerts.shown().front().message.toStdString();
+    EXPECT_EQ(contacts().size(), 795u);
+    QSet<QString> names;
+    for (EntityContacts *c : contacts())
+        names.insert(c->firstName() + QLatin1Char(' ') + c->lastName());
+    EXPECT_EQ(names.size(), 795);
+    for (const char *stored : {"Given Alpha0", "Given Alpha399", "Given Beta1", "Given Beta396"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(stored))) << stored;
+    for (const char *missing :
+         {"Given Beta0", "Given Beta150", "Given Beta397", "Given Beta398", "Given Beta399", "Other Beta0"})
+        EXPECT_FALSE(names.contains(QString::fromLatin1(missing))) << missing;
+    EXPECT_FALSE(store()->hasChanges());
 }
 
 // A large import is made and saved in steps with the bar moving; every

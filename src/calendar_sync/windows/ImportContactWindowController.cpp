@@ -46,6 +46,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -206,12 +207,38 @@ struct ImportContactWindowController::ImportRun {
     // The marked cards, read again on a thread of their own while the
     // contacts of those read before are made and saved.
     std::unique_ptr<ContactCardFeed> cards;
-    // The marked entries by their card's place, until their card is read.
-    QHash<std::pair<int, int>, int> unread;
+    // The marked entries by their card's place (file, card), sorted; each
+    // taken once its card is read. A sorted array, not a hash: made at the
+    // click in a few milliseconds, where a hash of a large book's places
+    // held the window for most of a tenth of a second.
+    struct Marked {
+        std::pair<int, int> place;
+        int entry;
+        bool taken;
+    };
+    std::vector<Marked> marked;
+    // Marked entries whose card was not read yet.
+    int unread = 0;
+    // The marked entry of a place, not yet taken; null for none.
+    Marked *unreadAt(std::pair<int, int> place)
+    {
+        const auto at =
+            std::lower_bound(marked.begin(), marked.end(), place,
+                             [](const Marked &m, const std::pair<int, int> &p) { return m.place < p; });
+        return at != marked.end() && at->place == place && !at->taken ? &*at : nullptr;
+    }
+    // Nothing more is looked for.
+    void forgetUnread()
+    {
+        marked.clear();
+        unread = 0;
+    }
     // A small import: the contacts made in one turn and one save at the end.
     std::vector<SystemContact> held;
     bool large = false;
     bool stopped = false;
+    // The last part and the held rows are saved: the import ends.
+    bool lastSaved = false;
     int total = 0;
     int done = 0;
     // Contacts made since the last save, and how many a save may take: as
@@ -579,15 +606,21 @@ void ImportContactWindowController::startImport()
     m_outOfMemory = false;
     m_run = std::make_unique<ImportRun>();
     ImportRun &run = *m_run;
-    std::vector<std::pair<int, int>> places;
     const std::vector<ImportContactsModel::Entry> &entries = m_model->entries();
+    run.marked.reserve(size_t(m_model->marked().size()));
     for (int entry : m_model->marked())
         if (!m_model->present().contains(entry)) {
             const ImportContactsModel::Entry &e = entries[size_t(entry)];
-            places.push_back({e.file, e.card});
-            run.unread.insert({e.file, e.card}, entry);
+            run.marked.push_back({{e.file, e.card}, entry, false});
         }
-    run.total = int(run.unread.size());
+    std::sort(run.marked.begin(), run.marked.end(),
+              [](const ImportRun::Marked &a, const ImportRun::Marked &b) { return a.place < b.place; });
+    std::vector<std::pair<int, int>> places;
+    places.reserve(run.marked.size());
+    for (const ImportRun::Marked &m : run.marked)
+        places.push_back(m.place);
+    run.unread = int(run.marked.size());
+    run.total = run.unread;
     run.large = size_t(run.total) > kQuietImport;
     run.cards = std::make_unique<ContactCardFeed>(m_files, places, kImportPiece, kImportPiecesAhead);
     // A large address book: the names are looked up in a set made once,
@@ -636,7 +669,7 @@ void ImportContactWindowController::stopOutOfMemory()
     try {
         if (m_run) {
             m_run->stopped = true;
-            m_run->unread.clear();
+            m_run->forgetUnread();
             m_run->held.clear();
             endImport(); // tells
             return;
@@ -677,13 +710,13 @@ void ImportContactWindowController::importSteps()
            (!run.large || run.unsaved < run.perSave)) {
         QList<SystemContact> piece = run.cards->take(int(kStepMs - step.elapsed()));
         for (SystemContact &c : piece) {
-            const auto at = run.unread.constFind({c.file, c.card});
+            ImportRun::Marked *at = run.unreadAt({c.file, c.card});
             // Another person at the place (the file changed since it was
             // listed) is not imported for the one marked.
-            if (at == run.unread.cend() ||
-                fullNameWith(c.givenName, c.familyName) != m_model->entries()[size_t(*at)].title)
+            if (!at || fullNameWith(c.givenName, c.familyName) != m_model->entries()[size_t(at->entry)].title)
                 continue;
-            run.unread.erase(at);
+            at->taken = true;
+            --run.unread;
             ++run.done;
             if (run.large) {
                 importContactToDataBase(c);
@@ -713,14 +746,23 @@ void ImportContactWindowController::importSteps()
         }
     }
     m_progress->setValue(run.done);
-    if (!run.stopped && (!run.cards->atEnd() || (run.large && run.unsaved > 0))) {
+    // A part's save is a step of its own, whatever follows it.
+    if (!run.stopped && (saveNow || !run.cards->atEnd() || (run.large && run.unsaved > 0))) {
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
         return;
     }
     if (!run.stopped && run.rowsHeld) {
         // The held search rows are made in a step of their own, saved in
-        // the last one.
+        // the next one.
         run.rowsHeld.reset();
+        QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
+        return;
+    }
+    if (!run.stopped && run.large && !run.lastSaved) {
+        // The last save in a step of its own: the window's end (and the
+        // lists that then show the new contacts) in the next.
+        run.lastSaved = true;
+        DBWorker::saveContextAndGoOn();
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
         return;
     }
@@ -749,7 +791,7 @@ void ImportContactWindowController::endImport()
     run->notUndoable.reset();
     Log::trace(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
-    const int unread = run->stopped ? 0 : int(run->unread.size());
+    const int unread = run->stopped ? 0 : run->unread;
     close();
     if (m_outOfMemory) {
         tellOutOfMemory();
@@ -776,7 +818,7 @@ void ImportContactWindowController::closeEvent(QCloseEvent *event)
     // Closed while importing: what is made so far is saved and shown.
     if (m_run) {
         m_run->stopped = true;
-        m_run->unread.clear();
+        m_run->forgetUnread();
         m_run->held.clear();
         endImport();
     }
