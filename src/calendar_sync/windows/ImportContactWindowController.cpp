@@ -85,6 +85,8 @@ constexpr qint64 kImportPiece = 8 * 1024;
 // Pieces read ahead of the contacts made: a part's worth (some four
 // thousand cards), so the reading goes on while a part is saved.
 constexpr int kImportPiecesAhead = 96;
+// How long a part's save waits when the store's log is being started over.
+constexpr int kPostponedSaveMs = 10;
 // SQLite's cache of the store file's pages while a large import saves.
 constexpr int kImportPageCacheKib = 4096;
 
@@ -239,6 +241,9 @@ struct ImportContactWindowController::ImportRun {
     bool stopped = false;
     // The last part and the held rows are saved: the import ends.
     bool lastSaved = false;
+    // Changes of the user's were pending when the import began: the first
+    // part's save waits for the disk.
+    bool othersPending = false;
     int total = 0;
     int done = 0;
     // Contacts made since the last save, and how many a save may take: as
@@ -640,6 +645,8 @@ void ImportContactWindowController::startImport()
     // the last, and as one step it would hold every field of every card. A
     // small one is made in one turn at its end, one step of its own.
     if (run.large) {
+        if (const ObjectStore *store = StoreStacks::managedObjectContext())
+            run.othersPending = store->hasChanges();
         run.notUndoable.emplace(StoreStacks::managedObjectContext());
         // A company gains contacts in part after part: its search rows (all
         // its contacts' names) are written once at the end, not anew at
@@ -730,14 +737,30 @@ void ImportContactWindowController::importSteps()
     if (saveNow) {
         // Saved in parts, each in a step of its own: one save of a whole
         // large import (with its search rows) would hold the window for
-        // seconds.
+        // seconds. A part does not wait for the disk on the window's thread
+        // (the store's own thread syncs it): the last save, which does, puts
+        // them all on the disk; until then a crash of the app loses none of
+        // them, only a power cut might, and the book is still there to
+        // import again. Changes of the user's pending before the import
+        // began are saved as any save of theirs.
         QElapsedTimer save;
         save.start();
         const int count = std::exchange(run.unsaved, 0);
-        if (DBWorker::saveContext().failed()) {
+        const StoreError err = DBWorker::saveContext(DBWorker::FailureNotice::Tell,
+                                                     run.othersPending ? ObjectStore::Durability::Now
+                                                                       : ObjectStore::Durability::Soon);
+        if (err.code == StoreError::Postponed) {
+            // The store's log is being started over: the same contacts are
+            // saved a moment later, nothing more made meanwhile.
+            run.unsaved = count;
+            QTimer::singleShot(kPostponedSaveMs, this, &ImportContactWindowController::importStep);
+            return;
+        }
+        if (err.failed()) {
             // Told by the store; what is made stays pending, nothing more is made.
             run.stopped = true;
         } else {
+            run.othersPending = false;
             // At most twice the last part: one quick save (the machine idle
             // a moment) does not make the next part a long pause.
             const qint64 ms = std::max<qint64>(1, save.elapsed());
