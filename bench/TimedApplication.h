@@ -37,6 +37,10 @@ public:
     const int traceMs = qEnvironmentVariableIntValue("QM_BENCH_TRACE");
     const qint64 traceNs = qint64(traceMs > 0 ? traceMs : 16) * 1'000'000;
     std::function<bool()> busy;
+    // The end of the last event that did work (over 2 ms), on the monotonic
+    // clock: what an action left behind (a list's reload after a window
+    // closed) is over once none came for a while.
+    qint64 lastWorkEndNs = 0;
     // The longest of the events delivered while busy() said so as they
     // began (a calendar pass's steps beside what else the loop ran).
     qint64 longestBusyNs = 0;
@@ -74,6 +78,8 @@ public:
         overFrame += t.nsecsElapsed() > FrameNs;
         overFrameCpu += cpu > FrameNs;
         longestNs = std::max(longestNs, t.nsecsElapsed());
+        if (t.nsecsElapsed() > WorkNs)
+            lastWorkEndNs = monotonicNs();
         longestCpuNs = std::max(longestCpuNs, cpu);
         if (named) {
             longestNamedNs = std::max(longestNamedNs, t.nsecsElapsed());
@@ -85,6 +91,12 @@ public:
         }
         --m_depth;
         return done;
+    }
+    static qint64 monotonicNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
     static double monotonicSeconds()
     {
@@ -114,6 +126,7 @@ public:
 
 private:
     static constexpr qint64 FrameNs = 16'000'000;
+    static constexpr qint64 WorkNs = 2'000'000;
     int m_depth = 0;
 };
 } // namespace bench

@@ -66,18 +66,21 @@ ObjectStore *DBWorker::store()
     return StoreStacks::managedObjectContext();
 }
 
-StoreError DBWorker::saveContext(FailureNotice notice)
+StoreError DBWorker::saveContext(FailureNotice notice, ObjectStore::Durability durability)
 {
     // Whether the last save failed: a run of failures is told once.
     static bool failing = false;
     ObjectStore *s = store();
     if (!s)
         return {StoreError::NotOpen, QStringLiteral("The store is not open.")};
-    StoreError err = s->save();
+    StoreError err = s->save(durability);
     if (err.ok()) {
         failing = false;
         return err;
     }
+    // Not a failure: the caller saves again later.
+    if (err.code == StoreError::Postponed)
+        return err;
     Log::line(QStringLiteral("Unresolved error %@, %@"), err.message, s->path());
     if (err.code == StoreError::FileGone) {
         if (notice == FailureNotice::Tell)

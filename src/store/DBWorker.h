@@ -43,8 +43,15 @@ public:
     // stay pending and the next save writes them. The first failure after a
     // successful save is told to the user (StoreHooks::saveFailed) unless
     // the caller tells the user itself (the quit path).
+    //
+    // With Durability::Soon the save does not wait for the disk (see
+    // ObjectStore::save); one that comes while the store's log is being
+    // started over is postponed (StoreError::Postponed: nothing written,
+    // nothing told), for the caller to save again later.
     enum class FailureNotice { Tell, CallerTells };
-    [[nodiscard]] static StoreError saveContext(FailureNotice notice = FailureNotice::Tell);
+    [[nodiscard]] static StoreError
+    saveContext(FailureNotice notice = FailureNotice::Tell,
+                ObjectStore::Durability durability = ObjectStore::Durability::Now);
     // The save of a caller that goes on whatever the outcome: a failure is
     // logged (and told) by saveContext and the changes stay pending for the next save.
     static void saveContextAndGoOn();

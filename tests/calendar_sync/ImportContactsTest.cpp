@@ -5,6 +5,8 @@
 #include "notes_search/SearchIndex.h"
 #include "platform/NotificationCenter.h"
 #include "platform/contacts/ContactStore.h"
+#include "platform/objectstore/ObjectStoreTestAccess.h"
+#include "platform/objectstore/WalCheckpointer.h"
 #include "store/EntityAddress.h"
 #include "store/EntityAddressType.h"
 #include "store/EntityCompany.h"
@@ -19,6 +21,7 @@
 #include "store/IcloudManager.h"
 #include "store/StoreHooks.h"
 #include "support/FailingAllocations.h"
+#include "support/FailingVfs.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QBuffer>
@@ -30,6 +33,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -597,6 +605,51 @@ TEST_F(ImportContactsTest, ABookChangedAfterListingIsTold)
     EXPECT_EQ(contact(QStringLiteral("Cy")), nullptr);
 }
 
+// A large import of two files, one changed after it was listed (three
+// cards now other people, the last two gone): every marked card still at
+// its place is imported once, in steps, the others are not, and the window
+// tells how many were not found again.
+TEST_F(ImportContactsTest, ALargeImportOfABookChangedAfterListingIsTold)
+{
+    const auto book = [this](const QString &file, const QString &family, int cards,
+                             const std::function<QString(int)> &givenAt) {
+        QByteArray text;
+        for (int i = 0; i < cards; ++i)
+            text += card(family + QString::number(i), givenAt(i));
+        write(file, text);
+    };
+    const auto given = [](int) { return QStringLiteral("Given"); };
+    book(QStringLiteral("a.vcf"), QStringLiteral("Alpha"), 400, given);
+    book(QStringLiteral("b.vcf"), QStringLiteral("Beta"), 400, given);
+    ScriptedAlerts alerts;
+    alerts.answer(QStringLiteral("OK"));
+    auto *w = new ImportContactWindowController(root);
+    listed(*w);
+    w->clickButtonMarkAll();
+    ASSERT_EQ(w->model()->marked().size(), 800);
+    book(QStringLiteral("b.vcf"), QStringLiteral("Beta"), 398, [](int i) {
+        return i == 0 || i == 150 || i == 397 ? QStringLiteral("Other") : QStringLiteral("Given");
+    });
+    done(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.pending() == 0; }, 5000));
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown().front().title, QStringLiteral("Not every contact was imported"));
+    EXPECT_TRUE(
+        alerts.shown().front().message.startsWith(QStringLiteral("5 marked contacts were not found again")))
+        << alerts.shown().front().message.toStdString();
+    EXPECT_EQ(contacts().size(), 795u);
+    QSet<QString> names;
+    for (EntityContacts *c : contacts())
+        names.insert(c->firstName() + QLatin1Char(' ') + c->lastName());
+    EXPECT_EQ(names.size(), 795);
+    for (const char *stored : {"Given Alpha0", "Given Alpha399", "Given Beta1", "Given Beta396"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(stored))) << stored;
+    for (const char *missing :
+         {"Given Beta0", "Given Beta150", "Given Beta397", "Given Beta398", "Given Beta399", "Other Beta0"})
+        EXPECT_FALSE(names.contains(QString::fromLatin1(missing))) << missing;
+    EXPECT_FALSE(store()->hasChanges());
+}
+
 // A large import is made and saved in steps with the bar moving; every
 // marked card is stored once, with its fields. Its search rows, kept up at
 // every save as the app does, are written to the file without records in
@@ -658,6 +711,95 @@ TEST_F(ImportContactsTest, ALargeImportRunsInStepsWithTheBar)
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->listing(SearchCache::Contacts)->keys.size(), 1500u);
     EXPECT_NE(cache->texts(SearchCache::Contacts).text.find("family1499"), std::string::npos);
+}
+
+// The parts of a large import are saved without waiting for the disk on
+// the window's thread (the store's own thread syncs the log); the last save
+// does wait, so once the window is gone every contact is on the disk, and
+// the store opened again holds them all.
+TEST_F(ImportContactsTest, ALargeImportsPartsLeaveTheDiskToTheStoresThread)
+{
+    StoreStacks::closeAll();
+    std::optional<FailingVfs> vfs;
+    vfs.emplace();
+    ASSERT_NE(store(), nullptr);
+    QByteArray text;
+    for (int i = 0; i < 1500; ++i)
+        text += card(QStringLiteral("Family%1").arg(i), QStringLiteral("Given"),
+                     "TEL;TYPE=CELL:+1 555 " + QByteArray::number(1000 + i) + "\r\n");
+    write(QStringLiteral("big.vcf"), text);
+    auto *w = new ImportContactWindowController(root);
+    listed(*w);
+    w->clickButtonMarkAll();
+    int saves = 0;
+    const int token = store()->observeDidSave([&saves](const DidSaveInfo &) { ++saves; });
+    const int syncsBefore = FailingVfs::logSyncsHere();
+    done(w);
+    store()->removeDidSaveObserver(token);
+    EXPECT_GE(saves, 3);
+    EXPECT_LE(FailingVfs::logSyncsHere() - syncsBefore, 2) << saves << " saves";
+    EXPECT_TRUE(store()->logSynced());
+    EXPECT_FALSE(store()->hasChanges());
+
+    StoreStacks::closeAll();
+    vfs.reset();
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(contacts().size(), 1500u);
+}
+
+// A part's save that comes while the store's log is being started over
+// (the store's own thread holding the turn to write) is postponed: nothing
+// is saved meanwhile and nothing is told; once the turn is free the import
+// goes on and every contact is stored once.
+TEST_F(ImportContactsTest, APartSavedWhileTheLogIsStartedOverIsSavedLater)
+{
+    QByteArray text;
+    for (int i = 0; i < 1500; ++i)
+        text += card(QStringLiteral("Family%1").arg(i), QStringLiteral("Given"));
+    write(QStringLiteral("big.vcf"), text);
+    std::vector<StoreError> told;
+    StoreHooks::saveFailed = [&told](const StoreError &e) { told.push_back(e); };
+    auto *w = new ImportContactWindowController(root);
+    listed(*w);
+    w->clickButtonMarkAll();
+
+    WalCheckpointer *copier = ObjectStoreTestAccess::checkpointer(*store());
+    ASSERT_TRUE(copier);
+    std::atomic<bool> held = false, release = false;
+    std::thread holder([copier, &held, &release] {
+        std::unique_lock turn = copier->writeTurn(true);
+        held = true;
+        for (int ms = 0; !release && ms < 10000; ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held)
+        std::this_thread::yield();
+    int saves = 0, savesWhileHeld = -1;
+    const int token = store()->observeDidSave([&saves](const DidSaveInfo &) { ++saves; });
+    QPointer<ImportContactWindowController> alive(w);
+    QElapsedTimer sinceClick;
+    w->clickButtonSave();
+    sinceClick.start();
+    const bool over = QTest::qWaitFor(
+        [&] {
+            // Held long enough for a part's save to come and wait.
+            if (!release && alive && alive->progressBar()->value() > 0 && sinceClick.elapsed() > 300) {
+                savesWhileHeld = saves;
+                release = true;
+            }
+            return !alive;
+        },
+        20000);
+    release = true;
+    holder.join();
+    store()->removeDidSaveObserver(token);
+    StoreHooks::saveFailed = nullptr;
+    ASSERT_TRUE(over);
+    EXPECT_EQ(savesWhileHeld, 0);
+    EXPECT_GE(saves, 2);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(contacts().size(), 1500u);
+    EXPECT_FALSE(store()->hasChanges());
 }
 
 // Memory running out in an import, small (made at its end) or large (made

@@ -46,6 +46,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -84,6 +85,8 @@ constexpr qint64 kImportPiece = 8 * 1024;
 // Pieces read ahead of the contacts made: a part's worth (some four
 // thousand cards), so the reading goes on while a part is saved.
 constexpr int kImportPiecesAhead = 96;
+// How long a part's save waits when the store's log is being started over.
+constexpr int kPostponedSaveMs = 10;
 // SQLite's cache of the store file's pages while a large import saves.
 constexpr int kImportPageCacheKib = 4096;
 
@@ -206,12 +209,41 @@ struct ImportContactWindowController::ImportRun {
     // The marked cards, read again on a thread of their own while the
     // contacts of those read before are made and saved.
     std::unique_ptr<ContactCardFeed> cards;
-    // The marked entries by their card's place, until their card is read.
-    QHash<std::pair<int, int>, int> unread;
+    // The marked entries by their card's place (file, card), sorted; each
+    // taken once its card is read. A sorted array, not a hash: made at the
+    // click in a few milliseconds, where a hash of a large book's places
+    // held the window for most of a tenth of a second.
+    struct Marked {
+        std::pair<int, int> place;
+        int entry;
+        bool taken;
+    };
+    std::vector<Marked> marked;
+    // Marked entries whose card was not read yet.
+    int unread = 0;
+    // The marked entry of a place, not yet taken; null for none.
+    Marked *unreadAt(std::pair<int, int> place)
+    {
+        const auto at =
+            std::lower_bound(marked.begin(), marked.end(), place,
+                             [](const Marked &m, const std::pair<int, int> &p) { return m.place < p; });
+        return at != marked.end() && at->place == place && !at->taken ? &*at : nullptr;
+    }
+    // Nothing more is looked for.
+    void forgetUnread()
+    {
+        marked.clear();
+        unread = 0;
+    }
     // A small import: the contacts made in one turn and one save at the end.
     std::vector<SystemContact> held;
     bool large = false;
     bool stopped = false;
+    // The last part and the held rows are saved: the import ends.
+    bool lastSaved = false;
+    // Changes of the user's were pending when the import began: the first
+    // part's save waits for the disk.
+    bool othersPending = false;
     int total = 0;
     int done = 0;
     // Contacts made since the last save, and how many a save may take: as
@@ -579,15 +611,21 @@ void ImportContactWindowController::startImport()
     m_outOfMemory = false;
     m_run = std::make_unique<ImportRun>();
     ImportRun &run = *m_run;
-    std::vector<std::pair<int, int>> places;
     const std::vector<ImportContactsModel::Entry> &entries = m_model->entries();
+    run.marked.reserve(size_t(m_model->marked().size()));
     for (int entry : m_model->marked())
         if (!m_model->present().contains(entry)) {
             const ImportContactsModel::Entry &e = entries[size_t(entry)];
-            places.push_back({e.file, e.card});
-            run.unread.insert({e.file, e.card}, entry);
+            run.marked.push_back({{e.file, e.card}, entry, false});
         }
-    run.total = int(run.unread.size());
+    std::sort(run.marked.begin(), run.marked.end(),
+              [](const ImportRun::Marked &a, const ImportRun::Marked &b) { return a.place < b.place; });
+    std::vector<std::pair<int, int>> places;
+    places.reserve(run.marked.size());
+    for (const ImportRun::Marked &m : run.marked)
+        places.push_back(m.place);
+    run.unread = int(run.marked.size());
+    run.total = run.unread;
     run.large = size_t(run.total) > kQuietImport;
     run.cards = std::make_unique<ContactCardFeed>(m_files, places, kImportPiece, kImportPiecesAhead);
     // A large address book: the names are looked up in a set made once,
@@ -607,6 +645,8 @@ void ImportContactWindowController::startImport()
     // the last, and as one step it would hold every field of every card. A
     // small one is made in one turn at its end, one step of its own.
     if (run.large) {
+        if (const ObjectStore *store = StoreStacks::managedObjectContext())
+            run.othersPending = store->hasChanges();
         run.notUndoable.emplace(StoreStacks::managedObjectContext());
         // A company gains contacts in part after part: its search rows (all
         // its contacts' names) are written once at the end, not anew at
@@ -636,7 +676,7 @@ void ImportContactWindowController::stopOutOfMemory()
     try {
         if (m_run) {
             m_run->stopped = true;
-            m_run->unread.clear();
+            m_run->forgetUnread();
             m_run->held.clear();
             endImport(); // tells
             return;
@@ -677,13 +717,13 @@ void ImportContactWindowController::importSteps()
            (!run.large || run.unsaved < run.perSave)) {
         QList<SystemContact> piece = run.cards->take(int(kStepMs - step.elapsed()));
         for (SystemContact &c : piece) {
-            const auto at = run.unread.constFind({c.file, c.card});
+            ImportRun::Marked *at = run.unreadAt({c.file, c.card});
             // Another person at the place (the file changed since it was
             // listed) is not imported for the one marked.
-            if (at == run.unread.cend() ||
-                fullNameWith(c.givenName, c.familyName) != m_model->entries()[size_t(*at)].title)
+            if (!at || fullNameWith(c.givenName, c.familyName) != m_model->entries()[size_t(at->entry)].title)
                 continue;
-            run.unread.erase(at);
+            at->taken = true;
+            --run.unread;
             ++run.done;
             if (run.large) {
                 importContactToDataBase(c);
@@ -697,14 +737,30 @@ void ImportContactWindowController::importSteps()
     if (saveNow) {
         // Saved in parts, each in a step of its own: one save of a whole
         // large import (with its search rows) would hold the window for
-        // seconds.
+        // seconds. A part does not wait for the disk on the window's thread
+        // (the store's own thread syncs it): the last save, which does, puts
+        // them all on the disk; until then a crash of the app loses none of
+        // them, only a power cut might, and the book is still there to
+        // import again. Changes of the user's pending before the import
+        // began are saved as any save of theirs.
         QElapsedTimer save;
         save.start();
         const int count = std::exchange(run.unsaved, 0);
-        if (DBWorker::saveContext().failed()) {
+        const StoreError err = DBWorker::saveContext(DBWorker::FailureNotice::Tell,
+                                                     run.othersPending ? ObjectStore::Durability::Now
+                                                                       : ObjectStore::Durability::Soon);
+        if (err.code == StoreError::Postponed) {
+            // The store's log is being started over: the same contacts are
+            // saved a moment later, nothing more made meanwhile.
+            run.unsaved = count;
+            QTimer::singleShot(kPostponedSaveMs, this, &ImportContactWindowController::importStep);
+            return;
+        }
+        if (err.failed()) {
             // Told by the store; what is made stays pending, nothing more is made.
             run.stopped = true;
         } else {
+            run.othersPending = false;
             // At most twice the last part: one quick save (the machine idle
             // a moment) does not make the next part a long pause.
             const qint64 ms = std::max<qint64>(1, save.elapsed());
@@ -713,14 +769,23 @@ void ImportContactWindowController::importSteps()
         }
     }
     m_progress->setValue(run.done);
-    if (!run.stopped && (!run.cards->atEnd() || (run.large && run.unsaved > 0))) {
+    // A part's save is a step of its own, whatever follows it.
+    if (!run.stopped && (saveNow || !run.cards->atEnd() || (run.large && run.unsaved > 0))) {
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
         return;
     }
     if (!run.stopped && run.rowsHeld) {
         // The held search rows are made in a step of their own, saved in
-        // the last one.
+        // the next one.
         run.rowsHeld.reset();
+        QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
+        return;
+    }
+    if (!run.stopped && run.large && !run.lastSaved) {
+        // The last save in a step of its own: the window's end (and the
+        // lists that then show the new contacts) in the next.
+        run.lastSaved = true;
+        DBWorker::saveContextAndGoOn();
         QTimer::singleShot(0, this, &ImportContactWindowController::importStep);
         return;
     }
@@ -749,7 +814,7 @@ void ImportContactWindowController::endImport()
     run->notUndoable.reset();
     Log::trace(QStringLiteral("End Import"));
     NotificationCenter::defaultCenter().post(QStringLiteral("CoreDataAddNewContact"));
-    const int unread = run->stopped ? 0 : int(run->unread.size());
+    const int unread = run->stopped ? 0 : run->unread;
     close();
     if (m_outOfMemory) {
         tellOutOfMemory();
@@ -776,7 +841,7 @@ void ImportContactWindowController::closeEvent(QCloseEvent *event)
     // Closed while importing: what is made so far is saved and shown.
     if (m_run) {
         m_run->stopped = true;
-        m_run->unread.clear();
+        m_run->forgetUnread();
         m_run->held.clear();
         endImport();
     }
