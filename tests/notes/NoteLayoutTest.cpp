@@ -50,8 +50,10 @@ TEST(NoteCreateDate, ReadsByCalendarDayInTableOrder)
     const Case cases[] = {
         {"today", at(2019, 3, 5, 0, 1), at(2019, 3, 5, 23, 59), "Due Today"},
         {"yesterday", at(2019, 3, 2, 23, 0), at(2019, 3, 3, 0, 30), "Due at 2 March 2019"},
-        {"two days before", at(2019, 3, 3, 9, 5), at(2019, 3, 5, 10, 0), "Due Date on 3 March at 09:05, 2019"},
-        {"a year before", at(2018, 12, 31, 18, 40), at(2019, 3, 5, 10, 0), "Due Date on 31 December at 18:40, 2018"},
+        {"two days before", at(2019, 3, 3, 9, 5), at(2019, 3, 5, 10, 0),
+         "Due Date on 3 March at 09:05, 2019"},
+        {"a year before", at(2018, 12, 31, 18, 40), at(2019, 3, 5, 10, 0),
+         "Due Date on 31 December at 18:40, 2018"},
         {"tomorrow", at(2019, 12, 31, 8, 0), at(2019, 12, 30, 23, 0), "Due Date Tomorrow, 2019"},
         {"later", at(2019, 3, 9, 8, 0), at(2019, 3, 5, 10, 0), "Due Date on 9 March at 08:00, 2019"},
         // Berlin's clocks go forward on 31 March 2019: 23 hours later is
@@ -203,19 +205,17 @@ TEST(NoteLayout, TextWithoutABreakMeasuresAsWordWrappingDoes)
     QString letters;
     for (int i = 0; i < 3000; ++i)
         letters += QChar(u'a' + (i * 7) % 26);
-    const QString prose = QStringLiteral("the first paragraph of a note\nthen a second one, long enough to wrap "
-                                         "at the narrower widths\nand a third");
-    const QString cases[] = {letters,
-                             letters.left(500) + QStringLiteral("\n") + letters.left(900),
-                             QStringLiteral("Straße") + letters.left(400) + QStringLiteral("é"),
-                             QStringLiteral("two words ") + letters.left(800),
-                             QStringLiteral("one\n\nthree lines"),
-                             // A note typed into, paragraph by paragraph: each
-                             // edit measures as a fresh layout does.
-                             prose,
-                             QString(prose).replace(QStringLiteral("second"), QStringLiteral("second typed")),
-                             prose + QStringLiteral("\n"),
-                             prose.section(QLatin1Char('\n'), 0, 1)};
+    const QString prose =
+        QStringLiteral("the first paragraph of a note\nthen a second one, long enough to wrap "
+                       "at the narrower widths\nand a third");
+    const QString cases[] = {
+        letters, letters.left(500) + QStringLiteral("\n") + letters.left(900),
+        QStringLiteral("Straße") + letters.left(400) + QStringLiteral("é"),
+        QStringLiteral("two words ") + letters.left(800), QStringLiteral("one\n\nthree lines"),
+        // A note typed into, paragraph by paragraph: each
+        // edit measures as a fresh layout does.
+        prose, QString(prose).replace(QStringLiteral("second"), QStringLiteral("second typed")),
+        prose + QStringLiteral("\n"), prose.section(QLatin1Char('\n'), 0, 1)};
     for (const QString &text : cases)
         for (const qreal width : {57.0, 200.0, 333.5})
             EXPECT_EQ(NoteLayout::measureText(text, font, width), wordWrapped(text, width))
@@ -223,6 +223,69 @@ TEST(NoteLayout, TextWithoutABreakMeasuresAsWordWrappingDoes)
     EXPECT_EQ(NoteLayout::wrapMode(letters), QTextOption::WrapAnywhere);
     EXPECT_EQ(NoteLayout::wrapMode(letters + QStringLiteral("\n") + letters), QTextOption::WrapAnywhere);
     EXPECT_EQ(NoteLayout::wrapMode(QString()), QTextOption::WrapAnywhere);
-    EXPECT_EQ(NoteLayout::wrapMode(letters + QStringLiteral(" x")), QTextOption::WrapAtWordBoundaryOrAnywhere);
-    EXPECT_EQ(NoteLayout::wrapMode(QStringLiteral("x\ntwo words")), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(letters + QStringLiteral(" x")),
+              QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(QStringLiteral("x\ntwo words")),
+              QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// A long paragraph is looked at in parts: a place to break anywhere in it,
+// also where two parts meet, gives word wrapping, and none anywhere gives
+// wrapping anywhere.
+TEST(NoteLayout, APlaceToBreakIsFoundAnywhereInALongParagraph)
+{
+    QString letters;
+    for (int i = 0; i < 10000; ++i)
+        letters += QChar(u'a' + (i * 7) % 26);
+    EXPECT_EQ(NoteLayout::wrapMode(letters), QTextOption::WrapAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(QStringLiteral("x\n") + letters), QTextOption::WrapAnywhere);
+    for (const qsizetype at : {1, 1000, 1983, 1984, 2015, 2016, 2017, 2046, 2047, 2048, 3968, 5000, 9998}) {
+        QString text = letters;
+        text[at] = u' ';
+        EXPECT_EQ(NoteLayout::wrapMode(text), QTextOption::WrapAtWordBoundaryOrAnywhere)
+            << "a space at " << at;
+        text[at] = u'-';
+        EXPECT_EQ(NoteLayout::wrapMode(text), QTextOption::WrapAtWordBoundaryOrAnywhere)
+            << "a hyphen at " << at;
+    }
+}
+
+// With a limit a text is measured exactly up to it; a taller one answers a
+// height above it, a text far too long for it without being laid out.
+TEST(NoteLayout, AMeasureWithALimitIsExactUpToIt)
+{
+    const QFont font(QStringLiteral("Inter Display"), 14);
+    const QString line = QStringLiteral("a line of a note that wraps at the narrower widths");
+    QString lines;
+    for (int i = 0; i < 400; ++i)
+        lines += line + QStringLiteral("\n");
+    QString words;
+    while (words.size() < 1024 * 1024)
+        words += QStringLiteral("lorem ipsum dolor ");
+    struct Case {
+        const char *name;
+        QString text;
+        qreal width;
+    };
+    const Case cases[] = {{"one line", line, 120},
+                          {"a short note", lines.left(2000), 300},
+                          {"many lines", lines, 300},
+                          {"many lines, narrow", lines, 57},
+                          {"a mebibyte in one paragraph", words, 300}};
+    for (const Case &c : cases) {
+        for (const qreal limit : {100.0, 5000.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " within " << limit);
+            const QSizeF limited = NoteLayout::measureText(c.text, font, c.width, limit);
+            if (c.text.size() < 100000) {
+                const QSizeF whole = NoteLayout::measureText(c.text, font, c.width);
+                if (whole.height() <= limit)
+                    EXPECT_EQ(limited, whole);
+                else
+                    EXPECT_GT(limited.height(), limit);
+            } else {
+                EXPECT_GT(limited.height(), limit);
+            }
+            EXPECT_LE(limited.width(), std::ceil(c.width));
+        }
+    }
 }

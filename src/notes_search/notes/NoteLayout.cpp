@@ -15,12 +15,26 @@ namespace
 constexpr qreal kMargin = 20;
 
 // Whether the paragraph has no place to break a line but between its
-// characters.
+// characters. A finder works through all it is given before it answers,
+// and a place to break comes early in most paragraphs: the paragraph is
+// looked at in windows, each answering for its part away from its edges
+// (where what lies outside it could decide).
 bool unbroken(QStringView paragraph)
 {
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, paragraph.constData(), int(paragraph.size()));
-    const qsizetype next = lines.toNextBoundary();
-    return next < 0 || next >= paragraph.size();
+    constexpr qsizetype kWindow = 2048, kEdge = 32;
+    for (qsizetype from = 0; from < paragraph.size(); from += kWindow - 2 * kEdge) {
+        const QStringView window = paragraph.sliced(from, std::min(kWindow, paragraph.size() - from));
+        const bool last = from + window.size() == paragraph.size();
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, window.constData(), int(window.size()));
+        if (from > 0)
+            lines.setPosition(int(kEdge) - 1);
+        const qsizetype next = lines.toNextBoundary();
+        if (next > 0 && next < window.size() - (last ? 0 : kEdge))
+            return false;
+        if (last)
+            break;
+    }
+    return true;
 }
 
 // One paragraph's widest line and height, as a text field lays it out:
