@@ -50,10 +50,8 @@ TEST(NoteCreateDate, ReadsByCalendarDayInTableOrder)
     const Case cases[] = {
         {"today", at(2019, 3, 5, 0, 1), at(2019, 3, 5, 23, 59), "Due Today"},
         {"yesterday", at(2019, 3, 2, 23, 0), at(2019, 3, 3, 0, 30), "Due at 2 March 2019"},
-        {"two days before", at(2019, 3, 3, 9, 5), at(2019, 3, 5, 10, 0),
-         "Due Date on 3 March at 09:05, 2019"},
-        {"a year before", at(2018, 12, 31, 18, 40), at(2019, 3, 5, 10, 0),
-         "Due Date on 31 December at 18:40, 2018"},
+        {"two days before", at(2019, 3, 3, 9, 5), at(2019, 3, 5, 10, 0), "Due Date on 3 March at 09:05, 2019"},
+        {"a year before", at(2018, 12, 31, 18, 40), at(2019, 3, 5, 10, 0), "Due Date on 31 December at 18:40, 2018"},
         {"tomorrow", at(2019, 12, 31, 8, 0), at(2019, 12, 30, 23, 0), "Due Date Tomorrow, 2019"},
         {"later", at(2019, 3, 9, 8, 0), at(2019, 3, 5, 10, 0), "Due Date on 9 March at 08:00, 2019"},
         // Berlin's clocks go forward on 31 March 2019: 23 hours later is
@@ -205,17 +203,19 @@ TEST(NoteLayout, TextWithoutABreakMeasuresAsWordWrappingDoes)
     QString letters;
     for (int i = 0; i < 3000; ++i)
         letters += QChar(u'a' + (i * 7) % 26);
-    const QString prose =
-        QStringLiteral("the first paragraph of a note\nthen a second one, long enough to wrap "
-                       "at the narrower widths\nand a third");
-    const QString cases[] = {
-        letters, letters.left(500) + QStringLiteral("\n") + letters.left(900),
-        QStringLiteral("Straße") + letters.left(400) + QStringLiteral("é"),
-        QStringLiteral("two words ") + letters.left(800), QStringLiteral("one\n\nthree lines"),
-        // A note typed into, paragraph by paragraph: each
-        // edit measures as a fresh layout does.
-        prose, QString(prose).replace(QStringLiteral("second"), QStringLiteral("second typed")),
-        prose + QStringLiteral("\n"), prose.section(QLatin1Char('\n'), 0, 1)};
+    const QString prose = QStringLiteral("the first paragraph of a note\nthen a second one, long enough to wrap "
+                                         "at the narrower widths\nand a third");
+    const QString cases[] = {letters,
+                             letters.left(500) + QStringLiteral("\n") + letters.left(900),
+                             QStringLiteral("Straße") + letters.left(400) + QStringLiteral("é"),
+                             QStringLiteral("two words ") + letters.left(800),
+                             QStringLiteral("one\n\nthree lines"),
+                             // A note typed into, paragraph by paragraph: each
+                             // edit measures as a fresh layout does.
+                             prose,
+                             QString(prose).replace(QStringLiteral("second"), QStringLiteral("second typed")),
+                             prose + QStringLiteral("\n"),
+                             prose.section(QLatin1Char('\n'), 0, 1)};
     for (const QString &text : cases)
         for (const qreal width : {57.0, 200.0, 333.5})
             EXPECT_EQ(NoteLayout::measureText(text, font, width), wordWrapped(text, width))
@@ -223,10 +223,8 @@ TEST(NoteLayout, TextWithoutABreakMeasuresAsWordWrappingDoes)
     EXPECT_EQ(NoteLayout::wrapMode(letters), QTextOption::WrapAnywhere);
     EXPECT_EQ(NoteLayout::wrapMode(letters + QStringLiteral("\n") + letters), QTextOption::WrapAnywhere);
     EXPECT_EQ(NoteLayout::wrapMode(QString()), QTextOption::WrapAnywhere);
-    EXPECT_EQ(NoteLayout::wrapMode(letters + QStringLiteral(" x")),
-              QTextOption::WrapAtWordBoundaryOrAnywhere);
-    EXPECT_EQ(NoteLayout::wrapMode(QStringLiteral("x\ntwo words")),
-              QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(letters + QStringLiteral(" x")), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(QStringLiteral("x\ntwo words")), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 // A long paragraph is looked at in parts: a place to break anywhere in it,
