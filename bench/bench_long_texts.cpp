@@ -5,11 +5,11 @@
 // into its details; the People list with a contact whose first name is
 // 1 MiB and the Notes list with a note whose details are 1 MiB, each
 // reloaded to its first painted rows beside the same list without the long
-// record; that contact's panel and its Edit, and a company panel whose
-// name and details are 1 MiB and its Edit, each beside an ordinary
-// record's. The texts are
-// words without line breaks, the worst case for wrapping. Each figure
-// includes what its action posted.
+// record; that contact's panel and its Edit, a company panel whose name
+// and details are 1 MiB and its Edit, and that note's panel, its Edit and
+// a character typed into its details, each beside an ordinary record's.
+// The texts are words without line breaks, the worst case for wrapping.
+// Each figure includes what its action posted.
 //   bench_long_texts [tasks...]
 
 #include "../tests/support/TestScreenHost.h"
@@ -42,6 +42,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <array>
 #include <cstdio>
 
 using bench::goalLine;
@@ -294,10 +296,56 @@ int main(int argc, char **argv)
                      QStringLiteral("(without it %1 ms, %2 rows)")
                          .arg(before, 0, 'f', 3)
                          .arg(list->model()->rowCount()));
-            const auto [notePanel, noteEdit] = panelAndEdit(
-                [&] { return new DetailNonteViewController(note, PanelPlacement::Embedded, &area); });
-            goalLine("Notes: its panel made and painted", notePanel, 100);
-            goalLine("Notes: its panel's Edit, painted", noteEdit, 100);
+            auto *ordinary = store->create<EntityNote>();
+            ordinary->setTitle(QStringLiteral("Meeting notes"));
+            ordinary->setDetail(QStringLiteral("Agenda, minutes and who does what by Friday."));
+            ordinary->setCreationDate(Clock::now());
+            if (DBWorker::saveContext().failed())
+                qFatal("save failed");
+            QApplication::processEvents();
+            // The panel made and painted, its Edit until painted, then a
+            // character typed at the end of the details until painted
+            // (medians of three).
+            const auto noteTimes = [&](EntityNote *shown) {
+                std::vector<double> panels, edits, types;
+                for (int run = 0; run < 3; ++run) {
+                    double t0 = bench::clockMs();
+                    auto *panel = new DetailNonteViewController(shown, PanelPlacement::Embedded, &area);
+                    panel->setGeometry(0, 0, 660, 740);
+                    panel->show();
+                    panel->repaint();
+                    bench::settle();
+                    panels.push_back(bench::clockMs() - t0);
+                    if (run == 0 && shown == note && qEnvironmentVariableIsSet("QM_BENCH_GRAB_NOTE"))
+                        panel->grab().save(qEnvironmentVariable("QM_BENCH_GRAB_NOTE"));
+                    t0 = bench::clockMs();
+                    panel->clickButtonEdit();
+                    panel->repaint();
+                    bench::settle();
+                    edits.push_back(bench::clockMs() - t0);
+                    QPlainTextEdit *details = panel->textFieldDetail();
+                    details->setFocus();
+                    details->moveCursor(QTextCursor::End);
+                    t0 = bench::clockMs();
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                    QApplication::sendEvent(details, &press);
+                    panel->repaint();
+                    bench::settle();
+                    types.push_back(bench::clockMs() - t0);
+                    panel->cancelEditing();
+                    delete panel;
+                }
+                return std::array{bench::median(panels), bench::median(edits), bench::median(types)};
+            };
+            const auto usual = noteTimes(ordinary);
+            const auto long1 = noteTimes(note);
+            const auto beside = [](double ms) {
+                return QStringLiteral("(an ordinary note %1 ms)").arg(ms, 0, 'f', 3);
+            };
+            goalLine("Notes: its panel made and painted", long1[0], 100, beside(usual[0]));
+            goalLine("Notes: its panel's Edit, painted", long1[1], 100, beside(usual[1]));
+            goalLine("Notes: a character typed into the 1 MiB details, painted", long1[2], 16,
+                     beside(usual[2]));
             delete list;
         }
     }

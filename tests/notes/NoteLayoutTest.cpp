@@ -235,3 +235,64 @@ TEST(NoteLayout, TextWithoutABreakMeasuresAsWordWrappingDoes)
     EXPECT_EQ(NoteLayout::wrapMode(letters + QStringLiteral(" x")), QTextOption::WrapAtWordBoundaryOrAnywhere);
     EXPECT_EQ(NoteLayout::wrapMode(QStringLiteral("x\ntwo words")), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
+
+// A long paragraph is looked at in parts: a place to break anywhere in it,
+// also where two parts meet, gives word wrapping, and none anywhere gives
+// wrapping anywhere.
+TEST(NoteLayout, APlaceToBreakIsFoundAnywhereInALongParagraph)
+{
+    QString letters;
+    for (int i = 0; i < 10000; ++i)
+        letters += QChar(u'a' + (i * 7) % 26);
+    EXPECT_EQ(NoteLayout::wrapMode(letters), QTextOption::WrapAnywhere);
+    EXPECT_EQ(NoteLayout::wrapMode(QStringLiteral("x\n") + letters), QTextOption::WrapAnywhere);
+    for (const qsizetype at : {1, 1000, 1983, 1984, 2015, 2016, 2017, 2046, 2047, 2048, 3968, 5000, 9998}) {
+        QString text = letters;
+        text[at] = u' ';
+        EXPECT_EQ(NoteLayout::wrapMode(text), QTextOption::WrapAtWordBoundaryOrAnywhere)
+            << "a space at " << at;
+        text[at] = u'-';
+        EXPECT_EQ(NoteLayout::wrapMode(text), QTextOption::WrapAtWordBoundaryOrAnywhere)
+            << "a hyphen at " << at;
+    }
+}
+
+// With a limit a text is measured exactly up to it; a taller one answers a
+// height above it, a text far too long for it without being laid out.
+TEST(NoteLayout, AMeasureWithALimitIsExactUpToIt)
+{
+    const QFont font(QStringLiteral("Inter Display"), 14);
+    const QString line = QStringLiteral("a line of a note that wraps at the narrower widths");
+    QString lines;
+    for (int i = 0; i < 400; ++i)
+        lines += line + QStringLiteral("\n");
+    QString words;
+    while (words.size() < 1024 * 1024)
+        words += QStringLiteral("lorem ipsum dolor ");
+    struct Case {
+        const char *name;
+        QString text;
+        qreal width;
+    };
+    const Case cases[] = {{"one line", line, 120},
+                          {"a short note", lines.left(2000), 300},
+                          {"many lines", lines, 300},
+                          {"many lines, narrow", lines, 57},
+                          {"a mebibyte in one paragraph", words, 300}};
+    for (const Case &c : cases) {
+        for (const qreal limit : {100.0, 5000.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " within " << limit);
+            const QSizeF limited = NoteLayout::measureText(c.text, font, c.width, limit);
+            if (c.text.size() < 100000) {
+                const QSizeF whole = NoteLayout::measureText(c.text, font, c.width);
+                if (whole.height() <= limit)
+                    EXPECT_EQ(limited, whole);
+                else
+                    EXPECT_GT(limited.height(), limit);
+            } else {
+                EXPECT_GT(limited.height(), limit);
+            }
+            EXPECT_LE(limited.width(), std::ceil(c.width));
+        }
+    }
+}

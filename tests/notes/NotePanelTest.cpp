@@ -3,6 +3,7 @@
 #include "notes_search/notes/DetailNonteViewController.h"
 #include "notes_search/notes/NoteContactButton.h"
 #include "shell/main_window/PanelFactories.h"
+#include "store/DidSaveHandling.h"
 #include "support/FailingVfs.h"
 #include "uikit/controls/PopUpMenuList.h"
 #include "uikit/controls/PopUpMenuModel.h"
@@ -10,6 +11,7 @@
 #include "uikit/fields/Label.h"
 #include "uikit/rows/ItemListProject.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -19,6 +21,7 @@
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -379,29 +382,44 @@ TEST_F(NotePanelTest, FileSaveRunsDone)
     EXPECT_FALSE(store()->hasChanges());
 }
 
-// A note whose title and details have no place to break shows every
-// character, its fields as tall as the layout measured them, and typing
-// keeps the text as typed while the fields switch to word wrapping once a
-// place to break comes.
+// A note whose title and details have no place to break shows their
+// starts until Edit, its fields as tall as the layout measured them; Edit
+// shows every character, each line the field lays out (a long one in
+// pieces) within its frame, and typing keeps the text as typed while the
+// fields switch to word wrapping once a place to break comes.
 TEST_F(NotePanelTest, ALongNoteWithoutBreaksShowsAndEditsItsWholeText)
 {
     QString text;
     for (int i = 0; i < 20000; ++i)
         text += QChar(u'a' + i % 26);
+    const QString start = text.first(NoteLayout::PreviewChars) + QChar(0x2026);
     open(note(text, nullptr, text));
-    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), text);
-    EXPECT_EQ(panel->textFieldDetail()->toPlainText(), text);
+    EXPECT_EQ(panel->textFieldTitle()->toPlainText(), start);
+    EXPECT_EQ(panel->textFieldDetail()->toPlainText(), start);
     EXPECT_EQ(panel->textFieldDetail()->wordWrapMode(), QTextOption::WrapAnywhere);
     const NoteLayout::Frames shown = panel->frames();
     EXPECT_EQ(panel->viewDetail()->height(), int(std::ceil(shown.detail.height())));
-    EXPECT_GT(shown.detail.height(), 50 * QFontMetricsF(panel->textFieldDetail()->font()).height());
+    EXPECT_GT(shown.detail.height(), 30 * QFontMetricsF(panel->textFieldDetail()->font()).height());
     // Every line the field lays out fits in its frame.
-    const QTextBlock block = panel->textFieldDetail()->document()->firstBlock();
-    EXPECT_LE(block.layout()->lineCount() * QFontMetricsF(panel->textFieldDetail()->font()).height(),
-              shown.detail.height());
+    const auto laidOutHeight = [](QPlainTextEdit *field) {
+        qreal h = 0;
+        for (QTextBlock b = field->document()->firstBlock(); b.isValid(); b = b.next())
+            h += field->document()->documentLayout()->blockBoundingRect(b).height();
+        return h;
+    };
+    EXPECT_LE(laidOutHeight(panel->textFieldDetail()), shown.detail.height());
 
     panel->clickButtonEdit();
-    QPlainTextEdit *detail = panel->textFieldDetail();
+    LongTextEdit *detail = panel->textFieldDetail();
+    EXPECT_TRUE(detail->text() == text);
+    EXPECT_TRUE(panel->textFieldTitle()->text() == text);
+    EXPECT_GT(detail->document()->blockCount(), 1);
+    EXPECT_FALSE(panel->frames().detailScrolls);
+    EXPECT_LE(laidOutHeight(detail), panel->frames().detail.height());
+    // The title in its larger font is taller than a field may be: it
+    // scrolls inside one of that height.
+    EXPECT_TRUE(panel->frames().titleScrolls);
+    EXPECT_EQ(panel->viewTitle()->height(), int(std::ceil(NoteLayout::TallestField + 4)));
     detail->setFocus();
     detail->moveCursor(QTextCursor::End);
     QTest::keyClicks(detail, QStringLiteral("xyz"));
@@ -414,4 +432,59 @@ TEST_F(NotePanelTest, ALongNoteWithoutBreaksShowsAndEditsItsWholeText)
     panel->clickButtonEdit();
     EXPECT_EQ(panel->note()->detail(), text + QStringLiteral("xyz end"));
     EXPECT_EQ(panel->note()->title(), text);
+    // Back in preview: the start again.
+    EXPECT_EQ(detail->text(), text.first(NoteLayout::PreviewChars) + QChar(0x2026));
+}
+
+// A mebibyte of details in one paragraph: the panel shows their start and
+// a page of its height; Edit holds them whole in a field no taller than
+// its limit, Done untouched saves nothing, and characters typed at both
+// ends land there with the rest kept byte for byte.
+TEST_F(NotePanelTest, MebibyteOfDetailsShowsItsStartAndIsKeptWhole)
+{
+    QString details;
+    while (details.size() < 1024 * 1024)
+        details += QStringLiteral("lorem ipsum dolor sit amet ");
+    EntityNote *n = note("A long note", nullptr, details);
+    open(n);
+    LongTextEdit *field = panel->textFieldDetail();
+    EXPECT_EQ(field->text(), details.first(NoteLayout::PreviewChars) + QChar(0x2026));
+    EXPECT_GT(panel->frames().detail.height(), 100);
+    EXPECT_LT(panel->frames().documentHeight, NoteLayout::TallestField);
+    EXPECT_EQ(panel->textFieldTitle()->text(), "A long note");
+
+    // Done after an untouched Edit: no save names the note.
+    bool noteSaved = false;
+    QObject saves;
+    NotificationCenter::defaultCenter().observe(
+        QString::fromLatin1(DidSaveHandling::RecordsSaved), &saves, [&](const Notification &saved) {
+            const auto updated = DidSaveHandling::savedRecords(saved, DidSaveHandling::Saved::Updated);
+            noteSaved = noteSaved || std::find(updated.begin(), updated.end(), n) != updated.end();
+        });
+    panel->clickButtonEdit();
+    EXPECT_TRUE(field->text() == details);
+    EXPECT_GT(field->document()->blockCount(), 100);
+    EXPECT_TRUE(panel->frames().detailScrolls);
+    EXPECT_EQ(panel->viewDetail()->height(), int(std::ceil(NoteLayout::TallestField + 4)));
+    EXPECT_FALSE(panel->hasUnsavedEdits());
+    panel->clickButtonEdit();
+    ASSERT_FALSE(panel->editing());
+    EXPECT_FALSE(noteSaved);
+    EXPECT_TRUE(n->detail() == details);
+
+    panel->clickButtonEdit();
+    field->setFocus();
+    field->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(field, "<");
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, ">");
+    EXPECT_TRUE(panel->noteCopy().detail() == QStringLiteral("<") + details + QStringLiteral(">"));
+    panel->clickButtonEdit();
+    ASSERT_FALSE(panel->editing());
+    EXPECT_TRUE(noteSaved);
+    delete panel.data();
+    restart();
+    const auto notes = store()->all<EntityNote>();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE((*notes.begin())->detail() == QStringLiteral("<") + details + QStringLiteral(">"));
 }

@@ -113,7 +113,7 @@ void DetailNonteViewController::buildView()
     connect(m_fields->title, &QPlainTextEdit::textChanged, this, [this] {
         if (!editing() || m_filling)
             return;
-        const QString text = textFieldTitle()->toPlainText();
+        const QString text = m_fields->title->text();
         m_note.setTitle(text.isEmpty() ? QString() : text);
         setAllFrame();
     });
@@ -123,7 +123,7 @@ void DetailNonteViewController::buildView()
     connect(m_fields->detail, &QPlainTextEdit::textChanged, this, [this] {
         if (!editing() || m_filling)
             return;
-        m_note.setDetail(textFieldDetail()->toPlainText());
+        m_note.setDetail(m_fields->detail->text());
         setAllFrame();
     });
     connect(m_fields->deleteDetail, &QAbstractButton::clicked, this,
@@ -297,10 +297,12 @@ void DetailNonteViewController::showTexts()
 {
     const QScopedValueRollback<bool> filling(m_filling, true);
     m_textsPending = false;
-    if (textFieldTitle()->toPlainText() != m_note.title())
-        NoteFields::setText(textFieldTitle(), m_note.title());
-    if (textFieldDetail()->toPlainText() != m_note.detail())
-        NoteFields::setText(textFieldDetail(), m_note.detail());
+    for (const auto &[field, text] :
+         {std::pair{m_fields->title, m_note.title()}, std::pair{m_fields->detail, m_note.detail()}}) {
+        const QString shown = NoteLayout::shownText(text, editing());
+        if (field->text() != shown)
+            NoteFields::setText(field, shown);
+    }
 }
 
 void DetailNonteViewController::setAllData()
@@ -332,7 +334,11 @@ void DetailNonteViewController::setAllFrame()
     // The first layout of a long note starts at the width the scroll bar
     // leaves, so that its texts are measured once.
     const bool first = m_laidOutWidth < 0;
-    layOutAt(m_fields->layoutWidth(first && m_fields->looksTaller(m_note.title().size(), m_note.detail().size())));
+    const auto shownSize = [this](const QString &text) {
+        return editing() ? text.size() : std::min(text.size(), NoteLayout::PreviewChars + 1);
+    };
+    layOutAt(m_fields->layoutWidth(
+        first && m_fields->looksTaller(shownSize(m_note.title()), shownSize(m_note.detail()))));
     // The document grew past its view (or back): laid out again for the
     // width the scroll bar leaves.
     if (const qreal W = m_fields->layoutWidth(); W != m_laidOutWidth)
@@ -349,7 +355,13 @@ void DetailNonteViewController::layOutAt(qreal W)
     in.hasContact = !m_contactPreview->labelTitle()->text().isEmpty();
     in.titleEmpty = m_textsPending ? m_note.title().isEmpty() : textFieldTitle()->document()->isEmpty();
     in.popUpTitleWidth = m_fields->contacts().chosenTitleWidth();
-    in.measure = [this](NoteLayout::Text text, qreal width) {
+    // A long text is shown by its start, or in Edit in a field of limited
+    // height: it is measured no further than that.
+    const QString title = NoteLayout::shownText(m_note.title(), editing());
+    const QString detail = NoteLayout::shownText(m_note.detail(), editing());
+    in.tallestTitle = NoteLayout::isLong(title) ? NoteLayout::TallestField : -1;
+    in.tallestDetail = NoteLayout::isLong(detail) ? NoteLayout::TallestField : -1;
+    in.measure = [&](NoteLayout::Text text, qreal width) {
         switch (text) {
         case NoteLayout::Text::CreateDate:
             return NoteLayout::measureText(m_labelCreateDate->text(), m_labelCreateDate->font(), width);
@@ -360,9 +372,11 @@ void DetailNonteViewController::layOutAt(qreal W)
         case NoteLayout::Text::Detail:
             break;
         }
+        const bool isTitle = text == NoteLayout::Text::Title;
+        const qreal limit = isTitle ? in.tallestTitle : in.tallestDetail;
         if (m_textsPending)
-            return m_fields->measure(text, text == NoteLayout::Text::Title ? m_note.title() : m_note.detail(), width);
-        return m_fields->measure(text, width);
+            return m_fields->measure(text, isTitle ? title : detail, width, limit);
+        return m_fields->measure(text, width, limit);
     };
     m_frames = NoteLayout::frames(in);
     const NoteLayout::Frames &f = m_frames;

@@ -51,11 +51,11 @@ public:
     QWidget *documentViewScroll() const { return m_fields->document; }
     QLabel *labelCreateDate() const { return m_labelCreateDate; }
     QWidget *viewTitle() const { return m_fields->viewTitle; }
-    QPlainTextEdit *textFieldTitle() const { return m_fields->title; }
+    LongTextEdit *textFieldTitle() const { return m_fields->title; }
     NoteContactButton *popupButtonContact() const { return m_fields->popUpContact; }
     ImageButton *buttonDeleteContact() const { return m_fields->deleteContact; }
     QWidget *viewDetail() const { return m_fields->viewDetail; }
-    QPlainTextEdit *textFieldDetail() const { return m_fields->detail; }
+    LongTextEdit *textFieldDetail() const { return m_fields->detail; }
     ImageButton *buttonDeleteDetail() const { return m_fields->deleteDetail; }
     ItemListProject &contactPreview() const { return *m_contactPreview; }
 

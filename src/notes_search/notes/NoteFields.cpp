@@ -5,7 +5,9 @@
 #include "shell/DataConteiner.h"
 #include "uikit/fields/ImageButton.h"
 #include "uikit/rows/EditorTextField.h"
+#include "uikit/rows/LongTextEdit.h"
 #include "uikit/style/QMFont.h"
+#include "uikit/views/TextPieces.h"
 
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
@@ -109,38 +111,48 @@ bool NoteFields::looksTaller(qsizetype titleLength, qsizetype detailLength) cons
     return height > scroll->height();
 }
 
-QSizeF NoteFields::measure(NoteLayout::Text text, qreal width) const
+QSizeF NoteFields::measure(NoteLayout::Text text, qreal width, qreal limit) const
 {
-    if (text == NoteLayout::Text::Title)
-        return measure(text, title->toPlainText(), width);
-    if (text == NoteLayout::Text::Detail)
-        return measure(text, detail->toPlainText(), width);
-    return QSizeF();
+    // The document's text: a long line as the pieces the field lays out.
+    const QPlainTextEdit *field = text == NoteLayout::Text::Title    ? title
+                                  : text == NoteLayout::Text::Detail ? detail
+                                                                     : nullptr;
+    if (!field)
+        return QSizeF();
+    const QString laidOut = field->toPlainText();
+    return NoteLayout::measureText(laidOut.isEmpty() ? field->placeholderText() : laidOut, field->font(),
+                                   width, limit);
 }
 
-QSizeF NoteFields::measure(NoteLayout::Text text, const QString &shown, qreal width) const
+QSizeF NoteFields::measure(NoteLayout::Text text, const QString &shown, qreal width, qreal limit) const
 {
     const QPlainTextEdit *field = text == NoteLayout::Text::Title    ? title
                                   : text == NoteLayout::Text::Detail ? detail
                                                                      : nullptr;
     if (!field)
         return QSizeF();
-    return NoteLayout::measureText(shown.isEmpty() ? field->placeholderText() : shown, field->font(), width);
+    if (shown.isEmpty())
+        return NoteLayout::measureText(field->placeholderText(), field->font(), width, limit);
+    // Measured as setText will hold it: each piece of a long line a line.
+    QList<TextPieces::Piece> pieces = TextPieces::pieces(shown);
+    for (TextPieces::Piece &piece : pieces)
+        piece.continues = false;
+    return NoteLayout::measureText(TextPieces::joined(pieces), field->font(), width, limit);
 }
 
-void NoteFields::setText(QPlainTextEdit *field, const QString &text)
+void NoteFields::setText(LongTextEdit *field, const QString &text)
 {
     const QTextOption::WrapMode mode = NoteLayout::wrapMode(text);
     if (field->wordWrapMode() != mode)
         field->setWordWrapMode(mode);
-    field->setPlainText(text);
+    field->setText(text);
 }
 
 void NoteFields::place(const NoteLayout::Frames &f, qreal width)
 {
     // Each field wraps as its text was measured, typed text included.
-    for (QPlainTextEdit *field : {title, detail}) {
-        const QTextOption::WrapMode mode = NoteLayout::wrapMode(field->toPlainText());
+    for (LongTextEdit *field : {title, detail}) {
+        const QTextOption::WrapMode mode = NoteLayout::wrapMode(field->text());
         if (field->wordWrapMode() != mode)
             field->setWordWrapMode(mode);
     }
@@ -152,9 +164,12 @@ void NoteFields::place(const NoteLayout::Frames &f, qreal width)
     detail->setGeometry(viewDetail->rect());
     deleteDetail->setGeometry(pixels(f.deleteDetail));
     document->resize(int(width), int(std::ceil(f.documentHeight)));
-    // Text laid out in place never scrolls inside its field.
-    for (QPlainTextEdit *field : {title, detail})
-        field->verticalScrollBar()->setValue(0);
+    // Text laid out in place never scrolls inside its field; a text taller
+    // than its field keeps where the user scrolled it to.
+    if (!f.titleScrolls)
+        title->verticalScrollBar()->setValue(0);
+    if (!f.detailScrolls)
+        detail->verticalScrollBar()->setValue(0);
 }
 
 void NoteFields::hover(const QPointF &point, const NoteLayout::Frames &f)

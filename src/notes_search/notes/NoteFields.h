@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes_search/notes/NoteLayout.h"
+#include "uikit/rows/LongTextEdit.h"
 
 #include <QPointF>
 #include <QRect>
@@ -9,7 +10,6 @@
 class ImageButton;
 class NoteContactButton;
 class NoteContactPopUp;
-class QPlainTextEdit;
 class QScrollArea;
 class QWidget;
 
@@ -29,11 +29,11 @@ public:
     QScrollArea *scroll = nullptr;
     QWidget *document = nullptr;
     QWidget *viewTitle = nullptr;
-    QPlainTextEdit *title = nullptr;
+    LongTextEdit *title = nullptr;
     ImageButton *deleteContact = nullptr;
     NoteContactButton *popUpContact = nullptr;
     QWidget *viewDetail = nullptr;
-    QPlainTextEdit *detail = nullptr;
+    LongTextEdit *detail = nullptr;
     ImageButton *deleteDetail = nullptr;
 
     NoteContactPopUp &contacts() const { return *m_contacts; }
@@ -46,13 +46,14 @@ public:
     // for the view at a glance (without laying them out).
     bool looksTaller(qsizetype titleLength, qsizetype detailLength) const;
     // The title's or the details' size as shown (the placeholder while
-    // empty) wrapped in `width`; other texts are the owner's.
-    QSizeF measure(NoteLayout::Text text, qreal width) const;
+    // empty) wrapped in `width`, exact up to `limit` when that is 0 or
+    // more (NoteLayout::measureText); other texts are the owner's.
+    QSizeF measure(NoteLayout::Text text, qreal width, qreal limit = -1) const;
     // The same for the text the field is about to show.
-    QSizeF measure(NoteLayout::Text text, const QString &shown, qreal width) const;
+    QSizeF measure(NoteLayout::Text text, const QString &shown, qreal width, qreal limit = -1) const;
     // Shows text in the title or details field, wrapped as wrapMode() says
-    // before it is laid out.
-    static void setText(QPlainTextEdit *field, const QString &text);
+    // before it is laid out; a long line is held in pieces.
+    static void setText(LongTextEdit *field, const QString &text);
     // Puts the fields at their frames and sizes the document.
     void place(const NoteLayout::Frames &frames, qreal width);
     // Each delete button shows while the pointer is in its row's band.

@@ -1,10 +1,12 @@
 #include "notes_search/notes/NoteLayout.h"
 
+#include "uikit/views/ShownText.h"
+
 #include <QHash>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -17,12 +19,26 @@ constexpr qreal kDeleteGap = 10;
 constexpr qreal kDeleteWidth = 14;
 
 // Whether the paragraph has no place to break a line but between its
-// characters.
+// characters. A finder works through all it is given before it answers,
+// and a place to break comes early in most paragraphs: the paragraph is
+// looked at in windows, each answering for its part away from its edges
+// (where what lies outside it could decide).
 bool unbroken(QStringView paragraph)
 {
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, paragraph.constData(), int(paragraph.size()));
-    const qsizetype next = lines.toNextBoundary();
-    return next < 0 || next >= paragraph.size();
+    constexpr qsizetype kWindow = 2048, kEdge = 32;
+    for (qsizetype from = 0; from < paragraph.size(); from += kWindow - 2 * kEdge) {
+        const QStringView window = paragraph.sliced(from, std::min(kWindow, paragraph.size() - from));
+        const bool last = from + window.size() == paragraph.size();
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, window.constData(), int(window.size()));
+        if (from > 0)
+            lines.setPosition(int(kEdge) - 1);
+        const qsizetype next = lines.toNextBoundary();
+        if (next > 0 && next < window.size() - (last ? 0 : kEdge))
+            return false;
+        if (last)
+            break;
+    }
+    return true;
 }
 
 // One paragraph's widest line and height, as a text field lays it out:
@@ -45,7 +61,7 @@ QSizeF paragraphSize(const QString &paragraph, const QFont &font, qreal width)
     return {w, h};
 }
 
-QSizeF layOut(const QString &text, const QFont &font, qreal width)
+QSizeF layOut(const QString &text, const QFont &font, qreal width, qreal limit)
 {
     // Paragraph by paragraph, as the text fields lay their text out. A
     // keystroke changes one paragraph: the sizes of the last text's
@@ -68,38 +84,53 @@ QSizeF layOut(const QString &text, const QFont &font, qreal width)
     }
     QHash<QString, QSizeF> sizes;
     qreal w = 0, h = 0;
-    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+    for (QStringView view : QStringView(text).tokenize(QLatin1Char('\n'))) {
+        const QString paragraph = view.toString();
         const auto known = slot->sizes.constFind(paragraph);
         const QSizeF size = known != slot->sizes.constEnd() ? *known : paragraphSize(paragraph, font, width);
         sizes.insert(paragraph, size);
         h += size.height();
         w = std::max(w, size.width());
+        // Taller than asked for: the rest is not laid out.
+        if (limit >= 0 && h > limit)
+            break;
     }
     slot->sizes = std::move(sizes);
     return {std::ceil(w), std::ceil(h)};
 }
 } // namespace
 
-QSizeF NoteLayout::measureText(const QString &text, const QFont &font, qreal width)
+QSizeF NoteLayout::measureText(const QString &text, const QFont &font, qreal width, qreal limit)
 {
     if (text.isEmpty())
         return {0, 0};
+    // No character is narrower than a pixel: a text of more characters than
+    // twice what the limit's lines can hold is taller, unmeasured.
+    if (limit >= 0 && text.size() > 2 * ShownText::bound(width, ShownText::linesWithin(font, limit)))
+        return {std::ceil(std::max<qreal>(1, width)), limit + 1};
     struct Measured {
         QString text;
         QFont font;
         qreal width = 0;
+        qreal limit = -1;
         QSizeF size;
     };
     // The interface's thread only.
     static std::array<Measured, 8> kept;
     static size_t next = 0;
     for (const Measured &m : kept)
-        if (m.width == width && m.text.size() == text.size() && m.text == text && m.font == font)
+        if (m.width == width && m.limit == limit && m.text.size() == text.size() && m.text == text &&
+            m.font == font)
             return m.size;
-    const QSizeF size = layOut(text, font, width);
-    kept[next] = {text, font, width, size};
+    const QSizeF size = layOut(text, font, width, limit);
+    kept[next] = {text, font, width, limit, size};
     next = (next + 1) % kept.size();
     return size;
+}
+
+QString NoteLayout::shownText(const QString &text, bool editing)
+{
+    return editing ? text : ShownText::start(text, PreviewChars);
 }
 
 QTextOption::WrapMode NoteLayout::wrapMode(const QString &text)
@@ -153,6 +184,10 @@ NoteLayout::Frames NoteLayout::frames(const Input &in)
     }
     const QSizeF title = measure(Text::Title, titleWidth);
     f.title = QRectF(20, 10, title.width() + 7, title.height() + 4);
+    if (in.tallestTitle >= 0 && title.height() > in.tallestTitle) {
+        f.title.setHeight(in.tallestTitle + 4);
+        f.titleScrolls = true;
+    }
     if (!in.editing && in.titleEmpty) {
         f.title.setHeight(0);
         f.titleShown = false;
@@ -186,6 +221,10 @@ NoteLayout::Frames NoteLayout::frames(const Input &in)
     // the edge as the pop-up does (the field is 7 wider than its text).
     const QSizeF detail = measure(Text::Detail, W - kMargin - 7 - kDeleteGap - kDeleteWidth - 6);
     f.detail = QRectF(20, detailY, detail.width() + 7, detail.height() + 4);
+    if (in.tallestDetail >= 0 && detail.height() > in.tallestDetail) {
+        f.detail.setHeight(in.tallestDetail + 4);
+        f.detailScrolls = true;
+    }
     f.deleteDetail =
         QRectF(f.detail.right() + kDeleteGap, f.detail.y() + (f.detail.height() - 20) / 2, kDeleteWidth, 20);
     f.documentHeight = f.detail.y() + f.detail.height() + 5;
