@@ -653,7 +653,10 @@ TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
         SCOPED_TRACE(userGivesOne ? "a photo given meanwhile" : "left alone");
         ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
         PhotoReader::shared().clear();
-        open(red);
+        // Looked at before any event is handled: the worker's answer, queued
+        // to this thread, cannot have been taken in yet however fast it read.
+        delete panel.data();
+        panel = new DetailContactViewController(red, PanelPlacement::Embedded);
         ImageViewSelected *well = panel->imageViewAvatar();
         EXPECT_TRUE(well->imageName().isEmpty());
         EXPECT_TRUE(near(centre(well), Qt::yellow)) << centre(well).name().toStdString();
@@ -662,6 +665,7 @@ TEST_F(ContactPanelTest, ACamerasThumbnailStandsInUntilThePictureIsRead)
             well->setImage(picture(Qt::blue));
             well->imageViewChangeFoto(well, picture(Qt::blue), QUrl());
         }
+        place(panel, PanelPlacement::Embedded);
         ASSERT_TRUE(QTest::qWaitFor([] { return PhotoReader::shared().idle(); }));
         QApplication::processEvents();
         EXPECT_TRUE(near(centre(well), userGivesOne ? QColor(Qt::blue) : QColor(Qt::red)))
